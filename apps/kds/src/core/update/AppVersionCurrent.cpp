@@ -1,0 +1,6 @@
+#include "AppVersion.h"
+
+QString AppVersion::current()
+{
+    return QStringLiteral(VELMORA_KDS_VERSION);
+}

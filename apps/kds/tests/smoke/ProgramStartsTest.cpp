@@ -1,0 +1,6 @@
+#include "ProgramSmoke.h"
+
+TEST(KdsProgram, StartsStaysAliveAndExitsCleanlyWhenAsked)
+{
+    expectStartsAndStopsCleanly(QStringLiteral(VELMORA_KDS_BINARY));
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace AppFonts {
+// Registers the embedded Inter faces once; returns the family name ("Inter"),
+// or an empty text when the faces could not be loaded.
+QString loadInter();
+}

@@ -1,0 +1,24 @@
+#include "QuitOnTerminationSignal.h"
+#include "core/theme/AppFonts.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationName(QStringLiteral("velmora_pos"));
+    quitOnTerminationSignal(app);
+
+    const QString family = AppFonts::loadInter();
+    if (!family.isEmpty())
+        QApplication::setFont(QFont(family, 10));
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Velmora Terminal"));
+    window.setMinimumSize(1280, 720);
+    window.show();
+    return app.exec();
+}

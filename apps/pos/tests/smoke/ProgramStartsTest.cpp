@@ -1,0 +1,6 @@
+#include "ProgramSmoke.h"
+
+TEST(PosProgram, StartsStaysAliveAndExitsCleanlyWhenAsked)
+{
+    expectStartsAndStopsCleanly(QStringLiteral(VELMORA_POS_BINARY));
+}

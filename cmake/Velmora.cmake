@@ -1,0 +1,40 @@
+# Shared build settings and the one way tests are added.
+
+function(velmora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+endfunction()
+
+# Precompiled Qt headers: most translation units include these anyway.
+function(velmora_qt_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QVariant>
+    <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QDateTime>
+    <QtWidgets/QWidget> <memory> <optional> <functional> <vector>)
+endfunction()
+
+# Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
+# executable (<prefix>_<folder>_tests) linked against the app library and the test
+# support library; its cases are registered with CTest one by one.
+function(velmora_add_test_folders prefix tests_dir app_lib)
+  file(GLOB children RELATIVE ${tests_dir} ${tests_dir}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${tests_dir}/${child})
+      file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${tests_dir}/${child}/*.cpp ${tests_dir}/${child}/*.h)
+      file(GLOB_RECURSE qrcs CONFIGURE_DEPENDS ${tests_dir}/${child}/*.qrc)
+      if(sources)
+        set(exe ${prefix}_${child}_tests)
+        add_executable(${exe} ${sources} ${qrcs})
+        target_include_directories(${exe} PRIVATE ${tests_dir}/${child} ${tests_dir})
+        target_link_libraries(${exe} PRIVATE ${app_lib} velmora_testsupport)
+        target_compile_definitions(${exe} PRIVATE
+          VELMORA_TEST_DATA_DIR="${tests_dir}/${child}"
+          VELMORA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${prefix}_${child}")
+        velmora_warnings(${exe})
+        velmora_qt_pch(${exe})
+        gtest_discover_tests(${exe}
+          DISCOVERY_MODE PRE_TEST
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+      endif()
+    endif()
+  endforeach()
+endfunction()

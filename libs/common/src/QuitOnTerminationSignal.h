@@ -1,0 +1,8 @@
+#pragma once
+
+class QCoreApplication;
+
+// Turns SIGTERM and SIGINT into QCoreApplication::quit(), so a program asked to
+// stop (by a service manager, a terminal or a test) leaves its event loop and
+// runs its normal shutdown instead of dying mid-write.
+void quitOnTerminationSignal(QCoreApplication &app);

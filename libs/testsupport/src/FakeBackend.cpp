@@ -1,0 +1,136 @@
+#include "FakeBackend.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+} // namespace
+
+FakeResponse FakeResponse::json(int status, const QJsonValue &value, int delayMs)
+{
+    FakeResponse response;
+    response.status = status;
+    if (value.isObject())
+        response.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray())
+        response.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else if (!value.isUndefined() && !value.isNull())
+        response.body = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    response.delayMs = delayMs;
+    return response;
+}
+
+FakeBackend::FakeBackend(QObject *parent)
+    : QAbstractHttpServer(parent)
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl FakeBackend::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+void FakeBackend::on(const QByteArray &method, const QString &path, Handler handler)
+{
+    m_routes.removeIf([&](const Route &r) { return r.method == method && r.path == path; });
+    m_routes.append({method, path, std::move(handler)});
+}
+
+void FakeBackend::on(const QByteArray &method, const QString &path, FakeResponse response)
+{
+    on(method, path, [response](const RecordedRequest &) { return response; });
+}
+
+void FakeBackend::onJson(const QByteArray &method, const QString &path, int status,
+                         const QJsonValue &body, int delayMs)
+{
+    on(method, path, FakeResponse::json(status, body, delayMs));
+}
+
+QList<RecordedRequest> FakeBackend::requestsTo(const QString &path) const
+{
+    QList<RecordedRequest> found;
+    for (const auto &request : m_requests)
+        if (request.path == path)
+            found.append(request);
+    return found;
+}
+
+qsizetype FakeBackend::countOf(const QByteArray &method, const QString &path) const
+{
+    qsizetype count = 0;
+    for (const auto &request : m_requests)
+        count += (request.method == method && request.path == path) ? 1 : 0;
+    return count;
+}
+
+const FakeBackend::Route *FakeBackend::findRoute(const RecordedRequest &request) const
+{
+    for (const auto &route : m_routes)
+        if ((route.method == "*" || route.method == request.method) && route.path == request.path)
+            return &route;
+    return nullptr;
+}
+
+bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest recorded;
+    recorded.method = methodName(request.method());
+    recorded.path = request.url().path();
+    recorded.query = QUrlQuery(request.url());
+    for (const auto &[name, value] : request.headers())
+        recorded.headers.insert(name.toLower(), value);
+    recorded.body = request.body();
+    m_requests.append(recorded);
+    emit requestReceived(recorded);
+
+    const Route *route = findRoute(recorded);
+    const FakeResponse response = route
+        ? route->handler(recorded)
+        : FakeResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no route")}});
+
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    QPointer<QTcpSocket> guard(socket);
+    auto answer = [responder, response, guard] {
+        if (!guard)
+            return;
+        if (response.hangUp) {
+            guard->abort();
+            return;
+        }
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+        responder->writeHeader("Content-Type", response.contentType);
+        responder->writeHeader("Content-Length", QByteArray::number(response.body.size()));
+        responder->writeBody(response.body);
+    };
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, this, answer);
+    else
+        answer();
+    return true;
+}
+
+void FakeBackend::missingHandler(const QHttpServerRequest &, QTcpSocket *)
+{
+    // Every request is handled in handleRequest.
+}

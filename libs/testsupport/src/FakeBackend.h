@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+
+// One request as the fake back end received it.
+struct RecordedRequest {
+    QByteArray method;               // "GET", "POST", ...
+    QString path;                    // without the query
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// What the fake back end answers to one request.
+struct FakeResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int delayMs = 0;      // answer only after this long (time-out tests)
+    bool hangUp = false;  // close the connection without answering
+
+    static FakeResponse json(int status, const QJsonValue &value, int delayMs = 0);
+};
+
+// An HTTP server on 127.0.0.1 with a free port that answers from a route table
+// filled by the test and records every request it receives. Unrouted requests
+// get 404 with {"message":"no route"}.
+class FakeBackend : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Handler = std::function<FakeResponse(const RecordedRequest &)>;
+
+    explicit FakeBackend(QObject *parent = nullptr);
+
+    quint16 port() const { return m_port; }
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
+
+    // Routes match the method ("*" for any) and the exact path. A later route
+    // for the same method and path replaces the earlier one.
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    void on(const QByteArray &method, const QString &path, FakeResponse response);
+    void onJson(const QByteArray &method, const QString &path, int status,
+                const QJsonValue &body, int delayMs = 0);
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    qsizetype countOf(const QByteArray &method, const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const RecordedRequest &request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QByteArray method;
+        QString path;
+        Handler handler;
+    };
+    const Route *findRoute(const RecordedRequest &request) const;
+
+    quint16 m_port = 0;
+    QList<Route> m_routes;
+    QList<RecordedRequest> m_requests;
+};
