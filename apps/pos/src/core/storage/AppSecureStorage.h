@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+// The key-value backend under AppSecureStorage: the operating system's secure
+// store in the program, an in-memory map in unit tests.
+class SecureStoreBackend {
+public:
+    virtual ~SecureStoreBackend() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+    virtual QCoro::Task<QMap<QString, QString>> readAll() = 0;
+    virtual QCoro::Task<> deleteAll() = 0;
+};
+
+// The one doorway to the secure key-value store. Keys and values are text; an
+// absent key reads as no value. Writing or deleting a device key also updates
+// the device-config backup file. Failures reach the caller as exceptions.
+class AppSecureStorage {
+public:
+    static AppSecureStorage &instance();
+
+    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<> write(QString key, QString value);
+    QCoro::Task<> remove(QString key); // "delete" of the store
+    QCoro::Task<QMap<QString, QString>> readAll();
+    QCoro::Task<> deleteAll();
+
+    // Tests replace the operating system's store with an in-memory one.
+    static void useInMemoryBackendForTests();
+    void setBackend(std::unique_ptr<SecureStoreBackend> backend);
+
+private:
+    AppSecureStorage();
+    std::unique_ptr<SecureStoreBackend> m_backend;
+};
