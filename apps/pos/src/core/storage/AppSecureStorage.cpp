@@ -1,0 +1,46 @@
+#include "core/storage/AppSecureStorage.h"
+
+#include "core/storage/InMemorySecureStore.h"
+
+AppSecureStorage::AppSecureStorage() = default;
+
+AppSecureStorage &AppSecureStorage::instance()
+{
+    static AppSecureStorage storage;
+    return storage;
+}
+
+void AppSecureStorage::useInMemoryBackendForTests()
+{
+    instance().setBackend(std::make_unique<InMemorySecureStore>());
+}
+
+void AppSecureStorage::setBackend(std::unique_ptr<SecureStoreBackend> backend)
+{
+    m_backend = std::move(backend);
+}
+
+QCoro::Task<std::optional<QString>> AppSecureStorage::read(QString key)
+{
+    co_return co_await m_backend->read(key);
+}
+
+QCoro::Task<> AppSecureStorage::write(QString key, QString value)
+{
+    co_await m_backend->write(key, value);
+}
+
+QCoro::Task<> AppSecureStorage::remove(QString key)
+{
+    co_await m_backend->remove(key);
+}
+
+QCoro::Task<QMap<QString, QString>> AppSecureStorage::readAll()
+{
+    co_return co_await m_backend->readAll();
+}
+
+QCoro::Task<> AppSecureStorage::deleteAll()
+{
+    co_await m_backend->deleteAll();
+}
