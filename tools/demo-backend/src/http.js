@@ -37,16 +37,32 @@ function sendError(res, status, message) {
   sendJson(res, status, { statusCode: status, error: REASONS[status] || 'Error', message });
 }
 
+// Reads the whole request body, refusing more than MAX_BODY_BYTES. A refused
+// body is still drained (not destroyed) so the error answer reaches the client.
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    let refused = false;
+    req.on('data', (chunk) => {
+      if (refused) return;
+      size += chunk.length;
+      if (size > MAX_BODY_BYTES) {
+        refused = true;
+        chunks.length = 0;
+        reject(new HttpError(413, 'Request body is too large'));
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on('end', () => refused || resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('error', (err) => refused || reject(err));
+  });
+}
+
 // Reads the request body as JSON. An empty body reads as undefined.
 async function readJson(req) {
-  const chunks = [];
-  let size = 0;
-  for await (const chunk of req) {
-    size += chunk.length;
-    if (size > MAX_BODY_BYTES) throw new HttpError(413, 'Request body is too large');
-    chunks.push(chunk);
-  }
-  const text = Buffer.concat(chunks).toString('utf8');
+  const text = await readBody(req);
   if (text.trim() === '') return undefined;
   try {
     return JSON.parse(text);
