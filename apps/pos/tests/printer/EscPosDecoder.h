@@ -13,6 +13,7 @@
 QStringList decodeEscPos(const QByteArray &bytes);
 QString decodeEscPosText(const QByteArray &bytes);
 
-// Only the printed texts of each line (commands dropped, feeds and cuts kept
-// as their own markers), for tests that check what a document says.
+// Only the printed texts of each line, for tests that check what a document
+// says: style commands dropped, the columns of a row joined by " | ", and the
+// feed, cut, QR and raster markers kept.
 QStringList printedLines(const QByteArray &bytes);

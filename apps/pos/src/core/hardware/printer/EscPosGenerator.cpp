@@ -233,6 +233,10 @@ QByteArray EscPosGenerator::image(const QImage &picture)
 
 QByteArray EscPosGenerator::qrCode(const QString &data, QrErrorCorrection level)
 {
+    const QByteArray payload = data.toUtf8();
+    // The store command carries its length in two bytes.
+    if (payload.size() > 0xFFFF - 3)
+        throw std::invalid_argument("QR code data too long");
     QByteArray out = alignBytes(PrintAlign::Center);
     auto function = [&out](char fn, const QByteArray &params) {
         const int len = int(params.size()) + 2; // cn and fn
@@ -242,7 +246,7 @@ QByteArray EscPosGenerator::qrCode(const QString &data, QrErrorCorrection level)
     };
     function(char(67), QByteArray(1, char(6)));                                     // module size
     function(char(69), QByteArray(1, char(level == QrErrorCorrection::M ? 49 : 48))); // error correction
-    function(char(80), QByteArray(1, '0') + data.toUtf8());                         // store
+    function(char(80), QByteArray(1, '0') + payload);                         // store
     function(char(81), QByteArray(1, '0'));                                         // print
     return out;
 }

@@ -64,7 +64,8 @@ public:
     // Centre alignment, then GS v 0 of the picture (dark where gray < 128).
     QByteArray image(const QImage &picture);
     // Centre alignment, then the GS ( k sequence: module size 6, error
-    // correction level, store the UTF-8 bytes, print the symbol.
+    // correction level, store the UTF-8 bytes, print the symbol. Throws
+    // std::invalid_argument for data beyond the command's 65532-byte limit.
     QByteArray qrCode(const QString &data, QrErrorCorrection level = QrErrorCorrection::L);
 
 protected:
