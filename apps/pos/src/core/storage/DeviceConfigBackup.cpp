@@ -157,52 +157,61 @@ void DeviceConfigBackup::writeFile()
     }
 }
 
-QCoro::Task<> DeviceConfigBackup::serial(std::function<void()> body)
+DeviceConfigBackup::Link DeviceConfigBackup::enqueue()
 {
-    const std::shared_ptr<Gate> previous = m_tail;
-    const auto mine = std::make_shared<Gate>();
-    m_tail = mine;
-    co_await previous->wait();
-    try {
-        body();
-    } catch (...) {
-        mine->open();
-        throw;
-    }
-    mine->open();
+    Link link{std::move(m_tail), std::make_shared<Gate>()};
+    m_tail = link.mine;
+    return link;
 }
+
+// Opens a task's gate however the task ends, so a failed task never stops the
+// ones queued after it.
+class DeviceConfigBackup::GateOpener {
+public:
+    explicit GateOpener(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    ~GateOpener() { m_gate->open(); }
+    GateOpener(const GateOpener &) = delete;
+    GateOpener &operator=(const GateOpener &) = delete;
+
+private:
+    std::shared_ptr<Gate> m_gate;
+};
 
 QCoro::Task<> DeviceConfigBackup::put(QString key, std::optional<QString> value)
 {
     if (!isDeviceKey(key))
         co_return;
-    co_await serial([this, key, value] {
-        load();
-        if (value)
-            m_cache->insert(key, *value);
-        else
-            m_cache->remove(key);
-        writeFile();
-    });
+    const Link link = enqueue();
+    co_await link.previous->wait();
+    const GateOpener opener(link.mine);
+
+    load();
+    if (value)
+        m_cache->insert(key, *value);
+    else
+        m_cache->remove(key);
+    writeFile();
 }
 
 QCoro::Task<> DeviceConfigBackup::backupAll(QMap<QString, QString> all)
 {
-    co_await serial([this, all] {
-        load();
-        bool changed = false;
-        for (auto it = all.cbegin(); it != all.cend(); ++it) {
-            if (!isDeviceKey(it.key()))
-                continue;
-            const auto held = m_cache->constFind(it.key());
-            if (held == m_cache->cend() || *held != it.value()) {
-                m_cache->insert(it.key(), it.value());
-                changed = true;
-            }
+    const Link link = enqueue();
+    co_await link.previous->wait();
+    const GateOpener opener(link.mine);
+
+    load();
+    bool changed = false;
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (!isDeviceKey(it.key()))
+            continue;
+        const auto held = m_cache->constFind(it.key());
+        if (held == m_cache->cend() || *held != it.value()) {
+            m_cache->insert(it.key(), it.value());
+            changed = true;
         }
-        if (changed)
-            writeFile();
-    });
+    }
+    if (changed)
+        writeFile();
 }
 
 QCoro::Task<int> DeviceConfigBackup::restore(ReadOperation read, WriteOperation write)

@@ -50,11 +50,17 @@ private:
 
     const QMap<QString, QString> &load();
     void writeFile();
-    QCoro::Task<> serial(std::function<void()> body);
+    class Gate;
+    class GateOpener;
+    struct Link {
+        std::shared_ptr<Gate> previous; // the task waits for this one to open
+        std::shared_ptr<Gate> mine;     // opened when the task has run
+    };
+    // Queues a task on the serial chain.
+    Link enqueue();
 
     std::optional<QString> m_filePath;
     std::optional<QMap<QString, QString>> m_cache;
 
-    class Gate;
-    std::shared_ptr<Gate> m_tail; // completes when the last queued task has run
+    std::shared_ptr<Gate> m_tail; // opens when the last queued task has run
 };
