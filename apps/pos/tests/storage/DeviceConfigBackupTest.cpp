@@ -254,3 +254,14 @@ TEST_F(DeviceConfigBackupTest, UnwritableFileIsIgnoredAndTheNextWriteCarriesTheV
     EXPECT_EQ(fileObject().value(QStringLiteral("device_id")).toString(), QStringLiteral("pos-2"));
 }
 } // namespace
+
+namespace {
+TEST(InMemorySecureStoreTest, ReadAllLeavesTheStoreAsItIs)
+{
+    InMemorySecureStore store;
+    QCoro::waitFor(store.write(QStringLiteral("a"), QStringLiteral("1")));
+    EXPECT_EQ(QCoro::waitFor(store.readAll()).size(), 1);
+    EXPECT_EQ(QCoro::waitFor(store.readAll()).size(), 1);
+    EXPECT_EQ(QCoro::waitFor(store.read(QStringLiteral("a"))), QStringLiteral("1"));
+}
+} // namespace

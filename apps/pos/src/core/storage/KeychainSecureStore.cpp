@@ -70,8 +70,9 @@ QCoro::Task<> KeychainSecureStore::deleteEntry(QString key)
 
 QCoro::Task<QStringList> KeychainSecureStore::keyIndex()
 {
+    // Copies: QCoro moves from a non-const lvalue given to co_return.
     if (m_index)
-        co_return *m_index;
+        co_return QStringList(*m_index);
     QStringList keys;
     if (const auto stored = co_await readEntry(indexKey())) {
         const QJsonArray array = QJsonDocument::fromJson(stored->toUtf8()).array();
@@ -83,7 +84,7 @@ QCoro::Task<QStringList> KeychainSecureStore::keyIndex()
     // Another operation may have loaded (and changed) the index meanwhile.
     if (!m_index)
         m_index = keys;
-    co_return *m_index;
+    co_return QStringList(*m_index);
 }
 
 QCoro::Task<> KeychainSecureStore::saveKeyIndex(QStringList keys)
