@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+// The text table is a resource of the static app library; nothing else in this
+// test program references it, so pull it in explicitly.
+static void initTexts()
+{
+    Q_INIT_RESOURCE(i18n);
+}
+
 namespace {
 
 ApiException answer(int status, const QJsonValue &body = QJsonValue())
@@ -83,6 +90,7 @@ TEST(FriendlyApiErrorTest, KindsAndOtherErrors)
 
 TEST(DescribeErrorTest, RecordsPerFailure)
 {
+    initTexts();
     const Translations en(QStringLiteral("en"));
     const struct {
         const char *name;
