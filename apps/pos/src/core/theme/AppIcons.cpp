@@ -9,6 +9,17 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
+// The drawings live in the program library's icons.qrc; a static library
+// keeps its resources only when something names them.
+static void ensureIconResources()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)loaded;
+}
+
 namespace {
 // Code points of the standard icon font (Material Icons).
 constexpr char32_t kDashboard = 0xe871;
@@ -72,7 +83,8 @@ void paintGlyph(QPainter &painter, const QRectF &rect, const QColor &color, char
     }
     case AppIcon::Form::rounded: {
         painter.fillPath(path, color);
-        QPen pen(color, std::max(1.0, size / 16.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        // Thin enough to keep the narrow gaps of grid-like glyphs open.
+        QPen pen(color, size / 36.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.strokePath(path, pen);
         break;
     }
@@ -82,6 +94,7 @@ void paintGlyph(QPainter &painter, const QRectF &rect, const QColor &color, char
 
 void paintSvg(QPainter &painter, const QRectF &rect, const QColor &color, const QString &resource)
 {
+    ensureIconResources();
     QSvgRenderer renderer(resource);
     if (!renderer.isValid())
         return;

@@ -67,9 +67,10 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                   dark ? px(p.buttonRadius, kButtonHalf) : px(999, kButtonHalf),
                   css(p.textPrimary2, 0.08));
     // Cards.
-    s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2;"
+    s += QStringLiteral("QFrame[card=\"true\"] { background: %1; color: %4; border: 1px solid %2;"
                         " border-radius: %3; }\n")
-             .arg(css(p.surface), css(p.borderColor), px(p.cardRadius, kCardHalf));
+             .arg(css(p.surface), css(p.borderColor), px(p.cardRadius, kCardHalf),
+                  css(p.textPrimary2));
     // Text fields.
     const QRgb inputFill = dark ? p.surfaceRaised : p.surface;
     const int focusWidth = 2; // 2 px light, 1.5 px dark: style sheets draw whole pixels

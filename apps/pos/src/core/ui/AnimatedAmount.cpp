@@ -37,6 +37,7 @@ void AnimatedAmount::setValue(double value)
     if (value == m_value && m_animation->state() != QAbstractAnimation::Running && m_shown == value)
         return;
     m_value = value;
+    updateGeometry();
     if (!m_displayed) {
         m_animation->stop();
         setShown(value);
