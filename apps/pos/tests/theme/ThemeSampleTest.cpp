@@ -110,7 +110,8 @@ QWidget *sample()
     controls->addWidget(tabs);
     body->addLayout(controls, 1);
 
-    theme.applyTo(root);
+    // As the root application does: on the whole application.
+    theme.applyToApplication();
     return root;
 }
 }
@@ -135,4 +136,5 @@ TEST(ThemeSample, RendersUnderEveryVariant)
             << toString(v).toStdString();
     }
     AppTheme::setVariant(ThemeVariant::orvanta);
+    qApp->setStyleSheet(QString());
 }

@@ -148,20 +148,35 @@ void AppDialog::finish()
     deleteLater();
 }
 
+namespace {
+// Carries the answer out of the dialog. QCoro resumes an awaiting coroutine
+// through a queued call bound to the sender, which would be lost when the
+// dialog dies with its window; this relay lives in the caller's frame.
+class DialogAnswer : public QObject {
+    Q_OBJECT
+signals:
+    void ready();
+};
+}
+
 QCoro::Task<std::optional<QVariant>> showAppDialog(std::function<QWidget *(AppDialog &)> builder,
                                                    QWidget *context, bool barrierDismissible)
 {
     auto *dialog = new AppDialog(context, barrierDismissible);
     dialog->setContent(builder ? builder(*dialog) : nullptr);
+    DialogAnswer answer;
     std::optional<QVariant> result;
     bool done = false;
-    QObject::connect(dialog, &AppDialog::finishedWith, dialog,
-                     [&result, &done](std::optional<QVariant> value) {
+    QObject::connect(dialog, &AppDialog::finishedWith, &answer,
+                     [&result, &done, &answer](std::optional<QVariant> value) {
                          result = std::move(value);
                          done = true;
+                         emit answer.ready();
                      });
     dialog->open();
     if (!done)
-        co_await qCoro(dialog, &AppDialog::finishedWith);
+        co_await qCoro(&answer, &DialogAnswer::ready);
     co_return result;
 }
+
+#include "AppDialog.moc"

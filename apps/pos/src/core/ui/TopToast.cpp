@@ -3,7 +3,8 @@
 #include "TransformEffect.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QParallelAnimationGroup>
@@ -46,11 +47,6 @@ public:
                                              "#TopToastCard QLabel { color: white; font-size: 14px;"
                                              " font-weight: 500; background: transparent; }")
                                   .arg(background.name(QColor::HexArgb)));
-        auto *shadow = new QGraphicsDropShadowEffect(m_card);
-        shadow->setColor(QColor(0, 0, 0, 64));
-        shadow->setOffset(0, 4);
-        shadow->setBlurRadius(16);
-        m_card->setGraphicsEffect(shadow);
         outer->addWidget(m_card);
 
         auto *row = new QHBoxLayout(m_card);
@@ -108,6 +104,26 @@ public:
     }
 
 protected:
+    // A soft shadow under the card: black at 25 %, 4 down, spread over 16.
+    // Drawn here rather than by a shadow effect, because the fade of the whole
+    // toast is an effect already and the toolkit cannot nest them.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF card = QRectF(m_card->geometry()).translated(0, 4);
+        constexpr int kSteps = 8;
+        for (int i = kSteps; i >= 1; --i) {
+            const qreal spread = i * 8.0 / kSteps;
+            QColor c(0, 0, 0);
+            c.setAlphaF(0.25f * 2.0f / (kSteps + 1));
+            painter.setBrush(c);
+            painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread), 12 + spread,
+                                    12 + spread);
+        }
+    }
+
     void mousePressEvent(QMouseEvent *) override
     {
         if (TopToast::s_entry == this)
