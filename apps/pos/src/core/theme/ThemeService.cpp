@@ -1,6 +1,7 @@
 #include "ThemeService.h"
 
 #include "AppTheme.h"
+#include "core/storage/PreferenceStore.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -8,10 +9,11 @@
 #include <stdexcept>
 
 namespace {
-const QString kThemeVariantKey = QStringLiteral("theme_variant");
-
+// PreferenceStore::setValue does not report a failed write; the theme must not
+// be applied when its write failed, so it writes and checks here.
 void writeVariantId(ThemeVariant variant)
 {
+    const QString &kThemeVariantKey = PreferenceStore::kThemeVariant;
     QSettings settings;
     settings.setValue(kThemeVariantKey, themeVariantId(variant));
     settings.sync();
@@ -28,16 +30,9 @@ ThemeService &ThemeService::instance()
 
 QCoro::Task<> ThemeService::init()
 {
-    std::optional<QString> stored;
-    {
-        QSettings settings;
-        if (settings.status() != QSettings::NoError)
-            throw std::runtime_error("could not read the preference store");
-        const QVariant value = settings.value(kThemeVariantKey);
-        if (value.isValid())
-            stored = value.toString();
-    }
-    ThemeVariant variant = ThemeVariantLabel::fromId(stored);
+    if (QSettings().status() != QSettings::NoError)
+        throw std::runtime_error("could not read the preference store");
+    ThemeVariant variant = ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceStore::kThemeVariant));
     if (variant == ThemeVariant::darkMode) {
         writeVariantId(ThemeVariant::orvanta);
         variant = ThemeVariant::orvanta;
