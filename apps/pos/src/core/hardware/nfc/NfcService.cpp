@@ -41,10 +41,13 @@ void NfcService::setTimings(NfcTimings timings)
     m_timings = timings;
 }
 
-QCoro::Task<bool> NfcService::isAvailable()
+// The blocking reader calls are started from plain functions, never from a
+// lambda written inside a coroutine: the lambda's captures are then ordinary
+// copies, whatever the compiler does with coroutine temporaries.
+QFuture<bool> NfcService::startAvailabilityCheck()
 {
     std::shared_ptr<NfcReader> reader = m_reader;
-    co_return co_await QtConcurrent::run(&m_readerThread, [reader]() -> bool {
+    return QtConcurrent::run(&m_readerThread, [reader]() -> bool {
         try {
             return reader && reader->isAvailable();
         } catch (...) {
@@ -53,11 +56,11 @@ QCoro::Task<bool> NfcService::isAvailable()
     });
 }
 
-QCoro::Task<NfcService::PollOutcome> NfcService::pollOnce(std::chrono::milliseconds timeout)
+QFuture<NfcService::PollOutcome> NfcService::startPoll(std::chrono::milliseconds timeout)
 {
     std::shared_ptr<NfcReader> reader = m_reader;
     // Poll and finish in one job, so no other reader call comes between them.
-    co_return co_await QtConcurrent::run(&m_readerThread, [reader, timeout]() -> PollOutcome {
+    return QtConcurrent::run(&m_readerThread, [reader, timeout]() -> PollOutcome {
         PollOutcome outcome;
         if (!reader) {
             outcome.error = QStringLiteral("No NFC reader");
@@ -80,10 +83,10 @@ QCoro::Task<NfcService::PollOutcome> NfcService::pollOnce(std::chrono::milliseco
     });
 }
 
-QCoro::Task<> NfcService::finishSession()
+QFuture<void> NfcService::startFinish()
 {
     std::shared_ptr<NfcReader> reader = m_reader;
-    co_await QtConcurrent::run(&m_readerThread, [reader]() {
+    return QtConcurrent::run(&m_readerThread, [reader]() {
         try {
             if (reader)
                 reader->finish();
@@ -92,9 +95,16 @@ QCoro::Task<> NfcService::finishSession()
     });
 }
 
+QCoro::Task<bool> NfcService::isAvailable()
+{
+    QFuture<bool> future = startAvailabilityCheck();
+    co_return co_await future;
+}
+
 QCoro::Task<std::optional<NfcCard>> NfcService::readOnce()
 {
-    const PollOutcome outcome = co_await pollOnce(m_timings.readOnceTimeout);
+    QFuture<PollOutcome> future = startPoll(m_timings.readOnceTimeout);
+    const PollOutcome outcome = co_await future;
     if (!outcome.uid || outcome.uid->isEmpty())
         co_return std::nullopt;
     co_return NfcCard{*outcome.uid};
@@ -115,7 +125,7 @@ NfcEventStream *NfcService::startPolling()
 void NfcService::stopPolling()
 {
     m_polling = false;
-    finishSession();
+    startFinish(); // queued behind any reader call under way
     closeStream();
 }
 
@@ -141,7 +151,8 @@ QCoro::Task<> NfcService::pollLoop()
     QPointer<NfcService> self(this);
     m_loopRunning = true;
     while (m_polling) {
-        const bool available = co_await isAvailable();
+        QFuture<bool> check = startAvailabilityCheck();
+        const bool available = co_await check;
         if (!self)
             co_return;
         if (!available) {
@@ -149,13 +160,15 @@ QCoro::Task<> NfcService::pollLoop()
             co_await QCoro::sleepFor(m_timings.unavailableRetry);
             if (!self)
                 co_return;
-            co_await finishSession();
+            QFuture<void> finished = startFinish();
+            co_await finished;
             if (!self)
                 co_return;
             continue;
         }
 
-        const PollOutcome outcome = co_await pollOnce(m_timings.pollWindow);
+        QFuture<PollOutcome> poll = startPoll(m_timings.pollWindow);
+        const PollOutcome outcome = co_await poll;
         if (!self)
             co_return;
         if (outcome.uid && !outcome.uid->isEmpty()) {

@@ -3,6 +3,7 @@
 #include "core/hardware/nfc/NfcReader.h"
 #include "core/hardware/nfc/NfcTypes.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -75,8 +76,9 @@ private:
     };
 
     QCoro::Task<> pollLoop();
-    QCoro::Task<PollOutcome> pollOnce(std::chrono::milliseconds timeout);
-    QCoro::Task<> finishSession();
+    QFuture<bool> startAvailabilityCheck();
+    QFuture<PollOutcome> startPoll(std::chrono::milliseconds timeout);
+    QFuture<void> startFinish();
     void addEvent(const NfcEvent &event);
     void closeStream();
 
