@@ -1,6 +1,7 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 
 #include "core/storage/AppSecureStorage.h"
+#include "core/storage/PreferenceStore.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -12,8 +13,8 @@
 
 namespace {
 
-const QString kStaffMapKey = QStringLiteral("nfc.staff_map");
-const QString kCustomerMapKey = QStringLiteral("nfc.customer_map");
+const QString &kStaffMapKey = PreferenceStore::kNfcStaffMap;
+const QString &kCustomerMapKey = PreferenceStore::kNfcCustomerMap;
 
 QString jsonValueText(const QJsonValue &value)
 {
@@ -57,7 +58,7 @@ QString NfcEnrollmentStore::pinKey(const QString &uid)
 
 QMap<QString, QString> NfcEnrollmentStore::readMap(const QString &key)
 {
-    const QString text = QSettings().value(key).toString();
+    const QString text = PreferenceStore::text(key).value_or(QString());
     QMap<QString, QString> map;
     if (text.isEmpty())
         return map;
@@ -79,6 +80,8 @@ void NfcEnrollmentStore::writeMap(const QString &key, const QMap<QString, QStrin
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), it.value());
+    // Written here rather than through PreferenceStore::setValue so that a store
+    // that cannot be written reaches the caller instead of passing unnoticed.
     QSettings settings;
     settings.setValue(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     settings.sync();
