@@ -121,9 +121,6 @@ QCoro::Task<QString> UpdateInstallerService::download(const QString &url, Cancel
     const QUrl address(url.trimmed(), QUrl::StrictMode);
     if (url.trimmed().isEmpty() || !address.isValid() || address.isRelative())
         throw UpdateError(QStringLiteral("The update has no valid installer address."));
-    if (token.isCancelled())
-        throw UpdateError(token.reason());
-
     const QString folder = downloadFolder();
     if (folder.isEmpty())
         throw UpdateError(QStringLiteral("No private folder for the download could be created."));
@@ -131,6 +128,8 @@ QCoro::Task<QString> UpdateInstallerService::download(const QString &url, Cancel
     const QString signature = target + UpdateSignature::signatureSuffix();
     QFile::remove(target);
     QFile::remove(signature);
+    if (token.isCancelled())
+        throw UpdateError(token.reason());
 
     QUrl signatureAddress = address;
     signatureAddress.setPath(address.path() + UpdateSignature::signatureSuffix());
