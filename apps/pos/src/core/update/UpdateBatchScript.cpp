@@ -1,6 +1,5 @@
 #include "UpdateBatchScript.h"
 
-#include <QDir>
 #include <QStringList>
 
 namespace {
@@ -67,13 +66,15 @@ QString psQuotedSwitch(const QString &name, const QString &value)
 
 QString UpdateBatchScript::installDirOf(const QString &programPath)
 {
-    const QString normal = QDir::fromNativeSeparators(programPath);
+    // Windows paths are worked on here on every system (tests run elsewhere).
+    const bool windows = programPath.contains(u'\\');
+    const QString normal = QString(programPath).replace(u'\\', u'/');
     QString dir = normal.section(u'/', 0, -3);
     if (dir.endsWith(u':')) // a drive root
         dir += u'/';
     if (dir.isEmpty())
         dir = QStringLiteral("/");
-    return programPath.contains(u'\\') ? QDir::toNativeSeparators(dir) : dir;
+    return windows ? dir.replace(u'/', u'\\') : dir;
 }
 
 bool UpdateBatchScript::needsAdmin(const QString &installDir, const QString &programFiles,
