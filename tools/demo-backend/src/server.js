@@ -1,0 +1,150 @@
+#!/usr/bin/env node
+'use strict';
+
+// Velmora demo back end: an in-memory stand-in for the operator's server that
+// the terminal can sign in against during development and in tests.
+//
+//   node src/server.js [--port N]
+//
+// It listens on 127.0.0.1 only. The terminal's base address is
+// http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
+// namespace on the same port.
+
+const http = require('node:http');
+const { sendError, sendJson, bearerToken, HttpError } = require('./http');
+const { buildRoutes } = require('./routes');
+const { attachRealtime } = require('./realtime');
+const { Store } = require('./store');
+const { demoSeed } = require('./seed');
+
+const HOST = '127.0.0.1';
+const API_PREFIX = '/api/v1';
+const DEFAULT_PORT = 8787;
+const DEFAULT_ACCESS_TTL_SECONDS = 15 * 60;
+const DEFAULT_REFRESH_TTL_SECONDS = 30 * 24 * 60 * 60;
+
+function createDemoServer(options = {}) {
+  const log = options.log || (() => {});
+  const store = new Store(options.seed || demoSeed(), {
+    accessTtlMs: (options.accessTtlSeconds ?? DEFAULT_ACCESS_TTL_SECONDS) * 1000,
+    refreshTtlMs: (options.refreshTtlSeconds ?? DEFAULT_REFRESH_TTL_SECONDS) * 1000,
+    now: options.now || Date.now,
+  });
+
+  const httpServer = http.createServer();
+  let realtime = null;
+  const routes = buildRoutes({
+    store,
+    log,
+    onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
+  });
+  const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
+
+  async function handle(req, res) {
+    const url = new URL(`http://${HOST}${req.url.startsWith('/') ? '' : '/'}${req.url}`);
+    if (!url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not found');
+    const path = url.pathname.slice(API_PREFIX.length).replace(/\/+$/, '') || '/';
+    const route = routes[`${req.method} ${path}`];
+    if (!route) {
+      throw new HttpError(knownPaths.has(path) ? 405 : 404, knownPaths.has(path) ? 'Method not allowed' : 'Not found');
+    }
+    let auth = null;
+    if (route.auth) {
+      auth = store.authenticate(bearerToken(req));
+      if (!auth) throw new HttpError(401, 'Missing, expired or revoked access token');
+    }
+    const [status, body] = await route.handler({ req, url, auth });
+    sendJson(res, status, body);
+    return status;
+  }
+
+  httpServer.on('request', (req, res) => {
+    handle(req, res).then(
+      (status) => log(`${req.method} ${req.url.split('?')[0]} ${status}`),
+      (err) => {
+        const status = err instanceof HttpError ? err.status : 500;
+        if (status === 500) log(`error on ${req.method} ${req.url.split('?')[0]}: ${err.stack || err}`);
+        else log(`${req.method} ${req.url.split('?')[0]} ${status} ${err.message}`);
+        if (res.headersSent) return res.destroy();
+        // Drain what is left of a body we refused so the connection stays usable.
+        req.resume();
+        sendError(res, status, status === 500 ? 'Internal server error' : err.message);
+      },
+    );
+  });
+
+  realtime = attachRealtime(httpServer, store, log);
+
+  return {
+    store,
+    io: realtime.io,
+    emitToTenant: realtime.emitToTenant,
+    listen(port = DEFAULT_PORT) {
+      return new Promise((resolve, reject) => {
+        httpServer.once('error', reject);
+        httpServer.listen(port, HOST, () => {
+          httpServer.off('error', reject);
+          const actual = httpServer.address().port;
+          resolve({ port: actual, baseUrl: `http://${HOST}:${actual}${API_PREFIX}` });
+        });
+      });
+    },
+    close() {
+      return new Promise((resolve) => {
+        realtime.io.close(() => resolve());
+        httpServer.closeAllConnections();
+      });
+    },
+  };
+}
+
+function parsePort(text) {
+  const port = Number(text);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) {
+    throw new Error(`Invalid port "${text}": give a number from 0 to 65535`);
+  }
+  return port;
+}
+
+function parseSeconds(name, text) {
+  const value = Number(text);
+  if (!Number.isFinite(value) || value <= 0) throw new Error(`Invalid ${name} "${text}": give seconds above 0`);
+  return value;
+}
+
+async function main(argv, env) {
+  let port = env.VELMORA_DEMO_PORT !== undefined ? parsePort(env.VELMORA_DEMO_PORT) : DEFAULT_PORT;
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    if (arg === '--port') port = parsePort(argv[++i]);
+    else if (arg.startsWith('--port=')) port = parsePort(arg.slice('--port='.length));
+    else if (arg === '--help' || arg === '-h') {
+      console.log('usage: node src/server.js [--port N]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD)');
+      return;
+    } else throw new Error(`Unknown argument "${arg}"`);
+  }
+  const accessTtlSeconds = env.VELMORA_DEMO_ACCESS_TTL_SECONDS
+    ? parseSeconds('VELMORA_DEMO_ACCESS_TTL_SECONDS', env.VELMORA_DEMO_ACCESS_TTL_SECONDS)
+    : undefined;
+
+  const server = createDemoServer({
+    accessTtlSeconds,
+    log: (line) => console.log(`[demo-backend] ${line}`),
+  });
+  const { baseUrl } = await server.listen(port);
+  // Scripts wait for this line and read the address from it.
+  console.log(`Velmora demo back end listening on ${baseUrl}`);
+
+  const stop = () => server.close().then(() => process.exit(0));
+  process.once('SIGINT', stop);
+  process.once('SIGTERM', stop);
+}
+
+if (require.main === module) {
+  main(process.argv.slice(2), process.env).catch((err) => {
+    console.error(`demo-backend: ${err.message}`);
+    process.exit(1);
+  });
+}
+
+module.exports = { createDemoServer, DEFAULT_PORT, API_PREFIX };

@@ -1,0 +1,157 @@
+'use strict';
+
+// In-memory restaurants, staff and sign-in sessions.
+//
+// Tokens are opaque random strings; the store keeps only their SHA-256 digests.
+// Every access token names a session, and the session names the tenant and the
+// user: a request's tenant always comes from here, never from what it sends.
+
+const crypto = require('node:crypto');
+
+// Low cost on purpose: this is a development fixture and PIN sign-in tries
+// every staff member of a restaurant.
+const SCRYPT_OPTIONS = { N: 4096, r: 8, p: 1 };
+
+function hashSecret(secret) {
+  const salt = crypto.randomBytes(16);
+  return { salt, hash: crypto.scryptSync(secret, salt, 32, SCRYPT_OPTIONS) };
+}
+
+function secretMatches(secret, stored) {
+  if (!stored) return false;
+  const candidate = crypto.scryptSync(secret, stored.salt, 32, SCRYPT_OPTIONS);
+  return crypto.timingSafeEqual(candidate, stored.hash);
+}
+
+// Compared against when an e-mail is unknown, so both refusals cost the same.
+const UNKNOWN_USER_SECRET = hashSecret('unknown-user');
+
+function digest(token) {
+  return crypto.createHash('sha256').update(token).digest('hex');
+}
+
+function newToken(prefix) {
+  return prefix + crypto.randomBytes(32).toString('base64url');
+}
+
+class Store {
+  constructor(seed, { accessTtlMs, refreshTtlMs, now }) {
+    this.accessTtlMs = accessTtlMs;
+    this.refreshTtlMs = refreshTtlMs;
+    this.now = now;
+    this.tenants = new Map();
+    this.sessions = new Map();
+    this.accessTokens = new Map(); // digest -> { sessionId, expiresAt }
+    this.refreshTokens = new Map(); // digest -> { sessionId, expiresAt }
+    this.alerts = [];
+    this.alertCount = 0;
+
+    for (const t of seed.tenants) {
+      const tenant = {
+        id: t.id,
+        slug: t.slug.trim().toLowerCase(),
+        name: t.name,
+        features: structuredClone(t.features || {}),
+        users: t.users.map((u) => ({
+          id: u.id,
+          email: (u.email || '').trim().toLowerCase(),
+          fullName: u.fullName,
+          role: u.role,
+          canAcceptPayment: u.canAcceptPayment !== false,
+          canFreeTable: u.canFreeTable === true,
+          password: u.password ? hashSecret(u.password) : null,
+          pin: u.pin ? hashSecret(u.pin) : null,
+        })),
+      };
+      this.tenants.set(tenant.id, tenant);
+    }
+  }
+
+  tenantBySlug(slug) {
+    const wanted = String(slug).trim().toLowerCase();
+    for (const t of this.tenants.values()) if (t.slug === wanted) return t;
+    return null;
+  }
+
+  findByEmail(tenant, email, password) {
+    const wanted = email.trim().toLowerCase();
+    const user = tenant.users.find((u) => u.email === wanted);
+    const stored = user && user.password ? user.password : UNKNOWN_USER_SECRET;
+    return secretMatches(password, stored) && stored !== UNKNOWN_USER_SECRET ? user : null;
+  }
+
+  // Staff of the given tenants whose PIN matches, in seed order.
+  findByPin(tenants, pin) {
+    const found = [];
+    for (const tenant of tenants) {
+      for (const user of tenant.users) {
+        if (secretMatches(pin, user.pin)) found.push({ tenant, user });
+      }
+    }
+    return found;
+  }
+
+  openSession(tenant, user) {
+    const session = { id: crypto.randomUUID(), tenantId: tenant.id, userId: user.id, digests: new Set() };
+    this.sessions.set(session.id, session);
+    return this.issueTokens(session);
+  }
+
+  issueTokens(session) {
+    const accessToken = newToken('at_');
+    const refreshToken = newToken('rt_');
+    const now = this.now();
+    const a = digest(accessToken);
+    const r = digest(refreshToken);
+    this.accessTokens.set(a, { sessionId: session.id, expiresAt: now + this.accessTtlMs });
+    this.refreshTokens.set(r, { sessionId: session.id, expiresAt: now + this.refreshTtlMs });
+    session.digests.add(a);
+    session.digests.add(r);
+    return { accessToken, refreshToken };
+  }
+
+  // Resolves a bearer token to { session, tenant, user }, or null when it is
+  // unknown, expired or its session has ended.
+  authenticate(accessToken) {
+    if (typeof accessToken !== 'string' || accessToken === '') return null;
+    const key = digest(accessToken);
+    const entry = this.accessTokens.get(key);
+    if (!entry) return null;
+    if (entry.expiresAt <= this.now()) {
+      this.accessTokens.delete(key);
+      return null;
+    }
+    return this.resolveSession(entry.sessionId);
+  }
+
+  resolveSession(sessionId) {
+    const session = this.sessions.get(sessionId);
+    const tenant = session && this.tenants.get(session.tenantId);
+    const user = tenant && tenant.users.find((u) => u.id === session.userId);
+    return user ? { session, tenant, user } : null;
+  }
+
+  // Rotation: a refresh token works once; the new pair replaces it.
+  refresh(refreshToken) {
+    const key = digest(refreshToken);
+    const entry = this.refreshTokens.get(key);
+    if (!entry) return null;
+    this.refreshTokens.delete(key);
+    const context = entry.expiresAt > this.now() ? this.resolveSession(entry.sessionId) : null;
+    if (!context) return null;
+    context.session.digests.delete(key);
+    return this.issueTokens(context.session);
+  }
+
+  closeSession(sessionId) {
+    const session = this.sessions.get(sessionId);
+    if (!session) return;
+    for (const d of session.digests) {
+      this.accessTokens.delete(d);
+      this.refreshTokens.delete(d);
+    }
+    this.sessions.delete(sessionId);
+  }
+}
+
+module.exports = { Store };
