@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct PrintLayoutSettings;
+
+// Plain inputs of the printed documents. The callers fill them from the stored
+// order, its lines and payments, the restaurant settings and the fiscal record;
+// the layouts read nothing else.
+
+// The fields of an order that the receipt and the kitchen ticket read.
+struct PrintOrder {
+    QString id;
+    std::optional<QString> orderNumber;
+    QString orderType; // "DINE_IN", "TAKEAWAY", "DELIVERY", "EXPRESS", ...
+    std::optional<QString> salesChannelName;
+    std::optional<QString> notes;
+    QDateTime openedAt;
+    double subtotal = 0;
+    double discountAmount = 0;
+    double vatAmount = 0;
+    double totalAmount = 0;
+};
+
+// The fields of an order line that the receipt and the kitchen ticket read.
+struct PrintOrderLine {
+    QString productName;
+    double quantity = 1;
+    double totalAmount = 0;
+    std::optional<QString> modifiersJson; // stored list of chosen modifiers
+    std::optional<QString> notes;
+};
+
+struct PrintPayment {
+    QString method; // "CASH", "CARD", ... or a custom code
+    double amount = 0;
+};
+
+// What the receipt prints of the restaurant settings.
+struct ReceiptRestaurant {
+    QString name = QStringLiteral("Velmora");
+    std::optional<QString> address;
+    std::optional<QString> phone;
+    std::optional<QString> vatNumber;
+    QString footerMessage = QStringLiteral("Təşəkkür edirik!");
+};
+
+// The fiscal record of the sale from the e-kassa service; each field may be
+// absent or empty.
+struct ReceiptFiscalData {
+    std::optional<QString> fiscalId;
+    std::optional<QString> qrUrl;      // public check page of this receipt
+    std::optional<QString> taxpayerId; // the taxpayer's VAT number
+};
+
+struct ReceiptInput {
+    PrintOrder order;
+    QList<PrintOrderLine> lines;
+    QList<PrintPayment> payments;
+    double tip = 0;
+    ReceiptRestaurant restaurant;
+    std::optional<QString> tableLabel;
+    std::optional<QString> waiterName;
+    ReceiptFiscalData fiscal;
+};
+
+// Receipt switches of the restaurant settings.
+struct ReceiptLayout {
+    QString fontPreset = QStringLiteral("standard"); // or "compact"
+    bool showDoubleTotal = true;
+    bool showUnpaidStatus = true;
+    bool showFeedbackQr = false;
+    QString feedbackQrUrl; // "{orderId}" stands for the order id
+    QString feedbackQrLabel = QStringLiteral("QR kodu skan et · Rəy bildirin");
+
+    static ReceiptLayout fromSettings(const PrintLayoutSettings &settings);
+};
+
+// One line of a kitchen document.
+struct TicketLine {
+    QStringList modifiers;
+    QString name;
+    std::optional<QString> notes;
+    double qty = 1;
+};
+
+// Kitchen and waiter ticket switches: the restaurant settings, except whether
+// the reference line prints, which the caller decides.
+struct KotLayout {
+    bool showOrderRef = true;
+    bool showOrderType = true;
+    bool showUrgentTag = false;
+    bool showWaiterName = true;
+    QString stationSize = QStringLiteral("standard"); // "compact", "standard", "large"
+    QString itemSize = QStringLiteral("standard");
+    QString tableSize = QStringLiteral("standard");
+    int chefNoteLines = 3;
+    bool autoCut = true;
+
+    static KotLayout fromSettings(const PrintLayoutSettings &settings, bool showOrderRef);
+};
+
+// A kitchen ticket, or a waiter ticket (with a source note and, on the
+// cashier's copy, a total).
+struct KotTicket {
+    QList<TicketLine> lines;
+    QString stationName;
+    QString referenceText;
+    std::optional<QString> note;
+    QString orderTypeLabel;
+    std::optional<QString> tableLabel; // an empty label still prints
+    std::optional<QString> waiterName; // an empty name still prints
+    std::optional<QString> sourceNote;
+    std::optional<QString> deliverySource;
+    std::optional<double> total;
+};
+
+struct CancelChit {
+    std::optional<QString> cancelledBy;
+    QList<TicketLine> lines;
+    QString referenceText;
+    std::optional<QString> reason;
+    QString stationName;
+    std::optional<QString> tableLabel;
+    std::optional<QString> waiterName;
+};

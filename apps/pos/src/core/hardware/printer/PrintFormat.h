@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <cmath>
+#include <optional>
+
+// Number forms of the printed documents.
+
+inline const QString kAzn = QStringLiteral(" AZN");
+
+// Two decimals, no currency.
+inline QString printMoney(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+// A whole number when there is no fraction, else two decimals.
+inline QString printQuantity(double qty)
+{
+    if (std::isfinite(qty) && qty == std::floor(qty) && std::fabs(qty) < 1e15)
+        return QString::number(qint64(qty));
+    return QString::number(qty, 'f', 2);
+}
+
+// A stored JSON value as text: absent or null gives none, a string itself,
+// anything else its text form.
+inline std::optional<QString> jsonText(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d);
+    }
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The buzzer signal put in front of every receipt, ticket and chit: ESC B 3 3
+// (printers of the Xprinter family sound 3 times, duration value 3).
+QByteArray xprinterBeep();
+QByteArray xprinterBeepFor();
+
+// The printed label of an order type: "DINE_IN" -> "RESTORANDA", "TAKEAWAY" ->
+// "AL APAR", "DELIVERY" -> "CATDIRILMA", "EXPRESS" -> "EKSPRES", anything else
+// unchanged.
+QString kotOrderTypeLabel(const QString &orderType);
+
+// The sales channel's name trimmed and upper-cased when it is not blank, else
+// the order-type label.
+QString salesTypeLabel(const QString &orderType, const std::optional<QString> &salesChannelName);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+
+// Thermal printers get 7-bit ASCII only: no code table is ever selected on the
+// printer. Every text on its way to paper (and every text item sent to the print
+// bridge) passes this one transliteration.
+class PrintText {
+public:
+    // Azerbaijani and other accented Latin letters, typographic punctuation and
+    // currency signs become ASCII; any other character above 127 becomes one "?"
+    // (a surrogate pair counts as one character). ASCII, control characters
+    // included, stays as it is.
+    static QString ascii(const QString &text);
+
+    // A new list of print-bridge content items in which every item whose "text"
+    // is a string is a copy with only that text transliterated; all other items
+    // are kept as they are.
+    static QJsonArray asciiContent(const QJsonArray &content);
+
+    // How many code points the table replaces (for tests of the table itself).
+    static int tableSize();
+};

@@ -1,0 +1,296 @@
+#include "ReceiptBuilder.h"
+
+#include "PrintFormat.h"
+#include "PrintLabels.h"
+#include "ThermalPrinterService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+// Printed after "Velmora — " at the foot of every receipt.
+const QString kMakerDomain = QStringLiteral("velmora.az");
+// The fiscal service's public check site, printed under the fiscal QR code.
+const QString kFiscalCheckHost = QStringLiteral("monitoring.e-kassa.gov.az");
+
+PrintStyle plain(PrintAlign align = PrintAlign::Left)
+{
+    PrintStyle s;
+    s.align = align;
+    return s;
+}
+
+PrintStyle styled(bool bold, bool reverse, PrintAlign align, int height, int width)
+{
+    PrintStyle s;
+    s.bold = bold;
+    s.reverse = reverse;
+    s.align = align;
+    s.height = height;
+    s.width = width;
+    return s;
+}
+
+} // namespace
+
+ReceiptLayout ReceiptLayout::fromSettings(const PrintLayoutSettings &settings)
+{
+    ReceiptLayout layout;
+    layout.fontPreset = settings.receiptFontPreset;
+    layout.showDoubleTotal = settings.receiptShowDoubleTotal;
+    layout.showUnpaidStatus = settings.receiptShowUnpaidStatus;
+    layout.showFeedbackQr = settings.receiptShowFeedbackQr;
+    layout.feedbackQrUrl = settings.receiptFeedbackQrUrl;
+    layout.feedbackQrLabel = settings.receiptFeedbackQrLabel;
+    return layout;
+}
+
+ReceiptBuilder::ReceiptBuilder(PaperSize paper, bool unifiedMode, bool emphasis)
+    : m_generator(std::make_unique<AsciiGenerator>(paper))
+    , m_unifiedMode(unifiedMode)
+    , m_emphasis(emphasis)
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+PrintStyle ReceiptBuilder::item(PrintAlign align) const
+{
+    if (m_unifiedMode)
+        return styled(true, false, align, 1, 1);
+    return styled(m_emphasis, false, align, 2, 2);
+}
+
+PrintStyle ReceiptBuilder::soft(PrintAlign align) const
+{
+    if (m_unifiedMode || !m_emphasis)
+        return styled(false, false, align, 1, 1);
+    return styled(true, false, align, 2, 2);
+}
+
+PrintStyle ReceiptBuilder::hero(PrintAlign align, bool reverse) const
+{
+    if (m_unifiedMode)
+        return styled(true, true, align, 1, 1);
+    return styled(true, reverse, align, 2, 2);
+}
+
+QByteArray ReceiptBuilder::rowOf(const QString &left, int leftWidth, const PrintStyle &leftStyle,
+                                 const QString &right, int rightWidth, const PrintStyle &rightStyle)
+{
+    PrintStyle r = rightStyle;
+    r.align = PrintAlign::Right;
+    return m_generator->row({PrintColumn{left, leftWidth, leftStyle}, PrintColumn{right, rightWidth, r}});
+}
+
+QString ReceiptBuilder::modifierLine(const std::optional<QString> &name, const QJsonValue &price)
+{
+    QString line = QStringLiteral("  + ") + name.value_or(QString());
+    double value = 0;
+    if (price.isDouble()) {
+        value = price.toDouble();
+    } else if (price.isString()) {
+        bool ok = false;
+        const double parsed = price.toString().trimmed().toDouble(&ok);
+        value = ok ? parsed : 0;
+    }
+    if (value > 0)
+        line += QStringLiteral("  ") + printMoney(value);
+    return line;
+}
+
+QString ReceiptBuilder::paymentLabel(const QString &method)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("CASH"), QStringLiteral("Nağd")},
+        {QStringLiteral("CARD"), QStringLiteral("Kart")},
+        {QStringLiteral("AZSMART"), QStringLiteral("AzSmart")},
+        {QStringLiteral("M10"), QStringLiteral("m10")},
+        {QStringLiteral("MILLION"), QStringLiteral("Million")},
+        {QStringLiteral("BIRKART"), QStringLiteral("BirKart")},
+        {QStringLiteral("KAPITAL_PAY"), QStringLiteral("Kapital Pay")},
+        {QStringLiteral("APPLE_PAY"), QStringLiteral("Apple Pay")},
+        {QStringLiteral("GOOGLE_PAY"), QStringLiteral("Google Pay")},
+    };
+    return labels.value(method, method);
+}
+
+std::optional<QString> ReceiptBuilder::detectDeliverySource(const std::optional<QString> &note)
+{
+    if (!note)
+        return std::nullopt;
+    if (note->startsWith(QLatin1String("[WOLT]")))
+        return QStringLiteral("WOLT");
+    if (note->startsWith(QLatin1String("[BOLT_FOOD]")))
+        return QStringLiteral("BOLT FOOD");
+    if (note->startsWith(QLatin1String("[YANDEX_FOOD]")))
+        return QStringLiteral("YANDEX EDA");
+    return std::nullopt;
+}
+
+std::optional<QString> ReceiptBuilder::stripSourcePrefix(const std::optional<QString> &note)
+{
+    if (!note)
+        return std::nullopt;
+    static const QRegularExpression prefix(QStringLiteral("^\\[(WOLT|BOLT_FOOD|YANDEX_FOOD)\\]\\s*"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    QString stripped = *note;
+    const QRegularExpressionMatch match = prefix.match(stripped);
+    if (match.hasMatch())
+        stripped.remove(0, match.capturedLength());
+    stripped = stripped.trimmed();
+    if (stripped.isEmpty())
+        return std::nullopt;
+    return stripped;
+}
+
+QString ReceiptBuilder::waiterSourceNote()
+{
+    return QStringLiteral("Ofisiant Proqramı ilə göndərilib");
+}
+
+QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &layout)
+{
+    EscPosGenerator &g = *m_generator;
+    const PrintOrder &order = in.order;
+    const PrintAlign C = PrintAlign::Center;
+    QByteArray out;
+
+    // Header
+    out += g.text(in.restaurant.name.toUpper(), hero(C));
+    if (in.restaurant.address)
+        out += g.text(*in.restaurant.address, plain(C));
+    if (in.restaurant.phone)
+        out += g.text(QStringLiteral("Tel: ") + *in.restaurant.phone, plain(C));
+    if (in.restaurant.vatNumber)
+        out += g.text(QStringLiteral("VÖEN: ") + *in.restaurant.vatNumber, plain(C));
+    out += g.rule(QLatin1Char('='));
+    out += g.text(QStringLiteral("— KASSA —"), soft(C));
+
+    if (const auto source = detectDeliverySource(order.notes)) {
+        out += g.text(QStringLiteral("*** ÇATDIRILMA · ") + *source + QStringLiteral(" ***"),
+                      styled(true, false, C, 2, 1));
+        out += g.rule();
+    }
+
+    // Order facts
+    const QString number = (order.orderNumber && !order.orderNumber->isEmpty())
+                               ? *order.orderNumber
+                               : order.id.left(8);
+    out += rowOf(QStringLiteral("Çek №:"), 4, soft(), number, 8, plain());
+    out += rowOf(QStringLiteral("Tarix:"), 4, plain(),
+                 order.openedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), 8, plain());
+    out += rowOf(QStringLiteral("Tip:"), 4, plain(),
+                 salesTypeLabel(order.orderType, order.salesChannelName), 8, plain());
+    if (in.tableLabel && !in.tableLabel->isEmpty())
+        out += rowOf(QStringLiteral("Masa:"), 4, plain(), *in.tableLabel, 8, plain());
+    if (in.waiterName && !in.waiterName->trimmed().isEmpty())
+        out += rowOf(QStringLiteral("Ofisiant:"), 4, plain(), *in.waiterName, 8, plain());
+    out += g.rule();
+
+    // Lines
+    out += rowOf(QStringLiteral("Məhsul"), 8, soft(), QStringLiteral("Cəm"), 4, soft(PrintAlign::Right));
+    out += g.rule();
+    const PrintStyle lineStyle = m_unifiedMode ? styled(true, false, PrintAlign::Left, 1, 1)
+                                               : styled(m_emphasis, false, PrintAlign::Left, 2, 2);
+    for (const PrintOrderLine &line : in.lines) {
+        out += rowOf(line.productName + QStringLiteral(" x") + printQuantity(line.quantity), 8, lineStyle,
+                     printMoney(line.totalAmount), 4, lineStyle);
+        if (line.modifiersJson) {
+            const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
+            if (doc.isArray()) {
+                for (const QJsonValue &element : doc.array()) {
+                    if (!element.isObject())
+                        break;
+                    const QJsonObject modifier = element.toObject();
+                    out += g.text(modifierLine(jsonText(modifier.value(QStringLiteral("name"))),
+                                               modifier.value(QStringLiteral("price"))),
+                                  plain());
+                }
+            }
+        }
+        if (line.notes && !line.notes->isEmpty())
+            out += g.text(QStringLiteral("  📝 ") + *line.notes, plain());
+    }
+    out += g.rule();
+
+    // Totals
+    out += rowOf(QStringLiteral("Ara cəm"), 8, plain(), printMoney(order.subtotal) + kAzn, 4, plain());
+    if (order.discountAmount > 0)
+        out += rowOf(QStringLiteral("Endirim"), 8, plain(),
+                     QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 4, plain());
+    if (order.vatAmount > 0)
+        out += rowOf(QStringLiteral("ƏDV"), 8, plain(), printMoney(order.vatAmount) + kAzn, 4, plain());
+    out += g.rule(QLatin1Char('='));
+
+    const bool compact = layout.fontPreset == QLatin1String("compact");
+    const bool doubleTotal = layout.showDoubleTotal && !compact;
+    const QString total = printMoney(order.totalAmount) + kAzn;
+    if (doubleTotal)
+        out += rowOf(QStringLiteral("Cəm"), 6, soft(), total, 6, soft(PrintAlign::Right));
+    const int totalSize = (m_unifiedMode || compact) ? 1 : 2;
+    const PrintStyle totalStyle = styled(true, m_unifiedMode, PrintAlign::Left, totalSize, totalSize);
+    out += rowOf(doubleTotal ? QStringLiteral("YEKUN") : QStringLiteral("CƏMİ"), 6, totalStyle, total, 6,
+                 totalStyle);
+
+    if (layout.showUnpaidStatus && in.payments.isEmpty()) {
+        out += g.feed(1);
+        out += g.text(QStringLiteral("═ ÖDƏNMƏMİŞ ═"), styled(true, true, C, 2, 1));
+    }
+    if (in.tip > 0) {
+        out += rowOf(QStringLiteral("Bəxşiş"), 6, plain(), printMoney(in.tip) + kAzn, 6, plain());
+        const PrintStyle paidStyle = styled(true, false, PrintAlign::Left, 2, 1);
+        out += rowOf(QStringLiteral("ÖDƏNİLƏN"), 6, paidStyle, printMoney(order.totalAmount + in.tip) + kAzn,
+                     6, paidStyle);
+    }
+    out += g.rule(QLatin1Char('='));
+
+    // Payments
+    if (!in.payments.isEmpty()) {
+        out += g.feed(1);
+        out += g.text(QStringLiteral("Ödəniş:"), soft());
+        for (const PrintPayment &payment : in.payments)
+            out += rowOf(QStringLiteral("  ") + paymentLabel(payment.method), 8, plain(),
+                         printMoney(payment.amount) + kAzn, 4, plain());
+    }
+    out += g.feed(1);
+
+    // Feedback QR
+    const QString feedbackUrl = layout.feedbackQrUrl.trimmed();
+    if (layout.showFeedbackQr && !feedbackUrl.isEmpty()) {
+        QString link = feedbackUrl;
+        link.replace(QLatin1String("{orderId}"), order.id);
+        out += g.rule();
+        out += g.qrCode(link, QrErrorCorrection::L);
+        out += g.text(layout.feedbackQrLabel, styled(true, false, C, 1, 1));
+        out += g.feed(1);
+    }
+    out += g.feed(1);
+
+    // Footer
+    out += g.text(in.restaurant.footerMessage, plain(C));
+    out += g.text(QStringLiteral("Velmora — ") + kMakerDomain, plain(C));
+    out += g.feed(1);
+
+    // Fiscal block
+    const ReceiptFiscalData &fiscal = in.fiscal;
+    if (fiscal.fiscalId && !fiscal.fiscalId->isEmpty()) {
+        out += g.rule(QLatin1Char('='));
+        out += g.text(QStringLiteral("E-KASSA"), styled(true, false, C, 1, 1));
+        if (fiscal.taxpayerId && !fiscal.taxpayerId->isEmpty())
+            out += g.text(QStringLiteral("VÖEN: ") + *fiscal.taxpayerId, plain(C));
+        out += g.text(QStringLiteral("Fiscal ID: ") + *fiscal.fiscalId, styled(true, false, C, 1, 1));
+        if (fiscal.qrUrl && !fiscal.qrUrl->isEmpty()) {
+            out += g.feed(1);
+            out += g.qrCode(*fiscal.qrUrl, QrErrorCorrection::M);
+            out += g.text(QStringLiteral("Çeki yoxlamaq: ") + kFiscalCheckHost, plain(C));
+        }
+        out += g.rule(QLatin1Char('='));
+    }
+
+    out += g.feed(2);
+    out += g.cut();
+    return out;
+}
