@@ -13,10 +13,11 @@ struct PinCredential {
     QString salt; // 24 characters
     QString hash; // 44 characters
 
-    // PBKDF2 rounds for every credential. Measured on the reference terminal
-    // (8 cores, busy with parallel builds): about 60-75 ms per derivation, inside
-    // the 50-100 ms a check may cost, enough to make guessing a 4-digit PIN from a
-    // stolen store slow without making the sign-in feel sluggish.
+    // PBKDF2 rounds for every credential. Measured on the reference machine with
+    // QPasswordDigestor: 60-72 ms of CPU time per derivation (61-83 ms wall-clock
+    // while other work loaded it), inside the 50-100 ms a check may cost: slow
+    // enough to make guessing a short PIN from a stolen store costly, quick enough
+    // for a sign-in. The offline check derives once per cached staff member.
     static constexpr int kIterations = 40000;
     static constexpr int kSaltBytes = 16;
     static constexpr int kHashBytes = 32;
