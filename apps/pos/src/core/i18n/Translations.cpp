@@ -5,6 +5,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// The text table lives in a static library: its resource must be registered
+// by hand, or the linker drops it. Outside any namespace, as Qt requires.
+static void registerTextTableResource()
+{
+    Q_INIT_RESOURCE(i18n);
+}
+
 namespace {
 using TextTable = QHash<QString, QString>;
 
@@ -24,6 +31,7 @@ TextTable loadLanguage(const QString &code)
 const TextTable *tableFor(const QString &code)
 {
     static const QHash<QString, TextTable> tables = [] {
+        registerTextTableResource();
         QHash<QString, TextTable> all;
         for (const char *code : {"az", "ru", "en", "tr"})
             all.insert(QLatin1String(code), loadLanguage(QLatin1String(code)));

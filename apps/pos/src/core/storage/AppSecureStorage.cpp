@@ -1,8 +1,13 @@
 #include "core/storage/AppSecureStorage.h"
 
+#include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
+#include "core/storage/KeychainSecureStore.h"
 
-AppSecureStorage::AppSecureStorage() = default;
+AppSecureStorage::AppSecureStorage()
+    : m_backend(std::make_unique<KeychainSecureStore>())
+{
+}
 
 AppSecureStorage &AppSecureStorage::instance()
 {
@@ -28,11 +33,16 @@ QCoro::Task<std::optional<QString>> AppSecureStorage::read(QString key)
 QCoro::Task<> AppSecureStorage::write(QString key, QString value)
 {
     co_await m_backend->write(key, value);
+    // Only after the store took it: a failed write leaves the file untouched.
+    if (DeviceConfigBackup::isDeviceKey(key))
+        co_await DeviceConfigBackup::instance().put(key, value);
 }
 
 QCoro::Task<> AppSecureStorage::remove(QString key)
 {
     co_await m_backend->remove(key);
+    if (DeviceConfigBackup::isDeviceKey(key))
+        co_await DeviceConfigBackup::instance().put(key, std::nullopt);
 }
 
 QCoro::Task<QMap<QString, QString>> AppSecureStorage::readAll()
@@ -42,5 +52,5 @@ QCoro::Task<QMap<QString, QString>> AppSecureStorage::readAll()
 
 QCoro::Task<> AppSecureStorage::deleteAll()
 {
-    co_await m_backend->deleteAll();
+    co_await m_backend->deleteAll(); // the backup file stays as it is
 }

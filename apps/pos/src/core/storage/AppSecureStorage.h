@@ -20,9 +20,11 @@ public:
     virtual QCoro::Task<> deleteAll() = 0;
 };
 
-// The one doorway to the secure key-value store. Keys and values are text; an
-// absent key reads as no value. Writing or deleting a device key also updates
-// the device-config backup file. Failures reach the caller as exceptions.
+// The one doorway to the secure key-value store (the operating system's, through
+// QtKeychain; nothing else in the terminal touches it). Keys and values are
+// text; an absent key reads as no value. Writing or deleting a device key also
+// updates the device-config backup file (DeviceConfigBackup). Failures of the
+// store reach the caller as exceptions.
 class AppSecureStorage {
 public:
     static AppSecureStorage &instance();

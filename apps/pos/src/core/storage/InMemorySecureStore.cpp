@@ -5,7 +5,7 @@ QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
     const auto found = m_values.constFind(key);
     if (found == m_values.cend())
         co_return std::nullopt;
-    co_return *found;
+    co_return QString(*found);
 }
 
 QCoro::Task<> InMemorySecureStore::write(QString key, QString value)
@@ -22,7 +22,9 @@ QCoro::Task<> InMemorySecureStore::remove(QString key)
 
 QCoro::Task<QMap<QString, QString>> InMemorySecureStore::readAll()
 {
-    co_return m_values;
+    // A copy: QCoro moves from a non-const lvalue given to co_return, which
+    // would empty the store.
+    co_return QMap<QString, QString>(m_values);
 }
 
 QCoro::Task<> InMemorySecureStore::deleteAll()

@@ -1,0 +1,90 @@
+#include "core/i18n/LanguageSelectorButton.h"
+
+#include "features/settings/SettingsService.h"
+
+#include <QLoggingCategory>
+#include <QMenu>
+
+Q_LOGGING_CATEGORY(lcLanguage, "velmora.i18n")
+
+namespace {
+QCoro::Task<> updateQuietly(SettingsService *settings, RestaurantSettings next)
+{
+    try {
+        co_await settings->update(std::move(next));
+    } catch (const std::exception &error) {
+        // The new language is already in force; only storing it failed.
+        qCWarning(lcLanguage) << "storing the language failed:" << error.what();
+    }
+}
+} // namespace
+
+const QList<LanguageSelectorButton::Language> &LanguageSelectorButton::languages()
+{
+    static const QList<Language> list = {
+        {"az", "Azərbaycan"},
+        {"ru", "Русский"},
+        {"en", "English"},
+        {"tr", "Türkçe"},
+    };
+    return list;
+}
+
+LanguageSelectorButton::LanguageSelectorButton(QWidget *parent)
+    : LanguageSelectorButton(settingsProvider(), parent)
+{
+}
+
+LanguageSelectorButton::LanguageSelectorButton(SettingsService &settings, QWidget *parent)
+    : QToolButton(parent)
+    , m_settings(settings)
+    , m_menu(new QMenu(this))
+{
+    setObjectName(QStringLiteral("languageSelectorButton"));
+    setToolTip(QStringLiteral("Dil / Язык / Language"));
+    setIcon(QIcon::fromTheme(QStringLiteral("preferences-desktop-locale")));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setPopupMode(QToolButton::InstantPopup); // the menu opens just below the button
+    setMenu(m_menu);
+    setAutoRaise(false);
+    // A small rounded panel in the colours of the current palette.
+    setStyleSheet(QStringLiteral(
+        "QToolButton#languageSelectorButton { background: palette(button); color: palette(button-text);"
+        " border: 1px solid palette(mid); border-radius: 8px; padding: 4px 8px; }"));
+
+    for (const Language &language : languages()) {
+        const QString code = QLatin1String(language.code);
+        QAction *action = m_menu->addAction(code.toUpper() + QStringLiteral("  ") + QString::fromUtf8(language.nativeName));
+        action->setCheckable(true);
+        action->setData(code);
+        connect(action, &QAction::triggered, this, [this, code] { choose(code); });
+    }
+
+    // Only the locale matters here; other settings changes redraw nothing.
+    connect(&m_settings, &SettingsService::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void LanguageSelectorButton::refresh()
+{
+    const QString current = m_settings.state().locale;
+    bool known = false;
+    for (QAction *action : m_menu->actions()) {
+        const bool isCurrent = action->data().toString() == current;
+        action->setChecked(isCurrent);
+        known = known || isCurrent;
+    }
+    // An unknown code shows as "AZ", with no entry checked.
+    setText(known ? current.toUpper() : QStringLiteral("AZ"));
+}
+
+void LanguageSelectorButton::choose(const QString &code)
+{
+    const RestaurantSettings &current = m_settings.state();
+    if (code == current.locale) {
+        refresh(); // undo the check mark toggle of the menu entry
+        return;
+    }
+    // Not awaited: the state changes at once, the keys are stored behind it.
+    updateQuietly(&m_settings, current.copyWith({.locale = code}));
+}

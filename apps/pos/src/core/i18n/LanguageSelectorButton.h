@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QToolButton>
+
+class QMenu;
+class SettingsService;
+
+// The small language menu of the sign-in screens: shows the current language
+// code ("AZ", "RU", "EN", "TR") and switches RestaurantSettings.locale.
+class LanguageSelectorButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit LanguageSelectorButton(QWidget *parent = nullptr);
+    // For tests: a button over a given settings holder.
+    explicit LanguageSelectorButton(SettingsService &settings, QWidget *parent = nullptr);
+
+    struct Language {
+        const char *code;
+        const char *nativeName;
+    };
+    static const QList<Language> &languages();
+
+    // Picks a language as the menu does.
+    void choose(const QString &code);
+
+private:
+    void refresh();
+
+    SettingsService &m_settings;
+    QMenu *m_menu = nullptr;
+};

@@ -1,0 +1,21 @@
+#include "core/i18n/TranslationsProvider.h"
+
+#include "features/settings/SettingsService.h"
+
+TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *parent)
+    : QObject(parent)
+    , m_translations(settings.state().locale)
+{
+    connect(&settings, &SettingsService::changed, this, [this](const RestaurantSettings &state) {
+        if (state.locale == m_translations.languageCode())
+            return;
+        m_translations = Translations(state.locale);
+        emit changed(m_translations);
+    });
+}
+
+TranslationsProvider &translationsProvider()
+{
+    static TranslationsProvider *provider = new TranslationsProvider(settingsProvider());
+    return *provider;
+}

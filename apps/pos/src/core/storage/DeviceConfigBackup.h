@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Mirrors the keys that describe the device itself (hardware, settings, the
+// brand it is set up for, its id) into "velmora_device_config.json" in the
+// documents folder, so a terminal whose secure store was lost (new user
+// profile, reinstalled system) gets its configuration back at the next start.
+// Secrets (tokens, PINs, staff data) are never device keys and never reach the
+// file.
+//
+// All writes of the file run one after another on a serial chain, in the
+// order they were queued; a failed task never stops the ones after it.
+class DeviceConfigBackup {
+public:
+    using ReadOperation = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+    using WriteOperation = std::function<QCoro::Task<>(QString, QString)>;
+
+    static DeviceConfigBackup &instance();
+
+    static bool isDeviceKey(const QString &key);
+    static QString fileName() { return QStringLiteral("velmora_device_config.json"); }
+
+    // Sets (a value) or removes (none) a device key in the file; any other key
+    // is ignored at once.
+    QCoro::Task<> put(QString key, std::optional<QString> value);
+    // Brings the file up to date with the whole secure store; writes the file
+    // only when a device key is new or differs.
+    QCoro::Task<> backupAll(QMap<QString, QString> all);
+    // Copies the file's device keys into the store where the store holds no
+    // value or an empty one; returns how many were written. Never fails.
+    QCoro::Task<int> restore(ReadOperation read, WriteOperation write);
+
+    // The file's path: the documents folder, then "/", then the file name.
+    QString filePath();
+
+    // Tests start each case with a new HOME: forget the path and the cache.
+    void resetForTests();
+
+private:
+    DeviceConfigBackup();
+
+    const QMap<QString, QString> &load();
+    void writeFile();
+    class Gate;
+    class GateOpener;
+    struct Link {
+        std::shared_ptr<Gate> previous; // the task waits for this one to open
+        std::shared_ptr<Gate> mine;     // opened when the task has run
+    };
+    // Queues a task on the serial chain.
+    Link enqueue();
+
+    std::optional<QString> m_filePath;
+    std::optional<QMap<QString, QString>> m_cache;
+
+    std::shared_ptr<Gate> m_tail; // opens when the last queued task has run
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The order-type label with its sales channel in front ("Wolt · Apar"); the
+// label alone when there is no channel or only blanks.
+QString labelWithChannel(const QString &label, const std::optional<QString> &channel);

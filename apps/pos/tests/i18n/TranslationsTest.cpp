@@ -1,0 +1,143 @@
+#include "TempHome.h"
+#include "storage/RecordingSecureStore.h"
+
+#include "core/i18n/LanguageSelectorButton.h"
+#include "core/i18n/Translations.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/storage/DeviceConfigBackup.h"
+#include "features/settings/SettingsService.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+namespace {
+QJsonObject tableOf(const char *code)
+{
+    QFile file(QStringLiteral(":/i18n/%1.json").arg(QLatin1String(code)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << code << ": " << error.errorString().toStdString();
+    return document.object();
+}
+
+TEST(TextTable, EveryKeyHasAllFourTextsAndAWellFormedName)
+{
+    const QJsonObject english = tableOf("en");
+    ASSERT_FALSE(english.isEmpty());
+    static const QRegularExpression keyForm(QStringLiteral("^[a-z][a-zA-Z0-9]*(\\.[a-z][a-zA-Z0-9]*){1,2}$"));
+    for (const char *code : {"az", "ru", "en", "tr"}) {
+        const QJsonObject table = tableOf(code);
+        EXPECT_EQ(table.keys(), english.keys()) << code << " has other keys than en";
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            EXPECT_TRUE(keyForm.match(it.key()).hasMatch()) << it.key().toStdString();
+            EXPECT_TRUE(it.value().isString()) << code << " " << it.key().toStdString();
+            EXPECT_FALSE(it.value().toString().trimmed().isEmpty()) << code << " " << it.key().toStdString();
+        }
+    }
+}
+
+TEST(TextTable, LooksUpTheLanguageThenEnglishThenTheKey)
+{
+    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("common.cancel")), QStringLiteral("Ləğv et"));
+    EXPECT_EQ(Translations(QStringLiteral("ru")).t(QStringLiteral("common.cancel")), QStringLiteral("Отмена"));
+    EXPECT_EQ(Translations(QStringLiteral("tr"))(QStringLiteral("common.cancel")), QStringLiteral("İptal"));
+    EXPECT_EQ(Translations(QStringLiteral("de")).t(QStringLiteral("common.cancel")), QStringLiteral("Cancel"));
+    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+    EXPECT_EQ(Translations(QStringLiteral("en")).t(QStringLiteral("cat.updateWarnBody")),
+              QStringLiteral("The POS will close and the new version will be installed.\n"
+                             "This process takes 30 seconds to 1 minute."));
+}
+
+class LanguageTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        store = &RecordingSecureStore::install();
+        DeviceConfigBackup::instance().resetForTests();
+    }
+
+    std::unique_ptr<SettingsService> loadedService()
+    {
+        auto service = std::make_unique<SettingsService>();
+        if (!service->isLoaded()) {
+            QSignalSpy spy(service.get(), &SettingsService::loaded);
+            EXPECT_TRUE(spy.wait(5000));
+        }
+        return service;
+    }
+
+    static QStringList checkedCodes(const LanguageSelectorButton &button)
+    {
+        QStringList codes;
+        for (QAction *action : button.menu()->actions()) {
+            if (action->isChecked())
+                codes.append(action->data().toString());
+        }
+        return codes;
+    }
+
+    RecordingSecureStore *store = nullptr;
+};
+
+TEST_F(LanguageTest, ProviderFollowsOnlyTheLocale)
+{
+    auto settings = loadedService();
+    TranslationsProvider provider(*settings);
+    QSignalSpy changed(&provider, &TranslationsProvider::changed);
+    EXPECT_EQ(provider.state().languageCode(), QStringLiteral("az"));
+
+    QCoro::waitFor(settings->update(settings->state().copyWith({.name = QStringLiteral("Other")})));
+    EXPECT_EQ(changed.count(), 0);
+
+    QCoro::waitFor(settings->update(settings->state().copyWith({.locale = QStringLiteral("ru")})));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(provider.state().t(QStringLiteral("common.cancel")), QStringLiteral("Отмена"));
+}
+
+TEST_F(LanguageTest, SelectorShowsTheCurrentCodeAndSwitchesAtOnce)
+{
+    auto settings = loadedService();
+    LanguageSelectorButton button(*settings);
+    EXPECT_EQ(button.text(), QStringLiteral("AZ"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Dil / Язык / Language"));
+    ASSERT_EQ(button.menu()->actions().size(), 4);
+    EXPECT_EQ(button.menu()->actions().at(1)->text(), QStringLiteral("RU  Русский"));
+    EXPECT_EQ(checkedCodes(button), QStringList{QStringLiteral("az")});
+
+    button.menu()->actions().at(3)->trigger(); // Türkçe
+    EXPECT_EQ(settings->state().locale, QStringLiteral("tr")) << "the state changes without waiting for the store";
+    EXPECT_EQ(button.text(), QStringLiteral("TR"));
+    EXPECT_EQ(checkedCodes(button), QStringList{QStringLiteral("tr")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->writtenKeys.size(), 57);
+}
+
+TEST_F(LanguageTest, ChoosingTheCurrentLanguageWritesNothing)
+{
+    auto settings = loadedService();
+    LanguageSelectorButton button(*settings);
+    QSignalSpy changed(settings.get(), &SettingsService::changed);
+    button.menu()->actions().at(0)->trigger(); // az, already current
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store->writtenKeys.isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(checkedCodes(button), QStringList{QStringLiteral("az")});
+}
+
+TEST_F(LanguageTest, UnknownCodeShowsAzWithNoEntryChecked)
+{
+    QCoro::waitFor(store->InMemorySecureStore::write(QStringLiteral("settings_locale"), QStringLiteral("de")));
+    auto settings = loadedService();
+    LanguageSelectorButton button(*settings);
+    EXPECT_EQ(button.text(), QStringLiteral("AZ"));
+    EXPECT_TRUE(checkedCodes(button).isEmpty());
+    EXPECT_EQ(TranslationsProvider(*settings).state().t(QStringLiteral("common.cancel")), QStringLiteral("Cancel"));
+}
+} // namespace

@@ -1,0 +1,104 @@
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/DeviceConfigBackup.h"
+#include "core/storage/KeychainSecureStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+// The real secure store against a real Secret Service. The outer test starts
+// this same program again inside a private D-Bus session with its own unlocked
+// gnome-keyring (so it never touches the user's keyring and runs beside other
+// tests); the inner test does the work. The keyring daemon leaves when its
+// session bus ends.
+namespace {
+const char *const kChildVariable = "VELMORA_SECRET_SERVICE_SESSION";
+
+TEST(SecretServiceE2E, RealStoreRoundTripInAPrivateSession)
+{
+    for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool << " is not installed";
+
+    // A non-empty password is needed for the login collection to be created.
+    const QString script = QStringLiteral(
+        "printf 'velmora-e2e' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null || exit 90\n"
+        "exec \"$@\"\n");
+    QProcess session;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    session.setProcessEnvironment(environment);
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    session.start(QStringLiteral("dbus-run-session"),
+                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                   QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=SecretServiceSession.*")});
+    ASSERT_TRUE(session.waitForStarted(10000)) << session.errorString().toStdString();
+    if (!session.waitForFinished(90000)) {
+        session.kill(); // ends the bus, and with it the keyring daemon
+        session.waitForFinished(5000);
+        FAIL() << "the private session did not finish:\n" << session.readAll().toStdString();
+    }
+    const QByteArray output = session.readAll();
+    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+QStringList plainFilesHolding(const QByteArray &needle, const QString &root)
+{
+    QStringList hits;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+            hits.append(file.fileName());
+    }
+    return hits;
+}
+
+TEST(SecretServiceSession, ValuesRoundTripAndDeviceKeysReachTheBackupFile)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs only inside the private session started by SecretServiceE2E";
+
+    AppSecureStorage &storage = AppSecureStorage::instance();
+    storage.setBackend(std::make_unique<KeychainSecureStore>(QStringLiteral("velmora_pos_e2e")));
+    const QString secret = QStringLiteral("e2e-access-token-5f2c");
+
+    QCoro::waitFor(storage.write(QStringLiteral("access_token"), secret));
+    QCoro::waitFor(storage.write(QStringLiteral("brand_slug"), QStringLiteral("dəniz")));
+    QCoro::waitFor(storage.write(QStringLiteral("settings_name"), QStringLiteral("Dəniz Restoranı")));
+
+    EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("access_token"))), secret);
+    EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("brand_slug"))), QStringLiteral("dəniz"));
+    EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("never_written"))), std::nullopt);
+
+    // A fresh backend (as after a restart) still lists every key.
+    storage.setBackend(std::make_unique<KeychainSecureStore>(QStringLiteral("velmora_pos_e2e")));
+    const QMap<QString, QString> all = QCoro::waitFor(storage.readAll());
+    EXPECT_EQ(all.keys(), (QStringList{QStringLiteral("access_token"), QStringLiteral("brand_slug"),
+                                       QStringLiteral("settings_name")}));
+
+    QFile backup(DeviceConfigBackup::instance().filePath());
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly)) << backup.fileName().toStdString();
+    const QJsonObject file = QJsonDocument::fromJson(backup.readAll()).object();
+    EXPECT_EQ(file.value(QStringLiteral("brand_slug")).toString(), QStringLiteral("dəniz"));
+    EXPECT_EQ(file.value(QStringLiteral("settings_name")).toString(), QStringLiteral("Dəniz Restoranı"));
+    EXPECT_FALSE(file.contains(QStringLiteral("access_token")));
+    EXPECT_TRUE(plainFilesHolding(secret.toUtf8(), QDir::homePath()).isEmpty())
+        << "the secret reached a plain file: " << plainFilesHolding(secret.toUtf8(), QDir::homePath()).join(", ").toStdString();
+
+    QCoro::waitFor(storage.remove(QStringLiteral("brand_slug")));
+    EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("brand_slug"))), std::nullopt);
+    QCoro::waitFor(storage.deleteAll());
+    EXPECT_TRUE(QCoro::waitFor(storage.readAll()).isEmpty());
+    EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("access_token"))), std::nullopt);
+}
+} // namespace

@@ -1,0 +1,232 @@
+#include "TempHome.h"
+#include "storage/RecordingSecureStore.h"
+
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/DeviceConfigBackup.h"
+#include "features/settings/SettingsService.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <functional>
+
+namespace {
+class SettingsServiceTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        store = &RecordingSecureStore::install();
+        DeviceConfigBackup::instance().resetForTests();
+        ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
+    }
+
+    void putStored(const QString &key, const QString &value)
+    {
+        QCoro::waitFor(store->InMemorySecureStore::write(key, value));
+    }
+
+    std::optional<QString> stored(const QString &key)
+    {
+        return QCoro::waitFor(store->InMemorySecureStore::read(key));
+    }
+
+    static void waitLoaded(SettingsService &service)
+    {
+        if (!service.isLoaded()) {
+            QSignalSpy spy(&service, &SettingsService::loaded);
+            ASSERT_TRUE(spy.wait(5000));
+        }
+    }
+
+    RestaurantSettings loadedSettings()
+    {
+        SettingsService service;
+        waitLoaded(service);
+        return service.state();
+    }
+
+    RecordingSecureStore *store = nullptr;
+};
+
+TEST_F(SettingsServiceTest, FreshTerminalHasTheDefaults)
+{
+    const RestaurantSettings s = loadedSettings();
+    EXPECT_EQ(s.name, QStringLiteral("Velmora"));
+    EXPECT_EQ(s.address, std::nullopt);
+    EXPECT_DOUBLE_EQ(s.vatRate, 18.0);
+    EXPECT_EQ(s.currency, QStringLiteral("₼"));
+    EXPECT_EQ(s.currencyCode, QStringLiteral("AZN"));
+    EXPECT_EQ(s.locale, QStringLiteral("az"));
+    EXPECT_EQ(s.footerMessage, QStringLiteral("Təşəkkür edirik!"));
+    EXPECT_TRUE(s.autoPrintKot);
+    EXPECT_FALSE(s.receiptShowSocials);
+    EXPECT_EQ(s.receiptFeedbackQrLabel, QStringLiteral("QR kodu skan et · Rəy bildirin"));
+    EXPECT_EQ(s.kotChefNoteLines, 3);
+    EXPECT_EQ(s.loginBackground, QStringLiteral("template:teal"));
+    EXPECT_EQ(s.reportHourTo, 24);
+    EXPECT_EQ(s.reportPrintNote, QString());
+    EXPECT_EQ(s.eodCleanupHour, 4);
+    EXPECT_FALSE(s.ekassaEnabled);
+    EXPECT_EQ(s.toStoredValues(), RestaurantSettings{}.toStoredValues());
+    EXPECT_EQ(RestaurantSettings::storageKeys().size(), 57);
+    EXPECT_TRUE(store->writtenKeys.isEmpty()) << "loading must not write";
+}
+
+TEST_F(SettingsServiceTest, StoredTextsParseByTheRulesOfTheirKind)
+{
+    struct Case {
+        const char *key;
+        QString storedText;
+        std::function<bool(const RestaurantSettings &)> holds;
+        const char *what;
+    };
+    const Case cases[] = {
+        {"settings_vat_rate", QStringLiteral("abc"), [](auto &s) { return s.vatRate == 18.0; }, "bad real keeps 18.0"},
+        {"settings_vat_rate", QString(), [](auto &s) { return s.vatRate == 18.0; }, "empty real keeps 18.0"},
+        {"settings_vat_rate", QStringLiteral("12.5"), [](auto &s) { return s.vatRate == 12.5; }, "real"},
+        {"settings_service_charge", QStringLiteral("10"), [](auto &s) { return s.serviceChargePercent == 10.0; }, "whole as real"},
+        {"settings_receipt_kot_chef_note_lines", QStringLiteral("x"), [](auto &s) { return s.kotChefNoteLines == 3; }, "bad whole gives 3"},
+        {"settings_receipt_kot_chef_note_lines", QStringLiteral("2.5"), [](auto &s) { return s.kotChefNoteLines == 3; }, "fraction is no whole"},
+        {"settings_report_hour_to", QStringLiteral("30"), [](auto &s) { return s.reportHourTo == 30; }, "no range check"},
+        {"settings_report_hour_from", QStringLiteral("-2"), [](auto &s) { return s.reportHourFrom == -2; }, "negative whole"},
+        {"settings_eod_hour", QStringLiteral(""), [](auto &s) { return s.eodCleanupHour == 4; }, "empty whole gives 4"},
+        {"settings_auto_kot", QStringLiteral("1"), [](auto &s) { return !s.autoPrintKot; }, "'1' is false"},
+        {"settings_auto_kot", QStringLiteral("TRUE"), [](auto &s) { return !s.autoPrintKot; }, "'TRUE' is false"},
+        {"settings_auto_kot", QStringLiteral("true"), [](auto &s) { return s.autoPrintKot; }, "'true'"},
+        {"settings_receipt_show_socials", QStringLiteral("true"), [](auto &s) { return s.receiptShowSocials; }, "receipt truth"},
+        {"settings_receipt_kot_auto_cut", QStringLiteral("false"), [](auto &s) { return !s.kotAutoCut; }, "kot truth"},
+        {"settings_name", QString(), [](auto &s) { return s.name.isEmpty(); }, "empty name stays empty"},
+        {"settings_address", QString(), [](auto &s) { return s.address == QString(); }, "empty address is text"},
+        {"settings_receipt_font_preset", QStringLiteral("huge"), [](auto &s) { return s.receiptFontPreset == "huge"; }, "words unchecked"},
+        {"settings_receipt_qr_menu_label", QString(), [](auto &s) { return s.receiptQrMenuLabel.isEmpty(); }, "empty label"},
+        {"settings_locale", QStringLiteral("tr"), [](auto &s) { return s.locale == "tr"; }, "locale"},
+    };
+    for (const Case &c : cases) {
+        QCoro::waitFor(store->deleteAll());
+        putStored(QString::fromLatin1(c.key), c.storedText);
+        EXPECT_TRUE(c.holds(loadedSettings())) << c.what << " (" << c.key << " = '" << c.storedText.toStdString() << "')";
+    }
+}
+
+TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBack)
+{
+    SettingsService service;
+    waitLoaded(service);
+    QSignalSpy changed(&service, &SettingsService::changed);
+    const RestaurantSettings next = service.state().copyWith(
+        {.name = QStringLiteral("Dəniz"), .vatRate = 12.5, .serviceChargePercent = 10.0, .locale = QStringLiteral("ru"),
+         .autoPrintKot = false, .receiptInstagram = QStringLiteral("@deniz"), .kotChefNoteLines = 5});
+    QCoro::waitFor(service.update(next));
+
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store->writtenKeys, RestaurantSettings::storageKeys()) << "every key, once, in field order";
+    EXPECT_EQ(stored(QStringLiteral("settings_vat_rate")), QStringLiteral("12.5"));
+    EXPECT_EQ(stored(QStringLiteral("settings_service_charge")), QStringLiteral("10.0"));
+    EXPECT_EQ(stored(QStringLiteral("settings_auto_kot")), QStringLiteral("false"));
+    EXPECT_EQ(stored(QStringLiteral("settings_receipt_kot_chef_note_lines")), QStringLiteral("5"));
+    EXPECT_EQ(stored(QStringLiteral("settings_address")), QString()) << "none is stored as the empty text";
+    EXPECT_EQ(stored(QStringLiteral("settings_receipt_logo_base64")), QString());
+
+    const RestaurantSettings reloaded = loadedSettings();
+    EXPECT_EQ(reloaded.toStoredValues(), next.toStoredValues());
+    EXPECT_EQ(reloaded.address, QString()) << "an address saved as none reads back as the empty text";
+    EXPECT_EQ(reloaded.locale, QStringLiteral("ru"));
+
+    // The same record again still notifies and rewrites everything.
+    store->writtenKeys.clear();
+    QCoro::waitFor(service.update(service.state()));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(store->writtenKeys.size(), 57);
+}
+
+TEST_F(SettingsServiceTest, SettingsKeysAreMirroredIntoTheBackupFile)
+{
+    SettingsService service;
+    waitLoaded(service);
+    QCoro::waitFor(service.update(service.state().copyWith({.name = QStringLiteral("Dəniz")})));
+    QFile file(documentsPath() + QStringLiteral("/velmora_device_config.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(object.size(), 57);
+    EXPECT_EQ(object.value(QStringLiteral("settings_name")).toString(), QStringLiteral("Dəniz"));
+}
+
+TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForce)
+{
+    SettingsService service;
+    waitLoaded(service);
+    putStored(QStringLiteral("settings_footer"), QStringLiteral("old footer"));
+    store->failWriteOfKey = QStringLiteral("settings_locale"); // field 9 of 57
+    const RestaurantSettings next = service.state().copyWith(
+        {.name = QStringLiteral("New"), .locale = QStringLiteral("en"), .footerMessage = QStringLiteral("new footer"),
+         .receiptEmphasis = QStringLiteral("normal")});
+
+    EXPECT_TRUE(waitForFailure(service.update(next)));
+    EXPECT_EQ(service.state().locale, QStringLiteral("en"));
+    EXPECT_FALSE(ThermalPrinterService::layoutSettings().receiptEmphasis);
+    EXPECT_EQ(stored(QStringLiteral("settings_name")), QStringLiteral("New"));
+    EXPECT_EQ(stored(QStringLiteral("settings_footer")), QStringLiteral("old footer"));
+    EXPECT_EQ(store->writtenKeys.size(), 8);
+}
+
+TEST_F(SettingsServiceTest, UnreadableStoreKeepsTheDefaults)
+{
+    putStored(QStringLiteral("settings_name"), QStringLiteral("Stored"));
+    store->failReadOfKey = QStringLiteral("settings_vat_rate");
+    const RestaurantSettings s = loadedSettings();
+    EXPECT_EQ(s.name, QStringLiteral("Velmora"));
+}
+
+TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
+{
+    putStored(QStringLiteral("settings_receipt_emphasis"), QStringLiteral("normal"));
+    putStored(QStringLiteral("settings_receipt_kot_chef_note_lines"), QStringLiteral("0"));
+    putStored(QStringLiteral("settings_receipt_feedback_qr_url"), QStringLiteral("https://r.example/{orderId}"));
+    SettingsService service;
+    waitLoaded(service);
+    PrintLayoutSettings layout = ThermalPrinterService::layoutSettings();
+    EXPECT_FALSE(layout.receiptEmphasis);
+    EXPECT_EQ(layout.kotChefNoteLines, 0);
+    EXPECT_EQ(layout.receiptFeedbackQrUrl, QStringLiteral("https://r.example/{orderId}"));
+
+    // Every word but exactly "normal" prints bold.
+    QCoro::waitFor(service.update(service.state().copyWith(
+        {.receiptShowUnpaidStatus = false, .receiptFontPreset = QStringLiteral("compact"),
+         .receiptEmphasis = QStringLiteral("Normal"), .kotTableSize = QStringLiteral("large"), .kotShowUrgentTag = true})));
+    layout = ThermalPrinterService::layoutSettings();
+    EXPECT_TRUE(layout.receiptEmphasis);
+    EXPECT_FALSE(layout.receiptShowUnpaidStatus);
+    EXPECT_EQ(layout.receiptFontPreset, QStringLiteral("compact"));
+    EXPECT_EQ(layout.kotTableSize, QStringLiteral("large"));
+    EXPECT_TRUE(layout.kotShowUrgentTag);
+    EXPECT_EQ(layout, SettingsService::printLayoutOf(service.state()));
+}
+
+TEST(RestaurantSettingsTest, CopyWithKeepsAbsentFieldsAndClearLogoWins)
+{
+    const RestaurantSettings base = RestaurantSettings{}.copyWith({.address = QStringLiteral("Bakı"),
+                                                                   .receiptLogoBase64 = QStringLiteral("AAAA")});
+    const RestaurantSettings renamed = base.copyWith({.name = QStringLiteral("Other")});
+    EXPECT_EQ(renamed.address, QStringLiteral("Bakı"));
+    EXPECT_EQ(renamed.receiptLogoBase64, QStringLiteral("AAAA"));
+
+    const RestaurantSettings cleared = base.copyWith({.receiptLogoBase64 = QStringLiteral("BBBB"), .clearLogo = true});
+    EXPECT_EQ(cleared.receiptLogoBase64, std::nullopt);
+    EXPECT_EQ(cleared.address, QStringLiteral("Bakı"));
+}
+
+TEST(RestaurantSettingsTest, RealsStoreAsTheShortestTextWithAWholeValueEndingInPointZero)
+{
+    const std::pair<double, const char *> cases[] = {
+        {18.0, "18.0"}, {0.0, "0.0"}, {12.5, "12.5"}, {0.1, "0.1"}, {-3.0, "-3.0"}, {7.25, "7.25"}, {100.0, "100.0"},
+    };
+    for (const auto &[value, text] : cases) {
+        EXPECT_EQ(RestaurantSettings::realToStored(value), QLatin1String(text)) << value;
+        EXPECT_EQ(QString::fromLatin1(text).toDouble(), value);
+    }
+}
+} // namespace
