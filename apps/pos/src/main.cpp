@@ -1,4 +1,5 @@
 #include "QuitOnTerminationSignal.h"
+#include "core/database/AppDatabase.h"
 #include "core/theme/AppFonts.h"
 
 #include <QApplication>
@@ -15,6 +16,10 @@ int main(int argc, char **argv)
     const QString family = AppFonts::loadInter();
     if (!family.isEmpty())
         QApplication::setFont(QFont(family, 10));
+
+    // Opens (creates or upgrades) the local store in the background; a failure is logged.
+    auto openStore = []() -> QCoro::Task<> { try { co_await AppDatabase::initialize(); } catch (const std::exception &e) { qCritical("Local store: %s", e.what()); } };
+    QCoro::Task<> storeOpening = openStore();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Velmora Terminal"));

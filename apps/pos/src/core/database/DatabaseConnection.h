@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/database/Session.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QSet>
+
+#include <QCoroFuture>
+#include <QCoroTask>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QueryWatch;
+
+// The one background worker that owns the SQLite connection. Work is run one
+// job at a time in the order it was submitted; a job is a function of the
+// open Session. The connection opens lazily with the first job (`onOpen`
+// creates or upgrades the schema); a failed open is retried by the next job.
+// After a job that wrote through the table accessors, `tablesUpdated` is
+// emitted once on the event loop with the tables it touched.
+class DatabaseConnection : public QObject {
+    Q_OBJECT
+public:
+    using PathProvider = std::function<QString()>;
+    using OpenHook = std::function<void(Session &)>;
+
+    DatabaseConnection(PathProvider path, OpenHook onOpen, QObject *parent = nullptr);
+    ~DatabaseConnection() override;
+
+    // Runs `job(Session&)` on the worker; the future carries its result or exception.
+    template<class F>
+    auto submit(F job) -> QFuture<std::invoke_result_t<F &, Session &>>
+    {
+        using R = std::invoke_result_t<F &, Session &>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        post([this, promise, job = std::move(job)]() mutable {
+            try {
+                Session &session = openedSession();
+                try {
+                    if constexpr (std::is_void_v<R>)
+                        job(session);
+                    else
+                        promise->addResult(job(session));
+                } catch (...) {
+                    announce(session.takeUpdated());
+                    throw;
+                }
+                announce(session.takeUpdated());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+    // The same, awaited by a coroutine on the event loop.
+    template<class F>
+    auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, Session &>>
+    {
+        using R = std::invoke_result_t<F &, Session &>;
+        QFuture<R> future = submit(std::move(job));
+        if constexpr (std::is_void_v<R>)
+            co_await future;
+        else
+            co_return co_await future;
+    }
+
+    // Runs `body(Session&)` as one transaction on the worker. Nothing else runs
+    // on the connection until it commits or rolls back; watchers hear of its
+    // writes once, after the commit.
+    template<class F>
+    auto transaction(F body) -> QCoro::Task<std::invoke_result_t<F &, Session &>>
+    {
+        return run([body = std::move(body)](Session &s) mutable { return s.transaction([&] { return body(s); }); });
+    }
+
+    // A select re-run whenever a write to one of `tables` commits; `deliver`
+    // gets each fresh result on the event loop, starting with the first.
+    template<class R>
+    QueryWatch *watch(QSet<QString> tables, QObject *context, std::function<R(Session &)> query,
+                      std::function<void(const R &)> deliver);
+
+signals:
+    void tablesUpdated(const QSet<QString> &tables);
+
+private:
+    void post(std::function<void()> job);
+    Session &openedSession();
+    void announce(QSet<QString> tables);
+    void workerLoop();
+
+    PathProvider m_path;
+    OpenHook m_onOpen;
+    std::unique_ptr<Session> m_session; // touched only on the worker
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// A live watched select. Destroyed with its context object (or by the caller);
+// results that arrive after that are dropped.
+class QueryWatch : public QObject {
+    Q_OBJECT
+public:
+    QueryWatch(DatabaseConnection *connection, QSet<QString> tables, QObject *context,
+               std::function<void(QueryWatch *)> refresh);
+    // Runs the select again now.
+    void refresh();
+    const QSet<QString> &tables() const { return m_tables; }
+    // Bumps the generation so an older, slower result is not delivered after a newer one.
+    quint64 nextGeneration() { return ++m_generation; }
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+
+private:
+    QSet<QString> m_tables;
+    std::function<void(QueryWatch *)> m_refresh;
+    quint64 m_generation = 0;
+};
+
+template<class R>
+QueryWatch *DatabaseConnection::watch(QSet<QString> tables, QObject *context, std::function<R(Session &)> query,
+                                      std::function<void(const R &)> deliver)
+{
+    auto *w = new QueryWatch(this, std::move(tables), context, [this, query, deliver](QueryWatch *self) {
+        const quint64 generation = self->nextGeneration();
+        QPointer<QueryWatch> guard(self);
+        submit(query)
+            .then(self, [guard, generation, deliver](const R &result) {
+                if (guard && guard->isCurrent(generation))
+                    deliver(result);
+            })
+            .onFailed(self, [](const std::exception &e) {
+                qWarning("Watched select failed: %s", e.what());
+            });
+    });
+    w->refresh();
+    return w;
+}

@@ -1,0 +1,117 @@
+#include "core/database/DatabaseMigration.h"
+
+#include "core/database/DatabaseErrors.h"
+#include "core/database/Session.h"
+#include "core/database/StatementSql.h"
+#include "core/database/tables/Categories.h"
+#include "core/database/tables/ComboCategories.h"
+#include "core/database/tables/Combos.h"
+#include "core/database/tables/Customers.h"
+#include "core/database/tables/OrderItemDeletions.h"
+#include "core/database/tables/OrderItems.h"
+#include "core/database/tables/Orders.h"
+#include "core/database/tables/Payments.h"
+#include "core/database/tables/PrintedBatches.h"
+#include "core/database/tables/Products.h"
+#include "core/database/tables/RestaurantTables.h"
+#include "core/database/tables/SyncQueue.h"
+
+namespace {
+
+bool messageHasAny(const DatabaseException &e, std::initializer_list<const char *> words)
+{
+    const QString message = e.sqliteMessage().toLower();
+    for (const char *word : words)
+        if (message.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+const QList<const TableInfo *> &DatabaseMigration::schema()
+{
+    static const QList<const TableInfo *> tables{
+        &CategoryEntity::tableInfo(),      &ComboCategoryEntity::tableInfo(),
+        &ComboEntity::tableInfo(),         &ProductEntity::tableInfo(),
+        &RestaurantTableEntity::tableInfo(), &CustomerEntity::tableInfo(),
+        &OrderEntity::tableInfo(),         &OrderItemEntity::tableInfo(),
+        &OrderItemDeletion::tableInfo(),   &PaymentEntity::tableInfo(),
+        &SyncQueueEntity::tableInfo(),     &PrintedBatche::tableInfo(),
+    };
+    return tables;
+}
+
+void DatabaseMigration::run(Session &session)
+{
+    const int stored = session.userVersion();
+    if (stored == 0)
+        onCreate(session);
+    else if (stored != schemaVersion)
+        onUpgrade(session, stored);
+    beforeOpen(session);
+    if (stored != schemaVersion)
+        session.setUserVersion(schemaVersion);
+}
+
+void DatabaseMigration::onCreate(Session &session)
+{
+    for (const TableInfo *table : schema())
+        session.execute(StatementSql::createTable(*table));
+}
+
+void DatabaseMigration::onUpgrade(Session &session, int from)
+{
+    // A store written by a later release (above our version) runs no step.
+    if (from < 2)
+        safeCreateTable(session, ComboEntity::tableInfo());
+    if (from < 3) {
+        safeCreateTable(session, ComboCategoryEntity::tableInfo());
+        safeAddColumn(session, ComboEntity::tableInfo(), QStringLiteral("category_id"));
+    }
+    if (from < 4)
+        safeAddColumn(session, OrderEntity::tableInfo(), QStringLiteral("waiter_name"));
+    if (from < 5) {
+        safeAddColumn(session, OrderItemEntity::tableInfo(), QStringLiteral("client_item_id"));
+        safeAddColumn(session, PaymentEntity::tableInfo(), QStringLiteral("client_payment_id"));
+    }
+    if (from < 6) {
+        safeAddColumn(session, OrderEntity::tableInfo(), QStringLiteral("sales_channel_id"));
+        safeAddColumn(session, OrderEntity::tableInfo(), QStringLiteral("sales_channel_name"));
+    }
+    if (from < 7)
+        safeAddColumn(session, OrderItemEntity::tableInfo(), QStringLiteral("sent_at"));
+    if (from < 8)
+        safeAddColumn(session, PaymentEntity::tableInfo(), QStringLiteral("paid_by_name"));
+    if (from < 9)
+        safeCreateTable(session, OrderItemDeletion::tableInfo());
+    if (from < 10)
+        safeCreateTable(session, PrintedBatche::tableInfo());
+}
+
+void DatabaseMigration::beforeOpen(Session &session)
+{
+    session.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+void DatabaseMigration::safeCreateTable(Session &session, const TableInfo &table)
+{
+    try {
+        session.execute(StatementSql::createTable(table));
+    } catch (const DatabaseException &e) {
+        if (!messageHasAny(e, {"already exists", "duplicate"}))
+            throw;
+    }
+}
+
+void DatabaseMigration::safeAddColumn(Session &session, const TableInfo &table, const QString &column)
+{
+    const int index = table.indexOf(column);
+    Q_ASSERT(index >= 0);
+    try {
+        session.execute(StatementSql::addColumn(table, table.columns.at(index)));
+    } catch (const DatabaseException &e) {
+        if (!messageHasAny(e, {"duplicate column", "already"}))
+            throw;
+    }
+}

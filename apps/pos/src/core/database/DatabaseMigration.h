@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/database/ColumnDef.h"
+
+#include <QList>
+
+class Session;
+
+// The three steps of opening the store: creation of a new store, the upgrade
+// steps of an older one, and the statement run before every open.
+class DatabaseMigration {
+public:
+    static constexpr int schemaVersion = 10;
+
+    // The twelve tables in the order of creation.
+    static const QList<const TableInfo *> &schema();
+
+    // Runs on the worker right after the file is opened.
+    static void run(Session &session);
+
+    static void onCreate(Session &session);
+    static void onUpgrade(Session &session, int from);
+    static void beforeOpen(Session &session);
+
+    // Tolerant schema operations: an object that already exists is not an error.
+    static void safeCreateTable(Session &session, const TableInfo &table);
+    static void safeAddColumn(Session &session, const TableInfo &table, const QString &column);
+};
