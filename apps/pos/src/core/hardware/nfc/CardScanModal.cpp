@@ -210,9 +210,12 @@ void CardScanModal::setTimeoutForTests(std::chrono::milliseconds timeout)
 
 QCoro::Task<std::optional<QString>> CardScanModal::show(QWidget *context, const QString &title)
 {
-    const std::optional<QVariant> value = co_await showAppDialog(
-        [title](AppDialog &dialog) -> QWidget * { return new CardScanPanel(dialog, title); }, context,
-        /*barrierDismissible=*/true);
+    // (Builder and task bound to locals: GCC mishandles temporaries inside co_await.)
+    std::function<QWidget *(AppDialog &)> builder = [title](AppDialog &dialog) -> QWidget * {
+        return new CardScanPanel(dialog, title);
+    };
+    auto dialogTask = showAppDialog(std::move(builder), context, /*barrierDismissible=*/true);
+    const std::optional<QVariant> value = co_await std::move(dialogTask);
     if (!value || !value->canConvert<QString>() || value->toString().isEmpty())
         co_return std::nullopt;
     co_return value->toString();

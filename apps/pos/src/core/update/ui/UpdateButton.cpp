@@ -277,9 +277,12 @@ QCoro::Task<> UpdateButton::showAppDialog(UpdateInfo info)
     const QPointer<UpdateButton> self(this);
     m_dialogsOpen = true;
     UpdateNotifier *notifier = m_notifier;
-    const std::optional<QVariant> choice = co_await ::showAppDialog(
-        [info, notifier](AppDialog &dialog) { return newVersionPanel(dialog, info, notifier); }, this,
-        /*barrierDismissible=*/!info.mandatory);
+    // (Task and builder bound to locals: GCC mishandles temporaries inside co_await.)
+    std::function<QWidget *(AppDialog &)> builder = [info, notifier](AppDialog &dialog) {
+        return newVersionPanel(dialog, info, notifier);
+    };
+    auto dialogTask = ::showAppDialog(std::move(builder), this, /*barrierDismissible=*/!info.mandatory);
+    const std::optional<QVariant> choice = co_await std::move(dialogTask);
     if (!self)
         co_return;
     if (choice && choice->toString() == kNow)
@@ -291,8 +294,9 @@ QCoro::Task<> UpdateButton::showAppDialog(UpdateInfo info)
 QCoro::Task<> UpdateButton::confirmAndUpdate(UpdateInfo info)
 {
     const QPointer<UpdateButton> self(this);
-    const std::optional<bool> yes = co_await showAppDialogOf<bool>(confirmationPanel, this,
-                                                                   /*barrierDismissible=*/false);
+    std::function<QWidget *(AppDialog &)> builder = confirmationPanel;
+    auto dialogTask = showAppDialogOf<bool>(std::move(builder), this, /*barrierDismissible=*/false);
+    const std::optional<bool> yes = co_await std::move(dialogTask);
     // Cancelling leaves everything as it was, a mandatory update included.
     if (!self || !yes.value_or(false))
         co_return;
@@ -309,45 +313,54 @@ QCoro::Task<> UpdateButton::runAutoUpdate(UpdateInfo info)
     QPointer<AppDialog> progressDialog;
     auto builder = [&progressDialog, progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
         progressDialog = &dialog;
-        return new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
+        auto *panel = new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
             token.cancel(cancelledReason);
             dialog.closeWith(std::nullopt);
         });
+        progress->setParent(panel); // lives exactly as long as the dialog that shows it
+        return panel;
     };
     // Not awaited: the dialog stays while the download runs.
     QCoro::connect(::showAppDialog(builder, this, /*barrierDismissible=*/false), this, [](auto &&) {});
 
     QString failure;
     try {
-        const auto onProgress = [progress](qint64 received, qint64 total) {
+        UpdateInstallerService::Progress onProgress = [progress](qint64 received, qint64 total) {
             // Without a length (-1) the bar stays where it is.
             if (progress && total > 0)
                 progress->setProgress(static_cast<double>(received) / static_cast<double>(total));
         };
-        const QString installer = co_await UpdateInstallerService::instance().download(info.downloadUrl, token,
-                                                                                       onProgress);
-        if (!self)
-            co_return; // the screen went away: nothing is installed
+        auto downloadTask = UpdateInstallerService::instance().download(info.downloadUrl, token, onProgress);
+        const QString installer = co_await std::move(downloadTask);
+        if (!self) {
+            // The screen went away: nothing is installed, and no dialog is left
+            // that nobody can close.
+            if (progressDialog)
+                progressDialog->closeWith(std::nullopt);
+            co_return;
+        }
         if (progress) {
             progress->setPhase(tr_("cat.updatePhaseInstalling"));
             progress->setProgress(1.0);
         }
-        co_await UpdateInstallerService::instance().runSilentAndExit(installer);
+        auto handOver = UpdateInstallerService::instance().runSilentAndExit(installer);
+        co_await std::move(handOver);
     } catch (const UpdateError &error) {
         failure = error.message();
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!self)
-        co_return;
+    if (!self) {
+        if (progressDialog)
+            progressDialog->closeWith(std::nullopt);
+        co_return; // failures are not shown once the screen has gone
+    }
     if (failure.isNull()) {
         // Handed over: the program is ending.
         co_return;
     }
     if (progressDialog)
         progressDialog->closeWith(std::nullopt);
-    if (progress)
-        progress->deleteLater();
     // The update state stays as it is, so the button stays for another try.
     TopToast::showSnack(this, SnackBar{tr_("cat.updateFailedPrefix") + failure, UpdateUi::danger(), std::nullopt,
                                        std::chrono::milliseconds(5000)});
