@@ -1,6 +1,7 @@
 #include "update/UpdateTestSupport.h"
 
 #include "core/i18n/TranslationsProvider.h"
+#include "core/storage/AppSecureStorage.h"
 #include "core/ui/AppDialog.h"
 #include "core/ui/TopToast.h"
 #include "core/update/UpdateInstallerService.h"
@@ -82,6 +83,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
         TopToast::setDisplayDuration(5000ms);
         auto &service = UpdateInstallerService::instance();
         service.setLauncherForTests([this](const QString &program, const QStringList &arguments) {

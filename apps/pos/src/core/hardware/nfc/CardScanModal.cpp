@@ -87,6 +87,9 @@ public:
     CardScanPanel(AppDialog &dialog, const QString &title) : m_dialog(&dialog)
     {
         setObjectName(QStringLiteral("cardScanModal"));
+    this->setAttribute(Qt::WA_StyledBackground);
+    this->setStyleSheet(this->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(this->objectName(), AppTheme::surface().name()));
         setFixedWidth(380);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 18);

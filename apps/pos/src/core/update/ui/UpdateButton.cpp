@@ -80,6 +80,9 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
 {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("updateNewVersionDialog"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(panel->objectName(), AppTheme::surface().name()));
     panel->setMaximumWidth(kDialogWidth);
     panel->setFixedWidth(kDialogWidth);
     auto *layout = new QVBoxLayout(panel);
@@ -154,6 +157,9 @@ QWidget *confirmationPanel(AppDialog &dialog)
 {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("updateConfirmDialog"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(panel->objectName(), AppTheme::surface().name()));
     panel->setFixedWidth(kDialogWidth);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);

@@ -97,6 +97,9 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::fun
     const QColor accent = AppTheme::accent();
     setFixedWidth(360);
     setObjectName(QStringLiteral("updateProgressDialog"));
+    this->setAttribute(Qt::WA_StyledBackground);
+    this->setStyleSheet(this->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(this->objectName(), AppTheme::surface().name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
