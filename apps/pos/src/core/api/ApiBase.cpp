@@ -1,0 +1,52 @@
+#include "core/api/ApiBase.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+#ifndef VELMORA_DEFAULT_SERVER_URL
+#define VELMORA_DEFAULT_SERVER_URL "https://api.velmora.app"
+#endif
+
+namespace {
+const QString kFallbackAddress = QStringLiteral(VELMORA_DEFAULT_SERVER_URL "/api/v1");
+}
+
+QString configuredServerAddress()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VELMORA_SERVER_URL");
+    return fromEnvironment.trimmed().isEmpty() ? QStringLiteral(VELMORA_DEFAULT_SERVER_URL)
+                                               : fromEnvironment;
+}
+
+QString normalizeApiBase(const QString &configured, const QString &fallback)
+{
+    QString address = configured.trimmed();
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    if (address.isEmpty())
+        return fallback;
+    static const QRegularExpression versioned(QStringLiteral("/api/v\\d+$"));
+    if (versioned.match(address).hasMatch())
+        return address;
+    return address + QStringLiteral("/api/v1");
+}
+
+const QString &kApiBaseUrl()
+{
+    static const QString base = normalizeApiBase(configuredServerAddress(), kFallbackAddress);
+    return base;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool mayCarryCredentials(const QUrl &url)
+{
+    return url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0
+        || isLoopbackHost(url.host());
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The back end's base address: the configured server address (the build-time
+// default, overridden by the environment variable VELMORA_SERVER_URL) with
+// "/api/v<N>" ensured at its end. Formed once per process.
+const QString &kApiBaseUrl();
+
+// Trims blanks and trailing slashes; keeps an address that already ends in
+// "/api/v<digits>", else appends "/api/v1"; nothing left gives `fallback`.
+QString normalizeApiBase(const QString &configured, const QString &fallback);
+
+// The configured server address before normalisation.
+QString configuredServerAddress();
+
+// True for 127.0.0.0/8, ::1 and "localhost".
+bool isLoopbackHost(const QString &host);
+
+// Bearer and refresh tokens travel only over https, or to this machine (the
+// demo and the tests run a plain-HTTP server on the loopback interface).
+bool mayCarryCredentials(const QUrl &url);

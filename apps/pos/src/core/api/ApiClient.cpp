@@ -1,0 +1,368 @@
+#include "core/api/ApiClient.h"
+
+#include "core/api/ApiBase.h"
+#include "core/api/FriendlyErrors.h"
+#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/support/DiagnosticsLog.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+namespace {
+const QString kAccessToken = QStringLiteral("access_token");
+const QString kRefreshToken = QStringLiteral("refresh_token");
+const QString kTenantId = QStringLiteral("tenant_id");
+
+bool skipsCredentials(const QString &path)
+{
+    for (const char *open : {"/auth/login", "/auth/register", "/auth/refresh", "/health"})
+        if (path.contains(QLatin1String(open)))
+            return true;
+    return false;
+}
+
+QJsonValue decodeBody(const QByteArray &data)
+{
+    if (data.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (document.isObject())
+            return document.object();
+        if (document.isArray())
+            return document.array();
+    }
+    // A bare JSON scalar, else plain text.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + data + "]", &error);
+    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    return QString::fromUtf8(data);
+}
+
+ApiErrorKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return ApiErrorKind::cancelled;
+    case QNetworkReply::TimeoutError:
+        return ApiErrorKind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return ApiErrorKind::badCertificate;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::UnknownProxyError:
+        return ApiErrorKind::connectionError;
+    default:
+        return ApiErrorKind::unknown;
+    }
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+} // namespace
+
+void ApiClient::Prepared::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+ApiClient &ApiClient::instance()
+{
+    static ApiClient *client = new ApiClient(kApiBaseUrl());
+    return *client;
+}
+
+ApiClient::ApiClient(QString baseUrl, QObject *parent)
+    : QObject(parent)
+    , m_baseUrl(std::move(baseUrl))
+{
+}
+
+void ApiClient::setTimeouts(int connectMs, int receiveMs)
+{
+    m_connectTimeoutMs = connectMs;
+    m_receiveTimeoutMs = receiveMs;
+}
+
+QCoro::Task<QJsonValue> ApiClient::get(QString path, QUrlQuery query, ApiRequestOptions options)
+{
+    co_return (co_await send("GET", std::move(path), std::move(query), std::nullopt, std::move(options))).data;
+}
+
+QCoro::Task<ApiResponse> ApiClient::getResponse(QString path, QUrlQuery query, ApiRequestOptions options)
+{
+    co_return co_await send("GET", std::move(path), std::move(query), std::nullopt, std::move(options));
+}
+
+QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, ApiRequestOptions options)
+{
+    co_return (co_await send("POST", std::move(path), {}, std::move(body), std::move(options))).data;
+}
+
+QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body, ApiRequestOptions options)
+{
+    co_return (co_await send("PATCH", std::move(path), {}, std::move(body), std::move(options))).data;
+}
+
+QCoro::Task<QJsonValue> ApiClient::del(QString path, QJsonValue body, ApiRequestOptions options)
+{
+    co_return (co_await send("DELETE", std::move(path), {}, std::move(body), std::move(options))).data;
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQuery query,
+                                        std::optional<QJsonValue> body, ApiRequestOptions options)
+{
+    Prepared request;
+    request.method = method;
+    request.url = QUrl(m_baseUrl + path);
+    if (!query.isEmpty())
+        request.url.setQuery(query);
+    request.setHeader("Content-Type", "application/json");
+    if (body && !body->isUndefined() && !body->isNull()) {
+        request.hasBody = true;
+        if (body->isObject())
+            request.body = QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
+        else if (body->isArray())
+            request.body = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
+        else
+            request.body = QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    }
+    request.options = std::move(options);
+
+    if (!skipsCredentials(path))
+        co_await addCredentials(request, path);
+
+    Outcome outcome = co_await perform(m_manager, request);
+    const bool silent = request.options.extra.value(QStringLiteral("silent")).toBool();
+
+    if (outcome.value) {
+        if (!silent)
+            if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
+                status->markOnline();
+        co_return *outcome.value;
+    }
+
+    ApiException failure = std::move(*outcome.error);
+
+    // An expired token: renew it once for everyone, then repeat this request.
+    if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401
+        && !path.contains(QLatin1String("/auth/refresh"))) {
+        std::optional<QString> refreshToken;
+        try {
+            refreshToken = co_await AppSecureStorage::instance().read(kRefreshToken);
+        } catch (const std::exception &error) {
+            qWarning() << "ApiClient: cannot read the refresh token:" << error.what();
+        }
+        if (refreshToken && !refreshToken->isEmpty()) {
+                    const std::optional<QString> accessToken = co_await sharedRefresh(*refreshToken);
+                    if (accessToken) {
+                Prepared repeat = request;
+                repeat.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
+                Outcome repeated = co_await perform(m_plainManager, repeat);
+                if (repeated.value)
+                    co_return *repeated.value;
+            }
+        }
+    }
+
+    QVariantMap extra = request.options.extra;
+    extra.insert(QStringLiteral("friendlyMessage"), friendlyApiError(failure));
+    failure.setExtra(extra);
+    if (!silent)
+        if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
+            status->markFailure(failure);
+    throw failure;
+}
+
+QCoro::Task<> ApiClient::addCredentials(Prepared &request, const QString &path)
+{
+    Q_UNUSED(path);
+    std::optional<QString> accessToken;
+    std::optional<QString> tenantId;
+    try {
+        accessToken = co_await AppSecureStorage::instance().read(kAccessToken);
+        tenantId = co_await AppSecureStorage::instance().read(kTenantId);
+    } catch (const std::exception &error) {
+        // Without the store the request goes out bare; the server answers 401.
+        qWarning() << "ApiClient: cannot read the credentials:" << error.what();
+    }
+    if (accessToken && !accessToken->isEmpty()) {
+        if (mayCarryCredentials(request.url))
+            request.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
+        else
+            reportInsecureBase(request.url);
+    }
+    if (tenantId && !tenantId->isEmpty())
+        request.setHeader("X-Tenant-Id", tenantId->toUtf8());
+}
+
+void ApiClient::reportInsecureBase(const QUrl &url)
+{
+    if (m_insecureReported)
+        return;
+    m_insecureReported = true;
+    DiagnosticsLog::instance().add(
+        QStringLiteral("network"), QStringLiteral("error"),
+        QStringLiteral("Server address is not https: sign-in tokens are not sent"),
+        QStringLiteral("The configured server %1 uses plain HTTP on a host that is not this machine; "
+                       "requests go out without the bearer token. Configure an https address.")
+            .arg(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString()));
+}
+
+QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manager, Prepared request)
+{
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        request.hasBody ? manager.sendCustomRequest(networkRequest, request.method, request.body)
+                        : manager.sendCustomRequest(networkRequest, request.method));
+
+    const int receiveTimeoutMs = request.options.receiveTimeoutMs.value_or(m_receiveTimeoutMs);
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    bool sent = false;
+    QNetworkReply *raw = reply.get();
+    QObject::connect(&timer, &QTimer::timeout, raw, [&] {
+        timedOut = true;
+        raw->abort();
+    });
+    QObject::connect(raw, &QNetworkReply::requestSent, &timer, [&] {
+        sent = true;
+        timer.start(receiveTimeoutMs);
+    });
+    auto progressed = [&] {
+        if (sent)
+            timer.start(receiveTimeoutMs);
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &timer, progressed);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &timer, progressed);
+    timer.start(m_connectTimeoutMs);
+
+    if (!raw->isFinished())
+        co_await raw;
+    timer.stop();
+    QObject::disconnect(raw, nullptr, &timer, nullptr);
+
+    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const QByteArray data = raw->readAll();
+
+    Outcome outcome;
+    if (timedOut) {
+        outcome.error = ApiException(sent ? ApiErrorKind::receiveTimeout : ApiErrorKind::connectionTimeout,
+                                     sent ? QStringLiteral("The server took too long to answer")
+                                          : QStringLiteral("Connecting to the server timed out"),
+                                     request.method, request.url);
+    } else if (status != 0 && (status < 200 || status > 299)) {
+        outcome.error = ApiException(ApiErrorKind::badResponse,
+                                     QStringLiteral("HTTP %1 from %2").arg(status).arg(request.url.path()),
+                                     request.method, request.url, status, decodeBody(data));
+    } else if (raw->error() != QNetworkReply::NoError) {
+        outcome.error = ApiException(kindOf(raw->error()), raw->errorString(), request.method, request.url,
+                                     status ? std::optional<int>(status) : std::nullopt);
+    } else {
+        outcome.value = ApiResponse{status, decodeBody(data)};
+    }
+    if (outcome.error)
+        outcome.error->setExtra(request.options.extra);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::sharedRefresh(QString refreshToken)
+{
+    std::shared_ptr<TokenRefreshFlight> flight = m_refresh;
+    if (!flight) {
+        flight = std::make_shared<TokenRefreshFlight>();
+        m_refresh = flight;
+        // Runs on by itself; every waiter, this one included, awaits its signal.
+        [[maybe_unused]] auto running = runRefresh(flight, refreshToken);
+    }
+    co_await TokenRefreshFlight::Wait{flight.get()};
+    // A copy: the task's result is moved out, and the other waiters read it too.
+    std::optional<QString> token = flight->accessToken;
+    co_return token;
+}
+
+QCoro::Task<> ApiClient::runRefresh(std::shared_ptr<TokenRefreshFlight> flight, QString refreshToken)
+{
+    std::optional<QString> token;
+    try {
+        token = co_await doRefresh(refreshToken);
+    } catch (const std::exception &error) {
+        qWarning() << "ApiClient: token refresh failed:" << error.what();
+    }
+    flight->accessToken = token;
+    flight->done = true;
+    if (m_refresh == flight)
+        m_refresh.reset();
+    // Every request waiting for this refresh goes on now, each to its repeat.
+    const std::vector<std::coroutine_handle<>> waiters = std::exchange(flight->waiters, {});
+    for (std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
+{
+    Prepared request;
+    request.method = "POST";
+    request.url = QUrl(m_baseUrl + QStringLiteral("/auth/refresh"));
+    request.setHeader("Content-Type", "application/json");
+    request.hasBody = true;
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("refreshToken"), refreshToken}})
+                       .toJson(QJsonDocument::Compact);
+    if (!mayCarryCredentials(request.url)) {
+        reportInsecureBase(request.url);
+        co_return std::nullopt;
+    }
+
+    const Outcome outcome = co_await perform(m_plainManager, request);
+    if (outcome.error) {
+        const std::optional<int> status = outcome.error->status();
+        if (outcome.error->kind() == ApiErrorKind::badResponse && (status == 401 || status == 403)) {
+            // The server refused the refresh token: the session is over.
+            try {
+                co_await AppSecureStorage::instance().remove(kAccessToken);
+                co_await AppSecureStorage::instance().remove(kRefreshToken);
+            } catch (const std::exception &error) {
+                qWarning() << "ApiClient: cannot delete the refused tokens:" << error.what();
+            }
+        }
+        co_return std::nullopt;
+    }
+
+    const QJsonObject data = outcome.value->data.toObject().value(QStringLiteral("data")).toObject();
+    const QJsonValue access = data.value(QStringLiteral("accessToken"));
+    const QJsonValue refresh = data.value(QStringLiteral("refreshToken"));
+    if (!access.isString() || !refresh.isString()) {
+        qWarning() << "ApiClient: token refresh answer without both tokens; keeping the stored ones";
+        co_return std::nullopt;
+    }
+    co_await AppSecureStorage::instance().write(kAccessToken, access.toString());
+    co_await AppSecureStorage::instance().write(kRefreshToken, refresh.toString());
+    co_return access.toString();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/api/ApiException.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QUrlQuery>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <memory>
+#include <vector>
+
+struct ApiResponse {
+    int status = 0;
+    QJsonValue data;
+};
+
+// The token refresh that is running; every request that met a 401 meanwhile
+// waits for this same one.
+struct TokenRefreshFlight {
+    bool done = false;
+    std::optional<QString> accessToken;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    // co_await Wait{flight}: resumes when the refresh has ended.
+    struct Wait {
+        TokenRefreshFlight *flight;
+        bool await_ready() const noexcept { return flight->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { flight->waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+};
+
+// The one client for every call of the terminal to the back end. Paths are
+// relative to the base address ("/inventory/stock"). Answers arrive as decoded
+// JSON (object, list or text); failures as ApiException with "friendlyMessage"
+// set in its extras.
+//
+// On the way out a request gets the bearer token and "X-Tenant-Id" from the
+// secure store (not for sign-in, registration, refresh and health paths). A 401
+// triggers one token refresh shared by every request failing at that time,
+// then each of them is repeated once. Answers and failures of requests that
+// are not "silent" are reported to the connection status.
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    static ApiClient &instance();
+
+    explicit ApiClient(QString baseUrl, QObject *parent = nullptr);
+
+    const QString &baseUrl() const { return m_baseUrl; }
+
+    QCoro::Task<QJsonValue> get(QString path, QUrlQuery query = {}, ApiRequestOptions options = {});
+    // The same GET, giving the answer's status with its body.
+    QCoro::Task<ApiResponse> getResponse(QString path, QUrlQuery query = {}, ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> post(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> del(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+
+    // Time-outs in milliseconds: connecting and sending (10 s), then waiting
+    // for the answer between two received chunks (30 s).
+    void setTimeouts(int connectMs, int receiveMs);
+
+    struct Prepared {
+        QByteArray method;
+        QUrl url;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        bool hasBody = false;
+        ApiRequestOptions options;
+        void setHeader(const QByteArray &name, const QByteArray &value);
+    };
+    struct Outcome {
+        std::optional<ApiResponse> value;
+        std::optional<ApiException> error;
+    };
+
+private:
+    QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
+                                 std::optional<QJsonValue> body, ApiRequestOptions options);
+    QCoro::Task<> addCredentials(Prepared &request, const QString &path);
+    QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
+    QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);
+    QCoro::Task<> runRefresh(std::shared_ptr<TokenRefreshFlight> flight, QString refreshToken);
+    QCoro::Task<std::optional<QString>> doRefresh(QString refreshToken);
+    void reportInsecureBase(const QUrl &url);
+
+    QString m_baseUrl;
+    int m_connectTimeoutMs = 10'000;
+    int m_receiveTimeoutMs = 30'000;
+    QNetworkAccessManager m_manager;
+    // Refresh and the repeated request go out on their own client.
+    QNetworkAccessManager m_plainManager;
+    std::shared_ptr<TokenRefreshFlight> m_refresh;
+    bool m_insecureReported = false;
+};

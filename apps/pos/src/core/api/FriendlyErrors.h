@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/i18n/Translations.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+enum class FriendlyTone { warning, info, danger, neutral };
+
+// The symbol a failure panel shows; the view draws it.
+enum class FriendlyIcon { errorCircle, clock, padlock, circularArrow, wifiOff, inboxTray, cloudOff };
+
+// A failure described for a screen.
+struct FriendlyError {
+    FriendlyIcon icon;
+    QString title;
+    QString message; // may be empty
+    FriendlyTone tone;
+    bool retry;
+};
+
+// One fixed Azerbaijani line for toasts and dialogs.
+QString friendlyApiError(const std::exception &error, const std::optional<QString> &fallback = std::nullopt);
+
+// A panel description in the language of `t`.
+FriendlyError describeError(const std::exception &error, const Translations &t);
+
+// The message the HTTP client attached to a failed call, else friendlyApiError.
+QString friendlyMessageOf(const std::exception &error);

@@ -1,0 +1,81 @@
+#include "core/features/FeatureFlagsService.h"
+
+#include "core/api/ApiClient.h"
+#include "core/api/ApiException.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QSettings>
+
+namespace {
+const QString kCacheKey = QStringLiteral("pos_feature_flags");
+}
+
+FeatureFlagsService::FeatureFlagsService(ApiClient &api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+{
+}
+
+void FeatureFlagsService::setState(const FeatureFlags &flags)
+{
+    m_state = flags;
+    emit changed();
+}
+
+QCoro::Task<> FeatureFlagsService::refresh()
+{
+    try {
+        const QJsonValue body = co_await m_api.get(QStringLiteral("/tenants/me/features"));
+        QJsonObject reply;
+        if (body.isObject() && body.toObject().value(QStringLiteral("data")).isObject())
+            reply = body.toObject().value(QStringLiteral("data")).toObject();
+        else if (body.isObject())
+            reply = body.toObject();
+        else
+            co_return;
+        const FeatureFlags flags = FeatureFlags::fromJson(reply);
+        m_fromServer = true;
+        setState(flags);
+        QSettings settings;
+        settings.setValue(kCacheKey, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            throw std::runtime_error("the preference store cannot be written");
+        qInfo().noquote() << "✓ Feature flags refresh-ləndi: loyalty="
+                                 + QString::fromLatin1(flags.loyalty.enabled ? "true" : "false");
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("⚠ Feature flags refresh failed: ") + QString::fromUtf8(error.what())
+                                    + QStringLiteral(" — keş-dən davam edirik");
+    }
+}
+
+QCoro::Task<> FeatureFlagsService::loadCache()
+{
+    try {
+        const QString cached = QSettings().value(kCacheKey).toString();
+        if (cached.isEmpty())
+            co_return;
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(cached.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            throw DataFormatError("cached feature flags are not a JSON object");
+        const FeatureFlags flags = FeatureFlags::fromJson(document.object());
+        // A server answer that arrived first is newer than any cache.
+        if (!m_fromServer)
+            setState(flags);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("⚠ Feature flags cache load failed: ") + QString::fromUtf8(error.what());
+    }
+    co_return;
+}
+
+FeatureFlagsService &featureFlagsProvider()
+{
+    static FeatureFlagsService *service = [] {
+        auto *created = new FeatureFlagsService(ApiClient::instance());
+        [[maybe_unused]] auto loading = created->loadCache();
+        return created;
+    }();
+    return *service;
+}

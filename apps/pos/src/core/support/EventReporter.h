@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+class ApiClient;
+
+// Sends selected failures to the server ("/alerts/pos-event"), at most one per
+// alert type in five minutes. Never fails towards its caller; callers do not wait.
+class EventReporter {
+public:
+    static EventReporter &instance();
+    explicit EventReporter(ApiClient &api, std::function<QDateTime()> clock = {});
+
+    QCoro::Task<> report(QString type, QString message, QString details);
+    QCoro::Task<> syncError(QString message, QString details);
+    QCoro::Task<> orderError(QString message, QString details);
+    QCoro::Task<> paymentError(QString message, QString details);
+    QCoro::Task<> blocked(QString details);
+
+private:
+    ApiClient &m_api;
+    std::function<QDateTime()> m_clock;
+    QHash<QString, QDateTime> m_lastSent;
+};

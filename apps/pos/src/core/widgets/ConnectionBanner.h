@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "core/i18n/Translations.h"
+
+#include <QColor>
+
+// What the connection icon shows for one server state and waiting count.
+struct ConnectionBanner {
+    enum class Symbol { wifiOff, cloudOff, cloudDone, cloudSync };
+    QColor color;
+    Symbol symbol;
+    QString tag;   // "🟢", "🟠", "🔴", "📡"
+    QString label; // tooltip
+
+    static const QColor kDanger;  // #E94D6A
+    static const QColor kPending; // #E89500
+    static const QColor kSuccess; // the palette's success colour
+
+    static ConnectionBanner resolve(ConnectionStatus status, int waiting, const Translations &t);
+    static QString badgeText(int waiting); // "" for 0, "9+" from 10
+    static QString titleFor(const QString &tag, const Translations &t);
+    static QString descriptionFor(const QString &tag, const Translations &t);
+};

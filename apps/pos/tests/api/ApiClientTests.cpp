@@ -1,0 +1,257 @@
+#include "core/api/ApiBase.h"
+#include "core/api/ApiClient.h"
+#include "core/storage/AppSecureStorage.h"
+
+#include "FakeBackend.h"
+#include "TempHome.h"
+
+#include <QTcpServer>
+
+#include <QCoroTask>
+
+namespace {
+
+class ApiClientTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        client = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    }
+
+    void store(const QString &key, const QString &value)
+    {
+        QCoro::waitFor(AppSecureStorage::instance().write(key, value));
+    }
+    std::optional<QString> stored(const QString &key)
+    {
+        return QCoro::waitFor(AppSecureStorage::instance().read(key));
+    }
+
+    // Runs the call and gives its failure; fails the test when it succeeds.
+    // (QCoro::waitFor never returns when the task throws, so catch inside.)
+    static QCoro::Task<std::optional<ApiException>> caught(QCoro::Task<QJsonValue> task)
+    {
+        try {
+            co_await task;
+        } catch (const ApiException &error) {
+            co_return error;
+        }
+        co_return std::nullopt;
+    }
+    ApiException failureOf(QCoro::Task<QJsonValue> task)
+    {
+        std::optional<ApiException> failure = QCoro::waitFor(caught(std::move(task)));
+        if (failure)
+            return *failure;
+        ADD_FAILURE() << "the call succeeded";
+        return ApiException(ApiErrorKind::unknown, {}, {}, {});
+    }
+
+    static QJsonObject tokens(const QString &access, const QString &refresh)
+    {
+        return {{"data", QJsonObject{{"accessToken", access}, {"refreshToken", refresh}}}};
+    }
+
+    FakeBackend backend;
+    std::unique_ptr<ApiClient> client;
+};
+
+TEST(ApiBaseTest, NormalisesTheConfiguredAddress)
+{
+    const QString fallback = QStringLiteral("https://fallback.example/api/v1");
+    const struct {
+        const char *configured;
+        const char *expected;
+    } cases[] = {
+        {"https://srv.example/", "https://srv.example/api/v1"},
+        {"  https://srv.example  ", "https://srv.example/api/v1"},
+        {"https://srv.example/api/v2/", "https://srv.example/api/v2"},
+        {"https://srv.example/api/v12///", "https://srv.example/api/v12"},
+        {"https://srv.example/api/v1", "https://srv.example/api/v1"},
+        {"https://srv.example/api/v", "https://srv.example/api/v/api/v1"},
+        {" /// ", "https://fallback.example/api/v1"},
+        {"\t//\n", "https://fallback.example/api/v1"},
+        {"", "https://fallback.example/api/v1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(normalizeApiBase(QString::fromUtf8(c.configured), fallback), QString::fromUtf8(c.expected))
+            << c.configured;
+}
+
+TEST(ApiBaseTest, CredentialsTravelOnlyOverHttpsOrToThisMachine)
+{
+    EXPECT_TRUE(mayCarryCredentials(QUrl("https://srv.example/api/v1")));
+    EXPECT_TRUE(mayCarryCredentials(QUrl("http://127.0.0.1:8080/api/v1")));
+    EXPECT_TRUE(mayCarryCredentials(QUrl("http://localhost/api/v1")));
+    EXPECT_TRUE(mayCarryCredentials(QUrl("http://[::1]:9/api/v1")));
+    EXPECT_FALSE(mayCarryCredentials(QUrl("http://srv.example/api/v1")));
+    EXPECT_FALSE(mayCarryCredentials(QUrl("http://192.168.1.10/api/v1")));
+    EXPECT_FALSE(mayCarryCredentials(QUrl("http://127.0.0.1.evil.example/api/v1")));
+}
+
+TEST_F(ApiClientTest, AddsTokenAndTenantExceptOnOpenPaths)
+{
+    store("access_token", "tok");
+    store("tenant_id", "t-42");
+    for (const char *path : {"/orders", "/health/live", "/auth/login", "/auth/register"})
+        backend.onJson("*", QStringLiteral("/api/v1") + path, 200, QJsonObject{{"ok", true}});
+
+    QCoro::waitFor(client->get("/orders"));
+    QCoro::waitFor(client->get("/health/live"));
+    QCoro::waitFor(client->post("/auth/login", QJsonObject{{"pin", "1"}}));
+    QCoro::waitFor(client->post("/auth/register", QJsonObject{}));
+
+    const auto orders = backend.requestsTo("/api/v1/orders").value(0);
+    EXPECT_EQ(orders.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(orders.header("X-Tenant-Id"), "t-42");
+    EXPECT_EQ(orders.header("Content-Type"), "application/json");
+    for (const char *open : {"/api/v1/health/live", "/api/v1/auth/login", "/api/v1/auth/register"}) {
+        const auto request = backend.requestsTo(open).value(0);
+        EXPECT_TRUE(request.header("Authorization").isEmpty()) << open;
+        EXPECT_TRUE(request.header("X-Tenant-Id").isEmpty()) << open;
+    }
+}
+
+TEST_F(ApiClientTest, WithoutTenantOnlyTheTokenGoesOut)
+{
+    store("access_token", "tok");
+    backend.onJson("GET", "/api/v1/orders", 200, QJsonArray{1, 2});
+    const QJsonValue answer = QCoro::waitFor(client->get("/orders"));
+    EXPECT_EQ(answer.toArray().size(), 2);
+    const auto request = backend.requestsTo("/api/v1/orders").value(0);
+    EXPECT_EQ(request.header("Authorization"), "Bearer tok");
+    EXPECT_FALSE(request.headers.contains("x-tenant-id"));
+}
+
+TEST_F(ApiClientTest, ConcurrentUnauthorisedCallsShareOneRefreshAndAreEachRepeated)
+{
+    store("access_token", "old");
+    store("refresh_token", "r-old");
+    store("tenant_id", "t-1");
+    backend.on("GET", "/api/v1/orders", [](const RecordedRequest &r) {
+        return r.header("Authorization") == "Bearer new"
+            ? FakeResponse::json(200, QJsonObject{{"id", r.query.queryItemValue("n")}})
+            : FakeResponse::json(401, QJsonObject{{"message", "expired"}});
+    });
+    backend.on("POST", "/api/v1/auth/refresh", FakeResponse::json(200, tokens("new", "r-new"), 150));
+
+    std::vector<QCoro::Task<QJsonValue>> calls;
+    for (int n = 0; n < 3; ++n)
+        calls.push_back(client->get("/orders", QUrlQuery{{"n", QString::number(n)}}));
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(QCoro::waitFor(calls[n]).toObject().value("id").toString(), QString::number(n));
+
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/refresh"), 1);
+    EXPECT_EQ(backend.requestsTo("/api/v1/auth/refresh").value(0).json().value("refreshToken").toString(), "r-old");
+    int repeated = 0;
+    for (const auto &r : backend.requestsTo("/api/v1/orders"))
+        if (r.header("Authorization") == "Bearer new") {
+            ++repeated;
+            EXPECT_EQ(r.header("X-Tenant-Id"), "t-1");
+        }
+    EXPECT_EQ(repeated, 3);
+    EXPECT_EQ(stored("access_token"), "new");
+    EXPECT_EQ(stored("refresh_token"), "r-new");
+
+    // The slot is empty again: a later 401 starts a new refresh.
+    backend.on("GET", "/api/v1/orders", FakeResponse::json(401, QJsonObject{}));
+    failureOf(client->get("/orders"));
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/refresh"), 2);
+}
+
+TEST_F(ApiClientTest, RefusedRefreshDeletesBothTokensAndPassesTheFirstFailureOn)
+{
+    for (int refusal : {401, 403}) {
+        store("access_token", "old");
+        store("refresh_token", "r-old");
+        backend.onJson("GET", "/api/v1/orders", 401, QJsonObject{{"message", "expired"}});
+        backend.onJson("POST", "/api/v1/auth/refresh", refusal, QJsonObject{});
+        const ApiException failure = failureOf(client->get("/orders"));
+        EXPECT_EQ(failure.status(), 401) << refusal;
+        EXPECT_EQ(failure.extra().value("friendlyMessage").toString(), "🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
+        EXPECT_FALSE(stored("access_token").has_value()) << refusal;
+        EXPECT_FALSE(stored("refresh_token").has_value()) << refusal;
+    }
+}
+
+TEST_F(ApiClientTest, RefreshThatFailsOtherwiseKeepsTheTokens)
+{
+    const FakeResponse failures[] = {
+        FakeResponse::json(500, QJsonObject{}),
+        FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"accessToken", "only-one"}}}}),
+    };
+    for (const FakeResponse &refreshAnswer : failures) {
+        store("access_token", "old");
+        store("refresh_token", "r-old");
+        backend.onJson("GET", "/api/v1/orders", 401, QJsonObject{});
+        backend.on("POST", "/api/v1/auth/refresh", refreshAnswer);
+        EXPECT_EQ(failureOf(client->get("/orders")).status(), 401);
+        EXPECT_EQ(stored("access_token"), "old");
+        EXPECT_EQ(stored("refresh_token"), "r-old");
+    }
+}
+
+TEST_F(ApiClientTest, FailedRepeatPassesTheFirstFailureOn)
+{
+    store("access_token", "old");
+    store("refresh_token", "r-old");
+    backend.on("GET", "/api/v1/orders", [](const RecordedRequest &r) {
+        return r.header("Authorization") == "Bearer new" ? FakeResponse::json(500, QJsonObject{{"message", "boom"}})
+                                                         : FakeResponse::json(401, QJsonObject{{"message", "expired"}});
+    });
+    backend.onJson("POST", "/api/v1/auth/refresh", 200, tokens("new", "r-new"));
+    const ApiException failure = failureOf(client->get("/orders"));
+    EXPECT_EQ(failure.status(), 401);
+    EXPECT_EQ(failure.body().toObject().value("message").toString(), "expired");
+    EXPECT_EQ(backend.countOf("GET", "/api/v1/orders"), 2);
+}
+
+TEST_F(ApiClientTest, UnauthorisedWithoutRefreshTokenOrFromRefreshItselfIsNotRefreshed)
+{
+    store("access_token", "old");
+    backend.onJson("GET", "/api/v1/orders", 401, QJsonObject{});
+    const ApiException noToken = failureOf(client->get("/orders"));
+    EXPECT_EQ(noToken.status(), 401);
+    EXPECT_TRUE(noToken.extra().contains("friendlyMessage"));
+
+    store("refresh_token", "r");
+    backend.onJson("POST", "/api/v1/auth/refresh", 401, QJsonObject{});
+    EXPECT_EQ(failureOf(client->post("/auth/refresh", QJsonObject{{"refreshToken", "x"}})).status(), 401);
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/refresh"), 1);
+    EXPECT_EQ(stored("refresh_token"), "r");
+}
+
+TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)
+{
+    // Refused connection: a port nobody listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    ApiClient unreachable(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort));
+    const ApiException refused = failureOf(unreachable.get("/x", {}, ApiRequestOptions::silent()));
+    EXPECT_EQ(refused.kind(), ApiErrorKind::connectionError);
+    EXPECT_TRUE(refused.isSilent());
+    EXPECT_EQ(refused.extra().value("friendlyMessage").toString(),
+              "📡 İnternet bağlantısı yoxdur. Wi-Fi və ya kabeli yoxlayın.");
+
+    // An answer slower than the receive time-out.
+    client->setTimeouts(2000, 100);
+    backend.onJson("GET", "/api/v1/slow", 200, QJsonObject{}, 1000);
+    EXPECT_EQ(failureOf(client->get("/slow")).kind(), ApiErrorKind::receiveTimeout);
+
+    // An error status with its decoded body; a text answer stays text.
+    backend.onJson("POST", "/api/v1/orders", 409, QJsonObject{{"error", QJsonObject{{"message", "taken"}}}});
+    const ApiException conflict = failureOf(client->post("/orders", QJsonObject{{"a", 1}}));
+    EXPECT_EQ(conflict.kind(), ApiErrorKind::badResponse);
+    EXPECT_EQ(conflict.extra().value("friendlyMessage").toString(), "taken");
+    FakeResponse text;
+    text.body = "plain words";
+    text.contentType = "text/plain";
+    backend.on("GET", "/api/v1/text", text);
+    EXPECT_EQ(QCoro::waitFor(client->get("/text")).toString(), "plain words");
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "core/api/ApiClient.h"
+#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "core/connectivity/Connectivity.h"
+#include "core/storage/AppSecureStorage.h"
+
+#include "FakeBackend.h"
+#include "TempHome.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+class FakeMonitor : public NetworkMonitor {
+public:
+    QStringList kinds{QStringLiteral("wifi")};
+    bool failing = false;
+
+    QCoro::Task<QStringList> activeKinds() override
+    {
+        if (failing)
+            throw std::runtime_error("no network service");
+        QStringList answer = kinds; // co_return moves from an lvalue
+        co_return answer;
+    }
+    void change(const QStringList &next)
+    {
+        kinds = next;
+        emit kindsChanged(next);
+    }
+};
+
+class ConnectionStatusTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    }
+
+    std::unique_ptr<ConnectionStatusNotifier> makeNotifier()
+    {
+        ConnectionStatusNotifier::Options options;
+        options.checkIntervalMs = 60'000; // only explicit checks in these tests
+        options.healthTimeoutMs = 100;
+        auto notifier = std::make_unique<ConnectionStatusNotifier>(*api, monitor, options);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->isBusy(); }, 3000));
+        return notifier;
+    }
+
+    qsizetype healthChecks() const { return backend.countOf("GET", "/api/v1/health/live"); }
+
+    FakeBackend backend;
+    FakeMonitor monitor;
+    std::unique_ptr<ApiClient> api;
+};
+
+TEST_F(ConnectionStatusTest, HealthAnswerDecidesTheState)
+{
+    const struct {
+        const char *name;
+        FakeResponse answer;
+        ConnectionStatus expected;
+    } cases[] = {
+        {"200", FakeResponse::json(200, QJsonObject{{"status", "ok"}}), ConnectionStatus::online},
+        {"204", FakeResponse::json(204, QJsonValue()), ConnectionStatus::serverDown},
+        {"503", FakeResponse::json(503, QJsonObject{}), ConnectionStatus::serverDown},
+        {"too slow", FakeResponse::json(200, QJsonObject{}, 1000), ConnectionStatus::serverDown},
+    };
+    for (const auto &c : cases) {
+        backend.on("GET", "/api/v1/health/live", FakeResponse::json(503, QJsonObject{}));
+        auto notifier = makeNotifier();
+        ASSERT_EQ(notifier->state(), ConnectionStatus::serverDown);
+        backend.on("GET", "/api/v1/health/live", c.answer);
+        QCoro::waitFor(notifier->refresh());
+        EXPECT_EQ(notifier->state(), c.expected) << c.name;
+    }
+    // The check carries no token even when one is stored.
+    EXPECT_TRUE(backend.requestsTo("/api/v1/health/live").value(0).header("Authorization").isEmpty());
+}
+
+TEST_F(ConnectionStatusTest, RefusedConnectionIsServerDownAndNoNetworkIsOffline)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort));
+    auto notifier = makeNotifier();
+    EXPECT_EQ(notifier->state(), ConnectionStatus::serverDown);
+    EXPECT_EQ(toString(notifier->state()), "ConnectionStatus.serverDown");
+
+    monitor.kinds = {QStringLiteral("none")};
+    QCoro::waitFor(notifier->refresh());
+    EXPECT_EQ(notifier->state(), ConnectionStatus::offline);
+}
+
+TEST_F(ConnectionStatusTest, ClientReportsMoveTheStateWithoutWaitingForTheTimer)
+{
+    backend.onJson("GET", "/api/v1/health/live", 503, QJsonObject{});
+    auto notifier = makeNotifier();
+    ASSERT_EQ(ConnectionStatusNotifier::current(), notifier.get());
+    ASSERT_EQ(notifier->state(), ConnectionStatus::serverDown);
+    const qsizetype checksBefore = healthChecks();
+
+    // An error status on an ordinary call starts no check and changes nothing.
+    backend.onJson("GET", "/api/v1/orders", 500, QJsonObject{});
+    try { QCoro::waitFor(api->get("/orders").then([](const QJsonValue &) {}, [](const std::exception &) {})); } catch (...) {}
+    QTest::qWait(50);
+    EXPECT_EQ(healthChecks(), checksBefore);
+    EXPECT_EQ(notifier->state(), ConnectionStatus::serverDown);
+
+    // Any answer to an ordinary call marks the server online at once.
+    backend.onJson("GET", "/api/v1/orders", 200, QJsonArray{});
+    QCoro::waitFor(api->get("/orders"));
+    EXPECT_EQ(notifier->state(), ConnectionStatus::online);
+
+    // A silent answer is not reported.
+    backend.onJson("GET", "/api/v1/health/live", 503, QJsonObject{});
+    QCoro::waitFor(notifier->refresh());
+    backend.onJson("POST", "/api/v1/alerts/pos-event", 200, QJsonObject{});
+    QCoro::waitFor(api->post("/alerts/pos-event", QJsonObject{}, ApiRequestOptions::silent()));
+    EXPECT_EQ(notifier->state(), ConnectionStatus::serverDown);
+
+    notifier.reset();
+    EXPECT_EQ(ConnectionStatusNotifier::current(), nullptr);
+}
+
+TEST_F(ConnectionStatusTest, ConnectionFailureDuringACheckStartsNoSecondOne)
+{
+    backend.onJson("GET", "/api/v1/health/live", 200, QJsonObject{});
+    auto notifier = makeNotifier();
+    const qsizetype before = healthChecks();
+    backend.onJson("GET", "/api/v1/health/live", 200, QJsonObject{}, 60);
+    auto running = notifier->refresh();
+    ASSERT_TRUE(notifier->isBusy());
+    notifier->markFailure(ApiException(ApiErrorKind::connectionError, "down", "GET", QUrl()));
+    QCoro::waitFor(running);
+    EXPECT_EQ(healthChecks(), before + 1);
+
+    notifier->markFailure(ApiException(ApiErrorKind::receiveTimeout, "slow", "GET", QUrl()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() == before + 2 && !notifier->isBusy(); }, 3000));
+    notifier->markFailure(ApiException(ApiErrorKind::cancelled, "", "GET", QUrl()));
+    QTest::qWait(50);
+    EXPECT_EQ(healthChecks(), before + 2);
+}
+
+TEST_F(ConnectionStatusTest, NetworkChangesRecheckEvenWhenTheFirstQueryFailed)
+{
+    backend.onJson("GET", "/api/v1/health/live", 200, QJsonObject{});
+    monitor.failing = true;
+    auto notifier = makeNotifier();
+    EXPECT_EQ(healthChecks(), 0);
+    EXPECT_FALSE(notifier->isBusy());
+
+    monitor.failing = false;
+    monitor.change({QStringLiteral("ethernet")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() == 1; }, 3000));
+}
+
+TEST_F(ConnectionStatusTest, PeriodicCheck)
+{
+    backend.onJson("GET", "/api/v1/health/live", 200, QJsonObject{});
+    ConnectionStatusNotifier notifier(*api, monitor, {.checkIntervalMs = 40, .healthTimeoutMs = 100});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() >= 3; }, 3000));
+}
+
+TEST(ConnectivityWatcherTest, FirstAnswerThenChanges)
+{
+    FakeMonitor monitor;
+    monitor.kinds = {QStringLiteral("none")};
+    ConnectivityWatcher watcher(monitor);
+    EXPECT_EQ(watcher.value(), std::optional<bool>(false));
+    EXPECT_FALSE(watcher.isOnline());
+    QSignalSpy spy(&watcher, &ConnectivityWatcher::changed);
+    monitor.change({QStringLiteral("wifi"), QStringLiteral("none")});
+    EXPECT_TRUE(watcher.isOnline());
+    EXPECT_EQ(spy.count(), 1);
+
+    FakeMonitor broken;
+    broken.failing = true;
+    ConnectivityWatcher unknown(broken);
+    EXPECT_FALSE(unknown.value().has_value());
+    EXPECT_TRUE(unknown.isOnline());
+}
+
+} // namespace
