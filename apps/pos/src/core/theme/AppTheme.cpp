@@ -1,0 +1,297 @@
+#include "AppTheme.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+std::function<void()> appRestartHook;
+
+namespace {
+ThemeVariant g_variant = ThemeVariant::orvanta;
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr qreal kTextScale = 1.1;
+
+QString css(QRgb rgb, qreal opacity = 1.0)
+{
+    const int alpha = qRound(qAlpha(rgb) * opacity);
+    if (alpha == 255)
+        return QColor::fromRgb(rgb).name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(qRed(rgb))
+        .arg(qGreen(rgb))
+        .arg(qBlue(rgb))
+        .arg(alpha);
+}
+
+// Style sheets draw a radius larger than half the box height as a broken
+// shape, so a pill (999) is capped at half the component's usual height.
+QString px(qreal radius, qreal halfHeight)
+{
+    return QStringLiteral("%1px").arg(qRound(std::min(radius, halfHeight)));
+}
+
+// Usual half heights of the components, from their paddings and line heights.
+constexpr qreal kButtonHalf = 22;
+constexpr qreal kInputHalf = 24;
+constexpr qreal kChipHalf = 15;
+constexpr qreal kCardHalf = 60;
+
+QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
+{
+    const AppTextTheme base = AppTextTheme::base();
+    QString s;
+    // Filled buttons.
+    s += QStringLiteral(
+             "QPushButton { background: %1; color: %2; border: none; padding: 12px 24px;"
+             " border-radius: %3; %4 }\n"
+             "QPushButton:hover { background: %5; }\n"
+             "QPushButton:pressed { background: %6; }\n"
+             "QPushButton:disabled { background: %7; color: %8; }\n")
+             .arg(css(p.primary), css(kWhite), px(p.buttonRadius, kButtonHalf),
+                  base.titleMedium.withWeight(600).css(),
+                  QColor::fromRgb(p.primary).lighter(108).name(),
+                  QColor::fromRgb(p.primary).darker(112).name(), css(p.textPrimary2, 0.12),
+                  css(p.textPrimary2, 0.38));
+    // Text buttons (QPushButton::flat).
+    s += QStringLiteral("QPushButton[flat=\"true\"] { background: transparent; color: %1;"
+                        " padding: 8px 12px; }\n"
+                        "QPushButton[flat=\"true\"]:pressed { background: %2; }\n")
+             .arg(css(p.primary), css(p.primary, 0.12));
+    // Outlined buttons.
+    s += QStringLiteral("QPushButton[outlined=\"true\"] { background: transparent; color: %1;"
+                        " border: 1px solid %2; padding: 12px 20px; border-radius: %3; }\n"
+                        "QPushButton[outlined=\"true\"]:pressed { background: %4; }\n")
+             .arg(css(dark ? p.textPrimary2 : p.primary), css(p.borderColor),
+                  dark ? px(p.buttonRadius, kButtonHalf) : px(999, kButtonHalf),
+                  css(p.textPrimary2, 0.08));
+    // Cards.
+    s += QStringLiteral("QFrame[card=\"true\"] { background: %1; color: %4; border: 1px solid %2;"
+                        " border-radius: %3; }\n")
+             .arg(css(p.surface), css(p.borderColor), px(p.cardRadius, kCardHalf),
+                  css(p.textPrimary2));
+    // Text fields.
+    const QRgb inputFill = dark ? p.surfaceRaised : p.surface;
+    const int focusWidth = 2; // 2 px light, 1.5 px dark: style sheets draw whole pixels
+    s += QStringLiteral(
+             "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
+             " background: %1; color: %2; border: 1px solid %3; border-radius: %4;"
+             " padding: 14px 16px; selection-background-color: %5; selection-color: %6; }\n"
+             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,"
+             " QDoubleSpinBox:focus, QComboBox:focus { border: %7px solid %5;"
+             " padding: %8px %9px; }\n")
+             .arg(css(inputFill), css(p.textPrimary2), css(p.borderColor),
+                  px(p.inputRadius, kInputHalf), css(p.primary), css(kWhite))
+             .arg(focusWidth)
+             .arg(14 - (focusWidth - 1))
+             .arg(16 - (focusWidth - 1));
+    // Labels that use the secondary and hint colours.
+    s += QStringLiteral("QLabel[secondary=\"true\"] { color: %1; }\n"
+                        "QLabel[hint=\"true\"] { color: %2; }\n")
+             .arg(css(p.textSecondary), css(p.textMuted));
+    // App bar.
+    s += QStringLiteral("QWidget[appBar=\"true\"] { background: %1; color: %2; }\n"
+                        "QLabel[appBarTitle=\"true\"] { color: %2; %3 }\n")
+             .arg(css(p.surface), css(p.textPrimary2), base.titleLarge.withWeight(700).css());
+    // Tab bars and progress indicators.
+    s += QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
+                        " border: none; border-bottom: 2px solid transparent; }\n"
+                        "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }\n"
+                        "QProgressBar { background: %3; border: none; border-radius: 2px;"
+                        " max-height: 4px; text-align: center; }\n"
+                        "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
+             .arg(css(p.textSecondary), css(p.primary), css(p.primary, 0.24));
+
+    if (!dark) {
+        s += QStringLiteral("*[chip=\"true\"] { background: %1; color: %2; border: 1px solid %3;"
+                            " border-radius: %4; padding: 6px 12px; %5 }\n")
+                 .arg(css(p.surface), css(p.textPrimary2), css(p.borderColor),
+                      px(p.chipRadius, kChipHalf), text.labelLarge.css());
+        return s;
+    }
+
+    // Dark theme only: raised surfaces, lists, selection controls, dividers.
+    s += QStringLiteral("QDialog { background: %1; border-radius: %2; }\n"
+                        "QDialog QLabel[dialogTitle=\"true\"] { color: %3; %4 }\n"
+                        "QMenu { background: %1; color: %3; border: 1px solid %5;"
+                        " border-radius: 8px; padding: 4px; %6 }\n"
+                        "QMenu::item { padding: 8px 16px; border-radius: 4px; }\n"
+                        "QMenu::item:selected { background: %7; }\n"
+                        "QComboBox QAbstractItemView { background: %1; color: %3;"
+                        " selection-background-color: %7; border: 1px solid %5; }\n")
+             .arg(css(p.surfaceRaised), px(p.cardRadius, kCardHalf), css(p.textPrimary2),
+                  base.titleLarge.withWeight(700).css(), css(p.borderColor),
+                  base.bodyMedium.css(), css(p.textPrimary2, 0.08));
+    s += QStringLiteral("QListView, QListWidget, QTreeView { background: transparent; color: %1;"
+                        " border: none; }\n"
+                        "QListView::item, QListWidget::item { color: %1; }\n")
+             .arg(css(p.textPrimary2));
+    s += QStringLiteral(
+             "QCheckBox { color: %1; spacing: 10px; }\n"
+             "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %2;"
+             " border-radius: 3px; background: transparent; }\n"
+             "QCheckBox::indicator:checked { background: %3; border-color: %3; }\n"
+             "QCheckBox[switch=\"true\"]::indicator { width: 36px; height: 18px;"
+             " border-radius: 11px; border: 2px solid %4; background: %2; }\n"
+             "QCheckBox[switch=\"true\"]::indicator:checked { background: %5;"
+             " border-color: %3; }\n")
+             .arg(css(p.textPrimary2), css(p.borderColor), css(p.primary), css(p.textMuted),
+                  css(p.primary, 0.4));
+    s += QStringLiteral("QFrame[frameShape=\"4\"] { border: none; background: %1;"
+                        " max-height: 1px; min-height: 1px; }\n"
+                        "QFrame[frameShape=\"5\"] { border: none; background: %1;"
+                        " max-width: 1px; min-width: 1px; }\n"
+                        "QToolTip { background: %2; color: %3; border: 1px solid %1; }\n")
+             .arg(css(p.borderColor), css(p.surfaceRaised), css(p.textPrimary2));
+    return s;
+}
+
+QPalette toolkitPalette(const AppPalette &p, bool dark)
+{
+    const QColor text = QColor::fromRgb(p.textPrimary2);
+    const QColor page = QColor::fromRgb(dark ? p.pageBg : p.lightBg);
+    QPalette pal;
+    pal.setColor(QPalette::Window, page);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Base, QColor::fromRgb(dark ? p.surfaceRaised : p.surface));
+    pal.setColor(QPalette::AlternateBase, QColor::fromRgb(dark ? p.surface : p.lightBg));
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::Button, QColor::fromRgb(p.surface));
+    pal.setColor(QPalette::ButtonText, text);
+    pal.setColor(QPalette::BrightText, QColor::fromRgb(kWhite));
+    pal.setColor(QPalette::Highlight, QColor::fromRgb(p.primary));
+    pal.setColor(QPalette::HighlightedText, QColor::fromRgb(kWhite));
+    pal.setColor(QPalette::PlaceholderText, QColor::fromRgb(p.textMuted));
+    pal.setColor(QPalette::Link, QColor::fromRgb(p.primary));
+    pal.setColor(QPalette::LinkVisited, QColor::fromRgb(p.primaryDark));
+    pal.setColor(QPalette::ToolTipBase, QColor::fromRgb(dark ? p.surfaceRaised : p.textPrimary2));
+    pal.setColor(QPalette::ToolTipText, QColor::fromRgb(dark ? p.textPrimary2 : kWhite));
+    pal.setColor(QPalette::Light, QColor::fromRgb(p.surface));
+    pal.setColor(QPalette::Midlight, QColor::fromRgb(p.borderColor));
+    pal.setColor(QPalette::Mid, QColor::fromRgb(p.borderColor));
+    pal.setColor(QPalette::Dark, QColor::fromRgb(p.textMuted));
+    pal.setColor(QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 60));
+    QColor disabled = text;
+    disabled.setAlphaF(0.38f);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, disabled);
+    return pal;
+}
+}
+
+void AppThemeNotifier::setValue(ThemeVariant variant)
+{
+    if (m_value == variant)
+        return;
+    m_value = variant;
+    emit changed(variant);
+}
+
+QFont AppToolkitTheme::font() const
+{
+    return textTheme.bodyMedium.font();
+}
+
+void AppToolkitTheme::applyTo(QWidget *root) const
+{
+    root->setPalette(palette);
+    root->setFont(font());
+    root->setStyleSheet(styleSheet);
+}
+
+void AppToolkitTheme::applyToApplication() const
+{
+    QApplication::setPalette(palette);
+    QApplication::setFont(font());
+    qApp->setStyleSheet(styleSheet);
+}
+
+ThemeVariant AppTheme::variant() { return g_variant; }
+const AppPalette &AppTheme::palette() { return AppPalette::of(g_variant); }
+
+QColor AppTheme::primary() { return QColor::fromRgb(palette().primary); }
+QColor AppTheme::primaryDark() { return QColor::fromRgb(palette().primaryDark); }
+QColor AppTheme::primaryDarker() { return QColor::fromRgb(palette().primaryDarker); }
+QColor AppTheme::accent() { return QColor::fromRgb(palette().accent); }
+QColor AppTheme::accentDark() { return QColor::fromRgb(palette().accentDark); }
+QColor AppTheme::success() { return QColor::fromRgb(palette().success); }
+QColor AppTheme::actionBlue() { return QColor::fromRgb(palette().actionBlue); }
+QColor AppTheme::lightBg() { return QColor::fromRgb(palette().lightBg); }
+QColor AppTheme::textPrimary2() { return QColor::fromRgb(palette().textPrimary2); }
+QColor AppTheme::textSecondary() { return QColor::fromRgb(palette().textSecondary); }
+QColor AppTheme::textMuted() { return QColor::fromRgb(palette().textMuted); }
+QColor AppTheme::surface() { return QColor::fromRgb(palette().surface); }
+QColor AppTheme::pageBg() { return QColor::fromRgb(palette().pageBg); }
+QColor AppTheme::borderColor() { return QColor::fromRgb(palette().borderColor); }
+QColor AppTheme::inputBg() { return QColor::fromRgb(palette().inputBg); }
+AppIconStyle AppTheme::iconStyle() { return palette().iconStyle; }
+bool AppTheme::isDark() { return palette().isDark; }
+
+AppTextTheme AppTheme::scaled(const AppTextTheme &base, const QColor &body, const QColor &display)
+{
+    AppTextTheme t = base;
+    AppTextStyle *displayStyles[] = {&t.displayLarge, &t.displayMedium, &t.displaySmall,
+                                     &t.headlineLarge, &t.headlineMedium, &t.headlineSmall};
+    AppTextStyle *bodyStyles[] = {&t.titleLarge, &t.titleMedium, &t.titleSmall,
+                                  &t.bodyLarge,  &t.bodyMedium,  &t.bodySmall,
+                                  &t.labelLarge, &t.labelMedium, &t.labelSmall};
+    for (AppTextStyle *s : displayStyles) {
+        s->size *= kTextScale;
+        s->tabularFigures = true;
+        s->color = display;
+    }
+    for (AppTextStyle *s : bodyStyles) {
+        s->size *= kTextScale;
+        s->tabularFigures = true;
+        s->color = body;
+    }
+    return t;
+}
+
+AppToolkitTheme AppTheme::light()
+{
+    const AppPalette &p = palette();
+    AppToolkitTheme theme;
+    theme.dark = false;
+    theme.textTheme = scaled(AppTextTheme::base(), QColor::fromRgb(p.textPrimary2),
+                             QColor::fromRgb(p.textPrimary2));
+    theme.palette = toolkitPalette(p, false);
+    theme.styleSheet = styleSheetOf(p, theme.textTheme, false);
+    return theme;
+}
+
+AppToolkitTheme AppTheme::dark()
+{
+    const AppPalette &p = palette();
+    const AppTextTheme base = AppTextTheme::base();
+    AppToolkitTheme theme;
+    theme.dark = true;
+    theme.textTheme = scaled(base, QColor::fromRgb(p.textPrimary2), QColor::fromRgb(p.textPrimary2));
+    // The two smallest styles stay at their base size without tabular figures,
+    // in the quieter text colours.
+    theme.textTheme.bodySmall = base.bodySmall.withColor(QColor::fromRgb(p.textSecondary));
+    theme.textTheme.labelSmall = base.labelSmall.withColor(QColor::fromRgb(p.textMuted));
+    theme.palette = toolkitPalette(p, true);
+    theme.styleSheet = styleSheetOf(p, theme.textTheme, true);
+    return theme;
+}
+
+AppToolkitTheme AppTheme::current()
+{
+    return isDark() ? dark() : light();
+}
+
+void AppTheme::setVariant(ThemeVariant variant)
+{
+    g_variant = variant;
+    notifier().setValue(variant);
+    if (appRestartHook)
+        appRestartHook();
+}
+
+AppThemeNotifier &AppTheme::notifier()
+{
+    static AppThemeNotifier *instance = new AppThemeNotifier; // lives as long as the program
+    return *instance;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "AppPalette.h"
+#include "AppTextTheme.h"
+#include "ThemeVariant.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The restart operation of the root application's restart scope: rebuilds every
+// screen below that scope while the state holders above it keep their state.
+// Empty until the root application registers it.
+extern std::function<void()> appRestartHook;
+
+// Observable current variant: emits `changed` whenever `AppTheme::setVariant`
+// stores a different variant.
+class AppThemeNotifier : public QObject {
+    Q_OBJECT
+public:
+    ThemeVariant value() const { return m_value; }
+
+signals:
+    void changed(ThemeVariant variant);
+
+private:
+    friend class AppTheme;
+    AppThemeNotifier() = default;
+    void setValue(ThemeVariant variant);
+
+    ThemeVariant m_value = ThemeVariant::orvanta;
+};
+
+// A complete look for the widget toolkit, composed from one palette: the
+// toolkit palette, a style sheet for the components, the type scale and the
+// application font. Widgets opt into component looks through dynamic
+// properties: card="true" (QFrame), outlined="true" (QPushButton),
+// flat (QPushButton's own property, a text button), chip="true",
+// appBar="true" with appBarTitle="true" on its title, switch="true" (QCheckBox),
+// secondary="true" and hint="true" (QLabel).
+struct AppToolkitTheme {
+    bool dark = false;
+    QPalette palette;
+    QString styleSheet;
+    AppTextTheme textTheme;
+
+    // The application font: Inter in the body-medium size.
+    QFont font() const;
+
+    // Puts palette, font and style sheet on one widget tree (screenshots, previews).
+    void applyTo(QWidget *root) const;
+    // Puts them on the whole application.
+    void applyToApplication() const;
+};
+
+// The current theme variant and everything read from it. Screens read colours
+// through these getters while they build and keep none of them.
+class AppTheme {
+public:
+    static ThemeVariant variant();
+    static const AppPalette &palette();
+
+    static QColor primary();
+    static QColor primaryDark();
+    static QColor primaryDarker();
+    static QColor accent();
+    static QColor accentDark();
+    static QColor success();
+    static QColor actionBlue();
+    static QColor lightBg();
+    static QColor textPrimary2();
+    static QColor textSecondary();
+    static QColor textMuted();
+    static QColor surface();
+    static QColor pageBg();
+    static QColor borderColor();
+    static QColor inputBg();
+    static AppIconStyle iconStyle();
+    static bool isDark();
+
+    // Toolkit themes built from the current palette at the moment of the call;
+    // nothing is cached.
+    static AppToolkitTheme light();
+    static AppToolkitTheme dark();
+    // The one the root application uses: dark when the palette is dark.
+    static AppToolkitTheme current();
+
+    // Stores the variant, updates the notifier and calls `appRestartHook` when
+    // one is registered. Does not touch the preference store.
+    static void setVariant(ThemeVariant variant);
+
+    static AppThemeNotifier &notifier();
+
+private:
+    static AppTextTheme scaled(const AppTextTheme &base, const QColor &body, const QColor &display);
+};

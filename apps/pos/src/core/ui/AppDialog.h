@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+class TransformEffect;
+
+// The modal dialog frame of the terminal: a barrier over the whole window that
+// opened it, with the content panel in the middle. It fades in (linear) while
+// the panel grows from 0.92 to full size (ease-out back), and runs the same way
+// back when it closes (the scale along ease-in cubic).
+class AppDialog : public QDialog {
+    Q_OBJECT
+public:
+    AppDialog(QWidget *context, bool barrierDismissible);
+    ~AppDialog() override;
+
+    // Takes the content (built by the caller for this dialog) and shows it.
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    // Closes the dialog with a value (or none) once the closing transition ran.
+    void closeWith(std::optional<QVariant> value);
+
+    bool barrierDismissible() const { return m_barrierDismissible; }
+
+signals:
+    // Emitted exactly once: with the value closed with, or none (barrier, Escape,
+    // or the window that opened it went away).
+    void finishedWith(std::optional<QVariant> value);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
+
+private:
+    void setProgress(qreal progress);
+    void finish();
+
+    bool m_barrierDismissible;
+    QWidget *m_content = nullptr;
+    TransformEffect *m_effect = nullptr;
+    QVariantAnimation *m_transition = nullptr;
+    qreal m_progress = 0.0;
+    bool m_closing = false;
+    bool m_finished = false;
+    std::optional<QVariant> m_result;
+};
+
+// Opens a modal dialog over the window of `context`; `builder` makes its content
+// for the given dialog (the content closes it with `dialog.closeWith(value)`).
+// Completes with the value the dialog was closed with, or none when it was
+// dismissed by a tap on the barrier. With `barrierDismissible` false the
+// barrier and Escape do not close it.
+QCoro::Task<std::optional<QVariant>> showAppDialog(std::function<QWidget *(AppDialog &)> builder,
+                                                   QWidget *context,
+                                                   bool barrierDismissible = true);
+
+// The same, with the value typed by the caller (a truth value for confirmations).
+template <typename T>
+QCoro::Task<std::optional<T>> showAppDialogOf(std::function<QWidget *(AppDialog &)> builder,
+                                              QWidget *context, bool barrierDismissible = true)
+{
+    const std::optional<QVariant> value =
+        co_await showAppDialog(std::move(builder), context, barrierDismissible);
+    if (!value || !value->canConvert<T>())
+        co_return std::nullopt;
+    co_return value->value<T>();
+}

@@ -1,0 +1,116 @@
+#include "core/ui/AnimatedAmount.h"
+#include "core/ui/PressScale.h"
+#include "core/ui/SlideFadeIn.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+TEST(AnimatedAmountTest, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
+{
+    const std::tuple<double, int, const char *> cases[] = {
+        {10, 2, "10.00"},       {25.5, 2, "25.50"},   {0.125, 2, "0.13"},
+        {-0.125, 2, "-0.13"},   {-0.001, 2, "0.00"},  {1234567.891, 2, "1234567.89"},
+        {2.5, 0, "3"},          {-2.5, 0, "-3"},      {0.0, 2, "0.00"},
+    };
+    for (const auto &[value, decimals, expected] : cases)
+        EXPECT_EQ(AnimatedAmount::format(value, decimals), QString::fromUtf8(expected))
+            << value << " with " << decimals;
+}
+
+TEST(AnimatedAmountTest, ShowsTheFirstValueAtOnceThenRunsOnFromWhereItStands)
+{
+    AnimatedAmount amount(10, QStringLiteral(" ₼"), AppTextStyle{}, 2);
+    amount.setValue(12); // before the first display: at once
+    EXPECT_EQ(amount.text(), QStringLiteral("12.00 ₼"));
+    amount.setValue(10);
+    amount.show();
+    EXPECT_EQ(amount.text(), QStringLiteral("10.00 ₼"));
+
+    amount.setValue(25.5);
+    QTest::qWait(100);
+    const double midway = amount.shownValue();
+    EXPECT_GT(midway, 10.0);
+    EXPECT_LT(midway, 25.5);
+
+    amount.setValue(30);
+    EXPECT_NEAR(amount.shownValue(), midway, 1.0); // no jump
+    QTest::qWait(150);
+    // A fresh 300 ms run: not there yet, although the first run would have ended.
+    EXPECT_GT(amount.shownValue(), midway);
+    EXPECT_LT(amount.shownValue(), 29.99);
+    QTest::qWait(300);
+    EXPECT_EQ(amount.text(), QStringLiteral("30.00 ₼"));
+}
+
+TEST(PressScaleTest, ShrinksWhilePressedAndReleasesWherever)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *card = new QPushButton(QStringLiteral("Plov"));
+    auto *press = new PressScale(card, 0.97);
+    auto *elsewhere = new QLabel(QStringLiteral("başqa yer"));
+    layout->addWidget(press);
+    layout->addWidget(elsewhere);
+    window.show();
+    QSignalSpy clicked(card, &QPushButton::clicked);
+
+    QTest::mousePress(card, Qt::LeftButton);
+    EXPECT_TRUE(press->isPressed());
+    QTest::qWait(200);
+    EXPECT_NEAR(press->currentScale(), 0.97, 1e-6);
+    QTest::mouseRelease(card, Qt::LeftButton);
+    QTest::qWait(200);
+    EXPECT_NEAR(press->currentScale(), 1.0, 1e-6);
+    EXPECT_EQ(clicked.count(), 1); // the card's own click still works
+
+    // Pressed on the card, let go somewhere else.
+    QTest::mousePress(card, Qt::LeftButton);
+    QTest::mouseRelease(elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(press->isPressed());
+    QTest::qWait(200);
+    EXPECT_NEAR(press->currentScale(), 1.0, 1e-6);
+}
+
+TEST(PressScaleTest, DisabledNeverScales)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *card = new QPushButton(QStringLiteral("Dolma"));
+    auto *press = new PressScale(card, 0.97, /*enabled=*/false);
+    layout->addWidget(press);
+    window.show();
+
+    QTest::mousePress(card, Qt::LeftButton);
+    QTest::qWait(150);
+    EXPECT_FALSE(press->isPressed());
+    EXPECT_EQ(press->currentScale(), 1.0);
+    EXPECT_EQ(card->graphicsEffect(), nullptr);
+    QTest::mouseRelease(card, Qt::LeftButton);
+}
+
+TEST(SlideFadeInTest, PlaysOnceOnFirstDisplay)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *row = new SlideFadeIn(new QLabel(QStringLiteral("Ayran ×1")));
+    layout->addWidget(row);
+    EXPECT_EQ(row->progress(), 0.0);
+
+    window.show();
+    QTest::qWait(100);
+    EXPECT_GT(row->progress(), 0.0);
+    EXPECT_LT(row->progress(), 1.0);
+    QTest::qWait(250);
+    EXPECT_EQ(row->progress(), 1.0);
+
+    row->hide();
+    row->show(); // shown again: the entrance is not replayed
+    QTest::qWait(20);
+    EXPECT_EQ(row->progress(), 1.0);
+    EXPECT_EQ(row->child()->graphicsEffect(), nullptr);
+}

@@ -1,0 +1,122 @@
+#include "core/ui/TopToast.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+class TopToastTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TopToast::setDisplayDuration(300ms);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { TopToast::setDisplayDuration(5000ms); }
+
+    static SnackBar snack(const QString &text) { return SnackBar{.content = text}; }
+    static QString shownText()
+    {
+        QWidget *toast = TopToast::current();
+        auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    QWidget window;
+};
+}
+
+TEST_F(TopToastTest, ANewToastReplacesTheOldOneAndTheOldTimerNeverRemovesIt)
+{
+    TopToast::showSnack(&window, snack(QStringLiteral("Saxlanıldı")));
+    QPointer<QWidget> first = TopToast::current();
+    ASSERT_TRUE(first);
+    QTest::qWait(200);
+
+    TopToast::showSnack(&window, snack(QStringLiteral("Göndərildi")));
+    EXPECT_TRUE(!first || !first->isVisible()); // gone at once
+    EXPECT_EQ(shownText(), "Göndərildi");
+
+    QTest::qWait(200); // past the first toast's 300 ms
+    EXPECT_EQ(shownText(), "Göndərildi");
+    QTest::qWait(250); // past the second's
+    EXPECT_EQ(TopToast::current(), nullptr);
+}
+
+TEST_F(TopToastTest, TheSnackBarsOwnDurationIsIgnoredAndTheToastSitsTopRight)
+{
+    TopToast::setDisplayDuration(2000ms);
+    SnackBar s = snack(QStringLiteral("Masa bağlandı"));
+    s.duration = 50ms;
+    s.action = SnackBarAction{QStringLiteral("Bax"), std::nullopt, nullptr};
+    TopToast::showSnack(&window, s);
+    QTest::qWait(280); // entrance over, snack bar's own duration long past
+    QWidget *toast = TopToast::current();
+    ASSERT_NE(toast, nullptr);
+    auto *card = toast->findChild<QFrame *>(QStringLiteral("TopToastCard"));
+    const QRect onWindow(card->mapTo(&window, QPoint(0, 0)), card->size());
+    EXPECT_EQ(onWindow.top(), 16);
+    EXPECT_EQ(window.width() - 1 - onWindow.right(), 16);
+    EXPECT_GE(onWindow.width(), 240);
+    EXPECT_LE(onWindow.width(), 440);
+
+    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR));
+    window.grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/top-toast.png"));
+}
+
+TEST_F(TopToastTest, ALongMessageKeepsTheToastAtMostItsWidestAndWraps)
+{
+    TopToast::showSnack(&window, snack(QString(400, QLatin1Char('x')).replace(10, 1, " ")));
+    auto *card = TopToast::current()->findChild<QFrame *>(QStringLiteral("TopToastCard"));
+    EXPECT_EQ(card->width(), 440);
+}
+
+TEST_F(TopToastTest, ATapRemovesItAtOnceAndItsTimerLaterDoesNothing)
+{
+    TopToast::showSnack(&window, snack(QStringLiteral("Birinci")));
+    QTest::qWait(50);
+    QTest::mouseClick(TopToast::current()->findChild<QFrame *>(QStringLiteral("TopToastCard")),
+                      Qt::LeftButton);
+    EXPECT_EQ(TopToast::current(), nullptr);
+
+    QTest::qWait(100);
+    TopToast::showSnack(&window, snack(QStringLiteral("İkinci")));
+    QTest::qWait(200); // the first toast's timer would have run out here
+    EXPECT_EQ(shownText(), "İkinci");
+}
+
+TEST_F(TopToastTest, TheActionRunsItsCallbackThenDismisses)
+{
+    int pressed = 0;
+    SnackBar s = snack(QStringLiteral("Sifariş silindi"));
+    s.action = SnackBarAction{QStringLiteral("Geri qaytar"), std::nullopt, [&] { ++pressed; }};
+    TopToast::showSnack(&window, s);
+    auto *button = TopToast::current()->findChild<QPushButton *>(QStringLiteral("TopToastAction"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(TopToast::current(), nullptr);
+
+    // An action that reports its own result keeps that new toast on screen.
+    s.action->onPressed = [&] { TopToast::showSnack(&window, snack(QStringLiteral("Qaytarıldı"))); };
+    TopToast::showSnack(&window, s);
+    QTest::mouseClick(TopToast::current()->findChild<QPushButton *>(QStringLiteral("TopToastAction")),
+                      Qt::LeftButton);
+    EXPECT_EQ(shownText(), "Qaytarıldı");
+}
+
+TEST_F(TopToastTest, WithoutAWindowNothingIsShownAndThePreviousToastIsGone)
+{
+    TopToast::showSnack(&window, snack(QStringLiteral("Birinci")));
+    ASSERT_NE(TopToast::current(), nullptr);
+    TopToast::showSnack(nullptr, snack(QStringLiteral("Heç yerə")));
+    EXPECT_EQ(TopToast::current(), nullptr);
+}
