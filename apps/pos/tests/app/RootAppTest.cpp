@@ -1,4 +1,4 @@
-#include "core/app/AppRestartHook.h"
+#include "core/theme/AppTheme.h"
 #include "core/app/DesignScale.h"
 #include "core/app/RestartScope.h"
 #include "core/app/SignInListener.h"
@@ -130,7 +130,7 @@ TEST(RestartScopeTest, RestartRebuildsThePagesWhileRouterAndHoldersKeepTheirStat
     QPointer<QWidget> pageBefore = static_cast<RouterView *>(scope.content())->currentWidget();
     const QUuid keyBefore = scope.key();
 
-    appRestartHook(); // what a theme change calls
+    AppTheme::setVariant(ThemeVariant::obsidian); // calls the restart hook
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_NE(scope.key(), keyBefore);
@@ -140,6 +140,7 @@ TEST(RestartScopeTest, RestartRebuildsThePagesWhileRouterAndHoldersKeepTheirStat
     EXPECT_EQ(view->count(), 2) << "the same page stack is shown again";
     EXPECT_EQ(router.stack(), (QStringList{"/pos", "/settings/theme"}));
     EXPECT_EQ(holder.state, 7);
+    AppTheme::setVariant(ThemeVariant::orvanta);
 }
 
 TEST(RestartScopeTest, AHookLeftByAGoneScopeDoesNothing)

@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "core/app/VelmoraApp.h"
 #include "core/startup/FatalErrorPage.h"
 #include "core/startup/ProgramStartupSteps.h"
 #include "core/storage/AppSecureStorage.h"
@@ -35,4 +36,23 @@ TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
     QFile file(documentsPath() + "/Velmora-Crashes/" + logs.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("\nSource: Startup\n"));
+}
+
+TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
+{
+    QFile backup(documentsPath() + "/velmora_device_config.json");
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write("{not json");
+    backup.close();
+
+    ProgramStartupSteps steps;
+    EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
+    ASSERT_NE(steps.window(), nullptr);
+    EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
+    EXPECT_EQ(steps.window()->windowTitle(), "Velmora Terminal");
+    EXPECT_EQ(steps.window()->minimumSize(), QSize(1280, 720));
+    const auto id = QCoro::waitFor(AppSecureStorage::instance().read("device_id"));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(id->startsWith("pos-"));
+    EXPECT_FALSE(QDir(documentsPath() + "/Velmora-Crashes").exists());
 }

@@ -1,6 +1,6 @@
 #include "RestartScope.h"
 
-#include "AppRestartHook.h"
+#include "core/theme/AppTheme.h"
 
 #include <QVBoxLayout>
 

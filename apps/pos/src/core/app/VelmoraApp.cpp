@@ -7,19 +7,12 @@
 #include "core/router/AppPages.h"
 #include "core/router/AppRouter.h"
 #include "core/router/RouterView.h"
+#include "core/theme/AppTheme.h"
 #include "features/settings/SettingsService.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
-
-static std::function<void()> &themeApplier()
-{
-    static std::function<void()> applier;
-    return applier;
-}
-
-void VelmoraApp::setThemeApplier(std::function<void()> applier) { themeApplier() = std::move(applier); }
 
 VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
 {
@@ -51,8 +44,9 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_
                     applyLocale(state.locale);
             });
 
-    if (themeApplier())
-        themeApplier()();
+    // Light or dark toolkit theme composed from the current palette; applied
+    // again after every restart, which is how a variant change reaches it.
+    AppTheme::current().applyToApplication();
     m_scope = new RestartScope(
         [this]() -> QWidget * {
             m_adapter = new ScreenSizeAdapter(new RouterView(m_router));
@@ -60,10 +54,7 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_
             return m_adapter;
         },
         this);
-    connect(m_scope, &RestartScope::restarted, this, [] {
-        if (themeApplier())
-            themeApplier()();
-    });
+    connect(m_scope, &RestartScope::restarted, this, [] { AppTheme::current().applyToApplication(); });
     connect(&Neighbours::display(), &DisplayInterface::uiFontScaleChanged, this, &VelmoraApp::applyTextScale);
 
     auto *layout = new QVBoxLayout(this);

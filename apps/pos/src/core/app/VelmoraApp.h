@@ -24,10 +24,6 @@ public:
     static QString titleText() { return QStringLiteral("Velmora Terminal"); }
     static QStringList supportedLocales() { return {"az", "en", "ru", "tr"}; }
 
-    // How the current theme is put on the application; called at the first
-    // build and after every restart. Set once at start-up.
-    static void setThemeApplier(std::function<void()> applier);
-
     RestartScope *restartScope() const { return m_scope; }
     QString localeName() const { return m_localeName; }
 

@@ -11,19 +11,12 @@
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/theme/AppFonts.h"
+#include "core/theme/ThemeService.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPixmapCache>
-
-static std::function<QCoro::Task<>()> &themeInit()
-{
-    static std::function<QCoro::Task<>()> init;
-    return init;
-}
-
-void ProgramStartupSteps::setThemeInit(std::function<QCoro::Task<>()> init) { themeInit() = std::move(init); }
 
 ProgramStartupSteps::ProgramStartupSteps() = default;
 
@@ -107,11 +100,7 @@ QCoro::Task<> ProgramStartupSteps::startWaiterPrinterDevice()
     co_await Neighbours::peripherals().startWaiterPrinterDevice();
 }
 
-QCoro::Task<> ProgramStartupSteps::initTheme()
-{
-    if (themeInit())
-        co_await themeInit()();
-}
+QCoro::Task<> ProgramStartupSteps::initTheme() { co_await ThemeService::instance().init(); }
 
 QCoro::Task<> ProgramStartupSteps::initUiScale() { co_await Neighbours::display().initUiScale(); }
 

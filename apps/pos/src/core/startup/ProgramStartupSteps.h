@@ -17,9 +17,6 @@ public:
 
     QMainWindow *window() const { return m_window; }
 
-    // Loads the stored theme variant (the theme module plugs in here).
-    static void setThemeInit(std::function<QCoro::Task<>()> init);
-
     QCoro::Task<> initToolkit() override;
     void installCertificates() override;
     void disableFontDownloads() override;
