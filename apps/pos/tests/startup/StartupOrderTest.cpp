@@ -83,7 +83,10 @@ TEST_F(StartupOrder, FatalFailureStopsAtThatStepWithACrashLogAndTheErrorPage)
         steps.failing = step;
         EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
 
-        const qsizetype at = kOrder.indexOf(QRegularExpression("^" + QRegularExpression::escape(step)));
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < kOrder.size() && at < 0; ++i)
+            if (kOrder[i].startsWith(step))
+                at = i;
         ASSERT_GE(at, 0);
         EXPECT_EQ(steps.calls, kOrder.mid(0, at + 1) + QStringList{"showFatal"});
         EXPECT_TRUE(steps.fatalError.contains("broke"));

@@ -29,12 +29,16 @@ public:
     QCoro::Task<QString> getDeviceId() override
     {
         auto &storage = AppSecureStorage::instance();
-        const auto stored = co_await storage.read(QStringLiteral("device_id"));
+        QString key = QStringLiteral("device_id");
+        const std::optional<QString> stored = co_await storage.read(key);
         if (stored && !stored->isEmpty())
             co_return QString(*stored);
-        const QString made = QStringLiteral("pos-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        co_await storage.write(QStringLiteral("device_id"), made);
-        co_return made;
+        QString made = QStringLiteral("pos-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        // Arguments handed over as named values, results returned as copies:
+        // temporaries inside a co_await expression are not safe with GCC 12.
+        QString value = made;
+        co_await storage.write(std::move(key), std::move(value));
+        co_return QString(made);
     }
     QCoro::Task<> syncNow() override { co_return; }
 };

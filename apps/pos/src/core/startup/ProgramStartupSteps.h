@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QMainWindow;
+#include <QMainWindow>
 
 // The real start-up steps of the terminal: the window, the secure store, the
 // local database, the neighbouring services and the root application.
