@@ -2,7 +2,7 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/widgets/ConnectionStatusIcon.h"
-#include "core/widgets/CurrentLanguage.h"
+#include "features/settings/SettingsService.h"
 #include "core/widgets/FriendlyErrorView.h"
 
 #include "FakeBackend.h"
@@ -98,19 +98,26 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
     SyncStatusSource::setCurrent(nullptr);
 }
 
+void setLanguage(const char *code)
+{
+    AppSecureStorage::useInMemoryBackendForTests();
+    SettingsService &settings = settingsProvider();
+    QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QString::fromLatin1(code)})));
+}
+
 TEST(FriendlyErrorViewTest, FollowsTheLanguageAndOffersRetry)
 {
     initTexts();
     int retries = 0;
     const ApiException failure(ApiErrorKind::connectionError, "down", "GET", QUrl());
-    CurrentLanguage::instance().setCode("en");
+    setLanguage("en");
     FriendlyErrorView view(failure, [&] { ++retries; });
     EXPECT_EQ(view.findChild<QLabel *>("title")->text(), "No internet connection");
     view.findChild<QPushButton *>("retry")->click();
     EXPECT_EQ(retries, 1);
-    CurrentLanguage::instance().setCode("ru");
+    setLanguage("ru");
     EXPECT_EQ(view.findChild<QLabel *>("title")->text(), "Нет подключения к интернету");
-    CurrentLanguage::instance().setCode("az");
+    setLanguage("az");
 
     const ApiException notFound(ApiErrorKind::badResponse, "", "GET", QUrl(), 404, QJsonObject{});
     FriendlyErrorView noRetry(notFound);

@@ -1,6 +1,6 @@
 #include "core/widgets/ConnectionStatusIcon.h"
 
-#include "core/widgets/CurrentLanguage.h"
+#include "core/i18n/TranslationsProvider.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,7 +38,7 @@ ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier, Q
 {
     setCursor(Qt::PointingHandCursor);
     connect(&m_notifier, &ConnectionStatusNotifier::changed, this, &ConnectionStatusIcon::rebuild);
-    connect(&CurrentLanguage::instance(), &CurrentLanguage::changed, this, &ConnectionStatusIcon::rebuild);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &ConnectionStatusIcon::rebuild);
     if (SyncStatusSource *sync = SyncStatusSource::current())
         connect(sync, &SyncStatusSource::statusChanged, this, &ConnectionStatusIcon::onSync);
     rebuild();
@@ -53,7 +53,7 @@ void ConnectionStatusIcon::onSync(const SyncProgress &progress)
 
 void ConnectionStatusIcon::rebuild()
 {
-    m_banner = ConnectionBanner::resolve(m_notifier.state(), m_waiting, CurrentLanguage::instance().translations());
+    m_banner = ConnectionBanner::resolve(m_notifier.state(), m_waiting, translationsProvider().state());
     setToolTip(m_banner.label);
     update();
 }
@@ -90,7 +90,7 @@ void ConnectionStatusIcon::mouseReleaseEvent(QMouseEvent *event)
 QDialog *ConnectionStatusIcon::openDetails()
 {
     auto *sheet = new ConnectionDetailsSheet(m_notifier, m_banner, m_waiting, m_lastSyncAt,
-                                             CurrentLanguage::instance().translations(), window());
+                                             translationsProvider().state(), window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     return sheet;
 }

@@ -1,7 +1,7 @@
 #include "core/widgets/FriendlyErrorView.h"
 
 #include "core/api/ApiException.h"
-#include "core/widgets/CurrentLanguage.h"
+#include "core/i18n/TranslationsProvider.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -50,7 +50,7 @@ FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<
     : QWidget(parent)
     , m_error(keep(error))
     , m_retry(std::move(retry))
-    , m_record(describeError(error, CurrentLanguage::instance().translations()))
+    , m_record(describeError(error, translationsProvider().state()))
 {
     auto *column = new QVBoxLayout(this);
     column->addStretch();
@@ -79,7 +79,7 @@ FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<
         if (m_retry)
             m_retry();
     });
-    connect(&CurrentLanguage::instance(), &CurrentLanguage::changed, this, &FriendlyErrorView::rebuild);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &FriendlyErrorView::rebuild);
     rebuild();
 }
 
@@ -88,7 +88,7 @@ void FriendlyErrorView::rebuild()
     try {
         std::rethrow_exception(m_error);
     } catch (const std::exception &error) {
-        m_record = describeError(error, CurrentLanguage::instance().translations());
+        m_record = describeError(error, translationsProvider().state());
     }
     const QColor color = toneColor(m_record.tone);
     QColor disc = color;
@@ -99,7 +99,7 @@ void FriendlyErrorView::rebuild()
     m_title->setText(m_record.title);
     m_message->setText(m_record.message);
     m_message->setVisible(!m_record.message.isEmpty());
-    m_retryButton->setText(QStringLiteral("⟳ ") + CurrentLanguage::instance().translations().t(QStringLiteral("err.retry")));
+    m_retryButton->setText(QStringLiteral("⟳ ") + translationsProvider().state().t(QStringLiteral("err.retry")));
     m_retryButton->setVisible(m_record.retry);
     m_retryButton->setEnabled(static_cast<bool>(m_retry));
 }
