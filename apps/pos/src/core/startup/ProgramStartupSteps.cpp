@@ -3,6 +3,7 @@
 #include "CaBootstrap.h"
 #include "FatalErrorPage.h"
 #include "HardwareKeys.h"
+#include "core/app/BrandingAssets.h"
 #include "core/app/VelmoraApp.h"
 #include "core/database/AppDatabase.h"
 #include "core/placeholders/NeighbourServices.h"
@@ -32,6 +33,7 @@ QCoro::Task<> ProgramStartupSteps::initToolkit()
     const QString family = AppFonts::loadInter();
     if (!family.isEmpty())
         QApplication::setFont(QFont(family, 10));
+    ensureBrandingAssets();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/app-icon.png")));
     co_return;
 }

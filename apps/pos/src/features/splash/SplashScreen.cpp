@@ -1,5 +1,6 @@
 #include "SplashScreen.h"
 
+#include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
 #include "core/app/SignInListener.h"
 #include "core/placeholders/NeighbourServices.h"
@@ -18,6 +19,7 @@
 namespace {
 QPixmap roundedIcon(int size)
 {
+    ensureBrandingAssets();
     const QPixmap source(QStringLiteral(":/assets/branding/app-icon.png"));
     QPixmap out(size, size);
     out.fill(Qt::transparent);
