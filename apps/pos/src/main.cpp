@@ -1,4 +1,5 @@
 #include "QuitOnTerminationSignal.h"
+#include "core/auth/AuthSession.h"
 #include "core/startup/GuardedApplication.h"
 #include "core/startup/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
@@ -20,6 +21,9 @@ int main(int argc, char **argv)
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
+    AuthSession session;
+    Neighbours::setSession(&session);
+
     ProgramStartupSteps steps;
     QCoro::Task<bool> startup = runStartup(steps);
     return app.exec();
