@@ -26,6 +26,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> pinForUid(QString uid) = 0;
 };
 
+// True when the version is newer than the running program.
+bool isNewerThanRunning(const QString &version);
+
 // What the screen shows of the update check: the newest known release.
 struct LoginUpdateOffer {
     QString latest;

@@ -1,6 +1,5 @@
 #include "features/auth/LoginParts.h"
 
-#include "AppVersion.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "core/ui/TopToast.h"
@@ -271,7 +270,7 @@ void LoginBottomInfo::retranslate()
 void LoginBottomInfo::refreshVersion()
 {
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
-    const bool newer = offer && AppVersion::isNewer(offer->latest);
+    const bool newer = offer && isNewerThanRunning(offer->latest);
     m_version->setStyleSheet(newer ? QStringLiteral("color: %1; font-weight: 700;").arg(amber().name())
                                    : QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name()));
 }
@@ -299,7 +298,7 @@ QCoro::Task<> LoginBottomInfo::runManualCheck()
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
     if (!offer) {
         TopToast::showSnack(this, SnackBar{t("flow.login.checkFailed"), AppTheme::accent(), std::nullopt});
-    } else if (AppVersion::isNewer(offer->latest)) {
+    } else if (isNewerThanRunning(offer->latest)) {
         TopToast::showSnack(this, SnackBar{t("flow.login.updateFoundPrefix") + QStringLiteral(": v") + offer->latest,
                                            amber(), std::nullopt});
     } else {
