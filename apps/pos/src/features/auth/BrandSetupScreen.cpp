@@ -66,6 +66,7 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
     QFont titleFont = AppTheme::current().textTheme.headlineMedium.font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
     form->addWidget(m_title);
     m_subtitle = new QLabel(side);
     m_subtitle->setAlignment(Qt::AlignCenter);

@@ -93,6 +93,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     QFont titleFont = AppTheme::current().textTheme.headlineMedium.font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
     form->addWidget(m_title);
 
     m_email = new AuthField(AuthGlyph::mail, side);
