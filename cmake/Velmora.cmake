@@ -14,7 +14,10 @@ endfunction()
 
 # Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
 # executable (<prefix>_<folder>_tests) linked against the app library and the test
-# support library; its cases are registered with CTest one by one.
+# support library; its cases are registered with CTest one by one. Extra
+# arguments are compile definitions given to all of them. Every definition is
+# the same for all test executables of an app, so they can share one
+# precompiled header (GCC refuses it when a macro differs).
 function(velmora_add_test_folders prefix tests_dir app_lib)
   # All test executables of an app share one precompiled header (built for the
   # first of them): a header of their own each would cost more than it saves.
@@ -30,8 +33,9 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
         target_include_directories(${exe} PRIVATE ${tests_dir}/${child} ${tests_dir})
         target_link_libraries(${exe} PRIVATE ${app_lib} velmora_testsupport)
         target_compile_definitions(${exe} PRIVATE
-          VELMORA_TEST_DATA_DIR="${tests_dir}/${child}"
-          VELMORA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${prefix}_${child}")
+          VELMORA_TESTS_DIR="${tests_dir}"
+          VELMORA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
+          ${ARGN})
         velmora_warnings(${exe})
         if(pch_owner)
           target_precompile_headers(${exe} REUSE_FROM ${pch_owner})

@@ -17,7 +17,7 @@
 TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
 {
     AppFonts::loadInter();
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR);
+    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_app");
     ASSERT_TRUE(QDir().mkpath(dir));
     AppRouter router;
     for (ThemeVariant variant : kAllThemeVariants) {

@@ -433,7 +433,7 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
 {
     store("cached_tenant_name", "Nərgiz Restoran");
     QCoro::waitFor(auth->restore());
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/auth_screens");
+    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_auth_screens");
     QDir().mkpath(dir);
     const ThemeVariant original = AppTheme::variant();
     for (ThemeVariant variant : {original, ThemeVariant::obsidian}) {

@@ -87,8 +87,8 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
     EXPECT_TRUE(dialog->barrierDismissible());
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Staff card"));
     QTest::qWait(300);
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR));
-    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/card-scan-waiting.png"));
+    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan"));
+    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-waiting.png"));
 
     typeCard(QStringLiteral("04a7b2c1"));
     QTest::qWait(100);
@@ -96,7 +96,7 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Kart oxundu ✓"));
     EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("text"))->text().contains(QStringLiteral("04A7B2C1")));
     EXPECT_FALSE(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->isVisible());
-    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/card-scan-read.png"));
+    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-read.png"));
 
     EXPECT_EQ(await(task), std::optional<QString>(QStringLiteral("04A7B2C1")));
 }

@@ -135,7 +135,7 @@ const std::vector<GoldenCase> &cases()
 
 QString goldenDir()
 {
-    return QStringLiteral(VELMORA_TEST_DATA_DIR "/golden");
+    return QStringLiteral(VELMORA_TESTS_DIR "/printer/golden");
 }
 
 QByteArray readFile(const QString &path)

@@ -118,7 +118,7 @@ QWidget *sample()
 
 TEST(ThemeSample, RendersUnderEveryVariant)
 {
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR);
+    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_theme");
     ASSERT_TRUE(QDir().mkpath(dir));
     for (ThemeVariant v : kAllThemeVariants) {
         AppTheme::setVariant(v);

@@ -68,8 +68,8 @@ TEST_F(TopToastTest, TheSnackBarsOwnDurationIsIgnoredAndTheToastSitsTopRight)
     EXPECT_GE(onWindow.width(), 240);
     EXPECT_LE(onWindow.width(), 440);
 
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR));
-    window.grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/top-toast.png"));
+    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_ui"));
+    window.grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_ui/top-toast.png"));
 }
 
 TEST_F(TopToastTest, ALongMessageKeepsTheToastAtMostItsWidestAndWraps)

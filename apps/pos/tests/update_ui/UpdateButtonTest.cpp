@@ -197,9 +197,9 @@ TEST_F(UpdateButtonTest, LaterClosesTheDialogAndHidesTheButtonUntilTheNextCheck)
     EXPECT_EQ(notes->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog->findChild<QWidget *>(QStringLiteral("mandatoryBox")), nullptr);
 
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR));
+    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_update_ui"));
     QTest::qWait(300); // opening transition over
-    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/update-new-version.png"));
+    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_update_ui/update-new-version.png"));
 
     click(dialog, "later");
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialogs() == 0; }, 2000));
