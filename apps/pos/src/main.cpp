@@ -1,6 +1,7 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/database/AppDatabase.h"
 #include "core/theme/AppFonts.h"
+#include "core/update/UpdateHandOver.h"
 
 #include <QApplication>
 #include <QFont>
@@ -8,6 +9,10 @@
 
 int main(int argc, char **argv)
 {
+    // The self-update starts this program again as its hand-over helper.
+    if (UpdateHandOver::isHelperInvocation(argc, argv))
+        return UpdateHandOver::helperMain(argc, argv);
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora_pos"));

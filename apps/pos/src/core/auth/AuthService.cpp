@@ -1,0 +1,621 @@
+#include "core/auth/AuthService.h"
+
+#include "core/api/ApiClient.h"
+#include "core/api/FriendlyErrors.h"
+#include "core/auth/PinCredential.h"
+#include "core/auth/StaffCredentialsCache.h"
+#include "core/storage/AppSecureStorage.h"
+
+#include <QJsonValue>
+#include <QLoggingCategory>
+
+#include <QCoroSignal>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcAuth, "velmora.auth")
+
+namespace {
+
+const QString kKeyBrandSlug = QStringLiteral("brand_slug");
+const QString kKeyCachedTenantName = QStringLiteral("cached_tenant_name");
+const QString kKeyTenantName = QStringLiteral("tenant_name");
+const QString kKeyTenantId = QStringLiteral("tenant_id");
+const QString kKeyUserId = QStringLiteral("user_id");
+const QString kKeyUserName = QStringLiteral("user_name");
+const QString kKeyUserRole = QStringLiteral("user_role");
+const QString kKeyCanFreeTable = QStringLiteral("user_can_free_table");
+const QString kKeyCanAcceptPayment = QStringLiteral("user_can_accept_payment");
+const QString kKeyAccessToken = QStringLiteral("access_token");
+const QString kKeyRefreshToken = QStringLiteral("refresh_token");
+const QString kKeyCachedEmail = QStringLiteral("cached_email");
+const QString kKeySetupComplete = QStringLiteral("device_setup_complete");
+const QString kKeyLastUserPin = QStringLiteral("last_user_pin");
+
+const QString kRestoreFailed = QStringLiteral("Session restore failed");
+const QString kBrandNotFound = QStringLiteral("Bu adda restoran tapılmadı");
+const QString kBrandCheckFailed = QStringLiteral("Yoxlama xətası");
+const QString kUnknownErrorPrefix = QStringLiteral("Naməlum xəta: ");
+const QString kNoBrand = QStringLiteral("Brend tapılmadı, başdan başlayın");
+const QString kWrongEmailOrPassword = QStringLiteral("Email və ya şifrə yanlışdır");
+const QString kUnknownLoginError = QStringLiteral("Giriş zamanı naməlum xəta baş verdi.");
+const QString kServerNotAnswering = QStringLiteral("Server cavab vermir. İnternet bağlantısını yoxlayın.");
+const QString kFirstUseNeedsInternet = QStringLiteral(
+    "Bu cihaz ilk dəfə istifadə olunur — internet lazımdır.\n\n"
+    "Bir dəfə onlayn olaraq PIN ilə daxil olduqdan sonra, sonrakı dəfələr internet olmasa da işləyəcək "
+    "(bütün məlumatlar cihazda təhlükəsiz saxlanılır).\n\n"
+    "İnternet bərpa olunduqda yenidən cəhd edin.");
+const QString kPinNotRecognised = QStringLiteral(
+    "🔐 PIN tanınmadı.\nƏgər ilk dəfə bu kompüterdə daxil olursunuzsa, internet lazımdır.");
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A required text of a sign-in answer; a missing one fails the whole sign-in.
+QString requiredText(const QJsonObject &object, const char *key, const char *where)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        throw std::runtime_error(std::string("sign-in answer without ") + where + "." + key);
+    return value.toString();
+}
+
+QJsonObject requiredObject(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isObject())
+        throw std::runtime_error(std::string("sign-in answer without an object \"") + key + "\"");
+    return value.toObject();
+}
+
+// "fullName", else "name", else "User".
+QString userNameOf(const QJsonObject &user)
+{
+    for (const char *key : {"fullName", "name"}) {
+        const QJsonValue value = user.value(QLatin1String(key));
+        if (value.isString())
+            return value.toString();
+    }
+    return QStringLiteral("User");
+}
+
+QString roleOf(const QJsonObject &user)
+{
+    const QJsonValue value = user.value(QLatin1String("role"));
+    return value.isString() ? value.toString() : QStringLiteral("CASHIER");
+}
+
+// The three objects of a sign-in answer: {"data": {"tenant", "user", "tokens"}},
+// each checked for its required fields before anything is stored.
+struct SignInAnswer {
+    QJsonObject tenant;
+    QJsonObject user;
+    QJsonObject tokens;
+
+    static SignInAnswer from(const QJsonValue &body)
+    {
+        if (!body.isObject())
+            throw std::runtime_error("sign-in answer is not an object");
+        const QJsonObject data = requiredObject(body.toObject(), "data");
+        SignInAnswer answer{requiredObject(data, "tenant"), requiredObject(data, "user"),
+                            requiredObject(data, "tokens")};
+        requiredText(answer.tenant, "id", "tenant");
+        requiredText(answer.tenant, "name", "tenant");
+        requiredText(answer.user, "id", "user");
+        requiredText(answer.tokens, "accessToken", "tokens");
+        requiredText(answer.tokens, "refreshToken", "tokens");
+        return answer;
+    }
+};
+
+bool isPinRefusal(int status)
+{
+    return status == 400 || status == 401 || status == 403 || status == 404;
+}
+
+} // namespace
+
+// Carries the outcome of a call that the caller may stop waiting for.
+class PendingApiCall : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    QJsonValue value;
+    std::exception_ptr error;
+signals:
+    void finished();
+};
+
+namespace {
+
+QCoro::Task<> completeInto(std::shared_ptr<PendingApiCall> call, QCoro::Task<QJsonValue> request)
+{
+    try {
+        call->value = co_await std::move(request);
+    } catch (...) {
+        call->error = std::current_exception();
+    }
+    call->done = true;
+    emit call->finished();
+}
+
+// The request's answer, or absent when it took longer than `timeoutMs` in all
+// (connection included). A late answer is dropped.
+QCoro::Task<std::optional<QJsonValue>> withDeadline(QCoro::Task<QJsonValue> request, int timeoutMs)
+{
+    auto call = std::make_shared<PendingApiCall>();
+    auto runner = completeInto(call, std::move(request));
+    if (!call->done) {
+        auto wait = qCoro(call.get(), &PendingApiCall::finished, std::chrono::milliseconds(timeoutMs));
+        const auto signalled = co_await wait;
+        if (!signalled && !call->done)
+            co_return std::nullopt;
+    }
+    if (call->error)
+        std::rethrow_exception(call->error);
+    co_return call->value;
+}
+
+} // namespace
+
+AuthService &AuthService::instance()
+{
+    static AuthService *service =
+        new AuthService(ApiClient::instance(), AppSecureStorage::instance(), StaffCredentialsCache::instance());
+    return *service;
+}
+
+AuthService &authProvider()
+{
+    return AuthService::instance();
+}
+
+std::optional<QString> tenantIdProvider()
+{
+    return authProvider().state().tenantId;
+}
+
+bool isManagerProvider()
+{
+    return authProvider().state().isManager();
+}
+
+bool canFreeTableProvider()
+{
+    return authProvider().state().canFreeTable();
+}
+
+AuthService::AuthService(ApiClient &api, AppSecureStorage &storage, StaffCredentialsCache &staffCache,
+                         QObject *parent)
+    : QObject(parent), m_api(api), m_storage(storage), m_staffCache(staffCache)
+{
+    m_permissionTimer.setInterval(kPermissionRefreshMs);
+    connect(&m_permissionTimer, &QTimer::timeout, this, [this] {
+        if (m_state.isSignedIn()) {
+            auto task = refreshPermissions(); // not awaited; bounded by its own time-outs
+            Q_UNUSED(task);
+        }
+    });
+    m_permissionTimer.start();
+}
+
+AuthService::~AuthService() = default;
+
+void AuthService::dispose()
+{
+    m_permissionTimer.stop();
+}
+
+void AuthService::setState(AuthState next)
+{
+    m_state = std::move(next);
+    emit changed(m_state);
+}
+
+QCoro::Task<> AuthService::restore()
+{
+    setState(m_state.copyWith({.status = AuthStatus::loading}));
+    try {
+        const std::optional<QString> brand = co_await m_storage.read(kKeyBrandSlug);
+        std::optional<QString> tenantName = co_await m_storage.read(kKeyCachedTenantName);
+        if (!tenantName)
+            tenantName = co_await m_storage.read(kKeyTenantName);
+        const bool setupComplete = (co_await m_storage.read(kKeySetupComplete)) == QStringLiteral("1");
+        const bool hasRefreshToken = (co_await m_storage.read(kKeyRefreshToken)).has_value();
+
+        AuthState next;
+        next.status = AuthStatus::loggedOut;
+        if (!brand) {
+            next.setupStage = SetupStage::brand;
+        } else {
+            next.setupStage = (!setupComplete && !hasRefreshToken) ? SetupStage::email : SetupStage::pin;
+            next.cachedBrandSlug = brand;
+            next.cachedTenantName = tenantName;
+        }
+        setState(next);
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth) << "session restore failed:" << error.what();
+        AuthState next;
+        next.status = AuthStatus::loggedOut;
+        next.lastError = kRestoreFailed;
+        setState(next);
+    }
+}
+
+QCoro::Task<> AuthService::bootstrapAuthStage()
+{
+    try {
+        const std::optional<QString> brand = co_await m_storage.read(kKeyBrandSlug);
+        const std::optional<QString> tenantName = co_await m_storage.read(kKeyCachedTenantName);
+        const bool hasRefreshToken = (co_await m_storage.read(kKeyRefreshToken)).has_value();
+        AuthState next;
+        next.status = AuthStatus::loggedOut;
+        if (brand) {
+            next.setupStage = hasRefreshToken ? SetupStage::pin : SetupStage::email;
+            next.cachedBrandSlug = brand;
+            next.cachedTenantName = tenantName;
+        }
+        setState(next);
+    } catch (const std::exception &error) {
+        // The screens stay where they are; the next restore decides again.
+        qCWarning(lcAuth) << "sign-in stage could not be read:" << error.what();
+    }
+}
+
+QCoro::Task<bool> AuthService::checkBrand(QString slug)
+{
+    slug = slug.trimmed().toLower();
+    setState(m_state.copyWith({.status = AuthStatus::loading, .clearError = true}));
+    QString failure;
+    try {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("slug"), slug);
+        const QJsonValue body = co_await m_api.get(QStringLiteral("/public/brands/check"), query);
+        const QJsonValue data = body.toObject().value(QLatin1String("data"));
+        if (!body.isObject() || !data.isObject())
+            throw std::runtime_error("brand check answer without a \"data\" object");
+        QString name = slug;
+        for (const char *key : {"name", "displayName"}) {
+            const QJsonValue value = data.toObject().value(QLatin1String(key));
+            if (value.isString()) {
+                name = value.toString();
+                break;
+            }
+        }
+        co_await m_storage.write(kKeyBrandSlug, slug);
+        co_await m_storage.write(kKeyCachedTenantName, name);
+        setState(m_state.copyWith({.status = AuthStatus::loggedOut,
+                                   .setupStage = SetupStage::email,
+                                   .cachedBrandSlug = slug,
+                                   .cachedTenantName = name,
+                                   .clearError = true}));
+        co_return true;
+    } catch (const ApiException &error) {
+        if (error.status() == 404) {
+            failure = kBrandNotFound;
+        } else {
+            const QJsonValue message = error.body().toObject().value(QLatin1String("message"));
+            failure = message.isString() ? message.toString() : kBrandCheckFailed;
+        }
+    } catch (const std::exception &error) {
+        failure = kUnknownErrorPrefix + QString::fromUtf8(error.what());
+    }
+    setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
+    co_return false;
+}
+
+QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
+{
+    std::optional<QString> slug = m_state.cachedBrandSlug;
+    QString failure;
+    try {
+        if (!slug)
+            slug = co_await m_storage.read(kKeyBrandSlug);
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth) << "brand slug could not be read:" << error.what();
+    }
+    if (!slug) {
+        setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = kNoBrand}));
+        co_return false;
+    }
+
+    setState(m_state.copyWith({.status = AuthStatus::loading, .clearError = true}));
+    email = email.trimmed();
+    try {
+        const QJsonObject request{{QStringLiteral("brandSlug"), *slug},
+                                  {QStringLiteral("email"), email},
+                                  {QStringLiteral("password"), password}};
+        const QJsonValue body = co_await m_api.post(QStringLiteral("/auth/login"), request);
+        const SignInAnswer answer = SignInAnswer::from(body);
+        co_await persistSession(answer.tenant, answer.tokens, answer.user);
+        const QString tenantName = answer.tenant.value(QLatin1String("name")).toString();
+        co_await m_storage.write(kKeyCachedEmail, email);
+        co_await m_storage.write(kKeyCachedTenantName, tenantName);
+        co_await m_storage.write(kKeySetupComplete, QStringLiteral("1"));
+        m_staffCache.unawaitedSync();
+        setState(m_state.copyWith({.status = AuthStatus::loggedOut,
+                                   .tenantId = answer.tenant.value(QLatin1String("id")).toString(),
+                                   .tenantName = tenantName,
+                                   .userId = answer.user.value(QLatin1String("id")).toString(),
+                                   .userName = userNameOf(answer.user),
+                                   .role = roleOf(answer.user),
+                                   .setupStage = SetupStage::pin,
+                                   .cachedBrandSlug = slug,
+                                   .cachedTenantName = tenantName,
+                                   .clearError = true}));
+        co_return true;
+    } catch (const ApiException &error) {
+        failure = friendlyApiError(error, kWrongEmailOrPassword);
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth) << "e-mail sign-in failed:" << error.what();
+        failure = friendlyApiError(error, kUnknownLoginError);
+    }
+    setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
+    co_return false;
+}
+
+QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional<QString> tenantSlug)
+{
+    using Outcome = PinLoginResult::Outcome;
+    setState(m_state.copyWith({.status = AuthStatus::loading, .clearError = true}));
+    QString failure;
+    Outcome outcome = Outcome::unreachable;
+    bool refusedPin = false;
+    try {
+        QJsonObject request{{QStringLiteral("pin"), pin}};
+        if (tenantSlug)
+            request.insert(QStringLiteral("tenantSlug"), *tenantSlug);
+        ApiRequestOptions options;
+        options.receiveTimeoutMs = m_pinLoginTimeoutMs;
+        const std::optional<QJsonValue> body =
+            co_await withDeadline(m_api.post(QStringLiteral("/auth/login"), request, options), m_pinLoginTimeoutMs);
+        if (!body) {
+            failure = kServerNotAnswering;
+        } else {
+            const SignInAnswer answer = SignInAnswer::from(*body);
+            co_await persistSession(answer.tenant, answer.tokens, answer.user);
+            const PinCredential credential = co_await PinCredential::createAsync(pin);
+            co_await m_storage.write(kKeyLastUserPin, credential.toCombined());
+
+            const QJsonValue emailValue = answer.user.value(QLatin1String("email"));
+            // Named locals only in the co_await below: this compiler destroys a
+            // conditional's temporary inside a co_await expression twice.
+            const QString email = emailValue.isString() ? emailValue.toString() : QString();
+            const QString userId = answer.user.value(QLatin1String("id")).toString();
+            const QString userName = userNameOf(answer.user);
+            const QString role = roleOf(answer.user);
+            const bool canAcceptPayment = parseCanAcceptPayment(answer.user);
+            const bool canFreeTable = parseFreeTableGrant(answer.user);
+            co_await m_staffCache.recordSuccessfulLogin(userId, email, userName, role, pin, canAcceptPayment, canFreeTable);
+            co_await m_storage.write(kKeySetupComplete, QStringLiteral("1"));
+            setState(m_state.copyWith({.status = AuthStatus::authenticated,
+                                       .tenantId = answer.tenant.value(QLatin1String("id")).toString(),
+                                       .tenantName = answer.tenant.value(QLatin1String("name")).toString(),
+                                       .userId = userId,
+                                       .userName = userName,
+                                       .role = role,
+                                       .canFreeTableGrant = canFreeTable,
+                                       .canAcceptPaymentGrant = canAcceptPayment,
+                                       .clearError = true}));
+            co_return PinLoginResult{Outcome::success};
+        }
+    } catch (const ApiException &error) {
+        failure = friendlyApiError(error, kServerNotAnswering);
+        const std::optional<int> status = error.status();
+        if (status && *status >= 400 && *status < 500) {
+            // The server answered about this PIN: offline must not overrule it.
+            outcome = Outcome::refused;
+            refusedPin = isPinRefusal(*status);
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth) << "PIN sign-in failed:" << error.what();
+        failure = friendlyApiError(error, kUnknownLoginError);
+    }
+    if (refusedPin)
+        co_await forgetRefusedPin(pin);
+    setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
+    co_return PinLoginResult{outcome};
+}
+
+QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
+{
+    try {
+        const int dropped = co_await m_staffCache.forgetPin(pin);
+        if (dropped > 0)
+            qCInfo(lcAuth) << "dropped" << dropped << "offline staff entries whose PIN the server refused";
+        const std::optional<QString> last = co_await m_storage.read(kKeyLastUserPin);
+        const std::optional<PinCredential> credential = last ? PinCredential::fromCombined(*last) : std::nullopt;
+        bool lastMatches = false;
+        if (credential)
+            lastMatches = co_await credential->matchesAsync(pin);
+        if (lastMatches)
+            co_await m_storage.remove(kKeyLastUserPin);
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth) << "a refused PIN could not be removed from the offline records:" << error.what();
+    }
+}
+
+QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
+{
+    try {
+        const std::optional<QString> tenantId = co_await m_storage.read(kKeyTenantId);
+        if (!tenantId) {
+            setState(m_state.copyWith({.lastError = kFirstUseNeedsInternet}));
+            co_return false;
+        }
+        std::optional<QString> tenantName = co_await m_storage.read(kKeyTenantName);
+        if (!tenantName)
+            tenantName = co_await m_storage.read(kKeyCachedTenantName);
+
+        const std::optional<CachedStaff> staff = co_await m_staffCache.verifyPin(pin);
+        if (staff) {
+            const PinCredential credential = co_await PinCredential::createAsync(pin);
+            co_await m_storage.write(kKeyLastUserPin, credential.toCombined());
+            co_await m_storage.write(kKeyUserId, staff->id);
+            co_await m_storage.write(kKeyUserName, staff->fullName);
+            co_await m_storage.write(kKeyUserRole, staff->role);
+            setState(m_state.copyWith({.status = AuthStatus::authenticated,
+                                       .tenantId = tenantId,
+                                       .tenantName = tenantName,
+                                       .userId = staff->id,
+                                       .userName = staff->fullName,
+                                       .role = staff->role,
+                                       .canFreeTableGrant = staff->canFreeTable,
+                                       .canAcceptPaymentGrant = staff->canAcceptPayment,
+                                       .clearError = true}));
+            co_return true;
+        }
+
+        const std::optional<QString> last = co_await m_storage.read(kKeyLastUserPin);
+        const std::optional<PinCredential> credential = last ? PinCredential::fromCombined(*last) : std::nullopt;
+        bool lastMatches = false;
+        if (credential)
+            lastMatches = co_await credential->matchesAsync(pin);
+        if (lastMatches) {
+            const std::optional<QString> userId = co_await m_storage.read(kKeyUserId);
+            const std::optional<QString> userName = co_await m_storage.read(kKeyUserName);
+            const std::optional<QString> role = co_await m_storage.read(kKeyUserRole);
+            const std::optional<QString> canFreeTable = co_await m_storage.read(kKeyCanFreeTable);
+            const std::optional<QString> canAcceptPayment = co_await m_storage.read(kKeyCanAcceptPayment);
+            setState(m_state.copyWith({.status = AuthStatus::authenticated,
+                                       .tenantId = tenantId,
+                                       .tenantName = tenantName,
+                                       .userId = userId,
+                                       .userName = userName.value_or(QStringLiteral("User")),
+                                       .role = role.value_or(QStringLiteral("CASHIER")),
+                                       .canFreeTableGrant = canFreeTable == QStringLiteral("true"),
+                                       .canAcceptPaymentGrant = canAcceptPayment != QStringLiteral("false"),
+                                       .clearError = true}));
+            co_return true;
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth) << "offline PIN sign-in failed:" << error.what();
+    }
+    setState(m_state.copyWith({.lastError = kPinNotRecognised}));
+    co_return false;
+}
+
+QCoro::Task<> AuthService::refreshPermissions()
+{
+    if (!m_state.isSignedIn())
+        co_return;
+    // The answer belongs to whoever was signed in when it was asked for.
+    const std::optional<QString> userId = m_state.userId;
+    const std::optional<QString> tenantId = m_state.tenantId;
+    try {
+        ApiRequestOptions options;
+        options.receiveTimeoutMs = 5000;
+        // Sending and receiving may take 5 s each.
+        const std::optional<QJsonValue> body =
+            co_await withDeadline(m_api.get(QStringLiteral("/auth/me"), {}, options), 10000);
+        if (!body || !body->isObject())
+            co_return;
+        QJsonObject me = body->toObject();
+        if (me.value(QLatin1String("data")).isObject())
+            me = me.value(QLatin1String("data")).toObject();
+        const QJsonValue pay = me.value(QLatin1String("canAcceptPayment"));
+        const QJsonValue free = me.value(QLatin1String("canFreeTable"));
+        if ((!pay.isUndefined() && !pay.isBool()) || (!free.isUndefined() && !free.isBool()))
+            co_return;
+        const bool canAcceptPayment = pay.isUndefined() ? true : pay.toBool();
+        const bool canFreeTable = free.isUndefined() ? false : free.toBool();
+
+        if (!m_state.isSignedIn() || m_state.userId != userId || m_state.tenantId != tenantId)
+            co_return;
+        if (canAcceptPayment == m_state.canAcceptPaymentGrant && canFreeTable == m_state.canFreeTableGrant)
+            co_return;
+        setState(m_state.copyWith({.canFreeTableGrant = canFreeTable, .canAcceptPaymentGrant = canAcceptPayment}));
+        co_await m_storage.write(kKeyCanAcceptPayment, boolText(canAcceptPayment));
+        co_await m_storage.write(kKeyCanFreeTable, boolText(canFreeTable));
+    } catch (const std::exception &error) {
+        qCDebug(lcAuth) << "permission refresh failed:" << error.what();
+    }
+}
+
+QCoro::Task<> AuthService::logout(bool wipeAll)
+{
+    try {
+        co_await m_api.post(QStringLiteral("/auth/logout"));
+    } catch (const std::exception &error) {
+        qCInfo(lcAuth) << "server sign-out failed, signing out locally:" << error.what();
+    }
+
+    if (wipeAll) {
+        try {
+            co_await wipeExceptSettings();
+        } catch (const std::exception &error) {
+            qCWarning(lcAuth) << "device wipe failed:" << error.what();
+        }
+        AuthState next;
+        next.status = AuthStatus::loggedOut;
+        next.setupStage = SetupStage::brand;
+        setState(next);
+        co_return;
+    }
+
+    std::optional<QString> brand;
+    std::optional<QString> tenantName;
+    try {
+        brand = co_await m_storage.read(kKeyBrandSlug);
+        tenantName = co_await m_storage.read(kKeyCachedTenantName);
+        for (const QString &key : {kKeyAccessToken, kKeyRefreshToken, kKeyUserId, kKeyUserName, kKeyUserRole})
+            co_await m_storage.remove(key);
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth) << "session keys could not be cleared:" << error.what();
+    }
+    AuthState next;
+    next.status = AuthStatus::loggedOut;
+    next.setupStage = SetupStage::pin;
+    next.cachedBrandSlug = brand;
+    next.cachedTenantName = tenantName;
+    setState(next);
+}
+
+QCoro::Task<> AuthService::persistSession(QJsonObject tenant, QJsonObject tokens, QJsonObject user)
+{
+    co_await m_storage.write(kKeyTenantId, tenant.value(QLatin1String("id")).toString());
+    co_await m_storage.write(kKeyTenantName, tenant.value(QLatin1String("name")).toString());
+    co_await m_storage.write(kKeyUserId, user.value(QLatin1String("id")).toString());
+    co_await m_storage.write(kKeyUserName, userNameOf(user));
+    co_await m_storage.write(kKeyUserRole, roleOf(user));
+    co_await m_storage.write(kKeyCanFreeTable, boolText(parseFreeTableGrant(user)));
+    co_await m_storage.write(kKeyCanAcceptPayment, boolText(parseCanAcceptPayment(user)));
+    co_await m_storage.write(kKeyAccessToken, tokens.value(QLatin1String("accessToken")).toString());
+    co_await m_storage.write(kKeyRefreshToken, tokens.value(QLatin1String("refreshToken")).toString());
+}
+
+bool AuthService::parseFreeTableGrant(const QJsonObject &user)
+{
+    const QJsonValue access = user.value(QLatin1String("appAccess"));
+    if (!access.isObject())
+        return false;
+    const QJsonValue grant = access.toObject().value(QLatin1String("canFreeTable"));
+    return grant.isBool() && grant.toBool();
+}
+
+bool AuthService::parseCanAcceptPayment(const QJsonObject &user)
+{
+    const QJsonValue grant = user.value(QLatin1String("canAcceptPayment"));
+    return grant.isBool() ? grant.toBool() : true;
+}
+
+QCoro::Task<> AuthService::wipeExceptSettings()
+{
+    const QMap<QString, QString> all = co_await m_storage.readAll();
+    // Removed one by one first so that the device-configuration backup forgets
+    // them too: otherwise the next start would bring the old restaurant back.
+    for (const QString &key : {kKeyBrandSlug, kKeySetupComplete})
+        co_await m_storage.remove(key);
+    co_await m_storage.deleteAll();
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        if (it.key().startsWith(QLatin1String("settings_")) || it.key().startsWith(QLatin1String("hardware.")))
+            co_await m_storage.write(it.key(), it.value());
+    }
+}
+
+#include "AuthService.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The stored form of a PIN: never the PIN itself, only a random 16-byte salt and
+// the PBKDF2-HMAC-SHA-256 hash of the PIN's UTF-8 bytes (32 bytes), both in
+// standard Base64 with padding.
+struct PinCredential {
+    QString salt; // 24 characters
+    QString hash; // 44 characters
+
+    // PBKDF2 rounds for every credential. Measured on the reference machine with
+    // QPasswordDigestor: 60-72 ms of CPU time per derivation (61-83 ms wall-clock
+    // while other work loaded it), inside the 50-100 ms a check may cost: slow
+    // enough to make guessing a short PIN from a stolen store costly, quick enough
+    // for a sign-in. The offline check derives once per cached staff member.
+    static constexpr int kIterations = 40000;
+    static constexpr int kSaltBytes = 16;
+    static constexpr int kHashBytes = 32;
+
+    // A new credential with a fresh salt from the system's secure random source.
+    // Blocking (one derivation): call it off the interface thread.
+    static PinCredential create(const QString &pin);
+    // True when `pin` hashed with this salt gives this hash (constant-time
+    // comparison). A damaged salt or hash never matches. Blocking.
+    bool matches(const QString &pin) const;
+
+    // The same two, run on the worker pool and awaited.
+    static QCoro::Task<PinCredential> createAsync(QString pin);
+    QCoro::Task<bool> matchesAsync(QString pin) const;
+
+    // The one-key form "salt:hash" of the last sign-in; absent when malformed.
+    QString toCombined() const;
+    static std::optional<PinCredential> fromCombined(const QString &text);
+
+    friend bool operator==(const PinCredential &, const PinCredential &) = default;
+};

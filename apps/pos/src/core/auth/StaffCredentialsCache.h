@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/auth/CachedStaff.h"
+#include "core/auth/SerialGate.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class ApiClient;
+class AppSecureStorage;
+
+// The device's offline record of the staff who signed in here online by PIN:
+// a salted credential of their PIN, their name, role and two grants, kept as one
+// JSON array under the secure key "staff_credentials_cache". A refresh from the
+// back end (at most once in 5 minutes) updates names, roles and grants and drops
+// staff the back end no longer lists; it never learns a PIN.
+//
+// The cache is always read, changed and written as a whole; such updates run
+// one at a time so that a later save never drops what an earlier one wrote.
+class StaffCredentialsCache {
+public:
+    static StaffCredentialsCache &instance();
+
+    explicit StaffCredentialsCache(ApiClient &api, AppSecureStorage &storage);
+
+    // The entries in stored order; a damaged stored value is deleted and reads
+    // as the empty cache.
+    QCoro::Task<QList<CachedStaff>> list();
+    // The first entry, in stored order, whose credential matches the PIN. The
+    // hashing runs off the interface thread.
+    QCoro::Task<std::optional<CachedStaff>> verifyPin(QString pin);
+    // Stores the staff member first with a new credential of the PIN, replacing
+    // an older entry with the same id, then starts a background refresh. A store
+    // failure reaches the caller.
+    QCoro::Task<> recordSuccessfulLogin(QString staffId, QString email, QString fullName, QString role,
+                                        QString pin, bool canAcceptPayment, bool canFreeTable);
+    // Drops every entry whose credential matches the PIN: the back end refused
+    // that PIN, so it must not keep working offline. Gives how many were dropped.
+    QCoro::Task<int> forgetPin(QString pin);
+    // Refreshes from GET "/sync/staff-credentials" unless the last successful
+    // refresh is less than 5 whole minutes old. Never fails to its caller.
+    QCoro::Task<> refresh();
+    // Starts refresh() without waiting for it.
+    void unawaitedSync();
+
+    // True while a refresh (awaited or started in the background) is running.
+    bool isRefreshing() const { return m_refreshesRunning > 0; }
+
+    // Tests move the clock instead of waiting minutes.
+    void setClockForTests(std::function<QDateTime()> clock);
+    // The next refresh runs whatever the time (for tests that share the instance).
+    void resetRefreshTimeForTests() { m_lastRefresh.reset(); }
+
+    static constexpr const char *kStorageKey = "staff_credentials_cache";
+    static constexpr int kRefreshMinutes = 5;
+
+private:
+    QCoro::Task<QList<CachedStaff>> readEntries();
+    QCoro::Task<> save(QList<CachedStaff> entries);
+    QCoro::Task<> refreshFromServer(QDateTime startedAt);
+    QDateTime now() const;
+
+    ApiClient &m_api;
+    AppSecureStorage &m_storage;
+    SerialGate m_updates;
+    std::optional<QDateTime> m_lastRefresh;
+    int m_refreshesRunning = 0;
+    std::function<QDateTime()> m_clock;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "CancellationToken.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+// Downloads a release's installer and hands over to it. Every installer must
+// carry a detached Ed25519 signature (published at its address + ".sig") by the
+// key built into the program; nothing unverified is ever started.
+class UpdateInstallerService {
+public:
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+    // Starts a detached process; returns whether it started.
+    using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
+
+    static UpdateInstallerService &instance();
+
+    static QString installerFileName() { return QStringLiteral("velmora-update.exe"); }
+    static QString logFileName() { return QStringLiteral("velmora-install.log"); }
+
+    // Downloads the installer and its signature into this run's private folder
+    // and gives the installer's full path. Fails (UpdateError) with the client's
+    // failure or, when cancelled, with the token's reason; a failed or
+    // cancelled download leaves no file behind. total is -1 while the server
+    // has not sent a length.
+    QCoro::Task<QString> download(const QString &url, CancellationToken token, Progress progress);
+
+    // Verifies the installer, copies the verified bytes into a private folder
+    // made for this installation, starts the hand-over and ends the program.
+    // Returns only by failing (UpdateError); then nothing was started.
+    QCoro::Task<> runSilentAndExit(const QString &installerPath);
+
+    // Tests replace the process start and the program's end.
+    void setLauncherForTests(Launcher launcher);
+    void setExitForTests(std::function<void(int)> exit);
+    void setExitDelayForTests(int ms) { m_exitDelayMs = ms; }
+
+private:
+    UpdateInstallerService();
+    QString downloadFolder();
+    QCoro::Task<> fetch(const QUrl &url, const QString &target, const CancellationToken &token,
+                        const Progress &progress);
+
+    QNetworkAccessManager m_network;
+    std::unique_ptr<QTemporaryDir> m_downloads;
+    Launcher m_launcher;
+    std::function<void(int)> m_exit;
+    int m_exitDelayMs = 800;
+};

@@ -1,0 +1,488 @@
+#include "AuthTestFixture.h"
+
+#include "core/auth/PinCredential.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPinNotRecognised =
+    QStringLiteral("🔐 PIN tanınmadı.\nƏgər ilk dəfə bu kompüterdə daxil olursunuzsa, internet lazımdır.");
+const QString kServerNotAnswering = QStringLiteral("Server cavab vermir. İnternet bağlantısını yoxlayın.");
+
+} // namespace
+
+class AuthServiceTest : public AuthFixture {
+protected:
+    // A device whose brand is confirmed and whose owner has signed in.
+    void setUpDevice()
+    {
+        store("brand_slug", "nergiz");
+        store("cached_tenant_name", "Nərgiz");
+        store("device_setup_complete", "1");
+    }
+
+    void answerPin(const QJsonObject &userObject)
+    {
+        backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(userObject));
+    }
+
+    PinLoginResult pinLogin(const QString &pin, std::optional<QString> slug = QStringLiteral("nergiz"))
+    {
+        const PinLoginResult result = QCoro::waitFor(service->loginWithPin(pin, slug));
+        settle([this] { return !cache->isRefreshing(); });
+        return result;
+    }
+
+    bool offline(const QString &pin) { return QCoro::waitFor(service->loginOfflineWithPin(pin)); }
+
+    const AuthState &state() const { return service->state(); }
+};
+
+TEST_F(AuthServiceTest, StartsAsTheDefaultRecordWithThePermissionTimer)
+{
+    EXPECT_EQ(state(), AuthState());
+    EXPECT_TRUE(service->isPermissionTimerActive());
+    service->dispose();
+    EXPECT_FALSE(service->isPermissionTimerActive());
+}
+
+TEST_F(AuthServiceTest, RestoreChoosesTheSetupStageFromTheStore)
+{
+    struct Case {
+        const char *name;
+        QMap<QString, QString> keys;
+        SetupStage stage;
+        std::optional<QString> tenantName;
+    };
+    const Case cases[] = {
+        {"new device", {}, SetupStage::brand, std::nullopt},
+        {"brand only", {{"brand_slug", "b"}, {"cached_tenant_name", "N"}}, SetupStage::email, "N"},
+        {"setup complete, no token", {{"brand_slug", "b"}, {"device_setup_complete", "1"}}, SetupStage::pin, std::nullopt},
+        {"token, setup not marked", {{"brand_slug", "b"}, {"refresh_token", "r"}}, SetupStage::pin, std::nullopt},
+        {"setup flag other than 1", {{"brand_slug", "b"}, {"device_setup_complete", "true"}}, SetupStage::email, std::nullopt},
+        {"tenant name fallback",
+         {{"brand_slug", "b"}, {"device_setup_complete", "1"}, {"tenant_name", "From session"}},
+         SetupStage::pin,
+         "From session"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoro::waitFor(AppSecureStorage::instance().deleteAll());
+        for (auto it = c.keys.begin(); it != c.keys.end(); ++it)
+            store(it.key(), it.value());
+        QCoro::waitFor(service->restore());
+        EXPECT_EQ(state().status, AuthStatus::loggedOut);
+        EXPECT_EQ(state().setupStage, c.stage);
+        EXPECT_EQ(state().cachedTenantName, c.tenantName);
+        EXPECT_EQ(state().cachedBrandSlug, c.keys.contains("brand_slug") ? std::optional<QString>("b") : std::nullopt);
+        EXPECT_FALSE(state().lastError.has_value());
+        EXPECT_FALSE(state().isSignedIn());
+    }
+}
+
+TEST_F(AuthServiceTest, BootstrapLooksOnlyAtBrandNameAndToken)
+{
+    store("brand_slug", "b");
+    store("device_setup_complete", "1");
+    store("tenant_name", "From session");
+    QCoro::waitFor(service->bootstrapAuthStage());
+    EXPECT_EQ(state().setupStage, SetupStage::email);
+    EXPECT_FALSE(state().cachedTenantName.has_value());
+
+    store("refresh_token", "r");
+    QCoro::waitFor(service->bootstrapAuthStage());
+    EXPECT_EQ(state().setupStage, SetupStage::pin);
+}
+
+TEST_F(AuthServiceTest, CheckBrandStoresTheTrimmedLowerCaseSlugAndName)
+{
+    struct Case {
+        QJsonObject data;
+        QString expectedName;
+    };
+    const Case cases[] = {
+        {QJsonObject{{"name", "Nərgiz"}, {"displayName", "Other"}}, "Nərgiz"},
+        {QJsonObject{{"displayName", "Nərgiz Restoran"}}, "Nərgiz Restoran"},
+        {QJsonObject{}, "nergiz"},
+    };
+    for (const Case &c : cases) {
+        backend.onJson("GET", apiPath("/public/brands/check"), 200, QJsonObject{{"data", c.data}});
+        backend.clearRequests();
+        EXPECT_TRUE(QCoro::waitFor(service->checkBrand("  NerGiz ")));
+        ASSERT_EQ(backend.requests().size(), 1);
+        EXPECT_EQ(backend.requests().at(0).query.queryItemValue("slug"), "nergiz");
+        EXPECT_EQ(stored("brand_slug"), "nergiz");
+        EXPECT_EQ(stored("cached_tenant_name"), c.expectedName);
+        EXPECT_EQ(state().status, AuthStatus::loggedOut);
+        EXPECT_EQ(state().setupStage, SetupStage::email);
+        EXPECT_EQ(state().cachedBrandSlug, "nergiz");
+        EXPECT_EQ(state().cachedTenantName, c.expectedName);
+        EXPECT_FALSE(state().lastError.has_value());
+    }
+}
+
+TEST_F(AuthServiceTest, CheckBrandFailuresExplainThemselvesAndKeepTheStage)
+{
+    struct Case {
+        const char *name;
+        int status;
+        QJsonValue body;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"unknown brand", 404, QJsonObject{{"message", "ignored"}}, "Bu adda restoran tapılmadı"},
+        {"server message", 500, QJsonObject{{"message", "Baza əlçatan deyil"}}, "Baza əlçatan deyil"},
+        {"no message", 502, QJsonObject{}, "Yoxlama xətası"},
+        {"body not an object", 503, QJsonArray{}, "Yoxlama xətası"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.onJson("GET", apiPath("/public/brands/check"), c.status, c.body);
+        EXPECT_FALSE(QCoro::waitFor(service->checkBrand("nowhere")));
+        EXPECT_EQ(state().status, AuthStatus::loggedOut);
+        EXPECT_EQ(state().setupStage, SetupStage::brand);
+        EXPECT_EQ(state().lastError, c.expected);
+        EXPECT_FALSE(stored("brand_slug").has_value());
+    }
+    backend.onJson("GET", apiPath("/public/brands/check"), 200, QJsonObject{{"name", "no data"}});
+    EXPECT_FALSE(QCoro::waitFor(service->checkBrand("x")));
+    EXPECT_TRUE(state().lastError->startsWith("Naməlum xəta: "));
+}
+
+TEST_F(AuthServiceTest, EmailSignInStoresTheSessionButSignsNobodyIn)
+{
+    setUpDevice();
+    store("device_setup_complete", "0");
+    QJsonObject owner = user("owner-1", "Elvin Məmmədov", "OWNER");
+    owner.insert("appAccess", QJsonObject{{"canFreeTable", true}});
+    backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(owner));
+
+    QCoro::waitFor(service->restore());
+    EXPECT_TRUE(QCoro::waitFor(service->loginWithEmail("  owner@velmora.test ", " secret ")));
+    settle([this] { return !cache->isRefreshing(); });
+
+    const QJsonObject body = backend.requestsTo(apiPath("/auth/login")).at(0).json();
+    EXPECT_EQ(body, (QJsonObject{{"brandSlug", "nergiz"}, {"email", "owner@velmora.test"}, {"password", " secret "}}));
+
+    const QMap<QString, QString> expected{
+        {"tenant_id", "t1"},         {"tenant_name", "Nərgiz Restoran"}, {"user_id", "owner-1"},
+        {"user_name", "Elvin Məmmədov"}, {"user_role", "OWNER"},          {"user_can_free_table", "true"},
+        {"user_can_accept_payment", "true"}, {"access_token", "access-1"}, {"refresh_token", "refresh-1"},
+        {"cached_email", "owner@velmora.test"}, {"cached_tenant_name", "Nərgiz Restoran"},
+        {"device_setup_complete", "1"},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(stored(it.key()), it.value()) << it.key().toStdString();
+
+    EXPECT_EQ(state().status, AuthStatus::loggedOut);
+    EXPECT_EQ(state().setupStage, SetupStage::pin);
+    EXPECT_EQ(state().tenantId, "t1");
+    EXPECT_EQ(state().userName, "Elvin Məmmədov");
+    EXPECT_FALSE(state().isSignedIn());
+    // The owner's sign-in starts a refresh of the offline staff cache.
+    EXPECT_EQ(backend.countOf("GET", apiPath("/sync/staff-credentials")), 1);
+}
+
+TEST_F(AuthServiceTest, EmailSignInFailures)
+{
+    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("a@b.c", "x")));
+    EXPECT_EQ(state().lastError, "Brend tapılmadı, başdan başlayın");
+    EXPECT_TRUE(backend.requests().isEmpty());
+
+    setUpDevice();
+    backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{{"message", "bad"}});
+    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("a@b.c", "x")));
+    EXPECT_EQ(state().status, AuthStatus::loggedOut);
+    EXPECT_EQ(state().lastError, "🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
+
+    // An answer without its tokens is a failure and stores nothing.
+    QJsonObject broken = signInAnswer(user("u1", "A", "OWNER"));
+    QJsonObject data = broken["data"].toObject();
+    data.remove("tokens");
+    broken["data"] = data;
+    backend.onJson("POST", apiPath("/auth/login"), 200, broken);
+    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("a@b.c", "x")));
+    EXPECT_EQ(state().lastError, "Giriş zamanı naməlum xəta baş verdi.");
+    EXPECT_FALSE(stored("tenant_id").has_value());
+}
+
+TEST_F(AuthServiceTest, PinSignInOnlineAuthenticatesAndRemembersTheStaffMember)
+{
+    setUpDevice();
+    QJsonObject waiter = user("w1", "Rauf", "WAITER");
+    waiter.insert("canAcceptPayment", false);
+    waiter.insert("appAccess", QJsonObject{{"canFreeTable", true}});
+    answerPin(waiter);
+
+    const PinLoginResult result = pinLogin("4321");
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).at(0).json(),
+              (QJsonObject{{"pin", "4321"}, {"tenantSlug", "nergiz"}}));
+    EXPECT_TRUE(state().isSignedIn());
+    EXPECT_EQ(state().setupStage, SetupStage::brand); // the stage is kept as it was
+    EXPECT_EQ(state().userId, "w1");
+    EXPECT_EQ(state().role, "WAITER");
+    EXPECT_TRUE(state().canFreeTableGrant);
+    EXPECT_FALSE(state().canAcceptPaymentGrant);
+    EXPECT_EQ(stored("access_token"), "access-1");
+    EXPECT_EQ(stored("device_setup_complete"), "1");
+
+    const QString last = stored("last_user_pin").value_or(QString());
+    EXPECT_FALSE(last.contains("4321"));
+    const auto credential = PinCredential::fromCombined(last);
+    ASSERT_TRUE(credential.has_value());
+    EXPECT_TRUE(credential->matches("4321"));
+
+    const QList<CachedStaff> cached = QCoro::waitFor(cache->list());
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached.at(0).id, "w1");
+    EXPECT_EQ(cached.at(0).email, "w1@velmora.test");
+    EXPECT_FALSE(cached.at(0).canAcceptPayment);
+    EXPECT_TRUE(cached.at(0).canFreeTable);
+}
+
+TEST_F(AuthServiceTest, PinSignInDefaultsAndLenientGrants)
+{
+    QJsonObject bare{{"id", "u9"}, {"canAcceptPayment", "no"}, {"appAccess", QJsonObject{{"canFreeTable", "true"}}}};
+    answerPin(bare);
+    EXPECT_TRUE(pinLogin("1111", std::nullopt).succeeded());
+    EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).at(0).json(), (QJsonObject{{"pin", "1111"}}));
+    EXPECT_EQ(state().userName, "User");
+    EXPECT_EQ(state().role, "CASHIER");
+    EXPECT_TRUE(state().canAcceptPaymentGrant);
+    EXPECT_FALSE(state().canFreeTableGrant);
+    EXPECT_EQ(QCoro::waitFor(cache->list()).at(0).email, "");
+}
+
+TEST_F(AuthServiceTest, PinRefusedOnlineAllowsNoOfflineFallbackAndForgetsThatPin)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "WAITER"));
+    ASSERT_TRUE(pinLogin("4321").succeeded());
+    QCoro::waitFor(service->logout());
+
+    for (int status : {401, 403, 400, 404}) {
+        SCOPED_TRACE(status);
+        backend.onJson("POST", apiPath("/auth/login"), status, QJsonObject{{"message", "PIN yanlışdır"}});
+        const PinLoginResult result = pinLogin("4321");
+        EXPECT_EQ(result.outcome, PinLoginResult::Outcome::refused);
+        EXPECT_FALSE(result.mayTryOffline());
+        EXPECT_EQ(state().status, AuthStatus::loggedOut);
+        EXPECT_TRUE(state().lastError.has_value());
+    }
+    // The server refused a PIN the device knew: it no longer works offline.
+    EXPECT_TRUE(QCoro::waitFor(cache->list()).isEmpty());
+    EXPECT_FALSE(stored("last_user_pin").has_value());
+    EXPECT_FALSE(offline("4321"));
+}
+
+TEST_F(AuthServiceTest, RefusalOfAnotherPinKeepsTheOfflineRecords)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "WAITER"));
+    ASSERT_TRUE(pinLogin("4321").succeeded());
+    backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{});
+    EXPECT_EQ(pinLogin("9999").outcome, PinLoginResult::Outcome::refused);
+    EXPECT_EQ(QCoro::waitFor(cache->list()).size(), 1);
+    EXPECT_TRUE(stored("last_user_pin").has_value());
+}
+
+TEST_F(AuthServiceTest, UnreachableServerAllowsTheOfflineSignIn)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "MANAGER"));
+    ASSERT_TRUE(pinLogin("4321").succeeded());
+    QCoro::waitFor(service->logout());
+
+    backend.onJson("POST", apiPath("/auth/login"), 503, QJsonObject{});
+    PinLoginResult result = pinLogin("4321");
+    EXPECT_EQ(result.outcome, PinLoginResult::Outcome::unreachable);
+    EXPECT_TRUE(result.mayTryOffline());
+    EXPECT_EQ(state().lastError, "🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.");
+
+    // No answer within the cut-off.
+    service->setPinLoginTimeoutForTests(200);
+    backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(user("w1", "Rauf", "MANAGER")), 800);
+    result = pinLogin("4321");
+    EXPECT_TRUE(result.mayTryOffline());
+    EXPECT_EQ(state().status, AuthStatus::loggedOut);
+    EXPECT_EQ(state().lastError, kServerNotAnswering);
+    pump(900); // the late answer arrives and is dropped
+    EXPECT_FALSE(state().isSignedIn());
+
+    EXPECT_TRUE(offline("4321"));
+    EXPECT_TRUE(state().isSignedIn());
+    EXPECT_EQ(state().role, "MANAGER");
+    EXPECT_FALSE(state().lastError.has_value());
+}
+
+TEST_F(AuthServiceTest, OfflineSignInUsesTheCacheEntryBeforeTheLastSignIn)
+{
+    setUpDevice();
+    store("tenant_id", "t1");
+    store("tenant_name", "Nərgiz Restoran");
+    QCoro::waitFor(cache->recordSuccessfulLogin("k1", "", "Kamran", "KITCHEN", "5555", false, true));
+    settle([this] { return !cache->isRefreshing(); });
+    // The last sign-in was somebody else with the same PIN.
+    store("last_user_pin", PinCredential::create("5555").toCombined());
+    store("user_id", "other");
+    store("user_role", "OWNER");
+
+    EXPECT_TRUE(offline("5555"));
+    EXPECT_EQ(state().status, AuthStatus::authenticated);
+    EXPECT_EQ(state().tenantId, "t1");
+    EXPECT_EQ(state().tenantName, "Nərgiz Restoran");
+    EXPECT_EQ(state().userId, "k1");
+    EXPECT_EQ(state().role, "KITCHEN");
+    EXPECT_FALSE(state().canAcceptPaymentGrant);
+    EXPECT_TRUE(state().canFreeTableGrant);
+    EXPECT_EQ(stored("user_id"), "k1");
+    EXPECT_EQ(stored("user_name"), "Kamran");
+    EXPECT_EQ(stored("user_role"), "KITCHEN");
+    EXPECT_TRUE(PinCredential::fromCombined(stored("last_user_pin").value_or(""))->matches("5555"));
+}
+
+TEST_F(AuthServiceTest, OfflineSignInFromTheLastSignIn)
+{
+    setUpDevice();
+    store("tenant_id", "t1");
+    store("last_user_pin", PinCredential::create("2468").toCombined());
+    store("user_id", "c1");
+    store("user_can_free_table", "true");
+
+    EXPECT_TRUE(offline("2468"));
+    EXPECT_EQ(state().userId, "c1");
+    EXPECT_EQ(state().userName, "User");
+    EXPECT_EQ(state().role, "CASHIER");
+    EXPECT_EQ(state().tenantName, "Nərgiz"); // cached_tenant_name when tenant_name is missing
+    EXPECT_TRUE(state().canFreeTableGrant);
+    EXPECT_TRUE(state().canAcceptPaymentGrant); // absent key: granted
+}
+
+TEST_F(AuthServiceTest, OfflineSignInFailuresOnlySetTheError)
+{
+    EXPECT_FALSE(offline("1234"));
+    EXPECT_TRUE(state().lastError->startsWith("Bu cihaz ilk dəfə istifadə olunur — internet lazımdır."));
+    EXPECT_EQ(state().status, AuthStatus::unknown);
+
+    store("tenant_id", "t1");
+    store("last_user_pin", PinCredential::create("2468").toCombined());
+    QCoro::waitFor(service->restore());
+    EXPECT_FALSE(offline("1357"));
+    EXPECT_EQ(state().status, AuthStatus::loggedOut);
+    EXPECT_EQ(state().lastError, kPinNotRecognised);
+
+    store("last_user_pin", "damaged");
+    EXPECT_FALSE(offline("2468"));
+    EXPECT_EQ(state().lastError, kPinNotRecognised);
+}
+
+TEST_F(AuthServiceTest, PermissionRefreshReplacesOnlyChangedGrants)
+{
+    setUpDevice();
+    QJsonObject waiter = user("w1", "Rauf", "WAITER");
+    waiter.insert("appAccess", QJsonObject{{"canFreeTable", true}});
+    answerPin(waiter);
+    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(state().canFreeTableGrant);
+
+    // Unchanged answer: nothing is written.
+    backend.onJson("GET", apiPath("/auth/me"), 200,
+                   QJsonObject{{"data", QJsonObject{{"canAcceptPayment", true}, {"canFreeTable", true}}}});
+    QCoro::waitFor(AppSecureStorage::instance().remove("user_can_free_table"));
+    QCoro::waitFor(service->refreshPermissions());
+    EXPECT_FALSE(stored("user_can_free_table").has_value());
+
+    // Broken answers change nothing.
+    for (const QJsonValue &bad : {QJsonValue(QJsonArray{}), QJsonValue(QJsonObject{{"canFreeTable", "false"}})}) {
+        backend.onJson("GET", apiPath("/auth/me"), 200, bad);
+        QCoro::waitFor(service->refreshPermissions());
+        EXPECT_TRUE(state().canFreeTableGrant);
+    }
+    backend.onJson("GET", apiPath("/auth/me"), 500, QJsonObject{});
+    QCoro::waitFor(service->refreshPermissions());
+    EXPECT_TRUE(state().canFreeTableGrant);
+
+    // No "canFreeTable": back to false.
+    backend.onJson("GET", apiPath("/auth/me"), 200, QJsonObject{{"canAcceptPayment", false}});
+    const AuthState before = state();
+    QCoro::waitFor(service->refreshPermissions());
+    EXPECT_FALSE(state().canFreeTableGrant);
+    EXPECT_FALSE(state().canAcceptPaymentGrant);
+    EXPECT_EQ(state().userId, before.userId);
+    EXPECT_EQ(stored("user_can_free_table"), "false");
+    EXPECT_EQ(stored("user_can_accept_payment"), "false");
+    // The request carries the session.
+    EXPECT_EQ(backend.requestsTo(apiPath("/auth/me")).last().header("Authorization"), "Bearer access-1");
+}
+
+TEST_F(AuthServiceTest, PermissionRefreshNeedsASignedInTerminal)
+{
+    backend.onJson("GET", apiPath("/auth/me"), 200, QJsonObject{{"canFreeTable", true}});
+    QCoro::waitFor(service->refreshPermissions());
+    EXPECT_EQ(backend.countOf("GET", apiPath("/auth/me")), 0);
+    EXPECT_EQ(state(), AuthState());
+}
+
+TEST_F(AuthServiceTest, PlainLogoutKeepsTheRestaurantAndOfflineRecords)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "WAITER"));
+    ASSERT_TRUE(pinLogin("4321").succeeded());
+    store("cached_email", "owner@velmora.test");
+    backend.onJson("POST", apiPath("/auth/logout"), 204, QJsonValue());
+
+    QCoro::waitFor(service->logout());
+    EXPECT_EQ(backend.countOf("POST", apiPath("/auth/logout")), 1);
+    for (const char *gone : {"access_token", "refresh_token", "user_id", "user_name", "user_role"})
+        EXPECT_FALSE(stored(gone).has_value()) << gone;
+    for (const char *kept : {"tenant_id", "tenant_name", "user_can_free_table", "user_can_accept_payment",
+                             "last_user_pin", "cached_email", "device_setup_complete", "staff_credentials_cache"})
+        EXPECT_TRUE(stored(kept).has_value()) << kept;
+
+    AuthState expected;
+    expected.status = AuthStatus::loggedOut;
+    expected.setupStage = SetupStage::pin;
+    expected.cachedBrandSlug = "nergiz";
+    expected.cachedTenantName = "Nərgiz";
+    EXPECT_EQ(state(), expected);
+
+    // The next staff member can sign in offline on the same device.
+    EXPECT_TRUE(offline("4321"));
+}
+
+TEST_F(AuthServiceTest, LogoutWithoutAServerStillSignsOut)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "WAITER"));
+    ASSERT_TRUE(pinLogin("4321").succeeded());
+    for (QTcpServer *server : backend.servers())
+        server->close(); // no server any more
+    QCoro::waitFor(service->logout());
+    EXPECT_EQ(state().status, AuthStatus::loggedOut);
+    EXPECT_FALSE(stored("access_token").has_value());
+}
+
+TEST_F(AuthServiceTest, LogoutWithWipeKeepsOnlySettingsAndHardwareKeys)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "WAITER"));
+    ASSERT_TRUE(pinLogin("4321").succeeded());
+    store("settings_name", "Nərgiz");
+    store("hardware.printer.mode", "network");
+    store("nfc.pin.04AB", "1234");
+    store("device_id", "pos-1");
+
+    QCoro::waitFor(service->logout(true));
+    const QMap<QString, QString> all = QCoro::waitFor(AppSecureStorage::instance().readAll());
+    EXPECT_EQ(all, (QMap<QString, QString>{{"settings_name", "Nərgiz"}, {"hardware.printer.mode", "network"}}));
+
+    AuthState expected;
+    expected.status = AuthStatus::loggedOut;
+    EXPECT_EQ(state(), expected);
+    EXPECT_FALSE(offline("4321"));
+    EXPECT_TRUE(state().lastError->startsWith("Bu cihaz ilk dəfə"));
+}

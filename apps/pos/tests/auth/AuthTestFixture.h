@@ -1,0 +1,105 @@
+#pragma once
+
+#include "FakeBackend.h"
+#include "TempHome.h"
+
+#include "core/api/ApiClient.h"
+#include "core/auth/AuthService.h"
+#include "core/auth/StaffCredentialsCache.h"
+#include "core/storage/AppSecureStorage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <ostream>
+
+// Readable failure messages for the session record.
+inline void PrintTo(const AuthState &state, std::ostream *out)
+{
+    auto text = [](const std::optional<QString> &value) {
+        return value ? ("\"" + value->toStdString() + "\"") : std::string("absent");
+    };
+    *out << "{status " << static_cast<int>(state.status) << ", tenant " << text(state.tenantId) << "/"
+         << text(state.tenantName) << ", user " << text(state.userId) << "/" << text(state.userName) << ", role "
+         << text(state.role) << ", error " << text(state.lastError) << ", stage "
+         << static_cast<int>(state.setupStage) << ", brand " << text(state.cachedBrandSlug) << "/"
+         << text(state.cachedTenantName) << ", grants " << state.canFreeTableGrant << state.canAcceptPaymentGrant
+         << "}";
+}
+
+// A fake back end, an in-memory secure store and a client, staff cache and sign-in
+// service of their own for each test.
+class AuthFixture : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
+        service = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+    }
+
+    void TearDown() override
+    {
+        // Background refreshes started by a sign-in must end before the objects go.
+        settle([this] { return !cache->isRefreshing(); });
+        service.reset();
+        cache.reset();
+        api.reset();
+        TempHomeTest::TearDown();
+    }
+
+    // Runs the event loop until `done` holds or `ms` have passed.
+    template <typename Predicate>
+    static bool settle(Predicate done, int ms = 5000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    static void pump(int ms)
+    {
+        settle([] { return false; }, ms);
+    }
+
+    static QString apiPath(const QString &path) { return QStringLiteral("/api/v1") + path; }
+
+    static std::optional<QString> stored(const QString &key)
+    {
+        return QCoro::waitFor(AppSecureStorage::instance().read(key));
+    }
+
+    static void store(const QString &key, const QString &value)
+    {
+        QCoro::waitFor(AppSecureStorage::instance().write(key, value));
+    }
+
+    static QJsonObject user(const QString &id, const QString &name, const QString &role)
+    {
+        return QJsonObject{{"id", id}, {"email", id + "@velmora.test"}, {"fullName", name}, {"role", role}};
+    }
+
+    // A sign-in answer as the back end sends it.
+    static QJsonObject signInAnswer(const QJsonObject &userObject, const QString &tenantId = QStringLiteral("t1"),
+                                    const QString &tenantName = QStringLiteral("Nərgiz Restoran"))
+    {
+        return QJsonObject{{"data", QJsonObject{{"tenant", QJsonObject{{"id", tenantId}, {"name", tenantName}}},
+                                                {"user", userObject},
+                                                {"tokens", QJsonObject{{"accessToken", "access-1"},
+                                                                       {"refreshToken", "refresh-1"}}}}}};
+    }
+
+    FakeBackend backend;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<StaffCredentialsCache> cache;
+    std::unique_ptr<AuthService> service;
+};

@@ -1,0 +1,145 @@
+#include "core/auth/CachedStaff.h"
+#include "core/auth/PinCredential.h"
+
+#include <QCoroTask>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QPasswordDigestor>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+TEST(PinCredential, IsASaltedPbkdf2HashNeverThePin)
+{
+    const PinCredential a = PinCredential::create(QStringLiteral("1234"));
+    const PinCredential b = PinCredential::create(QStringLiteral("1234"));
+
+    EXPECT_EQ(a.salt.size(), 24);
+    EXPECT_EQ(a.hash.size(), 44);
+    EXPECT_EQ(QByteArray::fromBase64(a.salt.toLatin1()).size(), 16);
+    EXPECT_EQ(QByteArray::fromBase64(a.hash.toLatin1()).size(), 32);
+    EXPECT_FALSE(a.hash.contains(QStringLiteral("1234")));
+    EXPECT_FALSE(a.salt.contains(QStringLiteral("1234")));
+    // Every credential draws its own salt, so equal PINs do not give equal hashes.
+    EXPECT_NE(a.salt, b.salt);
+    EXPECT_NE(a.hash, b.hash);
+
+    EXPECT_TRUE(a.matches(QStringLiteral("1234")));
+    EXPECT_TRUE(b.matches(QStringLiteral("1234")));
+    EXPECT_FALSE(a.matches(QStringLiteral("1235")));
+    EXPECT_FALSE(a.matches(QString()));
+}
+
+TEST(PinCredential, MatchesAnIndependentPbkdf2Sha256Vector)
+{
+    // RFC 7914 section 11 test vector for PBKDF2-HMAC-SHA-256 ("passwd", "salt", 1
+    // round) checks the primitive; here the same primitive with our round count is
+    // compared against a credential built by hand from a fixed salt.
+    const QByteArray salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "1234", salt,
+                                                               PinCredential::kIterations, 32);
+    const PinCredential fixed{QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64())};
+    EXPECT_TRUE(fixed.matches(QStringLiteral("1234")));
+    EXPECT_EQ(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "passwd", "salt", 1, 64).toHex(),
+              QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+}
+
+TEST(PinCredential, DamagedCredentialsNeverMatch)
+{
+    const PinCredential good = PinCredential::create(QStringLiteral("1234"));
+    const PinCredential cases[] = {
+        {QString(), good.hash},
+        {good.salt, QString()},
+        {QStringLiteral("not base64!"), good.hash},
+        {good.salt, QStringLiteral("@@@@")},
+        {good.salt, good.hash.left(40)},
+    };
+    for (const auto &c : cases)
+        EXPECT_FALSE(c.matches(QStringLiteral("1234"))) << c.salt.toStdString() << " " << c.hash.toStdString();
+}
+
+TEST(PinCredential, CombinedFormRoundTripsAndRejectsMalformedText)
+{
+    const PinCredential c = PinCredential::create(QStringLiteral("0000"));
+    const auto back = PinCredential::fromCombined(c.toCombined());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, c);
+    EXPECT_TRUE(back->matches(QStringLiteral("0000")));
+    for (const char *bad : {"", "abc", ":abc", "abc:", "a:b:c"})
+        EXPECT_FALSE(PinCredential::fromCombined(QString::fromLatin1(bad)).has_value()) << bad;
+}
+
+TEST(PinCredential, AsyncFormsRunOffTheCallerAndAgree)
+{
+    const PinCredential c = QCoro::waitFor(PinCredential::createAsync(QStringLiteral("4321")));
+    EXPECT_TRUE(QCoro::waitFor(c.matchesAsync(QStringLiteral("4321"))));
+    EXPECT_FALSE(QCoro::waitFor(c.matchesAsync(QStringLiteral("1234"))));
+}
+
+TEST(PinCredential, OneCheckCostsAboutFiftyToOneHundredMilliseconds)
+{
+    const PinCredential c = PinCredential::create(QStringLiteral("1234"));
+    QElapsedTimer timer;
+    timer.start();
+    c.matches(QStringLiteral("1234"));
+    const qint64 ms = timer.elapsed();
+    RecordProperty("pin_check_ms", static_cast<int>(ms));
+    // Loose bounds: a shared build machine can be slower, but a check that is
+    // nearly free means the round count was lost.
+    EXPECT_GE(ms, 10);
+    EXPECT_LE(ms, 2000);
+}
+
+TEST(CachedStaff, JsonRoundTripKeepsFieldsAndKeyOrder)
+{
+    CachedStaff staff;
+    staff.id = QStringLiteral("u1");
+    staff.email = QStringLiteral("a@b.az");
+    staff.fullName = QStringLiteral("Aysel \"Ə\" Quliyeva");
+    staff.role = QStringLiteral("WAITER");
+    staff.pinSalt = QStringLiteral("c2FsdA==");
+    staff.pinHash = QStringLiteral("aGFzaA==");
+    staff.canAcceptPayment = false;
+    staff.canFreeTable = true;
+    staff.cachedAt = QDateTime(QDate(2026, 1, 31), QTime(14, 5, 9, 123));
+
+    const QByteArray text = CachedStaff::listToJsonText({staff, staff});
+    const QJsonArray array = QJsonDocument::fromJson(text).array();
+    ASSERT_EQ(array.size(), 2);
+    EXPECT_EQ(CachedStaff::fromJson(array.at(0).toObject()), staff);
+    EXPECT_EQ(array.at(0).toObject().value("cachedAt").toString(), QStringLiteral("2026-01-31T14:05:09.123000"));
+    EXPECT_TRUE(text.startsWith("[{\"id\":\"u1\",\"email\":\"a@b.az\",\"fullName\":"));
+    EXPECT_LT(text.indexOf("\"pinHash\""), text.indexOf("\"canAcceptPayment\""));
+    EXPECT_LT(text.indexOf("\"canFreeTable\""), text.indexOf("\"cachedAt\""));
+    EXPECT_EQ(CachedStaff::listToJsonText({}), QByteArray("[]"));
+}
+
+TEST(CachedStaff, FromJsonDefaultsGrantsAndRejectsBadFields)
+{
+    const QJsonObject base{{"id", "u1"}, {"email", ""}, {"fullName", "A"}, {"role", "CASHIER"},
+                           {"pinSalt", "s"}, {"pinHash", "h"}, {"cachedAt", "2026-01-31T14:05:09.123456"}};
+    const CachedStaff staff = CachedStaff::fromJson(base);
+    EXPECT_TRUE(staff.canAcceptPayment);
+    EXPECT_FALSE(staff.canFreeTable);
+    EXPECT_EQ(staff.cachedAt.time(), QTime(14, 5, 9, 123));
+    QJsonObject noFraction = base;
+    noFraction.insert("cachedAt", "2026-01-31T14:05:09");
+    EXPECT_NO_THROW(CachedStaff::fromJson(noFraction));
+
+    auto with = [&](const char *key, QJsonValue value) {
+        QJsonObject o = base;
+        if (value.isUndefined())
+            o.remove(QLatin1String(key));
+        else
+            o.insert(QLatin1String(key), value);
+        return o;
+    };
+    const QJsonObject bad[] = {with("id", QJsonValue::Undefined), with("email", QJsonValue::Null),
+                               with("role", 3),  with("pinHash", QJsonValue::Undefined),
+                               with("canFreeTable", "true"), with("canAcceptPayment", 1),
+                               with("cachedAt", "yesterday")};
+    for (const auto &o : bad)
+        EXPECT_THROW(CachedStaff::fromJson(o), std::runtime_error) << QJsonDocument(o).toJson().toStdString();
+}
