@@ -148,6 +148,10 @@ TEST_F(DashboardScreenTest, ManagersSeeNineCardsOtherRolesFiveInTableOrder)
     // A role change rebuilds the cards at once.
     inputs->setSession(staff());
     EXPECT_EQ(titles(), QStringList({"POS", "Open tables", "KDS", "Customers", "History"}));
+    int shown = 0;
+    for (ModuleCard *card : screen->findChildren<ModuleCard *>())
+        shown += card->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 5); // the manager's cards are gone from the page at once
 
     inputs->setSession(DashboardSession{std::nullopt, false});
     EXPECT_EQ(screen->cards().size(), 5);

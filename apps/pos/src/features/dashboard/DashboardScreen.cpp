@@ -197,8 +197,11 @@ void DashboardScreen::rebuild()
     // Cards keep their place (and their hover state) across rebuilds; only
     // the ones beyond the new count go, and missing ones are added.
     QList<ModuleCard::Module> list = modules(t, session.isManager);
-    while (m_cards.size() > list.size())
-        m_cards.takeLast()->deleteLater();
+    while (m_cards.size() > list.size()) {
+        ModuleCard *gone = m_cards.takeLast();
+        gone->hide();
+        gone->deleteLater();
+    }
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (i == m_cards.size()) {
             auto *card = new ModuleCard(m_page);

@@ -24,10 +24,10 @@ void LauncherStyle::paintSoftShadow(QPainter &painter, const QRectF &rect, qreal
     // Stacked rounded rectangles from the outer edge of the blur inwards: the
     // overlaps add up to the full strength under the shape and fade towards
     // the edge, close enough to a blurred shadow for a few percent of black.
-    const int steps = std::max(2, qRound(blur / 2.0));
+    const int steps = std::max(2, qRound(blur));
     const qreal alphaF = color.alphaF();
     QColor layer = color;
-    layer.setAlphaF(std::min(1.0, alphaF / steps * 1.6));
+    layer.setAlphaF(std::min(1.0, alphaF / steps * 1.2));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
