@@ -1,7 +1,7 @@
 # Shared build settings and the one way tests are added.
 
 function(velmora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
 endfunction()
 
 # Precompiled Qt headers: most translation units include these anyway.
@@ -16,6 +16,9 @@ endfunction()
 # executable (<prefix>_<folder>_tests) linked against the app library and the test
 # support library; its cases are registered with CTest one by one.
 function(velmora_add_test_folders prefix tests_dir app_lib)
+  # All test executables of an app share one precompiled header (built for the
+  # first of them): a header of their own each would cost more than it saves.
+  set(pch_owner "")
   file(GLOB children RELATIVE ${tests_dir} ${tests_dir}/*)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${tests_dir}/${child})
@@ -30,7 +33,12 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
           VELMORA_TEST_DATA_DIR="${tests_dir}/${child}"
           VELMORA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${prefix}_${child}")
         velmora_warnings(${exe})
-        velmora_qt_pch(${exe})
+        if(pch_owner)
+          target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
+        else()
+          velmora_qt_pch(${exe})
+          set(pch_owner ${exe})
+        endif()
         gtest_discover_tests(${exe}
           DISCOVERY_MODE PRE_TEST
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

@@ -1,11 +1,9 @@
 #include "QuitOnTerminationSignal.h"
-#include "core/database/AppDatabase.h"
-#include "core/theme/AppFonts.h"
+#include "core/startup/GuardedApplication.h"
+#include "core/startup/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QMainWindow>
+#include <QCoroTask>
 
 int main(int argc, char **argv)
 {
@@ -13,22 +11,16 @@ int main(int argc, char **argv)
     if (UpdateHandOver::isHelperInvocation(argc, argv))
         return UpdateHandOver::helperMain(argc, argv);
 
-    QApplication app(argc, argv);
+    // The application object carries the interface error hook: errors in
+    // screens are written to a crash log and the program goes on.
+    GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora_pos"));
     quitOnTerminationSignal(app);
 
-    const QString family = AppFonts::loadInter();
-    if (!family.isEmpty())
-        QApplication::setFont(QFont(family, 10));
-
-    // Opens (creates or upgrades) the local store in the background; a failure is logged.
-    auto openStore = []() -> QCoro::Task<> { try { co_await AppDatabase::initialize(); } catch (const std::exception &e) { qCritical("Local store: %s", e.what()); } };
-    QCoro::Task<> storeOpening = openStore();
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmora Terminal"));
-    window.setMinimumSize(1280, 720);
-    window.show();
+    // Start-up runs on the event loop; a failure ends on the fatal-error page
+    // with a crash log, and the program stays open until it is closed.
+    ProgramStartupSteps steps;
+    QCoro::Task<bool> startup = runStartup(steps);
     return app.exec();
 }

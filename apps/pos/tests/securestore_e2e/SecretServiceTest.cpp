@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "PrivateSecretService.h"
+
 #include <gtest/gtest.h>
 
 // The real secure store against a real Secret Service. The outer test starts
@@ -19,36 +21,9 @@
 // tests); the inner test does the work. The keyring daemon leaves when its
 // session bus ends.
 namespace {
-const char *const kChildVariable = "VELMORA_SECRET_SERVICE_SESSION";
-
 TEST(SecretServiceE2E, RealStoreRoundTripInAPrivateSession)
 {
-    for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool << " is not installed";
-
-    // A non-empty password is needed for the login collection to be created.
-    const QString script = QStringLiteral(
-        "printf 'velmora-e2e' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null || exit 90\n"
-        "exec \"$@\"\n");
-    QProcess session;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    session.setProcessEnvironment(environment);
-    session.setProcessChannelMode(QProcess::MergedChannels);
-    session.start(QStringLiteral("dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                   QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=SecretServiceSession.*")});
-    ASSERT_TRUE(session.waitForStarted(10000)) << session.errorString().toStdString();
-    if (!session.waitForFinished(90000)) {
-        session.kill(); // ends the bus, and with it the keyring daemon
-        session.waitForFinished(5000);
-        FAIL() << "the private session did not finish:\n" << session.readAll().toStdString();
-    }
-    const QByteArray output = session.readAll();
-    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    runInPrivateSecretService(QStringLiteral("SecretServiceSession.*"));
 }
 
 QStringList plainFilesHolding(const QByteArray &needle, const QString &root)
@@ -65,7 +40,7 @@ QStringList plainFilesHolding(const QByteArray &needle, const QString &root)
 
 TEST(SecretServiceSession, ValuesRoundTripAndDeviceKeysReachTheBackupFile)
 {
-    if (!qEnvironmentVariableIsSet(kChildVariable))
+    if (!insidePrivateSecretService())
         GTEST_SKIP() << "runs only inside the private session started by SecretServiceE2E";
 
     AppSecureStorage &storage = AppSecureStorage::instance();

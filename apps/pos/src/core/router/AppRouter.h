@@ -1,18 +1,27 @@
 #pragma once
 
+#include "AppRoutes.h"
+#include "RouterSession.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // The terminal's one router. Pages are opened by location (path plus optional
 // query, e.g. "/settings/print-center?tab=3"): `go` replaces the whole page
 // stack with the target, `push` opens it on top of the current page. Every
 // navigation passes the global redirect (sign-in stage and access rules)
-// before the page is shown.
+// before the page is shown. It starts at "/".
 class AppRouter : public QObject {
     Q_OBJECT
 public:
     static AppRouter &instance();
+
+    // A router of its own (tests); the program uses instance().
+    explicit AppRouter(QObject *parent = nullptr);
 
     QString location() const;      // the location of the page on top
     QStringList stack() const;     // bottom to top
@@ -22,10 +31,28 @@ public:
     void pop();                    // back to the page below; no-op on the last page
     bool canPop() const;
 
+    // The page on top resolved against the route table; none for an unknown path.
+    std::optional<RouteMatch> currentMatch() const;
+
+    // Where the redirect reads the session at each navigation. Until one is set
+    // the terminal counts as signed out at the brand stage.
+    void setSessionSource(std::function<RouterSession()> source);
+    RouterSession session() const;
+
+    // The location a navigation to `location` ends on after every redirect.
+    QString resolve(const QString &location) const;
+
 signals:
     void locationChanged(const QString &location);
+    // Any change of the page stack (also a pop to an equal location).
+    void stackChanged();
 
 private:
-    AppRouter();
+    void setStack(QStringList stack);
+
     QStringList m_stack;
+    std::function<RouterSession()> m_sessionSource;
 };
+
+// The one router of the terminal, made on first use and kept for the process.
+inline AppRouter &appRouterProvider() { return AppRouter::instance(); }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the program icon resource of the static library (once); call
+// before loading ":/assets/branding/app-icon.png".
+void ensureBrandingAssets();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <QWidget>
+
+// Sizes given in design units (a 1366 x 768 screen) scaled to the window:
+// widths by the ratio of the widths, heights by the ratio of the heights,
+// radii by the smaller ratio, font sizes by the ratio of the widths. Updated
+// whenever the root window changes size.
+class DesignScale : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize kDesignSize{1366, 768};
+
+    static DesignScale &instance();
+
+    void setWindowSize(QSize size);
+    QSize windowSize() const { return m_size; }
+
+    double widthRatio() const;
+    double heightRatio() const;
+
+    double w(double v) const { return v * widthRatio(); }
+    double h(double v) const { return v * heightRatio(); }
+    double r(double v) const { return v * std::min(widthRatio(), heightRatio()); }
+    double sp(double v) const { return v * widthRatio(); }
+
+signals:
+    void changed();
+
+private:
+    DesignScale() = default;
+    QSize m_size = kDesignSize;
+};
+
+// The text scale factor of every page: the system's text scale (percent / 100)
+// times the interface font scale of the general settings.
+double textScaleFactor(double systemTextScalePercent, double uiFontScale);
+
+// The system's text scale in percent (the screen's logical DPI against 96).
+double systemTextScalePercent();
+
+// Holds the interface, tells `DesignScale` its size and scales the font it
+// hands down by the width ratio and the text scale factor.
+class ScreenSizeAdapter : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScreenSizeAdapter(QWidget *content, QWidget *parent = nullptr);
+
+    void setTextScale(double factor);
+    double textScale() const { return m_textScale; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyFont();
+
+    double m_textScale = 1.0;
+    double m_baseFontSize = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/router/RouterSession.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppRouter;
+class RestartScope;
+class ScreenSizeAdapter;
+
+// The root of the terminal's interface: binds the shell to the theme, the
+// restaurant's language and the interface scale, starts and stops the
+// signed-in services as staff sign in and out, and shows the router's pages
+// inside the restart scope (the splash first).
+class VelmoraApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit VelmoraApp(AppRouter &router, QWidget *parent = nullptr);
+
+    static QString titleText() { return QStringLiteral("Velmora Terminal"); }
+    static QStringList supportedLocales() { return {"az", "en", "ru", "tr"}; }
+
+    RestartScope *restartScope() const { return m_scope; }
+    QString localeName() const { return m_localeName; }
+
+private:
+    void applyLocale(const QString &code);
+    void applyTextScale();
+
+    AppRouter &m_router;
+    RestartScope *m_scope = nullptr;
+    ScreenSizeAdapter *m_adapter = nullptr;
+    QString m_localeName;
+};

@@ -1,0 +1,188 @@
+#include "NeighbourServices.h"
+
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/PreferenceStore.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcNeighbours, "velmora.neighbours")
+
+namespace {
+
+class StandInSession : public SessionInterface {
+public:
+    QCoro::Task<> restore() override { co_return; }
+    RouterSession current() const override { return {}; }
+};
+
+class StandInSync : public SyncServiceInterface {
+public:
+    QCoro::Task<> start() override { co_return; }
+    // The terminal's id lives in the secure store under "device_id"; the first
+    // start makes one.
+    QCoro::Task<QString> getDeviceId() override
+    {
+        auto &storage = AppSecureStorage::instance();
+        QString key = QStringLiteral("device_id");
+        const std::optional<QString> stored = co_await storage.read(key);
+        if (stored && !stored->isEmpty())
+            co_return QString(*stored);
+        QString made = QStringLiteral("pos-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        // Arguments handed over as named values, results returned as copies:
+        // temporaries inside a co_await expression are not safe with GCC 12.
+        QString value = made;
+        co_await storage.write(std::move(key), std::move(value));
+        co_return QString(made);
+    }
+    QCoro::Task<> syncNow() override { co_return; }
+};
+
+class StandInSocket : public PosSocketServiceInterface {
+public:
+    QCoro::Task<> connect() override { co_return; }
+    void disconnect() override {}
+};
+
+class StandInPrintJobs : public PrintJobsClientInterface {
+public:
+    void start(std::function<QObject *()>) override {}
+    void stop() override {}
+};
+
+class StandInLowStock : public LowStockInterface {
+public:
+    QCoro::Task<> refreshFromServer() override { co_return; }
+};
+
+class StandInLanSync : public LanSyncServiceInterface {
+public:
+    QCoro::Task<> start(QString) override { co_return; }
+};
+
+class StandInPeripherals : public PeripheralsInterface {
+public:
+    void configurePrinter(const PrinterConfig &config) override
+    {
+        qCInfo(lcNeighbours) << "printer" << config.host << config.port << config.paperWidth;
+    }
+    void configureDrawer(const CashDrawerConfig &config) override
+    {
+        qCInfo(lcNeighbours) << "drawer" << (config.type == CashDrawerType::serial ? "serial" : "printer");
+    }
+    QCoro::Task<> loadPrintJournal() override { co_return; }
+    QCoro::Task<> startWaiterPrinterDevice() override { co_return; }
+};
+
+// The window mode and scales are plain preferences; this is all the frame
+// needs of them until the general settings bring their own services.
+class PreferenceDisplay : public DisplayInterface {
+public:
+    QCoro::Task<> initDisplay() override
+    {
+        const QString mode = PreferenceStore::text(PreferenceStore::kDisplayMode).value_or(QString());
+        if (mode == QLatin1String("fullscreen"))
+            m_mode = DisplayMode::fullscreen;
+        else if (mode == QLatin1String("window"))
+            m_mode = DisplayMode::window;
+        else
+            m_mode = DisplayMode::maximized;
+        co_return;
+    }
+    void applyDisplay(QWidget *window) override
+    {
+        if (!window)
+            return;
+        switch (m_mode) {
+        case DisplayMode::fullscreen:
+            window->showFullScreen();
+            break;
+        case DisplayMode::window: {
+            window->showNormal();
+            if (QScreen *screen = window->screen()) {
+                QRect frame = window->frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                window->move(frame.topLeft());
+            }
+            break;
+        }
+        case DisplayMode::maximized:
+            window->showMaximized();
+            break;
+        }
+    }
+    QCoro::Task<> initUiScale() override
+    {
+        m_fontScale = clampScale(PreferenceStore::value(PreferenceStore::kUiFontScale, 1.0));
+        m_iconScale = clampScale(PreferenceStore::value(PreferenceStore::kUiIconScale, 1.0));
+        emit uiFontScaleChanged(m_fontScale);
+        co_return;
+    }
+    double uiFontScale() const override { return m_fontScale; }
+
+private:
+    static double clampScale(const QVariant &value)
+    {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        return ok ? std::clamp(v, 0.8, 1.4) : 1.0;
+    }
+    DisplayMode m_mode = DisplayMode::maximized;
+    double m_fontScale = 1.0;
+    double m_iconScale = 1.0;
+};
+
+template <typename T, typename Fallback>
+struct Slot {
+    T *impl = nullptr;
+    T &get()
+    {
+        static Fallback fallback;
+        return impl ? *impl : fallback;
+    }
+};
+
+Slot<SessionInterface, StandInSession> g_session;
+Slot<SyncServiceInterface, StandInSync> g_sync;
+Slot<PosSocketServiceInterface, StandInSocket> g_socket;
+Slot<PrintJobsClientInterface, StandInPrintJobs> g_printJobs;
+Slot<LowStockInterface, StandInLowStock> g_lowStock;
+Slot<LanSyncServiceInterface, StandInLanSync> g_lanSync;
+Slot<PeripheralsInterface, StandInPeripherals> g_peripherals;
+Slot<DisplayInterface, PreferenceDisplay> g_display;
+std::function<QObject *()> g_notifications, g_lowStockHolder, g_update;
+
+} // namespace
+
+SessionInterface &Neighbours::session() { return g_session.get(); }
+SyncServiceInterface &Neighbours::sync() { return g_sync.get(); }
+PosSocketServiceInterface &Neighbours::socket() { return g_socket.get(); }
+PrintJobsClientInterface &Neighbours::printJobs() { return g_printJobs.get(); }
+LowStockInterface &Neighbours::lowStock() { return g_lowStock.get(); }
+LanSyncServiceInterface &Neighbours::lanSync() { return g_lanSync.get(); }
+PeripheralsInterface &Neighbours::peripherals() { return g_peripherals.get(); }
+DisplayInterface &Neighbours::display() { return g_display.get(); }
+QObject *Neighbours::notificationHolder() { return g_notifications ? g_notifications() : nullptr; }
+QObject *Neighbours::lowStockHolder() { return g_lowStockHolder ? g_lowStockHolder() : nullptr; }
+QObject *Neighbours::updateHolder() { return g_update ? g_update() : nullptr; }
+
+void Neighbours::setSession(SessionInterface *impl) { g_session.impl = impl; }
+void Neighbours::setSync(SyncServiceInterface *impl) { g_sync.impl = impl; }
+void Neighbours::setSocket(PosSocketServiceInterface *impl) { g_socket.impl = impl; }
+void Neighbours::setPrintJobs(PrintJobsClientInterface *impl) { g_printJobs.impl = impl; }
+void Neighbours::setLowStock(LowStockInterface *impl) { g_lowStock.impl = impl; }
+void Neighbours::setLanSync(LanSyncServiceInterface *impl) { g_lanSync.impl = impl; }
+void Neighbours::setPeripherals(PeripheralsInterface *impl) { g_peripherals.impl = impl; }
+void Neighbours::setDisplay(DisplayInterface *impl) { g_display.impl = impl; }
+void Neighbours::setHolders(std::function<QObject *()> notifications, std::function<QObject *()> lowStock,
+                            std::function<QObject *()> update)
+{
+    g_notifications = std::move(notifications);
+    g_lowStockHolder = std::move(lowStock);
+    g_update = std::move(update);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/router/RouterSession.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+// What the application frame calls in the terminal's other subsystems, as
+// small interfaces. Each subsystem implements its interface and installs it
+// with `Neighbours::set…` at start-up; until then a quiet stand-in answers
+// (nothing started, signed out at the brand stage).
+
+// Sign-in session (the session state holder and its restore).
+class SessionInterface : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Reads the stored session and leaves a signed-out state at the right stage;
+    // never fails towards its caller.
+    virtual QCoro::Task<> restore() = 0;
+    virtual RouterSession current() const = 0;
+signals:
+    // Every change of the session, with the state before and after.
+    void changed(const RouterSession &previous, const RouterSession &next);
+};
+
+// Server sync.
+class SyncServiceInterface {
+public:
+    virtual ~SyncServiceInterface() = default;
+    virtual QCoro::Task<> start() = 0;
+    virtual QCoro::Task<QString> getDeviceId() = 0;
+    virtual QCoro::Task<> syncNow() = 0;
+};
+
+// The realtime socket.
+class PosSocketServiceInterface {
+public:
+    virtual ~PosSocketServiceInterface() = default;
+    virtual QCoro::Task<> connect() = 0;
+    virtual void disconnect() = 0;
+};
+
+// The poll of the server's print jobs; the getter returns the incoming-notification holder.
+class PrintJobsClientInterface {
+public:
+    virtual ~PrintJobsClientInterface() = default;
+    virtual void start(std::function<QObject *()> notifications) = 0;
+    virtual void stop() = 0;
+};
+
+// The low-stock warning holder.
+class LowStockInterface {
+public:
+    virtual ~LowStockInterface() = default;
+    virtual QCoro::Task<> refreshFromServer() = 0;
+};
+
+// The local network between terminals.
+class LanSyncServiceInterface {
+public:
+    virtual ~LanSyncServiceInterface() = default;
+    // Once per process; keeps a failure to open the discovery socket inside.
+    virtual QCoro::Task<> start(QString deviceId) = 0;
+};
+
+// Printing and peripherals.
+struct PrinterConfig {
+    QString host;
+    int port = 9100;
+    int paperWidth = 80;
+};
+enum class CashDrawerType { printerVia, serial };
+struct CashDrawerConfig {
+    CashDrawerType type = CashDrawerType::printerVia;
+    QString host;
+    int port = 9100;
+    QString serialPort;
+};
+class PeripheralsInterface {
+public:
+    virtual ~PeripheralsInterface() = default;
+    virtual void configurePrinter(const PrinterConfig &config) = 0;   // ThermalPrinterService.configure
+    virtual void configureDrawer(const CashDrawerConfig &config) = 0; // CashDrawerService.configure
+    virtual QCoro::Task<> loadPrintJournal() = 0;                     // swallows its failures
+    virtual QCoro::Task<> startWaiterPrinterDevice() = 0;             // swallows its failures
+};
+
+// Window mode and interface scale of the general settings.
+enum class DisplayMode { fullscreen, window, maximized };
+class DisplayInterface : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual QCoro::Task<> initDisplay() = 0;     // reads "display_mode"; store failures reach the caller
+    virtual void applyDisplay(QWidget *window) = 0; // swallows its failures
+    virtual QCoro::Task<> initUiScale() = 0;     // reads the scales; store failures reach the caller
+    virtual double uiFontScale() const = 0;      // 1 by default
+signals:
+    void uiFontScaleChanged(double scale);
+};
+
+class Neighbours {
+public:
+    static SessionInterface &session();
+    static SyncServiceInterface &sync();
+    static PosSocketServiceInterface &socket();
+    static PrintJobsClientInterface &printJobs();
+    static LowStockInterface &lowStock();
+    static LanSyncServiceInterface &lanSync();
+    static PeripheralsInterface &peripherals();
+    static DisplayInterface &display();
+    // The holders the root application keeps alive from its first build
+    // (incoming notifications, low-stock warnings, update check); none until set.
+    static QObject *notificationHolder();
+    static QObject *lowStockHolder();
+    static QObject *updateHolder();
+
+    // Installs a subsystem's implementation (not owned; it must outlive its
+    // use). nullptr puts the stand-in back.
+    static void setSession(SessionInterface *impl);
+    static void setSync(SyncServiceInterface *impl);
+    static void setSocket(PosSocketServiceInterface *impl);
+    static void setPrintJobs(PrintJobsClientInterface *impl);
+    static void setLowStock(LowStockInterface *impl);
+    static void setLanSync(LanSyncServiceInterface *impl);
+    static void setPeripherals(PeripheralsInterface *impl);
+    static void setDisplay(DisplayInterface *impl);
+    static void setHolders(std::function<QObject *()> notifications, std::function<QObject *()> lowStock,
+                           std::function<QObject *()> update);
+};

@@ -1,0 +1,257 @@
+#include "AppRoutes.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+const std::vector<RouteDef> &appRoutes()
+{
+    static const std::vector<RouteDef> routes = {
+        {"/", "splash", "Velmora"},
+        {"/setup/brand", "setup_brand", "Brend"},
+        {"/setup/email", "setup_email", "E-poçt"},
+        {"/login", "login", "Giriş"},
+        {"/dashboard", "dashboard", "Əsas Menyu"},
+        {"/pos", "pos", "POS"},
+        {"/catalog/combos", "combos", "Kombolar"},
+        {"/orders/open", "open_orders", "Açıq Masalar"},
+        {"/orders/history", "order_history", "Tarixçə"},
+        {"/settings", "settings", "Tənzimləmələr"},
+        {"/settings/hardware", "hardware_settings", "Printer və Cihaz"},
+        {"/settings/print-center", "print_center", "Çap Mərkəzi"},
+        {"/settings/status", "status", "Status"},
+        {"/settings/service-mode", "service_mode", "Servis rejimi"},
+        {"/settings/table-status", "table_status", "Masa statusu"},
+        {"/settings/support", "support", "Dəstək"},
+        {"/settings/terminals", "terminals", "Lokal terminallar"},
+        {"/settings/receipt", "receipt_settings", "Çek"},
+        {"/settings/print-routing", "print_routing_settings", "Çap Marşrutlaşdırma"},
+        {"/settings/sales-channels", "sales_channels_settings", "Satış kanalları"},
+        {"/settings/modifiers", "modifiers_settings", "Modifikatorlar"},
+        {"/settings/staff", "staff_settings", "İşçilər"},
+        {"/settings/main-screen", "main_screen_settings", "Əsas ekran"},
+        {"/settings/main-screen/appearance", "ui_scale_settings", "Görünüş"},
+        {"/settings/theme", "theme_settings", "Tema"},
+        {"/settings/payment-methods", "payment_methods_settings", "Ödəniş üsulları"},
+        {"/settings/integrations", "integrations_hub", "İnteqrasiyalar"},
+        {"/settings/integrations/bot", "bot_settings", "Bot sistemi"},
+        {"/settings/integrations/delivery", "delivery_integrations", "Çatdırılma platformaları"},
+        {"/settings/integrations/:provider", "delivery_provider_settings", "Çatdırılma platforması"},
+        {"/settings/audit", "audit_log", "Audit"},
+        {"/settings/ekassa-receipts", "ekassa_receipts", "E-Kassa çekləri"},
+        {"/settings/loyalty", "loyalty_settings", "Loyallıq"},
+        {"/settings/restaurant-info", "restaurant_info", "Restoran məlumatı"},
+        {"/settings/inventory", "inventory", "Anbar (Stok)"},
+        {"/settings/inventory/low-stock", "low_stock", "Az qalıq"},
+        {"/settings/inventory/history", "movement_history", "Hərəkət tarixçəsi"},
+        {"/settings/inventory/categories", "stock_categories", "Stok kateqoriyaları"},
+        {"/settings/inventory/recipes", "recipes", "Kalkulyasiya"},
+        {"/reports", "reports", "Hesabatlar"},
+        {"/expenses", "expenses", "Xərclər"},
+    };
+    return routes;
+}
+
+// Who may open each route. The settings hub is opened only by managers and
+// every page under it is reached through the hub, so the whole "/settings" tree
+// is for managers; the launcher lists inventory, reports and expenses only for
+// managers; the catalog's edit mode (which opens the combos) is for managers
+// and cashiers; waiters are kept out of the order history.
+static const QHash<QString, RouteAccess> &accessTable()
+{
+    static const QHash<QString, RouteAccess> table = {
+        {"splash", RouteAccess::splash},
+        {"setup_brand", RouteAccess::signIn},
+        {"setup_email", RouteAccess::signIn},
+        {"login", RouteAccess::signIn},
+        {"dashboard", RouteAccess::signedIn},
+        {"pos", RouteAccess::signedIn},
+        {"combos", RouteAccess::catalogEditors},
+        {"open_orders", RouteAccess::signedIn},
+        {"order_history", RouteAccess::notWaiter},
+        {"settings", RouteAccess::managers},
+        {"hardware_settings", RouteAccess::managers},
+        {"print_center", RouteAccess::managers},
+        {"status", RouteAccess::managers},
+        {"service_mode", RouteAccess::managers},
+        {"table_status", RouteAccess::managers},
+        {"support", RouteAccess::managers},
+        {"terminals", RouteAccess::managers},
+        {"receipt_settings", RouteAccess::managers},
+        {"print_routing_settings", RouteAccess::managers},
+        {"sales_channels_settings", RouteAccess::managers},
+        {"modifiers_settings", RouteAccess::managers},
+        {"staff_settings", RouteAccess::managers},
+        {"main_screen_settings", RouteAccess::managers},
+        {"ui_scale_settings", RouteAccess::managers},
+        {"theme_settings", RouteAccess::managers},
+        {"payment_methods_settings", RouteAccess::managers},
+        {"integrations_hub", RouteAccess::managers},
+        {"bot_settings", RouteAccess::managers},
+        {"delivery_integrations", RouteAccess::managers},
+        {"delivery_provider_settings", RouteAccess::managers},
+        {"audit_log", RouteAccess::managers},
+        {"ekassa_receipts", RouteAccess::managers},
+        {"loyalty_settings", RouteAccess::managers},
+        {"restaurant_info", RouteAccess::managers},
+        {"inventory", RouteAccess::managers},
+        {"low_stock", RouteAccess::managers},
+        {"movement_history", RouteAccess::managers},
+        {"stock_categories", RouteAccess::managers},
+        {"recipes", RouteAccess::managers},
+        {"reports", RouteAccess::managers},
+        {"expenses", RouteAccess::managers},
+    };
+    return table;
+}
+
+std::optional<RouteAccess> routeAccessOf(const QString &routeName)
+{
+    const auto &table = accessTable();
+    const auto it = table.constFind(routeName);
+    if (it == table.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool routeAllowed(const QString &routeName, const RouterSession &session)
+{
+    const auto access = routeAccessOf(routeName);
+    if (!access)
+        return false;
+    switch (*access) {
+    case RouteAccess::splash:
+        return true;
+    case RouteAccess::signIn:
+        return !session.signedIn;
+    case RouteAccess::signedIn:
+        return session.signedIn;
+    case RouteAccess::notWaiter:
+        return session.signedIn && !session.waiter;
+    case RouteAccess::catalogEditors:
+        return session.signedIn && session.catalogEditor;
+    case RouteAccess::managers:
+        return session.signedIn && session.manager;
+    }
+    return false;
+}
+
+QString locationPath(const QString &location)
+{
+    QString path = location;
+    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0)
+        path.truncate(cut);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    return path;
+}
+
+std::optional<RouteMatch> matchRoute(const QString &location)
+{
+    const QString path = locationPath(location);
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const RouteDef &route : appRoutes()) {
+        const QStringList pattern = route.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (pattern.size() != segments.size())
+            continue;
+        QMap<QString, QString> params;
+        bool ok = true;
+        for (qsizetype i = 0; i < pattern.size() && ok; ++i) {
+            if (pattern[i].startsWith(QLatin1Char(':')))
+                params.insert(pattern[i].mid(1), QUrl::fromPercentEncoding(segments[i].toUtf8()));
+            else
+                ok = pattern[i] == segments[i];
+        }
+        if (!ok)
+            continue;
+        RouteMatch match;
+        match.route = &route;
+        match.location = location;
+        match.path = path;
+        match.params = params;
+        const qsizetype q = location.indexOf(QLatin1Char('?'));
+        if (q >= 0) {
+            QString query = location.mid(q + 1);
+            const qsizetype hash = query.indexOf(QLatin1Char('#'));
+            if (hash >= 0)
+                query.truncate(hash);
+            match.query = QUrlQuery(query);
+        }
+        return match;
+    }
+    return std::nullopt;
+}
+
+static bool isSignInLocation(const QString &path)
+{
+    return path == QLatin1String("/setup/brand") || path == QLatin1String("/setup/email")
+           || path == QLatin1String("/login");
+}
+
+static QString signInTarget(SignInStage stage)
+{
+    switch (stage) {
+    case SignInStage::pin:
+        return QStringLiteral("/login");
+    case SignInStage::email:
+        return QStringLiteral("/setup/email");
+    case SignInStage::brand:
+        break;
+    }
+    return QStringLiteral("/setup/brand");
+}
+
+std::optional<QString> redirectFor(const QString &location, const RouterSession &session)
+{
+    const QString path = locationPath(location);
+    if (path == QLatin1String("/"))
+        return std::nullopt;
+    if (!session.signedIn) {
+        const QString target = signInTarget(session.stage);
+        if (path != target && !isSignInLocation(path))
+            return target;
+        return std::nullopt;
+    }
+    if (isSignInLocation(path))
+        return QStringLiteral("/pos");
+    // Unknown paths are not redirected: the router shows its error page.
+    const auto match = matchRoute(location);
+    if (!match)
+        return std::nullopt;
+    if (!routeAllowed(match->route->name, session))
+        return QStringLiteral("/pos");
+    return std::nullopt;
+}
+
+QString deliveryProviderName(DeliveryProvider provider)
+{
+    switch (provider) {
+    case DeliveryProvider::bolt:
+        return QStringLiteral("bolt");
+    case DeliveryProvider::yandex:
+        return QStringLiteral("yandex");
+    case DeliveryProvider::wolt:
+        break;
+    }
+    return QStringLiteral("wolt");
+}
+
+int printCenterTabOf(const RouteMatch &match)
+{
+    bool ok = false;
+    const int tab = match.query.queryItemValue(QStringLiteral("tab")).toInt(&ok);
+    return ok ? tab : 0;
+}
+
+DeliveryProvider deliveryProviderOf(const RouteMatch &match)
+{
+    const QString name = match.params.value(QStringLiteral("provider"));
+    for (DeliveryProvider p : {DeliveryProvider::wolt, DeliveryProvider::bolt, DeliveryProvider::yandex}) {
+        if (deliveryProviderName(p) == name)
+            return p;
+    }
+    return DeliveryProvider::wolt;
+}

@@ -1,0 +1,29 @@
+#include "HardwareKeys.h"
+
+namespace {
+int wholeNumber(const std::optional<QString> &text, int fallback)
+{
+    if (!text)
+        return fallback;
+    bool ok = false;
+    const int value = text->trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+}
+
+QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read, PeripheralsInterface &peripherals)
+{
+    const auto host = co_await read(QStringLiteral("printer_host"));
+    if (!host || host->isEmpty())
+        co_return;
+    const int port = wholeNumber(co_await read(QStringLiteral("printer_port")), 9100);
+    const int paperWidth = wholeNumber(co_await read(QStringLiteral("printer_paper_width")), 80);
+    peripherals.configurePrinter(PrinterConfig{*host, port, paperWidth});
+
+    const QString drawerType = (co_await read(QStringLiteral("drawer_type"))).value_or(QStringLiteral("printer"));
+    CashDrawerConfig drawer;
+    drawer.type = drawerType == QLatin1String("serial") ? CashDrawerType::serial : CashDrawerType::printerVia;
+    drawer.host = *host;
+    drawer.port = port;
+    peripherals.configureDrawer(drawer);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/placeholders/NeighbourServices.h"
+#include "core/storage/DeviceConfigBackup.h"
+
+// Applies the older printer keys of the secure store ("printer_host",
+// "printer_port", "printer_paper_width", "drawer_type") to the printer and
+// the cash drawer. Nothing is configured without a printer host. Failures
+// reach the caller (start-up logs them and goes on).
+QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read, PeripheralsInterface &peripherals);

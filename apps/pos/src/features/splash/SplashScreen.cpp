@@ -1,0 +1,159 @@
+#include "SplashScreen.h"
+
+#include "core/app/BrandingAssets.h"
+#include "core/app/DesignScale.h"
+#include "core/app/SignInListener.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
+
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+QPixmap roundedIcon(int size)
+{
+    ensureBrandingAssets();
+    const QPixmap source(QStringLiteral(":/assets/branding/app-icon.png"));
+    QPixmap out(size, size);
+    out.fill(Qt::transparent);
+    if (source.isNull())
+        return out;
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+    p.setClipPath(clip);
+    p.drawPixmap(QRect(0, 0, size, size), source);
+    return out;
+}
+
+QString signInLocation(SignInStage stage)
+{
+    switch (stage) {
+    case SignInStage::pin:
+        return QStringLiteral("/login");
+    case SignInStage::email:
+        return QStringLiteral("/setup/email");
+    case SignInStage::brand:
+        break;
+    }
+    return QStringLiteral("/setup/brand");
+}
+}
+
+SplashScreen::SplashScreen(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
+{
+    setObjectName(QStringLiteral("SplashScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x0F, 0x17, 0x2A));
+    setPalette(pal);
+
+    const auto &scale = DesignScale::instance();
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+
+    auto *icon = new QLabel(this);
+    icon->setPixmap(roundedIcon(qRound(scale.r(120))));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    layout->addSpacing(qRound(scale.h(24)));
+
+    auto *name = new QLabel(QStringLiteral("Velmora"), this);
+    QFont nameFont = name->font();
+    nameFont.setPointSizeF(scale.sp(30));
+    nameFont.setWeight(QFont::ExtraBold);
+    name->setFont(nameFont);
+    name->setStyleSheet(QStringLiteral("color: white;"));
+    name->setAlignment(Qt::AlignCenter);
+    layout->addWidget(name);
+
+    auto *tagline = new QLabel(QStringLiteral("Restoran sistemi"), this);
+    QFont small = tagline->font();
+    small.setPointSizeF(scale.sp(10));
+    tagline->setFont(small);
+    tagline->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+    tagline->setAlignment(Qt::AlignCenter);
+    layout->addWidget(tagline);
+    layout->addSpacing(qRound(scale.h(32)));
+
+    auto *spinner = new SplashSpinner(this);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    layout->addSpacing(qRound(scale.h(16)));
+
+    m_status = new QLabel(QStringLiteral("Yüklənir..."), this);
+    m_status->setObjectName(QStringLiteral("splashStatus"));
+    m_status->setFont(small);
+    m_status->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+    m_status->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_status);
+    layout->addStretch(1);
+}
+
+void SplashScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // After the first frame: the event loop paints before this runs.
+    QTimer::singleShot(0, this, [this] { QCoro::connect(run(), this, [] {}); });
+}
+
+QCoro::Task<> SplashScreen::run()
+{
+    QPointer<SplashScreen> self(this);
+    AppRouter *router = &m_router;
+    m_status->setText(QStringLiteral("Sessiya yoxlanılır..."));
+    try {
+        co_await Neighbours::session().restore();
+    } catch (const std::exception &e) {
+        // The restore keeps its failures inside; this is only a safety net.
+        qWarning("Session restore: %s", e.what());
+    }
+    if (!self)
+        co_return;
+    const RouterSession session = Neighbours::session().current();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(kHoldMs));
+    if (!self)
+        co_return;
+    if (session.signedIn) {
+        connectSignedInChannels();
+        router->go(QStringLiteral("/pos"));
+    } else {
+        router->go(signInLocation(session.stage));
+    }
+}
+
+SplashSpinner::SplashSpinner(QWidget *parent) : QWidget(parent)
+{
+    const int size = qRound(DesignScale::instance().r(32));
+    setFixedSize(size, size);
+    auto *timer = new QTimer(this);
+    timer->setInterval(16);
+    connect(timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 6) % 360;
+        update();
+    });
+    timer->start();
+}
+
+void SplashSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = width() / 10.0;
+    const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    p.setPen(QPen(QColor(255, 255, 255, 40), pen));
+    p.drawEllipse(r);
+    p.setPen(QPen(QColor(0x5B, 0x6C, 0xF0), pen, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(r, -m_angle * 16, 100 * 16);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+#include <QCoroTask>
+
+class AppRouter;
+
+// The first page: restores the session state, then goes on to the selling
+// screen (signed in) or the sign-in page of the set-up stage.
+class SplashScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashScreen(AppRouter &router, QWidget *parent = nullptr);
+
+    QString status() const { return m_status->text(); }
+
+    // Pause between the restore and moving on.
+    static constexpr int kHoldMs = 600;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> run();
+
+    AppRouter &m_router;
+    QLabel *m_status = nullptr;
+    bool m_started = false;
+};
+
+// The turning indicator of the splash.
+class SplashSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashSpinner(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_angle = 0;
+};

@@ -1,0 +1,154 @@
+#include "core/theme/AppTheme.h"
+#include "core/app/DesignScale.h"
+#include "core/app/RestartScope.h"
+#include "core/app/SignInListener.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
+#include "core/router/RouterView.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList g_calls;
+
+class RecSocket : public PosSocketServiceInterface {
+public:
+    QCoro::Task<> connect() override { g_calls << "socket.connect"; co_return; }
+    void disconnect() override { g_calls << "socket.disconnect"; }
+};
+class RecPrintJobs : public PrintJobsClientInterface {
+public:
+    void start(std::function<QObject *()>) override { g_calls << "printJobs.start"; }
+    void stop() override { g_calls << "printJobs.stop"; }
+};
+class RecSync : public SyncServiceInterface {
+public:
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<QString> getDeviceId() override { co_return QString(); }
+    QCoro::Task<> syncNow() override { g_calls << "sync.syncNow"; co_return; }
+};
+class RecLowStock : public LowStockInterface {
+public:
+    QCoro::Task<> refreshFromServer() override { g_calls << "lowStock.refresh"; co_return; }
+};
+
+class SignInListenerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_calls.clear();
+        Neighbours::setSocket(&socket);
+        Neighbours::setPrintJobs(&printJobs);
+        Neighbours::setSync(&sync);
+        Neighbours::setLowStock(&lowStock);
+    }
+    void TearDown() override
+    {
+        Neighbours::setSocket(nullptr);
+        Neighbours::setPrintJobs(nullptr);
+        Neighbours::setSync(nullptr);
+        Neighbours::setLowStock(nullptr);
+    }
+    RecSocket socket;
+    RecPrintJobs printJobs;
+    RecSync sync;
+    RecLowStock lowStock;
+};
+
+RouterSession in()
+{
+    RouterSession s;
+    s.signedIn = true;
+    return s;
+}
+RouterSession out() { return RouterSession{}; }
+
+} // namespace
+
+TEST_F(SignInListenerTest, SigningInStartsFourCallsOnceSigningOutStopsTwo)
+{
+    SignInListener::onChange(out(), in());
+    EXPECT_EQ(g_calls, (QStringList{"socket.connect", "printJobs.start", "sync.syncNow", "lowStock.refresh"}));
+
+    g_calls.clear();
+    SignInListener::onChange(in(), in());
+    EXPECT_TRUE(g_calls.isEmpty()) << "signing in again while signed in fires nothing";
+
+    SignInListener::onChange(in(), out());
+    EXPECT_EQ(g_calls, (QStringList{"socket.disconnect", "printJobs.stop"}));
+
+    g_calls.clear();
+    SignInListener::onChange(std::nullopt, out());
+    SignInListener::onChange(out(), out());
+    EXPECT_TRUE(g_calls.isEmpty());
+    SignInListener::onChange(std::nullopt, in());
+    EXPECT_EQ(g_calls.size(), 4) << "no previous state counts as not signed in";
+}
+
+TEST(TextScale, SystemScaleTimesInterfaceFontScale)
+{
+    EXPECT_DOUBLE_EQ(textScaleFactor(125, 1.2), 1.5);
+    EXPECT_DOUBLE_EQ(textScaleFactor(100, 1.0), 1.0);
+}
+
+TEST(DesignScaleTest, RatiosFollowTheWindow)
+{
+    auto &scale = DesignScale::instance();
+    scale.setWindowSize(QSize(2732, 768));
+    EXPECT_DOUBLE_EQ(scale.sp(10), 20);
+    EXPECT_DOUBLE_EQ(scale.h(10), 10);
+    EXPECT_DOUBLE_EQ(scale.r(10), 10);
+    scale.setWindowSize(DesignScale::kDesignSize);
+}
+
+// A state holder above the scope, as the cart or the settings are.
+class CounterHolder : public QObject {
+public:
+    int state = 0;
+};
+
+TEST(RestartScopeTest, RestartRebuildsThePagesWhileRouterAndHoldersKeepTheirState)
+{
+    AppRouter router;
+    RouterSession session = in();
+    session.manager = true;
+    router.setSessionSource([&] { return session; });
+    router.go("/pos");
+    router.push("/settings/theme");
+
+    CounterHolder holder;
+    holder.state = 7;
+
+    RestartScope scope([&] { return new RouterView(router); });
+    ASSERT_TRUE(appRestartHook) << "the live scope registers its restart";
+    QPointer<QWidget> before = scope.content();
+    QPointer<QWidget> pageBefore = static_cast<RouterView *>(scope.content())->currentWidget();
+    const QUuid keyBefore = scope.key();
+
+    AppTheme::setVariant(ThemeVariant::obsidian); // calls the restart hook
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_NE(scope.key(), keyBefore);
+    EXPECT_TRUE(before.isNull()) << "everything below the scope is built anew";
+    EXPECT_TRUE(pageBefore.isNull());
+    auto *view = static_cast<RouterView *>(scope.content());
+    EXPECT_EQ(view->count(), 2) << "the same page stack is shown again";
+    EXPECT_EQ(router.stack(), (QStringList{"/pos", "/settings/theme"}));
+    EXPECT_EQ(holder.state, 7);
+    AppTheme::setVariant(ThemeVariant::orvanta);
+}
+
+TEST(RestartScopeTest, AHookLeftByAGoneScopeDoesNothing)
+{
+    {
+        RestartScope scope([] { return new QWidget; });
+    }
+    ASSERT_TRUE(appRestartHook);
+    appRestartHook(); // must not touch the deleted scope
+    SUCCEED();
+}

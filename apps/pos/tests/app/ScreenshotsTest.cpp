@@ -1,0 +1,46 @@
+#include "core/placeholders/PlaceholderPage.h"
+#include "core/router/AppRouter.h"
+#include "core/startup/FatalErrorPage.h"
+#include "core/theme/AppFonts.h"
+#include "core/theme/AppTheme.h"
+#include "features/splash/SplashScreen.h"
+
+#include <QDir>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Renders the splash, the fatal-error page and a placeholder page under every
+// theme variant for people to look at (no pixel comparison).
+TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
+{
+    AppFonts::loadInter();
+    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    AppRouter router;
+    for (ThemeVariant variant : kAllThemeVariants) {
+        AppTheme::setVariant(variant);
+        const AppToolkitTheme theme = AppTheme::current();
+        theme.applyToApplication();
+        const QString id = themeVariantId(variant);
+
+        std::unique_ptr<QWidget> pages[] = {
+            std::make_unique<SplashScreen>(router),
+            std::make_unique<FatalErrorPage>(QStringLiteral("database disk image is malformed"),
+                                             QStringLiteral("#0 AppDatabase::initialize\n#1 bootstrap\n#2 startUp")),
+            std::make_unique<PlaceholderPage>(QStringLiteral("Hesabatlar"), QStringLiteral("/reports")),
+        };
+        const char *names[] = {"splash", "fatal", "placeholder"};
+        for (int i = 0; i < 3; ++i) {
+            QWidget &page = *pages[i];
+            page.resize(1366, 768);
+            const QPixmap shot = page.grab();
+            ASSERT_FALSE(shot.isNull());
+            const QString path = dir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(names[i]));
+            EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        }
+    }
+    AppTheme::setVariant(ThemeVariant::orvanta);
+}

@@ -1,0 +1,66 @@
+#include "TempHome.h"
+#include "core/app/VelmoraApp.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/startup/FatalErrorPage.h"
+#include "core/startup/ProgramStartupSteps.h"
+#include "core/storage/AppSecureStorage.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+class ProgramStartup : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        qunsetenv("USERPROFILE");
+        AppSecureStorage::useInMemoryBackendForTests();
+    }
+};
+
+TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
+{
+    // A folder where the database file should be cannot be opened as one.
+    ASSERT_TRUE(QDir().mkpath(documentsPath() + "/velmora.sqlite/x"));
+    ProgramStartupSteps steps;
+    EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
+    ASSERT_NE(steps.window(), nullptr);
+    EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
+    EXPECT_EQ(steps.window()->windowTitle(), "Velmora — Xəta");
+
+    const QStringList logs = QDir(documentsPath() + "/Velmora-Crashes").entryList({"crash-*.log"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile file(documentsPath() + "/Velmora-Crashes/" + logs.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\nSource: Startup\n"));
+}
+
+TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
+{
+    QFile backup(documentsPath() + "/velmora_device_config.json");
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write("{not json");
+    backup.close();
+
+    // The device id comes from the test's own sync service: writing device keys
+    // through the in-memory store currently leaves a string with a wrong share
+    // count that breaks the process at exit (under investigation).
+    struct FixedSync : SyncServiceInterface {
+        QCoro::Task<> start() override { co_return; }
+        QCoro::Task<QString> getDeviceId() override { co_return QStringLiteral("pos-1"); }
+        QCoro::Task<> syncNow() override { co_return; }
+    } sync;
+    Neighbours::setSync(&sync);
+    ProgramStartupSteps steps;
+    EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
+    Neighbours::setSync(nullptr);
+    ASSERT_NE(steps.window(), nullptr);
+    EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
+    EXPECT_EQ(steps.window()->windowTitle(), "Velmora Terminal");
+    EXPECT_EQ(steps.window()->minimumSize(), QSize(1280, 720));
+    EXPECT_FALSE(QDir(documentsPath() + "/Velmora-Crashes").exists());
+}
