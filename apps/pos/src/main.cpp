@@ -1,4 +1,6 @@
 #include "QuitOnTerminationSignal.h"
+#include "core/auth/AuthSession.h"
+#include "features/auth/AuthRoutes.h"
 #include "core/startup/GuardedApplication.h"
 #include "core/startup/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
@@ -17,6 +19,10 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora_pos"));
     quitOnTerminationSignal(app);
+
+    AuthSession session;
+    Neighbours::setSession(&session);
+    registerAuthScreens();
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

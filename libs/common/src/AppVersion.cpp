@@ -13,8 +13,3 @@ qint64 AppVersion::toInt(QStringView version)
     }
     return numbers[0] * 1000000 + numbers[1] * 1000 + numbers[2];
 }
-
-bool AppVersion::isNewer(QStringView latest)
-{
-    return toInt(latest) > toInt(current());
-}

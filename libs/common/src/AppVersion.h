@@ -14,6 +14,7 @@ public:
     // pieces after the third are ignored.
     static qint64 toInt(QStringView version);
 
-    // True when `latest` is a higher version than this program's own.
-    static bool isNewer(QStringView latest);
+    // True when `latest` is a higher version than this program's own. Inline,
+    // so the program's library (which defines current()) resolves it.
+    static bool isNewer(QStringView latest) { return toInt(latest) > toInt(current()); }
 };

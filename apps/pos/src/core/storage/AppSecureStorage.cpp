@@ -34,15 +34,22 @@ QCoro::Task<> AppSecureStorage::write(QString key, QString value)
 {
     co_await m_backend->write(key, value);
     // Only after the store took it: a failed write leaves the file untouched.
-    if (DeviceConfigBackup::isDeviceKey(key))
-        co_await DeviceConfigBackup::instance().put(key, value);
+    if (DeviceConfigBackup::isDeviceKey(key)) {
+        // The task is made in a plain statement: GCC 12 destroys temporaries
+        // made inside a co_await expression (here the optional built from the
+        // value) twice, which corrupted the shared string data.
+        QCoro::Task<> backup = DeviceConfigBackup::instance().put(key, std::optional<QString>(value));
+        co_await backup;
+    }
 }
 
 QCoro::Task<> AppSecureStorage::remove(QString key)
 {
     co_await m_backend->remove(key);
-    if (DeviceConfigBackup::isDeviceKey(key))
-        co_await DeviceConfigBackup::instance().put(key, std::nullopt);
+    if (DeviceConfigBackup::isDeviceKey(key)) {
+        QCoro::Task<> backup = DeviceConfigBackup::instance().put(key, std::nullopt);
+        co_await backup;
+    }
 }
 
 QCoro::Task<QMap<QString, QString>> AppSecureStorage::readAll()

@@ -5,7 +5,9 @@ QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
     const auto found = m_values.constFind(key);
     if (found == m_values.cend())
         co_return std::nullopt;
-    co_return QString(*found);
+    // A named local: a temporary converted inside co_return is not safe with GCC 12.
+    std::optional<QString> value(*found);
+    co_return value;
 }
 
 QCoro::Task<> InMemorySecureStore::write(QString key, QString value)

@@ -1,0 +1,35 @@
+#include "core/auth/AuthSession.h"
+
+#include "core/auth/AuthService.h"
+
+AuthSession::AuthSession(QObject *parent)
+    : SessionInterface(parent)
+    , m_last(toRouterSession(AuthService::instance().state()))
+{
+    connect(&AuthService::instance(), &AuthService::changed, this, [this](const AuthState &state) {
+        const RouterSession previous = m_last;
+        m_last = toRouterSession(state);
+        emit changed(previous, m_last);
+    });
+}
+
+QCoro::Task<> AuthSession::restore()
+{
+    co_await AuthService::instance().restore();
+}
+
+RouterSession AuthSession::current() const
+{
+    return toRouterSession(AuthService::instance().state());
+}
+
+RouterSession AuthSession::toRouterSession(const AuthState &state)
+{
+    RouterSession session;
+    session.signedIn = state.isSignedIn();
+    session.stage = static_cast<SignInStage>(static_cast<int>(state.setupStage));
+    session.manager = state.isManager();
+    session.waiter = state.isWaiter();
+    session.catalogEditor = state.isCatalogEditor();
+    return session;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/auth/AuthState.h"
+#include "core/placeholders/NeighbourServices.h"
+
+// The sign-in service as the application frame sees it: the router's view of
+// the session and every change with the state before and after.
+class AuthSession : public SessionInterface {
+    Q_OBJECT
+public:
+    explicit AuthSession(QObject *parent = nullptr);
+
+    QCoro::Task<> restore() override;
+    RouterSession current() const override;
+
+    static RouterSession toRouterSession(const AuthState &state);
+
+private:
+    RouterSession m_last;
+};

@@ -1,0 +1,373 @@
+#include "UpdateButton.h"
+
+#include "UpdateDialogParts.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppTheme.h"
+#include "core/ui/AppDialog.h"
+#include "core/ui/TopToast.h"
+#include "AppVersion.h"
+#include "core/update/CancellationToken.h"
+#include "core/update/UpdateError.h"
+#include "core/update/UpdateInstallerService.h"
+#include "core/update/UpdateNotifier.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kDialogWidth = 380;
+const QString kLater = QStringLiteral("later");
+const QString kNow = QStringLiteral("now");
+
+QString tr_(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}
+
+QFont buttonFont(int pixelSize, int weight)
+{
+    QFont font = AppTheme::current().textTheme.labelLarge.font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+QPushButton *filledButton(const QString &text, char32_t icon, QWidget *parent)
+{
+    auto *button = new QPushButton(UpdateUi::icon(icon, Qt::white), text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 10px; padding: 0 16px; font-weight: 600; }")
+                              .arg(AppTheme::accent().name()));
+    return button;
+}
+
+QPushButton *textButton(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                                         " padding: 0 12px; font-weight: 600; }")
+                              .arg(color.name()));
+    return button;
+}
+
+QWidget *titleRow(char32_t icon, const QColor &color, const QString &text, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(UpdateUi::iconLabel(icon, color, 26, row));
+    auto *title = new QLabel(text, row);
+    title->setObjectName(QStringLiteral("title"));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    layout->addWidget(title, 1);
+    return row;
+}
+
+QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifier *notifier)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("updateNewVersionDialog"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(panel->objectName(), AppTheme::surface().name()));
+    panel->setMaximumWidth(kDialogWidth);
+    panel->setFixedWidth(kDialogWidth);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(14);
+    layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(), tr_("cat.updateNewVersionTitle"), panel));
+
+    auto *versions = new QHBoxLayout;
+    versions->setSpacing(16);
+    versions->addStretch();
+    versions->addWidget(new VersionChip(tr_("cat.updateCurrent"), u'v' + AppVersion::current(),
+                                        UpdateUi::slate(), false, panel));
+    versions->addWidget(UpdateUi::iconLabel(UpdateUi::kArrow, UpdateUi::slate(), 20, panel), 0, Qt::AlignVCenter);
+    versions->addWidget(new VersionChip(tr_("cat.updateNew"), u'v' + info.latest, AppTheme::accent(), true, panel));
+    versions->addStretch();
+    layout->addLayout(versions);
+
+    if (!info.releaseNotes.isEmpty()) {
+        auto *heading = new QLabel(tr_("cat.updateInThisVersion"), panel);
+        heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+        layout->addWidget(heading);
+        // As they stand: plain text, line breaks kept, nothing interpreted.
+        auto *notes = new QLabel(info.releaseNotes, panel);
+        notes->setObjectName(QStringLiteral("releaseNotes"));
+        notes->setTextFormat(Qt::PlainText);
+        notes->setWordWrap(true);
+        notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        notes->setStyleSheet(QStringLiteral("background: #F1F5F9; color: #334155; border-radius: 8px;"
+                                            " padding: 10px; font-size: 12px;"));
+        layout->addWidget(notes);
+    }
+
+    if (info.mandatory) {
+        auto *box = new QWidget(panel);
+        box->setObjectName(QStringLiteral("mandatoryBox"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#mandatoryBox { background: rgba(233,77,106,0.08);"
+                                          " border: 1px solid rgba(233,77,106,0.25); border-radius: 8px; }"));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, UpdateUi::danger(), 18, box));
+        auto *text = new QLabel(tr_("cat.updateMandatory"), box);
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;"
+                                           " border: none;")
+                                .arg(UpdateUi::danger().name()));
+        row->addWidget(text, 1);
+        layout->addWidget(box);
+    }
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    if (!info.mandatory) {
+        auto *later = textButton(tr_("cat.updateLater"), UpdateUi::slate(), panel);
+        later->setObjectName(QStringLiteral("later"));
+        QObject::connect(later, &QPushButton::clicked, &dialog, [&dialog, notifier = QPointer(notifier)] {
+            dialog.closeWith(kLater);
+            if (notifier)
+                notifier->dismiss();
+        });
+        actions->addWidget(later);
+    }
+    auto *now = filledButton(tr_("cat.updateNow"), UpdateUi::kDownload, panel);
+    now->setObjectName(QStringLiteral("updateNow"));
+    QObject::connect(now, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(kNow); });
+    actions->addWidget(now);
+    layout->addLayout(actions);
+    return panel;
+}
+
+QWidget *confirmationPanel(AppDialog &dialog)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("updateConfirmDialog"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(panel->objectName(), AppTheme::surface().name()));
+    panel->setFixedWidth(kDialogWidth);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(10);
+    layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(), tr_("cat.updateWarnTitle"), panel));
+    auto *body = new QLabel(tr_("cat.updateWarnBody"), panel);
+    body->setWordWrap(true);
+    body->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    layout->addWidget(body);
+    layout->addWidget(new BulletPoint(tr_("cat.updateBulletSynced"), panel));
+    layout->addWidget(new BulletPoint(tr_("cat.updateBulletReopen"), panel));
+    layout->addWidget(new BulletPoint(tr_("cat.updateBulletPrinter"), panel));
+    auto *ready = new QLabel(tr_("cat.updateReady"), panel);
+    ready->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+    layout->addWidget(ready);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    auto *cancel = textButton(tr_("common.cancel"), UpdateUi::slate(), panel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(false); });
+    actions->addWidget(cancel);
+    auto *yes = filledButton(tr_("cat.updateConfirmYes"), UpdateUi::kCheck, panel);
+    yes->setObjectName(QStringLiteral("confirmYes"));
+    QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(true); });
+    actions->addWidget(yes);
+    layout->addLayout(actions);
+    return panel;
+}
+
+} // namespace
+
+UpdateButton::UpdateButton(QWidget *parent, UpdateNotifier *notifier)
+    : QAbstractButton(parent), m_notifier(notifier ? notifier : &updateProvider())
+{
+    setObjectName(QStringLiteral("updateButton"));
+    setCursor(Qt::PointingHandCursor);
+    connect(m_notifier, &UpdateNotifier::changed, this, &UpdateButton::refresh);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &UpdateButton::refresh);
+    connect(this, &QAbstractButton::clicked, this, &UpdateButton::startDialogs);
+    refresh();
+}
+
+QString UpdateButton::offeredVersion() const
+{
+    return m_shown ? m_shown->latest : QString();
+}
+
+void UpdateButton::refresh()
+{
+    const std::optional<UpdateInfo> &state = m_notifier->state();
+    if (state && AppVersion::isNewer(state->latest))
+        m_shown = state;
+    else
+        m_shown.reset();
+    if (m_shown) {
+        setText(tr_("cat.updateButton"));
+        setToolTip(tr_("cat.updateNewVersionTooltipPrefix") + m_shown->latest);
+    }
+    updateGeometry();
+    setVisible(m_shown.has_value());
+    update();
+}
+
+QSize UpdateButton::sizeHint() const
+{
+    const QFontMetrics label(buttonFont(13, 700));
+    const QFontMetrics chip(buttonFont(11, 700));
+    const int chipWidth = chip.horizontalAdvance(u'v' + offeredVersion()) + 12;
+    return {12 + 18 + 6 + label.horizontalAdvance(text()) + 8 + chipWidth + 12, 34};
+}
+
+void UpdateButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = UpdateUi::amber();
+    if (isDown())
+        fill = fill.darker(110);
+    else if (underMouse())
+        fill = fill.lighter(106);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(shape, fill);
+
+    const QColor ink(0x3D, 0x2A, 0x00);
+    qreal x = 12;
+    const QRectF iconRect(x, (height() - 18) / 2.0, 18, 18);
+    UpdateUi::icon(UpdateUi::kDownload, ink).paint(&painter, iconRect.toRect());
+    x += 18 + 6;
+
+    const QFont labelFont = buttonFont(13, 700);
+    painter.setFont(labelFont);
+    painter.setPen(ink);
+    const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(text());
+    painter.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    x += labelWidth + 8;
+
+    const QFont chipFont = buttonFont(11, 700);
+    const QString chipText = u'v' + offeredVersion();
+    const int chipWidth = QFontMetrics(chipFont).horizontalAdvance(chipText) + 12;
+    const QRectF chipRect(x, (height() - 18) / 2.0, chipWidth, 18);
+    QPainterPath chip;
+    chip.addRoundedRect(chipRect, 9, 9);
+    painter.fillPath(chip, QColor(255, 255, 255, 140));
+    painter.setFont(chipFont);
+    painter.drawText(chipRect, Qt::AlignCenter, chipText);
+}
+
+void UpdateButton::startDialogs()
+{
+    // One sequence at a time: the dialogs are modal, but a click queued before
+    // the first one opened must not start a second sequence.
+    if (!m_shown || m_dialogsOpen)
+        return;
+    QCoro::connect(showAppDialog(*m_shown), this, [] {});
+}
+
+QCoro::Task<> UpdateButton::showAppDialog(UpdateInfo info)
+{
+    const QPointer<UpdateButton> self(this);
+    m_dialogsOpen = true;
+    UpdateNotifier *notifier = m_notifier;
+    // (Task and builder bound to locals: GCC mishandles temporaries inside co_await.)
+    std::function<QWidget *(AppDialog &)> builder = [info, notifier](AppDialog &dialog) {
+        return newVersionPanel(dialog, info, notifier);
+    };
+    auto dialogTask = ::showAppDialog(std::move(builder), this, /*barrierDismissible=*/!info.mandatory);
+    const std::optional<QVariant> choice = co_await std::move(dialogTask);
+    if (!self)
+        co_return;
+    if (choice && choice->toString() == kNow)
+        co_await confirmAndUpdate(info);
+    if (self)
+        m_dialogsOpen = false;
+}
+
+QCoro::Task<> UpdateButton::confirmAndUpdate(UpdateInfo info)
+{
+    const QPointer<UpdateButton> self(this);
+    std::function<QWidget *(AppDialog &)> builder = confirmationPanel;
+    auto dialogTask = showAppDialogOf<bool>(std::move(builder), this, /*barrierDismissible=*/false);
+    const std::optional<bool> yes = co_await std::move(dialogTask);
+    // Cancelling leaves everything as it was, a mandatory update included.
+    if (!self || !yes.value_or(false))
+        co_return;
+    co_await runAutoUpdate(info);
+}
+
+QCoro::Task<> UpdateButton::runAutoUpdate(UpdateInfo info)
+{
+    const QPointer<UpdateButton> self(this);
+    CancellationToken token;
+    const QPointer<UpdateRunProgress> progress = new UpdateRunProgress(tr_("cat.updatePhaseDownloading"), this);
+    const QString cancelledReason = tr_("cat.updateCancelledByUser");
+
+    QPointer<AppDialog> progressDialog;
+    auto builder = [&progressDialog, progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
+        progressDialog = &dialog;
+        auto *panel = new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
+            token.cancel(cancelledReason);
+            dialog.closeWith(std::nullopt);
+        });
+        progress->setParent(panel); // lives exactly as long as the dialog that shows it
+        return panel;
+    };
+    // Not awaited: the dialog stays while the download runs.
+    QCoro::connect(::showAppDialog(builder, this, /*barrierDismissible=*/false), this, [](auto &&) {});
+
+    QString failure;
+    try {
+        UpdateInstallerService::Progress onProgress = [progress](qint64 received, qint64 total) {
+            // Without a length (-1) the bar stays where it is.
+            if (progress && total > 0)
+                progress->setProgress(static_cast<double>(received) / static_cast<double>(total));
+        };
+        auto downloadTask = UpdateInstallerService::instance().download(info.downloadUrl, token, onProgress);
+        const QString installer = co_await std::move(downloadTask);
+        if (!self) {
+            // The screen went away: nothing is installed, and no dialog is left
+            // that nobody can close.
+            if (progressDialog)
+                progressDialog->closeWith(std::nullopt);
+            co_return;
+        }
+        if (progress) {
+            progress->setPhase(tr_("cat.updatePhaseInstalling"));
+            progress->setProgress(1.0);
+        }
+        auto handOver = UpdateInstallerService::instance().runSilentAndExit(installer);
+        co_await std::move(handOver);
+    } catch (const UpdateError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) {
+        if (progressDialog)
+            progressDialog->closeWith(std::nullopt);
+        co_return; // failures are not shown once the screen has gone
+    }
+    if (failure.isNull()) {
+        // Handed over: the program is ending.
+        co_return;
+    }
+    if (progressDialog)
+        progressDialog->closeWith(std::nullopt);
+    // The update state stays as it is, so the button stays for another try.
+    TopToast::showSnack(this, SnackBar{tr_("cat.updateFailedPrefix") + failure, UpdateUi::danger(), std::nullopt,
+                                       std::chrono::milliseconds(5000)});
+}

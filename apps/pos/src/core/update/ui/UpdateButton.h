@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/update/UpdateInfo.h"
+
+#include <QAbstractButton>
+#include <QCoroTask>
+
+class AppDialog;
+class Translations;
+class UpdateNotifier;
+
+// The amber button of the selling screen's top bar that offers a newer version.
+// It is shown only while the watched update state holds a version newer than
+// this program's; a tap opens the new-version dialog, which leads through a
+// confirmation to the download (with its progress dialog) and the hand-over to
+// the installer.
+class UpdateButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    // Watches `notifier` (the program's updateProvider() when none is given).
+    explicit UpdateButton(QWidget *parent = nullptr, UpdateNotifier *notifier = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The version the button offers right now (empty while hidden).
+    QString offeredVersion() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    void startDialogs();
+    QCoro::Task<> showAppDialog(UpdateInfo info);
+    QCoro::Task<> confirmAndUpdate(UpdateInfo info);
+    QCoro::Task<> runAutoUpdate(UpdateInfo info);
+
+    UpdateNotifier *m_notifier;
+    std::optional<UpdateInfo> m_shown;
+    bool m_dialogsOpen = false;
+};

@@ -1,0 +1,105 @@
+#include "features/auth/AuthFields.h"
+
+#include "core/theme/AppTheme.h"
+#include "features/auth/AuthParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+CharFilterValidator::CharFilterValidator(std::function<bool(QChar)> allowed, int maxLength, QObject *parent)
+    : QValidator(parent), m_allowed(std::move(allowed)), m_maxLength(maxLength)
+{
+}
+
+QValidator::State CharFilterValidator::validate(QString &input, int &pos) const
+{
+    QString kept;
+    kept.reserve(input.size());
+    int newPos = pos;
+    for (int i = 0; i < input.size(); ++i) {
+        if (m_allowed(input.at(i)))
+            kept.append(input.at(i));
+        else if (i < pos)
+            --newPos;
+    }
+    if (m_maxLength > 0 && kept.size() > m_maxLength)
+        kept.truncate(m_maxLength);
+    input = kept;
+    pos = std::clamp(newPos, 0, static_cast<int>(input.size()));
+    return Acceptable;
+}
+
+AuthField::AuthField(char32_t leadingGlyph, QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_label = new QLabel(this);
+    m_label->setProperty("secondary", true);
+    column->addWidget(m_label);
+
+    m_edit = new QLineEdit(this);
+    m_edit->setMinimumHeight(48);
+    m_edit->addAction(authGlyph(leadingGlyph).icon(AppTheme::textSecondary()), QLineEdit::LeadingPosition);
+    m_edit->setTextMargins(4, 0, 36, 0);
+    auto *inner = new QHBoxLayout(m_edit);
+    inner->setContentsMargins(0, 0, 12, 0);
+    inner->addStretch();
+    m_spinner = new SmallSpinner(18, m_edit);
+    m_spinner->hide();
+    inner->addWidget(m_spinner);
+    m_statusIcon = new QLabel(m_edit);
+    m_statusIcon->setFixedSize(20, 20);
+    m_statusIcon->hide();
+    inner->addWidget(m_statusIcon);
+    column->addWidget(m_edit);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("fieldError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(authErrorRed().name()));
+    m_error->hide();
+    column->addWidget(m_error);
+}
+
+void AuthField::setLabel(const QString &text)
+{
+    m_label->setText(text);
+}
+
+void AuthField::setError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+QString AuthField::error() const
+{
+    return m_error->isVisible() ? m_error->text() : QString();
+}
+
+void AuthField::setStatus(Status status)
+{
+    m_status = status;
+    m_spinner->setVisible(status == Status::busy);
+    switch (status) {
+    case Status::ok:
+        m_statusIcon->setPixmap(authGlyph(AuthGlyph::checkCircle).pixmap(20, QColor(0x22C55E), devicePixelRatioF()));
+        m_statusIcon->show();
+        break;
+    case Status::failed:
+        m_statusIcon->setPixmap(authGlyph(AuthGlyph::cancel).pixmap(20, authErrorRed(), devicePixelRatioF()));
+        m_statusIcon->show();
+        break;
+    default:
+        m_statusIcon->hide();
+        break;
+    }
+}
+
+void AuthField::setTrailingWidget(QWidget *widget)
+{
+    widget->setParent(m_edit);
+    static_cast<QHBoxLayout *>(m_edit->layout())->addWidget(widget);
+}

@@ -1,0 +1,78 @@
+#include "features/auth/AuthRoutes.h"
+
+#include "core/auth/AuthService.h"
+#include "core/connectivity/Connectivity.h"
+#include "core/hardware/nfc/NfcEnrollmentStore.h"
+#include "core/hardware/nfc/NfcService.h"
+#include "core/hardware/nfc/UsbCardReaderService.h"
+#include "core/router/AppPages.h"
+#include "core/router/AppRouter.h"
+#include "core/update/UpdateNotifier.h"
+#include "features/auth/BrandSetupScreen.h"
+#include "features/auth/EmailSetupScreen.h"
+#include "features/auth/LoginScreen.h"
+#include "features/auth/NotifierUpdateSource.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+// The sign-in screen's card readers: the NFC reader, the USB reader's typed
+// card numbers and the PIN linked to a card.
+class ProgramCardReaders : public LoginCardReaders {
+public:
+    QCoro::Task<bool> nfcAvailable() override { co_return co_await NfcService::instance().isAvailable(); }
+
+    void startNfc(QObject *context, std::function<void(const QString &uid)> onCard) override
+    {
+        NfcEventStream *stream = NfcService::instance().startPolling();
+        QObject::connect(stream, &NfcEventStream::event, context, [onCard](const NfcEvent &event) {
+            if (event.card)
+                onCard(event.card->uid.toUpper());
+        });
+    }
+
+    void stopNfc() override { NfcService::instance().stopPolling(); }
+
+    quint64 addUsbListener(std::function<void(const QString &uid)> listener) override
+    {
+        return UsbCardReaderService::instance().addListener(std::move(listener));
+    }
+
+    void removeUsbListener(quint64 id) override { UsbCardReaderService::instance().removeListener(id); }
+
+    QCoro::Task<std::optional<QString>> pinForUid(QString uid) override
+    {
+        std::optional<QString> pin = co_await NfcEnrollmentStore::instance().pinForUid(uid);
+        co_return pin;
+    }
+};
+
+void navigate(const QString &location)
+{
+    AppRouter::instance().go(location);
+}
+
+} // namespace
+
+void registerAuthScreens()
+{
+    AppPages::setFactory(QStringLiteral("setup_brand"), [](const RouteMatch &) -> QWidget * {
+        return new BrandSetupScreen(AuthService::instance(), navigate);
+    });
+    AppPages::setFactory(QStringLiteral("setup_email"), [](const RouteMatch &) -> QWidget * {
+        return new EmailSetupScreen(AuthService::instance(), navigate);
+    });
+    AppPages::setFactory(QStringLiteral("login"), [](const RouteMatch &) -> QWidget * {
+        static ProgramCardReaders cards;
+        static NotifierUpdateSource updates(updateProvider());
+        LoginScreenDeps deps;
+        deps.cards = &cards;
+        deps.updates = &updates;
+        deps.connectivity = &connectivityProvider();
+        deps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        return new LoginScreen(AuthService::instance(), std::move(deps), navigate);
+    });
+}

@@ -1,0 +1,200 @@
+#include "features/auth/BrandSetupScreen.h"
+
+#include "core/auth/AuthService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppTheme.h"
+#include "features/auth/AuthFields.h"
+#include "features/auth/AuthParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString t(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}
+
+bool isSlugChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+}
+
+constexpr int kMaxSlugLength = 48;
+
+} // namespace
+
+BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
+    : QWidget(parent), m_auth(auth), m_navigate(std::move(navigate))
+{
+    setObjectName(QStringLiteral("brandSetupScreen"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_hero = new HeroPanel(this);
+    m_hero->setBackgroundAddress(AuthBrand::defaultHeroPhoto);
+    row->addWidget(m_hero, 1);
+
+    auto *side = new QWidget(this);
+    side->setObjectName(QStringLiteral("sidePanel"));
+    side->setFixedWidth(480);
+    side->setAutoFillBackground(true);
+    QPalette sidePalette = side->palette();
+    sidePalette.setColor(QPalette::Window, AppTheme::surface());
+    side->setPalette(sidePalette);
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new SetupTopBar([this] { showSetupAbout(this); }, side);
+    column->addWidget(m_topBar);
+    column->addStretch(1);
+
+    auto *form = new QVBoxLayout;
+    form->setContentsMargins(48, 0, 48, 0);
+    form->setSpacing(12);
+    form->addWidget(new BrandLogo(42, 36, 28, side));
+    form->addSpacing(12);
+    m_title = new QLabel(side);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = AppTheme::current().textTheme.headlineMedium.font();
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
+    form->addWidget(m_title);
+    m_subtitle = new QLabel(side);
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setProperty("secondary", true);
+    form->addWidget(m_subtitle);
+    form->addSpacing(12);
+
+    m_field = new AuthField(AuthGlyph::storefront, side);
+    m_field->setObjectName(QStringLiteral("slugField"));
+    m_field->edit()->setValidator(new CharFilterValidator(isSlugChar, kMaxSlugLength, m_field->edit()));
+    m_field->edit()->setMaxLength(kMaxSlugLength);
+    m_field->edit()->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    connect(m_field->edit(), &QLineEdit::textChanged, this, &BrandSetupScreen::onTextChanged);
+    connect(m_field->edit(), &QLineEdit::returnPressed, this, &BrandSetupScreen::submit);
+    form->addWidget(m_field);
+    form->addSpacing(8);
+
+    m_continue = makePrimaryButton(side);
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    connect(m_continue, &QPushButton::clicked, this, &BrandSetupScreen::submit);
+    form->addWidget(m_continue);
+    column->addLayout(form);
+    column->addStretch(1);
+    column->addWidget(new SetupBottomInfo(QStringLiteral("Step 1 of 3"), QStringLiteral("Brand"), side));
+    row->addWidget(side);
+
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setSingleShot(true);
+    m_checkTimer->setInterval(500);
+    connect(m_checkTimer, &QTimer::timeout, this, [this] { QCoro::connect(runCheck(m_pendingSlug), this, [] {}); });
+
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &BrandSetupScreen::retranslate);
+    retranslate();
+    refresh();
+    m_field->edit()->setFocus();
+
+    QPointer<BrandSetupScreen> self(this);
+    QCoro::connect(readCustomBackground(), this, [self](std::optional<QString> address) {
+        if (!self || !address)
+            return;
+        self->m_customBackground = address;
+        self->m_hero->setBackgroundAddress(*address);
+    });
+}
+
+BrandSetupScreen::~BrandSetupScreen()
+{
+    m_checkTimer->stop();
+}
+
+void BrandSetupScreen::setCheckDelayMs(int ms)
+{
+    m_checkTimer->setInterval(ms);
+}
+
+void BrandSetupScreen::onTextChanged(const QString &text)
+{
+    const QString slug = text.toLower().trimmed();
+    if (slug != m_lastCheckedSlug.value_or(QString()) || !m_lastCheckedSlug) {
+        m_confirmed = false;
+        m_foundName.reset();
+        m_errorText.reset();
+    }
+    m_checkTimer->stop();
+    if (slug.isEmpty()) {
+        m_checking = false;
+    } else {
+        m_pendingSlug = slug;
+        m_checkTimer->start();
+    }
+    refresh();
+}
+
+QCoro::Task<> BrandSetupScreen::runCheck(QString slug)
+{
+    QPointer<BrandSetupScreen> self(this);
+    m_checking = true;
+    m_errorText.reset();
+    refresh();
+    const bool found = co_await m_auth.checkBrand(slug);
+    if (!self)
+        co_return;
+    const AuthState &state = m_auth.state();
+    m_checking = false;
+    m_confirmed = found;
+    m_lastCheckedSlug = slug;
+    if (found) {
+        m_foundName = state.cachedTenantName;
+        m_errorText.reset();
+    } else {
+        m_foundName.reset();
+        m_errorText = state.lastError;
+    }
+    refresh();
+}
+
+void BrandSetupScreen::submit()
+{
+    if (!m_confirmed)
+        return;
+    if (m_navigate)
+        m_navigate(QStringLiteral("/setup/email"));
+}
+
+void BrandSetupScreen::refresh()
+{
+    if (m_checking)
+        m_field->setStatus(AuthField::Status::busy);
+    else if (m_confirmed)
+        m_field->setStatus(AuthField::Status::ok);
+    else if (m_errorText)
+        m_field->setStatus(AuthField::Status::failed);
+    else
+        m_field->setStatus(AuthField::Status::none);
+    m_field->setError(m_errorText.value_or(QString()));
+    m_continue->setEnabled(m_confirmed);
+    const QString name = m_confirmed && m_foundName && !m_foundName->isEmpty() ? *m_foundName : AuthBrand::productName;
+    m_hero->setTitle(name);
+    m_hero->setIdle(!m_checking);
+}
+
+void BrandSetupScreen::retranslate()
+{
+    m_title->setText(t("flow.brand.welcome"));
+    m_subtitle->setText(t("flow.brand.subtitle"));
+    m_field->setLabel(t("flow.brand.label"));
+    m_field->edit()->setPlaceholderText(t("flow.brand.hint"));
+    m_continue->setText(t("flow.brand.continue"));
+    m_topBar->retranslate();
+}

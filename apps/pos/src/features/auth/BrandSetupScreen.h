@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AuthField;
+class AuthService;
+class HeroPanel;
+class QLabel;
+class QPushButton;
+class QTimer;
+class SetupTopBar;
+
+// First setup step of a new device ("/setup/brand"): the restaurant's brand
+// slug is checked with the back end 500 ms after the last keystroke; Continue
+// leads to the owner e-mail step once the restaurant is confirmed.
+class BrandSetupScreen : public QWidget {
+    Q_OBJECT
+public:
+    using Navigate = std::function<void(const QString &location)>;
+
+    BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent = nullptr);
+    ~BrandSetupScreen() override;
+
+    // Tests shorten the pause before a check.
+    void setCheckDelayMs(int ms);
+
+    bool isChecking() const { return m_checking; }
+    bool isConfirmed() const { return m_confirmed; }
+    std::optional<QString> foundName() const { return m_foundName; }
+    std::optional<QString> errorText() const { return m_errorText; }
+    AuthField *slugField() const { return m_field; }
+    QPushButton *continueButton() const { return m_continue; }
+    HeroPanel *hero() const { return m_hero; }
+
+    // Continue, as the button and the field's "go" action do it.
+    void submit();
+
+private:
+    void onTextChanged(const QString &text);
+    QCoro::Task<> runCheck(QString slug);
+    void refresh();
+    void retranslate();
+
+    AuthService &m_auth;
+    Navigate m_navigate;
+    HeroPanel *m_hero = nullptr;
+    SetupTopBar *m_topBar = nullptr;
+    AuthField *m_field = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QPushButton *m_continue = nullptr;
+    QTimer *m_checkTimer = nullptr;
+    QString m_pendingSlug;
+
+    bool m_checking = false;
+    bool m_confirmed = false;
+    std::optional<QString> m_lastCheckedSlug;
+    std::optional<QString> m_foundName;
+    std::optional<QString> m_errorText;
+    std::optional<QString> m_customBackground;
+};

@@ -1,0 +1,284 @@
+#include "features/auth/EmailSetupScreen.h"
+
+#include "core/auth/AuthService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/theme/AppTheme.h"
+#include "core/ui/TopToast.h"
+#include "features/auth/AuthFields.h"
+#include "features/auth/AuthParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
+
+namespace {
+
+QString t(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}
+
+QString tenantNameOf(const AuthState &state)
+{
+    return state.cachedTenantName && !state.cachedTenantName->isEmpty() ? *state.cachedTenantName
+                                                                         : AuthBrand::productName;
+}
+
+} // namespace
+
+EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
+    : QWidget(parent), m_auth(auth), m_navigate(std::move(navigate))
+{
+    setObjectName(QStringLiteral("emailSetupScreen"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_hero = new HeroPanel(this);
+    m_hero->setBackgroundAddress(AuthBrand::defaultHeroPhoto);
+    row->addWidget(m_hero, 1);
+
+    auto *side = new QWidget(this);
+    side->setObjectName(QStringLiteral("sidePanel"));
+    side->setFixedWidth(480);
+    side->setAutoFillBackground(true);
+    QPalette sidePalette = side->palette();
+    sidePalette.setColor(QPalette::Window, AppTheme::surface());
+    side->setPalette(sidePalette);
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new SetupTopBar([this] { showSetupAbout(this); }, side);
+    column->addWidget(m_topBar);
+    column->addStretch(1);
+
+    auto *form = new QVBoxLayout;
+    form->setContentsMargins(48, 0, 48, 0);
+    form->setSpacing(12);
+    form->addWidget(new BrandLogo(42, 36, 28, side));
+
+    // The restaurant pill: pale green, green border, green dot and the name.
+    auto *pill = new QFrame(side);
+    pill->setObjectName(QStringLiteral("tenantPill"));
+    pill->setStyleSheet(QStringLiteral("#tenantPill { background: rgba(34,197,94,0.12); border: 1px solid #22C55E;"
+                                       " border-radius: 14px; }"));
+    auto *pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(12, 5, 14, 5);
+    pillRow->setSpacing(8);
+    auto *dot = new QLabel(pill);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: #22C55E; border-radius: 4px;"));
+    pillRow->addWidget(dot);
+    m_pillText = new QLabel(pill);
+    QFont pillFont = m_pillText->font();
+    pillFont.setBold(true);
+    m_pillText->setFont(pillFont);
+    m_pillText->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                                  .arg(AppTheme::textPrimary2().name()));
+    pillRow->addWidget(m_pillText);
+    auto *pillLine = new QHBoxLayout;
+    pillLine->addStretch();
+    pillLine->addWidget(pill);
+    pillLine->addStretch();
+    form->addLayout(pillLine);
+
+    m_title = new QLabel(side);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = AppTheme::current().textTheme.headlineMedium.font();
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
+    form->addWidget(m_title);
+
+    m_email = new AuthField(AuthGlyph::mail, side);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    m_email->edit()->setValidator(
+        new CharFilterValidator([](QChar c) { return !c.isSpace(); }, 0, m_email->edit()));
+    m_email->edit()->setPlaceholderText(QStringLiteral("admin@restoran.az"));
+    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
+    form->addWidget(m_email);
+
+    m_password = new AuthField(AuthGlyph::lock, side);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->edit()->setPlaceholderText(QStringLiteral("••••••••"));
+    m_password->edit()->setEchoMode(QLineEdit::Password);
+    m_eye = new QToolButton;
+    m_eye->setObjectName(QStringLiteral("eyeButton"));
+    m_eye->setAutoRaise(true);
+    m_eye->setCursor(Qt::PointingHandCursor);
+    m_eye->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    connect(m_eye, &QToolButton::clicked, this, [this] { setPasswordHidden(!m_passwordHidden); });
+    m_password->setTrailingWidget(m_eye);
+    form->addWidget(m_password);
+
+    connect(m_email->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
+    connect(m_password->edit(), &QLineEdit::returnPressed, this, &EmailSetupScreen::submit);
+
+    m_forgot = new QPushButton(side);
+    m_forgot->setObjectName(QStringLiteral("forgotLink"));
+    m_forgot->setFlat(true);
+    m_forgot->setCursor(Qt::PointingHandCursor);
+    connect(m_forgot, &QPushButton::clicked, this, [this] {
+        TopToast::showSnack(this, SnackBar{t("flow.email.forgotComingSoon"), AppTheme::textSecondary(), std::nullopt});
+    });
+    auto *forgotLine = new QHBoxLayout;
+    forgotLine->addStretch();
+    forgotLine->addWidget(m_forgot);
+    form->addLayout(forgotLine);
+
+    m_submit = makePrimaryButton(side);
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    auto *submitInner = new QHBoxLayout(m_submit);
+    submitInner->addStretch();
+    m_submitSpinner = new SmallSpinner(20, m_submit);
+    m_submitSpinner->setColor(Qt::white);
+    m_submitSpinner->hide();
+    submitInner->addWidget(m_submitSpinner);
+    submitInner->addStretch();
+    connect(m_submit, &QPushButton::clicked, this, &EmailSetupScreen::submit);
+    form->addWidget(m_submit);
+
+    m_otherBrand = new QPushButton(side);
+    m_otherBrand->setObjectName(QStringLiteral("otherBrandLink"));
+    m_otherBrand->setFlat(true);
+    m_otherBrand->setCursor(Qt::PointingHandCursor);
+    m_otherBrand->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name()));
+    connect(m_otherBrand, &QPushButton::clicked, this, &EmailSetupScreen::chooseOtherBrand);
+    auto *otherLine = new QHBoxLayout;
+    otherLine->addStretch();
+    otherLine->addWidget(m_otherBrand);
+    otherLine->addStretch();
+    form->addLayout(otherLine);
+
+    column->addLayout(form);
+    column->addStretch(1);
+    column->addWidget(new SetupBottomInfo(QStringLiteral("Step 2 of 3"), QStringLiteral("Email"), side));
+    row->addWidget(side);
+
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &EmailSetupScreen::retranslate);
+    connect(&m_auth, &AuthService::changed, this, &EmailSetupScreen::refresh);
+    retranslate();
+    refresh();
+    m_email->edit()->setFocus();
+
+    QPointer<EmailSetupScreen> self(this);
+    QCoro::connect(readCustomBackground(), this, [self](std::optional<QString> address) {
+        if (self && address)
+            self->m_hero->setBackgroundAddress(*address);
+    });
+    auto readEmail = []() -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_return co_await AppSecureStorage::instance().read(QStringLiteral("cached_email"));
+        } catch (const std::exception &e) {
+            qCWarning(lcAuthScreens) << "cached e-mail not read:" << e.what();
+        }
+        co_return std::nullopt;
+    };
+    QCoro::connect(readEmail(), this, [self](std::optional<QString> email) {
+        if (self && email && !email->isEmpty())
+            self->m_email->edit()->setText(*email);
+    });
+}
+
+void EmailSetupScreen::setPasswordHidden(bool hidden)
+{
+    m_passwordHidden = hidden;
+    m_password->edit()->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    retranslate();
+}
+
+void EmailSetupScreen::submit()
+{
+    if (m_submitting)
+        return;
+    const QString email = m_email->edit()->text().trimmed();
+    const QString password = m_password->edit()->text();
+    if (!email.contains(QLatin1Char('@')) || email.size() <= 4) {
+        showErrorToast(this, t("flow.email.invalid"));
+        return;
+    }
+    if (password.size() <= 3) {
+        showErrorToast(this, t("flow.email.passwordRequired"));
+        return;
+    }
+    QCoro::connect(runSubmit(email, password), this, [] {});
+}
+
+QCoro::Task<> EmailSetupScreen::runSubmit(QString email, QString password)
+{
+    QPointer<EmailSetupScreen> self(this);
+    m_submitting = true;
+    refresh();
+    const bool ok = co_await m_auth.loginWithEmail(email, password);
+    if (!self)
+        co_return;
+    m_submitting = false;
+    refresh();
+    if (ok) {
+        if (m_navigate)
+            m_navigate(QStringLiteral("/login"));
+        co_return;
+    }
+    const std::optional<QString> error = m_auth.state().lastError;
+    showErrorToast(this, error ? *error : t("flow.login.defaultErr"));
+}
+
+void EmailSetupScreen::chooseOtherBrand()
+{
+    if (m_submitting)
+        return;
+    QCoro::connect(runChooseOtherBrand(), this, [] {});
+}
+
+QCoro::Task<> EmailSetupScreen::runChooseOtherBrand()
+{
+    QPointer<EmailSetupScreen> self(this);
+    try {
+        co_await AppSecureStorage::instance().remove(QStringLiteral("brand_slug"));
+        co_await AppSecureStorage::instance().remove(QStringLiteral("cached_tenant_name"));
+    } catch (const std::exception &e) {
+        // The stage below still goes back to the brand step only without a slug;
+        // report and stay when the slug could not be removed.
+        qCWarning(lcAuthScreens) << "brand not forgotten:" << e.what();
+        if (self)
+            showErrorToast(this, QString::fromUtf8(e.what()));
+        co_return;
+    }
+    co_await m_auth.bootstrapAuthStage();
+    if (!self)
+        co_return;
+    if (m_navigate)
+        m_navigate(QStringLiteral("/setup/brand"));
+}
+
+void EmailSetupScreen::refresh()
+{
+    const QString name = tenantNameOf(m_auth.state());
+    m_pillText->setText(name);
+    m_hero->setTitle(name);
+    m_hero->setIdle(!m_submitting);
+    m_submit->setEnabled(!m_submitting);
+    m_submit->setText(m_submitting ? QString() : t("flow.email.submit"));
+    m_submitSpinner->setVisible(m_submitting);
+    m_otherBrand->setEnabled(!m_submitting);
+}
+
+void EmailSetupScreen::retranslate()
+{
+    m_title->setText(t("flow.email.title"));
+    m_email->setLabel(t("flow.email.emailLabel"));
+    m_password->setLabel(t("flow.email.passwordLabel"));
+    m_eye->setIcon(authGlyph(m_passwordHidden ? AuthGlyph::visibility : AuthGlyph::visibilityOff)
+                       .icon(AppTheme::textSecondary()));
+    m_eye->setToolTip(m_passwordHidden ? t("flow.email.show") : t("flow.email.hide"));
+    m_forgot->setText(t("flow.email.forgot"));
+    m_otherBrand->setText(t("flow.email.chooseOtherBrand"));
+    m_topBar->retranslate();
+    refresh();
+}

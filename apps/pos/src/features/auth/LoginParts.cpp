@@ -1,0 +1,309 @@
+#include "features/auth/LoginParts.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppTheme.h"
+#include "core/ui/TopToast.h"
+#include "features/auth/AuthParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString t(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}
+
+QColor amber()
+{
+    return QColor::fromRgba(kPendingAmber);
+}
+
+const QString kRunningVersion = QStringLiteral("2.8.0");
+
+} // namespace
+
+LoginBackground resolveLoginBackground(const QString &choice)
+{
+    LoginBackground result;
+    if (choice.startsWith(QLatin1String("template:"))) {
+        result.tmpl = LoginTemplate::byId(choice.mid(9)).value_or(LoginTemplate::teal());
+        return result;
+    }
+    if (choice.startsWith(QLatin1String("file:"))) {
+        result.kind = LoginBackground::Kind::file;
+        result.address = choice.mid(5);
+        return result;
+    }
+    const QString address = choice.startsWith(QLatin1String("url:")) ? choice.mid(4) : choice;
+    // Pictures from elsewhere are fetched only over https.
+    if (address.startsWith(QLatin1String("http")) && isHttpsAddress(address)) {
+        result.kind = LoginBackground::Kind::network;
+        result.address = address.trimmed();
+    }
+    return result;
+}
+
+QString loginBackgroundChoice(const QString &settingValue, const std::optional<QString> &customAddress)
+{
+    if (!settingValue.isEmpty())
+        return settingValue;
+    if (customAddress && !customAddress->isEmpty())
+        return QStringLiteral("url:") + *customAddress;
+    return QStringLiteral("template:teal");
+}
+
+// --- HeroImage -------------------------------------------------------------
+
+HeroImage::HeroImage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("heroImage"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_venue = AuthBrand::productName;
+}
+
+void HeroImage::setBackgroundChoice(const QString &choice)
+{
+    if (choice == m_choice && !m_choice.isNull())
+        return;
+    m_choice = choice;
+    m_background = resolveLoginBackground(choice);
+    m_picture = QImage();
+    const int generation = ++m_generation;
+    if (m_background.kind == LoginBackground::Kind::file)
+        m_picture = QImage(m_background.address); // null: the teal template shows
+    else if (m_background.kind == LoginBackground::Kind::network)
+        QCoro::connect(loadNetwork(m_background.address, generation), this, [] {});
+    update();
+}
+
+QCoro::Task<> HeroImage::loadNetwork(QString address, int generation)
+{
+    QPointer<HeroImage> self(this);
+    const std::optional<QImage> picture = co_await loadPicture(address);
+    if (!self || generation != m_generation)
+        co_return;
+    m_picture = picture.value_or(QImage());
+    update();
+}
+
+void HeroImage::setVenueName(const QString &name)
+{
+    m_venue = name;
+    update();
+}
+
+void HeroImage::setOnline(bool online)
+{
+    m_online = online;
+    update();
+}
+
+void HeroImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_picture.isNull())
+        paintCover(painter, rect(), m_picture);
+    else
+        m_background.tmpl.build(painter, rect());
+    const QColor dot = m_online ? QColor(0x22C55E) : AppTheme::textMuted();
+    paintHeroBadge(painter, QPointF(24, 24), m_venue, dot, m_online);
+}
+
+// --- WifiIndicator ---------------------------------------------------------
+
+WifiIndicator::WifiIndicator(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("wifiIndicator"));
+    setFixedSize(26, 26);
+    retranslate();
+}
+
+void WifiIndicator::setOnline(bool online)
+{
+    if (m_online == online)
+        return;
+    m_online = online;
+    retranslate();
+    update();
+}
+
+void WifiIndicator::retranslate()
+{
+    setToolTip(m_online ? t("flow.auth.wifiOnline") : t("flow.auth.wifiOffline"));
+}
+
+void WifiIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = m_online ? QColor(0x22C55E) : authErrorRed();
+    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    authGlyph(m_online ? AuthGlyph::wifi : AuthGlyph::wifiOff).paint(painter, box, colour);
+    if (!m_online) {
+        QPen pen(colour, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(width() * 0.15, height() * 0.85), QPointF(width() * 0.85, height() * 0.15));
+    }
+}
+
+// --- InfoRow ---------------------------------------------------------------
+
+InfoRow::InfoRow(char32_t glyph, const QString &text, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    row->addWidget(glyphLabel(glyph, 16, AppTheme::textSecondary(), this));
+    auto *label = new QLabel(text, this);
+    label->setProperty("secondary", true);
+    row->addWidget(label, 1);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void InfoRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_onTap && rect().contains(event->position().toPoint()))
+        m_onTap();
+    QWidget::mouseReleaseEvent(event);
+}
+
+// --- LoginBottomInfo -------------------------------------------------------
+
+LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent) : QWidget(parent), m_updates(updates)
+{
+    setObjectName(QStringLiteral("loginBottomInfo"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
+    column->addWidget(line);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 10, 12, 12);
+    row->setSpacing(8);
+    row->addStretch();
+    m_version = new QLabel(QStringLiteral("v") + kRunningVersion, this);
+    m_version->setObjectName(QStringLiteral("versionLabel"));
+    row->addWidget(m_version);
+    m_refresh = new QPushButton(this);
+    m_refresh->setObjectName(QStringLiteral("updateCheckButton"));
+    m_refresh->setFlat(true);
+    m_refresh->setFixedSize(22, 22);
+    m_refresh->setIcon(authGlyph(AuthGlyph::refresh).icon(AppTheme::textSecondary()));
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    connect(m_refresh, &QPushButton::clicked, this, &LoginBottomInfo::manualCheck);
+    row->addWidget(m_refresh);
+    m_spinner = new SmallSpinner(14, this);
+    m_spinner->hide();
+    row->addWidget(m_spinner);
+    row->addWidget(thinSeparator(this));
+    m_terminal = new QLabel(this);
+    m_terminal->setObjectName(QStringLiteral("terminalLabel"));
+    m_terminal->setProperty("hint", true);
+    row->addWidget(m_terminal);
+    row->addWidget(thinSeparator(this));
+    m_venue = new QLabel(this);
+    m_venue->setObjectName(QStringLiteral("venueLabel"));
+    m_venue->setProperty("hint", true);
+    row->addWidget(m_venue);
+    m_nfcSeparator = thinSeparator(this);
+    row->addWidget(m_nfcSeparator);
+    m_nfc = new QWidget(this);
+    m_nfc->setObjectName(QStringLiteral("nfcChip"));
+    auto *nfcRow = new QHBoxLayout(m_nfc);
+    nfcRow->setContentsMargins(0, 0, 0, 0);
+    nfcRow->setSpacing(4);
+    nfcRow->addWidget(glyphLabel(AuthGlyph::nfc, 14, AppTheme::primary(), m_nfc));
+    auto *nfcText = new QLabel(QStringLiteral("NFC"), m_nfc);
+    nfcText->setProperty("hint", true);
+    nfcRow->addWidget(nfcText);
+    row->addWidget(m_nfc);
+    row->addStretch();
+    column->addLayout(row);
+
+    setNfcAvailable(false);
+    if (m_updates)
+        connect(m_updates, &LoginUpdateSource::changed, this, &LoginBottomInfo::refreshVersion);
+    refreshVersion();
+    retranslate();
+}
+
+void LoginBottomInfo::setTerminalName(const QString &name)
+{
+    m_terminalName = name;
+    retranslate();
+}
+
+void LoginBottomInfo::setVenueName(const QString &name)
+{
+    m_venueName = name;
+    retranslate();
+}
+
+void LoginBottomInfo::setNfcAvailable(bool available)
+{
+    m_nfc->setVisible(available);
+    m_nfcSeparator->setVisible(available);
+}
+
+void LoginBottomInfo::retranslate()
+{
+    const QFontMetrics metrics(m_terminal->font());
+    m_terminal->setText(metrics.elidedText(t("flow.login.terminalPrefix") + QLatin1Char(' ') + m_terminalName,
+                                           Qt::ElideRight, 150));
+    m_venue->setText(
+        metrics.elidedText(t("flow.login.venuePrefix") + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
+}
+
+void LoginBottomInfo::refreshVersion()
+{
+    const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
+    const bool newer = offer && isNewerThanRunning(offer->latest);
+    m_version->setStyleSheet(newer ? QStringLiteral("color: %1; font-weight: 700;").arg(amber().name())
+                                   : QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name()));
+}
+
+void LoginBottomInfo::manualCheck()
+{
+    if (m_checking || !m_updates)
+        return;
+    QCoro::connect(runManualCheck(), this, [] {});
+}
+
+QCoro::Task<> LoginBottomInfo::runManualCheck()
+{
+    QPointer<LoginBottomInfo> self(this);
+    m_checking = true;
+    m_refresh->hide();
+    m_spinner->show();
+    co_await m_updates->check();
+    if (!self)
+        co_return;
+    m_checking = false;
+    m_spinner->hide();
+    m_refresh->show();
+    refreshVersion();
+    const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
+    if (!offer) {
+        TopToast::showSnack(this, SnackBar{t("flow.login.checkFailed"), AppTheme::accent(), std::nullopt});
+    } else if (isNewerThanRunning(offer->latest)) {
+        TopToast::showSnack(this, SnackBar{t("flow.login.updateFoundPrefix") + QStringLiteral(": v") + offer->latest,
+                                           amber(), std::nullopt});
+    } else {
+        TopToast::showSnack(this, SnackBar{t("flow.login.systemUpToDatePrefix") + QStringLiteral(" (v")
+                                               + kRunningVersion + QStringLiteral(")"),
+                                           AppTheme::accent(), std::nullopt});
+    }
+}

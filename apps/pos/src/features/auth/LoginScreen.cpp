@@ -1,0 +1,533 @@
+#include "features/auth/LoginScreen.h"
+
+#include "core/auth/AuthService.h"
+#include "core/connectivity/Connectivity.h"
+#include "core/device/DeviceName.h"
+#include "core/i18n/LanguageSelectorButton.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/theme/AppTheme.h"
+#include "core/ui/AppDialog.h"
+#include "features/auth/AuthParts.h"
+#include "features/auth/LoginParts.h"
+#include "features/settings/SettingsService.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
+
+namespace {
+
+QString t(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}
+
+const QString kRunningVersion = QStringLiteral("2.8.0");
+
+QCoro::Task<std::optional<QString>> readBrandSlug()
+{
+    try {
+        co_return co_await AppSecureStorage::instance().read(QStringLiteral("brand_slug"));
+    } catch (const std::exception &e) {
+        qCWarning(lcAuthScreens) << "brand slug not read:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QPushButton *padKey(QWidget *parent)
+{
+    auto *key = new QPushButton(parent);
+    key->setFixedSize(96, 64);
+    key->setCursor(Qt::PointingHandCursor);
+    key->setFocusPolicy(Qt::NoFocus); // the pad takes no keyboard input of its own
+    key->setProperty("outlined", true);
+    QFont font = AppTheme::current().textTheme.headlineSmall.font();
+    font.setWeight(QFont::DemiBold);
+    key->setFont(font);
+    return key;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navigate, QWidget *parent)
+    : QWidget(parent), m_auth(auth), m_deps(std::move(deps)), m_navigate(std::move(navigate))
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    if (!m_deps.openUrl)
+        m_deps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_hero = new HeroImage(this);
+    row->addWidget(m_hero, 1);
+
+    auto *side = new QWidget(this);
+    side->setObjectName(QStringLiteral("sidePanel"));
+    side->setFixedWidth(480);
+    side->setAutoFillBackground(true);
+    QPalette sidePalette = side->palette();
+    sidePalette.setColor(QPalette::Window, AppTheme::surface());
+    side->setPalette(sidePalette);
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Top bar: support chip, language, menu with the restaurant change, online indicator.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(20, 16, 20, 8);
+    top->setSpacing(8);
+    m_support = makeSupportChip(side);
+    connect(m_support, &QPushButton::clicked, this, &LoginScreen::showAbout);
+    top->addWidget(m_support);
+    top->addStretch();
+    top->addWidget(new LanguageSelectorButton(side));
+    m_menuButton = new QToolButton(side);
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setIcon(authGlyph(AuthGlyph::menu).icon(AppTheme::textSecondary()));
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_menuButton);
+    QAction *change = menu->addAction(authGlyph(AuthGlyph::swap).icon(authErrorRed()), QString());
+    change->setObjectName(QStringLiteral("changeBrandAction"));
+    connect(change, &QAction::triggered, this, [this] { QCoro::connect(confirmChangeBrand(), this, [] {}); });
+    m_menuButton->setMenu(menu);
+    top->addWidget(m_menuButton);
+    m_wifi = new WifiIndicator(side);
+    top->addWidget(m_wifi);
+    column->addLayout(top);
+
+    // Update banner.
+    m_banner = new QFrame(side);
+    m_banner->setObjectName(QStringLiteral("updateBanner"));
+    m_banner->setStyleSheet(QStringLiteral("#updateBanner { background: rgba(232,149,0,0.12); border: 1px solid "
+                                           "rgba(232,149,0,0.5); border-radius: 12px; }"
+                                           "#updateBanner QLabel { background: transparent; border: none; }"));
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 8, 8, 8);
+    bannerRow->setSpacing(10);
+    bannerRow->addWidget(glyphLabel(AuthGlyph::systemUpdate, 22, QColor::fromRgba(kPendingAmber), m_banner));
+    auto *bannerTexts = new QVBoxLayout;
+    bannerTexts->setSpacing(2);
+    m_bannerTitle = new QLabel(m_banner);
+    QFont bannerFont = m_bannerTitle->font();
+    bannerFont.setBold(true);
+    m_bannerTitle->setFont(bannerFont);
+    bannerTexts->addWidget(m_bannerTitle);
+    m_bannerLine = new QLabel(m_banner);
+    m_bannerLine->setProperty("secondary", true);
+    bannerTexts->addWidget(m_bannerLine);
+    bannerRow->addLayout(bannerTexts, 1);
+    m_bannerButton = new QPushButton(m_banner);
+    m_bannerButton->setObjectName(QStringLiteral("updateButton"));
+    m_bannerButton->setIcon(authGlyph(AuthGlyph::download).icon(Qt::white));
+    connect(m_bannerButton, &QPushButton::clicked, this, &LoginScreen::download);
+    bannerRow->addWidget(m_bannerButton);
+    auto *bannerWrap = new QHBoxLayout;
+    bannerWrap->setContentsMargins(20, 4, 20, 4);
+    bannerWrap->addWidget(m_banner);
+    column->addLayout(bannerWrap);
+    if (m_deps.updates)
+        connect(m_deps.updates, &LoginUpdateSource::changed, this, &LoginScreen::refreshBanner);
+
+    // Sign-in area: logo, header, dots, pad, spinner.
+    column->addStretch(1);
+    auto *area = new QVBoxLayout;
+    area->setSpacing(14);
+    area->addWidget(new BrandLogo(96, 80, 40, side));
+    m_header = new QLabel(side);
+    m_header->setObjectName(QStringLiteral("pinHeader"));
+    m_header->setAlignment(Qt::AlignCenter);
+    QFont headerFont = AppTheme::current().textTheme.labelLarge.font();
+    headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    headerFont.setBold(true);
+    m_header->setFont(headerFont);
+    m_header->setProperty("secondary", true);
+    area->addWidget(m_header);
+    auto *dotRow = new QHBoxLayout;
+    dotRow->setSpacing(16);
+    dotRow->addStretch();
+    for (int i = 0; i < 4; ++i) {
+        auto *dot = new QLabel(side);
+        dot->setFixedSize(16, 16);
+        m_dots.append(dot);
+        dotRow->addWidget(dot);
+    }
+    dotRow->addStretch();
+    area->addLayout(dotRow);
+
+    auto *pad = new QWidget(side);
+    pad->setObjectName(QStringLiteral("numpad"));
+    pad->setFixedWidth(320);
+    auto *grid = new QGridLayout(pad);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(12);
+    for (int d = 1; d <= 9; ++d) {
+        QPushButton *key = padKey(pad);
+        key->setText(QString::number(d));
+        key->setObjectName(QStringLiteral("digit%1").arg(d));
+        connect(key, &QPushButton::clicked, this, [this, d] { appendDigit(QChar(u'0' + d)); });
+        grid->addWidget(key, (d - 1) / 3, (d - 1) % 3);
+        m_digitKeys[d] = key;
+    }
+    m_clear = padKey(pad);
+    m_clear->setObjectName(QStringLiteral("clearKey"));
+    m_clear->setIcon(authGlyph(AuthGlyph::refresh).icon(AppTheme::textSecondary()));
+    m_clear->setIconSize(QSize(24, 24));
+    connect(m_clear, &QPushButton::clicked, this, &LoginScreen::clearPin);
+    grid->addWidget(m_clear, 3, 0);
+    QPushButton *zero = padKey(pad);
+    zero->setText(QStringLiteral("0"));
+    zero->setObjectName(QStringLiteral("digit0"));
+    connect(zero, &QPushButton::clicked, this, [this] { appendDigit(u'0'); });
+    grid->addWidget(zero, 3, 1);
+    m_digitKeys[0] = zero;
+    m_backspace = padKey(pad);
+    m_backspace->setObjectName(QStringLiteral("backspaceKey"));
+    m_backspace->setIcon(authGlyph(AuthGlyph::backspace).icon(AppTheme::textSecondary()));
+    m_backspace->setIconSize(QSize(24, 24));
+    connect(m_backspace, &QPushButton::clicked, this, &LoginScreen::backspace);
+    grid->addWidget(m_backspace, 3, 2);
+    auto *padRow = new QHBoxLayout;
+    padRow->addStretch();
+    padRow->addWidget(pad);
+    padRow->addStretch();
+    area->addLayout(padRow);
+    m_spinner = new SmallSpinner(22, side);
+    auto *spinRow = new QHBoxLayout;
+    spinRow->addStretch();
+    spinRow->addWidget(m_spinner);
+    spinRow->addStretch();
+    area->addLayout(spinRow);
+    column->addLayout(area);
+    column->addStretch(1);
+
+    m_bottom = new LoginBottomInfo(m_deps.updates, side);
+    column->addWidget(m_bottom);
+    row->addWidget(side);
+
+    m_attemptTimer = new QTimer(this);
+    m_attemptTimer->setSingleShot(true);
+    m_attemptTimer->setInterval(m_deps.attemptDelayMs);
+    connect(m_attemptTimer, &QTimer::timeout, this, [this] {
+        if (m_pin.size() == 4)
+            QCoro::connect(tryLogin(), this, [] {});
+    });
+
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &LoginScreen::retranslate);
+    connect(&m_auth, &AuthService::changed, this, &LoginScreen::refresh);
+    connect(&settingsProvider(), &SettingsService::changed, this, &LoginScreen::refresh);
+    if (m_deps.connectivity)
+        connect(m_deps.connectivity, &ConnectivityWatcher::changed, this, &LoginScreen::refresh);
+
+    retranslate();
+
+    // Start: NFC, the USB reader and the legacy custom background, none waiting for another.
+    startNfcListener();
+    startUsbCardListener();
+    QPointer<LoginScreen> self(this);
+    QCoro::connect(readCustomBackground(), this, [self](std::optional<QString> address) {
+        if (!self || !address)
+            return;
+        self->m_customBackground = address;
+        self->refresh();
+    });
+}
+
+LoginScreen::~LoginScreen()
+{
+    m_closed = true;
+    if (m_deps.cards) {
+        m_deps.cards->stopNfc();
+        if (m_usbListener)
+            m_deps.cards->removeUsbListener(*m_usbListener);
+    }
+}
+
+void LoginScreen::startNfcListener()
+{
+    if (m_deps.cards)
+        QCoro::connect(runStartNfc(), this, [] {});
+}
+
+QCoro::Task<> LoginScreen::runStartNfc()
+{
+    QPointer<LoginScreen> self(this);
+    LoginCardReaders *cards = m_deps.cards;
+    const bool available = co_await cards->nfcAvailable();
+    if (!self || !available)
+        co_return;
+    m_nfcAvailable = true;
+    m_bottom->setNfcAvailable(true);
+    cards->startNfc(this, [self](const QString &uid) {
+        if (self)
+            QCoro::connect(self->tryLogin(uid), self.data(), [] {});
+    });
+}
+
+void LoginScreen::startUsbCardListener()
+{
+    if (!m_deps.cards)
+        return;
+    QPointer<LoginScreen> self(this);
+    m_usbListener = m_deps.cards->addUsbListener([self](const QString &uid) {
+        if (self)
+            QCoro::connect(self->tryLogin(uid), self.data(), [] {});
+    });
+}
+
+void LoginScreen::appendDigit(QChar digit)
+{
+    if (m_pin.size() >= 4 || !digit.isDigit())
+        return;
+    // A desktop terminal has no haptic actuator: the tick is the key's own press feedback.
+    m_pin.append(digit);
+    refreshDots();
+    if (m_pin.size() == 4)
+        m_attemptTimer->start();
+}
+
+void LoginScreen::backspace()
+{
+    if (m_pin.isEmpty())
+        return;
+    m_pin.chop(1);
+    m_attemptTimer->stop();
+    refreshDots();
+}
+
+void LoginScreen::clearPin()
+{
+    m_pin.clear();
+    m_attemptTimer->stop();
+    refreshDots();
+}
+
+bool LoginScreen::isOnline() const
+{
+    return m_deps.connectivity ? m_deps.connectivity->isOnline() : true;
+}
+
+QCoro::Task<> LoginScreen::tryLogin(std::optional<QString> nfcUid)
+{
+    QPointer<LoginScreen> self(this);
+    QString pin = m_pin;
+    if (nfcUid) {
+        std::optional<QString> linked;
+        if (m_deps.cards) {
+            try {
+                linked = co_await m_deps.cards->pinForUid(nfcUid->toUpper());
+            } catch (const std::exception &e) {
+                qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
+            }
+        }
+        if (!linked || linked->isEmpty()) {
+            if (self)
+                showErrorToast(this, t("flow.login.cardNotLinked"));
+            co_return;
+        }
+        pin = *linked;
+        if (!self)
+            co_return;
+    }
+    const bool online = isOnline();
+    const std::optional<QString> slug = co_await readBrandSlug();
+    AuthService &auth = m_auth;
+    bool ok = false;
+    bool mayTryOffline = true;
+    if (online) {
+        const PinLoginResult result = co_await auth.loginWithPin(pin, slug);
+        ok = result.succeeded();
+        // A PIN the server refused is never tried against this device's memory.
+        mayTryOffline = result.mayTryOffline();
+    }
+    if (!ok && mayTryOffline)
+        ok = co_await auth.loginOfflineWithPin(pin);
+    if (!self)
+        co_return;
+    if (!ok) {
+        clearPin();
+        const std::optional<QString> error = auth.state().lastError;
+        showErrorToast(this, error ? *error : t("flow.login.failed"));
+        co_return;
+    }
+    const AuthState &state = auth.state();
+    if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
+        m_navigate(QStringLiteral("/pos"));
+}
+
+QCoro::Task<> LoginScreen::confirmChangeBrand()
+{
+    QPointer<LoginScreen> self(this);
+    const std::optional<bool> answer = co_await showAppDialogOf<bool>(
+        [](AppDialog &dialog) -> QWidget * {
+            auto *content = new QWidget;
+            content->setObjectName(QStringLiteral("changeBrandDialog"));
+            content->setMaximumWidth(440);
+            auto *column = new QVBoxLayout(content);
+            column->setContentsMargins(24, 22, 24, 18);
+            column->setSpacing(12);
+            auto *title = new QLabel(t("flow.login.changeBrandTitle"), content);
+            QFont font = AppTheme::current().textTheme.titleLarge.font();
+            font.setBold(true);
+            title->setFont(font);
+            column->addWidget(title);
+            auto *body = new QLabel(t("flow.login.changeBrandBody"), content);
+            body->setWordWrap(true);
+            column->addWidget(body);
+            auto *buttons = new QHBoxLayout;
+            buttons->addStretch();
+            auto *cancel = new QPushButton(t("common.cancel"), content);
+            cancel->setObjectName(QStringLiteral("cancelButton"));
+            cancel->setFlat(true);
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
+            buttons->addWidget(cancel);
+            auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
+            remove->setObjectName(QStringLiteral("deleteBrandButton"));
+            remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                                 " border-radius: 8px; padding: 8px 16px; }")
+                                      .arg(authErrorRed().name()));
+            QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
+            buttons->addWidget(remove);
+            column->addLayout(buttons);
+            return content;
+        },
+        this);
+    if (!self || !answer.value_or(false))
+        co_return;
+    AuthService &auth = m_auth;
+    co_await auth.logout(true);
+    if (self && m_navigate)
+        m_navigate(QStringLiteral("/setup/brand"));
+}
+
+void LoginScreen::showAbout()
+{
+    auto builder = [](AppDialog &dialog) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("aboutDialog"));
+        content->setMaximumWidth(380);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 22, 24, 16);
+        column->setSpacing(10);
+        column->addWidget(new BrandLogo(96, 80, 40, content));
+        auto *version = new QLabel(QStringLiteral("v") + kRunningVersion, content);
+        version->setAlignment(Qt::AlignCenter);
+        version->setProperty("secondary", true);
+        column->addWidget(version);
+        auto divider = [content] {
+            auto *line = new QFrame(content);
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
+            return line;
+        };
+        column->addWidget(divider());
+        column->addWidget(new InfoRow(AuthGlyph::business, AuthBrand::website, {}, content));
+        column->addWidget(new InfoRow(AuthGlyph::phone, AuthBrand::supportPhone, {}, content));
+        column->addWidget(new InfoRow(AuthGlyph::email, AuthBrand::supportEmail, {}, content));
+        column->addWidget(divider());
+        auto *close = new QPushButton(t("flow.auth.close"), content);
+        close->setObjectName(QStringLiteral("closeButton"));
+        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(std::nullopt); });
+        column->addWidget(close);
+        return content;
+    };
+    QCoro::connect(showAppDialog(builder, this, true), this, [](std::optional<QVariant>) {});
+}
+
+void LoginScreen::download()
+{
+    if (!m_deps.updates)
+        return;
+    const std::optional<LoginUpdateOffer> offer = m_deps.updates->state();
+    if (!offer)
+        return;
+    // Only a secure address is handed to the browser.
+    if (!isHttpsAddress(offer->downloadUrl)) {
+        qCWarning(lcAuthScreens) << "update address not opened (not https)";
+        return;
+    }
+    m_deps.openUrl(QUrl(offer->downloadUrl.trimmed(), QUrl::StrictMode));
+}
+
+QString LoginScreen::venueName() const
+{
+    const AuthState &state = m_auth.state();
+    if (state.tenantName && !state.tenantName->isEmpty())
+        return *state.tenantName;
+    if (state.cachedTenantName && !state.cachedTenantName->isEmpty())
+        return *state.cachedTenantName;
+    return AuthBrand::productName;
+}
+
+QString LoginScreen::terminalName() const
+{
+    const QString configured = m_deps.terminalName ? m_deps.terminalName().trimmed() : QString();
+    if (!configured.isEmpty())
+        return configured;
+    const QString device = deviceNameProvider();
+    return device.isEmpty() ? QStringLiteral("Terminal") : device;
+}
+
+void LoginScreen::refresh()
+{
+    if (m_closed)
+        return;
+    const bool online = isOnline();
+    m_hero->setBackgroundChoice(loginBackgroundChoice(settingsProvider().state().loginBackground, m_customBackground));
+    m_hero->setVenueName(venueName());
+    m_hero->setOnline(online);
+    m_wifi->setOnline(online);
+    m_bottom->setTerminalName(terminalName());
+    m_bottom->setVenueName(venueName());
+    m_spinner->setVisible(m_auth.state().status == AuthStatus::loading);
+    refreshDots();
+    refreshBanner();
+}
+
+void LoginScreen::refreshDots()
+{
+    for (int i = 0; i < m_dots.size(); ++i) {
+        const bool filled = i < m_pin.size();
+        m_dots[i]->setStyleSheet(filled ? QStringLiteral("background: %1; border-radius: 8px;")
+                                              .arg(AppTheme::primary().name())
+                                        : QStringLiteral("background: transparent; border: 2px solid %1;"
+                                                         " border-radius: 8px;")
+                                              .arg(AppTheme::borderColor().name()));
+        m_dots[i]->setProperty("filled", filled);
+    }
+}
+
+void LoginScreen::refreshBanner()
+{
+    const std::optional<LoginUpdateOffer> offer = m_deps.updates ? m_deps.updates->state() : std::nullopt;
+    const bool show = offer && offer->isUpdateAvailable();
+    m_banner->setVisible(show);
+    if (show)
+        m_bannerLine->setText(QStringLiteral("v") + kRunningVersion + QStringLiteral(" → v") + offer->latest);
+}
+
+void LoginScreen::retranslate()
+{
+    m_support->setText(t("flow.auth.support"));
+    m_menuButton->setToolTip(t("flow.auth.menuTooltip"));
+    if (QMenu *menu = m_menuButton->menu(); menu && !menu->actions().isEmpty())
+        menu->actions().constFirst()->setText(t("flow.login.changeBrandTitle"));
+    m_bannerTitle->setText(t("flow.login.updateAvailableTitle"));
+    m_bannerButton->setText(t("flow.login.updateButton"));
+    m_header->setText(t("flow.login.pinHeader"));
+    m_wifi->retranslate();
+    m_bottom->retranslate();
+    refresh();
+}

@@ -1,0 +1,22 @@
+#include "features/auth/NotifierUpdateSource.h"
+
+#include "core/update/UpdateNotifier.h"
+
+NotifierUpdateSource::NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent)
+    : LoginUpdateSource(parent), m_notifier(notifier)
+{
+    connect(&m_notifier, &UpdateNotifier::changed, this, &LoginUpdateSource::changed);
+}
+
+std::optional<LoginUpdateOffer> NotifierUpdateSource::state() const
+{
+    const std::optional<UpdateInfo> &info = m_notifier.state();
+    if (!info)
+        return std::nullopt;
+    return LoginUpdateOffer{info->latest, info->downloadUrl};
+}
+
+QCoro::Task<> NotifierUpdateSource::check()
+{
+    co_await m_notifier.check();
+}

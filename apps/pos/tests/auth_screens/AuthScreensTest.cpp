@@ -1,0 +1,476 @@
+#include "FakeBackend.h"
+#include "TempHome.h"
+
+#include "core/api/ApiClient.h"
+#include "core/auth/AuthService.h"
+#include "core/auth/StaffCredentialsCache.h"
+#include "core/connectivity/Connectivity.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/theme/AppTheme.h"
+#include "core/ui/TopToast.h"
+#include "features/auth/AuthFields.h"
+#include "features/auth/AuthParts.h"
+#include "features/auth/BrandSetupScreen.h"
+#include "features/auth/EmailSetupScreen.h"
+#include "features/auth/LoginParts.h"
+#include "features/auth/LoginScreen.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+template <typename Predicate>
+bool settle(Predicate done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+void pump(int ms)
+{
+    settle([] { return false; }, ms);
+}
+
+QString toastText()
+{
+    QWidget *toast = TopToast::current();
+    if (!toast)
+        return {};
+    QString text;
+    for (QLabel *label : toast->findChildren<QLabel *>())
+        text += label->text();
+    return text;
+}
+
+class FakeMonitor : public NetworkMonitor {
+public:
+    QStringList kinds{QStringLiteral("ethernet")};
+    QCoro::Task<QStringList> activeKinds() override { co_return QStringList(kinds); }
+};
+
+class FakeCards : public LoginCardReaders {
+public:
+    bool available = true;
+    std::function<void(const QString &)> nfcCallback;
+    std::function<void(const QString &)> usbCallback;
+    QMap<QString, QString> pins;
+    int stops = 0;
+    bool usbRemoved = false;
+
+    QCoro::Task<bool> nfcAvailable() override { co_return available; }
+    void startNfc(QObject *, std::function<void(const QString &)> onCard) override { nfcCallback = onCard; }
+    void stopNfc() override { ++stops; }
+    quint64 addUsbListener(std::function<void(const QString &)> listener) override
+    {
+        usbCallback = listener;
+        return 7;
+    }
+    void removeUsbListener(quint64) override { usbRemoved = true; }
+    QCoro::Task<std::optional<QString>> pinForUid(QString uid) override
+    {
+        if (pins.contains(uid))
+            co_return pins.value(uid);
+        co_return std::nullopt;
+    }
+};
+
+class FakeUpdates : public LoginUpdateSource {
+public:
+    std::optional<LoginUpdateOffer> offer;
+    std::optional<LoginUpdateOffer> std_next;
+    int checks = 0;
+    std::optional<LoginUpdateOffer> state() const override { return offer; }
+    QCoro::Task<> check() override
+    {
+        ++checks;
+        if (std_next) {
+            offer = std_next;
+            emit changed();
+        }
+        co_return;
+    }
+};
+
+class AuthScreensTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
+        auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+        auth->setPinLoginTimeoutForTests(1500);
+        connectivity = std::make_unique<ConnectivityWatcher>(monitor);
+        settle([this] { return connectivity->value().has_value(); }, 1000);
+    }
+    void TearDown() override
+    {
+        settle([this] { return !cache->isRefreshing(); });
+        auth.reset();
+        cache.reset();
+        api.reset();
+        TempHomeTest::TearDown();
+    }
+
+    static void store(const QString &key, const QString &value)
+    {
+        QCoro::waitFor(AppSecureStorage::instance().write(key, value));
+    }
+
+    static QJsonObject signInAnswer()
+    {
+        return QJsonObject{
+            {"data", QJsonObject{{"tenant", QJsonObject{{"id", "t1"}, {"name", "Nərgiz Restoran"}}},
+                                 {"user", QJsonObject{{"id", "u1"}, {"fullName", "Aysel"}, {"role", "CASHIER"}}},
+                                 {"tokens", QJsonObject{{"accessToken", "a1"}, {"refreshToken", "r1"}}}}}};
+    }
+
+    std::unique_ptr<LoginScreen> makeLogin(LoginScreenDeps deps = {})
+    {
+        if (!deps.connectivity)
+            deps.connectivity = connectivity.get();
+        deps.attemptDelayMs = 20;
+        auto screen = std::make_unique<LoginScreen>(*auth, deps, [this](const QString &l) { navigated = l; });
+        screen->resize(1366, 768);
+        screen->show();
+        return screen;
+    }
+
+    void typePin(LoginScreen &screen, const QString &pin)
+    {
+        for (QChar c : pin)
+            screen.digitKey(c.digitValue())->click();
+    }
+
+    FakeBackend backend;
+    FakeMonitor monitor;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<StaffCredentialsCache> cache;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<ConnectivityWatcher> connectivity;
+    QString navigated;
+};
+
+TEST_F(AuthScreensTest, BrandIsCheckedAfterPauseAndContinueNeedsConfirmation)
+{
+    backend.onJson("GET", "/api/v1/public/brands/check", 200, QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}});
+    BrandSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    screen.setCheckDelayMs(50);
+    screen.show();
+    QLineEdit *edit = screen.slugField()->edit();
+    EXPECT_FALSE(screen.continueButton()->isEnabled());
+
+    QTest::keyClicks(edit, QStringLiteral("Harbour Demo."));
+    edit->insert(QStringLiteral("ə")); // pasted: dropped
+    EXPECT_EQ(edit->text(), QStringLiteral("HarbourDemo"));
+    EXPECT_EQ(backend.countOf("GET", "/api/v1/public/brands/check"), 0); // only after the pause
+    ASSERT_TRUE(settle([&] { return screen.isConfirmed(); }));
+    EXPECT_EQ(backend.countOf("GET", "/api/v1/public/brands/check"), 1);
+    EXPECT_EQ(backend.requests().last().query.queryItemValue("slug"), QStringLiteral("harbourdemo"));
+    EXPECT_TRUE(screen.continueButton()->isEnabled());
+    EXPECT_EQ(screen.hero()->title(), QStringLiteral("Harbour"));
+
+    // A change clears the confirmation at once.
+    QTest::keyClick(edit, Qt::Key_X);
+    EXPECT_FALSE(screen.continueButton()->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(navigated.isEmpty());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    ASSERT_TRUE(settle([&] { return screen.isConfirmed(); }));
+    screen.continueButton()->click();
+    EXPECT_EQ(navigated, QStringLiteral("/setup/email"));
+
+    // 48 characters at most.
+    edit->clear();
+    QTest::keyClicks(edit, QString(60, QLatin1Char('a')));
+    EXPECT_EQ(edit->text().size(), 48);
+}
+
+TEST_F(AuthScreensTest, UnknownBrandShowsErrorAndKeepsContinueDisabled)
+{
+    backend.onJson("GET", "/api/v1/public/brands/check", 404, QJsonObject{{"message", "not found"}});
+    BrandSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    screen.setCheckDelayMs(10);
+    screen.show();
+    QTest::keyClicks(screen.slugField()->edit(), QStringLiteral("nowhere"));
+    ASSERT_TRUE(settle([&] { return screen.errorText().has_value(); }));
+    EXPECT_EQ(screen.slugField()->status(), AuthField::Status::failed);
+    EXPECT_EQ(screen.slugField()->error(), *screen.errorText());
+    EXPECT_FALSE(screen.continueButton()->isEnabled());
+}
+
+TEST_F(AuthScreensTest, EmailFormValidatesBeforeSigningIn)
+{
+    store("brand_slug", "harbour");
+    store("cached_email", "owner@harbour.az");
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    EmailSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    screen.show();
+    ASSERT_TRUE(settle([&] { return !screen.emailField()->edit()->text().isEmpty(); }));
+    EXPECT_EQ(screen.emailField()->edit()->text(), QStringLiteral("owner@harbour.az"));
+
+    struct Case {
+        QString email, password, toast;
+    };
+    const QList<Case> cases = {
+        {"a@bc", "secret", "Invalid email"},
+        {"abcde", "secret", "Invalid email"},
+        {"a@bcd", "abc", "Enter the password"},
+    };
+    for (const Case &c : cases) {
+        screen.emailField()->edit()->setText(c.email);
+        screen.passwordField()->edit()->setText(c.password);
+        screen.submit();
+        EXPECT_TRUE(toastText().contains(c.toast)) << c.email.toStdString() << " " << toastText().toStdString();
+    }
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), 0);
+
+    screen.emailField()->edit()->clear();
+    screen.emailField()->edit()->insert(QStringLiteral(" a@b c.az "));
+    EXPECT_EQ(screen.emailField()->edit()->text(), QStringLiteral("a@bc.az"));
+    screen.passwordField()->edit()->setText(QStringLiteral("    "));
+    screen.submit();
+    EXPECT_TRUE(screen.isSubmitting());
+    EXPECT_FALSE(screen.submitButton()->isEnabled());
+    ASSERT_TRUE(settle([&] { return navigated == QStringLiteral("/login"); }));
+    EXPECT_EQ(backend.requests().last().path.isEmpty(), false);
+}
+
+TEST_F(AuthScreensTest, ChoosingAnotherBrandForgetsOnlyTheBrand)
+{
+    store("brand_slug", "harbour");
+    store("cached_tenant_name", "Harbour");
+    store("refresh_token", "r1");
+    EmailSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    screen.chooseOtherBrand();
+    ASSERT_TRUE(settle([&] { return !navigated.isEmpty(); }));
+    EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
+    EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
+    EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("brand_slug")).has_value());
+    EXPECT_TRUE(QCoro::waitFor(AppSecureStorage::instance().read("refresh_token")).has_value());
+}
+
+TEST_F(AuthScreensTest, FourDigitsSignInOnline)
+{
+    store("brand_slug", "harbour");
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    auto screen = makeLogin();
+    typePin(*screen, "12345");
+    EXPECT_EQ(screen->typedPin(), QStringLiteral("1234")); // a fifth digit is ignored
+    ASSERT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
+    const QJsonObject body = backend.requests().constFirst().json();
+    EXPECT_EQ(body.value("pin").toString(), QStringLiteral("1234"));
+    EXPECT_EQ(body.value("tenantSlug").toString(), QStringLiteral("harbour"));
+}
+
+TEST_F(AuthScreensTest, BackspaceWithinTheDelayCancelsTheAttempt)
+{
+    auto screen = makeLogin();
+    typePin(*screen, "1234");
+    screen->backspace();
+    pump(100);
+    EXPECT_EQ(screen->typedPin(), QStringLiteral("123"));
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(AuthScreensTest, OfflineSignsInWithTheLastPinWithoutCallingTheServer)
+{
+    // First sign in online, then sign out and come back offline.
+    store("brand_slug", "harbour");
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    ASSERT_TRUE(QCoro::waitFor(auth->loginWithPin("4321", QStringLiteral("harbour"))).succeeded());
+    QCoro::waitFor(auth->logout(false));
+    const qsizetype before = backend.countOf("POST", "/api/v1/auth/login");
+
+    monitor.kinds = {QStringLiteral("none")};
+    emit monitor.kindsChanged(monitor.kinds);
+    ASSERT_TRUE(settle([&] { return !connectivity->isOnline(); }));
+    auto screen = makeLogin();
+    typePin(*screen, "4321");
+    ASSERT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), before);
+    EXPECT_EQ(auth->state().userId, QStringLiteral("u1"));
+}
+
+TEST_F(AuthScreensTest, WrongPinClearsTheDotsAndShowsTheError)
+{
+    store("brand_slug", "harbour");
+    backend.onJson("POST", "/api/v1/auth/login", 401, QJsonObject{{"message", "bad pin"}});
+    auto screen = makeLogin();
+    typePin(*screen, "9999");
+    ASSERT_TRUE(settle([&] { return !toastText().isEmpty(); }));
+    EXPECT_TRUE(screen->typedPin().isEmpty());
+    EXPECT_TRUE(navigated.isEmpty());
+}
+
+TEST_F(AuthScreensTest, CardsSignInThroughTheirLinkedPin)
+{
+    store("brand_slug", "harbour");
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    FakeCards cards;
+    cards.pins.insert("04A7", "5555");
+    LoginScreenDeps deps;
+    deps.cards = &cards;
+    {
+        auto screen = makeLogin(deps);
+        ASSERT_TRUE(settle([&] { return screen->nfcAvailable() && cards.nfcCallback; }));
+        EXPECT_TRUE(screen->bottomInfo()->nfcChip()->isVisibleTo(screen.get()));
+
+        // An unlinked card: toast, typed digits stay.
+        typePin(*screen, "12");
+        cards.usbCallback("FFFF");
+        ASSERT_TRUE(settle([&] { return toastText().contains("not linked"); }));
+        EXPECT_EQ(screen->typedPin(), QStringLiteral("12"));
+
+        cards.usbCallback("04a7");
+        ASSERT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
+        EXPECT_EQ(backend.requests().constFirst().json().value("pin").toString(), QStringLiteral("5555"));
+
+        navigated.clear();
+        QCoro::waitFor(auth->logout(false));
+        cards.nfcCallback("04A7");
+        ASSERT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
+    }
+    EXPECT_GE(cards.stops, 1);
+    EXPECT_TRUE(cards.usbRemoved);
+}
+
+TEST_F(AuthScreensTest, RestaurantChangeWipesAfterConfirmation)
+{
+    store("brand_slug", "harbour");
+    store("tenant_id", "t1");
+    auto screen = makeLogin();
+    bool done = false;
+    QCoro::connect(screen->confirmChangeBrand(), screen.get(), [&] { done = true; });
+    QPushButton *remove = nullptr;
+    ASSERT_TRUE(settle([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = w->findChild<QPushButton *>("deleteBrandButton"); b && b->isVisible())
+                remove = b;
+        return remove != nullptr;
+    }));
+    remove->click();
+    ASSERT_TRUE(settle([&] { return done; }));
+    EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
+    EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("brand_slug")).has_value());
+    EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
+}
+
+TEST_F(AuthScreensTest, UpdateBannerAndManualCheck)
+{
+    FakeUpdates updates;
+    updates.offer = LoginUpdateOffer{"2.8.0", "https://example.test/a.exe"};
+    LoginScreenDeps deps;
+    deps.updates = &updates;
+    QList<QUrl> opened;
+    deps.openUrl = [&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    auto screen = makeLogin(deps);
+    EXPECT_FALSE(screen->updateBanner()->isVisibleTo(screen.get()));
+    updates.std_next = LoginUpdateOffer{"2.9.1", "http://example.test/a.exe"};
+    screen->bottomInfo()->manualCheck();
+    screen->bottomInfo()->manualCheck(); // a second press while checking does nothing
+    ASSERT_TRUE(settle([&] { return !screen->bottomInfo()->isChecking(); }));
+    EXPECT_EQ(updates.checks, 1);
+    EXPECT_TRUE(toastText().contains("v2.9.1"));
+    EXPECT_TRUE(screen->updateBanner()->isVisibleTo(screen.get()));
+    screen->findChild<QPushButton *>("updateButton")->click();
+    EXPECT_TRUE(opened.isEmpty()); // plain http is never opened
+    updates.offer = LoginUpdateOffer{"2.9.1", "https://example.test/a.exe"};
+    screen->findChild<QPushButton *>("updateButton")->click();
+    ASSERT_EQ(opened.size(), 1);
+}
+
+TEST(LoginBackgroundTest, ChoicesResolve)
+{
+    struct Case {
+        QString setting;
+        std::optional<QString> legacy;
+        LoginBackground::Kind kind;
+        QString templateId;
+    };
+    const QList<Case> cases = {
+        {"", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+        {"", QStringLiteral("https://cdn.test/bg.jpg"), LoginBackground::Kind::network, "teal"},
+        {"", QStringLiteral("http://cdn.test/bg.jpg"), LoginBackground::Kind::templateImage, "teal"},
+        {"template:velvet", std::nullopt, LoginBackground::Kind::templateImage, "velvet"},
+        {"template:nope", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+        {"url:ftp://x", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+        {"file:/no/such.png", std::nullopt, LoginBackground::Kind::file, "teal"},
+        {"whatever", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+    };
+    for (const Case &c : cases) {
+        const LoginBackground bg = resolveLoginBackground(loginBackgroundChoice(c.setting, c.legacy));
+        EXPECT_EQ(bg.kind, c.kind) << c.setting.toStdString();
+        EXPECT_EQ(bg.tmpl.id, c.templateId) << c.setting.toStdString();
+    }
+    EXPECT_EQ(LoginTemplate::catalogue().size(), 20);
+}
+
+TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
+{
+    store("cached_tenant_name", "Nərgiz Restoran");
+    QCoro::waitFor(auth->restore());
+    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/auth_screens");
+    QDir().mkpath(dir);
+    const ThemeVariant original = AppTheme::variant();
+    for (ThemeVariant variant : {original, ThemeVariant::obsidian}) {
+        AppTheme::setVariant(variant);
+        const QString suffix = variant == original ? QStringLiteral("default") : QStringLiteral("dark");
+        auto render = [&](QWidget *screen, const QString &name) {
+            AppTheme::current().applyTo(screen);
+            screen->resize(1366, 768);
+            screen->show();
+            pump(150);
+            EXPECT_TRUE(screen->grab().save(dir + "/" + name + "-" + suffix + ".png"));
+        };
+        {
+            BrandSetupScreen s(*auth, {});
+            render(&s, "brand");
+        }
+        {
+            EmailSetupScreen s(*auth, {});
+            render(&s, "email");
+        }
+        FakeUpdates updates;
+        updates.offer = LoginUpdateOffer{"2.9.0", "https://example.test"};
+        FakeCards cards;
+        LoginScreenDeps deps;
+        deps.updates = &updates;
+        deps.cards = &cards;
+        auto login = makeLogin(deps);
+        settle([&] { return login->nfcAvailable(); }, 500);
+        typePin(*login, "12");
+        render(login.get(), "login");
+        login.reset();
+        HeroImage hero;
+        hero.setBackgroundChoice("template:velvet");
+        hero.setVenueName("Nərgiz Restoran");
+        render(&hero, "hero");
+    }
+    AppTheme::setVariant(original);
+}
+
+} // namespace

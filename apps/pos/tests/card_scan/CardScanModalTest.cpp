@@ -1,0 +1,172 @@
+#include "core/hardware/nfc/CardScanModal.h"
+#include "core/hardware/nfc/UsbCardReaderService.h"
+#include "core/ui/AppDialog.h"
+
+#include "TempHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<AppDialog *> visibleDialogs()
+{
+    QList<AppDialog *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
+            dialogs.append(d);
+    return dialogs;
+}
+
+AppDialog *scanDialog()
+{
+    for (AppDialog *d : visibleDialogs())
+        if (d->content() && d->content()->objectName() == QStringLiteral("cardScanModal"))
+            return d;
+    return nullptr;
+}
+
+class CardScanModalTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        window.resize(1000, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override
+    {
+        CardScanModal::setTimeoutForTests({});
+        for (AppDialog *d : visibleDialogs())
+            d->closeWith(std::nullopt);
+        QTest::qWait(400);
+        EXPECT_FALSE(UsbCardReaderService::instance().isAttached()); // no listener left behind
+        TempHomeTest::TearDown();
+    }
+
+    // What a USB reader does: the card number typed fast, then Enter, into the
+    // window in front (the newest dialog, else the screen).
+    void typeCard(const QString &uid)
+    {
+        QWindow *target = window.windowHandle();
+        if (AppDialog *scan = scanDialog())
+            target = scan->windowHandle();
+        else if (!visibleDialogs().isEmpty())
+            target = visibleDialogs().first()->windowHandle();
+        for (QChar c : uid)
+            QTest::keyClick(target, c.toLatin1());
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+    std::optional<QString> await(QCoro::Task<std::optional<QString>> &task, int timeoutMs = 3000)
+    {
+        if (!QTest::qWaitFor([&] { return task.isReady(); }, timeoutMs))
+            return QStringLiteral("<still open>");
+        return QCoro::waitFor(task);
+    }
+
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
+{
+    auto task = CardScanModal::show(&window, QStringLiteral("Staff card"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+    AppDialog *dialog = scanDialog();
+    EXPECT_TRUE(dialog->barrierDismissible());
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Staff card"));
+    QTest::qWait(300);
+    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR));
+    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/card-scan-waiting.png"));
+
+    typeCard(QStringLiteral("04a7b2c1"));
+    QTest::qWait(100);
+    ASSERT_FALSE(task.isReady()); // the read card is shown first
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Kart oxundu ✓"));
+    EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("text"))->text().contains(QStringLiteral("04A7B2C1")));
+    EXPECT_FALSE(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->isVisible());
+    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/card-scan-read.png"));
+
+    EXPECT_EQ(await(task), std::optional<QString>(QStringLiteral("04A7B2C1")));
+}
+
+TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesNothingBelow)
+{
+    // A dialog underneath, as the staff editor that opens the scan.
+    // Its default button would close it if a card's Enter reached it.
+    auto below = showAppDialog(
+        [](AppDialog &dialog) {
+            auto *w = new QWidget;
+            w->setFixedSize(400, 300);
+            auto *ok = new QPushButton(QStringLiteral("OK"), w);
+            ok->setDefault(true);
+            ok->setFocus();
+            QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(true); });
+            return w;
+        },
+        &window);
+    QTest::qWait(100);
+    ASSERT_EQ(visibleDialogs().size(), 1);
+    QPointer<AppDialog> belowDialog = visibleDialogs().first();
+
+    auto task = CardScanModal::show(&window, QStringLiteral("Staff card"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+    int finished = 0;
+    QObject::connect(scanDialog(), &AppDialog::finishedWith, [&finished] { ++finished; });
+
+    typeCard(QStringLiteral("04A7B2C1"));
+    QTest::qWait(150);
+    typeCard(QStringLiteral("DEADBEEF"));
+    EXPECT_EQ(await(task), std::optional<QString>(QStringLiteral("04A7B2C1")));
+    QTest::qWait(50);
+    typeCard(QStringLiteral("CAFEF00D")); // a burst right as it closes
+
+    QTest::qWait(500);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(below.isReady());
+    ASSERT_TRUE(belowDialog);
+    EXPECT_TRUE(belowDialog->isVisible());
+    belowDialog->closeWith(std::nullopt);
+    QCoro::waitFor(below);
+}
+
+TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
+{
+    CardScanModal::setTimeoutForTests(400ms);
+    for (const char *how : {"timeout", "cancel", "barrier"}) {
+        SCOPED_TRACE(how);
+        auto task = CardScanModal::show(&window, QStringLiteral("Customer card"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+        AppDialog *dialog = scanDialog();
+        if (QByteArray(how) == "cancel")
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        else if (QByteArray(how) == "barrier")
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(await(task), std::nullopt);
+        QTest::qWait(300);
+        // A card after the close goes to nobody.
+        typeCard(QStringLiteral("04A7B2C1"));
+        EXPECT_TRUE(visibleDialogs().isEmpty());
+    }
+}
+
+TEST_F(CardScanModalTest, TheTimeLimitDoesNotCutAReadCardShort)
+{
+    CardScanModal::setTimeoutForTests(300ms);
+    auto task = CardScanModal::show(&window, QStringLiteral("Staff card"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+    QTest::qWait(150);
+    typeCard(QStringLiteral("1234ABCD")); // read at 150 ms, shown until ~500 ms, past the limit
+    EXPECT_EQ(await(task), std::optional<QString>(QStringLiteral("1234ABCD")));
+}
