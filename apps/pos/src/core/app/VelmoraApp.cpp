@@ -8,6 +8,7 @@
 #include "core/router/AppRouter.h"
 #include "core/router/RouterView.h"
 #include "core/theme/AppTheme.h"
+#include "features/dashboard/DashboardScreen.h"
 #include "features/settings/SettingsService.h"
 #include "features/splash/SplashScreen.h"
 
@@ -30,6 +31,8 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_
             });
     m_router.setSessionSource([] { return Neighbours::session().current(); });
 
+    if (!AppPages::hasFactory(QStringLiteral("dashboard")))
+        DashboardScreen::registerPage();
     if (!AppPages::hasFactory(QStringLiteral("splash"))) {
         AppPages::setFactory(QStringLiteral("splash"), [](const RouteMatch &) -> QWidget * {
             return new SplashScreen(AppRouter::instance());

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/i18n/Translations.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// What the launcher shows of the sign-in session.
+struct DashboardSession {
+    std::optional<QString> userName;
+    bool isManager = false;
+};
+
+// The four watched values the launcher is built from: the sign-in session,
+// the current texts, the number of open orders and the number of low-stock
+// warnings. `changed` fires whenever any of them changes.
+class DashboardInputs : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual DashboardSession session() const = 0;
+    virtual Translations texts() const = 0;
+    virtual int openOrdersCount() const = 0;
+    virtual int lowStockCount() const = 0;
+
+    // The program's own values (session holder, text provider, local store,
+    // low-stock list), owned by `parent`.
+    static DashboardInputs *live(QObject *parent);
+
+signals:
+    void changed();
+};

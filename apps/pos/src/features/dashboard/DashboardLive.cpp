@@ -1,0 +1,64 @@
+// The launcher wired to the program's own services.
+#include "DashboardInputs.h"
+#include "DashboardNeighbours.h"
+#include "DashboardScreen.h"
+#include "OpenOrdersFeed.h"
+
+#include "core/auth/AuthService.h"
+#include "core/database/AppDatabase.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/router/AppPages.h"
+#include "core/router/AppRouter.h"
+#include "features/pos/cart/CartNotifier.h"
+
+namespace {
+class LiveDashboardInputs final : public DashboardInputs {
+public:
+    explicit LiveDashboardInputs(QObject *parent) : DashboardInputs(parent)
+    {
+        m_orders = new OpenOrdersFeed(AppDatabase::instance(), this);
+        connect(m_orders, &OpenOrdersFeed::changed, this, &DashboardInputs::changed);
+        connect(&translationsProvider(), &TranslationsProvider::changed, this, [this] { emit changed(); });
+        connect(&authProvider(), &AuthService::changed, this, [this] { emit changed(); });
+        connect(&DashboardNeighbours::lowStock(), &LowStockListInterface::changed, this,
+                &DashboardInputs::changed);
+    }
+
+    DashboardSession session() const override
+    {
+        const AuthState &auth = authProvider().state();
+        return DashboardSession{auth.userName, auth.isManager()};
+    }
+    Translations texts() const override { return translationsProvider().state(); }
+    int openOrdersCount() const override { return m_orders->state().count(); }
+    int lowStockCount() const override { return DashboardNeighbours::lowStock().count(); }
+
+private:
+    OpenOrdersFeed *m_orders = nullptr;
+};
+}
+
+DashboardInputs *DashboardInputs::live(QObject *parent)
+{
+    return new LiveDashboardInputs(parent);
+}
+
+DashboardActions DashboardActions::live()
+{
+    DashboardActions actions;
+    actions.push = [](const QString &location) { AppRouter::instance().push(location); };
+    actions.kdsProgramPath = [] { return KdsProgram::configuredPath(); };
+    actions.startProgram = &KdsProgram::startDetached;
+    actions.pickCustomer = [](QWidget *page) { return DashboardNeighbours::customerPicker().show(page); };
+    actions.setCartCustomer = [](const CustomerEntity &customer) {
+        CartNotifier::instance().setCustomer(CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
+    };
+    return actions;
+}
+
+void DashboardScreen::registerPage()
+{
+    AppPages::setFactory(QStringLiteral("dashboard"), [](const RouteMatch &) -> QWidget * {
+        return new DashboardScreen;
+    });
+}

@@ -1,0 +1,332 @@
+#include "DashboardScreen.h"
+
+#include "DashboardHeader.h"
+#include "DashboardInputs.h"
+#include "LauncherStyle.h"
+
+#include "core/i18n/Translations.h"
+#include "core/theme/AppTheme.h"
+#include "core/ui/AppDialog.h"
+#include "core/ui/TopToast.h"
+
+#include <QDate>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr int kSide = 28;        // page edges, left and right
+constexpr int kTop = 24;         // above the header
+constexpr int kHeaderGap = 12;   // between header and grid
+constexpr int kGap = 22;         // between cards, both ways
+constexpr int kBottom = 32;      // after the grid
+constexpr int kOverlayBarWidth = 8;
+
+// Code points of the standard icon font (Material Icons).
+constexpr char32_t kPointOfSale = 0xf17e;
+constexpr char32_t kTableRestaurant = 0xeac6;
+constexpr char32_t kSoupKitchen = 0xe7d3;
+constexpr char32_t kPeopleOutline = 0xe7fc;
+constexpr char32_t kInventory2 = 0xe1a1;
+constexpr char32_t kBarChart = 0xe26b;
+constexpr char32_t kReceiptLong = 0xef6e;
+constexpr char32_t kHistory = 0xe889;
+constexpr char32_t kTune = 0xe429;
+
+AppIcon materialIcon(char32_t codepoint, AppIcon::Form form)
+{
+    AppIcon icon;
+    icon.family = AppIcon::Family::material;
+    icon.form = form;
+    icon.codepoint = codepoint;
+    return icon;
+}
+
+const QColor kGreen = QColor::fromRgba(LauncherStyle::kGreen);
+}
+
+// The scrolled page: fixed background, the header and the cards, with the
+// cards' shadows painted beneath them.
+class DashboardScreen::Page : public QWidget {
+public:
+    explicit Page(DashboardScreen *screen) : QWidget(nullptr), m_screen(screen) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(LauncherStyle::kPageBackground));
+        for (const ModuleCard *card : m_screen->m_cards)
+            card->paintShadows(painter);
+    }
+
+private:
+    DashboardScreen *m_screen;
+};
+
+
+DashboardScreen::DashboardScreen(QWidget *parent)
+    : DashboardScreen(nullptr, DashboardActions::live(), parent)
+{
+}
+
+DashboardScreen::DashboardScreen(DashboardInputs *inputs, DashboardActions actions, QWidget *parent)
+    : QWidget(parent), m_inputs(inputs ? inputs : DashboardInputs::live(nullptr)), m_actions(std::move(actions))
+{
+    m_inputs->setParent(this);
+    setObjectName(QStringLiteral("dashboardScreen"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor::fromRgba(LauncherStyle::kPageBackground));
+    setPalette(background);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar floats over the page's right edge instead of taking width from
+    // it, so the column count depends on the page width alone.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_page = new Page(this);
+    m_header = new DashboardHeader(m_page);
+    m_scroll->setWidget(m_page);
+    m_scroll->viewport()->installEventFilter(this);
+    layout->addWidget(m_scroll);
+
+    m_overlayBar = new QScrollBar(Qt::Vertical, this);
+    m_overlayBar->setObjectName(QStringLiteral("dashboardScrollBar"));
+    QScrollBar *inner = m_scroll->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+        m_overlayBar->setRange(min, max);
+        m_overlayBar->setPageStep(m_scroll->verticalScrollBar()->pageStep());
+        m_overlayBar->setVisible(max > min);
+    });
+    connect(inner, &QScrollBar::valueChanged, m_overlayBar, &QScrollBar::setValue);
+    connect(m_overlayBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    m_overlayBar->hide();
+
+    connect(m_inputs, &DashboardInputs::changed, this, &DashboardScreen::rebuild);
+    rebuild();
+}
+
+int DashboardScreen::columnsFor(qreal width)
+{
+    if (width < 600)
+        return 1;
+    if (width < 1024)
+        return 2;
+    return 4;
+}
+
+qreal DashboardScreen::cardAspectFor(int columns)
+{
+    return columns == 1 ? 2.4 : 1.05;
+}
+
+QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool isManager)
+{
+    const int openOrders = m_inputs->openOrdersCount();
+    const int lowStock = m_inputs->lowStockCount();
+    auto push = [this](const QString &location) {
+        return [this, location] {
+            if (m_actions.push)
+                m_actions.push(location);
+        };
+    };
+    using Form = AppIcon::Form;
+    QList<ModuleCard::Module> all{
+        {t("dashboard.posTitle"), t("dashboard.posDesc"), t("dashboard.posMetaActive"),
+         materialIcon(kPointOfSale, Form::outlined), QColor::fromRgba(0xFF5B6CF0), push(QStringLiteral("/pos")), true},
+        {t("dashboard.openTablesTitle"), t("dashboard.openTablesDesc"),
+         openOrders < 1 ? t("dashboard.openTablesMetaNone")
+                        : QStringLiteral("%1 %2").arg(openOrders).arg(t("dashboard.openTablesMetaOpen")),
+         materialIcon(kTableRestaurant, Form::outlined), QColor::fromRgba(0xFF34C759),
+         push(QStringLiteral("/orders/open")), true},
+        {t("dashboard.kdsTitle"), t("dashboard.kdsDesc"), t("dashboard.kdsMeta"),
+         materialIcon(kSoupKitchen, Form::outlined), QColor::fromRgba(0xFF0A96E6), [this] { openKds(); }, true},
+        {t("dashboard.customersTitle"), t("dashboard.customersDesc"), t("dashboard.customersMeta"),
+         materialIcon(kPeopleOutline, Form::rounded), QColor::fromRgba(0xFF9B59E8),
+         [this] { QCoro::connect(openCustomers(), this, [] {}); }, true},
+        {t("dashboard.inventoryTitle"), t("dashboard.inventoryDesc"),
+         lowStock < 1 ? t("dashboard.inventoryMetaStable")
+                      : QStringLiteral("%1 %2").arg(lowStock).arg(t("dashboard.inventoryMetaLow")),
+         materialIcon(kInventory2, Form::outlined), QColor::fromRgba(0xFFF39C12),
+         push(QStringLiteral("/settings/inventory")), isManager},
+        {t("dashboard.reportsTitle"), t("dashboard.reportsDesc"), t("dashboard.reportsMeta"),
+         materialIcon(kBarChart, Form::outlined), QColor::fromRgba(0xFFE8519B), push(QStringLiteral("/reports")),
+         isManager},
+        // The expenses card reads the same in every language.
+        {QStringLiteral("Xərclər"), QStringLiteral("Kirayə, kommunal, xırda alışlar"), QStringLiteral("Sübut şəkli ilə"),
+         materialIcon(kReceiptLong, Form::outlined), QColor::fromRgba(0xFFF97316), push(QStringLiteral("/expenses")),
+         isManager},
+        {t("dashboard.historyTitle"), t("dashboard.historyDesc"), t("dashboard.historyMeta"),
+         materialIcon(kHistory, Form::filled), QColor::fromRgba(0xFF6E7787), push(QStringLiteral("/orders/history")),
+         true},
+        {t("dashboard.settingsTitle"), t("dashboard.settingsDesc"), t("dashboard.settingsMeta"),
+         materialIcon(kTune, Form::filled), QColor::fromRgba(0xFF1AB7A8), push(QStringLiteral("/settings")),
+         isManager},
+    };
+    QList<ModuleCard::Module> enabled;
+    for (ModuleCard::Module &module : all) {
+        if (module.enabled)
+            enabled.append(std::move(module));
+    }
+    return enabled;
+}
+
+void DashboardScreen::rebuild()
+{
+    const Translations t = m_inputs->texts();
+    const DashboardSession session = m_inputs->session();
+    const QString userName = session.userName.value_or(t("dashboard.defaultUser"));
+    m_header->setTexts(t("dashboard.title"),
+                       t("dashboard.subtitlePrefix") + QStringLiteral(" · ") + launcherDate(QDate::currentDate()),
+                       t("dashboard.shiftOpen"));
+    m_header->setUserName(userName);
+
+    // Cards keep their place (and their hover state) across rebuilds; only
+    // the ones beyond the new count go, and missing ones are added.
+    QList<ModuleCard::Module> list = modules(t, session.isManager);
+    while (m_cards.size() > list.size()) {
+        ModuleCard *gone = m_cards.takeLast();
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i == m_cards.size()) {
+            auto *card = new ModuleCard(m_page);
+            connect(card, &ModuleCard::visualChanged, m_page, qOverload<>(&QWidget::update));
+            card->show();
+            m_cards.append(card);
+        }
+        m_cards[i]->setModule(std::move(list[i]));
+    }
+    layoutPage();
+}
+
+void DashboardScreen::layoutPage()
+{
+    const int width = m_scroll->viewport()->width();
+    m_columns = columnsFor(width);
+    const int inner = std::max(1, width - 2 * kSide);
+    const int headerHeight = m_header->sizeHint().height();
+    m_header->setGeometry(kSide, kTop, inner, headerHeight);
+
+    const qreal cardWidth = std::max(1.0, (inner - kGap * (m_columns - 1)) / qreal(m_columns));
+    const qreal cardHeight = cardWidth / cardAspectFor(m_columns);
+    const int gridTop = kTop + headerHeight + kHeaderGap;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        const int column = int(i % m_columns);
+        const int row = int(i / m_columns);
+        const qreal x = kSide + column * (cardWidth + kGap);
+        const qreal y = gridTop + row * (cardHeight + kGap);
+        m_cards[i]->placeCard(QRect(qRound(x), qRound(y), qRound(x + cardWidth) - qRound(x),
+                                    qRound(y + cardHeight) - qRound(y)));
+    }
+    const int rows = m_cards.isEmpty() ? 0 : int((m_cards.size() + m_columns - 1) / m_columns);
+    const int gridHeight = rows == 0 ? 0 : qRound(rows * cardHeight + (rows - 1) * kGap);
+    // Always at least as tall as the window, so the background reaches the bottom.
+    const int height = std::max(m_scroll->viewport()->height(), gridTop + gridHeight + kBottom);
+    m_page->resize(width, height);
+    m_page->update();
+
+    m_overlayBar->setGeometry(this->width() - kOverlayBarWidth - 2, 2, kOverlayBarWidth, this->height() - 4);
+    m_overlayBar->raise();
+}
+
+bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutPage();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::openKds()
+{
+    const Translations t = m_inputs->texts();
+    bool started = false;
+    try {
+        const QString path = m_actions.kdsProgramPath ? m_actions.kdsProgramPath() : QString();
+        started = KdsProgram::start(path, m_actions.startProgram);
+    } catch (...) {
+        started = false;
+    }
+    if (started) {
+        TopToast::showSnack(this, SnackBar{.content = t("dashboard.kdsOpening"), .backgroundColor = kGreen});
+        return;
+    }
+    showKdsNotInstalled(t);
+}
+
+void DashboardScreen::showKdsNotInstalled(const Translations &t)
+{
+    const QString title = t("dashboard.kdsNotInstalledTitle");
+    const QString body = t("dashboard.kdsNotInstalledBody");
+    const QString close = t("common.close");
+    auto builder = [title, body, close](AppDialog &dialog) -> QWidget * {
+        auto *panel = new QFrame;
+        panel->setObjectName(QStringLiteral("kdsNotInstalledAlert"));
+        panel->setStyleSheet(QStringLiteral("#kdsNotInstalledAlert { background: %1; border-radius: 18px; }")
+                                 .arg(AppTheme::surface().name()));
+        panel->setFixedWidth(420);
+        auto *column = new QVBoxLayout(panel);
+        column->setContentsMargins(24, 24, 24, 12);
+        column->setSpacing(14);
+        auto *heading = new QLabel(title, panel);
+        heading->setObjectName(QStringLiteral("kdsNotInstalledTitle"));
+        QFont headingFont = heading->font();
+        headingFont.setPixelSize(20);
+        headingFont.setWeight(QFont::DemiBold);
+        heading->setFont(headingFont);
+        heading->setWordWrap(true);
+        auto *text = new QLabel(body, panel);
+        text->setObjectName(QStringLiteral("kdsNotInstalledBody"));
+        text->setWordWrap(true);
+        auto *button = new QPushButton(close, panel);
+        button->setObjectName(QStringLiteral("kdsNotInstalledClose"));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(std::nullopt); });
+        column->addWidget(heading);
+        column->addWidget(text);
+        column->addWidget(button, 0, Qt::AlignRight);
+        panel->adjustSize();
+        return panel;
+    };
+    QCoro::connect(showAppDialog(builder, this), this, [] {});
+}
+
+QCoro::Task<> DashboardScreen::openCustomers()
+{
+    const Translations t = m_inputs->texts();
+    QPointer<DashboardScreen> self(this);
+    const DashboardActions actions = m_actions;
+    std::optional<CustomerEntity> picked;
+    try {
+        if (actions.pickCustomer)
+            picked = co_await actions.pickCustomer(this);
+    } catch (...) {
+        // A picker that fails counts as closed without a choice.
+        picked.reset();
+    }
+    // Nothing follows once the launcher is gone, and a late pick is dropped.
+    if (!picked || !self)
+        co_return;
+    if (actions.setCartCustomer)
+        actions.setCartCustomer(*picked);
+    TopToast::showSnack(self, SnackBar{.content = QStringLiteral("✓ ") + t("dashboard.customerSelected")
+                                                  + QStringLiteral(": ") + picked->fullName(),
+                                       .backgroundColor = kGreen});
+    if (self && actions.push)
+        actions.push(QStringLiteral("/pos"));
+}

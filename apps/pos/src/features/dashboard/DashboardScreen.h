@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ModuleCard.h"
+#include "features/dashboard/KdsProgram.h"
+
+#include "core/database/tables/Customers.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DashboardHeader;
+class DashboardInputs;
+class QScrollArea;
+class QScrollBar;
+class Translations;
+
+// What the launcher does beyond showing itself; the program's own actions by
+// default, replaced in tests.
+struct DashboardActions {
+    // Opens a location on top of the launcher (the router's push).
+    std::function<void(const QString &location)> push;
+    // The kitchen display program file and how a program is started.
+    std::function<QString()> kdsProgramPath;
+    KdsProgram::Starter startProgram;
+    // The customer picker over the given page.
+    std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget *page)> pickCustomer;
+    // Makes the row the customer of the cart being built.
+    std::function<void(const CustomerEntity &customer)> setCartCustomer;
+
+    static DashboardActions live();
+};
+
+// The home launcher: a page of large module cards that open the main areas of
+// the terminal. It holds no data of its own; it is rebuilt from the session,
+// the texts, the open orders and the low-stock list whenever one changes.
+class DashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DashboardScreen(QWidget *parent = nullptr);
+    // `inputs` becomes a child of the screen.
+    DashboardScreen(DashboardInputs *inputs, DashboardActions actions, QWidget *parent = nullptr);
+
+    // Grid columns for the width available to the page, and the cards' width
+    // to height ratio at that column count.
+    static int columnsFor(qreal width);
+    static qreal cardAspectFor(int columns);
+
+    // The cards shown, in order.
+    QList<ModuleCard *> cards() const { return m_cards; }
+    DashboardHeader *header() const { return m_header; }
+    int columnCount() const { return m_columns; }
+
+    // Starts the kitchen display program; a toast on success, else the dialog
+    // saying that it is not installed.
+    void openKds();
+    // Picks a customer for the cart and then opens the selling screen.
+    QCoro::Task<> openCustomers();
+
+    // Makes the router show this screen at "/dashboard".
+    static void registerPage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Page;
+    friend class Page;
+
+    void rebuild();
+    QList<ModuleCard::Module> modules(const Translations &t, bool isManager);
+    void layoutPage();
+    void showKdsNotInstalled(const Translations &t);
+
+    DashboardInputs *m_inputs;
+    DashboardActions m_actions;
+    QScrollArea *m_scroll = nullptr;
+    QScrollBar *m_overlayBar = nullptr;
+    Page *m_page = nullptr;
+    DashboardHeader *m_header = nullptr;
+    QList<ModuleCard *> m_cards;
+    int m_columns = 0;
+};

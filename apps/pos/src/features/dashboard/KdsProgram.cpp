@@ -1,0 +1,36 @@
+#include "KdsProgram.h"
+
+#include "core/storage/PreferenceStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+QString KdsProgram::configuredPath()
+{
+    if (const std::optional<QString> stored = PreferenceStore::text(kPathPreference);
+        stored && !stored->trimmed().isEmpty())
+        return stored->trimmed();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora_kds"));
+}
+
+bool KdsProgram::start(const QString &path, const Starter &starter)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    if (!file.exists() || !file.isFile() || !file.isExecutable())
+        return false;
+    try {
+        return starter && starter(file.absoluteFilePath());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool KdsProgram::startDetached(const QString &program)
+{
+    // The argument list form runs the file itself; nothing passes through a shell.
+    return QProcess::startDetached(program, {});
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/dashboard/DashboardInputs.h"
+
+// The launcher's four watched values, set by a test.
+class FakeDashboardInputs : public DashboardInputs {
+public:
+    DashboardSession session() const override { return m_session; }
+    Translations texts() const override { return Translations(m_language); }
+    int openOrdersCount() const override { return m_openOrders; }
+    int lowStockCount() const override { return m_lowStock; }
+
+    void setSession(DashboardSession session)
+    {
+        m_session = std::move(session);
+        emit changed();
+    }
+    void setLanguage(const QString &language)
+    {
+        m_language = language;
+        emit changed();
+    }
+    void setOpenOrders(int count)
+    {
+        m_openOrders = count;
+        emit changed();
+    }
+    void setLowStock(int count)
+    {
+        m_lowStock = count;
+        emit changed();
+    }
+
+private:
+    DashboardSession m_session;
+    QString m_language = QStringLiteral("en");
+    int m_openOrders = 0;
+    int m_lowStock = 0;
+};

@@ -1,0 +1,59 @@
+#include "database/StoreFixture.h"
+
+#include "features/dashboard/OpenOrdersFeed.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+OrdersCompanion order(const QString &id, const QString &status, const QDateTime &openedAt,
+                      const QString &tableId = QStringLiteral("T1"))
+{
+    return OrdersCompanion::insert(id, QStringLiteral("tenant"), QStringLiteral("dine_in"),
+                                   {.status = status, .tableId = tableId, .openedAt = openedAt});
+}
+
+QStringList ids(const OpenOrdersState &state)
+{
+    QStringList list;
+    for (const OrderEntity &o : state.orders)
+        list << o.id();
+    return list;
+}
+
+const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0, 0));
+}
+
+using OpenOrdersFeedTest = StoreTest;
+
+TEST_F(OpenOrdersFeedTest, CountsOrdersInTheFourOpenStatusesAndFollowsEveryWrite)
+{
+    OpenOrdersFeed feed(db());
+    EXPECT_EQ(feed.state().phase, OpenOrdersState::Phase::loading);
+    EXPECT_EQ(feed.state().count(), 0);
+    QSignalSpy spy(&feed, &OpenOrdersFeed::changed);
+    ASSERT_TRUE(spy.wait(2000));
+    EXPECT_EQ(feed.state().phase, OpenOrdersState::Phase::data);
+    EXPECT_EQ(feed.state().count(), 0);
+
+    // Three open orders on one table count three; paid, void and cancelled ones do not.
+    wait(db().transaction([this](Session &s) {
+        const auto &orders = db().orders();
+        orders.insert(s, order("served", "SERVED", kNoon.addSecs(30)));
+        orders.insert(s, order("open", "OPEN", kNoon));
+        orders.insert(s, order("ready", "READY", kNoon.addSecs(20)));
+        orders.insert(s, order("paid", "PAID", kNoon.addSecs(5)));
+        orders.insert(s, order("void", "VOID", kNoon.addSecs(6)));
+        orders.insert(s, order("cancelled", "CANCELLED", kNoon.addSecs(7)));
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 3, 2000);
+    EXPECT_EQ(ids(feed.state()), QStringList({"open", "ready", "served"})); // earliest opened first
+
+    wait(db().orders().insert(order("preparing", "PREPARING", kNoon.addSecs(10), QStringLiteral("T2"))));
+    QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 4, 2000);
+
+    wait(db().orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},
+                              db().orders().col(QStringLiteral("id")).eq(QStringLiteral("open"))));
+    QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 3, 2000);
+    EXPECT_EQ(ids(feed.state()), QStringList({"preparing", "ready", "served"}));
+}
