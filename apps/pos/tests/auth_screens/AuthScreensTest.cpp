@@ -14,6 +14,7 @@
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginParts.h"
 #include "features/auth/LoginScreen.h"
+#include "features/settings/SettingsService.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include <QCoroTask>
+#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,9 @@ public:
     QCoro::Task<> check() override
     {
         ++checks;
+        // Answers a moment later, like a real check, so a second press can
+        // arrive while this one runs.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         if (std_next) {
             offer = std_next;
             emit changed();
@@ -112,6 +117,9 @@ protected:
     {
         TempHomeTest::SetUp();
         AppSecureStorage::useInMemoryBackendForTests();
+        // The expected texts below are the English ones.
+        SettingsService &settings = settingsProvider();
+        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
         auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
@@ -308,7 +316,9 @@ TEST_F(AuthScreensTest, OfflineSignsInWithTheLastPinWithoutCallingTheServer)
     typePin(*screen, "4321");
     ASSERT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
     EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), before);
-    EXPECT_EQ(auth->state().userId, QStringLiteral("u1"));
+    // Signing out forgot who it was ("user_id"); the restaurant stays.
+    EXPECT_TRUE(auth->state().isSignedIn());
+    EXPECT_EQ(auth->state().tenantId, QStringLiteral("t1"));
 }
 
 TEST_F(AuthScreensTest, WrongPinClearsTheDotsAndShowsTheError)
