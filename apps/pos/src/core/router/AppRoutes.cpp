@@ -191,7 +191,7 @@ static bool isSignInLocation(const QString &path)
            || path == QLatin1String("/login");
 }
 
-static QString signInTarget(SignInStage stage)
+QString signInLocation(SignInStage stage)
 {
     switch (stage) {
     case SignInStage::pin:
@@ -210,7 +210,7 @@ std::optional<QString> redirectFor(const QString &location, const RouterSession 
     if (path == QLatin1String("/"))
         return std::nullopt;
     if (!session.signedIn) {
-        const QString target = signInTarget(session.stage);
+        const QString target = signInLocation(session.stage);
         if (path != target && !isSignInLocation(path))
             return target;
         return std::nullopt;

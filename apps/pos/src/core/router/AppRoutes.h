@@ -50,6 +50,9 @@ QString locationPath(const QString &location);
 
 std::optional<RouteMatch> matchRoute(const QString &location);
 
+// The sign-in page of a signed-out terminal at that set-up stage.
+QString signInLocation(SignInStage stage);
+
 // The global redirect: where a navigation to `location` must go instead, or
 // none to stay. Runs at every navigation with the session of that moment.
 std::optional<QString> redirectFor(const QString &location, const RouterSession &session);

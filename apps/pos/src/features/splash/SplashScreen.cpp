@@ -5,6 +5,7 @@
 #include "core/app/SignInListener.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
+#include "core/router/AppRoutes.h"
 
 #include <QCoroTimer>
 #include <QLoggingCategory>
@@ -33,19 +34,6 @@ QPixmap roundedIcon(int size)
     p.setClipPath(clip);
     p.drawPixmap(QRect(0, 0, size, size), source);
     return out;
-}
-
-QString signInLocation(SignInStage stage)
-{
-    switch (stage) {
-    case SignInStage::pin:
-        return QStringLiteral("/login");
-    case SignInStage::email:
-        return QStringLiteral("/setup/email");
-    case SignInStage::brand:
-        break;
-    }
-    return QStringLiteral("/setup/brand");
 }
 }
 
