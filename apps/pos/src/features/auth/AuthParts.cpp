@@ -425,3 +425,31 @@ QCoro::Task<std::optional<QString>> readCustomBackground()
     }
     co_return std::nullopt;
 }
+
+SetupFrame buildSetupFrame(QWidget *screen)
+{
+    SetupFrame frame;
+    auto *row = new QHBoxLayout(screen);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    frame.hero = new HeroPanel(screen);
+    frame.hero->setBackgroundAddress(AuthBrand::defaultHeroPhoto);
+    row->addWidget(frame.hero, 1);
+
+    frame.side = new QWidget(screen);
+    frame.side->setObjectName(QStringLiteral("sidePanel"));
+    frame.side->setFixedWidth(480);
+    frame.side->setAutoFillBackground(true);
+    QPalette sidePalette = frame.side->palette();
+    sidePalette.setColor(QPalette::Window, AppTheme::surface());
+    frame.side->setPalette(sidePalette);
+    frame.column = new QVBoxLayout(frame.side);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(0);
+    frame.topBar = new SetupTopBar([screen] { showSetupAbout(screen); }, frame.side);
+    frame.column->addWidget(frame.topBar);
+    frame.column->addStretch(1);
+    row->addWidget(frame.side);
+    return frame;
+}

@@ -140,6 +140,19 @@ QWidget *thinSeparator(QWidget *parent);
 // The about dialog of the setup screens.
 void showSetupAbout(QWidget *context);
 
+class QVBoxLayout;
+
+// The frame both set-up screens share: the hero panel on the left and the
+// 480-wide side panel on the right with the top bar (its support chip opens the
+// about dialog) and a stretch; the screen adds its form and bottom bar to `column`.
+struct SetupFrame {
+    HeroPanel *hero = nullptr;
+    SetupTopBar *topBar = nullptr;
+    QWidget *side = nullptr;
+    QVBoxLayout *column = nullptr;
+};
+SetupFrame buildSetupFrame(QWidget *screen);
+
 // A full-width primary button 52 high.
 QPushButton *makePrimaryButton(QWidget *parent);
 

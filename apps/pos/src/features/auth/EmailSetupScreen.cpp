@@ -37,26 +37,11 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     : QWidget(parent), m_auth(auth), m_navigate(std::move(navigate))
 {
     setObjectName(QStringLiteral("emailSetupScreen"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_hero = new HeroPanel(this);
-    m_hero->setBackgroundAddress(AuthBrand::defaultHeroPhoto);
-    row->addWidget(m_hero, 1);
-
-    auto *side = new QWidget(this);
-    side->setObjectName(QStringLiteral("sidePanel"));
-    side->setFixedWidth(480);
-    side->setAutoFillBackground(true);
-    QPalette sidePalette = side->palette();
-    sidePalette.setColor(QPalette::Window, AppTheme::surface());
-    side->setPalette(sidePalette);
-    auto *column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_topBar = new SetupTopBar([this] { showSetupAbout(this); }, side);
-    column->addWidget(m_topBar);
-    column->addStretch(1);
+    const SetupFrame frame = buildSetupFrame(this);
+    m_hero = frame.hero;
+    m_topBar = frame.topBar;
+    QWidget *side = frame.side;
+    QVBoxLayout *column = frame.column;
 
     auto *form = new QVBoxLayout;
     form->setContentsMargins(48, 0, 48, 0);
@@ -159,7 +144,6 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     column->addLayout(form);
     column->addStretch(1);
     column->addWidget(new SetupBottomInfo(QStringLiteral("Step 2 of 3"), QStringLiteral("Email"), side));
-    row->addWidget(side);
 
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &EmailSetupScreen::retranslate);
     connect(&m_auth, &AuthService::changed, this, &EmailSetupScreen::refresh);
