@@ -25,6 +25,11 @@ struct PrintStyle {
     bool operator==(const PrintStyle &) const = default;
 };
 
+inline PrintStyle styled(bool bold, bool reverse, PrintAlign align, int height, int width)
+{
+    return PrintStyle{bold, reverse, align, height, width};
+}
+
 // One column of a row: its width in twelfths of the line.
 struct PrintColumn {
     QString text;

@@ -30,17 +30,6 @@ PrintStyle sized(const QString &sizeWord, bool bold, PrintAlign align)
     return s;
 }
 
-PrintStyle styled(bool bold, bool reverse, PrintAlign align, int height, int width)
-{
-    PrintStyle s;
-    s.bold = bold;
-    s.reverse = reverse;
-    s.align = align;
-    s.height = height;
-    s.width = width;
-    return s;
-}
-
 const QString kTimeFormat = QStringLiteral("dd.MM HH:mm:ss");
 
 } // namespace

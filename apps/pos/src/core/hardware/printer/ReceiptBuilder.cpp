@@ -23,17 +23,6 @@ PrintStyle plain(PrintAlign align = PrintAlign::Left)
     return s;
 }
 
-PrintStyle styled(bool bold, bool reverse, PrintAlign align, int height, int width)
-{
-    PrintStyle s;
-    s.bold = bold;
-    s.reverse = reverse;
-    s.align = align;
-    s.height = height;
-    s.width = width;
-    return s;
-}
-
 } // namespace
 
 ReceiptLayout ReceiptLayout::fromSettings(const PrintLayoutSettings &settings)
