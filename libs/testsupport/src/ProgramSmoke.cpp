@@ -1,46 +1,93 @@
 #include "ProgramSmoke.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
-void expectStartsAndStopsCleanly(const QString &binary, int aliveMs,
-                                 const QProcessEnvironment &extraEnv)
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// The inner shell writes its own pid and then becomes the program, so the pid
+// in the file is the program's: SIGTERM goes to it, not to dbus-run-session.
+const char *const kSessionScript =
+    "printf 'velmora-smoke' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null || exit 90\n"
+    "echo $$ > \"$VELMORA_SMOKE_PID_FILE\"\n"
+    "exec \"$@\"\n";
+
+QStringList crashLogs(const QString &home)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+    return QDir(home + QStringLiteral("/Documents/Velmora-Crashes")).entryList(QDir::Files);
+}
+
+void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptions &options, int run)
+{
+    const QString pidFile = home + QStringLiteral("/.smoke-pid");
+    QFile::remove(pidFile);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
-    for (const QString &key : extraEnv.keys())
-        env.insert(key, extraEnv.value(key));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("VELMORA_SMOKE_PID_FILE"), pidFile);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    for (const QString &key : options.extraEnv.keys())
+        env.insert(key, options.extraEnv.value(key));
 
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(binary, {});
-    ASSERT_TRUE(process.waitForStarted(10000)) << qPrintable(process.errorString());
+    QProcess session;
+    session.setProcessEnvironment(env);
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    session.start(QStringLiteral("dbus-run-session"),
+                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kSessionScript),
+                   QStringLiteral("sh"), binary});
+    ASSERT_TRUE(session.waitForStarted(10000)) << qPrintable(session.errorString());
 
     // Wait in small steps so an early crash is reported at once.
-    for (int waited = 0; waited < aliveMs; waited += 100) {
-        if (process.waitForFinished(100))
+    for (int waited = 0; waited < options.aliveMs; waited += 100) {
+        if (session.waitForFinished(100))
             break;
     }
-    ASSERT_EQ(process.state(), QProcess::Running)
-        << "exited early with code " << process.exitCode() << ":\n"
-        << process.readAll().toStdString();
+    ASSERT_EQ(session.state(), QProcess::Running)
+        << "start " << run << " exited early with code " << session.exitCode() << ":\n"
+        << session.readAll().toStdString();
 
-    process.terminate();
-    const bool finished = process.waitForFinished(15000);
-    if (!finished)
-        process.kill();
-    ASSERT_TRUE(finished) << "did not stop within 15 s of SIGTERM";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAll().toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly)) << "the session wrote no pid";
+    const qint64 programPid = pid.readAll().trimmed().toLongLong();
+    ASSERT_GT(programPid, 0);
+    ::kill(static_cast<pid_t>(programPid), SIGTERM);
+
+    const bool finished = session.waitForFinished(20000);
+    if (!finished) {
+        ::kill(static_cast<pid_t>(programPid), SIGKILL);
+        session.kill();
+        session.waitForFinished(5000);
+    }
+    const std::string output = session.readAll().toStdString();
+    ASSERT_TRUE(finished) << "start " << run << " did not stop within 20 s of SIGTERM:\n" << output;
+    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(session.exitCode(), 0) << "start " << run << ":\n" << output;
+    EXPECT_EQ(crashLogs(home), QStringList()) << "start " << run << " wrote a crash log:\n" << output;
+}
+
+} // namespace
+
+void expectStartsAndStopsCleanly(const QString &binary, const ProgramSmokeOptions &options)
+{
+    for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool << " is not installed";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+    for (int run = 1; run <= options.runs; ++run) {
+        runOnce(binary, home.path(), options, run);
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }

@@ -5,8 +5,18 @@
 
 #include <gtest/gtest.h>
 
-// Starts a built program offscreen in a throw-away home, lets it run for
-// `aliveMs`, checks it is still running, asks it to stop (SIGTERM) and checks
-// that it leaves with exit code 0.
-void expectStartsAndStopsCleanly(const QString &binary, int aliveMs = 3000,
-                                 const QProcessEnvironment &extraEnv = {});
+struct ProgramSmokeOptions {
+    int aliveMs = 3000;
+    // Starts on one home, one after the other: the first start makes the
+    // device's first writes, the later ones start on what it left.
+    int runs = 3;
+    QProcessEnvironment extraEnv = {};
+};
+
+// Starts a built program offscreen in a throw-away home inside a private D-Bus
+// session with its own unlocked gnome-keyring (the real secure store, as on a
+// terminal), lets it run for `aliveMs`, checks it is still running, stops it
+// with SIGTERM and checks that it leaves with exit code 0 and wrote no crash
+// log (a program stuck on its fatal page counts as a failure). Repeated
+// `runs` times on the same home and keyring.
+void expectStartsAndStopsCleanly(const QString &binary, const ProgramSmokeOptions &options = {});

@@ -1,6 +1,6 @@
 #include "ProgramSmoke.h"
 
-TEST(KdsProgram, StartsStaysAliveAndExitsCleanlyWhenAsked)
+TEST(KdsProgram, StartsStaysAliveAndExitsCleanlyThreeTimesOnOneHome)
 {
     expectStartsAndStopsCleanly(QStringLiteral(VELMORA_KDS_BINARY));
 }

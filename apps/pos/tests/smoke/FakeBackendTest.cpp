@@ -29,7 +29,7 @@ TEST(FakeBackend, AnswersFromRouteTableAndRecordsRequests)
     EXPECT_EQ(QJsonDocument::fromJson(body).object().value("ok").toBool(), true);
 
     ASSERT_EQ(backend.requests().size(), 1);
-    const RecordedRequest &seen = backend.requests().first();
+    const RecordedRequest seen = backend.requests().first();
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.path, QStringLiteral("/api/v1/echo"));
     EXPECT_EQ(seen.query.queryItemValue("x"), QStringLiteral("1"));

@@ -1,6 +1,6 @@
 #include "ProgramSmoke.h"
 
-TEST(PosProgram, StartsStaysAliveAndExitsCleanlyWhenAsked)
+TEST(PosProgram, StartsStaysAliveAndExitsCleanlyThreeTimesOnOneHome)
 {
     expectStartsAndStopsCleanly(QStringLiteral(VELMORA_POS_BINARY));
 }
