@@ -67,7 +67,6 @@ protected:
 
     static QCoro::Task<Outcome> capture(QCoro::Task<QString> task)
     {
-        // (co_await kept out of the braced initialiser: GCC miscompiles that.)
         Outcome outcome;
         try {
             outcome.path = co_await std::move(task);

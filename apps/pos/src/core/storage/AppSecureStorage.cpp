@@ -35,11 +35,7 @@ QCoro::Task<> AppSecureStorage::write(QString key, QString value)
     co_await m_backend->write(key, value);
     // Only after the store took it: a failed write leaves the file untouched.
     if (DeviceConfigBackup::isDeviceKey(key)) {
-        // The task is made in a plain statement: GCC 12 destroys temporaries
-        // made inside a co_await expression (here the optional built from the
-        // value) twice, which corrupted the shared string data.
-        QCoro::Task<> backup = DeviceConfigBackup::instance().put(key, std::optional<QString>(value));
-        co_await backup;
+        co_await DeviceConfigBackup::instance().put(key, std::optional<QString>(value));
     }
 }
 

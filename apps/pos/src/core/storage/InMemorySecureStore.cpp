@@ -5,9 +5,7 @@ QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
     const auto found = m_values.constFind(key);
     if (found == m_values.cend())
         co_return std::nullopt;
-    // A named local: a temporary converted inside co_return is not safe with GCC 12.
-    std::optional<QString> value(*found);
-    co_return value;
+    co_return std::optional<QString>(*found);
 }
 
 QCoro::Task<> InMemorySecureStore::write(QString key, QString value)
