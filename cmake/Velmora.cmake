@@ -14,7 +14,9 @@ endfunction()
 
 # Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
 # executable (<prefix>_<folder>_tests) linked against the app library and the test
-# support library; its cases are registered with CTest one by one. Extra
+# support library; its cases are registered with CTest one by one. Sources lying
+# directly in tests/ are compiled into every one of them (an app's own test
+# bootstrap). Extra
 # arguments are compile definitions given to all of them. Every definition is
 # the same for all test executables of an app, so they can share one
 # precompiled header (GCC refuses it when a macro differs).
@@ -22,6 +24,7 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
   # All test executables of an app share one precompiled header (built for the
   # first of them): a header of their own each would cost more than it saves.
   set(pch_owner "")
+  file(GLOB shared_sources CONFIGURE_DEPENDS ${tests_dir}/*.cpp)
   file(GLOB children RELATIVE ${tests_dir} ${tests_dir}/*)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${tests_dir}/${child})
@@ -29,7 +32,7 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
       file(GLOB_RECURSE qrcs CONFIGURE_DEPENDS ${tests_dir}/${child}/*.qrc)
       if(sources)
         set(exe ${prefix}_${child}_tests)
-        add_executable(${exe} ${sources} ${qrcs})
+        add_executable(${exe} ${sources} ${shared_sources} ${qrcs})
         target_include_directories(${exe} PRIVATE ${tests_dir}/${child} ${tests_dir})
         target_link_libraries(${exe} PRIVATE ${app_lib} velmora_testsupport)
         target_compile_definitions(${exe} PRIVATE

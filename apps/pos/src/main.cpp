@@ -1,4 +1,5 @@
 #include "QuitOnTerminationSignal.h"
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "features/auth/AuthRoutes.h"
 #include "core/startup/GuardedApplication.h"
@@ -20,6 +21,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmora_pos"));
     quitOnTerminationSignal(app);
 
+    // Every single-instance service: made here in the order they depend on each
+    // other, destroyed in the reverse order before the application object ends.
+    TerminalServices services;
+
     AuthSession session;
     Neighbours::setSession(&session);
     registerAuthScreens();
@@ -28,5 +33,9 @@ int main(int argc, char **argv)
     // with a crash log, and the program stays open until it is closed.
     ProgramStartupSteps steps;
     QCoro::Task<bool> startup = runStartup(steps);
-    return app.exec();
+    const int exitCode = app.exec();
+    // Work the services still have under way (secure-store writes, the backup
+    // file, the problem log) ends while the screens that started it exist.
+    services.finishPendingWork();
+    return exitCode;
 }

@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        auto &service = UpdateInstallerService::instance();
         service.setLauncherForTests([this](const QString &program, const QStringList &arguments) {
             launches.append({program, arguments});
             return launchSucceeds;
@@ -89,7 +88,7 @@ protected:
     Outcome attempt(const QString &address, CancellationToken token = {},
                     UpdateInstallerService::Progress progress = {})
     {
-        return QCoro::waitFor(capture(UpdateInstallerService::instance().download(address, token, std::move(progress))));
+        return QCoro::waitFor(capture(service.download(address, token, std::move(progress))));
     }
 
     QString download(CancellationToken token = {}, UpdateInstallerService::Progress progress = {})
@@ -103,7 +102,7 @@ protected:
 
     QString handOverFailure(const QString &path)
     {
-        return QCoro::waitFor(captureFailure(UpdateInstallerService::instance().runSilentAndExit(path)));
+        return QCoro::waitFor(captureFailure(service.runSilentAndExit(path)));
     }
 
     struct Launch {
@@ -116,6 +115,7 @@ protected:
     QList<Launch> launches;
     QList<int> exitCodes;
     bool launchSucceeds = true;
+    UpdateInstallerService service; // the test's own, ended before what its hooks fill
 };
 
 } // namespace

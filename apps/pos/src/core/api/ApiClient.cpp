@@ -2,6 +2,7 @@
 
 #include "core/api/ApiBase.h"
 #include "core/api/FriendlyErrors.h"
+#include "core/app/TerminalServices.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
@@ -90,8 +91,7 @@ void ApiClient::Prepared::setHeader(const QByteArray &name, const QByteArray &va
 
 ApiClient &ApiClient::instance()
 {
-    static ApiClient *client = new ApiClient(kApiBaseUrl());
-    return *client;
+    return TerminalServices::current().apiClient();
 }
 
 ApiClient::ApiClient(QString baseUrl, QObject *parent)

@@ -1,5 +1,7 @@
 #include "DesignScale.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -9,8 +11,7 @@
 
 DesignScale &DesignScale::instance()
 {
-    static DesignScale scale;
-    return scale;
+    return TerminalServices::current().designScale();
 }
 
 void DesignScale::setWindowSize(QSize size)

@@ -14,6 +14,7 @@ public:
     static constexpr QSize kDesignSize{1366, 768};
 
     static DesignScale &instance();
+    DesignScale() = default;
 
     void setWindowSize(QSize size);
     QSize windowSize() const { return m_size; }
@@ -30,7 +31,6 @@ signals:
     void changed();
 
 private:
-    DesignScale() = default;
     QSize m_size = kDesignSize;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
+#include "core/app/TerminalServices.h"
 #include "core/auth/PinCredential.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/storage/AppSecureStorage.h"
@@ -165,9 +166,7 @@ QCoro::Task<std::optional<QJsonValue>> withDeadline(QCoro::Task<QJsonValue> requ
 
 AuthService &AuthService::instance()
 {
-    static AuthService *service =
-        new AuthService(ApiClient::instance(), AppSecureStorage::instance(), StaffCredentialsCache::instance());
-    return *service;
+    return TerminalServices::current().authService();
 }
 
 AuthService &authProvider()

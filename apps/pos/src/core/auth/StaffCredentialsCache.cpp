@@ -1,6 +1,7 @@
 #include "core/auth/StaffCredentialsCache.h"
 
 #include "core/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/auth/PinCredential.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -74,8 +75,7 @@ QJsonArray usersOf(const QJsonValue &answer)
 
 StaffCredentialsCache &StaffCredentialsCache::instance()
 {
-    static StaffCredentialsCache cache(ApiClient::instance(), AppSecureStorage::instance());
-    return cache;
+    return TerminalServices::current().staffCredentialsCache();
 }
 
 StaffCredentialsCache::StaffCredentialsCache(ApiClient &api, AppSecureStorage &storage)

@@ -1,6 +1,7 @@
 #include "core/connectivity/ConnectionStatusNotifier.h"
 
 #include "core/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -141,7 +142,5 @@ void ConnectionStatusNotifier::setState(ConnectionStatus status)
 
 ConnectionStatusNotifier &connectionStatusProvider()
 {
-    static ConnectionStatusNotifier *notifier =
-        new ConnectionStatusNotifier(ApiClient::instance(), NetworkMonitor::system());
-    return *notifier;
+    return TerminalServices::current().connectionStatus();
 }

@@ -1,5 +1,7 @@
 #include "core/connectivity/Connectivity.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QDebug>
 #include <QPointer>
 
@@ -35,8 +37,7 @@ void ConnectivityWatcher::set(const QStringList &kinds)
 
 ConnectivityWatcher &connectivityProvider()
 {
-    static ConnectivityWatcher *watcher = new ConnectivityWatcher(NetworkMonitor::system());
-    return *watcher;
+    return TerminalServices::current().connectivity();
 }
 
 ConnectivityWatcher &isOnlineProvider()

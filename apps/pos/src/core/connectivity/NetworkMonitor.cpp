@@ -1,12 +1,13 @@
 #include "core/connectivity/NetworkMonitor.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 
 NetworkMonitor &NetworkMonitor::system()
 {
-    static SystemNetworkMonitor *monitor = new SystemNetworkMonitor;
-    return *monitor;
+    return TerminalServices::current().networkMonitor();
 }
 
 bool NetworkMonitor::anyConnection(const QStringList &kinds)

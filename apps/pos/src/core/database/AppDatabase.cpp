@@ -1,5 +1,7 @@
 #include "core/database/AppDatabase.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -34,8 +36,7 @@ QString documentsStorePath()
 
 AppDatabase &AppDatabase::instance()
 {
-    static AppDatabase store;
-    return store;
+    return TerminalServices::current().database();
 }
 
 QCoro::Task<> AppDatabase::initialize()

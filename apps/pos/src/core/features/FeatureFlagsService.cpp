@@ -2,6 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
+#include "core/app/TerminalServices.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -72,10 +73,5 @@ QCoro::Task<> FeatureFlagsService::loadCache()
 
 FeatureFlagsService &featureFlagsProvider()
 {
-    static FeatureFlagsService *service = [] {
-        auto *created = new FeatureFlagsService(ApiClient::instance());
-        [[maybe_unused]] auto loading = created->loadCache();
-        return created;
-    }();
-    return *service;
+    return TerminalServices::current().featureFlags();
 }

@@ -1,5 +1,6 @@
 #include "core/i18n/TranslationsProvider.h"
 
+#include "core/app/TerminalServices.h"
 #include "features/settings/SettingsService.h"
 
 TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *parent)
@@ -16,6 +17,5 @@ TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *p
 
 TranslationsProvider &translationsProvider()
 {
-    static TranslationsProvider *provider = new TranslationsProvider(settingsProvider());
-    return *provider;
+    return TerminalServices::current().translations();
 }

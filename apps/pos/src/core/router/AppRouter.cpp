@@ -1,13 +1,14 @@
 #include "AppRouter.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRouter, "velmora.router")
 
 AppRouter &AppRouter::instance()
 {
-    static AppRouter router;
-    return router;
+    return TerminalServices::current().router();
 }
 
 AppRouter::AppRouter(QObject *parent) : QObject(parent), m_stack{QStringLiteral("/")} {}

@@ -54,5 +54,5 @@ private:
     std::function<RouterSession()> m_sessionSource;
 };
 
-// The one router of the terminal, made on first use and kept for the process.
+// The one router of the terminal (held by TerminalServices).
 inline AppRouter &appRouterProvider() { return AppRouter::instance(); }

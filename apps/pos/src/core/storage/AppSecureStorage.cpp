@@ -1,18 +1,30 @@
 #include "core/storage/AppSecureStorage.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/storage/KeychainSecureStore.h"
 
-AppSecureStorage::AppSecureStorage()
-    : m_backend(std::make_unique<KeychainSecureStore>())
+// Counts an operation as under way for as long as its coroutine runs.
+class AppSecureStorage::Running {
+public:
+    explicit Running(AppSecureStorage &storage) : m_storage(storage) { ++m_storage.m_running; }
+    ~Running() { --m_storage.m_running; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    AppSecureStorage &m_storage;
+};
+
+AppSecureStorage::AppSecureStorage(std::unique_ptr<SecureStoreBackend> backend)
+    : m_backend(backend ? std::move(backend) : std::make_unique<KeychainSecureStore>())
 {
 }
 
 AppSecureStorage &AppSecureStorage::instance()
 {
-    static AppSecureStorage storage;
-    return storage;
+    return TerminalServices::current().secureStorage();
 }
 
 void AppSecureStorage::useInMemoryBackendForTests()
@@ -27,11 +39,13 @@ void AppSecureStorage::setBackend(std::unique_ptr<SecureStoreBackend> backend)
 
 QCoro::Task<std::optional<QString>> AppSecureStorage::read(QString key)
 {
+    const Running running(*this);
     co_return co_await m_backend->read(key);
 }
 
 QCoro::Task<> AppSecureStorage::write(QString key, QString value)
 {
+    const Running running(*this);
     co_await m_backend->write(key, value);
     // Only after the store took it: a failed write leaves the file untouched.
     if (DeviceConfigBackup::isDeviceKey(key)) {
@@ -41,6 +55,7 @@ QCoro::Task<> AppSecureStorage::write(QString key, QString value)
 
 QCoro::Task<> AppSecureStorage::remove(QString key)
 {
+    const Running running(*this);
     co_await m_backend->remove(key);
     if (DeviceConfigBackup::isDeviceKey(key)) {
         QCoro::Task<> backup = DeviceConfigBackup::instance().put(key, std::nullopt);
@@ -50,10 +65,12 @@ QCoro::Task<> AppSecureStorage::remove(QString key)
 
 QCoro::Task<QMap<QString, QString>> AppSecureStorage::readAll()
 {
+    const Running running(*this);
     co_return co_await m_backend->readAll();
 }
 
 QCoro::Task<> AppSecureStorage::deleteAll()
 {
+    const Running running(*this);
     co_await m_backend->deleteAll(); // the backup file stays as it is
 }

@@ -28,6 +28,8 @@ public:
 class AppSecureStorage {
 public:
     static AppSecureStorage &instance();
+    // Over `backend`; none: the operating system's store.
+    explicit AppSecureStorage(std::unique_ptr<SecureStoreBackend> backend = nullptr);
 
     QCoro::Task<std::optional<QString>> read(QString key);
     QCoro::Task<> write(QString key, QString value);
@@ -39,7 +41,13 @@ public:
     static void useInMemoryBackendForTests();
     void setBackend(std::unique_ptr<SecureStoreBackend> backend);
 
+    // True while an operation has started and not yet ended; the owner of the
+    // services waits for none to be left before it destroys the store.
+    bool isBusy() const { return m_running > 0; }
+
 private:
-    AppSecureStorage();
+    class Running;
+
     std::unique_ptr<SecureStoreBackend> m_backend;
+    int m_running = 0;
 };

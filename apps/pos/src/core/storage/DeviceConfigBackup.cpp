@@ -1,5 +1,7 @@
 #include "core/storage/DeviceConfigBackup.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -56,8 +58,7 @@ DeviceConfigBackup::DeviceConfigBackup()
 
 DeviceConfigBackup &DeviceConfigBackup::instance()
 {
-    static DeviceConfigBackup backup;
-    return backup;
+    return TerminalServices::current().deviceConfigBackup();
 }
 
 bool DeviceConfigBackup::isDeviceKey(const QString &key)
@@ -212,6 +213,13 @@ QCoro::Task<> DeviceConfigBackup::backupAll(QMap<QString, QString> all)
     }
     if (changed)
         writeFile();
+}
+
+QCoro::Task<> DeviceConfigBackup::flush()
+{
+    const Link link = enqueue();
+    co_await link.previous->wait();
+    const GateOpener opener(link.mine);
 }
 
 QCoro::Task<int> DeviceConfigBackup::restore(ReadOperation read, WriteOperation write)

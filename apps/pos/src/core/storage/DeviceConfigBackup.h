@@ -25,6 +25,7 @@ public:
     using WriteOperation = std::function<QCoro::Task<>(QString, QString)>;
 
     static DeviceConfigBackup &instance();
+    DeviceConfigBackup();
 
     static bool isDeviceKey(const QString &key);
     static QString fileName() { return QStringLiteral("velmora_device_config.json"); }
@@ -38,6 +39,8 @@ public:
     // Copies the file's device keys into the store where the store holds no
     // value or an empty one; returns how many were written. Never fails.
     QCoro::Task<int> restore(ReadOperation read, WriteOperation write);
+    // Ends when every write queued before it has run.
+    QCoro::Task<> flush();
 
     // The file's path: the documents folder, then "/", then the file name.
     QString filePath();
@@ -46,8 +49,6 @@ public:
     void resetForTests();
 
 private:
-    DeviceConfigBackup();
-
     const QMap<QString, QString> &load();
     void writeFile();
     class Gate;

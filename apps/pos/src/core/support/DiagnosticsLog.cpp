@@ -1,6 +1,7 @@
 #include "core/support/DiagnosticsLog.h"
 
 #include "core/api/ApiException.h"
+#include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QDebug>
@@ -60,8 +61,7 @@ DiagEntry DiagEntry::fromJson(const QJsonObject &json)
 
 DiagnosticsLog &DiagnosticsLog::instance()
 {
-    static DiagnosticsLog *log = new DiagnosticsLog;
-    return *log;
+    return TerminalServices::current().diagnosticsLog();
 }
 
 DiagnosticsLog::DiagnosticsLog(QObject *parent)
@@ -106,6 +106,14 @@ QCoro::Task<> DiagnosticsLog::save()
     } catch (const std::exception &error) {
         qWarning() << "Diagnostics log: saving failed:" << error.what();
     }
+}
+
+QCoro::Task<> DiagnosticsLog::flush()
+{
+    if (!m_saveTimer.isActive())
+        co_return;
+    m_saveTimer.stop();
+    co_await save();
 }
 
 QCoro::Task<> DiagnosticsLog::load()

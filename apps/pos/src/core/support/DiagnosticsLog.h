@@ -40,6 +40,8 @@ public:
              const std::optional<QString> &details = std::nullopt);
     QCoro::Task<> load();  // once per run
     QCoro::Task<> clear();
+    // A save still waiting for its timer runs now; ends when it has.
+    QCoro::Task<> flush();
 
     const QList<DiagEntry> &entries() const { return m_entries; }
 

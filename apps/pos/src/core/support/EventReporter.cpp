@@ -1,6 +1,7 @@
 #include "core/support/EventReporter.h"
 
 #include "core/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QDebug>
@@ -12,8 +13,7 @@ constexpr qint64 kHoldBackMs = 5 * 60 * 1000;
 
 EventReporter &EventReporter::instance()
 {
-    static EventReporter reporter(ApiClient::instance());
-    return reporter;
+    return TerminalServices::current().eventReporter();
 }
 
 EventReporter::EventReporter(ApiClient &api, std::function<QDateTime()> clock)

@@ -1,5 +1,7 @@
 #include "core/support/SupportLauncher.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -38,8 +40,7 @@ SupportLauncher::Config SupportLauncher::defaultConfig()
 
 SupportLauncher &SupportLauncher::instance()
 {
-    static SupportLauncher launcher(defaultConfig());
-    return launcher;
+    return TerminalServices::current().supportLauncher();
 }
 
 SupportLauncher::SupportLauncher(Config config, Opener opener, Starter starter)

@@ -1,6 +1,7 @@
 #include "ThemeService.h"
 
 #include "AppTheme.h"
+#include "core/app/TerminalServices.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QPointer>
@@ -24,8 +25,7 @@ void writeVariantId(ThemeVariant variant)
 
 ThemeService &ThemeService::instance()
 {
-    static ThemeService *service = new ThemeService; // lives as long as the program
-    return *service;
+    return TerminalServices::current().themeService();
 }
 
 QCoro::Task<> ThemeService::init()
@@ -74,10 +74,5 @@ void ThemeVariantNotifier::setState(ThemeVariant variant)
 
 std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
 {
-    static std::weak_ptr<ThemeVariantNotifier> live;
-    if (auto existing = live.lock())
-        return existing;
-    auto created = std::make_shared<ThemeVariantNotifier>();
-    live = created;
-    return created;
+    return TerminalServices::current().themeVariant();
 }

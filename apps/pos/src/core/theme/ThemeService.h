@@ -15,6 +15,7 @@ class ThemeService : public QObject {
     Q_OBJECT
 public:
     static ThemeService &instance();
+    ThemeService() = default;
 
     // Reads the stored variant and applies it; a stored "darkMode" (retired) is
     // rewritten as "orvanta" first. Called once during start-up.
@@ -26,9 +27,6 @@ public:
 signals:
     // After a variant was stored and applied by `setVariant`.
     void changed(ThemeVariant variant);
-
-private:
-    ThemeService() = default;
 };
 
 // State holder of the theme settings screen: its state is the current variant,

@@ -4,6 +4,7 @@
 #include "UpdateError.h"
 #include "UpdateHandOver.h"
 #include "UpdateSignature.h"
+#include "core/app/TerminalServices.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -84,8 +85,7 @@ QString documentsFolder()
 
 UpdateInstallerService &UpdateInstallerService::instance()
 {
-    static UpdateInstallerService service;
-    return service;
+    return TerminalServices::current().updateInstaller();
 }
 
 UpdateInstallerService::UpdateInstallerService()

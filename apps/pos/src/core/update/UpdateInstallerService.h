@@ -21,6 +21,7 @@ public:
     using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
 
     static UpdateInstallerService &instance();
+    UpdateInstallerService();
 
     static QString installerFileName() { return QStringLiteral("velmora-update.exe"); }
     static QString logFileName() { return QStringLiteral("velmora-install.log"); }
@@ -43,7 +44,6 @@ public:
     void setExitDelayForTests(int ms) { m_exitDelayMs = ms; }
 
 private:
-    UpdateInstallerService();
     QString downloadFolder();
     QCoro::Task<> fetch(const QUrl &url, const QString &target, const CancellationToken &token,
                         const Progress &progress);

@@ -1,13 +1,13 @@
 #include "UpdateNotifier.h"
 
 #include "UpdateService.h"
+#include "core/app/TerminalServices.h"
 
 #include <QPointer>
 
 UpdateNotifier &UpdateNotifier::instance()
 {
-    static UpdateNotifier *notifier = new UpdateNotifier([] { return UpdateService::instance().check(); });
-    return *notifier;
+    return TerminalServices::current().updateNotifier();
 }
 
 UpdateNotifier::UpdateNotifier(Checker checker, QObject *parent)

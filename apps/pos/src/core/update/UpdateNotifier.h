@@ -23,7 +23,8 @@ public:
         std::chrono::milliseconds interval{3600 * 1000};
     };
 
-    // The program's one notifier (checks through UpdateService), created on first use.
+    // The program's one notifier (checks through UpdateService), made by
+    // TerminalServices on first use.
     static UpdateNotifier &instance();
 
     explicit UpdateNotifier(Checker checker, QObject *parent = nullptr);

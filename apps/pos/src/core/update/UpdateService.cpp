@@ -1,5 +1,7 @@
 #include "UpdateService.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -21,8 +23,7 @@ constexpr int kTimeoutMs = 8000;
 
 UpdateService &UpdateService::instance()
 {
-    static UpdateService service;
-    return service;
+    return TerminalServices::current().updateService();
 }
 
 QUrl UpdateService::manifestUrl()

@@ -14,6 +14,7 @@
 class UpdateService {
 public:
     static UpdateService &instance();
+    UpdateService() = default;
 
     // The deployment's manifest address: VELMORA_UPDATE_MANIFEST_URL from the
     // environment when set, else the address built into the program.
@@ -24,6 +25,5 @@ public:
     QCoro::Task<std::optional<UpdateInfo>> check();
 
 private:
-    UpdateService() = default;
     QNetworkAccessManager m_network;
 };

@@ -1,5 +1,6 @@
 #include "features/settings/SettingsService.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -80,6 +81,5 @@ void SettingsService::syncPrinterEmphasis()
 
 SettingsService &settingsProvider()
 {
-    static SettingsService *service = new SettingsService(); // lives to the end of the program
-    return *service;
+    return TerminalServices::current().settings();
 }

@@ -42,6 +42,6 @@ private:
     bool m_loaded = false;
 };
 
-// The one SettingsService of the program, created on first use and kept for
-// the life of the program; every screen and service reads the settings here.
+// The one SettingsService of the program, made by TerminalServices on first
+// use (it starts loading then); every screen and service reads the settings here.
 SettingsService &settingsProvider();

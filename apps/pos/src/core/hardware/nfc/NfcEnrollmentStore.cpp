@@ -1,5 +1,6 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/PreferenceStore.h"
 
@@ -47,8 +48,7 @@ struct ChangeGuard {
 
 NfcEnrollmentStore &NfcEnrollmentStore::instance()
 {
-    static NfcEnrollmentStore store;
-    return store;
+    return TerminalServices::current().nfcEnrollmentStore();
 }
 
 QString NfcEnrollmentStore::pinKey(const QString &uid)

@@ -27,6 +27,7 @@ class NfcEnrollmentStore : public QObject {
     Q_OBJECT
 public:
     static NfcEnrollmentStore &instance();
+    NfcEnrollmentStore() = default;
 
     // Links the card to the staff member. A PIN that is not empty is stored for
     // the card. Without a PIN an earlier PIN stays only when the card already
@@ -50,8 +51,6 @@ signals:
     void changeDone(); // internal: wakes the next queued change
 
 private:
-    NfcEnrollmentStore() = default;
-
     QCoro::Task<> beginChange();
     void endChange();
     static QMap<QString, QString> readMap(const QString &key);

@@ -1,5 +1,6 @@
 #include "core/hardware/nfc/NfcService.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -9,8 +10,7 @@
 
 NfcService &NfcService::instance()
 {
-    static NfcService service(std::make_unique<PcscNfcReader>());
-    return service;
+    return TerminalServices::current().nfcService();
 }
 
 NfcService::NfcService(std::unique_ptr<NfcReader> reader, NfcTimings timings)

@@ -1,5 +1,7 @@
 #include "core/hardware/nfc/UsbCardReaderService.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -27,8 +29,7 @@ bool isCardCharacter(QChar c)
 
 UsbCardReaderService &UsbCardReaderService::instance()
 {
-    static UsbCardReaderService service;
-    return service;
+    return TerminalServices::current().usbCardReader();
 }
 
 UsbCardReaderService::UsbCardReaderService() : m_clock(monotonicMicros) {}

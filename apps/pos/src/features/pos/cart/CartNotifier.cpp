@@ -1,5 +1,7 @@
 #include "features/pos/cart/CartNotifier.h"
 
+#include "core/app/TerminalServices.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -11,9 +13,7 @@ CartNotifier::CartNotifier(QObject *parent)
 
 CartNotifier &CartNotifier::instance()
 {
-    // Lives for the whole run and is never disposed.
-    static CartNotifier *cart = new CartNotifier;
-    return *cart;
+    return TerminalServices::current().cart();
 }
 
 std::optional<QString> CartNotifier::tierFor(double balance)

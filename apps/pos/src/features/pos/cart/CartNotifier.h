@@ -21,7 +21,7 @@ class CartNotifier : public QObject {
 public:
     explicit CartNotifier(QObject *parent = nullptr);
 
-    // The cart shared by the whole program, created at first use.
+    // The cart shared by the whole program (held by TerminalServices).
     static CartNotifier &instance();
 
     [[nodiscard]] const CartState &state() const { return m_state; }

@@ -1,0 +1,247 @@
+#include "core/app/TerminalServices.h"
+
+#include "core/api/ApiBase.h"
+#include "core/api/ApiClient.h"
+#include "core/app/DesignScale.h"
+#include "core/auth/AuthService.h"
+#include "core/auth/StaffCredentialsCache.h"
+#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "core/connectivity/Connectivity.h"
+#include "core/connectivity/NetworkMonitor.h"
+#include "core/database/AppDatabase.h"
+#include "core/features/FeatureFlagsService.h"
+#include "core/hardware/nfc/NfcEnrollmentStore.h"
+#include "core/hardware/nfc/NfcService.h"
+#include "core/hardware/nfc/PcscNfcReader.h"
+#include "core/hardware/nfc/UsbCardReaderService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/router/AppRouter.h"
+#include "core/storage/DeviceConfigBackup.h"
+#include "core/support/DiagnosticsLog.h"
+#include "core/support/EventReporter.h"
+#include "core/support/SupportLauncher.h"
+#include "core/theme/ThemeService.h"
+#include "core/update/UpdateInstallerService.h"
+#include "core/update/UpdateNotifier.h"
+#include "core/update/UpdateService.h"
+#include "features/pos/cart/CartNotifier.h"
+#include "features/settings/SettingsService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcServices, "velmora.services")
+
+namespace {
+
+TerminalServices *g_current = nullptr;
+
+// Runs the event loop until `done` holds or the deadline passes; true when done.
+bool processEventsUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline)
+{
+    if (done() || !QCoreApplication::instance())
+        return done();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+} // namespace
+
+TerminalServices::TerminalServices() : TerminalServices(Options{}) {}
+
+TerminalServices::TerminalServices(Options options)
+    : m_previous(g_current)
+{
+    g_current = this;
+    try {
+        m_backup = std::make_unique<DeviceConfigBackup>();
+        m_storage = std::make_unique<AppSecureStorage>(std::move(options.secureStore));
+        m_diagnostics = std::make_unique<DiagnosticsLog>();
+        m_api = std::make_unique<ApiClient>(kApiBaseUrl());
+        m_eventReporter = std::make_unique<EventReporter>(*m_api);
+        m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
+        m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
+        m_database = std::make_unique<AppDatabase>();
+        m_updateService = std::make_unique<UpdateService>();
+        m_updateInstaller = std::make_unique<UpdateInstallerService>();
+        m_supportLauncher = std::make_unique<SupportLauncher>(SupportLauncher::defaultConfig());
+        m_nfc = std::make_unique<NfcService>(options.nfcReader ? std::move(options.nfcReader)
+                                                               : std::make_unique<PcscNfcReader>());
+        m_nfcEnrollment = std::make_unique<NfcEnrollmentStore>();
+        m_usbCardReader = std::make_unique<UsbCardReaderService>();
+        m_theme = std::make_unique<ThemeService>();
+        m_designScale = std::make_unique<DesignScale>();
+        m_router = std::make_unique<AppRouter>();
+        m_cart = std::make_unique<CartNotifier>();
+    } catch (...) {
+        g_current = m_previous;
+        throw;
+    }
+}
+
+TerminalServices::~TerminalServices()
+{
+    finishPendingWork();
+    // From here on nothing is made any more; a service reached after its
+    // destruction stops the program instead of being used.
+    m_tearingDown = true;
+    m_updateNotifier.reset();
+    m_connectionStatus.reset();
+    m_connectivity.reset();
+    m_featureFlags.reset();
+    m_translations.reset();
+    m_settings.reset();
+    m_networkMonitor.reset();
+
+    m_cart.reset();
+    m_router.reset();
+    m_designScale.reset();
+    m_theme.reset();
+    m_usbCardReader.reset();
+    m_nfcEnrollment.reset();
+    m_nfc.reset(); // ends a poll under way and waits for the reader thread
+    m_supportLauncher.reset();
+    m_updateInstaller.reset();
+    m_updateService.reset();
+    m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
+    m_auth.reset();
+    m_staffCache.reset();
+    m_eventReporter.reset();
+    m_api.reset();
+    m_diagnostics.reset();
+    m_storage.reset();
+    m_backup.reset();
+
+    if (g_current == this)
+        g_current = m_previous;
+    else
+        qCCritical(lcServices) << "terminal services ended out of the order they were made in";
+}
+
+TerminalServices &TerminalServices::current()
+{
+    if (!g_current)
+        qFatal("A single-instance service of the terminal was used with no TerminalServices alive: "
+               "main makes one right after the application object, test programs get one from their "
+               "bootstrap, a test may make its own.");
+    return *g_current;
+}
+
+void TerminalServices::gone(const char *name)
+{
+    qFatal("%s was used after the terminal's services were torn down.", name);
+}
+
+template<class T, class Make>
+T &TerminalServices::onFirstUse(std::unique_ptr<T> &slot, const char *name, Make make)
+{
+    if (!slot) {
+        if (m_tearingDown)
+            gone(name);
+        slot = make();
+    }
+    return *slot;
+}
+
+NetworkMonitor &TerminalServices::networkMonitor()
+{
+    return onFirstUse(m_networkMonitor, "NetworkMonitor",
+                      [] { return std::make_unique<SystemNetworkMonitor>(); });
+}
+
+SettingsService &TerminalServices::settings()
+{
+    // Starts loading the stored values: first used when the root application is
+    // built, after start-up refilled the secure store from the backup file.
+    return onFirstUse(m_settings, "SettingsService", [] { return std::make_unique<SettingsService>(); });
+}
+
+TranslationsProvider &TerminalServices::translations()
+{
+    return onFirstUse(m_translations, "TranslationsProvider",
+                      [this] { return std::make_unique<TranslationsProvider>(settings()); });
+}
+
+FeatureFlagsService &TerminalServices::featureFlags()
+{
+    return onFirstUse(m_featureFlags, "FeatureFlagsService", [this] {
+        auto service = std::make_unique<FeatureFlagsService>(apiClient());
+        // Never fails; the flags change when the cache has been read.
+        QCoro::connect(service->loadCache(), service.get(), [] {});
+        return service;
+    });
+}
+
+ConnectivityWatcher &TerminalServices::connectivity()
+{
+    return onFirstUse(m_connectivity, "ConnectivityWatcher",
+                      [this] { return std::make_unique<ConnectivityWatcher>(networkMonitor()); });
+}
+
+ConnectionStatusNotifier &TerminalServices::connectionStatus()
+{
+    return onFirstUse(m_connectionStatus, "ConnectionStatusNotifier", [this] {
+        return std::make_unique<ConnectionStatusNotifier>(apiClient(), networkMonitor());
+    });
+}
+
+UpdateNotifier &TerminalServices::updateNotifier()
+{
+    return onFirstUse(m_updateNotifier, "UpdateNotifier", [this] {
+        UpdateService &service = updateService();
+        return std::make_unique<UpdateNotifier>([&service] { return service.check(); });
+    });
+}
+
+std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
+{
+    if (auto existing = m_themeVariant.lock())
+        return existing;
+    if (m_tearingDown)
+        gone("ThemeVariantNotifier");
+    auto created = std::make_shared<ThemeVariantNotifier>();
+    m_themeVariant = created;
+    return created;
+}
+
+void TerminalServices::finishPendingWork()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+
+    // Nothing new starts: the periodic checks and the card poll stop.
+    m_auth->dispose();
+    m_nfc->stopPolling();
+    if (m_updateNotifier)
+        m_updateNotifier->dispose();
+    if (m_connectionStatus)
+        m_connectionStatus->dispose();
+
+    const QDeadlineTimer deadline(kFinishLimit);
+    // The problem log's save waiting for its timer runs now; secure-store
+    // operations under way (and the backup-file updates of their device keys) end.
+    const QCoro::Task<> logSaved = m_diagnostics->flush();
+    bool finished = processEventsUntil([&] { return logSaved.isReady() && !m_storage->isBusy(); }, deadline);
+    // Then every write still queued for the backup file.
+    if (finished) {
+        const QCoro::Task<> backupWritten = m_backup->flush();
+        finished = processEventsUntil([&] { return backupWritten.isReady(); }, deadline);
+    }
+    if (!finished)
+        qCWarning(lcServices) << "work of the terminal's services did not finish within"
+                              << kFinishLimit.count() << "ms; closing without it";
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "core/hardware/nfc/NfcReader.h"
+#include "core/storage/AppSecureStorage.h"
+
+#include <chrono>
+#include <memory>
+
+class ApiClient;
+class AppDatabase;
+class AppRouter;
+class AuthService;
+class CartNotifier;
+class ConnectionStatusNotifier;
+class ConnectivityWatcher;
+class DesignScale;
+class DeviceConfigBackup;
+class DiagnosticsLog;
+class EventReporter;
+class FeatureFlagsService;
+class NetworkMonitor;
+class NfcEnrollmentStore;
+class NfcService;
+class SettingsService;
+class StaffCredentialsCache;
+class SupportLauncher;
+class ThemeService;
+class ThemeVariantNotifier;
+class TranslationsProvider;
+class UpdateInstallerService;
+class UpdateNotifier;
+class UpdateService;
+class UsbCardReaderService;
+
+// The owner of the terminal's single-instance services. `main` makes one right
+// after the application object; the test programs get one from their bootstrap.
+// It makes the services in the order they depend on each other and, before the
+// application object ends, lets their pending work finish and destroys them in
+// the reverse order. `X::instance()` and the `…Provider()` functions reach the
+// services through the live owner; without one they stop the program.
+//
+// The state holders that start reading stored values or checking the network
+// as soon as they exist (settings, texts, feature flags, connectivity, server
+// status, update checks) are made at their first use, so that work starts
+// where it always did (the settings, for instance, only after start-up has
+// refilled the secure store). They are destroyed in their place in the order,
+// whenever they were made.
+class TerminalServices {
+public:
+    struct Options {
+        // The secure store's backend; none: the operating system's (QtKeychain).
+        std::unique_ptr<SecureStoreBackend> secureStore;
+        // The NFC card reader; none: PC/SC.
+        std::unique_ptr<NfcReader> nfcReader;
+    };
+
+    // How long finishPendingWork waits at most.
+    static constexpr std::chrono::milliseconds kFinishLimit{5000};
+
+    TerminalServices();
+    explicit TerminalServices(Options options);
+    ~TerminalServices();
+    TerminalServices(const TerminalServices &) = delete;
+    TerminalServices &operator=(const TerminalServices &) = delete;
+
+    // The live owner (the latest made, when a test makes one of its own over the
+    // test program's). Stops the program with a message when there is none.
+    static TerminalServices &current();
+
+    // Stops the periodic checks and the card poll, then runs the event loop
+    // until the work under way has finished: secure-store operations, the
+    // problem log's pending save, queued writes of the backup file (at most
+    // kFinishLimit). Called once: `main` calls it when its event loop has ended,
+    // while the screens that started the work still exist; otherwise the
+    // destructor does. The database finishes its queued jobs when destroyed.
+    void finishPendingWork();
+
+    // Made with the owner, in this order.
+    DeviceConfigBackup &deviceConfigBackup() const { return made(m_backup, "DeviceConfigBackup"); }
+    AppSecureStorage &secureStorage() const { return made(m_storage, "AppSecureStorage"); }
+    DiagnosticsLog &diagnosticsLog() const { return made(m_diagnostics, "DiagnosticsLog"); }
+    ApiClient &apiClient() const { return made(m_api, "ApiClient"); }
+    EventReporter &eventReporter() const { return made(m_eventReporter, "EventReporter"); }
+    StaffCredentialsCache &staffCredentialsCache() const { return made(m_staffCache, "StaffCredentialsCache"); }
+    AuthService &authService() const { return made(m_auth, "AuthService"); }
+    AppDatabase &database() const { return made(m_database, "AppDatabase"); }
+    UpdateService &updateService() const { return made(m_updateService, "UpdateService"); }
+    UpdateInstallerService &updateInstaller() const { return made(m_updateInstaller, "UpdateInstallerService"); }
+    SupportLauncher &supportLauncher() const { return made(m_supportLauncher, "SupportLauncher"); }
+    NfcService &nfcService() const { return made(m_nfc, "NfcService"); }
+    NfcEnrollmentStore &nfcEnrollmentStore() const { return made(m_nfcEnrollment, "NfcEnrollmentStore"); }
+    UsbCardReaderService &usbCardReader() const { return made(m_usbCardReader, "UsbCardReaderService"); }
+    ThemeService &themeService() const { return made(m_theme, "ThemeService"); }
+    DesignScale &designScale() const { return made(m_designScale, "DesignScale"); }
+    AppRouter &router() const { return made(m_router, "AppRouter"); }
+    CartNotifier &cart() const { return made(m_cart, "CartNotifier"); }
+
+    // Made at first use, after everything above.
+    NetworkMonitor &networkMonitor();
+    SettingsService &settings();
+    TranslationsProvider &translations();
+    FeatureFlagsService &featureFlags();
+    ConnectivityWatcher &connectivity();
+    ConnectionStatusNotifier &connectionStatus();
+    UpdateNotifier &updateNotifier();
+    // Held by the screens that use it, made anew after the last one let it go.
+    std::shared_ptr<ThemeVariantNotifier> themeVariant();
+
+private:
+    template<class T>
+    static T &made(const std::unique_ptr<T> &slot, const char *name)
+    {
+        if (!slot)
+            gone(name);
+        return *slot;
+    }
+    template<class T, class Make>
+    T &onFirstUse(std::unique_ptr<T> &slot, const char *name, Make make);
+    [[noreturn]] static void gone(const char *name);
+
+    TerminalServices *m_previous = nullptr;
+    bool m_finished = false;
+    bool m_tearingDown = false;
+
+    std::unique_ptr<DeviceConfigBackup> m_backup;
+    std::unique_ptr<AppSecureStorage> m_storage;
+    std::unique_ptr<DiagnosticsLog> m_diagnostics;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<EventReporter> m_eventReporter;
+    std::unique_ptr<StaffCredentialsCache> m_staffCache;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<UpdateService> m_updateService;
+    std::unique_ptr<UpdateInstallerService> m_updateInstaller;
+    std::unique_ptr<SupportLauncher> m_supportLauncher;
+    std::unique_ptr<NfcService> m_nfc;
+    std::unique_ptr<NfcEnrollmentStore> m_nfcEnrollment;
+    std::unique_ptr<UsbCardReaderService> m_usbCardReader;
+    std::unique_ptr<ThemeService> m_theme;
+    std::unique_ptr<DesignScale> m_designScale;
+    std::unique_ptr<AppRouter> m_router;
+    std::unique_ptr<CartNotifier> m_cart;
+
+    std::unique_ptr<NetworkMonitor> m_networkMonitor;
+    std::unique_ptr<SettingsService> m_settings;
+    std::unique_ptr<TranslationsProvider> m_translations;
+    std::unique_ptr<FeatureFlagsService> m_featureFlags;
+    std::unique_ptr<ConnectivityWatcher> m_connectivity;
+    std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
+    std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
+};

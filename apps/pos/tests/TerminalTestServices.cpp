@@ -1,0 +1,36 @@
+#include "core/app/TerminalServices.h"
+#include "core/storage/InMemorySecureStore.h"
+
+#include "PrivateSecretService.h"
+
+#include <gtest/gtest.h>
+
+// Every test program of the terminal runs its tests over one TerminalServices,
+// made before the first test (the application object exists by then) and torn
+// down after the last, as `main` does for the program. Outside a private Secret
+// Service session the secure store is an in-memory one, so no test reaches the
+// keyring of the person running the tests; the tests of the real store run
+// inside such a session and get the operating system's store there.
+namespace {
+
+class TerminalServicesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        TerminalServices::Options options;
+        if (!insidePrivateSecretService())
+            options.secureStore = std::make_unique<InMemorySecureStore>();
+        m_services = std::make_unique<TerminalServices>(std::move(options));
+    }
+
+    void TearDown() override { m_services.reset(); }
+
+private:
+    std::unique_ptr<TerminalServices> m_services;
+};
+
+// GoogleTest owns the environment and runs it inside RUN_ALL_TESTS.
+[[maybe_unused]] ::testing::Environment *const g_environment =
+    ::testing::AddGlobalTestEnvironment(new TerminalServicesEnvironment);
+
+} // namespace
