@@ -1,11 +1,16 @@
 #include "OpenOrdersFeed.h"
 
 #include "core/database/AppDatabase.h"
+#include "core/orders/OrderVocabulary.h"
 
 const QVariantList &OpenOrdersFeed::openStatuses()
 {
-    static const QVariantList statuses{QStringLiteral("OPEN"), QStringLiteral("PREPARING"),
-                                       QStringLiteral("READY"), QStringLiteral("SERVED")};
+    static const QVariantList statuses = [] {
+        QVariantList words;
+        for (OrderStatus status : kOpenOrderStatuses)
+            words.append(orderStatusWord(status));
+        return words;
+    }();
     return statuses;
 }
 

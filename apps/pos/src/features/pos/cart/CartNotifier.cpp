@@ -209,7 +209,7 @@ void CartNotifier::setOrderType(const QString &orderType)
 void CartNotifier::setSalesChannel(const QString &id, const QString &name)
 {
     replace(m_state.copyWith({
-        .orderType = QStringLiteral("DELIVERY"),
+        .orderType = orderTypeWord(OrderType::delivery),
         .salesChannelId = id,
         .salesChannelName = name,
     }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/orders/OrderVocabulary.h"
 #include "features/pos/models/CartItem.h"
 
 #include <QDateTime>
@@ -18,7 +19,8 @@ struct CartState {
     // The open order this cart adds lines to, and its label for the cart header.
     std::optional<QString> attachedOrderId;
     std::optional<QString> attachedOrderLabel;
-    QString orderType = QStringLiteral("DINE_IN");
+    // The stored word: an attached order may bring one this program does not know.
+    QString orderType = orderTypeWord(OrderType::dineIn);
     std::optional<QString> salesChannelId;
     std::optional<QString> salesChannelName;
     // Absent means the guest count has not been asked yet.
