@@ -89,7 +89,9 @@ TEST(PinCredential, OneCheckCostsAboutFiftyToOneHundredMilliseconds)
     // Loose bounds: a shared build machine can be slower, but a check that is
     // nearly free means the round count was lost.
     EXPECT_GE(ms, 10);
+#ifndef VELMORA_SANITIZED_BUILD
     EXPECT_LE(ms, 2000);
+#endif
 }
 
 TEST(CachedStaff, JsonRoundTripKeepsFieldsAndKeyOrder)
