@@ -3,8 +3,14 @@
 #include "core/storage/AppSecureStorage.h"
 
 #include "FakeBackend.h"
+#include "HttpRoute.h"
 #include "TempHome.h"
 
+#include "core/support/DiagnosticsLog.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <QCoroTask>
@@ -80,15 +86,22 @@ TEST(ApiBaseTest, NormalisesTheConfiguredAddress)
             << c.configured;
 }
 
-TEST(ApiBaseTest, CredentialsTravelOnlyOverHttpsOrToThisMachine)
+TEST(ApiBaseTest, RequestsGoOnlyOverHttpsOrToThisMachine)
 {
-    EXPECT_TRUE(mayCarryCredentials(QUrl("https://srv.example/api/v1")));
-    EXPECT_TRUE(mayCarryCredentials(QUrl("http://127.0.0.1:8080/api/v1")));
-    EXPECT_TRUE(mayCarryCredentials(QUrl("http://localhost/api/v1")));
-    EXPECT_TRUE(mayCarryCredentials(QUrl("http://[::1]:9/api/v1")));
-    EXPECT_FALSE(mayCarryCredentials(QUrl("http://srv.example/api/v1")));
-    EXPECT_FALSE(mayCarryCredentials(QUrl("http://192.168.1.10/api/v1")));
-    EXPECT_FALSE(mayCarryCredentials(QUrl("http://127.0.0.1.evil.example/api/v1")));
+    const std::pair<const char *, bool> cases[] = {
+        {"https://srv.example/api/v1", true},       {"HTTPS://srv.example/api/v1", true},
+        {"http://127.0.0.1:8080/api/v1", true},     {"http://127.8.9.10/api/v1", true},
+        {"http://localhost/api/v1", true},          {"http://LocalHost:3000/api/v1", true},
+        {"http://[::1]:9/api/v1", true},            {"http://srv.example/api/v1", false},
+        {"http://192.168.1.10/api/v1", false},      {"http://127.0.0.1.evil.example/api/v1", false},
+        {"http://localhost.evil.example/api/v1", false}, {"http://[::2]/api/v1", false},
+        {"ftp://srv.example/api/v1", false},        {"srv.example/api/v1", false},
+    };
+    for (const auto &[address, allowed] : cases)
+        EXPECT_EQ(maySendTo(QUrl(QString::fromLatin1(address))), allowed) << address;
+
+    EXPECT_EQ(serverAddressOf(QUrl("http://user:pw@pos.example.test:8080/api/v1/auth/login?x=1#f")),
+              "http://pos.example.test:8080");
 }
 
 TEST_F(ApiClientTest, AddsTokenAndTenantExceptOnOpenPaths)
@@ -221,6 +234,67 @@ TEST_F(ApiClientTest, UnauthorisedWithoutRefreshTokenOrFromRefreshItselfIsNotRef
     EXPECT_EQ(failureOf(client->post("/auth/refresh", QJsonObject{{"refreshToken", "x"}})).status(), 401);
     EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/refresh"), 1);
     EXPECT_EQ(stored("refresh_token"), "r");
+}
+
+TEST_F(ApiClientTest, NothingIsSentInClearToAnotherMachine)
+{
+    store("access_token", "tok");
+    store("refresh_token", "r-tok");
+    store("tenant_id", "t-1");
+    const QString server = QStringLiteral("http://pos.example.test:%1").arg(backend.port());
+    HttpRoute route(backend.port());
+    {
+        // The address does lead to the fake back end: a bare client's request arrives.
+        QNetworkAccessManager bare;
+        std::unique_ptr<QNetworkReply> reply(bare.get(QNetworkRequest(QUrl(server + "/api/v1/probe"))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(5000));
+        ASSERT_EQ(backend.countOf("GET", "/api/v1/probe"), 1);
+        backend.clearRequests();
+    }
+
+    ApiClient insecure(server + QStringLiteral("/api/v1"));
+    const ApiException pin = failureOf(insecure.post("/auth/login", QJsonObject{{"pin", "2468"}}));
+    const ApiException password = failureOf(insecure.post(
+        "/auth/login", QJsonObject{{"brandSlug", "deniz"}, {"email", "owner@deniz.az"}, {"password", "s3cret"}}));
+    const ApiException refresh = failureOf(insecure.post("/auth/refresh", QJsonObject{{"refreshToken", "r-tok"}}));
+    const ApiException data = failureOf(insecure.get("/orders", {}, ApiRequestOptions::silent()));
+    EXPECT_TRUE(backend.requests().isEmpty()) << "a request reached the network";
+
+    for (const ApiException *failure : {&pin, &password, &refresh, &data}) {
+        EXPECT_EQ(failure->kind(), ApiErrorKind::insecureAddress);
+        EXPECT_FALSE(failure->status().has_value());
+        EXPECT_TRUE(QString::fromUtf8(failure->what()).contains(server)) << failure->what();
+        const QString friendly = failure->extra().value("friendlyMessage").toString();
+        EXPECT_TRUE(friendly.contains(server)) << friendly.toStdString();
+        EXPECT_FALSE(friendly.contains("api/v1")) << friendly.toStdString();
+    }
+    EXPECT_TRUE(data.isSilent());
+
+    // The diagnostics log says why.
+    bool logged = false;
+    for (const DiagEntry &entry : DiagnosticsLog::instance().entries())
+        logged = logged || (entry.category == "network" && entry.details.value_or(QString()).contains(server));
+    EXPECT_TRUE(logged);
+    // The stored tokens are left as they were.
+    EXPECT_EQ(stored("access_token"), "tok");
+    EXPECT_EQ(stored("refresh_token"), "r-tok");
+}
+
+TEST_F(ApiClientTest, PlainHttpToThisMachineStillWorks)
+{
+    store("access_token", "tok");
+    backend.onJson("POST", "/api/v1/auth/login", 200, QJsonObject{{"ok", true}});
+    backend.onJson("GET", "/api/v1/orders", 200, QJsonArray{});
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        backend.clearRequests();
+        ApiClient local(QStringLiteral("http://%1:%2/api/v1").arg(host).arg(backend.port()));
+        EXPECT_EQ(QCoro::waitFor(local.post("/auth/login", QJsonObject{{"pin", "2468"}})).toObject().value("ok"), true)
+            << host.toStdString();
+        QCoro::waitFor(local.get("/orders"));
+        EXPECT_EQ(backend.requestsTo("/api/v1/auth/login").value(0).json().value("pin").toString(), "2468");
+        EXPECT_EQ(backend.requestsTo("/api/v1/orders").value(0).header("Authorization"), "Bearer tok");
+    }
 }
 
 TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)

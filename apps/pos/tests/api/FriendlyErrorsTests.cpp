@@ -72,6 +72,10 @@ TEST(FriendlyApiErrorTest, KindsAndOtherErrors)
     EXPECT_EQ(friendlyApiError(ofKind(ApiErrorKind::badCertificate)),
               "🔒 Server sertifikatı yanlışdır. Orvanta dəstəyə müraciət edin.");
     EXPECT_EQ(friendlyApiError(ofKind(ApiErrorKind::cancelled)), "Əməliyyat ləğv edildi.");
+    EXPECT_EQ(friendlyApiError(ApiException(ApiErrorKind::insecureAddress, {}, "POST",
+                                            QUrl("http://u:p@pos.example:8080/api/v1/auth/login"))),
+              "🔒 Server ünvanı http://pos.example:8080 https deyil: PIN, parol və məlumatlar ona açıq "
+              "göndərilmir. Server ünvanını https ilə təyin edin.");
     EXPECT_EQ(friendlyApiError(ofKind(ApiErrorKind::unknown, "Failed HOST Lookup: x")),
               "📡 İnternet bağlantısı yoxdur. Şəbəkəyə qoşulduğunuzdan əmin olun.");
     EXPECT_EQ(friendlyApiError(ofKind(ApiErrorKind::unknown, "weird"), QStringLiteral("fb")), "fb");
@@ -119,6 +123,11 @@ TEST(DescribeErrorTest, RecordsPerFailure)
          FriendlyIcon::errorCircle, "name empty, price < 0", "", FriendlyTone::danger, false},
         {"400 bare", answer(400), FriendlyIcon::errorCircle, "Operation failed", "Please try again.",
          FriendlyTone::danger, true},
+        {"plain http elsewhere",
+         ApiException(ApiErrorKind::insecureAddress, {}, "GET", QUrl("http://pos.example:8080/api/v1/orders")),
+         FriendlyIcon::padlock, "Server address is not secure",
+         "Nothing was sent to http://pos.example:8080: it is not an https address. Set an https server address.",
+         FriendlyTone::danger, false},
     };
     for (const auto &c : cases) {
         const FriendlyError record = describeError(c.error, en);

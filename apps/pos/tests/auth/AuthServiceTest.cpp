@@ -2,6 +2,8 @@
 
 #include "core/auth/PinCredential.h"
 
+#include "HttpRoute.h"
+
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -317,6 +319,37 @@ TEST_F(AuthServiceTest, UnreachableServerAllowsTheOfflineSignIn)
     EXPECT_TRUE(state().isSignedIn());
     EXPECT_EQ(state().role, "MANAGER");
     EXPECT_FALSE(state().lastError.has_value());
+}
+
+TEST_F(AuthServiceTest, SignInToAPlainHttpServerElsewhereSendsNothingAndSaysWhy)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "MANAGER"));
+    backend.onJson("GET", apiPath("/public/brands/check"), 200, QJsonObject{{"data", QJsonObject{{"name", "N"}}}});
+    const QString server = QStringLiteral("http://pos.example.test:%1").arg(backend.port());
+    HttpRoute route(backend.port()); // the address leads to the fake back end
+    service.reset();
+    cache.reset();
+    api = std::make_unique<ApiClient>(server + QStringLiteral("/api/v1"));
+    cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
+    service = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+
+    const PinLoginResult pin = pinLogin("2468");
+    EXPECT_FALSE(pin.succeeded());
+    EXPECT_TRUE(pin.mayTryOffline()) << "the server was never asked";
+    ASSERT_TRUE(state().lastError.has_value());
+    EXPECT_TRUE(state().lastError->contains(server)) << state().lastError->toStdString();
+
+    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("owner@nergiz.az", "s3cret")));
+    ASSERT_TRUE(state().lastError.has_value());
+    EXPECT_TRUE(state().lastError->contains(server)) << state().lastError->toStdString();
+
+    EXPECT_FALSE(QCoro::waitFor(service->checkBrand("nergiz")));
+    ASSERT_TRUE(state().lastError.has_value());
+    EXPECT_TRUE(state().lastError->contains(server)) << state().lastError->toStdString();
+
+    EXPECT_TRUE(backend.requests().isEmpty()) << "a request reached the network";
+    EXPECT_FALSE(stored("access_token").has_value());
 }
 
 TEST_F(AuthServiceTest, OfflineSignInUsesTheCacheEntryBeforeTheLastSignIn)

@@ -1,9 +1,14 @@
+#include "EscPosDecoder.h"
+#include "QtPrinters.h"
+
 #include "core/hardware/printer/EscPosGenerator.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -67,31 +72,96 @@ TEST(EscPosGenerator, RowPlacesColumnsOnTheTwelveUnitGrid)
               bytes({0x1B, '$', 0, 0, 0x1C, '.', 'a', 0x1B, '$', 0x73, 0x01, 0x1C, '.', 'b', 0x0A}));
 }
 
-TEST(EscPosGenerator, RowCarriesLongTextToTheNextLine)
+// Each printed line as its texts with the character width each prints at
+// ("24.00@2"), the pieces of a row joined by " | ".
+QStringList shaped(const QByteArray &bytes)
 {
-    AsciiGenerator g(PaperSize::Mm58);
+    static const QRegularExpression token(QStringLiteral("\\{([^}]*)\\}|([^{]+)"));
+    static const QRegularExpression size(QStringLiteral("^[1-8]x([1-8])$"));
+    QStringList out;
+    int width = 1; // a new generator starts at normal size
+    for (const QString &line : decodeEscPos(bytes)) {
+        QStringList pieces;
+        auto it = token.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (!m.captured(2).isEmpty()) {
+                pieces.append(m.captured(2) + QLatin1Char('@') + QString::number(width));
+            } else if (const QRegularExpressionMatch sized = size.match(m.captured(1)); sized.hasMatch()) {
+                width = sized.captured(1).toInt();
+            }
+        }
+        out.append(pieces.join(QStringLiteral(" | ")));
+    }
+    return out;
+}
+
+TEST(EscPosGenerator, ValuesStayWholeAndLongTextsWrapAtBlanks)
+{
     PrintStyle big;
     big.bold = true;
     big.height = 2;
     big.width = 2;
     PrintStyle bigRight = big;
     bigRight.align = PrintAlign::Right;
-    // An 8-unit column of double-width characters holds 10 on 58 mm paper.
-    const QByteArray out = g.row({{"Lülə kabab x2", 8, big}, {"24.00", 4, bigRight}});
-    const QByteArray first = out.left(out.indexOf('\n') + 1);
-    const QByteArray second = out.mid(first.size());
-    EXPECT_TRUE(first.contains("Lule kabab"));
-    EXPECT_TRUE(first.contains("24.00"));
-    EXPECT_FALSE(first.contains("x2"));
-    EXPECT_TRUE(second.startsWith(bytes({0x1B, '$', 0, 0, 0x1B, 'a', '0', 0x1C, '.', 'x', '2'})));
-    EXPECT_TRUE(second.endsWith('\n'));
-    EXPECT_EQ(out.count('\n'), 2);
+    PrintStyle plainRight;
+    plainRight.align = PrintAlign::Right;
+    PrintStyle bigCentre = big;
+    bigCentre.align = PrintAlign::Center;
 
-    // No blank to break at: a hard break at the column's edge, nothing lost.
-    AsciiGenerator h(PaperSize::Mm58);
-    const QByteArray hard = h.row({{QString(25, QLatin1Char('w')), 4, {}}, {"", 8, {}}});
-    EXPECT_EQ(hard.count('w'), 25);
-    EXPECT_EQ(hard.count('\n'), 3); // 10 + 10 + 5 characters
+    struct Case {
+        const char *what;
+        PaperSize paper;
+        std::function<QByteArray(EscPosGenerator &)> make;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a name too wide at double width but not at normal width", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.row({{"Lülə kabab x2", 8, big}, {"24.00", 4, bigRight}}); },
+         {"Lule kabab x2@1 | 24.00@2"}},
+        {"an amount in the narrow column", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.row({{"Ev", 8, big}, {"167.50", 4, bigRight}}); },
+         {"Ev@2 | 167.50@1"}},
+        {"a 58 mm total with its currency", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.row({{"Cəm", 6, big}, {"167.50 AZN", 6, bigRight}}); },
+         {"Cem@2 | 167.50 AZN@1"}},
+        {"an 80 mm total from 10000 up", PaperSize::Mm80,
+         [&](EscPosGenerator &g) { return g.row({{"YEKUN", 6, big}, {"10000.00 AZN", 6, bigRight}}); },
+         {"YEKUN@2 | 10000.00 AZN@1"}},
+        {"a label with a blank in it", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.row({{"Çek №:", 4, big}, {"1042", 8, plainRight}}); },
+         {"Cek No:@1 | 1042@1"}},
+        {"a long name wraps at blanks at double width beside a whole amount", PaperSize::Mm58,
+         [&](EscPosGenerator &g) {
+             return g.row({{"Ev sayağı qoyun əti ilə badımcan", 8, big}, {"167.50", 4, bigRight}});
+         },
+         {"Ev sayagi@2 | 167.50@1", "qoyun eti@2", "ile@2", "badimcan@2"}},
+        {"a word too wide at double width: the column goes to normal width", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.row({{"Sarımsaqlı-nanəli qatıq sousu ilə", 8, big}, {"1.50", 4, bigRight}}); },
+         {"Sarimsaqli-naneli@1 | 1.50@2", "qatiq sousu ile@1"}},
+        {"only a word longer than the whole column is cut", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.row({{QString(25, QLatin1Char('w')), 4, {}}, {"", 8, {}}}); },
+         {"wwwwwwwwww@1", "wwwwwwwwww@1", "wwwww@1"}},
+        {"a heading a little too wide for double width", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.text("== Əsas Mətbəx ==", bigCentre); },
+         {"== Esas Metbex ==@1"}},
+        {"a long note stays big and wraps at blanks", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.text("** QEYD: Qapı kodu 45, zəng etməyin **", big); },
+         {"** QEYD: Qapi@2", "kodu 45, zeng@2", "etmeyin **@2"}},
+        {"an indented line keeps its indent and breaks after it", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.text("  + Qatığı ayrıca qabda, sarımsaqlı və nanəli verin"); },
+         {"  + Qatigi ayrica qabda,@1", "sarimsaqli ve naneli verin@1"}},
+        {"blanks at a break are dropped, not printed as a line", PaperSize::Mm58,
+         [&](EscPosGenerator &g) { return g.text(QStringLiteral("abc") + QString(40, QLatin1Char(' '))); },
+         {"abc@1"}},
+        {"an empty text is one empty line", PaperSize::Mm80,
+         [&](EscPosGenerator &g) { return g.text(QString(), big); },
+         {""}},
+    };
+    for (const Case &c : cases) {
+        AsciiGenerator g(c.paper);
+        EXPECT_EQ(shaped(c.make(g)), c.lines) << c.what;
+    }
 }
 
 TEST(EscPosGenerator, RowRefusesWidthsThatDoNotMakeTwelve)

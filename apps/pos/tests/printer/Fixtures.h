@@ -151,6 +151,24 @@ inline ReceiptInput longName()
     return in;
 }
 
+// Five-digit amounts everywhere: lines, discount, VAT, totals, tip and payment.
+inline ReceiptInput largeTotal()
+{
+    ReceiptInput in;
+    in.order = order(QStringLiteral("b2b2b2b2-5555-4666-8777-88889999aaaa"), QStringLiteral("1048"),
+                     QStringLiteral("DINE_IN"));
+    in.lines = {line(QStringLiteral("Banket menyusu"), 40, 10000.0), line(QStringLiteral("Şərab"), 5, 1250.0)};
+    in.order.subtotal = 11250.0;
+    in.order.discountAmount = 1250.0;
+    in.order.vatAmount = 1525.42;
+    in.order.totalAmount = 10000.0;
+    in.payments = {{QStringLiteral("CARD"), 10000.0}};
+    in.tip = 500.0;
+    in.restaurant = restaurant();
+    in.tableLabel = QStringLiteral("Banket zalı");
+    return in;
+}
+
 // Azerbaijani and Russian letters in names, note, modifiers and waiter.
 inline ReceiptInput letters()
 {

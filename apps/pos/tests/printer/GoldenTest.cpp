@@ -100,6 +100,7 @@ const std::vector<GoldenCase> &cases()
          }},
         {"receipt_long_name", {}, [](ReceiptBuilder &b) { return receipt(b, longName()); }},
         {"receipt_letters", {}, [](ReceiptBuilder &b) { return receipt(b, letters()); }},
+        {"receipt_large_total", {}, [](ReceiptBuilder &b) { return receipt(b, largeTotal()); }},
         {"receipt_dine_in_unified", {true, true}, [](ReceiptBuilder &b) { return receipt(b, dineIn()); }},
         {"receipt_compact_no_emphasis", {false, false}, [](ReceiptBuilder &b) {
              ReceiptLayout layout;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 ReceiptBuilder builder(bool unified = false, bool emphasis = true)
@@ -127,7 +129,7 @@ TEST(KitchenTicket, QuantitiesSwitchesAndChefNotes)
     EXPECT_TRUE(full.contains("Ofisiant: Aysel"));
     EXPECT_TRUE(full.contains("Plov x2"));
     EXPECT_TRUE(full.contains("Qoz x1.50"));
-    EXPECT_EQ(full.count(QString(40, QLatin1Char('.'))), 3);
+    EXPECT_EQ(full.count(QString(32, QLatin1Char('.'))), 3); // a full 58 mm line each
     EXPECT_TRUE(full.contains("Qeyd:"));
     EXPECT_FALSE(full.contains("!! TEZ !!"));
     EXPECT_EQ(full.last(), "{cut}");
@@ -147,6 +149,22 @@ TEST(KitchenTicket, QuantitiesSwitchesAndChefNotes)
     EXPECT_FALSE(lean.contains("Qeyd:"));
     EXPECT_TRUE(lean.contains("!! TEZ !!"));
     EXPECT_EQ(lean.last(), "{feed 2}");
+}
+
+TEST(KitchenTicket, ChefNoteLinesStayWithinTheSettingsRange)
+{
+    const std::pair<int, int> cases[] = {
+        {0, 0}, {1, 1}, {PrintLayoutSettings::kMaxChefNoteLines, PrintLayoutSettings::kMaxChefNoteLines},
+        {3000, PrintLayoutSettings::kMaxChefNoteLines}, {INT_MAX, PrintLayoutSettings::kMaxChefNoteLines},
+        {-5, 0}, {INT_MIN, 0},
+    };
+    for (const auto &[asked, printed] : cases) {
+        KotLayout layout;
+        layout.chefNoteLines = asked;
+        const QStringList lines = kotLines(orderWithNote(std::nullopt), layout);
+        EXPECT_EQ(lines.count(QString(32, QLatin1Char('.'))), printed) << asked;
+        EXPECT_EQ(lines.contains("Qeyd:"), printed > 0) << asked;
+    }
 }
 
 TEST(KitchenTicket, EmptyTableLabelAndWaiterStillPrint)
@@ -178,7 +196,7 @@ TEST(KitchenTicket, WaiterTicketSourceNoteAndCashierTotal)
     t.sourceNote = ReceiptBuilder::waiterSourceNote();
     ReceiptBuilder b = builder();
     const QStringList kitchen = printedLines(b.buildKotRaw(t, {}));
-    EXPECT_TRUE(kitchen.contains("- Ofisiant Proqrami ile gonderilib -"));
+    EXPECT_TRUE(kitchen.join(' ').contains("- Ofisiant Proqrami ile gonderilib -"));
     EXPECT_FALSE(kitchen.join('\n').contains("CEMI"));
 
     t.total = 11.4;

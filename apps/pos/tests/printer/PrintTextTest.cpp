@@ -27,16 +27,18 @@ TEST(PrintText, TransliteratesToAscii)
         {QStringLiteral("12.50 ₼"), QStringLiteral("12.50 AZN")},
         {QStringLiteral("Çek №:"), QStringLiteral("Cek No:")},
         {QStringLiteral("  📝 "), QStringLiteral("  ? ")},
-        {QStringLiteral("═"), QStringLiteral("?")},
+        {QStringLiteral("═ ÖDƏNMƏMİŞ ═"), QStringLiteral("= ODENMEMIS =")},
+        {QStringLiteral("┌─┬─┐│║╔═╗╭╮╰╯├┼┤└┴┘╌╎╴╵╱╲╳━┃"), QStringLiteral("+-+-+||+=+++++++++++-|-|/\\X-|")},
         {QStringLiteral("Борщ"), QStringLiteral("????")},
         {QStringLiteral("شاي"), QStringLiteral("???")},
         {loneHigh, QStringLiteral("ab?")},
         {loneLow, QStringLiteral("?x")},
         {QString(), QString()},
-        {QStringLiteral("plain ASCII\t{x}\n"), QStringLiteral("plain ASCII\t{x}\n")},
+        {QStringLiteral("plain ASCII {x} ~"), QStringLiteral("plain ASCII {x} ~")},
         {QStringLiteral("Straße Æsop"), QStringLiteral("Strasse AEsop")},
         {QStringLiteral("«a» “b” ‘c’ a—b–c …"), QStringLiteral("\"a\" \"b\" 'c' a-b-c ...")},
-        {QStringLiteral("5 · Zal • 2×3 ÷ ±1 20°"), QStringLiteral("5 - Zal * 2x3 / +/-1 20deg")},
+        {QStringLiteral("5 · Zal • 2×3 ÷ ±1 20°"), QStringLiteral("5 . Zal * 2x3 / +/-1 20deg")},
+        {QStringLiteral("●‣◦⁃∙"), QStringLiteral("*>o-.")},
         {QStringLiteral("→←≤≥≠✓✔✗✘⚠"), QStringLiteral("-><-<=>=!=vvxx!")},
         {QStringLiteral("€£¥₺¢©®™"), QStringLiteral("EURGBPJPYTRYc(c)(r)(tm)")},
         {QStringLiteral("àáâãäå ÀÁÂÃÄÅ ñÑ ýÿÝ øØ"), QStringLiteral("aaaaaa AAAAAA nN yyY oO")},
@@ -46,9 +48,32 @@ TEST(PrintText, TransliteratesToAscii)
         EXPECT_EQ(PrintText::ascii(c.in).toStdString(), c.out.toStdString()) << c.in.toStdString();
 }
 
+TEST(PrintText, ControlCharactersBecomeBlanks)
+{
+    // Every C0 control, DEL and every C1 control, alone and inside a word; the
+    // Unicode line and paragraph separators likewise.
+    std::vector<char32_t> controls;
+    for (char32_t c = 0; c < 0x20; ++c)
+        controls.push_back(c);
+    for (char32_t c = 0x7F; c <= 0x9F; ++c)
+        controls.push_back(c);
+    controls.push_back(0x2028);
+    controls.push_back(0x2029);
+    for (char32_t c : controls) {
+        const QString control = QString::fromUcs4(&c, 1);
+        EXPECT_EQ(PrintText::ascii(control), " ") << "U+" << std::hex << unsigned(c);
+        EXPECT_EQ(PrintText::ascii("a" + control + "b"), "a b") << "U+" << std::hex << unsigned(c);
+    }
+    // Printer commands lose their introducer and print as text.
+    const QString drawer = QChar(0x1B) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA);
+    EXPECT_EQ(PrintText::ascii(drawer), " p  u");
+    const QString cutAndReset = QChar(0x1D) + QStringLiteral("V0") + QChar(0x1B) + QStringLiteral("@\r\n");
+    EXPECT_EQ(PrintText::ascii(cutAndReset), " V0 @  ");
+}
+
 TEST(PrintText, TableHoldsEveryListedCodePoint)
 {
-    EXPECT_EQ(PrintText::tableSize(), 103);
+    EXPECT_EQ(PrintText::tableSize(), 110);
 }
 
 TEST(PrintText, ContentItemsGetOnlyTheirTextTransliterated)

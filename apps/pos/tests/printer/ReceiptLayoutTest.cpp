@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "Fixtures.h"
 
+#include "core/hardware/printer/PrintFormat.h"
 #include "core/hardware/printer/ReceiptBuilder.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 
@@ -113,12 +114,12 @@ TEST(Receipt, HeaderOrderFactsAndLines)
     EXPECT_TRUE(hasLine(lines, "Cek No: | 1042"));
     EXPECT_TRUE(hasLine(lines, "Tarix: | 01.06.2024 13:45"));
     EXPECT_TRUE(hasLine(lines, "Tip: | RESTORANDA"));
-    EXPECT_TRUE(hasLine(lines, "Masa: | 5 - Zal"));
+    EXPECT_TRUE(hasLine(lines, "Masa: | 5 . Zal"));
     EXPECT_TRUE(hasLine(lines, "Ofisiant: | Leyla Memmedova"));
     EXPECT_TRUE(hasLine(lines, "Lule kabab x2 | 24.00"));
     EXPECT_TRUE(hasLine(lines, "  + Acili sous  1.50"));
     EXPECT_TRUE(hasLine(lines, "  + Sogansiz"));
-    EXPECT_TRUE(hasLine(lines, "  ? Az duzlu"));
+    EXPECT_TRUE(hasLine(lines, "  * Az duzlu"));
     EXPECT_TRUE(hasLine(lines, "Ag pendir x0.25 | 3.75"));
     EXPECT_TRUE(hasLine(lines, "Endirim | -2.50 AZN"));
     EXPECT_TRUE(hasLine(lines, "EDV | 4.31 AZN"));
@@ -129,7 +130,7 @@ TEST(Receipt, HeaderOrderFactsAndLines)
     EXPECT_TRUE(hasLine(lines, "  Kart | 20.00 AZN"));
     EXPECT_TRUE(hasLine(lines, "  Nagd | 8.25 AZN"));
     EXPECT_TRUE(hasLine(lines, "Tesekkur edirik!"));
-    EXPECT_FALSE(anyStartsWith(lines, "?"));        // no unpaid mark on a paid order
+    EXPECT_FALSE(hasLine(lines, "= ODENMEMIS ="));  // no unpaid mark on a paid order
     EXPECT_FALSE(anyStartsWith(lines, "E-KASSA"));  // no fiscal id
     EXPECT_FALSE(anyStartsWith(lines, "*** CATDIRILMA"));
     EXPECT_EQ(lines.last(), "{cut}");
@@ -205,15 +206,15 @@ TEST(Receipt, UnpaidMarkOnlyWithoutPayments)
     ReceiptInput unpaid = fixtures::takeaway();
     unpaid.payments.clear();
     const QStringList marked = printReceipt(unpaid);
-    EXPECT_TRUE(hasLine(marked, "? ODENMEMIS ?"));
+    EXPECT_TRUE(hasLine(marked, "= ODENMEMIS ="));
     EXPECT_FALSE(hasLine(marked, "Odenis:"));
 
     ReceiptLayout off;
     off.showUnpaidStatus = false;
-    EXPECT_FALSE(hasLine(printReceipt(unpaid, off), "? ODENMEMIS ?"));
+    EXPECT_FALSE(hasLine(printReceipt(unpaid, off), "= ODENMEMIS ="));
 
     const QStringList paid = printReceipt(fixtures::takeaway());
-    EXPECT_FALSE(hasLine(paid, "? ODENMEMIS ?"));
+    EXPECT_FALSE(hasLine(paid, "= ODENMEMIS ="));
     EXPECT_TRUE(hasLine(paid, "Odenis:"));
 }
 
@@ -261,7 +262,7 @@ TEST(Receipt, FeedbackQrWithTheOrderId)
     const QString id = fixtures::takeaway().order.id;
     EXPECT_TRUE(hasLine(lines, QStringLiteral("{qr store \"https://f.example/%1?again=%1\"}").arg(id)));
     EXPECT_TRUE(hasLine(lines, "{qr ec L}"));
-    EXPECT_TRUE(hasLine(lines, "QR kodu skan et - Rey bildirin"));
+    EXPECT_TRUE(hasLine(lines, "QR kodu skan et . Rey bildirin"));
 
     layout.feedbackQrUrl = QStringLiteral("   ");
     EXPECT_FALSE(printReceipt(fixtures::takeaway(), layout).join('\n').contains("{qr"));
@@ -273,7 +274,7 @@ TEST(Receipt, FeedbackQrWithTheOrderId)
 TEST(Receipt, DeliverySourceLine)
 {
     const QStringList lines = printReceipt(fixtures::delivery());
-    EXPECT_TRUE(hasLine(lines, "*** CATDIRILMA - WOLT ***"));
+    EXPECT_TRUE(hasLine(lines, "*** CATDIRILMA . WOLT ***"));
     EXPECT_TRUE(hasLine(lines, "Tip: | WOLT"));
     EXPECT_TRUE(hasLine(lines, "  + Elave pendir  2.00"));
     EXPECT_TRUE(hasLine(lines, "  WOLT_PAY | 16.00 AZN"));
@@ -295,6 +296,38 @@ TEST(Receipt, BrokenModifierListsPrintWhatCanBeRead)
     EXPECT_EQ(lines.at(a + 4), "D x1 | 1.00");
     EXPECT_EQ(lines.at(a + 5), "  +   2.00");
     EXPECT_EQ(lines.at(a + 6), "  + 7");
+}
+
+TEST(PrintFormat, AmountsAreRoundedToCentsBeforeTheyPrint)
+{
+    const std::pair<double, const char *> money[] = {
+        {167.5, "167.50"}, {10000, "10000.00"}, {-2.5, "-2.50"}, {0.999, "1.00"},
+        {-0.001, "0.00"},  {-0.004, "0.00"},   {-1e-12, "0.00"}, {-0.0, "0.00"},
+    };
+    for (const auto &[value, text] : money)
+        EXPECT_EQ(printMoney(value), text) << value;
+    const std::pair<double, const char *> quantities[] = {
+        {2, "2"}, {0.25, "0.25"}, {1.999, "2"}, {-0.001, "0"}, {1.5, "1.50"},
+    };
+    for (const auto &[value, text] : quantities)
+        EXPECT_EQ(printQuantity(value), text) << value;
+}
+
+TEST(Receipt, TinyNegativeAmountsPrintAsZero)
+{
+    ReceiptInput in = fixtures::takeaway();
+    in.lines = {fixtures::line("Su", 1, -0.001)};
+    in.order.subtotal = -0.003;
+    in.order.discountAmount = 0.002;
+    in.order.totalAmount = -0.004;
+    in.payments = {{QStringLiteral("CASH"), -0.001}};
+    for (PaperSize paper : {PaperSize::Mm58, PaperSize::Mm80}) {
+        ReceiptBuilder b(paper, false, true);
+        const QStringList lines = printedLines(b.build(in, {}));
+        EXPECT_FALSE(lines.join('\n').contains("-0.00"));
+        EXPECT_TRUE(hasLine(lines, "Ara cem | 0.00 AZN"));
+        EXPECT_FALSE(anyStartsWith(lines, "Endirim")); // a discount that rounds to nothing
+    }
 }
 
 TEST(Receipt, RulesFollowThePaperWidth)

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <climits>
 #include <functional>
 
 namespace {
@@ -91,6 +92,10 @@ TEST_F(SettingsServiceTest, StoredTextsParseByTheRulesOfTheirKind)
         {"settings_service_charge", QStringLiteral("10"), [](auto &s) { return s.serviceChargePercent == 10.0; }, "whole as real"},
         {"settings_receipt_kot_chef_note_lines", QStringLiteral("x"), [](auto &s) { return s.kotChefNoteLines == 3; }, "bad whole gives 3"},
         {"settings_receipt_kot_chef_note_lines", QStringLiteral("2.5"), [](auto &s) { return s.kotChefNoteLines == 3; }, "fraction is no whole"},
+        {"settings_receipt_kot_chef_note_lines", QStringLiteral("3000"), [](auto &s) { return s.kotChefNoteLines == 3; }, "above the range gives 3"},
+        {"settings_receipt_kot_chef_note_lines", QStringLiteral("-1"), [](auto &s) { return s.kotChefNoteLines == 3; }, "below the range gives 3"},
+        {"settings_receipt_kot_chef_note_lines", QStringLiteral("10"), [](auto &s) { return s.kotChefNoteLines == 10; }, "top of the range"},
+        {"settings_receipt_kot_chef_note_lines", QStringLiteral("0"), [](auto &s) { return s.kotChefNoteLines == 0; }, "bottom of the range"},
         {"settings_report_hour_to", QStringLiteral("30"), [](auto &s) { return s.reportHourTo == 30; }, "no range check"},
         {"settings_report_hour_from", QStringLiteral("-2"), [](auto &s) { return s.reportHourFrom == -2; }, "negative whole"},
         {"settings_eod_hour", QStringLiteral(""), [](auto &s) { return s.eodCleanupHour == 4; }, "empty whole gives 4"},
@@ -171,6 +176,29 @@ TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForc
     EXPECT_EQ(stored(QStringLiteral("settings_name")), QStringLiteral("New"));
     EXPECT_EQ(stored(QStringLiteral("settings_footer")), QStringLiteral("old footer"));
     EXPECT_EQ(store->writtenKeys.size(), 8);
+}
+
+TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythingChanges)
+{
+    SettingsService service;
+    waitLoaded(service);
+    QSignalSpy changed(&service, &SettingsService::changed);
+    for (const qint64 lines : {qint64(PrintLayoutSettings::kMaxChefNoteLines) + 1, qint64(3000),
+                               qint64(PrintLayoutSettings::kMinChefNoteLines) - 1, qint64(INT_MAX) + 1}) {
+        store->writtenKeys.clear();
+        const std::exception_ptr failure =
+            waitForFailure(service.update(service.state().copyWith({.name = QStringLiteral("New"), .kotChefNoteLines = lines})));
+        ASSERT_TRUE(failure) << lines;
+        EXPECT_THROW(std::rethrow_exception(failure), std::invalid_argument);
+        EXPECT_EQ(service.state().kotChefNoteLines, 3) << lines;
+        EXPECT_EQ(service.state().name, QStringLiteral("Velmora")) << lines;
+        EXPECT_TRUE(store->writtenKeys.isEmpty()) << lines;
+        EXPECT_EQ(ThermalPrinterService::layoutSettings().kotChefNoteLines, 3) << lines;
+    }
+    EXPECT_EQ(changed.count(), 0);
+
+    QCoro::waitFor(service.update(service.state().copyWith({.kotChefNoteLines = PrintLayoutSettings::kMaxChefNoteLines})));
+    EXPECT_EQ(ThermalPrinterService::layoutSettings().kotChefNoteLines, PrintLayoutSettings::kMaxChefNoteLines);
 }
 
 TEST_F(SettingsServiceTest, UnreadableStoreKeepsTheDefaults)

@@ -10,6 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 AppSecureStorage &storage() { return AppSecureStorage::instance(); }
 DeviceConfigBackup &backup() { return DeviceConfigBackup::instance(); }
@@ -239,6 +243,47 @@ TEST_F(DeviceConfigBackupTest, RestoreStopsAtTheFirstFailureAndReportsTheCount)
     store->failWriteOfKey.clear();
     store->failEveryRead = true;
     EXPECT_EQ(restoreFromFile(), 0);
+}
+
+TEST_F(DeviceConfigBackupTest, RestoreFollowsTheFileOrderAndStopsAtTheFirstFailure)
+{
+    // Far from alphabetical; a non-device key and a nested value in between.
+    writeFile(R"({"settings_name": "Dəniz", "hardware.printer": {"mode": "net", "keys": ["a", "}"]},
+                  "access_token": "planted", "device_id": "pos-1", "brand_slug": "deniz",
+                  "device_name": "Kassa 1"})");
+    store->failWriteOfKey = QStringLiteral("brand_slug");
+    EXPECT_EQ(restoreFromFile(), 3);
+    EXPECT_EQ(store->writtenKeys,
+              QStringList({"settings_name", "hardware.printer", "device_id"}));
+    EXPECT_EQ(read(QStringLiteral("hardware.printer")), QStringLiteral(R"({"keys":["a","}"],"mode":"net"})"));
+    EXPECT_EQ(read(QStringLiteral("device_name")), std::nullopt) << "nothing after the failure";
+    EXPECT_EQ(read(QStringLiteral("access_token")), std::nullopt);
+
+    // Without the failure the rest follows, still in the file's order.
+    store->failWriteOfKey.clear();
+    store->writtenKeys.clear();
+    EXPECT_EQ(restoreFromFile(), 2);
+    EXPECT_EQ(store->writtenKeys, QStringList({"brand_slug", "device_name"}));
+}
+
+TEST_F(DeviceConfigBackupTest, FileIsOwnerOnlyAndAnOpenFileIsTightenedOnTheNextWrite)
+{
+#ifdef Q_OS_UNIX
+    const auto mode = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(backupPath()).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    write(QStringLiteral("brand_slug"), QStringLiteral("deniz"));
+    EXPECT_EQ(mode(), 0600);
+
+    // A file left readable by everyone (an older version, a copy by hand).
+    ASSERT_EQ(::chmod(QFile::encodeName(backupPath()).constData(), 0644), 0);
+    write(QStringLiteral("device_id"), QStringLiteral("pos-1"));
+    EXPECT_EQ(mode(), 0600);
+    EXPECT_EQ(fileObject().value(QStringLiteral("device_id")).toString(), QStringLiteral("pos-1"));
+#else
+    GTEST_SKIP() << "file modes are a Unix matter";
+#endif
 }
 
 TEST_F(DeviceConfigBackupTest, UnwritableFileIsIgnoredAndTheNextWriteCarriesTheValue)

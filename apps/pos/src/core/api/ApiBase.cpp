@@ -45,8 +45,14 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-bool mayCarryCredentials(const QUrl &url)
+bool maySendTo(const QUrl &url)
 {
     return url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0
         || isLoopbackHost(url.host());
+}
+
+QString serverAddressOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
 }

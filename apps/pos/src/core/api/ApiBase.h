@@ -18,6 +18,11 @@ QString configuredServerAddress();
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool isLoopbackHost(const QString &host);
 
-// Bearer and refresh tokens travel only over https, or to this machine (the
-// demo and the tests run a plain-HTTP server on the loopback interface).
-bool mayCarryCredentials(const QUrl &url);
+// Requests (PINs, passwords, tokens, orders) travel only over https, or to
+// this machine (the demo and the tests run a plain-HTTP server on the loopback
+// interface).
+bool maySendTo(const QUrl &url);
+
+// A server as people are shown it: scheme, host and port of the address, without
+// user name, password, path, query or fragment ("http://pos.example:8080").
+QString serverAddressOf(const QUrl &url);

@@ -208,12 +208,8 @@ QCoro::Task<> ApiClient::addCredentials(Prepared &request, const QString &path)
         // Without the store the request goes out bare; the server answers 401.
         qWarning() << "ApiClient: cannot read the credentials:" << error.what();
     }
-    if (accessToken && !accessToken->isEmpty()) {
-        if (mayCarryCredentials(request.url))
-            request.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
-        else
-            reportInsecureBase(request.url);
-    }
+    if (accessToken && !accessToken->isEmpty())
+        request.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
     if (tenantId && !tenantId->isEmpty())
         request.setHeader("X-Tenant-Id", tenantId->toUtf8());
 }
@@ -225,14 +221,28 @@ void ApiClient::reportInsecureBase(const QUrl &url)
     m_insecureReported = true;
     DiagnosticsLog::instance().add(
         QStringLiteral("network"), QStringLiteral("error"),
-        QStringLiteral("Server address is not https: sign-in tokens are not sent"),
-        QStringLiteral("The configured server %1 uses plain HTTP on a host that is not this machine; "
-                       "requests go out without the bearer token. Configure an https address.")
-            .arg(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString()));
+        QStringLiteral("Server address is not https: nothing is sent to it"),
+        QStringLiteral("The configured server %1 uses plain HTTP on a host that is not this machine, where "
+                       "PINs, passwords and tokens could be read on the way; every request to it is refused "
+                       "before it is sent. Configure an https address.")
+            .arg(serverAddressOf(url)));
 }
 
 QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manager, Prepared request)
 {
+    // The one place where requests leave the terminal: nothing goes out in clear
+    // to another machine, the sign-in and refresh bodies included.
+    if (!maySendTo(request.url)) {
+        reportInsecureBase(request.url);
+        Outcome refused;
+        refused.error = ApiException(ApiErrorKind::insecureAddress,
+                                     QStringLiteral("Not sent: the server address %1 is not https")
+                                         .arg(serverAddressOf(request.url)),
+                                     request.method, request.url);
+        refused.error->setExtra(request.options.extra);
+        co_return refused;
+    }
+
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
@@ -335,11 +345,6 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
     request.hasBody = true;
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("refreshToken"), refreshToken}})
                        .toJson(QJsonDocument::Compact);
-    if (!mayCarryCredentials(request.url)) {
-        reportInsecureBase(request.url);
-        co_return std::nullopt;
-    }
-
     const Outcome outcome = co_await perform(m_plainManager, request);
     if (outcome.error) {
         const std::optional<int> status = outcome.error->status();

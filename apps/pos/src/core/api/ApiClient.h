@@ -41,6 +41,9 @@ struct TokenRefreshFlight {
 // JSON (object, list or text); failures as ApiException with "friendlyMessage"
 // set in its extras.
 //
+// Nothing is sent to an address that is neither https nor this machine
+// (maySendTo): such a call fails at once with ApiErrorKind::insecureAddress,
+// its friendly message naming the address, and the diagnostics log says why.
 // On the way out a request gets the bearer token and "X-Tenant-Id" from the
 // secure store (not for sign-in, registration, refresh and health paths). A 401
 // triggers one token refresh shared by every request failing at that time,

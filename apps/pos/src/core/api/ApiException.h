@@ -18,6 +18,7 @@ enum class ApiErrorKind {
     badResponse, // an HTTP status that is not a success
     cancelled,
     connectionError,
+    insecureAddress, // refused before sending: plain http to a host that is not this machine
     unknown,
 };
 

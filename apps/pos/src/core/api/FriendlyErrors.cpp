@@ -1,5 +1,6 @@
 #include "core/api/FriendlyErrors.h"
 
+#include "core/api/ApiBase.h"
 #include "core/api/ApiException.h"
 
 #include <QJsonArray>
@@ -97,6 +98,10 @@ QString friendlyApiError(const std::exception &error, const std::optional<QStrin
         return QStringLiteral("Əməliyyat ləğv edildi.");
     case ApiErrorKind::connectionError:
         return QStringLiteral("📡 İnternet bağlantısı yoxdur. Wi-Fi və ya kabeli yoxlayın.");
+    case ApiErrorKind::insecureAddress:
+        return QStringLiteral("🔒 Server ünvanı %1 https deyil: PIN, parol və məlumatlar ona açıq göndərilmir. "
+                              "Server ünvanını https ilə təyin edin.")
+            .arg(serverAddressOf(api->url()));
     case ApiErrorKind::unknown:
         break;
     }
@@ -122,6 +127,10 @@ FriendlyError describeError(const std::exception &error, const Translations &t)
                 FriendlyTone::warning, true};
     case ApiErrorKind::badCertificate:
         return {FriendlyIcon::padlock, generic.title, generic.message, FriendlyTone::danger, true};
+    case ApiErrorKind::insecureAddress:
+        return {FriendlyIcon::padlock, t.t(QStringLiteral("err.insecureServer.title")),
+                t.t(QStringLiteral("err.insecureServer.msg")).arg(serverAddressOf(api->url())), FriendlyTone::danger,
+                false};
     case ApiErrorKind::cancelled:
         return {FriendlyIcon::circularArrow, generic.title, generic.message, FriendlyTone::warning, true};
     case ApiErrorKind::connectionError:

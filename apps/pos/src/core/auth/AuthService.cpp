@@ -297,6 +297,8 @@ QCoro::Task<bool> AuthService::checkBrand(QString slug)
     } catch (const ApiException &error) {
         if (error.status() == 404) {
             failure = kBrandNotFound;
+        } else if (error.kind() == ApiErrorKind::insecureAddress) {
+            failure = friendlyMessageOf(error);
         } else {
             const QJsonValue message = error.body().toObject().value(QLatin1String("message"));
             failure = message.isString() ? message.toString() : kBrandCheckFailed;

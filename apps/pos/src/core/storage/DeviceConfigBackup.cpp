@@ -1,6 +1,7 @@
 #include "core/storage/DeviceConfigBackup.h"
 
 #include "core/app/TerminalServices.h"
+#include "core/storage/JsonMembers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,22 +113,17 @@ QString textOf(const QJsonValue &value)
 }
 } // namespace
 
-const QMap<QString, QString> &DeviceConfigBackup::load()
+QList<QPair<QString, QString>> DeviceConfigBackup::readEntries()
 {
-    if (m_cache)
-        return *m_cache;
-    QMap<QString, QString> values;
+    QList<QPair<QString, QString>> entries;
     QFile file(filePath());
     if (file.exists()) {
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray text = file.readAll().trimmed();
             if (!text.isEmpty()) {
-                QJsonParseError error{};
-                const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-                if (error.error == QJsonParseError::NoError && document.isObject()) {
-                    const QJsonObject object = document.object();
-                    for (auto it = object.begin(); it != object.end(); ++it)
-                        values.insert(it.key(), textOf(it.value()));
+                if (const auto members = jsonObjectMembersInOrder(text)) {
+                    for (const auto &[key, value] : *members)
+                        entries.append({key, textOf(value)});
                 } else {
                     qCWarning(lcDeviceBackup) << "backup file is damaged; starting from an empty one";
                 }
@@ -136,6 +132,16 @@ const QMap<QString, QString> &DeviceConfigBackup::load()
             qCWarning(lcDeviceBackup) << "cannot read the backup file:" << file.errorString();
         }
     }
+    return entries;
+}
+
+const QMap<QString, QString> &DeviceConfigBackup::load()
+{
+    if (m_cache)
+        return *m_cache;
+    QMap<QString, QString> values;
+    for (const auto &[key, value] : readEntries())
+        values.insert(key, value);
     m_cache = values;
     return *m_cache;
 }
@@ -151,8 +157,16 @@ void DeviceConfigBackup::writeFile()
     // Written to a temporary file and renamed over the old one, so a crash in
     // the middle never leaves half a file behind.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDeviceBackup) << "cannot write the backup file:" << file.errorString();
+        return;
+    }
+    // Owner-only, also when an older file was readable by others: QSaveFile
+    // takes over the old file's mode, so it is set on every write, before
+    // anything is written. A file system without modes still gets the backup.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        qCWarning(lcDeviceBackup) << "cannot make the backup file owner-only:" << file.errorString();
+    if (file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
         // The cache keeps the new value; the next successful write carries it.
         qCWarning(lcDeviceBackup) << "cannot write the backup file:" << file.errorString();
     }
@@ -226,16 +240,18 @@ QCoro::Task<int> DeviceConfigBackup::restore(ReadOperation read, WriteOperation 
 {
     int written = 0;
     try {
-        const QMap<QString, QString> entries = load(); // a copy: writes below change the cache
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        // In the order of the file: a later key may depend on an earlier one
+        // having come back.
+        const QList<QPair<QString, QString>> entries = readEntries();
+        for (const auto &[key, value] : entries) {
             // The file is plain JSON in the documents folder: only device keys
             // may come back from it, never a token, a role or a PIN.
-            if (!isDeviceKey(it.key()))
+            if (!isDeviceKey(key))
                 continue;
-            const std::optional<QString> current = co_await read(it.key());
+            const std::optional<QString> current = co_await read(key);
             if (current && !current->isEmpty())
                 continue;
-            co_await write(it.key(), it.value());
+            co_await write(key, value);
             ++written;
         }
     } catch (const std::exception &error) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <QCoroTask>
@@ -16,6 +18,8 @@
 // profile, reinstalled system) gets its configuration back at the next start.
 // Secrets (tokens, PINs, staff data) are never device keys and never reach the
 // file.
+//
+// The file is readable and writable by its owner only (0600).
 //
 // All writes of the file run one after another on a serial chain, in the
 // order they were queued; a failed task never stops the ones after it.
@@ -37,7 +41,8 @@ public:
     // only when a device key is new or differs.
     QCoro::Task<> backupAll(QMap<QString, QString> all);
     // Copies the file's device keys into the store where the store holds no
-    // value or an empty one; returns how many were written. Never fails.
+    // value or an empty one, in the order they stand in the file, and stops at
+    // the first failure of the store; returns how many were written. Never fails.
     QCoro::Task<int> restore(ReadOperation read, WriteOperation write);
     // Ends when every write queued before it has run.
     QCoro::Task<> flush();
@@ -49,6 +54,9 @@ public:
     void resetForTests();
 
 private:
+    // The file's members as text, in the file's order; nothing when the file is
+    // absent, unreadable or damaged.
+    QList<QPair<QString, QString>> readEntries();
     const QMap<QString, QString> &load();
     void writeFile();
     class Gate;

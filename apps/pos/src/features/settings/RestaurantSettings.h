@@ -13,6 +13,8 @@
 // Kinds: TextKeep and Text are texts (an absent TextKeep key keeps the current
 // value, an absent Text key gives the default), OptText is text or none, Bool a
 // truth value, Real a 64-bit floating point number, Whole a 64-bit integer.
+// kotChefNoteLines has a range (PrintLayoutSettings::kMin/kMaxChefNoteLines)
+// that the settings service holds it to.
 // clang-format off
 #define VELMORA_RESTAURANT_SETTINGS_FIELDS(X) \
     X(TextKeep, name, "settings_name", QStringLiteral("Velmora")) \

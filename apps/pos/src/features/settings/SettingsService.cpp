@@ -8,8 +8,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
+
+namespace {
+bool chefNoteLinesInRange(qint64 lines)
+{
+    return lines >= PrintLayoutSettings::kMinChefNoteLines && lines <= PrintLayoutSettings::kMaxChefNoteLines;
+}
+} // namespace
 
 SettingsService::SettingsService(QObject *parent)
     : QObject(parent)
@@ -35,6 +43,11 @@ QCoro::Task<> SettingsService::load()
         co_return;
     }
     m_state = m_state.withStoredValues(stored);
+    if (!chefNoteLinesInRange(m_state.kotChefNoteLines)) {
+        qCWarning(lcSettings) << "stored chef-note lines" << m_state.kotChefNoteLines << "out of range; using"
+                              << RestaurantSettings{}.kotChefNoteLines;
+        m_state = m_state.copyWith({.kotChefNoteLines = RestaurantSettings{}.kotChefNoteLines});
+    }
     m_loaded = true;
     syncPrinterEmphasis();
     emit changed(m_state);
@@ -43,6 +56,12 @@ QCoro::Task<> SettingsService::load()
 
 QCoro::Task<> SettingsService::update(RestaurantSettings next)
 {
+    if (!chefNoteLinesInRange(next.kotChefNoteLines))
+        throw std::invalid_argument(QStringLiteral("chef-note lines must be %1 to %2, not %3")
+                                        .arg(PrintLayoutSettings::kMinChefNoteLines)
+                                        .arg(PrintLayoutSettings::kMaxChefNoteLines)
+                                        .arg(next.kotChefNoteLines)
+                                        .toStdString());
     m_state = std::move(next);
     emit changed(m_state);
     syncPrinterEmphasis();

@@ -24,6 +24,10 @@ public:
     // changed), hands the printing values to the printer service, then writes
     // all 57 keys in field order. A failed write fails the update at that key:
     // the state keeps the new record, later keys keep their old stored values.
+    // A record whose chef-note lines lie outside PrintLayoutSettings'
+    // kMinChefNoteLines..kMaxChefNoteLines fails the update with
+    // std::invalid_argument before anything changes (a stored value outside
+    // that range loads as the default).
     QCoro::Task<> update(RestaurantSettings next);
 
     // The sixteen printing values the receipt and ticket builders read.

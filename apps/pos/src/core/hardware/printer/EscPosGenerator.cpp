@@ -101,12 +101,67 @@ double EscPosGenerator::charDots(const PrintStyle &style) const
     return double(lineDots()) / charsPerLine() * clampSize(style.width);
 }
 
+int EscPosGenerator::roomFor(double dots, int width) const
+{
+    PrintStyle style;
+    style.width = width;
+    return std::max(1, int(std::floor(dots / charDots(style))));
+}
+
+EscPosGenerator::Fitted EscPosGenerator::fit(const QByteArray &text, double dots, int width) const
+{
+    width = clampSize(width);
+    if (text.size() <= roomFor(dots, width))
+        return {{text}, width};
+    // Narrower letters keep a value whole on one line, where that is enough.
+    if (width > 1 && text.size() <= roomFor(dots, 1))
+        return {{text}, 1};
+    // Longer texts wrap at blanks; at normal width when a word would not fit
+    // at the wide one. Only a word longer than a whole line is split.
+    qsizetype longestWord = 0;
+    for (const QByteArray &word : text.split(' '))
+        longestWord = std::max(longestWord, word.size());
+    if (width > 1 && longestWord > roomFor(dots, width))
+        width = 1;
+    const int room = roomFor(dots, width);
+
+    QList<QByteArray> lines;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (n - pos > room) {
+        // The last blank that leaves the line within the room, past any blanks
+        // the text starts with (they indent it).
+        qsizetype lead = pos;
+        while (lead < n && text.at(lead) == ' ')
+            ++lead;
+        qsizetype cutAt = text.lastIndexOf(' ', pos + room);
+        if (cutAt <= lead)
+            cutAt = pos + room;
+        qsizetype end = cutAt;
+        while (end > pos && text.at(end - 1) == ' ')
+            --end;
+        lines.append(text.mid(pos, end - pos));
+        pos = cutAt;
+        while (pos < n && text.at(pos) == ' ')
+            ++pos;
+    }
+    if (pos < n || lines.isEmpty())
+        lines.append(text.mid(pos));
+    return {lines, width};
+}
+
 QByteArray EscPosGenerator::text(const QString &text, const PrintStyle &style)
 {
-    QByteArray out = positionBytes(0);
-    out += styleBytes(style);
-    out += encode(text);
-    out.append(LF);
+    const Fitted fitted = fit(encode(text), lineDots(), style.width);
+    PrintStyle lineStyle = style;
+    lineStyle.width = fitted.width;
+    QByteArray out;
+    for (const QByteArray &line : fitted.lines) {
+        out += positionBytes(0);
+        out += styleBytes(lineStyle);
+        out += line;
+        out.append(LF);
+    }
     return out;
 }
 
@@ -121,48 +176,42 @@ QByteArray EscPosGenerator::row(const QList<PrintColumn> &columns)
     if (total != 12)
         throw std::invalid_argument("row column widths must add up to 12");
 
-    QList<QByteArray> pending;
-    pending.reserve(columns.size());
-    for (const PrintColumn &c : columns)
-        pending.append(encode(c.text));
+    // Each column laid out on its own lines first; the row has as many lines
+    // as its longest column.
+    struct Laid {
+        Fitted fitted;
+        PrintStyle style;
+        double from;
+        double to;
+    };
+    QList<Laid> laid;
+    laid.reserve(columns.size());
+    qsizetype lineCount = 0;
+    int unit = 0;
+    for (const PrintColumn &c : columns) {
+        const double from = columnPosition(unit);
+        const double to = columnPosition(unit + c.width) - kColumnGapDots;
+        unit += c.width;
+        Laid column{fit(encode(c.text), to - from, c.style.width), c.style, from, to};
+        column.style.width = column.fitted.width;
+        lineCount = std::max(lineCount, column.fitted.lines.size());
+        laid.append(column);
+    }
 
     QByteArray out;
-    bool more = true;
-    while (more) {
-        more = false;
-        int unit = 0;
+    for (qsizetype line = 0; line < std::max<qsizetype>(lineCount, 1); ++line) {
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            const PrintColumn &c = columns.at(i);
-            const double from = columnPosition(unit);
-            const double to = columnPosition(unit + c.width) - kColumnGapDots;
-            unit += c.width;
-            const double cw = charDots(c.style);
-            const int room = std::max(1, int(std::floor((to - from) / cw)));
-
-            QByteArray piece = pending.at(i);
-            QByteArray rest;
-            if (piece.size() > room) {
-                // Break at the last blank that fits, else hard at the edge.
-                qsizetype cutAt = piece.lastIndexOf(' ', room);
-                if (cutAt <= 0)
-                    cutAt = room;
-                rest = piece.mid(cutAt);
-                piece.truncate(cutAt);
-                while (piece.endsWith(' '))
-                    piece.chop(1);
-                while (rest.startsWith(' '))
-                    rest.remove(0, 1);
-                more = more || !rest.isEmpty();
-            }
-            pending[i] = rest;
-
-            double pos = from;
-            if (c.width != 12) {
-                const double len = piece.size() * cw;
+            const Laid &c = laid.at(i);
+            const QByteArray piece = c.fitted.lines.value(line);
+            if (line > 0 && piece.isEmpty())
+                continue; // this column ended on an earlier line
+            double pos = c.from;
+            if (columns.at(i).width != 12) {
+                const double len = piece.size() * charDots(c.style);
                 if (c.style.align == PrintAlign::Right)
-                    pos = to - len;
+                    pos = c.to - len;
                 else if (c.style.align == PrintAlign::Center)
-                    pos = from + (to - from) / 2 - len / 2;
+                    pos = c.from + (c.to - c.from) / 2 - len / 2;
                 pos = std::max(0.0, pos);
             }
             out += positionBytes(pos);

@@ -51,12 +51,17 @@ public:
     int charsPerLine() const;
     int lineDots() const;
 
-    // ESC $ 0, style changes, FS ., the text, LF. A long text wraps on the printer.
+    // ESC $ 0, style changes, FS ., the text, LF; a text longer than the line
+    // is laid out the way a row's column is (below), one line after another.
     QByteArray text(const QString &text, const PrintStyle &style = {});
 
     // Columns on the twelve-unit grid, each placed at its own position and aligned
-    // within its column. A text longer than its column carries on in the same
-    // column on the following line(s), broken at a blank where there is one.
+    // within its column. A text too wide for its column at double (or wider)
+    // width that fits at normal width prints on one line at normal width and its
+    // own height, so amounts and labels stay whole. A longer text carries on in
+    // the same column on the following line(s), broken at blanks (at normal width
+    // when one of its words is too wide otherwise); only a word longer than the
+    // whole column is broken.
     // Throws std::invalid_argument unless the widths are positive and add up to 12.
     QByteArray row(const QList<PrintColumn> &columns);
 
@@ -75,10 +80,19 @@ public:
 
 protected:
     // How a text becomes printer bytes. The plain generator writes Latin-1
-    // ("?" for what Latin-1 lacks).
+    // ("?" for what Latin-1 lacks) and passes control characters on, so only
+    // texts made by the program itself may go through it.
     virtual QByteArray encode(const QString &text) const;
 
 private:
+    // A text laid out for a space of `dots`: its lines and the character width
+    // they print at.
+    struct Fitted {
+        QList<QByteArray> lines;
+        int width = 1;
+    };
+    Fitted fit(const QByteArray &text, double dots, int width) const;
+    int roomFor(double dots, int width) const; // characters, at least 1
     QByteArray styleBytes(const PrintStyle &style);
     QByteArray alignBytes(PrintAlign align);
     double columnPosition(int unitIndex) const;
@@ -89,7 +103,9 @@ private:
 };
 
 // The generator of every text document of the terminal: every text, column and
-// rule is transliterated to ASCII first (PrintText::ascii).
+// rule is transliterated to ASCII first (PrintText::ascii), which also turns
+// control characters into blanks: the only commands on the paper are the ones
+// this generator makes.
 class AsciiGenerator : public EscPosGenerator {
 public:
     using EscPosGenerator::EscPosGenerator;

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 PrintStyle sized(const QString &sizeWord, bool bold, PrintAlign align)
@@ -147,11 +149,14 @@ QByteArray ReceiptBuilder::buildKotRaw(const KotTicket &t, const KotLayout &layo
 
     if (t.total)
         out += g.text(QStringLiteral("CƏMİ: ") + printMoney(*t.total), soft(L));
-    if (layout.chefNoteLines > 0) {
+    // The settings refuse other counts; a layout filled by hand is held to them too.
+    const int chefNoteLines = std::clamp(layout.chefNoteLines, PrintLayoutSettings::kMinChefNoteLines,
+                                         PrintLayoutSettings::kMaxChefNoteLines);
+    if (chefNoteLines > 0) {
         out += g.feed(1);
         out += g.text(QStringLiteral("Qeyd:"), soft(L));
-        const QString dots(40, QLatin1Char('.'));
-        for (int i = 0; i < layout.chefNoteLines; ++i)
+        const QString dots(g.charsPerLine(), QLatin1Char('.'));
+        for (int i = 0; i < chefNoteLines; ++i)
             out += g.text(dots, soft(L));
     }
     out += g.feed(2);

@@ -13,15 +13,26 @@
 
 inline const QString kAzn = QStringLiteral(" AZN");
 
+// The value rounded to whole hundredths (halves away from zero), so that
+// what prints is the rounded value and never "-0.00".
+inline double roundedToCents(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e13)
+        return value;
+    const double rounded = std::round(value * 100.0) / 100.0;
+    return rounded == 0.0 ? 0.0 : rounded; // no negative zero
+}
+
 // Two decimals, no currency.
 inline QString printMoney(double amount)
 {
-    return QString::number(amount, 'f', 2);
+    return QString::number(roundedToCents(amount), 'f', 2);
 }
 
 // A whole number when there is no fraction, else two decimals.
 inline QString printQuantity(double qty)
 {
+    qty = roundedToCents(qty);
     if (std::isfinite(qty) && qty == std::floor(qty) && std::fabs(qty) < 1e15)
         return QString::number(qint64(qty));
     return QString::number(qty, 'f', 2);

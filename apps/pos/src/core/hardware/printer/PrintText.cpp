@@ -10,7 +10,9 @@ struct Replacement {
     const char *ascii;
 };
 
-// Every other code point above 127 prints as "?".
+// Box-drawing characters (U+2500..U+257F) are drawn from their shape in
+// boxDrawing(); control characters become a blank; every other code point
+// above 127 prints as "?".
 constexpr Replacement kTable[] = {
     // Azerbaijani letters
     {0x0259, "e"}, {0x018F, "E"}, {0x015F, "s"}, {0x015E, "S"}, {0x00E7, "c"}, {0x00C7, "C"},
@@ -34,7 +36,11 @@ constexpr Replacement kTable[] = {
     {0x2014, "-"}, {0x2013, "-"},
     {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x00AB, "\""}, {0x00BB, "\""},
     {0x2018, "'"}, {0x2019, "'"},
-    {0x2026, "..."}, {0x00A0, " "}, {0x2116, "No"}, {0x2022, "*"}, {0x00B7, "-"},
+    {0x2026, "..."}, {0x00A0, " "}, {0x2116, "No"},
+    // Bullets and separators
+    {0x2022, "*"}, {0x25CF, "*"}, {0x2023, ">"}, {0x25E6, "o"}, {0x2043, "-"}, {0x00B7, "."}, {0x2219, "."},
+    // Unicode line and paragraph separators: a document's lines come only from its layout
+    {0x2028, " "}, {0x2029, " "},
     // Signs
     {0x00D7, "x"}, {0x00F7, "/"}, {0x00B1, "+/-"}, {0x00B0, "deg"},
     {0x2192, "->"}, {0x2190, "<-"},
@@ -44,6 +50,40 @@ constexpr Replacement kTable[] = {
     {0x20BC, "AZN"}, {0x20AC, "EUR"}, {0x00A3, "GBP"}, {0x00A5, "JPY"}, {0x20BA, "TRY"},
     {0x00A2, "c"}, {0x00A9, "(c)"}, {0x00AE, "(r)"}, {0x2122, "(tm)"},
 };
+
+// ASCII look-alikes of the box-drawing block: horizontal strokes "-" (double
+// ones "="), vertical strokes "|", corners, tees and crossings "+".
+QLatin1String boxDrawing(char32_t c)
+{
+    switch (c) {
+    case 0x2550:
+        return QLatin1String("=");
+    case 0x2551:
+        return QLatin1String("|");
+    case 0x2571:
+        return QLatin1String("/");
+    case 0x2572:
+        return QLatin1String("\\");
+    case 0x2573:
+        return QLatin1String("X");
+    default:
+        break;
+    }
+    const bool horizontal = c == 0x2500 || c == 0x2501 || c == 0x2504 || c == 0x2505 || c == 0x2508
+        || c == 0x2509 || c == 0x254C || c == 0x254D || (c >= 0x2574 && c <= 0x257F && (c - 0x2574) % 2 == 0);
+    const bool vertical = c == 0x2502 || c == 0x2503 || c == 0x2506 || c == 0x2507 || c == 0x250A
+        || c == 0x250B || c == 0x254E || c == 0x254F || (c >= 0x2574 && c <= 0x257F && (c - 0x2574) % 2 == 1);
+    if (horizontal)
+        return QLatin1String("-");
+    if (vertical)
+        return QLatin1String("|");
+    return QLatin1String("+");
+}
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 const QHash<char32_t, QLatin1String> &table()
 {
@@ -76,6 +116,10 @@ QString PrintText::ascii(const QString &text)
                 ++i;
             }
         }
+        if (isControl(codePoint)) {
+            out.append(QLatin1Char(' '));
+            continue;
+        }
         if (codePoint <= 127) {
             out.append(QChar(unit));
             continue;
@@ -83,6 +127,8 @@ QString PrintText::ascii(const QString &text)
         const auto it = map.constFind(codePoint);
         if (it != map.constEnd())
             out.append(*it);
+        else if (codePoint >= 0x2500 && codePoint <= 0x257F)
+            out.append(boxDrawing(codePoint));
         else
             out.append(QLatin1Char('?'));
     }

@@ -8,10 +8,12 @@
 // bridge) passes this one transliteration.
 class PrintText {
 public:
-    // Azerbaijani and other accented Latin letters, typographic punctuation and
-    // currency signs become ASCII; any other character above 127 becomes one "?"
-    // (a surrogate pair counts as one character). ASCII, control characters
-    // included, stays as it is.
+    // Azerbaijani and other accented Latin letters, typographic punctuation,
+    // bullets, box-drawing characters and currency signs become ASCII; any other
+    // character above 127 becomes one "?" (a surrogate pair counts as one
+    // character). Control characters (C0, DEL, C1) and the Unicode line and
+    // paragraph separators become a blank, so an outside text can neither send
+    // a printer command nor break a line; printable ASCII stays as it is.
     static QString ascii(const QString &text);
 
     // A new list of print-bridge content items in which every item whose "text"

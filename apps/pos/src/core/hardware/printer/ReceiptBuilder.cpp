@@ -201,17 +201,18 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
             }
         }
         if (line.notes && !line.notes->isEmpty())
-            out += g.text(QStringLiteral("  📝 ") + *line.notes, plain());
+            out += g.text(QStringLiteral("  * ") + *line.notes, plain());
     }
     out += g.rule();
 
-    // Totals
-    out += rowOf(QStringLiteral("Ara cəm"), 8, plain(), printMoney(order.subtotal) + kAzn, 4, plain());
-    if (order.discountAmount > 0)
-        out += rowOf(QStringLiteral("Endirim"), 8, plain(),
-                     QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 4, plain());
+    // Totals. Half the line for each side, so that an amount with its currency
+    // ("-10000.00 AZN") stays on one line on 58 mm paper too.
+    out += rowOf(QStringLiteral("Ara cəm"), 6, plain(), printMoney(order.subtotal) + kAzn, 6, plain());
+    if (roundedToCents(order.discountAmount) > 0) // never "-0.00"
+        out += rowOf(QStringLiteral("Endirim"), 6, plain(),
+                     QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 6, plain());
     if (order.vatAmount > 0)
-        out += rowOf(QStringLiteral("ƏDV"), 8, plain(), printMoney(order.vatAmount) + kAzn, 4, plain());
+        out += rowOf(QStringLiteral("ƏDV"), 6, plain(), printMoney(order.vatAmount) + kAzn, 6, plain());
     out += g.rule(QLatin1Char('='));
 
     const bool compact = layout.fontPreset == QLatin1String("compact");
@@ -241,8 +242,8 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
         out += g.feed(1);
         out += g.text(QStringLiteral("Ödəniş:"), soft());
         for (const PrintPayment &payment : in.payments)
-            out += rowOf(QStringLiteral("  ") + paymentLabel(payment.method), 8, plain(),
-                         printMoney(payment.amount) + kAzn, 4, plain());
+            out += rowOf(QStringLiteral("  ") + paymentLabel(payment.method), 6, plain(),
+                         printMoney(payment.amount) + kAzn, 6, plain());
     }
     out += g.feed(1);
 

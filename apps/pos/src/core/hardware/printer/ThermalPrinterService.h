@@ -23,6 +23,11 @@ struct PrintLayoutSettings {
     bool kotAutoCut = true;
     bool kotShowUrgentTag = false;
 
+    // The range of the chef-note lines setting: the settings service refuses
+    // any other count and the kitchen ticket never prints more.
+    static constexpr int kMinChefNoteLines = 0;
+    static constexpr int kMaxChefNoteLines = 10;
+
     bool operator==(const PrintLayoutSettings &) const = default;
 };
 
