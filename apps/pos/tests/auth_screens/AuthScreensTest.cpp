@@ -370,8 +370,7 @@ TEST_F(AuthScreensTest, RestaurantChangeWipesAfterConfirmation)
     store("brand_slug", "harbour");
     store("tenant_id", "t1");
     auto screen = makeLogin();
-    bool done = false;
-    QCoro::connect(screen->confirmChangeBrand(), screen.get(), [&] { done = true; });
+    screen->confirmChangeBrand();
     QPushButton *remove = nullptr;
     ASSERT_TRUE(settle([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -380,7 +379,7 @@ TEST_F(AuthScreensTest, RestaurantChangeWipesAfterConfirmation)
         return remove != nullptr;
     }));
     remove->click();
-    ASSERT_TRUE(settle([&] { return done; }));
+    ASSERT_TRUE(settle([&] { return !navigated.isEmpty(); }));
     EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
     EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("brand_slug")).has_value());
     EXPECT_EQ(auth->state().setupStage, SetupStage::brand);

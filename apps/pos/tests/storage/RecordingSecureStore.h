@@ -2,35 +2,13 @@
 
 #include "core/storage/InMemorySecureStore.h"
 
+#include "TaskWait.h"
+
 #include <QStringList>
 
 #include <QCoroTask>
 
-#include <exception>
 #include <stdexcept>
-
-namespace detail {
-template <typename T>
-QCoro::Task<> catchInto(QCoro::Task<T> task, std::exception_ptr *error)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-}
-} // namespace detail
-
-// Runs a task to its end and returns its failure (null when it succeeded).
-// QCoro::waitFor never returns when the task throws, so tests of failure
-// paths wait through this.
-template <typename T>
-std::exception_ptr waitForFailure(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(detail::catchInto(std::move(task), &error));
-    return error;
-}
 
 // An in-memory secure store that records every write and can be told to fail
 // on one key (or on every read), for tests of the callers' failure paths.

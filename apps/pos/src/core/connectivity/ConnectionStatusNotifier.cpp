@@ -1,6 +1,7 @@
 #include "core/connectivity/ConnectionStatusNotifier.h"
 
 #include "core/api/ApiClient.h"
+#include "core/async/Detached.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -29,7 +30,7 @@ ConnectionStatusNotifier::ConnectionStatusNotifier(ApiClient &api, NetworkMonito
     g_current = this;
     m_timer.setInterval(m_options.checkIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &ConnectionStatusNotifier::refreshInBackground);
-    [[maybe_unused]] auto started = start();
+    startDetached(start(), "connection status start");
 }
 
 ConnectionStatusNotifier::~ConnectionStatusNotifier()
@@ -66,7 +67,7 @@ QCoro::Task<> ConnectionStatusNotifier::start()
 
 void ConnectionStatusNotifier::refreshInBackground()
 {
-    [[maybe_unused]] auto check = refresh();
+    startDetached(refresh(), "connection check");
 }
 
 QCoro::Task<> ConnectionStatusNotifier::refresh()

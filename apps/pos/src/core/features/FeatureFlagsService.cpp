@@ -2,6 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
+#include "core/async/Detached.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -74,7 +75,7 @@ FeatureFlagsService &featureFlagsProvider()
 {
     static FeatureFlagsService *service = [] {
         auto *created = new FeatureFlagsService(ApiClient::instance());
-        [[maybe_unused]] auto loading = created->loadCache();
+        startDetached(created->loadCache(), "feature flags cache load");
         return created;
     }();
     return *service;

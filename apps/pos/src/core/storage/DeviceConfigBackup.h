@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/AsyncGate.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -50,8 +52,7 @@ private:
 
     const QMap<QString, QString> &load();
     void writeFile();
-    class Gate;
-    class GateOpener;
+    using Gate = AsyncGate;
     struct Link {
         std::shared_ptr<Gate> previous; // the task waits for this one to open
         std::shared_ptr<Gate> mine;     // opened when the task has run

@@ -34,14 +34,52 @@ QString t(const char *key)
 
 const QString kRunningVersion = QStringLiteral("2.8.0");
 
-QCoro::Task<std::optional<QString>> readBrandSlug()
+QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
     try {
-        co_return co_await AppSecureStorage::instance().read(QStringLiteral("brand_slug"));
+        co_return co_await storage.read(QStringLiteral("brand_slug"));
     } catch (const std::exception &e) {
         qCWarning(lcAuthScreens) << "brand slug not read:" << e.what();
     }
     co_return std::nullopt;
+}
+
+enum class PinAttempt { cardNotLinked, failed, signedIn };
+
+// One sign-in attempt with the typed PIN, or with the PIN linked to a card:
+// online when there is a connection, offline otherwise or when the server
+// could not be reached (never after it refused the PIN). It works with the
+// services alone, so it runs to its end even when the screen has gone.
+QCoro::Task<PinAttempt> signInWithPin(AuthService &auth, AppSecureStorage &storage, LoginCardReaders *cards,
+                                      ConnectivityWatcher *connectivity, QString pin,
+                                      std::optional<QString> nfcUid)
+{
+    if (nfcUid) {
+        std::optional<QString> linked;
+        if (cards) {
+            try {
+                linked = co_await cards->pinForUid(nfcUid->toUpper());
+            } catch (const std::exception &e) {
+                qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
+            }
+        }
+        if (!linked || linked->isEmpty())
+            co_return PinAttempt::cardNotLinked;
+        pin = *linked;
+    }
+    const bool online = connectivity ? connectivity->isOnline() : true;
+    const std::optional<QString> slug = co_await readBrandSlug(storage);
+    bool ok = false;
+    bool mayTryOffline = true;
+    if (online) {
+        const PinLoginResult result = co_await auth.loginWithPin(pin, slug);
+        ok = result.succeeded();
+        // A PIN the server refused is never tried against this device's memory.
+        mayTryOffline = result.mayTryOffline();
+    }
+    if (!ok && mayTryOffline)
+        ok = co_await auth.loginOfflineWithPin(pin);
+    co_return ok ? PinAttempt::signedIn : PinAttempt::failed;
 }
 
 QPushButton *padKey(QWidget *parent)
@@ -100,7 +138,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     auto *menu = new QMenu(m_menuButton);
     QAction *change = menu->addAction(authGlyph(AuthGlyph::swap).icon(authErrorRed()), QString());
     change->setObjectName(QStringLiteral("changeBrandAction"));
-    connect(change, &QAction::triggered, this, [this] { QCoro::connect(confirmChangeBrand(), this, [] {}); });
+    connect(change, &QAction::triggered, this, &LoginScreen::confirmChangeBrand);
     m_menuButton->setMenu(menu);
     top->addWidget(m_menuButton);
     m_wifi = new WifiIndicator(side);
@@ -222,7 +260,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     m_attemptTimer->setInterval(m_deps.attemptDelayMs);
     connect(m_attemptTimer, &QTimer::timeout, this, [this] {
         if (m_pin.size() == 4)
-            QCoro::connect(tryLogin(), this, [] {});
+            tryLogin();
     });
 
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &LoginScreen::retranslate);
@@ -236,12 +274,11 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     // Start: NFC, the USB reader and the legacy custom background, none waiting for another.
     startNfcListener();
     startUsbCardListener();
-    QPointer<LoginScreen> self(this);
-    QCoro::connect(readCustomBackground(), this, [self](std::optional<QString> address) {
-        if (!self || !address)
+    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
+        if (!address)
             return;
-        self->m_customBackground = address;
-        self->refresh();
+        m_customBackground = address;
+        refresh();
     });
 }
 
@@ -257,22 +294,18 @@ LoginScreen::~LoginScreen()
 
 void LoginScreen::startNfcListener()
 {
-    if (m_deps.cards)
-        QCoro::connect(runStartNfc(), this, [] {});
-}
-
-QCoro::Task<> LoginScreen::runStartNfc()
-{
-    QPointer<LoginScreen> self(this);
-    LoginCardReaders *cards = m_deps.cards;
-    const bool available = co_await cards->nfcAvailable();
-    if (!self || !available)
-        co_return;
-    m_nfcAvailable = true;
-    m_bottom->setNfcAvailable(true);
-    cards->startNfc(this, [self](const QString &uid) {
-        if (self)
-            QCoro::connect(self->tryLogin(uid), self.data(), [] {});
+    if (!m_deps.cards)
+        return;
+    QCoro::connect(m_deps.cards->nfcAvailable(), this, [this](bool available) {
+        if (!available)
+            return;
+        m_nfcAvailable = true;
+        m_bottom->setNfcAvailable(true);
+        QPointer<LoginScreen> self(this);
+        m_deps.cards->startNfc(this, [self](const QString &uid) {
+            if (self)
+                self->tryLogin(uid);
+        });
     });
 }
 
@@ -283,7 +316,7 @@ void LoginScreen::startUsbCardListener()
     QPointer<LoginScreen> self(this);
     m_usbListener = m_deps.cards->addUsbListener([self](const QString &uid) {
         if (self)
-            QCoro::connect(self->tryLogin(uid), self.data(), [] {});
+            self->tryLogin(uid);
     });
 }
 
@@ -319,97 +352,75 @@ bool LoginScreen::isOnline() const
     return m_deps.connectivity ? m_deps.connectivity->isOnline() : true;
 }
 
-QCoro::Task<> LoginScreen::tryLogin(std::optional<QString> nfcUid)
+void LoginScreen::tryLogin(std::optional<QString> nfcUid)
 {
-    QPointer<LoginScreen> self(this);
-    QString pin = m_pin;
-    if (nfcUid) {
-        std::optional<QString> linked;
-        if (m_deps.cards) {
-            try {
-                linked = co_await m_deps.cards->pinForUid(nfcUid->toUpper());
-            } catch (const std::exception &e) {
-                qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
-            }
+    auto ended = [this](PinAttempt attempt) {
+        switch (attempt) {
+        case PinAttempt::cardNotLinked:
+            // The digits typed so far stay.
+            showErrorToast(this, t("flow.login.cardNotLinked"));
+            return;
+        case PinAttempt::failed: {
+            clearPin();
+            const std::optional<QString> error = m_auth.state().lastError;
+            showErrorToast(this, error ? *error : t("flow.login.failed"));
+            return;
         }
-        if (!linked || linked->isEmpty()) {
-            if (self)
-                showErrorToast(this, t("flow.login.cardNotLinked"));
-            co_return;
+        case PinAttempt::signedIn: {
+            const AuthState &state = m_auth.state();
+            if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
+                m_navigate(QStringLiteral("/pos"));
+            return;
         }
-        pin = *linked;
-        if (!self)
-            co_return;
-    }
-    const bool online = isOnline();
-    const std::optional<QString> slug = co_await readBrandSlug();
-    AuthService &auth = m_auth;
-    bool ok = false;
-    bool mayTryOffline = true;
-    if (online) {
-        const PinLoginResult result = co_await auth.loginWithPin(pin, slug);
-        ok = result.succeeded();
-        // A PIN the server refused is never tried against this device's memory.
-        mayTryOffline = result.mayTryOffline();
-    }
-    if (!ok && mayTryOffline)
-        ok = co_await auth.loginOfflineWithPin(pin);
-    if (!self)
-        co_return;
-    if (!ok) {
-        clearPin();
-        const std::optional<QString> error = auth.state().lastError;
-        showErrorToast(this, error ? *error : t("flow.login.failed"));
-        co_return;
-    }
-    const AuthState &state = auth.state();
-    if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
-        m_navigate(QStringLiteral("/pos"));
+        }
+    };
+    QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), m_deps.cards, m_deps.connectivity, m_pin,
+                                 std::move(nfcUid)),
+                   this, ended);
 }
 
-QCoro::Task<> LoginScreen::confirmChangeBrand()
+void LoginScreen::confirmChangeBrand()
 {
-    QPointer<LoginScreen> self(this);
-    const std::optional<bool> answer = co_await showAppDialogOf<bool>(
-        [](AppDialog &dialog) -> QWidget * {
-            auto *content = new QWidget;
-            content->setObjectName(QStringLiteral("changeBrandDialog"));
-            content->setMaximumWidth(440);
-            auto *column = new QVBoxLayout(content);
-            column->setContentsMargins(24, 22, 24, 18);
-            column->setSpacing(12);
-            auto *title = new QLabel(t("flow.login.changeBrandTitle"), content);
-            QFont font = AppTheme::current().textTheme.titleLarge.font();
-            font.setBold(true);
-            title->setFont(font);
-            column->addWidget(title);
-            auto *body = new QLabel(t("flow.login.changeBrandBody"), content);
-            body->setWordWrap(true);
-            column->addWidget(body);
-            auto *buttons = new QHBoxLayout;
-            buttons->addStretch();
-            auto *cancel = new QPushButton(t("common.cancel"), content);
-            cancel->setObjectName(QStringLiteral("cancelButton"));
-            cancel->setFlat(true);
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
-            buttons->addWidget(cancel);
-            auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
-            remove->setObjectName(QStringLiteral("deleteBrandButton"));
-            remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                                 " border-radius: 8px; padding: 8px 16px; }")
-                                      .arg(authErrorRed().name()));
-            QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
-            buttons->addWidget(remove);
-            column->addLayout(buttons);
-            return content;
-        },
-        this);
-    if (!self || !answer.value_or(false))
-        co_return;
-    AuthService &auth = m_auth;
-    co_await auth.logout(true);
-    if (self && m_navigate)
-        m_navigate(QStringLiteral("/setup/brand"));
+    auto builder = [](AppDialog &dialog) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("changeBrandDialog"));
+        content->setMaximumWidth(440);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 22, 24, 18);
+        column->setSpacing(12);
+        auto *title = new QLabel(t("flow.login.changeBrandTitle"), content);
+        QFont font = AppTheme::current().textTheme.titleLarge.font();
+        font.setBold(true);
+        title->setFont(font);
+        column->addWidget(title);
+        auto *body = new QLabel(t("flow.login.changeBrandBody"), content);
+        body->setWordWrap(true);
+        column->addWidget(body);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto *cancel = new QPushButton(t("common.cancel"), content);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setFlat(true);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
+        buttons->addWidget(cancel);
+        auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
+        remove->setObjectName(QStringLiteral("deleteBrandButton"));
+        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                             " border-radius: 8px; padding: 8px 16px; }")
+                                  .arg(authErrorRed().name()));
+        QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
+        buttons->addWidget(remove);
+        column->addLayout(buttons);
+        return content;
+    };
+    openAppDialogOf<bool>(builder, this, [this](std::optional<bool> answer) {
+        if (!answer.value_or(false))
+            return;
+        QCoro::connect(m_auth.logout(true), this, [this] {
+            if (m_navigate)
+                m_navigate(QStringLiteral("/setup/brand"));
+        });
+    });
 }
 
 void LoginScreen::showAbout()
@@ -443,7 +454,7 @@ void LoginScreen::showAbout()
         column->addWidget(close);
         return content;
     };
-    QCoro::connect(showAppDialog(builder, this, true), this, [](std::optional<QVariant>) {});
+    openAppDialog(builder, this);
 }
 
 void LoginScreen::download()
