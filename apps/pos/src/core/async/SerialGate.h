@@ -4,6 +4,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <utility>
 
 // Lets coroutines on the event loop run a critical section one at a time, in the
 // order they arrived. No threads are involved: this only keeps two awaited
@@ -23,13 +24,18 @@ public:
             : m_previous(std::move(previous)), m_mine(std::move(mine))
         {
         }
+        Awaiter(const Awaiter &) = delete;
+        Awaiter &operator=(const Awaiter &) = delete;
+        // A place never awaited is passed on once the one before it is done.
+        ~Awaiter();
+
         bool await_ready() const noexcept { return m_previous->isOpen(); }
         void await_suspend(std::coroutine_handle<> waiter) { m_previous->wait().await_suspend(waiter); }
-        Turn await_resume() noexcept { return std::move(m_mine); }
+        Turn await_resume() noexcept { return Turn(std::exchange(m_mine, nullptr)); }
 
     private:
         std::shared_ptr<AsyncGate> m_previous;
-        Turn m_mine;
+        std::shared_ptr<AsyncGate> m_mine;
     };
 
     // Takes the next place in the line at once; await it for the turn.
