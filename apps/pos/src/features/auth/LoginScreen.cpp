@@ -44,30 +44,25 @@ QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
     co_return std::nullopt;
 }
 
-enum class PinAttempt { cardNotLinked, failed, signedIn };
-
-// One sign-in attempt with the typed PIN, or with the PIN linked to a card:
-// online when there is a connection, offline otherwise or when the server
-// could not be reached (never after it refused the PIN). It works with the
-// services alone, so it runs to its end even when the screen has gone.
-QCoro::Task<PinAttempt> signInWithPin(AuthService &auth, AppSecureStorage &storage, LoginCardReaders *cards,
-                                      ConnectivityWatcher *connectivity, QString pin,
-                                      std::optional<QString> nfcUid)
+// The PIN linked to a card, if any.
+QCoro::Task<std::optional<QString>> linkedPin(LoginCardReaders *cards, QString uid)
 {
-    if (nfcUid) {
-        std::optional<QString> linked;
-        if (cards) {
-            try {
-                linked = co_await cards->pinForUid(nfcUid->toUpper());
-            } catch (const std::exception &e) {
-                qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
-            }
-        }
-        if (!linked || linked->isEmpty())
-            co_return PinAttempt::cardNotLinked;
-        pin = *linked;
+    if (!cards)
+        co_return std::nullopt;
+    try {
+        co_return co_await cards->pinForUid(uid);
+    } catch (const std::exception &e) {
+        qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
     }
-    const bool online = connectivity ? connectivity->isOnline() : true;
+    co_return std::nullopt;
+}
+
+// One sign-in attempt: online when there is a connection, then offline when
+// that was not possible or the server could not be reached (never after it
+// refused the PIN). It needs the services alone, so it runs to its end even
+// when the screen has gone.
+QCoro::Task<bool> signInWithPin(AuthService &auth, AppSecureStorage &storage, QString pin, bool online)
+{
     const std::optional<QString> slug = co_await readBrandSlug(storage);
     bool ok = false;
     bool mayTryOffline = true;
@@ -79,7 +74,7 @@ QCoro::Task<PinAttempt> signInWithPin(AuthService &auth, AppSecureStorage &stora
     }
     if (!ok && mayTryOffline)
         ok = co_await auth.loginOfflineWithPin(pin);
-    co_return ok ? PinAttempt::signedIn : PinAttempt::failed;
+    co_return ok;
 }
 
 QPushButton *padKey(QWidget *parent)
@@ -354,29 +349,33 @@ bool LoginScreen::isOnline() const
 
 void LoginScreen::tryLogin(std::optional<QString> nfcUid)
 {
-    auto ended = [this](PinAttempt attempt) {
-        switch (attempt) {
-        case PinAttempt::cardNotLinked:
+    if (!nfcUid) {
+        signIn(m_pin);
+        return;
+    }
+    QCoro::connect(linkedPin(m_deps.cards, nfcUid->toUpper()), this, [this](std::optional<QString> pin) {
+        if (!pin || pin->isEmpty()) {
             // The digits typed so far stay.
             showErrorToast(this, t("flow.login.cardNotLinked"));
             return;
-        case PinAttempt::failed: {
+        }
+        signIn(*pin);
+    });
+}
+
+void LoginScreen::signIn(const QString &pin)
+{
+    QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), pin, isOnline()), this, [this](bool ok) {
+        if (!ok) {
             clearPin();
             const std::optional<QString> error = m_auth.state().lastError;
             showErrorToast(this, error ? *error : t("flow.login.failed"));
             return;
         }
-        case PinAttempt::signedIn: {
-            const AuthState &state = m_auth.state();
-            if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
-                m_navigate(QStringLiteral("/pos"));
-            return;
-        }
-        }
-    };
-    QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), m_deps.cards, m_deps.connectivity, m_pin,
-                                 std::move(nfcUid)),
-                   this, ended);
+        const AuthState &state = m_auth.state();
+        if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
+            m_navigate(QStringLiteral("/pos"));
+    });
 }
 
 void LoginScreen::confirmChangeBrand()

@@ -65,6 +65,7 @@ public:
 
 private:
     void startNfcListener();
+    void signIn(const QString &pin);
     void startUsbCardListener();
     void refresh();
     void refreshDots();
