@@ -14,6 +14,7 @@
 #include <coroutine>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -64,9 +65,9 @@ TEST(AsyncGateTest, OpeningResumesTheWaitersInTheirOrderFromTheEventLoop)
 {
     AsyncGate gate;
     QStringList order;
-    recordAfter(gate, order, QStringLiteral("first"));
-    recordAfter(gate, order, QStringLiteral("second"));
-    recordAfter(gate, order, QStringLiteral("third"));
+    std::vector<QCoro::Task<>> waiters;
+    for (const char *name : {"first", "second", "third"})
+        waiters.push_back(recordAfter(gate, order, QString::fromLatin1(name)));
     pump();
     EXPECT_TRUE(order.isEmpty());
     EXPECT_FALSE(gate.isOpen());
@@ -77,11 +78,13 @@ TEST(AsyncGateTest, OpeningResumesTheWaitersInTheirOrderFromTheEventLoop)
     EXPECT_EQ(order, (QStringList{"first", "second", "third"}));
 
     // Open stays open: a later wait passes at once, a second open changes nothing.
-    recordAfter(gate, order, QStringLiteral("late"));
+    waiters.push_back(recordAfter(gate, order, QStringLiteral("late")));
     EXPECT_EQ(order.last(), QStringLiteral("late"));
     gate.open();
     pump();
     EXPECT_EQ(order.size(), 4);
+    for (const QCoro::Task<> &waiter : waiters)
+        EXPECT_TRUE(waiter.isReady());
 }
 
 TEST(AsyncGateTest, OpeningWithNobodyWaitingLetsEveryLaterWaitPass)
@@ -114,8 +117,8 @@ TEST(AsyncGateTest, AGateThatEndsWithWaitersLeavesThemAloneAndOpenedOnesStillGoO
     // and nothing touches the gate that is gone.
     auto gate = std::make_unique<AsyncGate>();
     QStringList order;
-    recordAfter(*gate, order, QStringLiteral("a"));
-    recordAfter(*gate, order, QStringLiteral("b"));
+    auto a = recordAfter(*gate, order, QStringLiteral("a"));
+    auto b = recordAfter(*gate, order, QStringLiteral("b"));
     gate->open();
     gate.reset();
     pump();
@@ -147,13 +150,13 @@ TEST(SerialGateTest, SectionsRunOneAtATimeInTheOrderTheyArrivedAndAFailureFreesT
     EXPECT_FALSE(gate.isBusy());
     QStringList log;
     auto failing = failingSection(gate);
-    section(gate, log, QStringLiteral("a"));
-    section(gate, log, QStringLiteral("b"));
+    auto a = section(gate, log, QStringLiteral("a"));
+    auto b = section(gate, log, QStringLiteral("b"));
     {
         // A place taken and never used passes its turn on in line.
         const SerialGate::Awaiter abandoned = gate.enter();
     }
-    section(gate, log, QStringLiteral("c"));
+    auto c = section(gate, log, QStringLiteral("c"));
     EXPECT_TRUE(gate.isBusy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 6; }, 2000));
     EXPECT_EQ(log, (QStringList{"a in", "a out", "b in", "b out", "c in", "c out"}));
