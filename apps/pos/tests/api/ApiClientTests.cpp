@@ -4,6 +4,7 @@
 
 #include "FakeBackend.h"
 #include "HttpRoute.h"
+#include "TaskWait.h"
 #include "TempHome.h"
 
 #include "core/support/DiagnosticsLog.h"
@@ -36,21 +37,13 @@ protected:
     }
 
     // Runs the call and gives its failure; fails the test when it succeeds.
-    // (QCoro::waitFor never returns when the task throws, so catch inside.)
-    static QCoro::Task<std::optional<ApiException>> caught(QCoro::Task<QJsonValue> task)
-    {
-        try {
-            co_await task;
-        } catch (const ApiException &error) {
-            co_return error;
-        }
-        co_return std::nullopt;
-    }
     ApiException failureOf(QCoro::Task<QJsonValue> task)
     {
-        std::optional<ApiException> failure = QCoro::waitFor(caught(std::move(task)));
-        if (failure)
-            return *failure;
+        try {
+            waitOrThrow(std::move(task));
+        } catch (const ApiException &error) {
+            return error;
+        }
         ADD_FAILURE() << "the call succeeded";
         return ApiException(ApiErrorKind::unknown, {}, {}, {});
     }

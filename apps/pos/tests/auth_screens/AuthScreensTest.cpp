@@ -1,10 +1,14 @@
 #include "FakeBackend.h"
 #include "TempHome.h"
+#include "storage/RecordingSecureStore.h"
 
 #include "core/api/ApiClient.h"
+#include "core/async/AsyncGate.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/Connectivity.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "core/ui/TopToast.h"
@@ -15,6 +19,7 @@
 #include "features/auth/LoginParts.h"
 #include "features/auth/LoginScreen.h"
 #include "features/settings/SettingsService.h"
+#include "features/splash/SplashScreen.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -109,6 +114,19 @@ public:
         }
         co_return;
     }
+};
+
+// A session whose restore waits until the test lets it end.
+class HeldSession : public SessionInterface {
+public:
+    AsyncGate restored;
+    int restores = 0;
+    QCoro::Task<> restore() override
+    {
+        ++restores;
+        co_await restored.wait();
+    }
+    RouterSession current() const override { return {}; }
 };
 
 class AuthScreensTest : public TempHomeTest {
@@ -370,8 +388,7 @@ TEST_F(AuthScreensTest, RestaurantChangeWipesAfterConfirmation)
     store("brand_slug", "harbour");
     store("tenant_id", "t1");
     auto screen = makeLogin();
-    bool done = false;
-    QCoro::connect(screen->confirmChangeBrand(), screen.get(), [&] { done = true; });
+    screen->confirmChangeBrand();
     QPushButton *remove = nullptr;
     ASSERT_TRUE(settle([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -380,7 +397,7 @@ TEST_F(AuthScreensTest, RestaurantChangeWipesAfterConfirmation)
         return remove != nullptr;
     }));
     remove->click();
-    ASSERT_TRUE(settle([&] { return done; }));
+    ASSERT_TRUE(settle([&] { return !navigated.isEmpty(); }));
     EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
     EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("brand_slug")).has_value());
     EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
@@ -411,6 +428,107 @@ TEST_F(AuthScreensTest, UpdateBannerAndManualCheck)
     updates.offer = LoginUpdateOffer{"2.9.1", "https://example.test/a.exe"};
     screen->findChild<QPushButton *>("updateButton")->click();
     ASSERT_EQ(opened.size(), 1);
+}
+
+TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
+{
+    // A theme change rebuilds every page, so a screen can go while a store read,
+    // a server call or the session restore it started is still under way. The
+    // work ends without it; nothing of the screen may run then (the sanitizer
+    // build catches any touch of the freed screen).
+    RecordingSecureStore &slow = RecordingSecureStore::install();
+    store("brand_slug", "harbour");
+    store("cached_email", "owner@harbour.az");
+    store("login_background_url", "qrc:/assets/backgrounds/teal.jpg");
+    backend.onJson("GET", "/api/v1/public/brands/check", 200, QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}},
+                   /*delayMs=*/500);
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(), /*delayMs=*/500);
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    HeldSession session;
+    Neighbours::setSession(&session);
+    const struct SessionReset {
+        ~SessionReset() { Neighbours::setSession(nullptr); }
+    } sessionReset;
+    AppRouter router;
+    int routeChanges = 0;
+    QObject::connect(&router, &AppRouter::stackChanged, [&routeChanges] { ++routeChanges; });
+    const auto navigate = [this](const QString &l) { navigated = l; };
+
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;     // makes the screen and starts its work
+        std::function<bool()> pending;       // the work is under way
+        std::function<void()> afterwards;    // what the work still did on its own
+    };
+    const QList<Case> cases = {
+        {"brand setup: background read and brand check",
+         [&]() -> QWidget * {
+             auto *screen = new BrandSetupScreen(*auth, navigate);
+             screen->setCheckDelayMs(1);
+             screen->show();
+             QTest::keyClicks(screen->slugField()->edit(), QStringLiteral("harbour"));
+             return screen;
+         },
+         [&] { return slow.heldCalls >= 2; }, // background, the check's credentials
+         [&] { EXPECT_EQ(auth->state().cachedTenantName, QStringLiteral("Harbour")); }},
+        {"e-mail setup: the stored e-mail and the owner's sign-in",
+         [&]() -> QWidget * {
+             auto *screen = new EmailSetupScreen(*auth, navigate);
+             screen->show();
+             screen->emailField()->edit()->setText(QStringLiteral("owner@harbour.az"));
+             screen->passwordField()->edit()->setText(QStringLiteral("secret"));
+             screen->submit();
+             return screen;
+         },
+         [&] { return backend.countOf("POST", "/api/v1/auth/login") > 0; }, // its answer comes late
+         [&] { EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), 1); }},
+        {"e-mail setup: choosing another restaurant",
+         [&]() -> QWidget * {
+             auto *screen = new EmailSetupScreen(*auth, navigate);
+             screen->chooseOtherBrand();
+             return screen;
+         },
+         [&] { return slow.heldCalls >= 3; }, // background, e-mail, the first removal
+         [&] {
+             EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("cached_tenant_name")).has_value());
+             EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
+         }},
+        {"staff sign-in: the attempt reading the restaurant",
+         [&]() -> QWidget * {
+             store("brand_slug", "harbour");
+             auto screen = makeLogin();
+             typePin(*screen, "1234");
+             return screen.release();
+         },
+         [&] { return slow.heldCalls >= 2; }, // background, the attempt's brand
+         [&] { EXPECT_TRUE(settle([&] { return auth->state().isSignedIn(); })); }},
+        {"splash: the session restore",
+         [&]() -> QWidget * {
+             auto *screen = new SplashScreen(router);
+             screen->show();
+             return screen;
+         },
+         [&] { return session.restores > 0; },
+         [&] {
+             session.restored.open();
+             pump(SplashScreen::kHoldMs + 200);
+             EXPECT_EQ(routeChanges, 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        slow.holdAnswers();
+        navigated.clear();
+        TopToast::showSnack(nullptr, SnackBar{}); // clears the one on screen
+        QWidget *screen = c.open();
+        ASSERT_TRUE(settle(c.pending, 3000));
+        delete screen;
+        slow.releaseHeld();
+        pump(700); // past the server's delay
+        c.afterwards();
+        EXPECT_TRUE(navigated.isEmpty()) << navigated.toStdString();
+        EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
+    }
 }
 
 TEST(LoginBackgroundTest, ChoicesResolve)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -67,11 +69,26 @@ protected:
         QTest::keyClick(target, Qt::Key_Return);
     }
 
-    std::optional<QString> await(QCoro::Task<std::optional<QString>> &task, int timeoutMs = 3000)
+    // What the dialog hands its opener, once it is closed.
+    struct Answer {
+        bool given = false;
+        std::optional<QString> uid;
+    };
+    std::shared_ptr<Answer> scan(const QString &title)
     {
-        if (!QTest::qWaitFor([&] { return task.isReady(); }, timeoutMs))
+        auto answer = std::make_shared<Answer>();
+        CardScanModal::open(&window, title, [answer](std::optional<QString> uid) {
+            EXPECT_FALSE(answer->given) << "answered twice";
+            answer->given = true;
+            answer->uid = std::move(uid);
+        });
+        return answer;
+    }
+    static std::optional<QString> await(const std::shared_ptr<Answer> &answer, int timeoutMs = 3000)
+    {
+        if (!QTest::qWaitFor([&] { return answer->given; }, timeoutMs))
             return QStringLiteral("<still open>");
-        return QCoro::waitFor(task);
+        return answer->uid;
     }
 
     QWidget window;
@@ -81,7 +98,7 @@ protected:
 
 TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
 {
-    auto task = CardScanModal::show(&window, QStringLiteral("Staff card"));
+    auto answer = scan(QStringLiteral("Staff card"));
     ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
     AppDialog *dialog = scanDialog();
     EXPECT_TRUE(dialog->barrierDismissible());
@@ -92,20 +109,21 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
 
     typeCard(QStringLiteral("04a7b2c1"));
     QTest::qWait(100);
-    ASSERT_FALSE(task.isReady()); // the read card is shown first
+    ASSERT_FALSE(answer->given); // the read card is shown first
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Kart oxundu ✓"));
     EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("text"))->text().contains(QStringLiteral("04A7B2C1")));
     EXPECT_FALSE(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->isVisible());
     dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-read.png"));
 
-    EXPECT_EQ(await(task), std::optional<QString>(QStringLiteral("04A7B2C1")));
+    EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
 }
 
 TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesNothingBelow)
 {
     // A dialog underneath, as the staff editor that opens the scan.
     // Its default button would close it if a card's Enter reached it.
-    auto below = showAppDialog(
+    bool belowAnswered = false;
+    openAppDialog(
         [](AppDialog &dialog) {
             auto *w = new QWidget;
             w->setFixedSize(400, 300);
@@ -115,12 +133,12 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
             QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(true); });
             return w;
         },
-        &window);
+        &window, [&belowAnswered](const std::optional<QVariant> &) { belowAnswered = true; });
     QTest::qWait(100);
     ASSERT_EQ(visibleDialogs().size(), 1);
     QPointer<AppDialog> belowDialog = visibleDialogs().first();
 
-    auto task = CardScanModal::show(&window, QStringLiteral("Staff card"));
+    auto answer = scan(QStringLiteral("Staff card"));
     ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
     int finished = 0;
     QObject::connect(scanDialog(), &AppDialog::finishedWith, [&finished] { ++finished; });
@@ -128,17 +146,17 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
     typeCard(QStringLiteral("04A7B2C1"));
     QTest::qWait(150);
     typeCard(QStringLiteral("DEADBEEF"));
-    EXPECT_EQ(await(task), std::optional<QString>(QStringLiteral("04A7B2C1")));
+    EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
     QTest::qWait(50);
     typeCard(QStringLiteral("CAFEF00D")); // a burst right as it closes
 
     QTest::qWait(500);
     EXPECT_EQ(finished, 1);
-    EXPECT_FALSE(below.isReady());
+    EXPECT_FALSE(belowAnswered);
     ASSERT_TRUE(belowDialog);
     EXPECT_TRUE(belowDialog->isVisible());
     belowDialog->closeWith(std::nullopt);
-    QCoro::waitFor(below);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return belowAnswered; }, 2000));
 }
 
 TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
@@ -146,14 +164,14 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
     CardScanModal::setTimeoutForTests(400ms);
     for (const char *how : {"timeout", "cancel", "barrier"}) {
         SCOPED_TRACE(how);
-        auto task = CardScanModal::show(&window, QStringLiteral("Customer card"));
+        auto answer = scan(QStringLiteral("Customer card"));
         ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
         AppDialog *dialog = scanDialog();
         if (QByteArray(how) == "cancel")
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
         else if (QByteArray(how) == "barrier")
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
-        EXPECT_EQ(await(task), std::nullopt);
+        EXPECT_EQ(await(answer), std::nullopt);
         QTest::qWait(300);
         // A card after the close goes to nobody.
         typeCard(QStringLiteral("04A7B2C1"));
@@ -164,9 +182,9 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
 TEST_F(CardScanModalTest, TheTimeLimitDoesNotCutAReadCardShort)
 {
     CardScanModal::setTimeoutForTests(300ms);
-    auto task = CardScanModal::show(&window, QStringLiteral("Staff card"));
+    auto answer = scan(QStringLiteral("Staff card"));
     ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
     QTest::qWait(150);
     typeCard(QStringLiteral("1234ABCD")); // read at 150 ms, shown until ~500 ms, past the limit
-    EXPECT_EQ(await(task), std::optional<QString>(QStringLiteral("1234ABCD")));
+    EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("1234ABCD")));
 }

@@ -158,6 +158,8 @@ TEST_F(ConnectionStatusTest, NetworkChangesRecheckEvenWhenTheFirstQueryFailed)
     monitor.failing = false;
     monitor.change({QStringLiteral("ethernet")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() == 1; }, 3000));
+    // The check runs on by itself; it ends before the notifier does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->isBusy(); }, 3000));
 }
 
 TEST_F(ConnectionStatusTest, PeriodicCheck)
@@ -165,6 +167,8 @@ TEST_F(ConnectionStatusTest, PeriodicCheck)
     backend.onJson("GET", "/api/v1/health/live", 200, QJsonObject{});
     ConnectionStatusNotifier notifier(*api, monitor, {.checkIntervalMs = 40, .healthTimeoutMs = 100});
     EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() >= 3; }, 3000));
+    notifier.dispose();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier.isBusy(); }, 3000));
 }
 
 TEST(ConnectivityWatcherTest, FirstAnswerThenChanges)

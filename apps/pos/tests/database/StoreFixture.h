@@ -2,6 +2,8 @@
 
 #include "core/database/AppDatabase.h"
 
+#include "TaskWait.h"
+
 #include <QCoroTask>
 #include <QTemporaryDir>
 
@@ -24,38 +26,11 @@ protected:
     // Closes the store so the next db() opens the file again.
     void reopen() { m_db.reset(); }
 
-    // Runs a task to its end and rethrows its exception (QCoro::waitFor alone
-    // never returns when the task throws).
+    // Runs a task to its end and rethrows its exception.
     template<class T>
     static T wait(QCoro::Task<T> &&task)
     {
-        std::exception_ptr error;
-        std::optional<T> result;
-        auto run = [&]() -> QCoro::Task<> {
-            try {
-                result = co_await std::move(task);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        };
-        QCoro::waitFor(run());
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
-    static void wait(QCoro::Task<> &&task)
-    {
-        std::exception_ptr error;
-        auto run = [&]() -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        };
-        QCoro::waitFor(run());
-        if (error)
-            std::rethrow_exception(error);
+        return waitOrThrow(std::move(task));
     }
 
     // Runs SQL on the file directly, outside the store.

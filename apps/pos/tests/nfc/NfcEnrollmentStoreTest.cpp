@@ -1,6 +1,7 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/storage/AppSecureStorage.h"
 
+#include "TaskWait.h"
 #include "TempHome.h"
 
 #include <QJsonDocument>
@@ -47,18 +48,6 @@ public:
         co_return;
     }
 };
-
-// QCoro::waitFor never returns when the task throws, so a failing task is
-// awaited inside a coroutine that turns the failure into a result.
-QCoro::Task<bool> failed(QCoro::Task<> task)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        co_return true;
-    }
-    co_return false;
-}
 
 class NfcEnrollmentStoreTest : public TempHomeTest {
 protected:
@@ -210,8 +199,7 @@ TEST_F(NfcEnrollmentStoreTest, AFailedPinWriteReachesTheCallerAndDoesNotBlockLat
     secure->failWrites = true;
     AppSecureStorage::instance().setBackend(std::move(backend));
 
-    EXPECT_TRUE(QCoro::waitFor(
-        failed(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"), QStringLiteral("1234")))));
+    EXPECT_TRUE(waitForFailure(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"), QStringLiteral("1234"))));
 
     secure->failWrites = false;
     QCoro::waitFor(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"), QStringLiteral("1234")));

@@ -70,6 +70,9 @@ protected:
     {
         m_service->stopPolling();
         m_service.reset();
+        // A poll loop caught in a pause sees the service gone when it wakes and
+        // ends; let it, so nothing of it outlives the test.
+        QTest::qWait(300);
     }
 
     ScriptedNfcReader *m_reader = nullptr;

@@ -3,6 +3,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
 
+#include "TaskWait.h"
 #include "TempHome.h"
 
 #include <QCoroTask>
@@ -20,17 +21,6 @@ namespace {
 QCoro::Task<> runInit() { co_await ThemeService::instance().init(); }
 QCoro::Task<> runSet(ThemeVariant v) { co_await ThemeService::instance().setVariant(v); }
 
-// QCoro::waitFor never returns when the task throws, so failures are caught
-// inside a coroutine and handed back as a result.
-QCoro::Task<bool> setFails(ThemeVariantNotifier &notifier, ThemeVariant v)
-{
-    try {
-        co_await notifier.set(v);
-    } catch (const std::runtime_error &) {
-        co_return true;
-    }
-    co_return false;
-}
 
 class ThemeTest : public TempHomeTest {
 protected:
@@ -222,7 +212,7 @@ TEST_F(ThemeTest, AFailedWriteLeavesTheVariantAsItWas)
     int restarts = 0;
     appRestartHook = [&] { ++restarts; };
 
-    EXPECT_TRUE(QCoro::waitFor(setFails(*notifier, ThemeVariant::obsidian)));
+    EXPECT_THROW(waitOrThrow(notifier->set(ThemeVariant::obsidian)), std::runtime_error);
     EXPECT_EQ(AppTheme::variant(), ThemeVariant::orvanta);
     EXPECT_EQ(notifier->state(), ThemeVariant::orvanta);
     EXPECT_EQ(restarts, 0);

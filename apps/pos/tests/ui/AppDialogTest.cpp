@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 QPointer<AppDialog> openDialog()
 {
@@ -32,21 +35,37 @@ void tapBarrier(AppDialog *dialog)
 }
 }
 
+// What a dialog handed its opener: how often, and the last value.
+struct Answers {
+    int count = 0;
+    std::optional<bool> last;
+    std::function<void(std::optional<bool>)> record()
+    {
+        return [this](std::optional<bool> value) {
+            ++count;
+            last = value;
+        };
+    }
+};
+
 TEST(AppDialogTest, ABarrierTapClosesTheDialogWithNoneByDefault)
 {
     QWidget window;
     window.resize(800, 600);
     window.show();
-    auto task = showAppDialogOf<bool>(confirmContent, &window);
+    Answers answers;
+    openAppDialogOf<bool>(confirmContent, &window, answers.record());
     QTest::qWait(50);
     QPointer<AppDialog> dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->geometry(), window.geometry()); // the barrier covers the window
 
     tapBarrier(dialog);
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count > 0; }, 2000));
+    EXPECT_EQ(answers.last, std::nullopt);
     QApplication::processEvents();
     EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_EQ(answers.count, 1);
 }
 
 TEST(AppDialogTest, ANonDismissibleDialogIgnoresTheBarrierAndEscape)
@@ -54,7 +73,8 @@ TEST(AppDialogTest, ANonDismissibleDialogIgnoresTheBarrierAndEscape)
     QWidget window;
     window.resize(800, 600);
     window.show();
-    auto task = showAppDialogOf<bool>(confirmContent, &window, /*barrierDismissible=*/false);
+    Answers answers;
+    openAppDialogOf<bool>(confirmContent, &window, answers.record(), /*barrierDismissible=*/false);
     QTest::qWait(50);
     QPointer<AppDialog> dialog = openDialog();
     ASSERT_TRUE(dialog);
@@ -62,20 +82,55 @@ TEST(AppDialogTest, ANonDismissibleDialogIgnoresTheBarrierAndEscape)
     tapBarrier(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QTest::qWait(250);
-    EXPECT_FALSE(task.isReady());
+    EXPECT_EQ(answers.count, 0);
     EXPECT_TRUE(dialog && dialog->isVisible());
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("yes")), Qt::LeftButton);
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<bool>(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count > 0; }, 2000));
+    EXPECT_EQ(answers.last, std::optional<bool>(true));
 }
 
-TEST(AppDialogTest, TheCallerGetsAnAnswerWhenTheWindowGoesAwayWithTheDialogOpen)
+TEST(AppDialogTest, TheOpenerHearsOfADialogThatWentAwayButNothingOnceItIsGoneItself)
 {
     auto *window = new QWidget;
     window->resize(800, 600);
     window->show();
-    auto task = showAppDialog(confirmContent, window);
+    auto *screen = new QWidget(window);
+
+    // The dialog goes away on its own while its opener lives: the opener gets none.
+    Answers answers;
+    openAppDialogOf<bool>(confirmContent, screen, answers.record());
     QTest::qWait(20);
+    delete openDialog().data();
+    EXPECT_EQ(answers.count, 1);
+    EXPECT_EQ(answers.last, std::nullopt);
+
+    // The opener goes away first (its screen, then the whole window with the
+    // dialog still open): nothing is delivered to it any more.
+    struct Case {
+        const char *name;
+        bool openerIsTheWindow;
+    };
+    for (const Case c : {Case{"a screen of the window", false}, Case{"the window itself", true}}) {
+        SCOPED_TRACE(c.name);
+        auto *opener = c.openerIsTheWindow ? window : new QWidget(window);
+        auto alive = std::make_shared<bool>(true);
+        int delivered = 0;
+        openAppDialogOf<bool>(confirmContent, opener, [alive, &delivered](std::optional<bool>) {
+            EXPECT_TRUE(*alive) << "answer delivered to an opener that went away";
+            ++delivered;
+        });
+        QTest::qWait(20);
+        QPointer<AppDialog> dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        QObject::connect(opener, &QObject::destroyed, [alive] { *alive = false; });
+        delete opener;
+        if (dialog)
+            dialog->closeWith(true);
+        QTest::qWait(300);
+        EXPECT_EQ(delivered, 0);
+        if (c.openerIsTheWindow)
+            window = nullptr;
+    }
     delete window;
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
 }

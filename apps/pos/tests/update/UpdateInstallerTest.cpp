@@ -5,6 +5,7 @@
 #include "core/update/UpdateInstallerService.h"
 
 #include "FakeBackend.h"
+#include "TaskWait.h"
 #include "TempHome.h"
 
 #include <QCoroTask>
@@ -57,38 +58,22 @@ protected:
 
     QString url() const { return backend.baseUrl().toString() + QStringLiteral("/releases/velmora-setup.exe"); }
 
-    // QCoro::waitFor does not pass a task's exception on (it would wait
-    // forever), so failures are caught inside a coroutine and returned as text.
+    // The downloaded file, or the text of the failure.
     struct Outcome {
         QString path;
         QString failure;
     };
 
-    static QCoro::Task<Outcome> capture(QCoro::Task<QString> task)
-    {
-        Outcome outcome;
-        try {
-            outcome.path = co_await std::move(task);
-        } catch (const UpdateError &error) {
-            outcome.failure = error.message();
-        }
-        co_return outcome;
-    }
-
-    static QCoro::Task<QString> captureFailure(QCoro::Task<> task)
-    {
-        try {
-            co_await std::move(task);
-        } catch (const UpdateError &error) {
-            co_return error.message();
-        }
-        co_return QString();
-    }
-
     Outcome attempt(const QString &address, CancellationToken token = {},
                     UpdateInstallerService::Progress progress = {})
     {
-        return QCoro::waitFor(capture(service.download(address, token, std::move(progress))));
+        Outcome outcome;
+        try {
+            outcome.path = waitOrThrow(service.download(address, token, std::move(progress)));
+        } catch (const UpdateError &error) {
+            outcome.failure = error.message();
+        }
+        return outcome;
     }
 
     QString download(CancellationToken token = {}, UpdateInstallerService::Progress progress = {})
@@ -102,7 +87,12 @@ protected:
 
     QString handOverFailure(const QString &path)
     {
-        return QCoro::waitFor(captureFailure(service.runSilentAndExit(path)));
+        try {
+            waitOrThrow(service.runSilentAndExit(path));
+        } catch (const UpdateError &error) {
+            return error.message();
+        }
+        return QString();
     }
 
     struct Launch {

@@ -3,6 +3,7 @@
 #include "core/api/ApiBase.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
@@ -309,10 +310,10 @@ QCoro::Task<std::optional<QString>> ApiClient::sharedRefresh(QString refreshToke
     if (!flight) {
         flight = std::make_shared<TokenRefreshFlight>();
         m_refresh = flight;
-        // Runs on by itself; every waiter, this one included, awaits its signal.
-        [[maybe_unused]] auto running = runRefresh(flight, refreshToken);
+        // Runs on by itself; every waiter, this one included, awaits its end.
+        startDetached(runRefresh(flight, refreshToken), "token refresh");
     }
-    co_await TokenRefreshFlight::Wait{flight.get()};
+    co_await flight->done.wait();
     // A copy: the task's result is moved out, and the other waiters read it too.
     std::optional<QString> token = flight->accessToken;
     co_return token;
@@ -327,13 +328,10 @@ QCoro::Task<> ApiClient::runRefresh(std::shared_ptr<TokenRefreshFlight> flight, 
         qWarning() << "ApiClient: token refresh failed:" << error.what();
     }
     flight->accessToken = token;
-    flight->done = true;
     if (m_refresh == flight)
         m_refresh.reset();
     // Every request waiting for this refresh goes on now, each to its repeat.
-    const std::vector<std::coroutine_handle<>> waiters = std::exchange(flight->waiters, {});
-    for (std::coroutine_handle<> waiter : waiters)
-        waiter.resume();
+    flight->done.open();
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ApiException.h"
+#include "core/async/AsyncGate.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -23,17 +24,8 @@ struct ApiResponse {
 // The token refresh that is running; every request that met a 401 meanwhile
 // waits for this same one.
 struct TokenRefreshFlight {
-    bool done = false;
+    AsyncGate done; // opened when the refresh has ended
     std::optional<QString> accessToken;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    // co_await Wait{flight}: resumes when the refresh has ended.
-    struct Wait {
-        TokenRefreshFlight *flight;
-        bool await_ready() const noexcept { return flight->done; }
-        void await_suspend(std::coroutine_handle<> waiter) { flight->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
 };
 
 // The one client for every call of the terminal to the back end. Paths are

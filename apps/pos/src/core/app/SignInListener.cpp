@@ -1,37 +1,11 @@
 #include "SignInListener.h"
 
+#include "core/async/Detached.h"
 #include "core/placeholders/NeighbourServices.h"
-
-#include <QCoreApplication>
-#include <QLoggingCategory>
-
-#include <exception>
-
-Q_LOGGING_CATEGORY(lcSignIn, "velmora.signin")
-
-namespace {
-// Started and not awaited: the task keeps its own failure.
-QCoro::Task<> detached(const char *what, QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        qCWarning(lcSignIn) << what << "failed:" << e.what();
-    }
-}
-
-void fire(const char *what, QCoro::Task<> task)
-{
-    // QCoro tasks run eagerly until their first suspension; the wrapper lives
-    // in its own frame until the awaited work ends.
-    auto wrapper = detached(what, std::move(task));
-    QCoro::connect(std::move(wrapper), QCoreApplication::instance(), [] {});
-}
-}
 
 void connectSignedInChannels()
 {
-    fire("socket connect", Neighbours::socket().connect());
+    startDetached(Neighbours::socket().connect(), "socket connect");
     Neighbours::printJobs().start([] { return Neighbours::notificationHolder(); });
 }
 
@@ -40,8 +14,8 @@ void SignInListener::onChange(const std::optional<RouterSession> &previous, cons
     const bool wasSignedIn = previous && previous->signedIn;
     if (next.signedIn && !wasSignedIn) {
         connectSignedInChannels();
-        fire("sync", Neighbours::sync().syncNow());
-        fire("low-stock refresh", Neighbours::lowStock().refreshFromServer());
+        startDetached(Neighbours::sync().syncNow(), "sync");
+        startDetached(Neighbours::lowStock().refreshFromServer(), "low-stock refresh");
     } else if (!next.signedIn && wasSignedIn) {
         Neighbours::socket().disconnect();
         Neighbours::printJobs().stop();

@@ -1,5 +1,7 @@
 #include "core/app/TerminalServices.h"
 
+#include "core/async/Detached.h"
+
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/app/DesignScale.h"
@@ -180,7 +182,7 @@ FeatureFlagsService &TerminalServices::featureFlags()
     return onFirstUse(m_featureFlags, "FeatureFlagsService", [this] {
         auto service = std::make_unique<FeatureFlagsService>(apiClient());
         // Never fails; the flags change when the cache has been read.
-        QCoro::connect(service->loadCache(), service.get(), [] {});
+        startDetached(service->loadCache(), "feature flags cache load");
         return service;
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/CachedStaff.h"
-#include "core/auth/SerialGate.h"
+#include "core/async/SerialGate.h"
 
 #include <QDateTime>
 #include <QList>

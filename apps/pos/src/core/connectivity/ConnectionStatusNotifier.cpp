@@ -2,6 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -30,7 +31,7 @@ ConnectionStatusNotifier::ConnectionStatusNotifier(ApiClient &api, NetworkMonito
     g_current = this;
     m_timer.setInterval(m_options.checkIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &ConnectionStatusNotifier::refreshInBackground);
-    [[maybe_unused]] auto started = start();
+    startDetached(start(), "connection status start");
 }
 
 ConnectionStatusNotifier::~ConnectionStatusNotifier()
@@ -67,7 +68,7 @@ QCoro::Task<> ConnectionStatusNotifier::start()
 
 void ConnectionStatusNotifier::refreshInBackground()
 {
-    [[maybe_unused]] auto check = refresh();
+    startDetached(refresh(), "connection check");
 }
 
 QCoro::Task<> ConnectionStatusNotifier::refresh()

@@ -1,6 +1,7 @@
 #include "core/connectivity/Connectivity.h"
 
 #include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -10,7 +11,7 @@ ConnectivityWatcher::ConnectivityWatcher(NetworkMonitor &monitor, QObject *paren
     , m_monitor(monitor)
 {
     connect(&m_monitor, &NetworkMonitor::kindsChanged, this, &ConnectivityWatcher::set);
-    [[maybe_unused]] auto started = queryOnce();
+    startDetached(queryOnce(), "connectivity query");
 }
 
 QCoro::Task<> ConnectivityWatcher::queryOnce()

@@ -1,23 +1,9 @@
 #include "core/i18n/LanguageSelectorButton.h"
 
+#include "core/async/Detached.h"
 #include "features/settings/SettingsService.h"
 
-#include <QLoggingCategory>
 #include <QMenu>
-
-Q_LOGGING_CATEGORY(lcLanguage, "velmora.i18n")
-
-namespace {
-QCoro::Task<> updateQuietly(SettingsService *settings, RestaurantSettings next)
-{
-    try {
-        co_await settings->update(std::move(next));
-    } catch (const std::exception &error) {
-        // The new language is already in force; only storing it failed.
-        qCWarning(lcLanguage) << "storing the language failed:" << error.what();
-    }
-}
-} // namespace
 
 const QList<LanguageSelectorButton::Language> &LanguageSelectorButton::languages()
 {
@@ -85,6 +71,7 @@ void LanguageSelectorButton::choose(const QString &code)
         refresh(); // undo the check mark toggle of the menu entry
         return;
     }
-    // Not awaited: the state changes at once, the keys are stored behind it.
-    updateQuietly(&m_settings, current.copyWith({.locale = code}));
+    // Not awaited: the state changes at once, the keys are stored behind it;
+    // should storing fail, the new language is still in force for this run.
+    startDetached(m_settings.update(current.copyWith({.locale = code})), "storing the language");
 }

@@ -18,39 +18,6 @@
 
 Q_LOGGING_CATEGORY(lcDeviceBackup, "velmora.storage.backup")
 
-// One link of the serial chain: opened when its task has run (or failed).
-class DeviceConfigBackup::Gate {
-public:
-    void open()
-    {
-        m_open = true;
-        const auto waiters = std::exchange(m_waiters, {});
-        for (std::coroutine_handle<> waiter : waiters) {
-            // Resume from the event loop, never inside the task that just ended.
-            if (QCoreApplication::instance())
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
-                                          Qt::QueuedConnection);
-            else
-                waiter.resume();
-        }
-    }
-
-    auto wait()
-    {
-        struct Awaiter {
-            Gate *gate;
-            bool await_ready() const noexcept { return gate->m_open; }
-            void await_suspend(std::coroutine_handle<> handle) { gate->m_waiters.push_back(handle); }
-            void await_resume() const noexcept {}
-        };
-        return Awaiter{this};
-    }
-
-private:
-    bool m_open = false;
-    std::vector<std::coroutine_handle<>> m_waiters;
-};
-
 DeviceConfigBackup::DeviceConfigBackup()
     : m_tail(std::make_shared<Gate>())
 {
@@ -179,26 +146,13 @@ DeviceConfigBackup::Link DeviceConfigBackup::enqueue()
     return link;
 }
 
-// Opens a task's gate however the task ends, so a failed task never stops the
-// ones queued after it.
-class DeviceConfigBackup::GateOpener {
-public:
-    explicit GateOpener(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
-    ~GateOpener() { m_gate->open(); }
-    GateOpener(const GateOpener &) = delete;
-    GateOpener &operator=(const GateOpener &) = delete;
-
-private:
-    std::shared_ptr<Gate> m_gate;
-};
-
 QCoro::Task<> DeviceConfigBackup::put(QString key, std::optional<QString> value)
 {
     if (!isDeviceKey(key))
         co_return;
     const Link link = enqueue();
     co_await link.previous->wait();
-    const GateOpener opener(link.mine);
+    const AsyncGateOpener opener(link.mine);
 
     load();
     if (value)
@@ -212,7 +166,7 @@ QCoro::Task<> DeviceConfigBackup::backupAll(QMap<QString, QString> all)
 {
     const Link link = enqueue();
     co_await link.previous->wait();
-    const GateOpener opener(link.mine);
+    const AsyncGateOpener opener(link.mine);
 
     load();
     bool changed = false;
@@ -233,7 +187,7 @@ QCoro::Task<> DeviceConfigBackup::flush()
 {
     const Link link = enqueue();
     co_await link.previous->wait();
-    const GateOpener opener(link.mine);
+    const AsyncGateOpener opener(link.mine);
 }
 
 QCoro::Task<int> DeviceConfigBackup::restore(ReadOperation read, WriteOperation write)

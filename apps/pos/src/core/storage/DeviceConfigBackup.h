@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include "core/async/AsyncGate.h"
 #include <QMap>
 #include <QObject>
 #include <QPair>
@@ -59,8 +60,7 @@ private:
     QList<QPair<QString, QString>> readEntries();
     const QMap<QString, QString> &load();
     void writeFile();
-    class Gate;
-    class GateOpener;
+    using Gate = AsyncGate;
     struct Link {
         std::shared_ptr<Gate> previous; // the task waits for this one to open
         std::shared_ptr<Gate> mine;     // opened when the task has run

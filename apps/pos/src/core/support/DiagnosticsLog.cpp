@@ -2,6 +2,7 @@
 
 #include "core/api/ApiException.h"
 #include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QDebug>
@@ -69,7 +70,7 @@ DiagnosticsLog::DiagnosticsLog(QObject *parent)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(3000);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] { [[maybe_unused]] auto saving = save(); });
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { startDetached(save(), "diagnostics save"); });
 }
 
 void DiagnosticsLog::add(const QString &category, const QString &level, const QString &message,

@@ -3,7 +3,6 @@
 #include "TransformEffect.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,8 +50,8 @@ AppDialog::AppDialog(QWidget *context, bool barrierDismissible)
 
 AppDialog::~AppDialog()
 {
-    // The window that opened the dialog may be torn down while it is open;
-    // the caller waiting on it must still get an answer.
+    // The dialog may be torn down while it is open (with its window, or on its
+    // own); whoever opened it must still get an answer.
     if (!m_finished) {
         m_finished = true;
         emit finishedWith(std::nullopt);
@@ -148,35 +147,21 @@ void AppDialog::finish()
     deleteLater();
 }
 
-namespace {
-// Carries the answer out of the dialog. QCoro resumes an awaiting coroutine
-// through a queued call bound to the sender, which would be lost when the
-// dialog dies with its window; this relay lives in the caller's frame.
-class DialogAnswer : public QObject {
-    Q_OBJECT
-signals:
-    void ready();
-};
-}
-
-QCoro::Task<std::optional<QVariant>> showAppDialog(std::function<QWidget *(AppDialog &)> builder,
-                                                   QWidget *context, bool barrierDismissible)
+AppDialog *openAppDialog(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
+                         std::function<void(std::optional<QVariant>)> onFinished, bool barrierDismissible)
 {
     auto *dialog = new AppDialog(context, barrierDismissible);
     dialog->setContent(builder ? builder(*dialog) : nullptr);
-    DialogAnswer answer;
-    std::optional<QVariant> result;
-    bool done = false;
-    QObject::connect(dialog, &AppDialog::finishedWith, &answer,
-                     [&result, &done, &answer](std::optional<QVariant> value) {
-                         result = std::move(value);
-                         done = true;
-                         emit answer.ready();
-                     });
+    if (onFinished) {
+        QObject *receiver = context ? static_cast<QObject *>(context) : dialog;
+        const QMetaObject::Connection delivery =
+            QObject::connect(dialog, &AppDialog::finishedWith, receiver, std::move(onFinished));
+        // A widget announces its end before its children go, and the dialog is
+        // one of them when `context` is the window: the answer the dying dialog
+        // gives must not reach a widget that is half torn down.
+        if (context)
+            QObject::connect(context, &QObject::destroyed, dialog, [delivery] { QObject::disconnect(delivery); });
+    }
     dialog->open();
-    if (!done)
-        co_await qCoro(&answer, &DialogAnswer::ready);
-    co_return result;
+    return dialog;
 }
-
-#include "AppDialog.moc"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
 #include <QVariant>
@@ -58,21 +57,26 @@ private:
 
 // Opens a modal dialog over the window of `context`; `builder` makes its content
 // for the given dialog (the content closes it with `dialog.closeWith(value)`).
-// Completes with the value the dialog was closed with, or none when it was
-// dismissed by a tap on the barrier. With `barrierDismissible` false the
-// barrier and Escape do not close it.
-QCoro::Task<std::optional<QVariant>> showAppDialog(std::function<QWidget *(AppDialog &)> builder,
-                                                   QWidget *context,
-                                                   bool barrierDismissible = true);
+// `onFinished` gets the value the dialog was closed with, or none when it was
+// dismissed by a tap on the barrier or went away unanswered; it is called only
+// while `context` lives, never after `context` has begun to go away. With
+// `barrierDismissible` false the barrier and Escape do not close it. Returns
+// the open dialog, which deletes itself once closed.
+AppDialog *openAppDialog(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
+                         std::function<void(std::optional<QVariant>)> onFinished = {},
+                         bool barrierDismissible = true);
 
-// The same, with the value typed by the caller (a truth value for confirmations).
+// The same, with the value typed by the caller (a truth value for confirmations);
+// a value of another type counts as none.
 template <typename T>
-QCoro::Task<std::optional<T>> showAppDialogOf(std::function<QWidget *(AppDialog &)> builder,
-                                              QWidget *context, bool barrierDismissible = true)
+AppDialog *openAppDialogOf(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
+                           std::function<void(std::optional<T>)> onFinished, bool barrierDismissible = true)
 {
-    const std::optional<QVariant> value =
-        co_await showAppDialog(std::move(builder), context, barrierDismissible);
-    if (!value || !value->canConvert<T>())
-        co_return std::nullopt;
-    co_return value->value<T>();
+    auto typed = [onFinished = std::move(onFinished)](const std::optional<QVariant> &value) {
+        if (!value || !value->canConvert<T>())
+            onFinished(std::nullopt);
+        else
+            onFinished(value->value<T>());
+    };
+    return openAppDialog(std::move(builder), context, std::move(typed), barrierDismissible);
 }

@@ -3,6 +3,8 @@
 #include "UpdateService.h"
 #include "core/app/TerminalServices.h"
 
+#include "core/async/Detached.h"
+
 #include <QPointer>
 
 UpdateNotifier &UpdateNotifier::instance()
@@ -30,7 +32,7 @@ UpdateNotifier::UpdateNotifier(Checker checker, Schedule schedule, QObject *pare
 void UpdateNotifier::startCheck()
 {
     // Fire and forget: check() never throws and only touches this notifier.
-    QCoro::connect(check(), this, [] {});
+    startDetached(check(), "update check");
 }
 
 QCoro::Task<> UpdateNotifier::check()

@@ -1,5 +1,6 @@
 #include "core/widgets/ConnectionStatusIcon.h"
 
+#include "core/async/Detached.h"
 #include "core/i18n/TranslationsProvider.h"
 
 #include <QFrame>
@@ -8,7 +9,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -166,8 +166,8 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
     buttons->addWidget(recheckButton, 1);
     buttons->addWidget(syncButton, 1);
     column->addLayout(buttons);
-    connect(recheckButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = recheck(); });
-    connect(syncButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = syncNow(); });
+    connect(recheckButton, &QPushButton::clicked, this, &ConnectionDetailsSheet::recheck);
+    connect(syncButton, &QPushButton::clicked, this, &ConnectionDetailsSheet::syncNow);
 
     const QString tip = banner.tag == QStringLiteral("📡") ? t.t(QStringLiteral("cat.connTipOffline"))
                       : banner.tag == QStringLiteral("🔴") ? t.t(QStringLiteral("cat.connTipServerDown"))
@@ -183,17 +183,18 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
     column->addStretch();
 }
 
-QCoro::Task<> ConnectionDetailsSheet::recheck()
+void ConnectionDetailsSheet::recheck()
 {
     // The sheet keeps the values it opened with; the top-bar icon follows.
-    co_await m_notifier.refresh();
+    startDetached(m_notifier.refresh(), "connection recheck");
 }
 
-QCoro::Task<> ConnectionDetailsSheet::syncNow()
+void ConnectionDetailsSheet::syncNow()
 {
-    QPointer<ConnectionDetailsSheet> self(this);
-    if (SyncStatusSource *sync = SyncStatusSource::current())
-        co_await sync->syncNow();
-    if (self)
+    SyncStatusSource *sync = SyncStatusSource::current();
+    if (!sync) {
         close();
+        return;
+    }
+    QCoro::connect(sync->syncNow(), this, [this] { close(); });
 }

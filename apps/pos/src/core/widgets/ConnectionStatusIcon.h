@@ -51,8 +51,8 @@ public:
                            std::optional<QDateTime> lastSyncAt, const Translations &t, QWidget *parent = nullptr);
 
 private:
-    QCoro::Task<> recheck();
-    QCoro::Task<> syncNow();
+    void recheck();
+    void syncNow();
 
     ConnectionStatusNotifier &m_notifier;
 };

@@ -170,18 +170,14 @@ void HeroPanel::setBackgroundAddress(const QString &address)
     m_address = address;
     m_picture = QImage();
     update();
-    QCoro::connect(load(address), this, [] {});
-}
-
-QCoro::Task<> HeroPanel::load(QString address)
-{
     const int generation = ++m_generation;
-    QPointer<HeroPanel> self(this);
-    const std::optional<QImage> picture = co_await loadPicture(address);
-    if (!self || generation != m_generation)
-        co_return;
-    m_picture = picture.value_or(QImage());
-    update();
+    QCoro::connect(loadPicture(address), this, [this, generation](std::optional<QImage> picture) {
+        // A later address wins over a picture that arrives late.
+        if (generation != m_generation)
+            return;
+        m_picture = picture.value_or(QImage());
+        update();
+    });
 }
 
 void HeroPanel::setTitle(const QString &title)

@@ -94,8 +94,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QCoro::Task<> load(QString address);
-
     QString m_address;
     QString m_title;
     bool m_idle = true;

@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -80,19 +79,18 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_checkTimer = new QTimer(this);
     m_checkTimer->setSingleShot(true);
     m_checkTimer->setInterval(500);
-    connect(m_checkTimer, &QTimer::timeout, this, [this] { QCoro::connect(runCheck(m_pendingSlug), this, [] {}); });
+    connect(m_checkTimer, &QTimer::timeout, this, [this] { startCheck(m_pendingSlug); });
 
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &BrandSetupScreen::retranslate);
     retranslate();
     refresh();
     m_field->edit()->setFocus();
 
-    QPointer<BrandSetupScreen> self(this);
-    QCoro::connect(readCustomBackground(), this, [self](std::optional<QString> address) {
-        if (!self || !address)
+    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
+        if (!address)
             return;
-        self->m_customBackground = address;
-        self->m_hero->setBackgroundAddress(*address);
+        m_customBackground = address;
+        m_hero->setBackgroundAddress(*address);
     });
 }
 
@@ -124,15 +122,16 @@ void BrandSetupScreen::onTextChanged(const QString &text)
     refresh();
 }
 
-QCoro::Task<> BrandSetupScreen::runCheck(QString slug)
+void BrandSetupScreen::startCheck(const QString &slug)
 {
-    QPointer<BrandSetupScreen> self(this);
     m_checking = true;
     m_errorText.reset();
     refresh();
-    const bool found = co_await m_auth.checkBrand(slug);
-    if (!self)
-        co_return;
+    QCoro::connect(m_auth.checkBrand(slug), this, [this, slug](bool found) { onChecked(slug, found); });
+}
+
+void BrandSetupScreen::onChecked(const QString &slug, bool found)
+{
     const AuthState &state = m_auth.state();
     m_checking = false;
     m_confirmed = found;

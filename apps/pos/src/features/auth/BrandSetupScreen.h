@@ -3,8 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <QCoroTask>
-
 #include <functional>
 #include <optional>
 
@@ -43,7 +41,8 @@ public:
 
 private:
     void onTextChanged(const QString &text);
-    QCoro::Task<> runCheck(QString slug);
+    void startCheck(const QString &slug);
+    void onChecked(const QString &slug, bool found);
     void refresh();
     void retranslate();
 

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +22,33 @@ namespace {
 QString t(const char *key)
 {
     return translationsProvider().state().t(QString::fromLatin1(key));
+}
+
+QCoro::Task<std::optional<QString>> readCachedEmail(AppSecureStorage &storage)
+{
+    try {
+        co_return co_await storage.read(QStringLiteral("cached_email"));
+    } catch (const std::exception &e) {
+        qCWarning(lcAuthScreens) << "cached e-mail not read:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+// Forgets the restaurant (not the session) and puts the sign-in back at the
+// brand stage; gives the reason when the brand could not be forgotten.
+QCoro::Task<std::optional<QString>> forgetBrand(AppSecureStorage &storage, AuthService &auth)
+{
+    try {
+        co_await storage.remove(QStringLiteral("brand_slug"));
+        co_await storage.remove(QStringLiteral("cached_tenant_name"));
+    } catch (const std::exception &e) {
+        // The stage below still goes back to the brand step only without a slug;
+        // report and stay when the slug could not be removed.
+        qCWarning(lcAuthScreens) << "brand not forgotten:" << e.what();
+        co_return QString::fromUtf8(e.what());
+    }
+    co_await auth.bootstrapAuthStage();
+    co_return std::nullopt;
 }
 
 QString tenantNameOf(const AuthState &state)
@@ -151,22 +177,13 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     refresh();
     m_email->edit()->setFocus();
 
-    QPointer<EmailSetupScreen> self(this);
-    QCoro::connect(readCustomBackground(), this, [self](std::optional<QString> address) {
-        if (self && address)
-            self->m_hero->setBackgroundAddress(*address);
+    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
+        if (address)
+            m_hero->setBackgroundAddress(*address);
     });
-    auto readEmail = []() -> QCoro::Task<std::optional<QString>> {
-        try {
-            co_return co_await AppSecureStorage::instance().read(QStringLiteral("cached_email"));
-        } catch (const std::exception &e) {
-            qCWarning(lcAuthScreens) << "cached e-mail not read:" << e.what();
-        }
-        co_return std::nullopt;
-    };
-    QCoro::connect(readEmail(), this, [self](std::optional<QString> email) {
-        if (self && email && !email->isEmpty())
-            self->m_email->edit()->setText(*email);
+    QCoro::connect(readCachedEmail(AppSecureStorage::instance()), this, [this](std::optional<QString> email) {
+        if (email && !email->isEmpty())
+            m_email->edit()->setText(*email);
     });
 }
 
@@ -191,23 +208,19 @@ void EmailSetupScreen::submit()
         showErrorToast(this, t("flow.email.passwordRequired"));
         return;
     }
-    QCoro::connect(runSubmit(email, password), this, [] {});
-}
-
-QCoro::Task<> EmailSetupScreen::runSubmit(QString email, QString password)
-{
-    QPointer<EmailSetupScreen> self(this);
     m_submitting = true;
     refresh();
-    const bool ok = co_await m_auth.loginWithEmail(email, password);
-    if (!self)
-        co_return;
+    QCoro::connect(m_auth.loginWithEmail(email, password), this, [this](bool ok) { onSubmitted(ok); });
+}
+
+void EmailSetupScreen::onSubmitted(bool ok)
+{
     m_submitting = false;
     refresh();
     if (ok) {
         if (m_navigate)
             m_navigate(QStringLiteral("/login"));
-        co_return;
+        return;
     }
     const std::optional<QString> error = m_auth.state().lastError;
     showErrorToast(this, error ? *error : t("flow.login.defaultErr"));
@@ -217,28 +230,13 @@ void EmailSetupScreen::chooseOtherBrand()
 {
     if (m_submitting)
         return;
-    QCoro::connect(runChooseOtherBrand(), this, [] {});
-}
-
-QCoro::Task<> EmailSetupScreen::runChooseOtherBrand()
-{
-    QPointer<EmailSetupScreen> self(this);
-    try {
-        co_await AppSecureStorage::instance().remove(QStringLiteral("brand_slug"));
-        co_await AppSecureStorage::instance().remove(QStringLiteral("cached_tenant_name"));
-    } catch (const std::exception &e) {
-        // The stage below still goes back to the brand step only without a slug;
-        // report and stay when the slug could not be removed.
-        qCWarning(lcAuthScreens) << "brand not forgotten:" << e.what();
-        if (self)
-            showErrorToast(this, QString::fromUtf8(e.what()));
-        co_return;
-    }
-    co_await m_auth.bootstrapAuthStage();
-    if (!self)
-        co_return;
-    if (m_navigate)
-        m_navigate(QStringLiteral("/setup/brand"));
+    QCoro::connect(forgetBrand(AppSecureStorage::instance(), m_auth), this,
+                   [this](const std::optional<QString> &failure) {
+                       if (failure)
+                           showErrorToast(this, *failure);
+                       else if (m_navigate)
+                           m_navigate(QStringLiteral("/setup/brand"));
+                   });
 }
 
 void EmailSetupScreen::refresh()

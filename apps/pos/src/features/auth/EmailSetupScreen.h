@@ -3,8 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <QCoroTask>
-
 #include <functional>
 
 class AuthField;
@@ -40,8 +38,7 @@ public:
     void chooseOtherBrand();
 
 private:
-    QCoro::Task<> runSubmit(QString email, QString password);
-    QCoro::Task<> runChooseOtherBrand();
+    void onSubmitted(bool ok);
     void refresh();
     void retranslate();
     void setPasswordHidden(bool hidden);

@@ -78,17 +78,13 @@ void HeroImage::setBackgroundChoice(const QString &choice)
     if (m_background.kind == LoginBackground::Kind::file)
         m_picture = QImage(m_background.address); // null: the teal template shows
     else if (m_background.kind == LoginBackground::Kind::network)
-        QCoro::connect(loadNetwork(m_background.address, generation), this, [] {});
-    update();
-}
-
-QCoro::Task<> HeroImage::loadNetwork(QString address, int generation)
-{
-    QPointer<HeroImage> self(this);
-    const std::optional<QImage> picture = co_await loadPicture(address);
-    if (!self || generation != m_generation)
-        co_return;
-    m_picture = picture.value_or(QImage());
+        QCoro::connect(loadPicture(m_background.address), this, [this, generation](std::optional<QImage> picture) {
+            // A later choice wins over a picture that arrives late.
+            if (generation != m_generation)
+                return;
+            m_picture = picture.value_or(QImage());
+            update();
+        });
     update();
 }
 
@@ -279,18 +275,14 @@ void LoginBottomInfo::manualCheck()
 {
     if (m_checking || !m_updates)
         return;
-    QCoro::connect(runManualCheck(), this, [] {});
-}
-
-QCoro::Task<> LoginBottomInfo::runManualCheck()
-{
-    QPointer<LoginBottomInfo> self(this);
     m_checking = true;
     m_refresh->hide();
     m_spinner->show();
-    co_await m_updates->check();
-    if (!self)
-        co_return;
+    QCoro::connect(m_updates->check(), this, [this] { onChecked(); });
+}
+
+void LoginBottomInfo::onChecked()
+{
     m_checking = false;
     m_spinner->hide();
     m_refresh->show();

@@ -51,8 +51,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QCoro::Task<> loadNetwork(QString address, int generation);
-
     QString m_choice;
     LoginBackground m_background;
     QImage m_picture; // the file or downloaded picture once loaded
@@ -111,7 +109,7 @@ public:
     void manualCheck();
 
 private:
-    QCoro::Task<> runManualCheck();
+    void onChecked();
     void refreshVersion();
 
     QPointer<LoginUpdateSource> m_updates;

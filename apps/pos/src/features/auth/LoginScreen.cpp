@@ -34,14 +34,47 @@ QString t(const char *key)
 
 const QString kRunningVersion = QStringLiteral("2.8.0");
 
-QCoro::Task<std::optional<QString>> readBrandSlug()
+QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
     try {
-        co_return co_await AppSecureStorage::instance().read(QStringLiteral("brand_slug"));
+        co_return co_await storage.read(QStringLiteral("brand_slug"));
     } catch (const std::exception &e) {
         qCWarning(lcAuthScreens) << "brand slug not read:" << e.what();
     }
     co_return std::nullopt;
+}
+
+// The PIN linked to a card, if any.
+QCoro::Task<std::optional<QString>> linkedPin(LoginCardReaders *cards, QString uid)
+{
+    if (!cards)
+        co_return std::nullopt;
+    try {
+        co_return co_await cards->pinForUid(uid);
+    } catch (const std::exception &e) {
+        qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+// One sign-in attempt: online when there is a connection, then offline when
+// that was not possible or the server could not be reached (never after it
+// refused the PIN). It needs the services alone, so it runs to its end even
+// when the screen has gone.
+QCoro::Task<bool> signInWithPin(AuthService &auth, AppSecureStorage &storage, QString pin, bool online)
+{
+    const std::optional<QString> slug = co_await readBrandSlug(storage);
+    bool ok = false;
+    bool mayTryOffline = true;
+    if (online) {
+        const PinLoginResult result = co_await auth.loginWithPin(pin, slug);
+        ok = result.succeeded();
+        // A PIN the server refused is never tried against this device's memory.
+        mayTryOffline = result.mayTryOffline();
+    }
+    if (!ok && mayTryOffline)
+        ok = co_await auth.loginOfflineWithPin(pin);
+    co_return ok;
 }
 
 QPushButton *padKey(QWidget *parent)
@@ -100,7 +133,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     auto *menu = new QMenu(m_menuButton);
     QAction *change = menu->addAction(authGlyph(AuthGlyph::swap).icon(authErrorRed()), QString());
     change->setObjectName(QStringLiteral("changeBrandAction"));
-    connect(change, &QAction::triggered, this, [this] { QCoro::connect(confirmChangeBrand(), this, [] {}); });
+    connect(change, &QAction::triggered, this, &LoginScreen::confirmChangeBrand);
     m_menuButton->setMenu(menu);
     top->addWidget(m_menuButton);
     m_wifi = new WifiIndicator(side);
@@ -222,7 +255,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     m_attemptTimer->setInterval(m_deps.attemptDelayMs);
     connect(m_attemptTimer, &QTimer::timeout, this, [this] {
         if (m_pin.size() == 4)
-            QCoro::connect(tryLogin(), this, [] {});
+            tryLogin();
     });
 
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &LoginScreen::retranslate);
@@ -236,12 +269,11 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     // Start: NFC, the USB reader and the legacy custom background, none waiting for another.
     startNfcListener();
     startUsbCardListener();
-    QPointer<LoginScreen> self(this);
-    QCoro::connect(readCustomBackground(), this, [self](std::optional<QString> address) {
-        if (!self || !address)
+    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
+        if (!address)
             return;
-        self->m_customBackground = address;
-        self->refresh();
+        m_customBackground = address;
+        refresh();
     });
 }
 
@@ -257,22 +289,18 @@ LoginScreen::~LoginScreen()
 
 void LoginScreen::startNfcListener()
 {
-    if (m_deps.cards)
-        QCoro::connect(runStartNfc(), this, [] {});
-}
-
-QCoro::Task<> LoginScreen::runStartNfc()
-{
-    QPointer<LoginScreen> self(this);
-    LoginCardReaders *cards = m_deps.cards;
-    const bool available = co_await cards->nfcAvailable();
-    if (!self || !available)
-        co_return;
-    m_nfcAvailable = true;
-    m_bottom->setNfcAvailable(true);
-    cards->startNfc(this, [self](const QString &uid) {
-        if (self)
-            QCoro::connect(self->tryLogin(uid), self.data(), [] {});
+    if (!m_deps.cards)
+        return;
+    QCoro::connect(m_deps.cards->nfcAvailable(), this, [this](bool available) {
+        if (!available)
+            return;
+        m_nfcAvailable = true;
+        m_bottom->setNfcAvailable(true);
+        QPointer<LoginScreen> self(this);
+        m_deps.cards->startNfc(this, [self](const QString &uid) {
+            if (self)
+                self->tryLogin(uid);
+        });
     });
 }
 
@@ -283,7 +311,7 @@ void LoginScreen::startUsbCardListener()
     QPointer<LoginScreen> self(this);
     m_usbListener = m_deps.cards->addUsbListener([self](const QString &uid) {
         if (self)
-            QCoro::connect(self->tryLogin(uid), self.data(), [] {});
+            self->tryLogin(uid);
     });
 }
 
@@ -319,97 +347,79 @@ bool LoginScreen::isOnline() const
     return m_deps.connectivity ? m_deps.connectivity->isOnline() : true;
 }
 
-QCoro::Task<> LoginScreen::tryLogin(std::optional<QString> nfcUid)
+void LoginScreen::tryLogin(std::optional<QString> nfcUid)
 {
-    QPointer<LoginScreen> self(this);
-    QString pin = m_pin;
-    if (nfcUid) {
-        std::optional<QString> linked;
-        if (m_deps.cards) {
-            try {
-                linked = co_await m_deps.cards->pinForUid(nfcUid->toUpper());
-            } catch (const std::exception &e) {
-                qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
-            }
+    if (!nfcUid) {
+        signIn(m_pin);
+        return;
+    }
+    QCoro::connect(linkedPin(m_deps.cards, nfcUid->toUpper()), this, [this](std::optional<QString> pin) {
+        if (!pin || pin->isEmpty()) {
+            // The digits typed so far stay.
+            showErrorToast(this, t("flow.login.cardNotLinked"));
+            return;
         }
-        if (!linked || linked->isEmpty()) {
-            if (self)
-                showErrorToast(this, t("flow.login.cardNotLinked"));
-            co_return;
-        }
-        pin = *linked;
-        if (!self)
-            co_return;
-    }
-    const bool online = isOnline();
-    const std::optional<QString> slug = co_await readBrandSlug();
-    AuthService &auth = m_auth;
-    bool ok = false;
-    bool mayTryOffline = true;
-    if (online) {
-        const PinLoginResult result = co_await auth.loginWithPin(pin, slug);
-        ok = result.succeeded();
-        // A PIN the server refused is never tried against this device's memory.
-        mayTryOffline = result.mayTryOffline();
-    }
-    if (!ok && mayTryOffline)
-        ok = co_await auth.loginOfflineWithPin(pin);
-    if (!self)
-        co_return;
-    if (!ok) {
-        clearPin();
-        const std::optional<QString> error = auth.state().lastError;
-        showErrorToast(this, error ? *error : t("flow.login.failed"));
-        co_return;
-    }
-    const AuthState &state = auth.state();
-    if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
-        m_navigate(QStringLiteral("/pos"));
+        signIn(*pin);
+    });
 }
 
-QCoro::Task<> LoginScreen::confirmChangeBrand()
+void LoginScreen::signIn(const QString &pin)
 {
-    QPointer<LoginScreen> self(this);
-    const std::optional<bool> answer = co_await showAppDialogOf<bool>(
-        [](AppDialog &dialog) -> QWidget * {
-            auto *content = new QWidget;
-            content->setObjectName(QStringLiteral("changeBrandDialog"));
-            content->setMaximumWidth(440);
-            auto *column = new QVBoxLayout(content);
-            column->setContentsMargins(24, 22, 24, 18);
-            column->setSpacing(12);
-            auto *title = new QLabel(t("flow.login.changeBrandTitle"), content);
-            QFont font = AppTheme::current().textTheme.titleLarge.font();
-            font.setBold(true);
-            title->setFont(font);
-            column->addWidget(title);
-            auto *body = new QLabel(t("flow.login.changeBrandBody"), content);
-            body->setWordWrap(true);
-            column->addWidget(body);
-            auto *buttons = new QHBoxLayout;
-            buttons->addStretch();
-            auto *cancel = new QPushButton(t("common.cancel"), content);
-            cancel->setObjectName(QStringLiteral("cancelButton"));
-            cancel->setFlat(true);
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
-            buttons->addWidget(cancel);
-            auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
-            remove->setObjectName(QStringLiteral("deleteBrandButton"));
-            remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                                 " border-radius: 8px; padding: 8px 16px; }")
-                                      .arg(authErrorRed().name()));
-            QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
-            buttons->addWidget(remove);
-            column->addLayout(buttons);
-            return content;
-        },
-        this);
-    if (!self || !answer.value_or(false))
-        co_return;
-    AuthService &auth = m_auth;
-    co_await auth.logout(true);
-    if (self && m_navigate)
-        m_navigate(QStringLiteral("/setup/brand"));
+    QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), pin, isOnline()), this, [this](bool ok) {
+        if (!ok) {
+            clearPin();
+            const std::optional<QString> error = m_auth.state().lastError;
+            showErrorToast(this, error ? *error : t("flow.login.failed"));
+            return;
+        }
+        const AuthState &state = m_auth.state();
+        if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
+            m_navigate(QStringLiteral("/pos"));
+    });
+}
+
+void LoginScreen::confirmChangeBrand()
+{
+    auto builder = [](AppDialog &dialog) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("changeBrandDialog"));
+        content->setMaximumWidth(440);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 22, 24, 18);
+        column->setSpacing(12);
+        auto *title = new QLabel(t("flow.login.changeBrandTitle"), content);
+        QFont font = AppTheme::current().textTheme.titleLarge.font();
+        font.setBold(true);
+        title->setFont(font);
+        column->addWidget(title);
+        auto *body = new QLabel(t("flow.login.changeBrandBody"), content);
+        body->setWordWrap(true);
+        column->addWidget(body);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto *cancel = new QPushButton(t("common.cancel"), content);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setFlat(true);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
+        buttons->addWidget(cancel);
+        auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
+        remove->setObjectName(QStringLiteral("deleteBrandButton"));
+        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                             " border-radius: 8px; padding: 8px 16px; }")
+                                  .arg(authErrorRed().name()));
+        QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
+        buttons->addWidget(remove);
+        column->addLayout(buttons);
+        return content;
+    };
+    openAppDialogOf<bool>(builder, this, [this](std::optional<bool> answer) {
+        if (!answer.value_or(false))
+            return;
+        QCoro::connect(m_auth.logout(true), this, [this] {
+            if (m_navigate)
+                m_navigate(QStringLiteral("/setup/brand"));
+        });
+    });
 }
 
 void LoginScreen::showAbout()
@@ -443,7 +453,7 @@ void LoginScreen::showAbout()
         column->addWidget(close);
         return content;
     };
-    QCoro::connect(showAppDialog(builder, this, true), this, [](std::optional<QVariant>) {});
+    openAppDialog(builder, this);
 }
 
 void LoginScreen::download()

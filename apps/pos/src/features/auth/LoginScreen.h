@@ -7,8 +7,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <QCoroTask>
-
 #include <functional>
 #include <optional>
 
@@ -60,14 +58,14 @@ public:
     void backspace();
     void clearPin();
     // The one sign-in attempt: the typed PIN, or the PIN linked to a card.
-    QCoro::Task<> tryLogin(std::optional<QString> nfcUid = std::nullopt);
+    void tryLogin(std::optional<QString> nfcUid = std::nullopt);
     // The restaurant change with its confirmation.
-    QCoro::Task<> confirmChangeBrand();
+    void confirmChangeBrand();
     void showAbout();
 
 private:
     void startNfcListener();
-    QCoro::Task<> runStartNfc();
+    void signIn(const QString &pin);
     void startUsbCardListener();
     void refresh();
     void refreshDots();

@@ -51,6 +51,20 @@ AppIcon materialIcon(char32_t codepoint, AppIcon::Form form)
 }
 
 const QColor kGreen = QColor::fromRgba(LauncherStyle::kGreen);
+
+// The picker's choice; a picker that fails counts as closed without a choice.
+// The picker is handed the page to show over; nothing here touches the page.
+QCoro::Task<std::optional<CustomerEntity>> pickCustomerSafely(
+    std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget *page)> pick, QWidget *page)
+{
+    if (!pick)
+        co_return std::nullopt;
+    try {
+        co_return co_await pick(page);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
 }
 
 // The scrolled page: fixed background, the header and the cards, with the
@@ -156,7 +170,7 @@ QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool i
          materialIcon(kSoupKitchen, Form::outlined), QColor::fromRgba(0xFF0A96E6), [this] { openKds(); }, true},
         {t("dashboard.customersTitle"), t("dashboard.customersDesc"), t("dashboard.customersMeta"),
          materialIcon(kPeopleOutline, Form::rounded), QColor::fromRgba(0xFF9B59E8),
-         [this] { QCoro::connect(openCustomers(), this, [] {}); }, true},
+         [this] { openCustomers(); }, true},
         {t("dashboard.inventoryTitle"), t("dashboard.inventoryDesc"),
          lowStock < 1 ? t("dashboard.inventoryMetaStable")
                       : QStringLiteral("%1 %2").arg(lowStock).arg(t("dashboard.inventoryMetaLow")),
@@ -303,30 +317,22 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
         panel->adjustSize();
         return panel;
     };
-    QCoro::connect(showAppDialog(builder, this), this, [] {});
+    openAppDialog(builder, this);
 }
 
-QCoro::Task<> DashboardScreen::openCustomers()
+void DashboardScreen::openCustomers()
 {
     const Translations t = m_inputs->texts();
-    QPointer<DashboardScreen> self(this);
-    const DashboardActions actions = m_actions;
-    std::optional<CustomerEntity> picked;
-    try {
-        if (actions.pickCustomer)
-            picked = co_await actions.pickCustomer(this);
-    } catch (...) {
-        // A picker that fails counts as closed without a choice.
-        picked.reset();
-    }
-    // Nothing follows once the launcher is gone, and a late pick is dropped.
-    if (!picked || !self)
-        co_return;
-    if (actions.setCartCustomer)
-        actions.setCartCustomer(*picked);
-    TopToast::showSnack(self, SnackBar{.content = QStringLiteral("✓ ") + t("dashboard.customerSelected")
-                                                  + QStringLiteral(": ") + picked->fullName(),
-                                       .backgroundColor = kGreen});
-    if (self && actions.push)
-        actions.push(QStringLiteral("/pos"));
+    QCoro::connect(pickCustomerSafely(m_actions.pickCustomer, this), this,
+                   [this, t](std::optional<CustomerEntity> picked) {
+                       if (!picked)
+                           return;
+                       if (m_actions.setCartCustomer)
+                           m_actions.setCartCustomer(*picked);
+                       TopToast::showSnack(this, SnackBar{.content = QStringLiteral("✓ ") + t("dashboard.customerSelected")
+                                                                     + QStringLiteral(": ") + picked->fullName(),
+                                                          .backgroundColor = kGreen});
+                       if (m_actions.push)
+                           m_actions.push(QStringLiteral("/pos"));
+                   });
 }

@@ -58,8 +58,9 @@ public:
     // Starts the kitchen display program; a toast on success, else the dialog
     // saying that it is not installed.
     void openKds();
-    // Picks a customer for the cart and then opens the selling screen.
-    QCoro::Task<> openCustomers();
+    // Picks a customer for the cart and then opens the selling screen; a
+    // choice that arrives after the launcher went away is dropped.
+    void openCustomers();
 
     // Makes the router show this screen at "/dashboard".
     static void registerPage();

@@ -1,6 +1,7 @@
 #include "features/settings/SettingsService.h"
 
 #include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -24,7 +25,7 @@ SettingsService::SettingsService(QObject *parent)
 {
     // Nobody waits for the load: readers see the defaults until it completes.
     // The task runs on by itself; load catches its own failures.
-    load();
+    startDetached(load(), "settings load");
 }
 
 QCoro::Task<> SettingsService::load()

@@ -11,13 +11,26 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
 
 namespace {
+// Restores the session, then holds the splash a moment; gives the session
+// found. The restore keeps its failures inside; the catch is a safety net.
+QCoro::Task<RouterSession> restoreSession(SessionInterface &sessions)
+{
+    try {
+        co_await sessions.restore();
+    } catch (const std::exception &e) {
+        qWarning("Session restore: %s", e.what());
+    }
+    const RouterSession session = sessions.current();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(SplashScreen::kHoldMs));
+    co_return session;
+}
+
 QPixmap roundedIcon(int size)
 {
     ensureBrandingAssets();
@@ -93,32 +106,20 @@ void SplashScreen::showEvent(QShowEvent *event)
         return;
     m_started = true;
     // After the first frame: the event loop paints before this runs.
-    QTimer::singleShot(0, this, [this] { QCoro::connect(run(), this, [] {}); });
+    QTimer::singleShot(0, this, [this] { run(); });
 }
 
-QCoro::Task<> SplashScreen::run()
+void SplashScreen::run()
 {
-    QPointer<SplashScreen> self(this);
-    AppRouter *router = &m_router;
     m_status->setText(QStringLiteral("Sessiya yoxlanılır..."));
-    try {
-        co_await Neighbours::session().restore();
-    } catch (const std::exception &e) {
-        // The restore keeps its failures inside; this is only a safety net.
-        qWarning("Session restore: %s", e.what());
-    }
-    if (!self)
-        co_return;
-    const RouterSession session = Neighbours::session().current();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(kHoldMs));
-    if (!self)
-        co_return;
-    if (session.signedIn) {
-        connectSignedInChannels();
-        router->go(QStringLiteral("/pos"));
-    } else {
-        router->go(signInLocation(session.stage));
-    }
+    QCoro::connect(restoreSession(Neighbours::session()), this, [this](const RouterSession &session) {
+        if (session.signedIn) {
+            connectSignedInChannels();
+            m_router.go(QStringLiteral("/pos"));
+        } else {
+            m_router.go(signInLocation(session.stage));
+        }
+    });
 }
 
 SplashSpinner::SplashSpinner(QWidget *parent) : QWidget(parent)

@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <QCoroTask>
-
 class AppRouter;
 
 // The first page: restores the session state, then goes on to the selling
@@ -23,7 +21,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> run();
+    void run();
 
     AppRouter &m_router;
     QLabel *m_status = nullptr;

@@ -211,15 +211,17 @@ void CardScanModal::setTimeoutForTests(std::chrono::milliseconds timeout)
     s_timeout = timeout.count() > 0 ? timeout : kTimeout;
 }
 
-QCoro::Task<std::optional<QString>> CardScanModal::show(QWidget *context, const QString &title)
+AppDialog *CardScanModal::open(QWidget *context, const QString &title,
+                               std::function<void(std::optional<QString> uid)> onDone)
 {
-    // (Builder and task bound to locals: GCC mishandles temporaries inside co_await.)
-    std::function<QWidget *(AppDialog &)> builder = [title](AppDialog &dialog) -> QWidget * {
-        return new CardScanPanel(dialog, title);
+    auto builder = [title](AppDialog &dialog) -> QWidget * { return new CardScanPanel(dialog, title); };
+    auto finished = [onDone = std::move(onDone)](const std::optional<QVariant> &value) {
+        if (!onDone)
+            return;
+        if (!value || !value->canConvert<QString>() || value->toString().isEmpty())
+            onDone(std::nullopt);
+        else
+            onDone(value->toString());
     };
-    auto dialogTask = showAppDialog(std::move(builder), context, /*barrierDismissible=*/true);
-    const std::optional<QVariant> value = co_await std::move(dialogTask);
-    if (!value || !value->canConvert<QString>() || value->toString().isEmpty())
-        co_return std::nullopt;
-    co_return value->toString();
+    return openAppDialog(builder, context, finished, /*barrierDismissible=*/true);
 }

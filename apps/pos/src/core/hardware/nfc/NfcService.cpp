@@ -1,6 +1,7 @@
 #include "core/hardware/nfc/NfcService.h"
 
 #include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -118,7 +119,7 @@ NfcEventStream *NfcService::startPolling()
     // One loop at most: a loop still running from an earlier start sees the flag
     // set again and carries on into the new stream.
     if (!m_loopRunning)
-        pollLoop();
+        startDetached(pollLoop(), "NFC poll loop");
     return m_stream;
 }
 

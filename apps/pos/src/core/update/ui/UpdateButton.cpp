@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QCoroTask>
+
 namespace {
 
 constexpr int kDialogWidth = 380;
@@ -190,6 +192,41 @@ QWidget *confirmationPanel(AppDialog &dialog)
     return panel;
 }
 
+// One step of an update run: the installer's path, or why the step failed.
+struct UpdateStep {
+    QString installer;
+    std::optional<QString> failure;
+};
+
+// The run itself belongs to the installer service, not to the button: the
+// button only hears how each step ended, and only while it is there.
+QCoro::Task<UpdateStep> downloadInstaller(QString url, CancellationToken token,
+                                          UpdateInstallerService::Progress onProgress)
+{
+    UpdateStep step;
+    try {
+        step.installer = co_await UpdateInstallerService::instance().download(url, token, std::move(onProgress));
+    } catch (const UpdateError &error) {
+        step.failure = error.message();
+    } catch (const std::exception &error) {
+        step.failure = QString::fromUtf8(error.what());
+    }
+    co_return step;
+}
+
+QCoro::Task<UpdateStep> handOverTo(QString installer)
+{
+    UpdateStep step;
+    try {
+        co_await UpdateInstallerService::instance().runSilentAndExit(installer);
+    } catch (const UpdateError &error) {
+        step.failure = error.message();
+    } catch (const std::exception &error) {
+        step.failure = QString::fromUtf8(error.what());
+    }
+    co_return step;
+}
+
 } // namespace
 
 UpdateButton::UpdateButton(QWidget *parent, UpdateNotifier *notifier)
@@ -275,50 +312,38 @@ void UpdateButton::startDialogs()
     // the first one opened must not start a second sequence.
     if (!m_shown || m_dialogsOpen)
         return;
-    QCoro::connect(showAppDialog(*m_shown), this, [] {});
-}
-
-QCoro::Task<> UpdateButton::showAppDialog(UpdateInfo info)
-{
-    const QPointer<UpdateButton> self(this);
     m_dialogsOpen = true;
+    const UpdateInfo info = *m_shown;
     UpdateNotifier *notifier = m_notifier;
-    // (Task and builder bound to locals: GCC mishandles temporaries inside co_await.)
-    std::function<QWidget *(AppDialog &)> builder = [info, notifier](AppDialog &dialog) {
-        return newVersionPanel(dialog, info, notifier);
+    auto builder = [info, notifier](AppDialog &dialog) { return newVersionPanel(dialog, info, notifier); };
+    auto chosen = [this, info](const std::optional<QVariant> &choice) {
+        if (choice && choice->toString() == kNow)
+            confirmAndUpdate(info);
+        else
+            m_dialogsOpen = false;
     };
-    auto dialogTask = ::showAppDialog(std::move(builder), this, /*barrierDismissible=*/!info.mandatory);
-    const std::optional<QVariant> choice = co_await std::move(dialogTask);
-    if (!self)
-        co_return;
-    if (choice && choice->toString() == kNow)
-        co_await confirmAndUpdate(info);
-    if (self)
-        m_dialogsOpen = false;
+    openAppDialog(builder, this, chosen, /*barrierDismissible=*/!info.mandatory);
 }
 
-QCoro::Task<> UpdateButton::confirmAndUpdate(UpdateInfo info)
+void UpdateButton::confirmAndUpdate(const UpdateInfo &info)
 {
-    const QPointer<UpdateButton> self(this);
-    std::function<QWidget *(AppDialog &)> builder = confirmationPanel;
-    auto dialogTask = showAppDialogOf<bool>(std::move(builder), this, /*barrierDismissible=*/false);
-    const std::optional<bool> yes = co_await std::move(dialogTask);
-    // Cancelling leaves everything as it was, a mandatory update included.
-    if (!self || !yes.value_or(false))
-        co_return;
-    co_await runAutoUpdate(info);
+    auto answered = [this, info](std::optional<bool> yes) {
+        // Cancelling leaves everything as it was, a mandatory update included.
+        if (yes.value_or(false))
+            runAutoUpdate(info);
+        else
+            m_dialogsOpen = false;
+    };
+    openAppDialogOf<bool>(confirmationPanel, this, answered, /*barrierDismissible=*/false);
 }
 
-QCoro::Task<> UpdateButton::runAutoUpdate(UpdateInfo info)
+void UpdateButton::runAutoUpdate(const UpdateInfo &info)
 {
-    const QPointer<UpdateButton> self(this);
     CancellationToken token;
     const QPointer<UpdateRunProgress> progress = new UpdateRunProgress(tr_("cat.updatePhaseDownloading"), this);
     const QString cancelledReason = tr_("cat.updateCancelledByUser");
 
-    QPointer<AppDialog> progressDialog;
-    auto builder = [&progressDialog, progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
-        progressDialog = &dialog;
+    auto builder = [progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
         auto *panel = new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
             token.cancel(cancelledReason);
             dialog.closeWith(std::nullopt);
@@ -326,48 +351,51 @@ QCoro::Task<> UpdateButton::runAutoUpdate(UpdateInfo info)
         progress->setParent(panel); // lives exactly as long as the dialog that shows it
         return panel;
     };
-    // Not awaited: the dialog stays while the download runs.
-    QCoro::connect(::showAppDialog(builder, this, /*barrierDismissible=*/false), this, [](auto &&) {});
-
-    QString failure;
-    try {
-        UpdateInstallerService::Progress onProgress = [progress](qint64 received, qint64 total) {
-            // Without a length (-1) the bar stays where it is.
-            if (progress && total > 0)
-                progress->setProgress(static_cast<double>(received) / static_cast<double>(total));
-        };
-        auto downloadTask = UpdateInstallerService::instance().download(info.downloadUrl, token, onProgress);
-        const QString installer = co_await std::move(downloadTask);
-        if (!self) {
-            // The screen went away: nothing is installed, and no dialog is left
-            // that nobody can close.
-            if (progressDialog)
-                progressDialog->closeWith(std::nullopt);
-            co_return;
-        }
-        if (progress) {
-            progress->setPhase(tr_("cat.updatePhaseInstalling"));
-            progress->setProgress(1.0);
-        }
-        auto handOver = UpdateInstallerService::instance().runSilentAndExit(installer);
-        co_await std::move(handOver);
-    } catch (const UpdateError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self) {
+    // Its answer is not wanted: the dialog stays while the download runs.
+    const QPointer<AppDialog> progressDialog = openAppDialog(builder, this, {}, /*barrierDismissible=*/false);
+    // Should the button go away meanwhile, the run ends with it: nothing is
+    // installed, and no dialog is left that nobody can close.
+    connect(this, &QObject::destroyed, progressDialog, [token, cancelledReason, progressDialog]() mutable {
+        token.cancel(cancelledReason);
         if (progressDialog)
             progressDialog->closeWith(std::nullopt);
-        co_return; // failures are not shown once the screen has gone
+    });
+
+    UpdateInstallerService::Progress onProgress = [progress](qint64 received, qint64 total) {
+        // Without a length (-1) the bar stays where it is.
+        if (progress && total > 0)
+            progress->setProgress(static_cast<double>(received) / static_cast<double>(total));
+    };
+    QCoro::connect(downloadInstaller(info.downloadUrl, token, std::move(onProgress)), this,
+                   [this, progressDialog, progress](const UpdateStep &step) {
+                       if (step.failure)
+                           endRun(step.failure, progressDialog);
+                       else
+                           install(step.installer, progressDialog, progress);
+                   });
+}
+
+void UpdateButton::install(const QString &installer, const QPointer<AppDialog> &progressDialog,
+                           const QPointer<UpdateRunProgress> &progress)
+{
+    if (progress) {
+        progress->setPhase(tr_("cat.updatePhaseInstalling"));
+        progress->setProgress(1.0);
     }
-    if (failure.isNull()) {
-        // Handed over: the program is ending.
-        co_return;
-    }
+    QCoro::connect(handOverTo(installer), this, [this, progressDialog](const UpdateStep &step) {
+        endRun(step.failure, progressDialog);
+    });
+}
+
+void UpdateButton::endRun(const std::optional<QString> &failure, const QPointer<AppDialog> &progressDialog)
+{
+    m_dialogsOpen = false;
+    // Handed over: the program is ending, the dialog stays until it has.
+    if (!failure)
+        return;
     if (progressDialog)
         progressDialog->closeWith(std::nullopt);
     // The update state stays as it is, so the button stays for another try.
-    TopToast::showSnack(this, SnackBar{tr_("cat.updateFailedPrefix") + failure, UpdateUi::danger(), std::nullopt,
+    TopToast::showSnack(this, SnackBar{tr_("cat.updateFailedPrefix") + *failure, UpdateUi::danger(), std::nullopt,
                                        std::chrono::milliseconds(5000)});
 }

@@ -3,10 +3,13 @@
 #include "core/update/UpdateInfo.h"
 
 #include <QAbstractButton>
-#include <QCoroTask>
+#include <QPointer>
+
+#include <optional>
 
 class AppDialog;
 class Translations;
+class UpdateRunProgress;
 class UpdateNotifier;
 
 // The amber button of the selling screen's top bar that offers a newer version.
@@ -32,9 +35,11 @@ protected:
 private:
     void refresh();
     void startDialogs();
-    QCoro::Task<> showAppDialog(UpdateInfo info);
-    QCoro::Task<> confirmAndUpdate(UpdateInfo info);
-    QCoro::Task<> runAutoUpdate(UpdateInfo info);
+    void confirmAndUpdate(const UpdateInfo &info);
+    void runAutoUpdate(const UpdateInfo &info);
+    void install(const QString &installer, const QPointer<AppDialog> &progressDialog,
+                 const QPointer<UpdateRunProgress> &progress);
+    void endRun(const std::optional<QString> &failure, const QPointer<AppDialog> &progressDialog);
 
     UpdateNotifier *m_notifier;
     std::optional<UpdateInfo> m_shown;

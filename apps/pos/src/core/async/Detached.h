@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <type_traits>
+#include <utility>
+
+// Starts work that nobody awaits: the task runs on by itself until it ends,
+// however long that is. A failure it ends with is logged with `what` (a short
+// description such as "sync"), never rethrown. The task must not refer to an
+// object that can go away before it ends (a widget above all): hand it values
+// and services that live as long as the program.
+void startDetached(QCoro::Task<> task, const char *what);
+
+template <typename T>
+    requires(!std::is_void_v<T>)
+void startDetached(QCoro::Task<T> task, const char *what)
+{
+    // The result is not wanted; only the task's end matters.
+    auto discarded = [](QCoro::Task<T> running) -> QCoro::Task<> { co_await std::move(running); };
+    startDetached(discarded(std::move(task)), what);
+}
