@@ -7,6 +7,7 @@
 #include "core/update/UpdateHandOver.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 
 int main(int argc, char **argv)
 {
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
 
     AuthSession session;
     Neighbours::setSession(&session);
+    // Nothing may reach the session through the neighbours once it is gone.
+    const auto sessionUninstall = qScopeGuard([] { Neighbours::setSession(nullptr); });
     registerAuthScreens();
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
