@@ -2,6 +2,7 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "features/auth/AuthRoutes.h"
+#include "features/pos/PosPlaceholderPage.h"
 #include "core/startup/GuardedApplication.h"
 #include "core/startup/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     AuthSession session;
     Neighbours::setSession(&session);
     registerAuthScreens();
+    registerPosPlaceholderPage();
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
