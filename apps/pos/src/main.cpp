@@ -2,6 +2,7 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "features/auth/AuthRoutes.h"
+#include "features/pos/PosPlaceholderPage.h"
 #include "core/startup/GuardedApplication.h"
 #include "core/startup/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     // Nothing may reach the session through the neighbours once it is gone.
     const auto sessionUninstall = qScopeGuard([] { Neighbours::setSession(nullptr); });
     registerAuthScreens();
+    registerPosPlaceholderPage();
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

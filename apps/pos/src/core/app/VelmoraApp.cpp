@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "RestartScope.h"
 #include "SignInListener.h"
+#include "core/i18n/QtTranslations.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppPages.h"
 #include "core/router/AppRouter.h"
@@ -12,7 +13,9 @@
 #include "features/settings/SettingsService.h"
 #include "features/splash/SplashScreen.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
@@ -71,6 +74,19 @@ void VelmoraApp::applyLocale(const QString &code)
     const QLocale locale(m_localeName);
     QLocale::setDefault(locale);
     setLocale(locale);
+
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    auto *translator = new QTranslator(this);
+    if (loadQtTranslations(*translator, m_localeName)) {
+        QCoreApplication::installTranslator(translator);
+        m_qtTranslator = translator;
+    } else {
+        delete translator;
+    }
 }
 
 void VelmoraApp::applyTextScale()

@@ -1,5 +1,6 @@
 #include "PlaceholderPage.h"
 
+#include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
 
 #include <QLabel>
@@ -40,5 +41,5 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
 
 PlaceholderPage *PlaceholderPage::notFound(const QString &location)
 {
-    return new PlaceholderPage(QStringLiteral("Səhifə tapılmadı"), location);
+    return new PlaceholderPage(translationsProvider().state().t(QStringLiteral("route.notFound")), location);
 }

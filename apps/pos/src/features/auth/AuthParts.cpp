@@ -1,5 +1,6 @@
 #include "features/auth/AuthParts.h"
 
+#include "AppVersion.h"
 #include "core/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
@@ -17,7 +18,9 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -320,7 +323,7 @@ SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, Q
     row->setContentsMargins(16, 12, 16, 14);
     row->setSpacing(10);
     row->addStretch();
-    const QStringList parts = {AuthBrand::setupVersion, step, stepName};
+    const QStringList parts = {AppVersion::current(), step, stepName};
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             row->addWidget(thinSeparator(this));
@@ -340,8 +343,10 @@ void showSetupAbout(QWidget *context)
     box->setIconPixmap(QPixmap());
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                     .arg(AuthBrand::setupVersion, tr_("flow.auth.aboutSupport"), tr_("flow.auth.aboutDocs")));
+                     .arg(AppVersion::current(), tr_("flow.auth.aboutSupport"), tr_("flow.auth.aboutDocs")));
     box->setStandardButtons(QMessageBox::Close);
+    // Qt has no Azerbaijani texts of its own: the button is named from the text table.
+    box->button(QMessageBox::Close)->setText(tr_("flow.auth.close"));
     box->open();
 }
 
@@ -397,6 +402,34 @@ void SmallSpinner::timerEvent(QTimerEvent *)
 {
     m_angle = (m_angle + 24) % 360;
     update();
+}
+
+namespace {
+class FocusOnShow : public QObject {
+public:
+    FocusOnShow(QWidget *screen, QWidget *field) : QObject(screen), m_field(field) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent() && m_field) {
+            QTimer::singleShot(0, m_field.data(), [field = m_field] {
+                if (field && field->isVisible())
+                    field->setFocus(Qt::OtherFocusReason);
+            });
+            parent()->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_field;
+};
+} // namespace
+
+void focusWhenShown(QWidget *screen, QWidget *field)
+{
+    screen->installEventFilter(new FocusOnShow(screen, field));
 }
 
 QColor authErrorRed()

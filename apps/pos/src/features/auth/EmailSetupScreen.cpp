@@ -175,7 +175,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     connect(&m_auth, &AuthService::changed, this, &EmailSetupScreen::refresh);
     retranslate();
     refresh();
-    m_email->edit()->setFocus();
+    focusWhenShown(this, m_email->edit());
 
     QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
         if (address)

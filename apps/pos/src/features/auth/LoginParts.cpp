@@ -1,5 +1,6 @@
 #include "features/auth/LoginParts.h"
 
+#include "AppVersion.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "core/ui/TopToast.h"
@@ -23,8 +24,6 @@ QColor amber()
 {
     return QColor::fromRgba(kPendingAmber);
 }
-
-const QString kRunningVersion = QStringLiteral("2.8.0");
 
 } // namespace
 
@@ -190,7 +189,7 @@ LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent) : 
     row->setContentsMargins(12, 10, 12, 12);
     row->setSpacing(8);
     row->addStretch();
-    m_version = new QLabel(QStringLiteral("v") + kRunningVersion, this);
+    m_version = new QLabel(QStringLiteral("v") + AppVersion::current(), this);
     m_version->setObjectName(QStringLiteral("versionLabel"));
     row->addWidget(m_version);
     m_refresh = new QPushButton(this);
@@ -289,13 +288,13 @@ void LoginBottomInfo::onChecked()
     refreshVersion();
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
     if (!offer) {
-        TopToast::showSnack(this, SnackBar{t("flow.login.checkFailed"), AppTheme::accent(), std::nullopt});
+        showErrorToast(this, t("flow.login.checkFailed"));
     } else if (isNewerThanRunning(offer->latest)) {
         TopToast::showSnack(this, SnackBar{t("flow.login.updateFoundPrefix") + QStringLiteral(": v") + offer->latest,
                                            amber(), std::nullopt});
     } else {
         TopToast::showSnack(this, SnackBar{t("flow.login.systemUpToDatePrefix") + QStringLiteral(" (v")
-                                               + kRunningVersion + QStringLiteral(")"),
+                                               + AppVersion::current() + QStringLiteral(")"),
                                            AppTheme::accent(), std::nullopt});
     }
 }

@@ -1,5 +1,6 @@
 #include "features/auth/LoginScreen.h"
 
+#include "AppVersion.h"
 #include "core/auth/AuthService.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/device/DeviceName.h"
@@ -31,8 +32,6 @@ QString t(const char *key)
 {
     return translationsProvider().state().t(QString::fromLatin1(key));
 }
-
-const QString kRunningVersion = QStringLiteral("2.8.0");
 
 QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
@@ -432,7 +431,7 @@ void LoginScreen::showAbout()
         column->setContentsMargins(24, 22, 24, 16);
         column->setSpacing(10);
         column->addWidget(new BrandLogo(96, 80, 40, content));
-        auto *version = new QLabel(QStringLiteral("v") + kRunningVersion, content);
+        auto *version = new QLabel(QStringLiteral("v") + AppVersion::current(), content);
         version->setAlignment(Qt::AlignCenter);
         version->setProperty("secondary", true);
         column->addWidget(version);
@@ -525,7 +524,7 @@ void LoginScreen::refreshBanner()
     const bool show = offer && offer->isUpdateAvailable();
     m_banner->setVisible(show);
     if (show)
-        m_bannerLine->setText(QStringLiteral("v") + kRunningVersion + QStringLiteral(" → v") + offer->latest);
+        m_bannerLine->setText(QStringLiteral("v") + AppVersion::current() + QStringLiteral(" → v") + offer->latest);
 }
 
 void LoginScreen::retranslate()
