@@ -50,7 +50,7 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
     const QColor controlText = AppTheme::controlText();
     s += QStringLiteral(
              "QPushButton { background: %1; color: %2; border: none; padding: 12px 24px;"
-             " min-height: 20px; border-radius: %3; %4 }\n"
+             " border-radius: %3; min-height: 20px; %4 }\n"
              "QPushButton:hover { background: %5; }\n"
              "QPushButton:pressed { background: %6; }\n"
              "QPushButton:disabled { background: %7; color: %8; }\n")
