@@ -261,10 +261,10 @@ TEST_F(ThemeTest, TheRootApplicationGetsTheDarkThemeForDarkVariantsOnly)
     // Themes are composed anew from the palette of the moment.
     AppTheme::setVariant(ThemeVariant::corvel);
     // (Corvel's primary is too pale on white for a control: its darker shade,
-    // deepened until white text on it reads.)
+    // moved until the text on it reads.)
     EXPECT_EQ(AppTheme::current().palette.color(QPalette::Highlight), AppTheme::controlFill());
     EXPECT_NE(AppTheme::controlFill().rgba(), AppPalette::kontrast.primary);
-    EXPECT_GE(AppTheme::contrast(AppTheme::controlFill(), Qt::white), 4.5);
+    EXPECT_GE(AppTheme::contrast(AppTheme::controlFill(), AppTheme::onControl()), 4.5);
 }
 
 TEST_F(ThemeTest, TextStylesAreScaledWithTabularFiguresExceptTheSmallDarkOnes)
