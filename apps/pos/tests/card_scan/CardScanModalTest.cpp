@@ -21,7 +21,7 @@ namespace {
 QList<AppDialog *> visibleDialogs()
 {
     QList<AppDialog *> dialogs;
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::allWidgets())
         if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
             dialogs.append(d);
     return dialogs;

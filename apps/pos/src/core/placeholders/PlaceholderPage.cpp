@@ -26,7 +26,11 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 2.0);
+    // The theme's font is set in pixels (its point size reads as -1).
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() * 2);
+    else
+        font.setPointSizeF(font.pointSizeF() * 2.0);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     top->addWidget(heading, 1);

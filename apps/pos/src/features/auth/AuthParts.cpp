@@ -276,7 +276,8 @@ QPushButton *makeSupportChip(QWidget *parent)
     chip->setObjectName(QStringLiteral("supportChip"));
     chip->setProperty("chip", true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::primary()));
+    chip->setMinimumHeight(44);
+    chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::controlText()));
     chip->setText(tr_("flow.auth.support"));
     return chip;
 }
@@ -362,7 +363,7 @@ QPushButton *makePrimaryButton(QWidget *parent)
 
 // --- spinner ---------------------------------------------------------------
 
-SmallSpinner::SmallSpinner(int size, QWidget *parent) : QWidget(parent), m_color(AppTheme::primary())
+SmallSpinner::SmallSpinner(int size, QWidget *parent) : QWidget(parent), m_color(AppTheme::control())
 {
     setFixedSize(size, size);
 }

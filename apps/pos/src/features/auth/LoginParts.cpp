@@ -195,7 +195,7 @@ LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent) : 
     m_refresh = new QPushButton(this);
     m_refresh->setObjectName(QStringLiteral("updateCheckButton"));
     m_refresh->setFlat(true);
-    m_refresh->setFixedSize(22, 22);
+    m_refresh->setFixedSize(44, 44);
     m_refresh->setIcon(authGlyph(AuthGlyph::refresh).icon(AppTheme::textSecondary()));
     m_refresh->setCursor(Qt::PointingHandCursor);
     connect(m_refresh, &QPushButton::clicked, this, &LoginBottomInfo::manualCheck);

@@ -9,6 +9,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "core/ui/AppDialog.h"
+#include "core/ui/MenuPlacement.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/LoginParts.h"
 #include "features/settings/SettingsService.h"
@@ -134,6 +135,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     change->setObjectName(QStringLiteral("changeBrandAction"));
     connect(change, &QAction::triggered, this, &LoginScreen::confirmChangeBrand);
     m_menuButton->setMenu(menu);
+    keepMenuInsideWindow(menu);
     top->addWidget(m_menuButton);
     m_wifi = new WifiIndicator(side);
     top->addWidget(m_wifi);
@@ -155,6 +157,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     QFont bannerFont = m_bannerTitle->font();
     bannerFont.setBold(true);
     m_bannerTitle->setFont(bannerFont);
+    m_bannerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
     bannerTexts->addWidget(m_bannerTitle);
     m_bannerLine = new QLabel(m_banner);
     m_bannerLine->setProperty("secondary", true);
@@ -162,7 +165,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     bannerRow->addLayout(bannerTexts, 1);
     m_bannerButton = new QPushButton(m_banner);
     m_bannerButton->setObjectName(QStringLiteral("updateButton"));
-    m_bannerButton->setIcon(authGlyph(AuthGlyph::download).icon(Qt::white));
+    m_bannerButton->setIcon(authGlyph(AuthGlyph::download).icon(AppTheme::onControl()));
     connect(m_bannerButton, &QPushButton::clicked, this, &LoginScreen::download);
     bannerRow->addWidget(m_bannerButton);
     auto *bannerWrap = new QHBoxLayout;
@@ -403,9 +406,10 @@ void LoginScreen::confirmChangeBrand()
         buttons->addWidget(cancel);
         auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
         remove->setObjectName(QStringLiteral("deleteBrandButton"));
+        // The red deepened until white text on it reads.
         remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                             " border-radius: 8px; padding: 8px 16px; }")
-                                  .arg(authErrorRed().name()));
+                                             " border-radius: 8px; padding: 12px 24px; min-height: 20px; }")
+                                  .arg(AppTheme::withContrast(authErrorRed(), Qt::black, {Qt::white}, 4.5).name()));
         QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
         buttons->addWidget(remove);
         column->addLayout(buttons);
@@ -510,10 +514,10 @@ void LoginScreen::refreshDots()
     for (int i = 0; i < m_dots.size(); ++i) {
         const bool filled = i < m_pin.size();
         m_dots[i]->setStyleSheet(filled ? QStringLiteral("background: %1; border-radius: 8px;")
-                                              .arg(AppTheme::primary().name())
+                                              .arg(AppTheme::control().name())
                                         : QStringLiteral("background: transparent; border: 2px solid %1;"
                                                          " border-radius: 8px;")
-                                              .arg(AppTheme::borderColor().name()));
+                                              .arg(AppTheme::textMuted().name()));
         m_dots[i]->setProperty("filled", filled);
     }
 }
