@@ -56,14 +56,14 @@ protected:
     }
 
     // What a USB reader does: the card number typed fast, then Enter, into the
-    // window in front (the newest dialog, else the screen).
+    // window in front (the one holding the newest dialog, else the screen's).
     void typeCard(const QString &uid)
     {
         QWindow *target = window.windowHandle();
         if (AppDialog *scan = scanDialog())
-            target = scan->windowHandle();
+            target = scan->window()->windowHandle();
         else if (!visibleDialogs().isEmpty())
-            target = visibleDialogs().first()->windowHandle();
+            target = visibleDialogs().first()->window()->windowHandle();
         // A reader types faster than a person; a loaded machine (or the
         // sanitizer build) may deliver the key events slower than that, so the
         // reader's clock moves 2 ms per key here, as a real reader would.

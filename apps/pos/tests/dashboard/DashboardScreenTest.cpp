@@ -338,8 +338,7 @@ TEST_F(DashboardScreenTest, KdsMissingUnusableOrFailingToStartShowsTheNotInstall
         ASSERT_TRUE(close);
         EXPECT_EQ(close->text(), "Close");
         click(close);
-        QTest::qWait(400);
-        EXPECT_TRUE(!dialog || !dialog->isVisible()) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000)) << c.name;
     }
 }
 

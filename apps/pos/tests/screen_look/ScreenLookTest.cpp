@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +161,13 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
             pump(60);
             if (screen.openDialog) {
                 screen.openDialog(*page);
-                pump(400); // past the opening transition
+                // Past the opening transition (the card fades in).
+                QTest::qWaitFor([&] {
+                    auto *d = page->findChild<AppDialog *>();
+                    auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
+                    return fade && fade->state() == QAbstractAnimation::Stopped;
+                }, 5000);
+                pump(50);
             }
             const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_TRUE(shot.save(outputDir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(screen.name))));
