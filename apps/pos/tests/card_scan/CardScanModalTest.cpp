@@ -187,6 +187,9 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
 
 TEST_F(CardScanModalTest, TheTimeLimitDoesNotCutAReadCardShort)
 {
+#ifdef VELMORA_SANITIZED_BUILD
+    GTEST_SKIP() << "the read must land in a 350 ms window; the sanitizers' slowdown moves it";
+#endif
     CardScanModal::setTimeoutForTests(300ms);
     auto answer = scan(QStringLiteral("Staff card"));
     ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
