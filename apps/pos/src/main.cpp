@@ -2,8 +2,8 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "features/auth/AuthRoutes.h"
-#include "core/startup/GuardedApplication.h"
-#include "core/startup/ProgramStartupSteps.h"
+#include "ui/startup/GuardedApplication.h"
+#include "features/app/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
 
 #include <QCoroTask>

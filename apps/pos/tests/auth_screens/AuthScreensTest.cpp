@@ -11,14 +11,15 @@
 #include "core/router/AppRouter.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/kit/TopToast.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/BrandSetupScreen.h"
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginParts.h"
 #include "features/auth/LoginScreen.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QApplication>
@@ -568,7 +569,7 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
         AppTheme::setVariant(variant);
         const QString suffix = variant == original ? QStringLiteral("default") : QStringLiteral("dark");
         auto render = [&](QWidget *screen, const QString &name) {
-            AppTheme::current().applyTo(screen);
+            applyThemeTo(AppTheme::current(), screen);
             screen->resize(1366, 768);
             screen->show();
             pump(150);

@@ -1,4 +1,4 @@
-#include "features/pos/cart/CartNotifier.h"
+#include "core/cart/CartNotifier.h"
 
 #include "core/app/TerminalServices.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/pos/cart/CartCombo.h"
-#include "features/pos/cart/CartCustomer.h"
-#include "features/pos/cart/CartState.h"
+#include "core/cart/CartCombo.h"
+#include "core/cart/CartCustomer.h"
+#include "core/cart/CartState.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "features/pos/cart/CartState.h"
+#include "core/cart/CartState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/orders/OrderVocabulary.h"
-#include "features/pos/models/CartItem.h"
+#include "core/cart/models/CartItem.h"
 
 #include <QDateTime>
 #include <QList>

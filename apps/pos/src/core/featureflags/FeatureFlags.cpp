@@ -1,4 +1,4 @@
-#include "core/features/FeatureFlags.h"
+#include "core/featureflags/FeatureFlags.h"
 
 #include "core/api/ApiException.h"
 

@@ -1,16 +1,12 @@
-#include "core/features/FeatureFlagsService.h"
+#include "core/featureflags/FeatureFlagsService.h"
 
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
 #include "core/app/TerminalServices.h"
+#include "core/storage/PreferenceStore.h"
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QSettings>
-
-namespace {
-const QString kCacheKey = QStringLiteral("pos_feature_flags");
-}
 
 FeatureFlagsService::FeatureFlagsService(ApiClient &api, QObject *parent)
     : QObject(parent)
@@ -38,10 +34,8 @@ QCoro::Task<> FeatureFlagsService::refresh()
         const FeatureFlags flags = FeatureFlags::fromJson(reply);
         m_fromServer = true;
         setState(flags);
-        QSettings settings;
-        settings.setValue(kCacheKey, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
+        if (!PreferenceStore::write(PreferenceKeys::kFeatureFlags,
+                                    QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))))
             throw std::runtime_error("the preference store cannot be written");
         qInfo().noquote() << "✓ Feature flags refresh-ləndi: loyalty="
                                  + QString::fromLatin1(flags.loyalty.enabled ? "true" : "false");
@@ -54,7 +48,7 @@ QCoro::Task<> FeatureFlagsService::refresh()
 QCoro::Task<> FeatureFlagsService::loadCache()
 {
     try {
-        const QString cached = QSettings().value(kCacheKey).toString();
+        const QString cached = PreferenceStore::value(PreferenceKeys::kFeatureFlags).toString();
         if (cached.isEmpty())
             co_return;
         QJsonParseError parseError{};

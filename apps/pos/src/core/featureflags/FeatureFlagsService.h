@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/features/FeatureFlags.h"
+#include "core/featureflags/FeatureFlags.h"
 
 #include <QObject>
 

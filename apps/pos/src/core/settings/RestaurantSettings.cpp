@@ -1,4 +1,4 @@
-#include "features/settings/RestaurantSettings.h"
+#include "core/settings/RestaurantSettings.h"
 
 #include <QHash>
 #include <QLocale>

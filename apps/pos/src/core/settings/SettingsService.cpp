@@ -1,4 +1,4 @@
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 
 #include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"

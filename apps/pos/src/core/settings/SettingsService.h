@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/RestaurantSettings.h"
+#include "core/settings/RestaurantSettings.h"
 
 #include <QObject>
 

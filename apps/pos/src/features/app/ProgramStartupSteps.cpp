@@ -1,10 +1,11 @@
 #include "ProgramStartupSteps.h"
 
-#include "CaBootstrap.h"
-#include "FatalErrorPage.h"
-#include "HardwareKeys.h"
+#include "core/startup/CaBootstrap.h"
+#include "ui/startup/FatalErrorPage.h"
+#include "ui/app/WindowDisplay.h"
+#include "core/startup/HardwareKeys.h"
 #include "core/app/BrandingAssets.h"
-#include "core/app/VelmoraApp.h"
+#include "features/app/VelmoraApp.h"
 #include "core/database/AppDatabase.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
@@ -63,7 +64,7 @@ void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int min
 
 QCoro::Task<> ProgramStartupSteps::initDisplay() { co_await Neighbours::display().initDisplay(); }
 
-void ProgramStartupSteps::applyDisplay() { Neighbours::display().applyDisplay(m_window); }
+void ProgramStartupSteps::applyDisplay() { applyDisplayMode(m_window, Neighbours::display().displayMode()); }
 
 QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StartupSteps.h"
+#include "core/startup/StartupSteps.h"
 
 #include <QPointer>
 

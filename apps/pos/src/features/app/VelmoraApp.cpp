@@ -1,15 +1,17 @@
 #include "VelmoraApp.h"
 
-#include "DesignScale.h"
-#include "RestartScope.h"
-#include "SignInListener.h"
+#include "core/app/DesignScale.h"
+#include "ui/app/RestartScope.h"
+#include "ui/app/ScreenSizeAdapter.h"
+#include "core/app/SignInListener.h"
 #include "core/placeholders/NeighbourServices.h"
-#include "core/router/AppPages.h"
+#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
-#include "core/router/RouterView.h"
+#include "ui/router/RouterView.h"
 #include "core/theme/AppTheme.h"
+#include "ui/theme/ThemeApplication.h"
 #include "features/dashboard/DashboardScreen.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QLocale>
@@ -49,7 +51,7 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_
 
     // Light or dark toolkit theme composed from the current palette; applied
     // again after every restart, which is how a variant change reaches it.
-    AppTheme::current().applyToApplication();
+    applyThemeToApplication(AppTheme::current());
     m_scope = new RestartScope(
         [this]() -> QWidget * {
             m_adapter = new ScreenSizeAdapter(new RouterView(m_router));
@@ -57,7 +59,7 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_
             return m_adapter;
         },
         this);
-    connect(m_scope, &RestartScope::restarted, this, [] { AppTheme::current().applyToApplication(); });
+    connect(m_scope, &RestartScope::restarted, this, [] { applyThemeToApplication(AppTheme::current()); });
     connect(&Neighbours::display(), &DisplayInterface::uiFontScaleChanged, this, &VelmoraApp::applyTextScale);
 
     auto *layout = new QVBoxLayout(this);

@@ -1,10 +1,11 @@
 #include "features/auth/AuthParts.h"
+#include "core/storage/SecureStoreKeys.h"
 
-#include "core/i18n/LanguageSelectorButton.h"
+#include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/TopToast.h"
 
 #include <QApplication>
 #include <QFile>
@@ -413,7 +414,7 @@ QCoro::Task<std::optional<QString>> readCustomBackground()
 {
     try {
         const std::optional<QString> value =
-            co_await AppSecureStorage::instance().read(QStringLiteral("login_background_url"));
+            co_await AppSecureStorage::instance().read(SecureStoreKeys::kLoginBackgroundUrl);
         if (value && !value->trimmed().isEmpty())
             co_return QString(*value);
     } catch (const std::exception &e) {

@@ -1,10 +1,11 @@
 #include "features/auth/EmailSetupScreen.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/TopToast.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 
@@ -27,7 +28,7 @@ QString t(const char *key)
 QCoro::Task<std::optional<QString>> readCachedEmail(AppSecureStorage &storage)
 {
     try {
-        co_return co_await storage.read(QStringLiteral("cached_email"));
+        co_return co_await storage.read(SecureStoreKeys::kCachedEmail);
     } catch (const std::exception &e) {
         qCWarning(lcAuthScreens) << "cached e-mail not read:" << e.what();
     }
@@ -39,8 +40,8 @@ QCoro::Task<std::optional<QString>> readCachedEmail(AppSecureStorage &storage)
 QCoro::Task<std::optional<QString>> forgetBrand(AppSecureStorage &storage, AuthService &auth)
 {
     try {
-        co_await storage.remove(QStringLiteral("brand_slug"));
-        co_await storage.remove(QStringLiteral("cached_tenant_name"));
+        co_await storage.remove(SecureStoreKeys::kBrandSlug);
+        co_await storage.remove(SecureStoreKeys::kCachedTenantName);
     } catch (const std::exception &e) {
         // The stage below still goes back to the brand step only without a slug;
         // report and stay when the slug could not be removed.

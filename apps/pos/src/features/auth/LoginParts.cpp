@@ -2,7 +2,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/TopToast.h"
 #include "features/auth/AuthParts.h"
 
 #include <QHBoxLayout>

@@ -1,16 +1,17 @@
 #include "features/auth/LoginScreen.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/auth/AuthService.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/device/DeviceName.h"
-#include "core/i18n/LanguageSelectorButton.h"
+#include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AppDialog.h"
+#include "ui/kit/AppDialog.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/LoginParts.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -37,7 +38,7 @@ const QString kRunningVersion = QStringLiteral("2.8.0");
 QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
     try {
-        co_return co_await storage.read(QStringLiteral("brand_slug"));
+        co_return co_await storage.read(SecureStoreKeys::kBrandSlug);
     } catch (const std::exception &e) {
         qCWarning(lcAuthScreens) << "brand slug not read:" << e.what();
     }

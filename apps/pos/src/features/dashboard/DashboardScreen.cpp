@@ -6,8 +6,8 @@
 
 #include "core/i18n/Translations.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AppDialog.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
 
 #include <QDate>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "core/i18n/LanguageSelectorButton.h"
+#include "ui/i18n/LanguageSelectorButton.h"
 
 #include "core/async/Detached.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 
 #include <QMenu>
 

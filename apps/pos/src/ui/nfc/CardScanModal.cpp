@@ -3,7 +3,7 @@
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AppDialog.h"
+#include "ui/kit/AppDialog.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "AppPages.h"
 
-#include "core/placeholders/PlaceholderPage.h"
+#include "ui/router/PlaceholderPage.h"
 
 #include <QHash>
 

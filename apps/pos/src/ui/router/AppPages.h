@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppRoutes.h"
+#include "core/router/AppRoutes.h"
 
 #include <QString>
 

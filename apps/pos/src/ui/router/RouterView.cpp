@@ -1,7 +1,7 @@
 #include "RouterView.h"
 
 #include "AppPages.h"
-#include "AppRouter.h"
+#include "core/router/AppRouter.h"
 
 RouterView::RouterView(AppRouter &router, QWidget *parent) : QStackedWidget(parent), m_router(router)
 {

@@ -1,6 +1,6 @@
 #include "FatalErrorPage.h"
 
-#include "CrashLog.h"
+#include "core/startup/CrashLog.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

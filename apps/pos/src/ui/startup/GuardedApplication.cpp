@@ -1,6 +1,6 @@
 #include "GuardedApplication.h"
 
-#include "CrashLog.h"
+#include "core/startup/CrashLog.h"
 
 #include <QDebug>
 

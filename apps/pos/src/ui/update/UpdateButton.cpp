@@ -4,8 +4,8 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AppDialog.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
 #include "AppVersion.h"
 #include "core/update/CancellationToken.h"
 #include "core/update/UpdateError.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/ConnectionBanner.h"
+#include "ui/widgets/ConnectionBanner.h"
 
 const QColor ConnectionBanner::kDanger(0xE9, 0x4D, 0x6A);
 const QColor ConnectionBanner::kPending(0xE8, 0x95, 0x00);

@@ -1,4 +1,4 @@
-#include "core/widgets/ConnectionStatusIcon.h"
+#include "ui/widgets/ConnectionStatusIcon.h"
 
 #include "core/async/Detached.h"
 #include "core/i18n/TranslationsProvider.h"

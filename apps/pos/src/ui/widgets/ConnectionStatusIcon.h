@@ -2,7 +2,7 @@
 
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/sync/SyncStatusSource.h"
-#include "core/widgets/ConnectionBanner.h"
+#include "ui/widgets/ConnectionBanner.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "core/widgets/FriendlyErrorView.h"
+#include "ui/widgets/FriendlyErrorView.h"
 
 #include "core/api/ApiException.h"
 #include "core/i18n/TranslationsProvider.h"

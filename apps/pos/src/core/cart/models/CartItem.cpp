@@ -1,4 +1,4 @@
-#include "features/pos/models/CartItem.h"
+#include "core/cart/models/CartItem.h"
 
 CartItem CartItem::copyWith(const Changes &changes) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/pos/models/CartProduct.h"
-#include "features/pos/models/ModifierSelection.h"
+#include "core/cart/models/CartProduct.h"
+#include "core/cart/models/ModifierSelection.h"
 
 #include <QList>
 #include <QString>
