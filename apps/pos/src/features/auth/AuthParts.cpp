@@ -6,6 +6,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"
+#include "i18n/TextKeys.h"
 
 #include <QApplication>
 #include <QFile>
@@ -275,7 +276,7 @@ QPushButton *makeSupportChip(QWidget *parent)
     chip->setProperty("chip", true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::primary()));
-    chip->setText(tr_("flow.auth.support"));
+    chip->setText(tr_(tr::flowAuthSupport));
     return chip;
 }
 
@@ -297,7 +298,7 @@ SetupTopBar::SetupTopBar(std::function<void()> onSupport, QWidget *parent) : QWi
 
 void SetupTopBar::retranslate()
 {
-    m_support->setText(tr_("flow.auth.support"));
+    m_support->setText(tr_(tr::flowAuthSupport));
 }
 
 QWidget *thinSeparator(QWidget *parent)
@@ -341,7 +342,7 @@ void showSetupAbout(QWidget *context)
     box->setIconPixmap(QPixmap());
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                     .arg(AuthBrand::setupVersion, tr_("flow.auth.aboutSupport"), tr_("flow.auth.aboutDocs")));
+                     .arg(AuthBrand::setupVersion, tr_(tr::flowAuthAboutSupport), tr_(tr::flowAuthAboutDocs)));
     box->setStandardButtons(QMessageBox::Close);
     box->open();
 }

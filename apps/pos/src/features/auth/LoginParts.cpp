@@ -1,9 +1,11 @@
 #include "features/auth/LoginParts.h"
 
+#include "AppVersion.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"
 #include "features/auth/AuthParts.h"
+#include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +26,7 @@ QColor amber()
     return QColor::fromRgba(kPendingAmber);
 }
 
-const QString kRunningVersion = QStringLiteral("2.8.0");
+const QString kRunningVersion = AppVersion::current();
 
 } // namespace
 
@@ -132,7 +134,7 @@ void WifiIndicator::setOnline(bool online)
 
 void WifiIndicator::retranslate()
 {
-    setToolTip(m_online ? t("flow.auth.wifiOnline") : t("flow.auth.wifiOffline"));
+    setToolTip(m_online ? t(tr::flowAuthWifiOnline) : t(tr::flowAuthWifiOffline));
 }
 
 void WifiIndicator::paintEvent(QPaintEvent *)
@@ -257,10 +259,10 @@ void LoginBottomInfo::setNfcAvailable(bool available)
 void LoginBottomInfo::retranslate()
 {
     const QFontMetrics metrics(m_terminal->font());
-    m_terminal->setText(metrics.elidedText(t("flow.login.terminalPrefix") + QLatin1Char(' ') + m_terminalName,
+    m_terminal->setText(metrics.elidedText(t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ') + m_terminalName,
                                            Qt::ElideRight, 150));
     m_venue->setText(
-        metrics.elidedText(t("flow.login.venuePrefix") + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
+        metrics.elidedText(t(tr::flowLoginVenuePrefix) + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
 }
 
 void LoginBottomInfo::refreshVersion()
@@ -289,12 +291,12 @@ void LoginBottomInfo::onChecked()
     refreshVersion();
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
     if (!offer) {
-        TopToast::showSnack(this, SnackBar{t("flow.login.checkFailed"), AppTheme::accent(), std::nullopt});
+        TopToast::showSnack(this, SnackBar{t(tr::flowLoginCheckFailed), AppTheme::accent(), std::nullopt});
     } else if (isNewerThanRunning(offer->latest)) {
-        TopToast::showSnack(this, SnackBar{t("flow.login.updateFoundPrefix") + QStringLiteral(": v") + offer->latest,
+        TopToast::showSnack(this, SnackBar{t(tr::flowLoginUpdateFoundPrefix) + QStringLiteral(": v") + offer->latest,
                                            amber(), std::nullopt});
     } else {
-        TopToast::showSnack(this, SnackBar{t("flow.login.systemUpToDatePrefix") + QStringLiteral(" (v")
+        TopToast::showSnack(this, SnackBar{t(tr::flowLoginSystemUpToDatePrefix) + QStringLiteral(" (v")
                                                + kRunningVersion + QStringLiteral(")"),
                                            AppTheme::accent(), std::nullopt});
     }

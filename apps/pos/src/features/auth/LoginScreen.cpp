@@ -1,4 +1,5 @@
 #include "features/auth/LoginScreen.h"
+#include "AppVersion.h"
 #include "core/storage/SecureStoreKeys.h"
 
 #include "core/auth/AuthService.h"
@@ -12,6 +13,7 @@
 #include "features/auth/AuthParts.h"
 #include "features/auth/LoginParts.h"
 #include "core/settings/SettingsService.h"
+#include "i18n/TextKeys.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -33,7 +35,7 @@ QString t(const char *key)
     return translationsProvider().state().t(QString::fromLatin1(key));
 }
 
-const QString kRunningVersion = QStringLiteral("2.8.0");
+const QString kRunningVersion = AppVersion::current();
 
 QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
@@ -357,7 +359,7 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
     QCoro::connect(linkedPin(m_deps.cards, nfcUid->toUpper()), this, [this](std::optional<QString> pin) {
         if (!pin || pin->isEmpty()) {
             // The digits typed so far stay.
-            showErrorToast(this, t("flow.login.cardNotLinked"));
+            showErrorToast(this, t(tr::flowLoginCardNotLinked));
             return;
         }
         signIn(*pin);
@@ -370,7 +372,7 @@ void LoginScreen::signIn(const QString &pin)
         if (!ok) {
             clearPin();
             const std::optional<QString> error = m_auth.state().lastError;
-            showErrorToast(this, error ? *error : t("flow.login.failed"));
+            showErrorToast(this, error ? *error : t(tr::flowLoginFailed));
             return;
         }
         const AuthState &state = m_auth.state();
@@ -388,22 +390,22 @@ void LoginScreen::confirmChangeBrand()
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(12);
-        auto *title = new QLabel(t("flow.login.changeBrandTitle"), content);
+        auto *title = new QLabel(t(tr::flowLoginChangeBrandTitle), content);
         QFont font = AppTheme::current().textTheme.titleLarge.font();
         font.setBold(true);
         title->setFont(font);
         column->addWidget(title);
-        auto *body = new QLabel(t("flow.login.changeBrandBody"), content);
+        auto *body = new QLabel(t(tr::flowLoginChangeBrandBody), content);
         body->setWordWrap(true);
         column->addWidget(body);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch();
-        auto *cancel = new QPushButton(t("common.cancel"), content);
+        auto *cancel = new QPushButton(t(tr::commonCancel), content);
         cancel->setObjectName(QStringLiteral("cancelButton"));
         cancel->setFlat(true);
         QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
         buttons->addWidget(cancel);
-        auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
+        auto *remove = new QPushButton(t(tr::flowLoginDeleteBrand), content);
         remove->setObjectName(QStringLiteral("deleteBrandButton"));
         remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                              " border-radius: 8px; padding: 8px 16px; }")
@@ -448,7 +450,7 @@ void LoginScreen::showAbout()
         column->addWidget(new InfoRow(AuthGlyph::phone, AuthBrand::supportPhone, {}, content));
         column->addWidget(new InfoRow(AuthGlyph::email, AuthBrand::supportEmail, {}, content));
         column->addWidget(divider());
-        auto *close = new QPushButton(t("flow.auth.close"), content);
+        auto *close = new QPushButton(t(tr::flowAuthClose), content);
         close->setObjectName(QStringLiteral("closeButton"));
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(std::nullopt); });
         column->addWidget(close);
@@ -531,13 +533,13 @@ void LoginScreen::refreshBanner()
 
 void LoginScreen::retranslate()
 {
-    m_support->setText(t("flow.auth.support"));
-    m_menuButton->setToolTip(t("flow.auth.menuTooltip"));
+    m_support->setText(t(tr::flowAuthSupport));
+    m_menuButton->setToolTip(t(tr::flowAuthMenuTooltip));
     if (QMenu *menu = m_menuButton->menu(); menu && !menu->actions().isEmpty())
-        menu->actions().constFirst()->setText(t("flow.login.changeBrandTitle"));
-    m_bannerTitle->setText(t("flow.login.updateAvailableTitle"));
-    m_bannerButton->setText(t("flow.login.updateButton"));
-    m_header->setText(t("flow.login.pinHeader"));
+        menu->actions().constFirst()->setText(t(tr::flowLoginChangeBrandTitle));
+    m_bannerTitle->setText(t(tr::flowLoginUpdateAvailableTitle));
+    m_bannerButton->setText(t(tr::flowLoginUpdateButton));
+    m_header->setText(t(tr::flowLoginPinHeader));
     m_wifi->retranslate();
     m_bottom->retranslate();
     refresh();

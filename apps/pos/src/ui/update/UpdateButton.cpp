@@ -11,6 +11,7 @@
 #include "core/update/UpdateError.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
+#include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,20 +91,20 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(14);
-    layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(), tr_("cat.updateNewVersionTitle"), panel));
+    layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(), tr_(tr::catUpdateNewVersionTitle), panel));
 
     auto *versions = new QHBoxLayout;
     versions->setSpacing(16);
     versions->addStretch();
-    versions->addWidget(new VersionChip(tr_("cat.updateCurrent"), u'v' + AppVersion::current(),
+    versions->addWidget(new VersionChip(tr_(tr::catUpdateCurrent), u'v' + AppVersion::current(),
                                         UpdateUi::slate(), false, panel));
     versions->addWidget(UpdateUi::iconLabel(UpdateUi::kArrow, UpdateUi::slate(), 20, panel), 0, Qt::AlignVCenter);
-    versions->addWidget(new VersionChip(tr_("cat.updateNew"), u'v' + info.latest, AppTheme::accent(), true, panel));
+    versions->addWidget(new VersionChip(tr_(tr::catUpdateNew), u'v' + info.latest, AppTheme::accent(), true, panel));
     versions->addStretch();
     layout->addLayout(versions);
 
     if (!info.releaseNotes.isEmpty()) {
-        auto *heading = new QLabel(tr_("cat.updateInThisVersion"), panel);
+        auto *heading = new QLabel(tr_(tr::catUpdateInThisVersion), panel);
         heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
         layout->addWidget(heading);
         // As they stand: plain text, line breaks kept, nothing interpreted.
@@ -126,7 +127,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, UpdateUi::danger(), 18, box));
-        auto *text = new QLabel(tr_("cat.updateMandatory"), box);
+        auto *text = new QLabel(tr_(tr::catUpdateMandatory), box);
         text->setWordWrap(true);
         text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;"
                                            " border: none;")
@@ -138,7 +139,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     if (!info.mandatory) {
-        auto *later = textButton(tr_("cat.updateLater"), UpdateUi::slate(), panel);
+        auto *later = textButton(tr_(tr::catUpdateLater), UpdateUi::slate(), panel);
         later->setObjectName(QStringLiteral("later"));
         QObject::connect(later, &QPushButton::clicked, &dialog, [&dialog, notifier = QPointer(notifier)] {
             dialog.closeWith(kLater);
@@ -147,7 +148,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
         });
         actions->addWidget(later);
     }
-    auto *now = filledButton(tr_("cat.updateNow"), UpdateUi::kDownload, panel);
+    auto *now = filledButton(tr_(tr::catUpdateNow), UpdateUi::kDownload, panel);
     now->setObjectName(QStringLiteral("updateNow"));
     QObject::connect(now, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(kNow); });
     actions->addWidget(now);
@@ -166,25 +167,25 @@ QWidget *confirmationPanel(AppDialog &dialog)
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(10);
-    layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(), tr_("cat.updateWarnTitle"), panel));
-    auto *body = new QLabel(tr_("cat.updateWarnBody"), panel);
+    layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(), tr_(tr::catUpdateWarnTitle), panel));
+    auto *body = new QLabel(tr_(tr::catUpdateWarnBody), panel);
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("font-size: 13px;"));
     layout->addWidget(body);
-    layout->addWidget(new BulletPoint(tr_("cat.updateBulletSynced"), panel));
-    layout->addWidget(new BulletPoint(tr_("cat.updateBulletReopen"), panel));
-    layout->addWidget(new BulletPoint(tr_("cat.updateBulletPrinter"), panel));
-    auto *ready = new QLabel(tr_("cat.updateReady"), panel);
+    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletSynced), panel));
+    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletReopen), panel));
+    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletPrinter), panel));
+    auto *ready = new QLabel(tr_(tr::catUpdateReady), panel);
     ready->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
     layout->addWidget(ready);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = textButton(tr_("common.cancel"), UpdateUi::slate(), panel);
+    auto *cancel = textButton(tr_(tr::commonCancel), UpdateUi::slate(), panel);
     cancel->setObjectName(QStringLiteral("cancel"));
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(false); });
     actions->addWidget(cancel);
-    auto *yes = filledButton(tr_("cat.updateConfirmYes"), UpdateUi::kCheck, panel);
+    auto *yes = filledButton(tr_(tr::catUpdateConfirmYes), UpdateUi::kCheck, panel);
     yes->setObjectName(QStringLiteral("confirmYes"));
     QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(true); });
     actions->addWidget(yes);
@@ -253,8 +254,8 @@ void UpdateButton::refresh()
     else
         m_shown.reset();
     if (m_shown) {
-        setText(tr_("cat.updateButton"));
-        setToolTip(tr_("cat.updateNewVersionTooltipPrefix") + m_shown->latest);
+        setText(tr_(tr::catUpdateButton));
+        setToolTip(tr_(tr::catUpdateNewVersionTooltipPrefix) + m_shown->latest);
     }
     updateGeometry();
     setVisible(m_shown.has_value());
@@ -340,8 +341,8 @@ void UpdateButton::confirmAndUpdate(const UpdateInfo &info)
 void UpdateButton::runAutoUpdate(const UpdateInfo &info)
 {
     CancellationToken token;
-    const QPointer<UpdateRunProgress> progress = new UpdateRunProgress(tr_("cat.updatePhaseDownloading"), this);
-    const QString cancelledReason = tr_("cat.updateCancelledByUser");
+    const QPointer<UpdateRunProgress> progress = new UpdateRunProgress(tr_(tr::catUpdatePhaseDownloading), this);
+    const QString cancelledReason = tr_(tr::catUpdateCancelledByUser);
 
     auto builder = [progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
         auto *panel = new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
@@ -379,7 +380,7 @@ void UpdateButton::install(const QString &installer, const QPointer<AppDialog> &
                            const QPointer<UpdateRunProgress> &progress)
 {
     if (progress) {
-        progress->setPhase(tr_("cat.updatePhaseInstalling"));
+        progress->setPhase(tr_(tr::catUpdatePhaseInstalling));
         progress->setProgress(1.0);
     }
     QCoro::connect(handOverTo(installer), this, [this, progressDialog](const UpdateStep &step) {
@@ -396,6 +397,6 @@ void UpdateButton::endRun(const std::optional<QString> &failure, const QPointer<
     if (progressDialog)
         progressDialog->closeWith(std::nullopt);
     // The update state stays as it is, so the button stays for another try.
-    TopToast::showSnack(this, SnackBar{tr_("cat.updateFailedPrefix") + *failure, UpdateUi::danger(), std::nullopt,
+    TopToast::showSnack(this, SnackBar{tr_(tr::catUpdateFailedPrefix) + *failure, UpdateUi::danger(), std::nullopt,
                                        std::chrono::milliseconds(5000)});
 }

@@ -3,6 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,7 +120,7 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::fun
     symbol->move(16, 16);
     layout->addWidget(circle, 0, Qt::AlignHCenter);
 
-    auto *title = new QLabel(t.t(QStringLiteral("cat.updateInProgress")), this);
+    auto *title = new QLabel(t.t(tr::catUpdateInProgress), this);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
@@ -142,14 +143,14 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::fun
     m_percent->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
     layout->addWidget(m_percent, 0, Qt::AlignHCenter);
 
-    auto *hint = new QLabel(t.t(QStringLiteral("cat.updateReopenHint")), this);
+    auto *hint = new QLabel(t.t(tr::catUpdateReopenHint), this);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-style: italic;")
                             .arg(UpdateUi::slate().name()));
     layout->addWidget(hint);
 
-    m_cancel = new QPushButton(t.t(QStringLiteral("common.cancel")), this);
+    m_cancel = new QPushButton(t.t(tr::commonCancel), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     connect(m_cancel, &QPushButton::clicked, this, [this, onCancel = std::move(onCancel)] {

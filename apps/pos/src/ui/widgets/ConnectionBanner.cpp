@@ -1,4 +1,5 @@
 #include "ui/widgets/ConnectionBanner.h"
+#include "i18n/TextKeys.h"
 
 const QColor ConnectionBanner::kDanger(0xE9, 0x4D, 0x6A);
 const QColor ConnectionBanner::kPending(0xE8, 0x95, 0x00);
@@ -9,18 +10,18 @@ ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const
     switch (status) {
     case ConnectionStatus::offline:
         return {kDanger, Symbol::wifiOff, QStringLiteral("📡"),
-                n == 0 ? t.t(QStringLiteral("cat.connOfflineLocal"))
-                       : t.t(QStringLiteral("cat.connOfflinePendingPrefix")) + QString::number(n)
-                             + t.t(QStringLiteral("cat.connOfflinePendingSuffix"))};
+                n == 0 ? t.t(tr::catConnOfflineLocal)
+                       : t.t(tr::catConnOfflinePendingPrefix) + QString::number(n)
+                             + t.t(tr::catConnOfflinePendingSuffix)};
     case ConnectionStatus::serverDown:
-        return {kDanger, Symbol::cloudOff, QStringLiteral("🔴"), t.t(QStringLiteral("cat.connServerDownLabel"))};
+        return {kDanger, Symbol::cloudOff, QStringLiteral("🔴"), t.t(tr::catConnServerDownLabel)};
     case ConnectionStatus::online:
         break;
     }
     if (n == 0)
-        return {kSuccess, Symbol::cloudDone, QStringLiteral("🟢"), t.t(QStringLiteral("cat.connOnlineSynced"))};
+        return {kSuccess, Symbol::cloudDone, QStringLiteral("🟢"), t.t(tr::catConnOnlineSynced)};
     return {kPending, Symbol::cloudSync, QStringLiteral("🟠"),
-            QString::number(n) + t.t(QStringLiteral("cat.connSyncPendingSuffix"))};
+            QString::number(n) + t.t(tr::catConnSyncPendingSuffix)};
 }
 
 QString ConnectionBanner::badgeText(int n)
@@ -32,18 +33,18 @@ QString ConnectionBanner::badgeText(int n)
 
 QString ConnectionBanner::titleFor(const QString &tag, const Translations &t)
 {
-    if (tag == QStringLiteral("🟢")) return t.t(QStringLiteral("cat.connTitleConnected"));
-    if (tag == QStringLiteral("🟠")) return t.t(QStringLiteral("cat.connTitleSyncPending"));
-    if (tag == QStringLiteral("🔴")) return t.t(QStringLiteral("cat.connTitleServerDown"));
-    if (tag == QStringLiteral("📡")) return t.t(QStringLiteral("cat.connTitleOffline"));
-    return t.t(QStringLiteral("cat.connStatusTitle"));
+    if (tag == QStringLiteral("🟢")) return t.t(tr::catConnTitleConnected);
+    if (tag == QStringLiteral("🟠")) return t.t(tr::catConnTitleSyncPending);
+    if (tag == QStringLiteral("🔴")) return t.t(tr::catConnTitleServerDown);
+    if (tag == QStringLiteral("📡")) return t.t(tr::catConnTitleOffline);
+    return t.t(tr::catConnStatusTitle);
 }
 
 QString ConnectionBanner::descriptionFor(const QString &tag, const Translations &t)
 {
-    if (tag == QStringLiteral("🟢")) return t.t(QStringLiteral("cat.connDescConnected"));
-    if (tag == QStringLiteral("🟠")) return t.t(QStringLiteral("cat.connDescSyncPending"));
-    if (tag == QStringLiteral("🔴")) return t.t(QStringLiteral("cat.connDescServerDown"));
-    if (tag == QStringLiteral("📡")) return t.t(QStringLiteral("cat.connDescOffline"));
+    if (tag == QStringLiteral("🟢")) return t.t(tr::catConnDescConnected);
+    if (tag == QStringLiteral("🟠")) return t.t(tr::catConnDescSyncPending);
+    if (tag == QStringLiteral("🔴")) return t.t(tr::catConnDescServerDown);
+    if (tag == QStringLiteral("📡")) return t.t(tr::catConnDescOffline);
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "core/async/Detached.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -149,18 +150,18 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
         row->addWidget(valueLabel);
         column->addLayout(row);
     };
-    statRow(QStringLiteral("⇪"), t.t(QStringLiteral("cat.connStatTitleSyncPending")),
-            QString::number(waiting) + t.t(QStringLiteral("cat.connStatOperationsSuffix")),
+    statRow(QStringLiteral("⇪"), t.t(tr::catConnStatTitleSyncPending),
+            QString::number(waiting) + t.t(tr::catConnStatOperationsSuffix),
             waiting == 0 ? ConnectionBanner::kSuccess : ConnectionBanner::kPending, QStringLiteral("waitingValue"));
-    statRow(QStringLiteral("◷"), t.t(QStringLiteral("cat.connStatLastSync")),
+    statRow(QStringLiteral("◷"), t.t(tr::catConnStatLastSync),
             lastSyncAt ? QLocale(t.languageCode()).toString(*lastSyncAt, QStringLiteral("dd MMM HH:mm:ss"))
-                       : t.t(QStringLiteral("cat.connStatNotYet")),
+                       : t.t(tr::catConnStatNotYet),
             QColor(0x6B, 0x72, 0x80), QStringLiteral("lastSyncValue"));
 
     auto *buttons = new QHBoxLayout;
-    auto *recheckButton = new QPushButton(t.t(QStringLiteral("cat.connRecheck")));
+    auto *recheckButton = new QPushButton(t.t(tr::catConnRecheck));
     recheckButton->setObjectName(QStringLiteral("recheck"));
-    auto *syncButton = new QPushButton(t.t(QStringLiteral("cat.connSyncNow")));
+    auto *syncButton = new QPushButton(t.t(tr::catConnSyncNow));
     syncButton->setObjectName(QStringLiteral("syncNow"));
     syncButton->setStyleSheet(QStringLiteral("background:#0D9BAA;color:white;"));
     buttons->addWidget(recheckButton, 1);
@@ -169,8 +170,8 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
     connect(recheckButton, &QPushButton::clicked, this, &ConnectionDetailsSheet::recheck);
     connect(syncButton, &QPushButton::clicked, this, &ConnectionDetailsSheet::syncNow);
 
-    const QString tip = banner.tag == QStringLiteral("📡") ? t.t(QStringLiteral("cat.connTipOffline"))
-                      : banner.tag == QStringLiteral("🔴") ? t.t(QStringLiteral("cat.connTipServerDown"))
+    const QString tip = banner.tag == QStringLiteral("📡") ? t.t(tr::catConnTipOffline)
+                      : banner.tag == QStringLiteral("🔴") ? t.t(tr::catConnTipServerDown)
                                                            : QString();
     if (!tip.isEmpty()) {
         auto *tipLabel = new QLabel(QStringLiteral("💡 ") + tip);

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiException.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -99,7 +100,7 @@ void FriendlyErrorView::rebuild()
     m_title->setText(m_record.title);
     m_message->setText(m_record.message);
     m_message->setVisible(!m_record.message.isEmpty());
-    m_retryButton->setText(QStringLiteral("⟳ ") + translationsProvider().state().t(QStringLiteral("err.retry")));
+    m_retryButton->setText(QStringLiteral("⟳ ") + translationsProvider().state().t(tr::errRetry));
     m_retryButton->setVisible(m_record.retry);
     m_retryButton->setEnabled(static_cast<bool>(m_retry));
 }
