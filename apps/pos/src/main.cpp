@@ -2,11 +2,13 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "features/auth/AuthRoutes.h"
+#include "features/pos/PosPlaceholderPage.h"
 #include "ui/startup/GuardedApplication.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 
 int main(int argc, char **argv)
 {
@@ -27,7 +29,10 @@ int main(int argc, char **argv)
 
     AuthSession session;
     Neighbours::setSession(&session);
+    // Nothing may reach the session through the neighbours once it is gone.
+    const auto sessionUninstall = qScopeGuard([] { Neighbours::setSession(nullptr); });
     registerAuthScreens();
+    registerPosPlaceholderPage();
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

@@ -229,6 +229,34 @@ TEST_F(ApiClientTest, UnauthorisedWithoutRefreshTokenOrFromRefreshItselfIsNotRef
     EXPECT_EQ(stored("refresh_token"), "r");
 }
 
+TEST_F(ApiClientTest, RefusedSignInIsNeverRefreshedNorSentAgain)
+{
+    // A device set up by its owner holds tokens; a refused PIN or password must
+    // still go out once and come back as the refusal.
+    store("access_token", "old");
+    store("refresh_token", "r-old");
+    backend.onJson("POST", "/api/v1/auth/refresh", 200, tokens("new", "r-new"));
+    const struct {
+        const char *name;
+        QString path;
+        QJsonObject body;
+    } cases[] = {
+        {"PIN", "/auth/login", {{"pin", "9999"}, {"tenantSlug", "nergiz"}}},
+        {"password", "/auth/login", {{"brandSlug", "nergiz"}, {"email", "a@b.az"}, {"password", "wrong"}}},
+        {"registration", "/auth/register", {{"email", "a@b.az"}, {"password", "wrong"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        backend.onJson("POST", "/api/v1" + c.path, 401, QJsonObject{{"message", "refused"}});
+        const ApiException failure = failureOf(client->post(c.path, c.body));
+        EXPECT_EQ(failure.status(), 401);
+        EXPECT_EQ(backend.countOf("POST", "/api/v1" + c.path), 1);
+        EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/refresh"), 0);
+        EXPECT_EQ(stored("access_token"), "old");
+    }
+}
+
 TEST_F(ApiClientTest, NothingIsSentInClearToAnotherMachine)
 {
     store("access_token", "tok");

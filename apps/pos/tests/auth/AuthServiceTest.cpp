@@ -1,6 +1,7 @@
 #include "AuthTestFixture.h"
 
 #include "core/auth/PinCredential.h"
+#include "core/settings/SettingsService.h"
 
 #include "HttpRoute.h"
 
@@ -198,7 +199,7 @@ TEST_F(AuthServiceTest, EmailSignInFailures)
     backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{{"message", "bad"}});
     EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("a@b.c", "x")));
     EXPECT_EQ(state().status, AuthStatus::loggedOut);
-    EXPECT_EQ(state().lastError, "🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
+    EXPECT_EQ(state().lastError, "Email və ya şifrə yanlışdır");
 
     // An answer without its tokens is a failure and stores nothing.
     QJsonObject broken = signInAnswer(user("u1", "A", "OWNER"));
@@ -279,6 +280,57 @@ TEST_F(AuthServiceTest, PinRefusedOnlineAllowsNoOfflineFallbackAndForgetsThatPin
     EXPECT_TRUE(QCoro::waitFor(cache->list()).isEmpty());
     EXPECT_FALSE(stored("last_user_pin").has_value());
     EXPECT_FALSE(offline("4321"));
+}
+
+TEST_F(AuthServiceTest, RefusedPinOrPasswordIsSentOnceAndExplainedInTheChosenLanguage)
+{
+    // The owner's sign-in left tokens on the device. A refusal is not an expired
+    // session: no refresh, no second attempt against the server's limit.
+    setUpDevice();
+    store("access_token", "owner-access");
+    store("refresh_token", "owner-refresh");
+    backend.onJson("POST", apiPath("/auth/refresh"), 200,
+                   QJsonObject{{"data", QJsonObject{{"accessToken", "a2"}, {"refreshToken", "r2"}}}});
+    backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{{"message", "Wrong PIN"}});
+
+    SettingsService &settings = settingsProvider();
+    const QString localeBefore = settings.state().locale;
+    const struct LocaleReset {
+        SettingsService &settings;
+        QString locale;
+        ~LocaleReset() { QCoro::waitFor(settings.update(settings.state().copyWith({.locale = locale}))); }
+    } localeReset{settings, localeBefore};
+
+    const struct {
+        const char *locale;
+        QString pinRefused;
+        QString passwordRefused;
+    } cases[] = {
+        {"az", kPinNotRecognised, "Email və ya şifrə yanlışdır"},
+        {"ru", "🔐 PIN-код не распознан.\nЕсли вы входите на этом компьютере впервые, нужен интернет.",
+         "Неверный e-mail или пароль"},
+        {"en", "🔐 PIN not recognised.\nIf you are signing in on this computer for the first time, internet is needed.",
+         "Wrong e-mail or password"},
+        {"tr", "🔐 PIN tanınmadı.\nBu bilgisayarda ilk kez giriş yapıyorsanız internet gereklidir.",
+         "E-posta veya şifre yanlış"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QString::fromLatin1(c.locale)})));
+
+        backend.clearRequests();
+        EXPECT_EQ(pinLogin("9999").outcome, PinLoginResult::Outcome::refused);
+        EXPECT_EQ(state().lastError, c.pinRefused);
+        ASSERT_EQ(backend.requests().size(), 1) << "the refused PIN went out again or started a refresh";
+        EXPECT_EQ(backend.requests().at(0).json().value("pin").toString(), "9999");
+
+        backend.clearRequests();
+        EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("owner@velmora.test", "wrong")));
+        EXPECT_EQ(state().lastError, c.passwordRefused);
+        ASSERT_EQ(backend.requests().size(), 1) << "the refused password went out again or started a refresh";
+        EXPECT_EQ(backend.requests().at(0).json().value("password").toString(), "wrong");
+    }
+    EXPECT_EQ(stored("refresh_token"), "owner-refresh");
 }
 
 TEST_F(AuthServiceTest, RefusalOfAnotherPinKeepsTheOfflineRecords)

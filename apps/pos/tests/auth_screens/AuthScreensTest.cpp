@@ -1,3 +1,4 @@
+#include "AppVersion.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
 #include "storage/RecordingSecureStore.h"
@@ -8,7 +9,10 @@
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/placeholders/NeighbourServices.h"
+#include "core/auth/AuthSession.h"
+#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
+#include "ui/router/RouterView.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
@@ -20,6 +24,7 @@
 #include "features/auth/LoginParts.h"
 #include "features/auth/LoginScreen.h"
 #include "core/settings/SettingsService.h"
+#include "features/pos/PosPlaceholderPage.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QApplication>
@@ -29,6 +34,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <QCoroTask>
@@ -342,13 +348,131 @@ TEST_F(AuthScreensTest, OfflineSignsInWithTheLastPinWithoutCallingTheServer)
 
 TEST_F(AuthScreensTest, WrongPinClearsTheDotsAndShowsTheError)
 {
+    // A device set up by its owner holds tokens: the refusal must still read as
+    // a wrong PIN, not as an expired session, and go out once.
     store("brand_slug", "harbour");
+    store("access_token", "owner-access");
+    store("refresh_token", "owner-refresh");
+    backend.onJson("POST", "/api/v1/auth/refresh", 200,
+                   QJsonObject{{"data", QJsonObject{{"accessToken", "a2"}, {"refreshToken", "r2"}}}});
     backend.onJson("POST", "/api/v1/auth/login", 401, QJsonObject{{"message", "bad pin"}});
     auto screen = makeLogin();
     typePin(*screen, "9999");
     ASSERT_TRUE(settle([&] { return !toastText().isEmpty(); }));
+    EXPECT_TRUE(toastText().contains(QStringLiteral("PIN not recognised"))) << toastText().toStdString();
+    EXPECT_EQ(backend.requests().size(), 1);
     EXPECT_TRUE(screen->typedPin().isEmpty());
     EXPECT_TRUE(navigated.isEmpty());
+}
+
+TEST_F(AuthScreensTest, TheFirstFieldTakesTheFocusWhenItsScreenOpens)
+{
+    store("brand_slug", "harbour");
+    // As the router shows them: one page after the other in a stack.
+    QStackedWidget pages;
+    pages.resize(1366, 768);
+    auto *brand = new BrandSetupScreen(*auth, {});
+    pages.addWidget(brand);
+    pages.show();
+    pages.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
+    EXPECT_TRUE(settle([&] { return brand->slugField()->edit()->hasFocus(); }, 1000));
+
+    auto *email = new EmailSetupScreen(*auth, {});
+    pages.addWidget(email);
+    pages.setCurrentWidget(email);
+    EXPECT_TRUE(settle([&] { return email->emailField()->edit()->hasFocus(); }, 1000))
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
+TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
+{
+    const auto hasLabel = [](QWidget *screen, const QString &text) {
+        for (QLabel *label : screen->findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    BrandSetupScreen brand(*auth, {});
+    EXPECT_TRUE(hasLabel(&brand, AppVersion::current()));
+    EmailSetupScreen email(*auth, {});
+    EXPECT_TRUE(hasLabel(&email, AppVersion::current()));
+
+    FakeUpdates updates; // its check finds nothing: the check failed
+    LoginScreenDeps deps;
+    deps.updates = &updates;
+    auto login = makeLogin(deps);
+    EXPECT_EQ(login->bottomInfo()->versionLabel()->text(), QStringLiteral("v") + AppVersion::current());
+    login->bottomInfo()->manualCheck();
+    ASSERT_TRUE(settle([&] { return !login->bottomInfo()->isChecking(); }));
+    QWidget *toast = TopToast::current();
+    ASSERT_NE(toast, nullptr);
+    auto *card = toast->findChild<QFrame *>(QStringLiteral("TopToastCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->styleSheet().contains(authErrorRed().name(QColor::HexArgb), Qt::CaseInsensitive))
+        << card->styleSheet().toStdString();
+}
+
+TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLeadsToThePinPad)
+{
+    store("brand_slug", "harbour");
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
+    backend.onJson("POST", "/api/v1/auth/logout", 200, QJsonObject{});
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    QCoro::waitFor(auth->restore());
+
+    // The program's router and pages, over this test's sign-in service.
+    AppRouter router;
+    router.setSessionSource([this] { return AuthSession::toRouterSession(auth->state()); });
+    const auto go = [&router](const QString &location) { router.go(location); };
+    AppPages::setFactory(QStringLiteral("login"), [&](const RouteMatch &) -> QWidget * {
+        LoginScreenDeps deps;
+        deps.connectivity = connectivity.get();
+        deps.attemptDelayMs = 20;
+        return new LoginScreen(*auth, deps, go);
+    });
+    AppPages::setFactory(QStringLiteral("pos"), [&](const RouteMatch &match) -> QWidget * {
+        return new PosPlaceholderPage(*auth, go, match.location);
+    });
+    AppPages::setFactory(QStringLiteral("dashboard"), [](const RouteMatch &) -> QWidget * {
+        auto *launcher = new QWidget;
+        launcher->setObjectName(QStringLiteral("launcher"));
+        return launcher;
+    });
+    const struct PagesReset {
+        ~PagesReset()
+        {
+            for (const char *name : {"login", "pos", "dashboard"})
+                AppPages::setFactory(QString::fromLatin1(name), {});
+        }
+    } pagesReset;
+    RouterView view(router);
+    view.resize(1366, 768);
+    view.show();
+
+    router.go(QStringLiteral("/login"));
+    auto *pinPad = qobject_cast<LoginScreen *>(view.currentWidget());
+    ASSERT_NE(pinPad, nullptr);
+    typePin(*pinPad, "1234");
+    ASSERT_TRUE(settle([&] { return router.location() == QStringLiteral("/pos"); }));
+    auto *pos = qobject_cast<PosPlaceholderPage *>(view.currentWidget());
+    ASSERT_NE(pos, nullptr);
+    EXPECT_EQ(pos->launcherButton()->text(), QStringLiteral("Main menu"));
+
+    pos->launcherButton()->click();
+    EXPECT_EQ(router.location(), QStringLiteral("/dashboard"));
+    EXPECT_EQ(view.currentWidget()->objectName(), QStringLiteral("launcher"));
+
+    router.go(QStringLiteral("/pos"));
+    pos = qobject_cast<PosPlaceholderPage *>(view.currentWidget());
+    ASSERT_NE(pos, nullptr);
+    EXPECT_EQ(pos->signOutButton()->text(), QStringLiteral("Sign out"));
+    pos->signOutButton()->click();
+    ASSERT_TRUE(settle([&] { return router.location() == QStringLiteral("/login"); }));
+    EXPECT_FALSE(auth->state().isSignedIn());
+    EXPECT_EQ(auth->state().setupStage, SetupStage::pin);
+    EXPECT_NE(qobject_cast<LoginScreen *>(view.currentWidget()), nullptr);
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/logout"), 1);
 }
 
 TEST_F(AuthScreensTest, CardsSignInThroughTheirLinkedPin)

@@ -21,7 +21,7 @@ namespace {
 QList<AppDialog *> visibleDialogs()
 {
     QList<AppDialog *> dialogs;
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::allWidgets())
         if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
             dialogs.append(d);
     return dialogs;
@@ -64,9 +64,15 @@ protected:
             target = scan->windowHandle();
         else if (!visibleDialogs().isEmpty())
             target = visibleDialogs().first()->windowHandle();
+        // A reader types faster than a person; a loaded machine (or the
+        // sanitizer build) may deliver the key events slower than that, so the
+        // reader's clock moves 2 ms per key here, as a real reader would.
+        qint64 now = 0;
+        UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
         for (QChar c : uid)
             QTest::keyClick(target, c.toLatin1());
         QTest::keyClick(target, Qt::Key_Return);
+        UsbCardReaderService::instance().setClockForTests({});
     }
 
     // What the dialog hands its opener, once it is closed.

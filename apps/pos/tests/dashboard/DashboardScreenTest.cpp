@@ -38,7 +38,7 @@ DashboardSession staff(std::optional<QString> name = QStringLiteral("Murad"))
 
 QPointer<AppDialog> openDialog()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
+    for (QWidget *w : QApplication::allWidgets()) {
         if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
             return d;
     }

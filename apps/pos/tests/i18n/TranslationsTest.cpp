@@ -2,17 +2,23 @@
 #include "storage/RecordingSecureStore.h"
 
 #include "ui/i18n/LanguageSelectorButton.h"
+#include "core/i18n/QtTranslations.h"
 #include "core/i18n/Translations.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/router/AppRoutes.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/settings/SettingsService.h"
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 
 namespace {
 QJsonObject tableOf(const char *code)
@@ -52,6 +58,41 @@ TEST(TextTable, LooksUpTheLanguageThenEnglishThenTheKey)
     EXPECT_EQ(Translations(QStringLiteral("en")).t(QStringLiteral("cat.updateWarnBody")),
               QStringLiteral("The POS will close and the new version will be installed.\n"
                              "This process takes 30 seconds to 1 minute."));
+}
+
+TEST(TextTable, EveryRouteTitleIsInTheTable)
+{
+    const QJsonObject english = tableOf("en");
+    for (const RouteDef &route : appRoutes())
+        EXPECT_TRUE(english.contains(route.titleKey)) << route.path.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("route.notFound")));
+    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("route.settings")), QStringLiteral("Tənzimləmələr"));
+}
+
+TEST(QtOwnTexts, StandardButtonsFollowTheLanguageWhereQtHasIt)
+{
+    const auto closeText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Close);
+        return box.button(QDialogButtonBox::Close)->text().remove(QLatin1Char('&'));
+    };
+    const struct {
+        const char *code;
+        bool shipped;
+        QString close;
+    } cases[] = {
+        {"ru", true, QStringLiteral("Закрыть")},
+        {"tr", true, QStringLiteral("Kapat")},
+        {"az", false, QStringLiteral("Close")}, // Qt has no Azerbaijani texts
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        QTranslator translator;
+        EXPECT_EQ(loadQtTranslations(translator, QString::fromLatin1(c.code)), c.shipped);
+        if (c.shipped)
+            QCoreApplication::installTranslator(&translator);
+        EXPECT_EQ(closeText(), c.close);
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 class LanguageTest : public TempHomeTest {

@@ -260,8 +260,11 @@ TEST_F(ThemeTest, TheRootApplicationGetsTheDarkThemeForDarkVariantsOnly)
 
     // Themes are composed anew from the palette of the moment.
     AppTheme::setVariant(ThemeVariant::corvel);
-    EXPECT_EQ(AppTheme::current().palette.color(QPalette::Highlight).rgba(),
-              AppPalette::corvel.primary);
+    // (Corvel's primary is too pale on white for a control: its darker shade,
+    // moved until the text on it reads.)
+    EXPECT_EQ(AppTheme::current().palette.color(QPalette::Highlight), AppTheme::controlFill());
+    EXPECT_NE(AppTheme::controlFill().rgba(), AppPalette::kontrast.primary);
+    EXPECT_GE(AppTheme::contrast(AppTheme::controlFill(), AppTheme::onControl()), 4.5);
 }
 
 TEST_F(ThemeTest, TextStylesAreScaledWithTabularFiguresExceptTheSmallDarkOnes)

@@ -12,7 +12,7 @@
 namespace {
 QPointer<AppDialog> openDialog()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
+    for (QWidget *w : QApplication::allWidgets()) {
         if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
             return d;
     }
@@ -58,7 +58,7 @@ TEST(AppDialogTest, ABarrierTapClosesTheDialogWithNoneByDefault)
     QTest::qWait(50);
     QPointer<AppDialog> dialog = openDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->geometry(), window.geometry()); // the barrier covers the window
+    EXPECT_EQ(dialog->geometry(), window.rect()); // the barrier covers the window, inside it
 
     tapBarrier(dialog);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count > 0; }, 2000));

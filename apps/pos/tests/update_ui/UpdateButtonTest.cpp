@@ -33,7 +33,7 @@ QString t(const char *key)
 // The topmost visible dialog whose content has the given object name.
 AppDialog *openDialog(const QString &contentName)
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
+    for (QWidget *w : QApplication::allWidgets()) {
         auto *d = qobject_cast<AppDialog *>(w);
         if (d && d->isVisible() && d->content() && d->content()->objectName() == contentName)
             return d;
@@ -44,7 +44,7 @@ AppDialog *openDialog(const QString &contentName)
 int visibleDialogs()
 {
     int count = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::allWidgets())
         if (qobject_cast<AppDialog *>(w) && w->isVisible())
             ++count;
     return count;
@@ -105,7 +105,7 @@ protected:
     void TearDown() override
     {
         // Closes what a failed expectation left open before the next test.
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWidget *w : QApplication::allWidgets())
             if (auto *d = qobject_cast<AppDialog *>(w))
                 d->closeWith(std::nullopt);
         QTest::qWait(300);

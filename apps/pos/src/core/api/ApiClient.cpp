@@ -19,12 +19,21 @@
 
 namespace {
 
-bool skipsCredentials(const QString &path)
+// Paths whose body is itself the credential (PIN, e-mail and password, the
+// refresh token). A 401 there means "refused", not "token expired": it is
+// never answered with a token refresh and the request is never sent again, so
+// a wrong PIN counts once against the server's attempt limit.
+bool carriesSignInCredentials(const QString &path)
 {
-    for (const char *open : {"/auth/login", "/auth/register", "/auth/refresh", "/health"})
-        if (path.contains(QLatin1String(open)))
+    for (const char *signIn : {"/auth/login", "/auth/register", "/auth/refresh"})
+        if (path.contains(QLatin1String(signIn)))
             return true;
     return false;
+}
+
+bool skipsCredentials(const QString &path)
+{
+    return carriesSignInCredentials(path) || path.contains(QLatin1String("/health"));
 }
 
 QJsonValue decodeBody(const QByteArray &data)
@@ -167,8 +176,7 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     ApiException failure = std::move(*outcome.error);
 
     // An expired token: renew it once for everyone, then repeat this request.
-    if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401
-        && !path.contains(QLatin1String("/auth/refresh"))) {
+    if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401 && !carriesSignInCredentials(path)) {
         std::optional<QString> refreshToken;
         try {
             refreshToken = co_await AppSecureStorage::instance().read(SecureStoreKeys::kRefreshToken);
@@ -176,8 +184,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
             qWarning() << "ApiClient: cannot read the refresh token:" << error.what();
         }
         if (refreshToken && !refreshToken->isEmpty()) {
-                    const std::optional<QString> accessToken = co_await sharedRefresh(*refreshToken);
-                    if (accessToken) {
+            const std::optional<QString> accessToken = co_await sharedRefresh(*refreshToken);
+            if (accessToken) {
                 Prepared repeat = request;
                 repeat.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
                 Outcome repeated = co_await perform(m_plainManager, repeat);

@@ -39,7 +39,8 @@ struct TokenRefreshFlight {
 // On the way out a request gets the bearer token and "X-Tenant-Id" from the
 // secure store (not for sign-in, registration, refresh and health paths). A 401
 // triggers one token refresh shared by every request failing at that time,
-// then each of them is repeated once. Answers and failures of requests that
+// then each of them is repeated once; a 401 of a sign-in, registration or
+// refresh request is a refusal and goes back to the caller as it is. Answers and failures of requests that
 // are not "silent" are reported to the connection status.
 class ApiClient : public QObject {
     Q_OBJECT

@@ -6,7 +6,9 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/PinCredential.h"
 #include "core/auth/StaffCredentialsCache.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
+#include "i18n/TextKeys.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>
@@ -24,20 +26,17 @@ namespace {
 
 
 const QString kRestoreFailed = QStringLiteral("Session restore failed");
-const QString kBrandNotFound = QStringLiteral("Bu adda restoran tapılmadı");
-const QString kBrandCheckFailed = QStringLiteral("Yoxlama xətası");
-const QString kUnknownErrorPrefix = QStringLiteral("Naməlum xəta: ");
-const QString kNoBrand = QStringLiteral("Brend tapılmadı, başdan başlayın");
-const QString kWrongEmailOrPassword = QStringLiteral("Email və ya şifrə yanlışdır");
-const QString kUnknownLoginError = QStringLiteral("Giriş zamanı naməlum xəta baş verdi.");
-const QString kServerNotAnswering = QStringLiteral("Server cavab vermir. İnternet bağlantısını yoxlayın.");
-const QString kFirstUseNeedsInternet = QStringLiteral(
-    "Bu cihaz ilk dəfə istifadə olunur — internet lazımdır.\n\n"
-    "Bir dəfə onlayn olaraq PIN ilə daxil olduqdan sonra, sonrakı dəfələr internet olmasa da işləyəcək "
-    "(bütün məlumatlar cihazda təhlükəsiz saxlanılır).\n\n"
-    "İnternet bərpa olunduqda yenidən cəhd edin.");
-const QString kPinNotRecognised = QStringLiteral(
-    "🔐 PIN tanınmadı.\nƏgər ilk dəfə bu kompüterdə daxil olursunuzsa, internet lazımdır.");
+// The texts a failed step leaves in AuthState::lastError, in the language
+// chosen when it failed.
+QString brandNotFound() { return translationsProvider().state().t(tr::authBrandNotFound); }
+QString brandCheckFailed() { return translationsProvider().state().t(tr::authBrandCheckFailed); }
+QString unknownErrorPrefix() { return translationsProvider().state().t(tr::authUnknownErrorPrefix); }
+QString noBrand() { return translationsProvider().state().t(tr::authNoBrand); }
+QString wrongEmailOrPassword() { return translationsProvider().state().t(tr::authWrongEmailOrPassword); }
+QString unknownLoginError() { return translationsProvider().state().t(tr::authUnknownLoginError); }
+QString serverNotAnswering() { return translationsProvider().state().t(tr::authServerNotAnswering); }
+QString firstUseNeedsInternet() { return translationsProvider().state().t(tr::authFirstUseNeedsInternet); }
+QString pinNotRecognised() { return translationsProvider().state().t(tr::authPinNotRecognised); }
 
 QString boolText(bool value)
 {
@@ -283,15 +282,15 @@ QCoro::Task<bool> AuthService::checkBrand(QString slug)
         co_return true;
     } catch (const ApiException &error) {
         if (error.status() == 404) {
-            failure = kBrandNotFound;
+            failure = brandNotFound();
         } else if (error.kind() == ApiErrorKind::insecureAddress) {
             failure = friendlyMessageOf(error);
         } else {
             const QJsonValue message = error.body().toObject().value(QLatin1String("message"));
-            failure = message.isString() ? message.toString() : kBrandCheckFailed;
+            failure = message.isString() ? message.toString() : brandCheckFailed();
         }
     } catch (const std::exception &error) {
-        failure = kUnknownErrorPrefix + QString::fromUtf8(error.what());
+        failure = unknownErrorPrefix() + QString::fromUtf8(error.what());
     }
     setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
     co_return false;
@@ -308,7 +307,7 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
         qCWarning(lcAuth) << "brand slug could not be read:" << error.what();
     }
     if (!slug) {
-        setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = kNoBrand}));
+        setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = noBrand()}));
         co_return false;
     }
 
@@ -338,10 +337,13 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
                                    .clearError = true}));
         co_return true;
     } catch (const ApiException &error) {
-        failure = friendlyApiError(error, kWrongEmailOrPassword);
+        // The server refusing the e-mail and password is not an expired session.
+        const std::optional<int> status = error.status();
+        failure = (status == 401 || status == 403) ? wrongEmailOrPassword()
+                                                   : friendlyApiError(error, wrongEmailOrPassword());
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "e-mail sign-in failed:" << error.what();
-        failure = friendlyApiError(error, kUnknownLoginError);
+        failure = friendlyApiError(error, unknownLoginError());
     }
     setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
     co_return false;
@@ -363,7 +365,7 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional
         const std::optional<QJsonValue> body =
             co_await withDeadline(m_api.post(QStringLiteral("/auth/login"), request, options), m_pinLoginTimeoutMs);
         if (!body) {
-            failure = kServerNotAnswering;
+            failure = serverNotAnswering();
         } else {
             const SignInAnswer answer = SignInAnswer::from(*body);
             co_await persistSession(answer.tenant, answer.tokens, answer.user);
@@ -393,16 +395,18 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional
             co_return PinLoginResult{Outcome::success};
         }
     } catch (const ApiException &error) {
-        failure = friendlyApiError(error, kServerNotAnswering);
+        failure = friendlyApiError(error, serverNotAnswering());
         const std::optional<int> status = error.status();
         if (status && *status >= 400 && *status < 500) {
             // The server answered about this PIN: offline must not overrule it.
             outcome = Outcome::refused;
             refusedPin = isPinRefusal(*status);
+            if (refusedPin)
+                failure = pinNotRecognised();
         }
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "PIN sign-in failed:" << error.what();
-        failure = friendlyApiError(error, kUnknownLoginError);
+        failure = friendlyApiError(error, unknownLoginError());
     }
     if (refusedPin)
         co_await forgetRefusedPin(pin);
@@ -433,7 +437,7 @@ QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
     try {
         const std::optional<QString> tenantId = co_await m_storage.read(SecureStoreKeys::kTenantId);
         if (!tenantId) {
-            setState(m_state.copyWith({.lastError = kFirstUseNeedsInternet}));
+            setState(m_state.copyWith({.lastError = firstUseNeedsInternet()}));
             co_return false;
         }
         std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kTenantName);
@@ -484,7 +488,7 @@ QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "offline PIN sign-in failed:" << error.what();
     }
-    setState(m_state.copyWith({.lastError = kPinNotRecognised}));
+    setState(m_state.copyWith({.lastError = pinNotRecognised()}));
     co_return false;
 }
 

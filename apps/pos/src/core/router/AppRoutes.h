@@ -23,7 +23,7 @@ enum class RouteAccess {
 struct RouteDef {
     QString path;   // "/settings/integrations/:provider"
     QString name;   // "delivery_provider_settings"
-    QString title;  // shown by the placeholder page until the real screen exists
+    QString titleKey;  // text-table key of the title the placeholder page shows until the real screen exists
 };
 
 // One location resolved against the route table.

@@ -1,7 +1,22 @@
 #include "AppFonts.h"
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
+
+namespace {
+// Inter has no emoji; texts that start with one (🔐 …) take it from the
+// embedded colour emoji font, registered as Inter's fallback family.
+void addEmojiFallback(const QString &inter)
+{
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoColorEmoji.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (inter.isEmpty() || families.isEmpty())
+        return;
+    if (!QFont::substitutes(inter).contains(families.first()))
+        QFont::insertSubstitution(inter, families.first());
+}
+}
 
 QString AppFonts::loadInter()
 {
@@ -14,6 +29,7 @@ QString AppFonts::loadInter()
             if (loaded.isEmpty() && !families.isEmpty())
                 loaded = families.first();
         }
+        addEmojiFallback(loaded);
         return loaded;
     }();
     return family;

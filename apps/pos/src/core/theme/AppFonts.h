@@ -4,6 +4,7 @@
 
 namespace AppFonts {
 // Registers the embedded Inter faces once; returns the family name ("Inter"),
-// or an empty text when the faces could not be loaded.
+// or an empty text when the faces could not be loaded. The embedded emoji font
+// is registered with them as Inter's fallback.
 QString loadInter();
 }

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 
 std::function<void()> appRestartHook;
 
@@ -40,30 +41,36 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
 {
     const AppTextTheme base = AppTextTheme::base();
     QString s;
-    // Filled buttons.
+    // Filled buttons. Every control a finger presses is at least 44 px high
+    // (contents plus padding).
+    const QColor fill = AppTheme::controlFill();
+    const QColor onFill = AppTheme::onControl();
+    const QColor controlText = AppTheme::controlText();
     s += QStringLiteral(
              "QPushButton { background: %1; color: %2; border: none; padding: 12px 24px;"
-             " border-radius: %3; %4 }\n"
+             " border-radius: %3; min-height: 20px; %4 }\n"
              "QPushButton:hover { background: %5; }\n"
              "QPushButton:pressed { background: %6; }\n"
              "QPushButton:disabled { background: %7; color: %8; }\n")
-             .arg(css(p.primary), css(kWhite), px(p.buttonRadius, kButtonHalf),
+             .arg(fill.name(), onFill.name(), px(p.buttonRadius, kButtonHalf),
                   base.titleMedium.withWeight(600).css(),
-                  QColor::fromRgb(p.primary).lighter(108).name(),
-                  QColor::fromRgb(p.primary).darker(112).name(), css(p.textPrimary2, 0.12),
+                  (dark ? fill.darker(108) : fill.lighter(108)).name(),
+                  (dark ? fill.darker(115) : fill.darker(112)).name(), css(p.textPrimary2, 0.12),
                   css(p.textPrimary2, 0.38));
     // Text buttons (QPushButton::flat).
     s += QStringLiteral("QPushButton[flat=\"true\"] { background: transparent; color: %1;"
-                        " padding: 8px 12px; }\n"
+                        " padding: 8px 12px; min-height: 28px; min-width: 20px; }\n"
                         "QPushButton[flat=\"true\"]:pressed { background: %2; }\n")
-             .arg(css(p.primary), css(p.primary, 0.12));
+             .arg(controlText.name(), css(AppTheme::control().rgb(), 0.12));
     // Outlined buttons.
     s += QStringLiteral("QPushButton[outlined=\"true\"] { background: transparent; color: %1;"
                         " border: 1px solid %2; padding: 12px 20px; border-radius: %3; }\n"
                         "QPushButton[outlined=\"true\"]:pressed { background: %4; }\n")
-             .arg(css(dark ? p.textPrimary2 : p.primary), css(p.borderColor),
+             .arg(dark ? css(p.textPrimary2) : controlText.name(), css(p.borderColor),
                   dark ? px(p.buttonRadius, kButtonHalf) : px(999, kButtonHalf),
                   css(p.textPrimary2, 0.08));
+    // Tool buttons (menu, icons): a finger-sized square at least.
+    s += QStringLiteral("QToolButton { min-width: 44px; min-height: 44px; }\n");
     // Cards.
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; color: %4; border: 1px solid %2;"
                         " border-radius: %3; }\n")
@@ -80,7 +87,7 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
              " QDoubleSpinBox:focus, QComboBox:focus { border: %7px solid %5;"
              " padding: %8px %9px; }\n")
              .arg(css(inputFill), css(p.textPrimary2), css(p.borderColor),
-                  px(p.inputRadius, kInputHalf), css(p.primary), css(kWhite))
+                  px(p.inputRadius, kInputHalf), AppTheme::control().name(), AppTheme::onControl().name())
              .arg(focusWidth)
              .arg(14 - (focusWidth - 1))
              .arg(16 - (focusWidth - 1));
@@ -99,11 +106,14 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                         "QProgressBar { background: %3; border: none; border-radius: 2px;"
                         " max-height: 4px; text-align: center; }\n"
                         "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
-             .arg(css(p.textSecondary), css(p.primary), css(p.primary, 0.24));
+             .arg(css(p.textSecondary), controlText.name(), css(AppTheme::control().rgb(), 0.24));
+
+    // Menu rows a finger can hit.
+    s += QStringLiteral("QMenu::item { padding: 13px 24px 13px 16px; min-height: 18px; }\n");
 
     if (!dark) {
         s += QStringLiteral("*[chip=\"true\"] { background: %1; color: %2; border: 1px solid %3;"
-                            " border-radius: %4; padding: 6px 12px; %5 }\n")
+                            " border-radius: %4; padding: 6px 12px; min-height: 32px; %5 }\n")
                  .arg(css(p.surface), css(p.textPrimary2), css(p.borderColor),
                       px(p.chipRadius, kChipHalf), text.labelLarge.css());
         return s;
@@ -111,10 +121,11 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
 
     // Dark theme only: raised surfaces, lists, selection controls, dividers.
     s += QStringLiteral("QDialog { background: %1; border-radius: %2; }\n"
-                        "QDialog QLabel[dialogTitle=\"true\"] { color: %3; %4 }\n"
+                        "QDialog QLabel[dialogTitle=\"true\"], AppDialog QLabel[dialogTitle=\"true\"]"
+                        " { color: %3; %4 }\n"
                         "QMenu { background: %1; color: %3; border: 1px solid %5;"
                         " border-radius: 8px; padding: 4px; %6 }\n"
-                        "QMenu::item { padding: 8px 16px; border-radius: 4px; }\n"
+                        "QMenu::item { padding: 13px 16px; min-height: 18px; border-radius: 4px; }\n"
                         "QMenu::item:selected { background: %7; }\n"
                         "QComboBox QAbstractItemView { background: %1; color: %3;"
                         " selection-background-color: %7; border: 1px solid %5; }\n")
@@ -134,8 +145,8 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
              " border-radius: 11px; border: 2px solid %4; background: %2; }\n"
              "QCheckBox[switch=\"true\"]::indicator:checked { background: %5;"
              " border-color: %3; }\n")
-             .arg(css(p.textPrimary2), css(p.borderColor), css(p.primary), css(p.textMuted),
-                  css(p.primary, 0.4));
+             .arg(css(p.textPrimary2), css(p.borderColor), AppTheme::control().name(), css(p.textMuted),
+                  css(AppTheme::control().rgb(), 0.4));
     s += QStringLiteral("QFrame[frameShape=\"4\"] { border: none; background: %1;"
                         " max-height: 1px; min-height: 1px; }\n"
                         "QFrame[frameShape=\"5\"] { border: none; background: %1;"
@@ -158,10 +169,10 @@ QPalette toolkitPalette(const AppPalette &p, bool dark)
     pal.setColor(QPalette::Button, QColor::fromRgb(p.surface));
     pal.setColor(QPalette::ButtonText, text);
     pal.setColor(QPalette::BrightText, QColor::fromRgb(kWhite));
-    pal.setColor(QPalette::Highlight, QColor::fromRgb(p.primary));
-    pal.setColor(QPalette::HighlightedText, QColor::fromRgb(kWhite));
+    pal.setColor(QPalette::Highlight, AppTheme::controlFill());
+    pal.setColor(QPalette::HighlightedText, AppTheme::onControl());
     pal.setColor(QPalette::PlaceholderText, QColor::fromRgb(p.textMuted));
-    pal.setColor(QPalette::Link, QColor::fromRgb(p.primary));
+    pal.setColor(QPalette::Link, AppTheme::controlText());
     pal.setColor(QPalette::LinkVisited, QColor::fromRgb(p.primaryDark));
     pal.setColor(QPalette::ToolTipBase, QColor::fromRgb(dark ? p.surfaceRaised : p.textPrimary2));
     pal.setColor(QPalette::ToolTipText, QColor::fromRgb(dark ? p.textPrimary2 : kWhite));
@@ -209,6 +220,86 @@ QColor AppTheme::surface() { return QColor::fromRgb(palette().surface); }
 QColor AppTheme::pageBg() { return QColor::fromRgb(palette().pageBg); }
 QColor AppTheme::borderColor() { return QColor::fromRgb(palette().borderColor); }
 QColor AppTheme::inputBg() { return QColor::fromRgb(palette().inputBg); }
+double AppTheme::contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppTheme::withContrast(QColor color, const QColor &towards, std::initializer_list<QColor> backgrounds,
+                              double ratio)
+{
+    auto enough = [&](const QColor &c) {
+        return std::all_of(backgrounds.begin(), backgrounds.end(),
+                           [&](const QColor &bg) { return contrast(c, bg) >= ratio; });
+    };
+    const QColor start = color;
+    for (int step = 1; step <= 20 && !enough(color); ++step) {
+        const double t = step / 20.0;
+        color = QColor::fromRgbF(static_cast<float>(start.redF() + (towards.redF() - start.redF()) * t),
+                                 static_cast<float>(start.greenF() + (towards.greenF() - start.greenF()) * t),
+                                 static_cast<float>(start.blueF() + (towards.blueF() - start.blueF()) * t));
+    }
+    return color;
+}
+
+namespace {
+QColor controlOf(const AppPalette &p)
+{
+    const QColor primary = QColor::fromRgb(p.primary);
+    const QColor surface = QColor::fromRgb(p.surface);
+    const QColor page = QColor::fromRgb(p.isDark ? p.pageBg : p.lightBg);
+    const QColor raised = QColor::fromRgb(p.surfaceRaised);
+    // The first of the palette's strong colours that stands out on every surface.
+    for (QRgb candidate : {p.primary, p.primaryDark, p.primaryDarker, p.accent, p.accentDark}) {
+        const QColor c = QColor::fromRgb(candidate);
+        if (AppTheme::contrast(c, surface) >= 3.0 && AppTheme::contrast(c, page) >= 3.0
+            && AppTheme::contrast(c, raised) >= 3.0)
+            return c;
+    }
+    return AppTheme::withContrast(primary, QColor::fromRgb(p.textPrimary2), {surface, page, raised}, 3.0);
+}
+
+// The darkest text colour of the palette (the light text of a dark palette is
+// its page colour's opposite: the page itself).
+QColor darkInk(const AppPalette &p) { return QColor::fromRgb(p.isDark ? p.pageBg : p.textPrimary2); }
+}
+
+QColor AppTheme::control() { return controlOf(palette()); }
+
+QColor AppTheme::onControl()
+{
+    const QColor fill = controlOf(palette());
+    const QColor white(Qt::white);
+    const QColor ink = darkInk(palette());
+    if (contrast(white, fill) >= 4.5)
+        return white;
+    if (contrast(ink, fill) >= 4.5)
+        return ink;
+    return contrast(white, fill) >= contrast(ink, fill) ? white : ink;
+}
+
+QColor AppTheme::controlFill()
+{
+    const QColor fill = controlOf(palette());
+    const QColor text = onControl();
+    const QColor away = text.lightness() > 127 ? QColor(Qt::black) : QColor(Qt::white);
+    return withContrast(fill, away, {text}, 4.5);
+}
+
+QColor AppTheme::controlText()
+{
+    const AppPalette &p = palette();
+    return withContrast(controlOf(p), QColor::fromRgb(p.textPrimary2),
+                        {QColor::fromRgb(p.surface), QColor::fromRgb(p.surfaceRaised),
+                         QColor::fromRgb(p.isDark ? p.pageBg : p.lightBg), QColor::fromRgb(p.pageBg)},
+                        4.5);
+}
+
 AppIconStyle AppTheme::iconStyle() { return palette().iconStyle; }
 bool AppTheme::isDark() { return palette().isDark; }
 

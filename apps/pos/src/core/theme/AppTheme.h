@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 
 // The restart operation of the root application's restart scope: rebuilds every
@@ -77,6 +78,29 @@ public:
     static QColor inputBg();
     static AppIconStyle iconStyle();
     static bool isDark();
+
+    // What controls are drawn with. Some palettes give `primary` the colour of
+    // the surface; their controls take the palette's contrasting colour (the
+    // first of primary, its darker shades and the accent that stands out), so a filled button, a selected tab or a typed PIN dot stays at
+    // least 3:1 against the surfaces it sits on. The palette keeps its values.
+    static QColor control();
+    // Text and icons on a control's fill: white or the palette's darkest text,
+    // whichever reads (at least 4.5:1; the fill is deepened when neither does).
+    static QColor onControl();
+    // The fill a text on it can be read on: `control()`, deepened until
+    // `onControl()` reaches 4.5:1.
+    static QColor controlFill();
+    // Text in the control colour (text buttons, links, selected tabs) on the
+    // page or a card: the control colour moved towards the text colour until
+    // it reaches 4.5:1 against both.
+    static QColor controlText();
+
+    // WCAG contrast ratio of two opaque colours (1 to 21).
+    static double contrast(const QColor &a, const QColor &b);
+    // `color` moved step by step towards `towards` until it reaches `ratio`
+    // against every colour of `backgrounds` (or becomes `towards`).
+    static QColor withContrast(QColor color, const QColor &towards, std::initializer_list<QColor> backgrounds,
+                               double ratio);
 
     // Toolkit themes built from the current palette at the moment of the call;
     // nothing is cached.

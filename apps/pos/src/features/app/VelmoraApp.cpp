@@ -4,6 +4,7 @@
 #include "ui/app/RestartScope.h"
 #include "ui/app/ScreenSizeAdapter.h"
 #include "core/app/SignInListener.h"
+#include "core/i18n/QtTranslations.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
@@ -14,7 +15,9 @@
 #include "core/settings/SettingsService.h"
 #include "features/splash/SplashScreen.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
@@ -73,6 +76,19 @@ void VelmoraApp::applyLocale(const QString &code)
     const QLocale locale(m_localeName);
     QLocale::setDefault(locale);
     setLocale(locale);
+
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    auto *translator = new QTranslator(this);
+    if (loadQtTranslations(*translator, m_localeName)) {
+        QCoreApplication::installTranslator(translator);
+        m_qtTranslator = translator;
+    } else {
+        delete translator;
+    }
 }
 
 void VelmoraApp::applyTextScale()

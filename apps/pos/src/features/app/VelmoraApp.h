@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppRouter;
+class QTranslator;
 class RestartScope;
 class ScreenSizeAdapter;
 
@@ -35,4 +36,5 @@ private:
     RestartScope *m_scope = nullptr;
     ScreenSizeAdapter *m_adapter = nullptr;
     QString m_localeName;
+    QTranslator *m_qtTranslator = nullptr; // Qt's own texts in that language
 };

@@ -1,6 +1,7 @@
 #include "features/auth/AuthParts.h"
 #include "core/storage/SecureStoreKeys.h"
 
+#include "AppVersion.h"
 #include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
@@ -19,7 +20,9 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -275,7 +278,8 @@ QPushButton *makeSupportChip(QWidget *parent)
     chip->setObjectName(QStringLiteral("supportChip"));
     chip->setProperty("chip", true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::primary()));
+    chip->setMinimumHeight(44);
+    chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::controlText()));
     chip->setText(tr_(tr::flowAuthSupport));
     return chip;
 }
@@ -322,7 +326,7 @@ SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, Q
     row->setContentsMargins(16, 12, 16, 14);
     row->setSpacing(10);
     row->addStretch();
-    const QStringList parts = {AuthBrand::setupVersion, step, stepName};
+    const QStringList parts = {AppVersion::current(), step, stepName};
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             row->addWidget(thinSeparator(this));
@@ -342,8 +346,10 @@ void showSetupAbout(QWidget *context)
     box->setIconPixmap(QPixmap());
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                     .arg(AuthBrand::setupVersion, tr_(tr::flowAuthAboutSupport), tr_(tr::flowAuthAboutDocs)));
+                     .arg(AppVersion::current(), tr_(tr::flowAuthAboutSupport), tr_(tr::flowAuthAboutDocs)));
     box->setStandardButtons(QMessageBox::Close);
+    // Qt has no Azerbaijani texts of its own: the button is named from the text table.
+    box->button(QMessageBox::Close)->setText(tr_(tr::flowAuthClose));
     box->open();
 }
 
@@ -359,7 +365,7 @@ QPushButton *makePrimaryButton(QWidget *parent)
 
 // --- spinner ---------------------------------------------------------------
 
-SmallSpinner::SmallSpinner(int size, QWidget *parent) : QWidget(parent), m_color(AppTheme::primary())
+SmallSpinner::SmallSpinner(int size, QWidget *parent) : QWidget(parent), m_color(AppTheme::control())
 {
     setFixedSize(size, size);
 }
@@ -399,6 +405,34 @@ void SmallSpinner::timerEvent(QTimerEvent *)
 {
     m_angle = (m_angle + 24) % 360;
     update();
+}
+
+namespace {
+class FocusOnShow : public QObject {
+public:
+    FocusOnShow(QWidget *screen, QWidget *field) : QObject(screen), m_field(field) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent() && m_field) {
+            QTimer::singleShot(0, m_field.data(), [field = m_field] {
+                if (field && field->isVisible())
+                    field->setFocus(Qt::OtherFocusReason);
+            });
+            parent()->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_field;
+};
+} // namespace
+
+void focusWhenShown(QWidget *screen, QWidget *field)
+{
+    screen->installEventFilter(new FocusOnShow(screen, field));
 }
 
 QColor authErrorRed()

@@ -53,7 +53,6 @@ QLabel *glyphLabel(char32_t codepoint, int size, const QColor &color, QWidget *p
 // The product and its fixed texts on the sign-in screens.
 namespace AuthBrand {
 inline const QString productName = QStringLiteral("Velmora");
-inline const QString setupVersion = QStringLiteral("2.0.0");
 inline const QString supportEmail = QStringLiteral("support@velmora.az");
 inline const QString supportPhone = QStringLiteral("+994 12 555 00 00");
 inline const QString website = QStringLiteral("velmora.az");
@@ -172,6 +171,11 @@ private:
     int m_timer = 0;
     QColor m_color;
 };
+
+// Gives `field` the keyboard focus when `screen` is first shown. It waits for
+// the event loop's next turn: the page stack that shows the screen moves the
+// focus itself right after the show.
+void focusWhenShown(QWidget *screen, QWidget *field);
 
 // The error toast colour of the sign-in screens.
 QColor authErrorRed();

@@ -85,7 +85,7 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &BrandSetupScreen::retranslate);
     retranslate();
     refresh();
-    m_field->edit()->setFocus();
+    focusWhenShown(this, m_field->edit());
 
     QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
         if (!address)

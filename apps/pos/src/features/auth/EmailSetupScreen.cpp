@@ -126,6 +126,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_eye->setAutoRaise(true);
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    m_eye->setMinimumSize(44, 44);
     connect(m_eye, &QToolButton::clicked, this, [this] { setPasswordHidden(!m_passwordHidden); });
     m_password->setTrailingWidget(m_eye);
     form->addWidget(m_password);
@@ -150,7 +151,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     auto *submitInner = new QHBoxLayout(m_submit);
     submitInner->addStretch();
     m_submitSpinner = new SmallSpinner(20, m_submit);
-    m_submitSpinner->setColor(Qt::white);
+    m_submitSpinner->setColor(AppTheme::onControl());
     m_submitSpinner->hide();
     submitInner->addWidget(m_submitSpinner);
     submitInner->addStretch();
@@ -177,7 +178,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     connect(&m_auth, &AuthService::changed, this, &EmailSetupScreen::refresh);
     retranslate();
     refresh();
-    m_email->edit()->setFocus();
+    focusWhenShown(this, m_email->edit());
 
     QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
         if (address)

@@ -26,8 +26,6 @@ QColor amber()
     return QColor::fromRgba(kPendingAmber);
 }
 
-const QString kRunningVersion = AppVersion::current();
-
 } // namespace
 
 LoginBackground resolveLoginBackground(const QString &choice)
@@ -192,13 +190,13 @@ LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent) : 
     row->setContentsMargins(12, 10, 12, 12);
     row->setSpacing(8);
     row->addStretch();
-    m_version = new QLabel(QStringLiteral("v") + kRunningVersion, this);
+    m_version = new QLabel(QStringLiteral("v") + AppVersion::current(), this);
     m_version->setObjectName(QStringLiteral("versionLabel"));
     row->addWidget(m_version);
     m_refresh = new QPushButton(this);
     m_refresh->setObjectName(QStringLiteral("updateCheckButton"));
     m_refresh->setFlat(true);
-    m_refresh->setFixedSize(22, 22);
+    m_refresh->setFixedSize(44, 44);
     m_refresh->setIcon(authGlyph(AuthGlyph::refresh).icon(AppTheme::textSecondary()));
     m_refresh->setCursor(Qt::PointingHandCursor);
     connect(m_refresh, &QPushButton::clicked, this, &LoginBottomInfo::manualCheck);
@@ -291,13 +289,13 @@ void LoginBottomInfo::onChecked()
     refreshVersion();
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
     if (!offer) {
-        TopToast::showSnack(this, SnackBar{t(tr::flowLoginCheckFailed), AppTheme::accent(), std::nullopt});
+        showErrorToast(this, t(tr::flowLoginCheckFailed));
     } else if (isNewerThanRunning(offer->latest)) {
         TopToast::showSnack(this, SnackBar{t(tr::flowLoginUpdateFoundPrefix) + QStringLiteral(": v") + offer->latest,
                                            amber(), std::nullopt});
     } else {
         TopToast::showSnack(this, SnackBar{t(tr::flowLoginSystemUpToDatePrefix) + QStringLiteral(" (v")
-                                               + kRunningVersion + QStringLiteral(")"),
+                                               + AppVersion::current() + QStringLiteral(")"),
                                            AppTheme::accent(), std::nullopt});
     }
 }

@@ -2,6 +2,7 @@
 #include "AppVersion.h"
 #include "core/storage/SecureStoreKeys.h"
 
+#include "AppVersion.h"
 #include "core/auth/AuthService.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/device/DeviceName.h"
@@ -10,6 +11,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/MenuPlacement.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/LoginParts.h"
 #include "core/settings/SettingsService.h"
@@ -34,8 +36,6 @@ QString t(const char *key)
 {
     return translationsProvider().state().t(QString::fromLatin1(key));
 }
-
-const QString kRunningVersion = AppVersion::current();
 
 QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
@@ -138,6 +138,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     change->setObjectName(QStringLiteral("changeBrandAction"));
     connect(change, &QAction::triggered, this, &LoginScreen::confirmChangeBrand);
     m_menuButton->setMenu(menu);
+    keepMenuInsideWindow(menu);
     top->addWidget(m_menuButton);
     m_wifi = new WifiIndicator(side);
     top->addWidget(m_wifi);
@@ -159,6 +160,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     QFont bannerFont = m_bannerTitle->font();
     bannerFont.setBold(true);
     m_bannerTitle->setFont(bannerFont);
+    m_bannerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
     bannerTexts->addWidget(m_bannerTitle);
     m_bannerLine = new QLabel(m_banner);
     m_bannerLine->setProperty("secondary", true);
@@ -166,7 +168,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     bannerRow->addLayout(bannerTexts, 1);
     m_bannerButton = new QPushButton(m_banner);
     m_bannerButton->setObjectName(QStringLiteral("updateButton"));
-    m_bannerButton->setIcon(authGlyph(AuthGlyph::download).icon(Qt::white));
+    m_bannerButton->setIcon(authGlyph(AuthGlyph::download).icon(AppTheme::onControl()));
     connect(m_bannerButton, &QPushButton::clicked, this, &LoginScreen::download);
     bannerRow->addWidget(m_bannerButton);
     auto *bannerWrap = new QHBoxLayout;
@@ -407,9 +409,10 @@ void LoginScreen::confirmChangeBrand()
         buttons->addWidget(cancel);
         auto *remove = new QPushButton(t(tr::flowLoginDeleteBrand), content);
         remove->setObjectName(QStringLiteral("deleteBrandButton"));
+        // The red deepened until white text on it reads.
         remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                             " border-radius: 8px; padding: 8px 16px; }")
-                                  .arg(authErrorRed().name()));
+                                             " border-radius: 8px; padding: 12px 24px; min-height: 20px; }")
+                                  .arg(AppTheme::withContrast(authErrorRed(), Qt::black, {Qt::white}, 4.5).name()));
         QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
         buttons->addWidget(remove);
         column->addLayout(buttons);
@@ -435,7 +438,7 @@ void LoginScreen::showAbout()
         column->setContentsMargins(24, 22, 24, 16);
         column->setSpacing(10);
         column->addWidget(new BrandLogo(96, 80, 40, content));
-        auto *version = new QLabel(QStringLiteral("v") + kRunningVersion, content);
+        auto *version = new QLabel(QStringLiteral("v") + AppVersion::current(), content);
         version->setAlignment(Qt::AlignCenter);
         version->setProperty("secondary", true);
         column->addWidget(version);
@@ -514,10 +517,10 @@ void LoginScreen::refreshDots()
     for (int i = 0; i < m_dots.size(); ++i) {
         const bool filled = i < m_pin.size();
         m_dots[i]->setStyleSheet(filled ? QStringLiteral("background: %1; border-radius: 8px;")
-                                              .arg(AppTheme::primary().name())
+                                              .arg(AppTheme::control().name())
                                         : QStringLiteral("background: transparent; border: 2px solid %1;"
                                                          " border-radius: 8px;")
-                                              .arg(AppTheme::borderColor().name()));
+                                              .arg(AppTheme::textMuted().name()));
         m_dots[i]->setProperty("filled", filled);
     }
 }
@@ -528,7 +531,7 @@ void LoginScreen::refreshBanner()
     const bool show = offer && offer->isUpdateAvailable();
     m_banner->setVisible(show);
     if (show)
-        m_bannerLine->setText(QStringLiteral("v") + kRunningVersion + QStringLiteral(" → v") + offer->latest);
+        m_bannerLine->setText(QStringLiteral("v") + AppVersion::current() + QStringLiteral(" → v") + offer->latest);
 }
 
 void LoginScreen::retranslate()

@@ -2,6 +2,7 @@
 
 #include "core/async/Detached.h"
 #include "core/settings/SettingsService.h"
+#include "ui/kit/MenuPlacement.h"
 
 #include <QMenu>
 
@@ -36,7 +37,9 @@ LanguageSelectorButton::LanguageSelectorButton(SettingsService &settings, QWidge
     // A small rounded panel in the colours of the current palette.
     setStyleSheet(QStringLiteral(
         "QToolButton#languageSelectorButton { background: palette(button); color: palette(button-text);"
-        " border: 1px solid palette(mid); border-radius: 8px; padding: 4px 8px; }"));
+        " border: 1px solid palette(mid); border-radius: 8px; padding: 4px 8px;"
+        " min-width: 34px; min-height: 34px; }"));
+    keepMenuInsideWindow(m_menu);
 
     for (const Language &language : languages()) {
         const QString code = QLatin1String(language.code);

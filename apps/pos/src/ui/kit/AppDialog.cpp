@@ -2,13 +2,18 @@
 
 #include "TransformEffect.h"
 
+#include "core/theme/AppTheme.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kOpenMs = 150;
@@ -17,24 +22,57 @@ constexpr qreal kStartScale = 0.92;
 const QColor kBarrier(0, 0, 0, 138); // black at 54 %
 }
 
+namespace {
+// The card under a dialog's content: the theme's raised surface with its border
+// and corner radius, painted here so the content never depends on its own fill.
+class DialogCard : public QWidget {
+public:
+    explicit DialogCard(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("dialogCard"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, fill());
+        pal.setColor(QPalette::WindowText, AppTheme::textPrimary2());
+        setPalette(pal);
+    }
+
+    static QColor fill() { return AppTheme::isDark() ? QColor::fromRgb(AppTheme::palette().surfaceRaised) : AppTheme::surface(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal radius = std::min<qreal>(AppTheme::palette().cardRadius, 24);
+        // On a dark page the barrier is nearly the card's colour: the edge
+        // carries the card there.
+        painter.setPen(QPen(AppTheme::isDark() ? AppTheme::textMuted() : AppTheme::borderColor(), 1));
+        painter.setBrush(fill());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+};
+
+constexpr int kMargin = 24;
+}
+
 AppDialog::AppDialog(QWidget *context, bool barrierDismissible)
-    : QDialog(context ? context->window() : nullptr,
-              Qt::Dialog | Qt::FramelessWindowHint)
+    : QWidget(context ? context->window() : nullptr, context ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint)
     , m_barrierDismissible(barrierDismissible)
 {
     setObjectName(QStringLiteral("AppDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
+    setFocusPolicy(Qt::StrongFocus);
     // The barrier's label for screen readers, as the toolkit words it.
     setAccessibleName(QApplication::translate("QDialog", "Dismiss"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setContentsMargins(24, 24, 24, 24);
+    m_card = new DialogCard(this);
 
-    if (QWidget *window = parentWidget())
-        setGeometry(window->geometry());
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
+    if (QWidget *window = parentWidget()) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
         setGeometry(screen->availableGeometry());
+    }
 
     m_transition = new QVariantAnimation(this);
     m_transition->setStartValue(0.0);
@@ -63,16 +101,78 @@ void AppDialog::setContent(QWidget *content)
     if (!content)
         return;
     m_content = content;
-    content->setParent(this);
-    m_effect = new TransformEffect(content);
-    content->setGraphicsEffect(m_effect);
-    layout()->addWidget(content);
+    content->setParent(m_card);
+    m_card->layout()->addWidget(content);
+    m_effect = new TransformEffect(m_card);
+    m_card->setGraphicsEffect(m_effect);
+    layoutCard();
     setProgress(m_progress);
+}
+
+void AppDialog::layoutCard()
+{
+    // Wrapped texts need their height for the width they get: the card is
+    // placed by hand so every line of the content shows.
+    const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    QWidget *content = m_content ? m_content : m_card;
+    int width = content->maximumWidth() < QWIDGETSIZE_MAX ? content->maximumWidth() : m_card->sizeHint().width();
+    width = std::clamp(std::max(width, m_card->minimumSizeHint().width()), 1, std::max(1, area.width()));
+    int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    height = std::min(std::max(height, m_card->minimumSizeHint().height()), std::max(1, area.height()));
+    m_card->setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, QSize(width, height), rect()));
+}
+
+void AppDialog::open()
+{
+    show();
+    raise();
+    // The first control of the content takes the keys; the dialog itself when
+    // it has none, so Escape still reaches it.
+    QWidget *first = this;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            first = w;
+            break;
+        }
+    }
+    first->setFocus(Qt::PopupFocusReason);
+}
+
+bool AppDialog::focusNextPrevChild(bool next)
+{
+    // Tab goes round the controls of the dialog, never to the page under it.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    if (chain.isEmpty())
+        return true;
+    const int at = chain.indexOf(QApplication::focusWidget());
+    const int n = static_cast<int>(chain.size());
+    const int to = at < 0 ? 0 : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool AppDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layoutCard();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCard();
 }
 
 void AppDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
+    layoutCard();
     if (!m_closing && m_transition->state() != QAbstractAnimation::Running && m_progress == 0.0) {
         m_transition->setDirection(QAbstractAnimation::Forward);
         m_transition->setDuration(kOpenMs);
@@ -102,7 +202,7 @@ void AppDialog::paintEvent(QPaintEvent *)
 void AppDialog::mousePressEvent(QMouseEvent *event)
 {
     // Presses inside the content go to the content; what arrives here hit the barrier.
-    if (m_barrierDismissible && !(m_content && m_content->geometry().contains(event->pos())))
+    if (m_barrierDismissible && !m_card->geometry().contains(event->pos()))
         closeWith(std::nullopt);
     event->accept();
 }
@@ -115,7 +215,7 @@ void AppDialog::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
 void AppDialog::reject()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 #include <QPointer>
 #include <QVariant>
 
@@ -11,10 +11,12 @@ class QVariantAnimation;
 class TransformEffect;
 
 // The modal dialog frame of the terminal: a barrier over the whole window that
-// opened it, with the content panel in the middle. It fades in (linear) while
-// the panel grows from 0.92 to full size (ease-out back), and runs the same way
-// back when it closes (the scale along ease-in cubic).
-class AppDialog : public QDialog {
+// opened it, with the content on a card in the middle. Both are painted by the
+// dialog itself as a child of that window (never a window of its own), so they
+// look the same with or without a compositor. It fades in (linear) while the
+// card grows from 0.92 to full size (ease-out back), and runs the same way back
+// when it closes (the scale along ease-in cubic).
+class AppDialog : public QWidget {
     Q_OBJECT
 public:
     AppDialog(QWidget *context, bool barrierDismissible);
@@ -23,6 +25,13 @@ public:
     // Takes the content (built by the caller for this dialog) and shows it.
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
+    // The card the content sits on (painted in the theme's raised surface).
+    QWidget *card() const { return m_card; }
+
+    // Shows the dialog over its window and gives the content the focus.
+    void open();
+    // Escape and the barrier: closes with none when the dialog may be dismissed.
+    void reject();
 
     // Closes the dialog with a value (or none) once the closing transition ran.
     void closeWith(std::optional<QVariant> value);
@@ -39,14 +48,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void layoutCard();
     void setProgress(qreal progress);
     void finish();
 
     bool m_barrierDismissible;
     QWidget *m_content = nullptr;
+    QWidget *m_card = nullptr;
     TransformEffect *m_effect = nullptr;
     QVariantAnimation *m_transition = nullptr;
     qreal m_progress = 0.0;

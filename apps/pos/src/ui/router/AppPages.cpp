@@ -1,5 +1,6 @@
 #include "AppPages.h"
 
+#include "core/i18n/TranslationsProvider.h"
 #include "ui/router/PlaceholderPage.h"
 
 #include <QHash>
@@ -25,5 +26,5 @@ QWidget *AppPages::build(const QString &location)
     const auto it = factories().constFind(match->route->name);
     if (it != factories().constEnd() && *it)
         return (*it)(*match);
-    return new PlaceholderPage(match->route->title, match->location);
+    return new PlaceholderPage(translationsProvider().state().t(match->route->titleKey), match->location);
 }

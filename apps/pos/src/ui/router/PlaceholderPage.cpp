@@ -1,6 +1,8 @@
 #include "PlaceholderPage.h"
 
+#include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
+#include "i18n/TextKeys.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,7 +27,11 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 2.0);
+    // The theme's font is set in pixels (its point size reads as -1).
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() * 2);
+    else
+        font.setPointSizeF(font.pointSizeF() * 2.0);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     top->addWidget(heading, 1);
@@ -40,5 +46,5 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
 
 PlaceholderPage *PlaceholderPage::notFound(const QString &location)
 {
-    return new PlaceholderPage(QStringLiteral("Səhifə tapılmadı"), location);
+    return new PlaceholderPage(translationsProvider().state().t(tr::routeNotFound), location);
 }

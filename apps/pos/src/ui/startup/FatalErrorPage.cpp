@@ -74,6 +74,9 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     QFont captionFont = caption->font();
     captionFont.setWeight(QFont::DemiBold);
     caption->setFont(captionFont);
+    // Its own colour: the theme's text colour may be light, the page is always pale red.
+    caption->setObjectName(QStringLiteral("fatalCaption"));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(pal.color(QPalette::WindowText).name()));
     layout->addWidget(caption);
 
     m_details = QStringLiteral("OS: ") + CrashLog::osVersion() + QStringLiteral("\n\nError: ") + error

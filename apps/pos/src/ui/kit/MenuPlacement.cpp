@@ -1,0 +1,32 @@
+#include "MenuPlacement.h"
+
+#include <QEvent>
+#include <QMenu>
+
+namespace {
+class InsideWindow : public QObject {
+public:
+    explicit InsideWindow(QMenu *menu) : QObject(menu) { menu->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *menu = static_cast<QMenu *>(watched);
+        if (event->type() == QEvent::Show && menu->parentWidget()) {
+            QWidget *window = menu->parentWidget()->window();
+            const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+            QPoint at = menu->pos();
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - menu->width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - menu->height())));
+            if (at != menu->pos())
+                menu->move(at);
+        }
+        return false;
+    }
+};
+}
+
+void keepMenuInsideWindow(QMenu *menu)
+{
+    if (menu)
+        new InsideWindow(menu);
+}
