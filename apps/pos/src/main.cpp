@@ -3,8 +3,8 @@
 #include "core/auth/AuthSession.h"
 #include "features/auth/AuthRoutes.h"
 #include "features/pos/PosPlaceholderPage.h"
-#include "core/startup/GuardedApplication.h"
-#include "core/startup/ProgramStartupSteps.h"
+#include "ui/startup/GuardedApplication.h"
+#include "features/app/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
 
 #include <QCoroTask>

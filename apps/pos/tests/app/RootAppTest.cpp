@@ -1,10 +1,10 @@
 #include "core/theme/AppTheme.h"
 #include "core/app/DesignScale.h"
-#include "core/app/RestartScope.h"
+#include "ui/app/RestartScope.h"
 #include "core/app/SignInListener.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
-#include "core/router/RouterView.h"
+#include "ui/router/RouterView.h"
 
 #include <QCoreApplication>
 #include <QPointer>

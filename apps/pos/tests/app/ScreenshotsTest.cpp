@@ -1,8 +1,9 @@
-#include "core/placeholders/PlaceholderPage.h"
+#include "ui/router/PlaceholderPage.h"
 #include "core/router/AppRouter.h"
-#include "core/startup/FatalErrorPage.h"
+#include "ui/startup/FatalErrorPage.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
+#include "ui/theme/ThemeApplication.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
     for (ThemeVariant variant : kAllThemeVariants) {
         AppTheme::setVariant(variant);
         const AppToolkitTheme theme = AppTheme::current();
-        theme.applyToApplication();
+        applyThemeToApplication(theme);
         const QString id = themeVariantId(variant);
 
         std::unique_ptr<QWidget> pages[] = {

@@ -1,7 +1,7 @@
 #include "AuthTestFixture.h"
 
 #include "core/auth/PinCredential.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 
 #include "HttpRoute.h"
 

@@ -1,3 +1,4 @@
+#include "core/storage/SecureStoreKeys.h"
 #include "AuthTestFixture.h"
 
 #include "core/auth/PinCredential.h"
@@ -6,7 +7,7 @@
 
 namespace {
 
-const QString kCacheKey = QString::fromLatin1(StaffCredentialsCache::kStorageKey);
+const QString kCacheKey = SecureStoreKeys::kStaffCredentialsCache;
 
 } // namespace
 

@@ -10,20 +10,21 @@
 #include "core/connectivity/Connectivity.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/auth/AuthSession.h"
-#include "core/router/AppPages.h"
+#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
-#include "core/router/RouterView.h"
+#include "ui/router/RouterView.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/kit/TopToast.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/BrandSetupScreen.h"
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginParts.h"
 #include "features/auth/LoginScreen.h"
+#include "core/settings/SettingsService.h"
 #include "features/pos/PosPlaceholderPage.h"
-#include "features/settings/SettingsService.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QApplication>
@@ -692,7 +693,7 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
         AppTheme::setVariant(variant);
         const QString suffix = variant == original ? QStringLiteral("default") : QStringLiteral("dark");
         auto render = [&](QWidget *screen, const QString &name) {
-            AppTheme::current().applyTo(screen);
+            applyThemeTo(AppTheme::current(), screen);
             screen->resize(1366, 768);
             screen->show();
             pump(150);

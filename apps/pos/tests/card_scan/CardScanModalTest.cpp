@@ -1,6 +1,6 @@
-#include "core/hardware/nfc/CardScanModal.h"
+#include "ui/nfc/CardScanModal.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
-#include "core/ui/AppDialog.h"
+#include "ui/kit/AppDialog.h"
 
 #include "TempHome.h"
 

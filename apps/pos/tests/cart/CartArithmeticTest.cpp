@@ -1,6 +1,6 @@
 #include "CartTestData.h"
 
-#include "features/pos/cart/CartState.h"
+#include "core/cart/CartState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CartTestData.h"
 
-#include "features/pos/cart/CartNotifier.h"
+#include "core/cart/CartNotifier.h"
 
 #include <QSignalSpy>
 

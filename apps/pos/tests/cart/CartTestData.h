@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pos/models/CartItem.h"
+#include "core/cart/models/CartItem.h"
 
 #include <QList>
 

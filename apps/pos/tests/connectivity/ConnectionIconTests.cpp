@@ -1,9 +1,9 @@
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/widgets/ConnectionStatusIcon.h"
-#include "features/settings/SettingsService.h"
-#include "core/widgets/FriendlyErrorView.h"
+#include "ui/widgets/ConnectionStatusIcon.h"
+#include "core/settings/SettingsService.h"
+#include "ui/widgets/FriendlyErrorView.h"
 
 #include "FakeBackend.h"
 #include "TempHome.h"

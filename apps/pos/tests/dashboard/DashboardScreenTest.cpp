@@ -3,8 +3,8 @@
 #include "features/dashboard/DashboardHeader.h"
 #include "features/dashboard/DashboardScreen.h"
 
-#include "core/ui/AppDialog.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
 
 #include <QApplication>
 #include <QDir>

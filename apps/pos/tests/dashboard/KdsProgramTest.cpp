@@ -14,10 +14,10 @@ TEST_F(KdsProgramTest, ThePreferenceNamesTheProgramElseItSitsBesideTheTerminal)
     EXPECT_EQ(KdsProgram::configuredPath(),
               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora_kds")));
 
-    PreferenceStore::setValue(KdsProgram::kPathPreference, QStringLiteral(" /opt/velmora/kds/velmora_kds "));
+    PreferenceStore::setValue(PreferenceKeys::kKdsProgramPath, QStringLiteral(" /opt/velmora/kds/velmora_kds "));
     EXPECT_EQ(KdsProgram::configuredPath(), "/opt/velmora/kds/velmora_kds");
 
-    PreferenceStore::setValue(KdsProgram::kPathPreference, QStringLiteral("  "));
+    PreferenceStore::setValue(PreferenceKeys::kKdsProgramPath, QStringLiteral("  "));
     EXPECT_EQ(KdsProgram::configuredPath(),
               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora_kds")));
 }

@@ -1,4 +1,4 @@
-#include "features/pos/catalog/ComboItem.h"
+#include "core/catalog/ComboItem.h"
 
 #include <gtest/gtest.h>
 

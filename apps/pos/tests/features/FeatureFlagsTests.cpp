@@ -1,5 +1,5 @@
 #include "core/api/ApiClient.h"
-#include "core/features/FeatureFlagsService.h"
+#include "core/featureflags/FeatureFlagsService.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include "FakeBackend.h"

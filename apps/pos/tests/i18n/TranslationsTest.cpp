@@ -1,13 +1,13 @@
 #include "TempHome.h"
 #include "storage/RecordingSecureStore.h"
 
-#include "core/i18n/LanguageSelectorButton.h"
+#include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/QtTranslations.h"
 #include "core/i18n/Translations.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRoutes.h"
 #include "core/storage/DeviceConfigBackup.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

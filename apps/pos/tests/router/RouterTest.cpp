@@ -1,6 +1,6 @@
-#include "core/placeholders/PlaceholderPage.h"
+#include "ui/router/PlaceholderPage.h"
 #include "core/router/AppRouter.h"
-#include "core/router/RouterView.h"
+#include "ui/router/RouterView.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -3,13 +3,14 @@
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/StaffCredentialsCache.h"
-#include "core/placeholders/PlaceholderPage.h"
+#include "ui/router/PlaceholderPage.h"
 #include "core/router/AppRouter.h"
-#include "core/startup/FatalErrorPage.h"
+#include "ui/startup/FatalErrorPage.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AppDialog.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/kit/AppDialog.h"
 #include "features/auth/BrandSetupScreen.h"
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
@@ -107,7 +108,7 @@ protected:
     void TearDown() override
     {
         AppTheme::setVariant(ThemeVariant::orvanta);
-        AppTheme::current().applyToApplication();
+        applyThemeToApplication(AppTheme::current());
         auth.reset();
         cache.reset();
         api.reset();
@@ -151,7 +152,7 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
 {
     for (ThemeVariant variant : kAllThemeVariants) {
         AppTheme::setVariant(variant);
-        AppTheme::current().applyToApplication();
+        applyThemeToApplication(AppTheme::current());
         const QString id = themeVariantId(variant);
         for (const Screen &screen : screens()) {
             SCOPED_TRACE(id.toStdString() + " / " + screen.name);

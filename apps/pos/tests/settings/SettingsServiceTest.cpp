@@ -4,7 +4,7 @@
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/DeviceConfigBackup.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 
 #include <QFile>
 #include <QJsonDocument>

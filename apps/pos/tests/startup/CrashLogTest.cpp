@@ -1,7 +1,7 @@
 #include "TempHome.h"
 #include "core/startup/CrashLog.h"
-#include "core/startup/FatalErrorPage.h"
-#include "core/startup/GuardedApplication.h"
+#include "ui/startup/FatalErrorPage.h"
+#include "ui/startup/GuardedApplication.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "TempHome.h"
-#include "core/app/VelmoraApp.h"
+#include "features/app/VelmoraApp.h"
 #include "core/placeholders/NeighbourServices.h"
-#include "core/startup/FatalErrorPage.h"
-#include "core/startup/ProgramStartupSteps.h"
+#include "ui/startup/FatalErrorPage.h"
+#include "features/app/ProgramStartupSteps.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QCoroTask>

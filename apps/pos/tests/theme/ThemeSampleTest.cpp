@@ -2,7 +2,8 @@
 // people to look at (not compared pixel by pixel).
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AnimatedAmount.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/kit/AnimatedAmount.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,7 +112,7 @@ QWidget *sample()
     body->addLayout(controls, 1);
 
     // As the root application does: on the whole application.
-    theme.applyToApplication();
+    applyThemeToApplication(theme);
     return root;
 }
 }

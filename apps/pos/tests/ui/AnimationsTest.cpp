@@ -1,6 +1,6 @@
-#include "core/ui/AnimatedAmount.h"
-#include "core/ui/PressScale.h"
-#include "core/ui/SlideFadeIn.h"
+#include "ui/kit/AnimatedAmount.h"
+#include "ui/kit/PressScale.h"
+#include "ui/kit/SlideFadeIn.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "core/ui/AppDialog.h"
+#include "ui/kit/AppDialog.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "core/ui/TopToast.h"
+#include "ui/kit/TopToast.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/ui/AppDialog.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
-#include "core/update/ui/UpdateButton.h"
+#include "ui/update/UpdateButton.h"
 
 #include "FakeBackend.h"
 #include "TempHome.h"

@@ -1,4 +1,6 @@
 #include "core/api/ApiClient.h"
+#include "core/storage/SecureStoreKeys.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiBase.h"
 #include "core/api/FriendlyErrors.h"
@@ -16,9 +18,6 @@
 #include <QCoroNetworkReply>
 
 namespace {
-const QString kAccessToken = QStringLiteral("access_token");
-const QString kRefreshToken = QStringLiteral("refresh_token");
-const QString kTenantId = QStringLiteral("tenant_id");
 
 // Paths whose body is itself the credential (PIN, e-mail and password, the
 // refresh token). A 401 there means "refused", not "token expired": it is
@@ -180,7 +179,7 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401 && !carriesSignInCredentials(path)) {
         std::optional<QString> refreshToken;
         try {
-            refreshToken = co_await AppSecureStorage::instance().read(kRefreshToken);
+            refreshToken = co_await AppSecureStorage::instance().read(SecureStoreKeys::kRefreshToken);
         } catch (const std::exception &error) {
             qWarning() << "ApiClient: cannot read the refresh token:" << error.what();
         }
@@ -211,8 +210,8 @@ QCoro::Task<> ApiClient::addCredentials(Prepared &request, const QString &path)
     std::optional<QString> accessToken;
     std::optional<QString> tenantId;
     try {
-        accessToken = co_await AppSecureStorage::instance().read(kAccessToken);
-        tenantId = co_await AppSecureStorage::instance().read(kTenantId);
+        accessToken = co_await AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken);
+        tenantId = co_await AppSecureStorage::instance().read(SecureStoreKeys::kTenantId);
     } catch (const std::exception &error) {
         // Without the store the request goes out bare; the server answers 401.
         qWarning() << "ApiClient: cannot read the credentials:" << error.what();
@@ -357,8 +356,8 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
         if (outcome.error->kind() == ApiErrorKind::badResponse && (status == 401 || status == 403)) {
             // The server refused the refresh token: the session is over.
             try {
-                co_await AppSecureStorage::instance().remove(kAccessToken);
-                co_await AppSecureStorage::instance().remove(kRefreshToken);
+                co_await AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken);
+                co_await AppSecureStorage::instance().remove(SecureStoreKeys::kRefreshToken);
             } catch (const std::exception &error) {
                 qWarning() << "ApiClient: cannot delete the refused tokens:" << error.what();
             }
@@ -373,7 +372,7 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
         qWarning() << "ApiClient: token refresh answer without both tokens; keeping the stored ones";
         co_return std::nullopt;
     }
-    co_await AppSecureStorage::instance().write(kAccessToken, access.toString());
-    co_await AppSecureStorage::instance().write(kRefreshToken, refresh.toString());
+    co_await AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, access.toString());
+    co_await AppSecureStorage::instance().write(SecureStoreKeys::kRefreshToken, refresh.toString());
     co_return access.toString();
 }

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiBase.h"
 #include "core/api/ApiException.h"
+#include "i18n/TextKeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -115,29 +116,29 @@ QString friendlyApiError(const std::exception &error, const std::optional<QStrin
 FriendlyError describeError(const std::exception &error, const Translations &t)
 {
     const auto *api = dynamic_cast<const ApiException *>(&error);
-    const FriendlyError generic{FriendlyIcon::errorCircle, t.t(QStringLiteral("err.generic.title")),
-                                t.t(QStringLiteral("err.generic.msg")), FriendlyTone::danger, true};
+    const FriendlyError generic{FriendlyIcon::errorCircle, t.t(tr::errGenericTitle),
+                                t.t(tr::errGenericMsg), FriendlyTone::danger, true};
     if (!api)
         return generic;
     switch (api->kind()) {
     case ApiErrorKind::connectionTimeout:
     case ApiErrorKind::sendTimeout:
     case ApiErrorKind::receiveTimeout:
-        return {FriendlyIcon::clock, t.t(QStringLiteral("err.slow.title")), t.t(QStringLiteral("err.slow.msg")),
+        return {FriendlyIcon::clock, t.t(tr::errSlowTitle), t.t(tr::errSlowMsg),
                 FriendlyTone::warning, true};
     case ApiErrorKind::badCertificate:
         return {FriendlyIcon::padlock, generic.title, generic.message, FriendlyTone::danger, true};
     case ApiErrorKind::insecureAddress:
-        return {FriendlyIcon::padlock, t.t(QStringLiteral("err.insecureServer.title")),
-                t.t(QStringLiteral("err.insecureServer.msg")).arg(serverAddressOf(api->url())), FriendlyTone::danger,
+        return {FriendlyIcon::padlock, t.t(tr::errInsecureServerTitle),
+                t.t(tr::errInsecureServerMsg).arg(serverAddressOf(api->url())), FriendlyTone::danger,
                 false};
     case ApiErrorKind::cancelled:
         return {FriendlyIcon::circularArrow, generic.title, generic.message, FriendlyTone::warning, true};
     case ApiErrorKind::connectionError:
-        return {FriendlyIcon::wifiOff, t.t(QStringLiteral("err.noInternet.title")),
-                t.t(QStringLiteral("err.noInternet.msg")), FriendlyTone::warning, true};
+        return {FriendlyIcon::wifiOff, t.t(tr::errNoInternetTitle),
+                t.t(tr::errNoInternetMsg), FriendlyTone::warning, true};
     case ApiErrorKind::unknown:
-        return {FriendlyIcon::wifiOff, generic.title, t.t(QStringLiteral("err.noInternet.msg")),
+        return {FriendlyIcon::wifiOff, generic.title, t.t(tr::errNoInternetMsg),
                 FriendlyTone::warning, true};
     case ApiErrorKind::badResponse:
         break;
@@ -145,18 +146,18 @@ FriendlyError describeError(const std::exception &error, const Translations &t)
     const int status = api->status().value_or(0);
     const std::optional<QString> message = serverMessage(api->body());
     if (status == 401 || status == 403)
-        return {FriendlyIcon::padlock, t.t(QStringLiteral("err.session.title")),
-                t.t(QStringLiteral("err.session.msg")), FriendlyTone::info, true};
+        return {FriendlyIcon::padlock, t.t(tr::errSessionTitle),
+                t.t(tr::errSessionMsg), FriendlyTone::info, true};
     if (status == 404)
-        return {FriendlyIcon::inboxTray, t.t(QStringLiteral("err.notFound.title")),
-                message.value_or(t.t(QStringLiteral("err.notFound.msg"))), FriendlyTone::neutral, false};
+        return {FriendlyIcon::inboxTray, t.t(tr::errNotFoundTitle),
+                message.value_or(t.t(tr::errNotFoundMsg)), FriendlyTone::neutral, false};
     if (status >= 500)
-        return {FriendlyIcon::cloudOff, t.t(QStringLiteral("err.serverDown.title")),
-                t.t(QStringLiteral("err.serverDown.msg")), FriendlyTone::warning, true};
+        return {FriendlyIcon::cloudOff, t.t(tr::errServerDownTitle),
+                t.t(tr::errServerDownMsg), FriendlyTone::warning, true};
     if (message)
         return {FriendlyIcon::errorCircle, *message, QString(), FriendlyTone::danger, false};
-    return {FriendlyIcon::errorCircle, t.t(QStringLiteral("err.opFailed.title")),
-            t.t(QStringLiteral("err.generic.msg")), FriendlyTone::danger, true};
+    return {FriendlyIcon::errorCircle, t.t(tr::errOpFailedTitle),
+            t.t(tr::errGenericMsg), FriendlyTone::danger, true};
 }
 
 QString friendlyMessageOf(const std::exception &error)

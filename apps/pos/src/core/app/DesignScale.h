@@ -2,7 +2,8 @@
 
 #include <QObject>
 #include <QSize>
-#include <QWidget>
+
+#include <algorithm>
 
 // Sizes given in design units (a 1366 x 768 screen) scaled to the window:
 // widths by the ratio of the widths, heights by the ratio of the heights,
@@ -40,23 +41,3 @@ double textScaleFactor(double systemTextScalePercent, double uiFontScale);
 
 // The system's text scale in percent (the screen's logical DPI against 96).
 double systemTextScalePercent();
-
-// Holds the interface, tells `DesignScale` its size and scales the font it
-// hands down by the width ratio and the text scale factor.
-class ScreenSizeAdapter : public QWidget {
-    Q_OBJECT
-public:
-    explicit ScreenSizeAdapter(QWidget *content, QWidget *parent = nullptr);
-
-    void setTextScale(double factor);
-    double textScale() const { return m_textScale; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void applyFont();
-
-    double m_textScale = 1.0;
-    double m_baseFontSize = 0;
-};

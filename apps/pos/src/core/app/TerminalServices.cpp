@@ -11,7 +11,7 @@
 #include "core/connectivity/Connectivity.h"
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
-#include "core/features/FeatureFlagsService.h"
+#include "core/featureflags/FeatureFlagsService.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
@@ -26,8 +26,8 @@
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
 #include "core/update/UpdateService.h"
-#include "features/pos/cart/CartNotifier.h"
-#include "features/settings/SettingsService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/settings/SettingsService.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

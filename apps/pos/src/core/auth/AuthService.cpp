@@ -1,4 +1,5 @@
 #include "core/auth/AuthService.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
@@ -7,6 +8,7 @@
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
+#include "i18n/TextKeys.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>
@@ -22,33 +24,19 @@ Q_LOGGING_CATEGORY(lcAuth, "velmora.auth")
 
 namespace {
 
-const QString kKeyBrandSlug = QStringLiteral("brand_slug");
-const QString kKeyCachedTenantName = QStringLiteral("cached_tenant_name");
-const QString kKeyTenantName = QStringLiteral("tenant_name");
-const QString kKeyTenantId = QStringLiteral("tenant_id");
-const QString kKeyUserId = QStringLiteral("user_id");
-const QString kKeyUserName = QStringLiteral("user_name");
-const QString kKeyUserRole = QStringLiteral("user_role");
-const QString kKeyCanFreeTable = QStringLiteral("user_can_free_table");
-const QString kKeyCanAcceptPayment = QStringLiteral("user_can_accept_payment");
-const QString kKeyAccessToken = QStringLiteral("access_token");
-const QString kKeyRefreshToken = QStringLiteral("refresh_token");
-const QString kKeyCachedEmail = QStringLiteral("cached_email");
-const QString kKeySetupComplete = QStringLiteral("device_setup_complete");
-const QString kKeyLastUserPin = QStringLiteral("last_user_pin");
 
 const QString kRestoreFailed = QStringLiteral("Session restore failed");
 // The texts a failed step leaves in AuthState::lastError, in the language
 // chosen when it failed.
-QString brandNotFound() { return translationsProvider().state().t(QStringLiteral("auth.brandNotFound")); }
-QString brandCheckFailed() { return translationsProvider().state().t(QStringLiteral("auth.brandCheckFailed")); }
-QString unknownErrorPrefix() { return translationsProvider().state().t(QStringLiteral("auth.unknownErrorPrefix")); }
-QString noBrand() { return translationsProvider().state().t(QStringLiteral("auth.noBrand")); }
-QString wrongEmailOrPassword() { return translationsProvider().state().t(QStringLiteral("auth.wrongEmailOrPassword")); }
-QString unknownLoginError() { return translationsProvider().state().t(QStringLiteral("auth.unknownLoginError")); }
-QString serverNotAnswering() { return translationsProvider().state().t(QStringLiteral("auth.serverNotAnswering")); }
-QString firstUseNeedsInternet() { return translationsProvider().state().t(QStringLiteral("auth.firstUseNeedsInternet")); }
-QString pinNotRecognised() { return translationsProvider().state().t(QStringLiteral("auth.pinNotRecognised")); }
+QString brandNotFound() { return translationsProvider().state().t(tr::authBrandNotFound); }
+QString brandCheckFailed() { return translationsProvider().state().t(tr::authBrandCheckFailed); }
+QString unknownErrorPrefix() { return translationsProvider().state().t(tr::authUnknownErrorPrefix); }
+QString noBrand() { return translationsProvider().state().t(tr::authNoBrand); }
+QString wrongEmailOrPassword() { return translationsProvider().state().t(tr::authWrongEmailOrPassword); }
+QString unknownLoginError() { return translationsProvider().state().t(tr::authUnknownLoginError); }
+QString serverNotAnswering() { return translationsProvider().state().t(tr::authServerNotAnswering); }
+QString firstUseNeedsInternet() { return translationsProvider().state().t(tr::authFirstUseNeedsInternet); }
+QString pinNotRecognised() { return translationsProvider().state().t(tr::authPinNotRecognised); }
 
 QString boolText(bool value)
 {
@@ -218,12 +206,12 @@ QCoro::Task<> AuthService::restore()
 {
     setState(m_state.copyWith({.status = AuthStatus::loading}));
     try {
-        const std::optional<QString> brand = co_await m_storage.read(kKeyBrandSlug);
-        std::optional<QString> tenantName = co_await m_storage.read(kKeyCachedTenantName);
+        const std::optional<QString> brand = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
+        std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
         if (!tenantName)
-            tenantName = co_await m_storage.read(kKeyTenantName);
-        const bool setupComplete = (co_await m_storage.read(kKeySetupComplete)) == QStringLiteral("1");
-        const bool hasRefreshToken = (co_await m_storage.read(kKeyRefreshToken)).has_value();
+            tenantName = co_await m_storage.read(SecureStoreKeys::kTenantName);
+        const bool setupComplete = (co_await m_storage.read(SecureStoreKeys::kDeviceSetupComplete)) == QStringLiteral("1");
+        const bool hasRefreshToken = (co_await m_storage.read(SecureStoreKeys::kRefreshToken)).has_value();
 
         AuthState next;
         next.status = AuthStatus::loggedOut;
@@ -247,9 +235,9 @@ QCoro::Task<> AuthService::restore()
 QCoro::Task<> AuthService::bootstrapAuthStage()
 {
     try {
-        const std::optional<QString> brand = co_await m_storage.read(kKeyBrandSlug);
-        const std::optional<QString> tenantName = co_await m_storage.read(kKeyCachedTenantName);
-        const bool hasRefreshToken = (co_await m_storage.read(kKeyRefreshToken)).has_value();
+        const std::optional<QString> brand = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
+        const std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
+        const bool hasRefreshToken = (co_await m_storage.read(SecureStoreKeys::kRefreshToken)).has_value();
         AuthState next;
         next.status = AuthStatus::loggedOut;
         if (brand) {
@@ -284,8 +272,8 @@ QCoro::Task<bool> AuthService::checkBrand(QString slug)
                 break;
             }
         }
-        co_await m_storage.write(kKeyBrandSlug, slug);
-        co_await m_storage.write(kKeyCachedTenantName, name);
+        co_await m_storage.write(SecureStoreKeys::kBrandSlug, slug);
+        co_await m_storage.write(SecureStoreKeys::kCachedTenantName, name);
         setState(m_state.copyWith({.status = AuthStatus::loggedOut,
                                    .setupStage = SetupStage::email,
                                    .cachedBrandSlug = slug,
@@ -314,7 +302,7 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
     QString failure;
     try {
         if (!slug)
-            slug = co_await m_storage.read(kKeyBrandSlug);
+            slug = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "brand slug could not be read:" << error.what();
     }
@@ -333,9 +321,9 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
         const SignInAnswer answer = SignInAnswer::from(body);
         co_await persistSession(answer.tenant, answer.tokens, answer.user);
         const QString tenantName = answer.tenant.value(QLatin1String("name")).toString();
-        co_await m_storage.write(kKeyCachedEmail, email);
-        co_await m_storage.write(kKeyCachedTenantName, tenantName);
-        co_await m_storage.write(kKeySetupComplete, QStringLiteral("1"));
+        co_await m_storage.write(SecureStoreKeys::kCachedEmail, email);
+        co_await m_storage.write(SecureStoreKeys::kCachedTenantName, tenantName);
+        co_await m_storage.write(SecureStoreKeys::kDeviceSetupComplete, QStringLiteral("1"));
         m_staffCache.unawaitedSync();
         setState(m_state.copyWith({.status = AuthStatus::loggedOut,
                                    .tenantId = answer.tenant.value(QLatin1String("id")).toString(),
@@ -382,7 +370,7 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional
             const SignInAnswer answer = SignInAnswer::from(*body);
             co_await persistSession(answer.tenant, answer.tokens, answer.user);
             const PinCredential credential = co_await PinCredential::createAsync(pin);
-            co_await m_storage.write(kKeyLastUserPin, credential.toCombined());
+            co_await m_storage.write(SecureStoreKeys::kLastUserPin, credential.toCombined());
 
             const QJsonValue emailValue = answer.user.value(QLatin1String("email"));
             // Named locals only in the co_await below: this compiler destroys a
@@ -394,7 +382,7 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional
             const bool canAcceptPayment = parseCanAcceptPayment(answer.user);
             const bool canFreeTable = parseFreeTableGrant(answer.user);
             co_await m_staffCache.recordSuccessfulLogin(userId, email, userName, role, pin, canAcceptPayment, canFreeTable);
-            co_await m_storage.write(kKeySetupComplete, QStringLiteral("1"));
+            co_await m_storage.write(SecureStoreKeys::kDeviceSetupComplete, QStringLiteral("1"));
             setState(m_state.copyWith({.status = AuthStatus::authenticated,
                                        .tenantId = answer.tenant.value(QLatin1String("id")).toString(),
                                        .tenantName = answer.tenant.value(QLatin1String("name")).toString(),
@@ -432,13 +420,13 @@ QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
         const int dropped = co_await m_staffCache.forgetPin(pin);
         if (dropped > 0)
             qCInfo(lcAuth) << "dropped" << dropped << "offline staff entries whose PIN the server refused";
-        const std::optional<QString> last = co_await m_storage.read(kKeyLastUserPin);
+        const std::optional<QString> last = co_await m_storage.read(SecureStoreKeys::kLastUserPin);
         const std::optional<PinCredential> credential = last ? PinCredential::fromCombined(*last) : std::nullopt;
         bool lastMatches = false;
         if (credential)
             lastMatches = co_await credential->matchesAsync(pin);
         if (lastMatches)
-            co_await m_storage.remove(kKeyLastUserPin);
+            co_await m_storage.remove(SecureStoreKeys::kLastUserPin);
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "a refused PIN could not be removed from the offline records:" << error.what();
     }
@@ -447,22 +435,22 @@ QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
 QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
 {
     try {
-        const std::optional<QString> tenantId = co_await m_storage.read(kKeyTenantId);
+        const std::optional<QString> tenantId = co_await m_storage.read(SecureStoreKeys::kTenantId);
         if (!tenantId) {
             setState(m_state.copyWith({.lastError = firstUseNeedsInternet()}));
             co_return false;
         }
-        std::optional<QString> tenantName = co_await m_storage.read(kKeyTenantName);
+        std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kTenantName);
         if (!tenantName)
-            tenantName = co_await m_storage.read(kKeyCachedTenantName);
+            tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
 
         const std::optional<CachedStaff> staff = co_await m_staffCache.verifyPin(pin);
         if (staff) {
             const PinCredential credential = co_await PinCredential::createAsync(pin);
-            co_await m_storage.write(kKeyLastUserPin, credential.toCombined());
-            co_await m_storage.write(kKeyUserId, staff->id);
-            co_await m_storage.write(kKeyUserName, staff->fullName);
-            co_await m_storage.write(kKeyUserRole, staff->role);
+            co_await m_storage.write(SecureStoreKeys::kLastUserPin, credential.toCombined());
+            co_await m_storage.write(SecureStoreKeys::kUserId, staff->id);
+            co_await m_storage.write(SecureStoreKeys::kUserName, staff->fullName);
+            co_await m_storage.write(SecureStoreKeys::kUserRole, staff->role);
             setState(m_state.copyWith({.status = AuthStatus::authenticated,
                                        .tenantId = tenantId,
                                        .tenantName = tenantName,
@@ -475,17 +463,17 @@ QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
             co_return true;
         }
 
-        const std::optional<QString> last = co_await m_storage.read(kKeyLastUserPin);
+        const std::optional<QString> last = co_await m_storage.read(SecureStoreKeys::kLastUserPin);
         const std::optional<PinCredential> credential = last ? PinCredential::fromCombined(*last) : std::nullopt;
         bool lastMatches = false;
         if (credential)
             lastMatches = co_await credential->matchesAsync(pin);
         if (lastMatches) {
-            const std::optional<QString> userId = co_await m_storage.read(kKeyUserId);
-            const std::optional<QString> userName = co_await m_storage.read(kKeyUserName);
-            const std::optional<QString> role = co_await m_storage.read(kKeyUserRole);
-            const std::optional<QString> canFreeTable = co_await m_storage.read(kKeyCanFreeTable);
-            const std::optional<QString> canAcceptPayment = co_await m_storage.read(kKeyCanAcceptPayment);
+            const std::optional<QString> userId = co_await m_storage.read(SecureStoreKeys::kUserId);
+            const std::optional<QString> userName = co_await m_storage.read(SecureStoreKeys::kUserName);
+            const std::optional<QString> role = co_await m_storage.read(SecureStoreKeys::kUserRole);
+            const std::optional<QString> canFreeTable = co_await m_storage.read(SecureStoreKeys::kCanFreeTable);
+            const std::optional<QString> canAcceptPayment = co_await m_storage.read(SecureStoreKeys::kCanAcceptPayment);
             setState(m_state.copyWith({.status = AuthStatus::authenticated,
                                        .tenantId = tenantId,
                                        .tenantName = tenantName,
@@ -534,8 +522,8 @@ QCoro::Task<> AuthService::refreshPermissions()
         if (canAcceptPayment == m_state.canAcceptPaymentGrant && canFreeTable == m_state.canFreeTableGrant)
             co_return;
         setState(m_state.copyWith({.canFreeTableGrant = canFreeTable, .canAcceptPaymentGrant = canAcceptPayment}));
-        co_await m_storage.write(kKeyCanAcceptPayment, boolText(canAcceptPayment));
-        co_await m_storage.write(kKeyCanFreeTable, boolText(canFreeTable));
+        co_await m_storage.write(SecureStoreKeys::kCanAcceptPayment, boolText(canAcceptPayment));
+        co_await m_storage.write(SecureStoreKeys::kCanFreeTable, boolText(canFreeTable));
     } catch (const std::exception &error) {
         qCDebug(lcAuth) << "permission refresh failed:" << error.what();
     }
@@ -565,9 +553,9 @@ QCoro::Task<> AuthService::logout(bool wipeAll)
     std::optional<QString> brand;
     std::optional<QString> tenantName;
     try {
-        brand = co_await m_storage.read(kKeyBrandSlug);
-        tenantName = co_await m_storage.read(kKeyCachedTenantName);
-        for (const QString &key : {kKeyAccessToken, kKeyRefreshToken, kKeyUserId, kKeyUserName, kKeyUserRole})
+        brand = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
+        tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
+        for (const QString &key : {SecureStoreKeys::kAccessToken, SecureStoreKeys::kRefreshToken, SecureStoreKeys::kUserId, SecureStoreKeys::kUserName, SecureStoreKeys::kUserRole})
             co_await m_storage.remove(key);
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "session keys could not be cleared:" << error.what();
@@ -582,15 +570,15 @@ QCoro::Task<> AuthService::logout(bool wipeAll)
 
 QCoro::Task<> AuthService::persistSession(QJsonObject tenant, QJsonObject tokens, QJsonObject user)
 {
-    co_await m_storage.write(kKeyTenantId, tenant.value(QLatin1String("id")).toString());
-    co_await m_storage.write(kKeyTenantName, tenant.value(QLatin1String("name")).toString());
-    co_await m_storage.write(kKeyUserId, user.value(QLatin1String("id")).toString());
-    co_await m_storage.write(kKeyUserName, userNameOf(user));
-    co_await m_storage.write(kKeyUserRole, roleOf(user));
-    co_await m_storage.write(kKeyCanFreeTable, boolText(parseFreeTableGrant(user)));
-    co_await m_storage.write(kKeyCanAcceptPayment, boolText(parseCanAcceptPayment(user)));
-    co_await m_storage.write(kKeyAccessToken, tokens.value(QLatin1String("accessToken")).toString());
-    co_await m_storage.write(kKeyRefreshToken, tokens.value(QLatin1String("refreshToken")).toString());
+    co_await m_storage.write(SecureStoreKeys::kTenantId, tenant.value(QLatin1String("id")).toString());
+    co_await m_storage.write(SecureStoreKeys::kTenantName, tenant.value(QLatin1String("name")).toString());
+    co_await m_storage.write(SecureStoreKeys::kUserId, user.value(QLatin1String("id")).toString());
+    co_await m_storage.write(SecureStoreKeys::kUserName, userNameOf(user));
+    co_await m_storage.write(SecureStoreKeys::kUserRole, roleOf(user));
+    co_await m_storage.write(SecureStoreKeys::kCanFreeTable, boolText(parseFreeTableGrant(user)));
+    co_await m_storage.write(SecureStoreKeys::kCanAcceptPayment, boolText(parseCanAcceptPayment(user)));
+    co_await m_storage.write(SecureStoreKeys::kAccessToken, tokens.value(QLatin1String("accessToken")).toString());
+    co_await m_storage.write(SecureStoreKeys::kRefreshToken, tokens.value(QLatin1String("refreshToken")).toString());
 }
 
 bool AuthService::parseFreeTableGrant(const QJsonObject &user)
@@ -613,11 +601,11 @@ QCoro::Task<> AuthService::wipeExceptSettings()
     const QMap<QString, QString> all = co_await m_storage.readAll();
     // Removed one by one first so that the device-configuration backup forgets
     // them too: otherwise the next start would bring the old restaurant back.
-    for (const QString &key : {kKeyBrandSlug, kKeySetupComplete})
+    for (const QString &key : {SecureStoreKeys::kBrandSlug, SecureStoreKeys::kDeviceSetupComplete})
         co_await m_storage.remove(key);
     co_await m_storage.deleteAll();
     for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
-        if (it.key().startsWith(QLatin1String("settings_")) || it.key().startsWith(QLatin1String("hardware.")))
+        if (it.key().startsWith(SecureStoreKeys::kSettingsPrefix) || it.key().startsWith(SecureStoreKeys::kHardwarePrefix))
             co_await m_storage.write(it.key(), it.value());
     }
 }

@@ -1,4 +1,5 @@
 #include "core/auth/StaffCredentialsCache.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
@@ -95,7 +96,7 @@ QDateTime StaffCredentialsCache::now() const
 
 QCoro::Task<QList<CachedStaff>> StaffCredentialsCache::readEntries()
 {
-    const std::optional<QString> stored = co_await m_storage.read(QString::fromLatin1(kStorageKey));
+    const std::optional<QString> stored = co_await m_storage.read(SecureStoreKeys::kStaffCredentialsCache);
     if (!stored || stored->isEmpty())
         co_return QList<CachedStaff>{};
     try {
@@ -105,7 +106,7 @@ QCoro::Task<QList<CachedStaff>> StaffCredentialsCache::readEntries()
         // to the credential of the last sign-in.
         qCWarning(lcStaffCache) << "dropping the damaged offline staff cache:" << error.what();
     }
-    co_await m_storage.remove(QString::fromLatin1(kStorageKey));
+    co_await m_storage.remove(SecureStoreKeys::kStaffCredentialsCache);
     co_return QList<CachedStaff>{};
 }
 
@@ -252,6 +253,6 @@ void StaffCredentialsCache::unawaitedSync()
 
 QCoro::Task<> StaffCredentialsCache::save(QList<CachedStaff> entries)
 {
-    co_await m_storage.write(QString::fromLatin1(kStorageKey),
+    co_await m_storage.write(SecureStoreKeys::kStaffCredentialsCache,
                              QString::fromUtf8(CachedStaff::listToJsonText(entries)));
 }

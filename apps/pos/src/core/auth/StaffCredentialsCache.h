@@ -57,7 +57,6 @@ public:
     // The next refresh runs whatever the time (for tests that share the instance).
     void resetRefreshTimeForTests() { m_lastRefresh.reset(); }
 
-    static constexpr const char *kStorageKey = "staff_credentials_cache";
     static constexpr int kRefreshMinutes = 5;
 
 private:

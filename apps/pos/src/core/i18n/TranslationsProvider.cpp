@@ -1,7 +1,7 @@
 #include "core/i18n/TranslationsProvider.h"
 
 #include "core/app/TerminalServices.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
 
 TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *parent)
     : QObject(parent)

@@ -1,13 +1,11 @@
 #include "NeighbourServices.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -29,7 +27,7 @@ public:
     QCoro::Task<QString> getDeviceId() override
     {
         auto &storage = AppSecureStorage::instance();
-        QString key = QStringLiteral("device_id");
+        QString key = SecureStoreKeys::kDeviceId;
         const std::optional<QString> stored = co_await storage.read(key);
         if (stored && !stored->isEmpty())
             co_return QString(*stored);
@@ -85,7 +83,7 @@ class PreferenceDisplay : public DisplayInterface {
 public:
     QCoro::Task<> initDisplay() override
     {
-        const QString mode = PreferenceStore::text(PreferenceStore::kDisplayMode).value_or(QString());
+        const QString mode = PreferenceStore::text(PreferenceKeys::kDisplayMode).value_or(QString());
         if (mode == QLatin1String("fullscreen"))
             m_mode = DisplayMode::fullscreen;
         else if (mode == QLatin1String("window"))
@@ -94,32 +92,11 @@ public:
             m_mode = DisplayMode::maximized;
         co_return;
     }
-    void applyDisplay(QWidget *window) override
-    {
-        if (!window)
-            return;
-        switch (m_mode) {
-        case DisplayMode::fullscreen:
-            window->showFullScreen();
-            break;
-        case DisplayMode::window: {
-            window->showNormal();
-            if (QScreen *screen = window->screen()) {
-                QRect frame = window->frameGeometry();
-                frame.moveCenter(screen->availableGeometry().center());
-                window->move(frame.topLeft());
-            }
-            break;
-        }
-        case DisplayMode::maximized:
-            window->showMaximized();
-            break;
-        }
-    }
+    DisplayMode displayMode() const override { return m_mode; }
     QCoro::Task<> initUiScale() override
     {
-        m_fontScale = clampScale(PreferenceStore::value(PreferenceStore::kUiFontScale, 1.0));
-        m_iconScale = clampScale(PreferenceStore::value(PreferenceStore::kUiIconScale, 1.0));
+        m_fontScale = clampScale(PreferenceStore::value(PreferenceKeys::kUiFontScale, 1.0));
+        m_iconScale = clampScale(PreferenceStore::value(PreferenceKeys::kUiIconScale, 1.0));
         emit uiFontScaleChanged(m_fontScale);
         co_return;
     }

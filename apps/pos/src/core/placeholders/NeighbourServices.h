@@ -97,7 +97,9 @@ class DisplayInterface : public QObject {
 public:
     using QObject::QObject;
     virtual QCoro::Task<> initDisplay() = 0;     // reads "display_mode"; store failures reach the caller
-    virtual void applyDisplay(QWidget *window) = 0; // swallows its failures
+    // The window mode read by initDisplay (maximized before); the widget layer
+    // puts the window in it (ui/app/WindowDisplay.h).
+    virtual DisplayMode displayMode() const = 0;
     virtual QCoro::Task<> initUiScale() = 0;     // reads the scales; store failures reach the caller
     virtual double uiFontScale() const = 0;      // 1 by default
 signals:

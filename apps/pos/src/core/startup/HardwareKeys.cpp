@@ -1,4 +1,5 @@
 #include "HardwareKeys.h"
+#include "core/storage/SecureStoreKeys.h"
 
 namespace {
 int wholeNumber(const std::optional<QString> &text, int fallback)
@@ -13,14 +14,14 @@ int wholeNumber(const std::optional<QString> &text, int fallback)
 
 QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read, PeripheralsInterface &peripherals)
 {
-    const auto host = co_await read(QStringLiteral("printer_host"));
+    const auto host = co_await read(SecureStoreKeys::kPrinterHost);
     if (!host || host->isEmpty())
         co_return;
-    const int port = wholeNumber(co_await read(QStringLiteral("printer_port")), 9100);
-    const int paperWidth = wholeNumber(co_await read(QStringLiteral("printer_paper_width")), 80);
+    const int port = wholeNumber(co_await read(SecureStoreKeys::kPrinterPort), 9100);
+    const int paperWidth = wholeNumber(co_await read(SecureStoreKeys::kPrinterPaperWidth), 80);
     peripherals.configurePrinter(PrinterConfig{*host, port, paperWidth});
 
-    const QString drawerType = (co_await read(QStringLiteral("drawer_type"))).value_or(QStringLiteral("printer"));
+    const QString drawerType = (co_await read(SecureStoreKeys::kDrawerType)).value_or(QStringLiteral("printer"));
     CashDrawerConfig drawer;
     drawer.type = drawerType == QLatin1String("serial") ? CashDrawerType::serial : CashDrawerType::printerVia;
     drawer.host = *host;

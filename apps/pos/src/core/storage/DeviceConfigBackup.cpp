@@ -1,4 +1,5 @@
 #include "core/storage/DeviceConfigBackup.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
@@ -32,13 +33,13 @@ DeviceConfigBackup &DeviceConfigBackup::instance()
 bool DeviceConfigBackup::isDeviceKey(const QString &key)
 {
     static const QStringList exact = {
-        QStringLiteral("printer_host"),          QStringLiteral("printer_port"),
-        QStringLiteral("printer_paper_width"),   QStringLiteral("drawer_type"),
-        QStringLiteral("device_id"),             QStringLiteral("device_name"),
-        QStringLiteral("device_setup_complete"), QStringLiteral("brand_slug"),
-        QStringLiteral("login_background_url"),
+        SecureStoreKeys::kPrinterHost,          SecureStoreKeys::kPrinterPort,
+        SecureStoreKeys::kPrinterPaperWidth,   SecureStoreKeys::kDrawerType,
+        SecureStoreKeys::kDeviceId,             SecureStoreKeys::kDeviceName,
+        SecureStoreKeys::kDeviceSetupComplete, SecureStoreKeys::kBrandSlug,
+        SecureStoreKeys::kLoginBackgroundUrl,
     };
-    return key.startsWith(QLatin1String("hardware.")) || key.startsWith(QLatin1String("settings_"))
+    return key.startsWith(SecureStoreKeys::kHardwarePrefix) || key.startsWith(SecureStoreKeys::kSettingsPrefix)
         || exact.contains(key);
 }
 

@@ -31,3 +31,16 @@ void PreferenceStore::remove(const QString &key)
 {
     QSettings().remove(key);
 }
+
+bool PreferenceStore::write(const QString &key, const QVariant &value)
+{
+    QSettings settings;
+    settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool PreferenceStore::readable()
+{
+    return QSettings().status() == QSettings::NoError;
+}

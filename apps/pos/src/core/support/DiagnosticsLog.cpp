@@ -1,4 +1,6 @@
 #include "core/support/DiagnosticsLog.h"
+#include "core/storage/SecureStoreKeys.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiException.h"
 #include "core/app/TerminalServices.h"
@@ -11,7 +13,6 @@
 #include <QRegularExpression>
 
 namespace {
-const QString kStoreKey = QStringLiteral("service_mode_error_log");
 
 QDateTime parseTime(const QString &text)
 {
@@ -103,7 +104,7 @@ QCoro::Task<> DiagnosticsLog::save()
         array.append(m_entries.at(i).toJson());
     try {
         co_await AppSecureStorage::instance().write(
-            kStoreKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+            SecureStoreKeys::kServiceModeErrorLog, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
     } catch (const std::exception &error) {
         qWarning() << "Diagnostics log: saving failed:" << error.what();
     }
@@ -123,7 +124,7 @@ QCoro::Task<> DiagnosticsLog::load()
         co_return;
     m_loaded = true;
     try {
-        const std::optional<QString> stored = co_await AppSecureStorage::instance().read(kStoreKey);
+        const std::optional<QString> stored = co_await AppSecureStorage::instance().read(SecureStoreKeys::kServiceModeErrorLog);
         if (!stored || stored->isEmpty())
             co_return;
         QJsonParseError parseError{};
@@ -147,7 +148,7 @@ QCoro::Task<> DiagnosticsLog::clear()
 {
     setEntries({});
     try {
-        co_await AppSecureStorage::instance().remove(kStoreKey);
+        co_await AppSecureStorage::instance().remove(SecureStoreKeys::kServiceModeErrorLog);
     } catch (const std::exception &error) {
         qWarning() << "Diagnostics log: clearing the stored log failed:" << error.what();
     }

@@ -1,4 +1,5 @@
 #include "core/support/EventReporter.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
@@ -32,8 +33,8 @@ QCoro::Task<> EventReporter::report(QString type, QString message, QString detai
     // an alert that fails to send still holds its type back.
     m_lastSent.insert(type, now);
     try {
-        const std::optional<QString> device = co_await AppSecureStorage::instance().read(QStringLiteral("device_name"));
-        const std::optional<QString> user = co_await AppSecureStorage::instance().read(QStringLiteral("last_user_name"));
+        const std::optional<QString> device = co_await AppSecureStorage::instance().read(SecureStoreKeys::kDeviceName);
+        const std::optional<QString> user = co_await AppSecureStorage::instance().read(SecureStoreKeys::kLastUserName);
         const QJsonObject alert{
             {QStringLiteral("type"), type},
             {QStringLiteral("message"), message},

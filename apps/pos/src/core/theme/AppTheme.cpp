@@ -1,7 +1,5 @@
 #include "AppTheme.h"
 
-#include <QApplication>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -202,20 +200,6 @@ void AppThemeNotifier::setValue(ThemeVariant variant)
 QFont AppToolkitTheme::font() const
 {
     return textTheme.bodyMedium.font();
-}
-
-void AppToolkitTheme::applyTo(QWidget *root) const
-{
-    root->setPalette(palette);
-    root->setFont(font());
-    root->setStyleSheet(styleSheet);
-}
-
-void AppToolkitTheme::applyToApplication() const
-{
-    QApplication::setPalette(palette);
-    QApplication::setFont(font());
-    qApp->setStyleSheet(styleSheet);
 }
 
 ThemeVariant AppTheme::variant() { return g_variant; }

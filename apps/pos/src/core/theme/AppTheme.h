@@ -12,7 +12,6 @@
 #include <functional>
 #include <initializer_list>
 
-class QWidget;
 
 // The restart operation of the root application's restart scope: rebuilds every
 // screen below that scope while the state holders above it keep their state.
@@ -52,11 +51,7 @@ struct AppToolkitTheme {
 
     // The application font: Inter in the body-medium size.
     QFont font() const;
-
-    // Puts palette, font and style sheet on one widget tree (screenshots, previews).
-    void applyTo(QWidget *root) const;
-    // Puts them on the whole application.
-    void applyToApplication() const;
+    // Putting it on widgets is the widget layer's part: ui/theme/ThemeApplication.h.
 };
 
 // The current theme variant and everything read from it. Screens read colours

@@ -5,20 +5,14 @@
 #include "core/storage/PreferenceStore.h"
 
 #include <QPointer>
-#include <QSettings>
 
 #include <stdexcept>
 
 namespace {
-// PreferenceStore::setValue does not report a failed write; the theme must not
-// be applied when its write failed, so it writes and checks here.
+// The theme must not be applied when its write failed.
 void writeVariantId(ThemeVariant variant)
 {
-    const QString &kThemeVariantKey = PreferenceStore::kThemeVariant;
-    QSettings settings;
-    settings.setValue(kThemeVariantKey, themeVariantId(variant));
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
+    if (!PreferenceStore::write(PreferenceKeys::kThemeVariant, themeVariantId(variant)))
         throw std::runtime_error("could not write theme_variant to the preference store");
 }
 }
@@ -30,9 +24,9 @@ ThemeService &ThemeService::instance()
 
 QCoro::Task<> ThemeService::init()
 {
-    if (QSettings().status() != QSettings::NoError)
+    if (!PreferenceStore::readable())
         throw std::runtime_error("could not read the preference store");
-    ThemeVariant variant = ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceStore::kThemeVariant));
+    ThemeVariant variant = ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceKeys::kThemeVariant));
     if (variant == ThemeVariant::darkMode) {
         writeVariantId(ThemeVariant::orvanta);
         variant = ThemeVariant::orvanta;

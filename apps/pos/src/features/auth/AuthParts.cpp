@@ -1,11 +1,13 @@
 #include "features/auth/AuthParts.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "AppVersion.h"
-#include "core/i18n/LanguageSelectorButton.h"
+#include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/TopToast.h"
+#include "i18n/TextKeys.h"
 
 #include <QApplication>
 #include <QFile>
@@ -278,7 +280,7 @@ QPushButton *makeSupportChip(QWidget *parent)
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(44);
     chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::controlText()));
-    chip->setText(tr_("flow.auth.support"));
+    chip->setText(tr_(tr::flowAuthSupport));
     return chip;
 }
 
@@ -300,7 +302,7 @@ SetupTopBar::SetupTopBar(std::function<void()> onSupport, QWidget *parent) : QWi
 
 void SetupTopBar::retranslate()
 {
-    m_support->setText(tr_("flow.auth.support"));
+    m_support->setText(tr_(tr::flowAuthSupport));
 }
 
 QWidget *thinSeparator(QWidget *parent)
@@ -344,10 +346,10 @@ void showSetupAbout(QWidget *context)
     box->setIconPixmap(QPixmap());
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                     .arg(AppVersion::current(), tr_("flow.auth.aboutSupport"), tr_("flow.auth.aboutDocs")));
+                     .arg(AppVersion::current(), tr_(tr::flowAuthAboutSupport), tr_(tr::flowAuthAboutDocs)));
     box->setStandardButtons(QMessageBox::Close);
     // Qt has no Azerbaijani texts of its own: the button is named from the text table.
-    box->button(QMessageBox::Close)->setText(tr_("flow.auth.close"));
+    box->button(QMessageBox::Close)->setText(tr_(tr::flowAuthClose));
     box->open();
 }
 
@@ -447,7 +449,7 @@ QCoro::Task<std::optional<QString>> readCustomBackground()
 {
     try {
         const std::optional<QString> value =
-            co_await AppSecureStorage::instance().read(QStringLiteral("login_background_url"));
+            co_await AppSecureStorage::instance().read(SecureStoreKeys::kLoginBackgroundUrl);
         if (value && !value->trimmed().isEmpty())
             co_return QString(*value);
     } catch (const std::exception &e) {

@@ -5,7 +5,7 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
-#include "core/router/AppPages.h"
+#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
 #include "core/update/UpdateNotifier.h"
 #include "features/auth/BrandSetupScreen.h"

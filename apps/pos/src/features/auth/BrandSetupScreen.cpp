@@ -5,6 +5,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
+#include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,10 +174,10 @@ void BrandSetupScreen::refresh()
 
 void BrandSetupScreen::retranslate()
 {
-    m_title->setText(t("flow.brand.welcome"));
-    m_subtitle->setText(t("flow.brand.subtitle"));
-    m_field->setLabel(t("flow.brand.label"));
-    m_field->edit()->setPlaceholderText(t("flow.brand.hint"));
-    m_continue->setText(t("flow.brand.continue"));
+    m_title->setText(t(tr::flowBrandWelcome));
+    m_subtitle->setText(t(tr::flowBrandSubtitle));
+    m_field->setLabel(t(tr::flowBrandLabel));
+    m_field->edit()->setPlaceholderText(t(tr::flowBrandHint));
+    m_continue->setText(t(tr::flowBrandContinue));
     m_topBar->retranslate();
 }

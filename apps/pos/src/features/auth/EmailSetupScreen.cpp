@@ -1,12 +1,14 @@
 #include "features/auth/EmailSetupScreen.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/TopToast.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
+#include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +29,7 @@ QString t(const char *key)
 QCoro::Task<std::optional<QString>> readCachedEmail(AppSecureStorage &storage)
 {
     try {
-        co_return co_await storage.read(QStringLiteral("cached_email"));
+        co_return co_await storage.read(SecureStoreKeys::kCachedEmail);
     } catch (const std::exception &e) {
         qCWarning(lcAuthScreens) << "cached e-mail not read:" << e.what();
     }
@@ -39,8 +41,8 @@ QCoro::Task<std::optional<QString>> readCachedEmail(AppSecureStorage &storage)
 QCoro::Task<std::optional<QString>> forgetBrand(AppSecureStorage &storage, AuthService &auth)
 {
     try {
-        co_await storage.remove(QStringLiteral("brand_slug"));
-        co_await storage.remove(QStringLiteral("cached_tenant_name"));
+        co_await storage.remove(SecureStoreKeys::kBrandSlug);
+        co_await storage.remove(SecureStoreKeys::kCachedTenantName);
     } catch (const std::exception &e) {
         // The stage below still goes back to the brand step only without a slug;
         // report and stay when the slug could not be removed.
@@ -137,7 +139,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_forgot->setFlat(true);
     m_forgot->setCursor(Qt::PointingHandCursor);
     connect(m_forgot, &QPushButton::clicked, this, [this] {
-        TopToast::showSnack(this, SnackBar{t("flow.email.forgotComingSoon"), AppTheme::textSecondary(), std::nullopt});
+        TopToast::showSnack(this, SnackBar{t(tr::flowEmailForgotComingSoon), AppTheme::textSecondary(), std::nullopt});
     });
     auto *forgotLine = new QHBoxLayout;
     forgotLine->addStretch();
@@ -202,11 +204,11 @@ void EmailSetupScreen::submit()
     const QString email = m_email->edit()->text().trimmed();
     const QString password = m_password->edit()->text();
     if (!email.contains(QLatin1Char('@')) || email.size() <= 4) {
-        showErrorToast(this, t("flow.email.invalid"));
+        showErrorToast(this, t(tr::flowEmailInvalid));
         return;
     }
     if (password.size() <= 3) {
-        showErrorToast(this, t("flow.email.passwordRequired"));
+        showErrorToast(this, t(tr::flowEmailPasswordRequired));
         return;
     }
     m_submitting = true;
@@ -224,7 +226,7 @@ void EmailSetupScreen::onSubmitted(bool ok)
         return;
     }
     const std::optional<QString> error = m_auth.state().lastError;
-    showErrorToast(this, error ? *error : t("flow.login.defaultErr"));
+    showErrorToast(this, error ? *error : t(tr::flowLoginDefaultErr));
 }
 
 void EmailSetupScreen::chooseOtherBrand()
@@ -247,21 +249,21 @@ void EmailSetupScreen::refresh()
     m_hero->setTitle(name);
     m_hero->setIdle(!m_submitting);
     m_submit->setEnabled(!m_submitting);
-    m_submit->setText(m_submitting ? QString() : t("flow.email.submit"));
+    m_submit->setText(m_submitting ? QString() : t(tr::flowEmailSubmit));
     m_submitSpinner->setVisible(m_submitting);
     m_otherBrand->setEnabled(!m_submitting);
 }
 
 void EmailSetupScreen::retranslate()
 {
-    m_title->setText(t("flow.email.title"));
-    m_email->setLabel(t("flow.email.emailLabel"));
-    m_password->setLabel(t("flow.email.passwordLabel"));
+    m_title->setText(t(tr::flowEmailTitle));
+    m_email->setLabel(t(tr::flowEmailEmailLabel));
+    m_password->setLabel(t(tr::flowEmailPasswordLabel));
     m_eye->setIcon(authGlyph(m_passwordHidden ? AuthGlyph::visibility : AuthGlyph::visibilityOff)
                        .icon(AppTheme::textSecondary()));
-    m_eye->setToolTip(m_passwordHidden ? t("flow.email.show") : t("flow.email.hide"));
-    m_forgot->setText(t("flow.email.forgot"));
-    m_otherBrand->setText(t("flow.email.chooseOtherBrand"));
+    m_eye->setToolTip(m_passwordHidden ? t(tr::flowEmailShow) : t(tr::flowEmailHide));
+    m_forgot->setText(t(tr::flowEmailForgot));
+    m_otherBrand->setText(t(tr::flowEmailChooseOtherBrand));
     m_topBar->retranslate();
     refresh();
 }

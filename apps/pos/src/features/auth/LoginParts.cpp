@@ -3,8 +3,9 @@
 #include "AppVersion.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/TopToast.h"
 #include "features/auth/AuthParts.h"
+#include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,7 +132,7 @@ void WifiIndicator::setOnline(bool online)
 
 void WifiIndicator::retranslate()
 {
-    setToolTip(m_online ? t("flow.auth.wifiOnline") : t("flow.auth.wifiOffline"));
+    setToolTip(m_online ? t(tr::flowAuthWifiOnline) : t(tr::flowAuthWifiOffline));
 }
 
 void WifiIndicator::paintEvent(QPaintEvent *)
@@ -256,10 +257,10 @@ void LoginBottomInfo::setNfcAvailable(bool available)
 void LoginBottomInfo::retranslate()
 {
     const QFontMetrics metrics(m_terminal->font());
-    m_terminal->setText(metrics.elidedText(t("flow.login.terminalPrefix") + QLatin1Char(' ') + m_terminalName,
+    m_terminal->setText(metrics.elidedText(t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ') + m_terminalName,
                                            Qt::ElideRight, 150));
     m_venue->setText(
-        metrics.elidedText(t("flow.login.venuePrefix") + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
+        metrics.elidedText(t(tr::flowLoginVenuePrefix) + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
 }
 
 void LoginBottomInfo::refreshVersion()
@@ -288,12 +289,12 @@ void LoginBottomInfo::onChecked()
     refreshVersion();
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
     if (!offer) {
-        showErrorToast(this, t("flow.login.checkFailed"));
+        showErrorToast(this, t(tr::flowLoginCheckFailed));
     } else if (isNewerThanRunning(offer->latest)) {
-        TopToast::showSnack(this, SnackBar{t("flow.login.updateFoundPrefix") + QStringLiteral(": v") + offer->latest,
+        TopToast::showSnack(this, SnackBar{t(tr::flowLoginUpdateFoundPrefix) + QStringLiteral(": v") + offer->latest,
                                            amber(), std::nullopt});
     } else {
-        TopToast::showSnack(this, SnackBar{t("flow.login.systemUpToDatePrefix") + QStringLiteral(" (v")
+        TopToast::showSnack(this, SnackBar{t(tr::flowLoginSystemUpToDatePrefix) + QStringLiteral(" (v")
                                                + AppVersion::current() + QStringLiteral(")"),
                                            AppTheme::accent(), std::nullopt});
     }

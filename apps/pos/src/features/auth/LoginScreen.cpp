@@ -1,18 +1,21 @@
 #include "features/auth/LoginScreen.h"
+#include "AppVersion.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "AppVersion.h"
 #include "core/auth/AuthService.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/device/DeviceName.h"
-#include "core/i18n/LanguageSelectorButton.h"
+#include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AppDialog.h"
-#include "core/ui/MenuPlacement.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/MenuPlacement.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/LoginParts.h"
-#include "features/settings/SettingsService.h"
+#include "core/settings/SettingsService.h"
+#include "i18n/TextKeys.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -37,7 +40,7 @@ QString t(const char *key)
 QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
     try {
-        co_return co_await storage.read(QStringLiteral("brand_slug"));
+        co_return co_await storage.read(SecureStoreKeys::kBrandSlug);
     } catch (const std::exception &e) {
         qCWarning(lcAuthScreens) << "brand slug not read:" << e.what();
     }
@@ -358,7 +361,7 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
     QCoro::connect(linkedPin(m_deps.cards, nfcUid->toUpper()), this, [this](std::optional<QString> pin) {
         if (!pin || pin->isEmpty()) {
             // The digits typed so far stay.
-            showErrorToast(this, t("flow.login.cardNotLinked"));
+            showErrorToast(this, t(tr::flowLoginCardNotLinked));
             return;
         }
         signIn(*pin);
@@ -371,7 +374,7 @@ void LoginScreen::signIn(const QString &pin)
         if (!ok) {
             clearPin();
             const std::optional<QString> error = m_auth.state().lastError;
-            showErrorToast(this, error ? *error : t("flow.login.failed"));
+            showErrorToast(this, error ? *error : t(tr::flowLoginFailed));
             return;
         }
         const AuthState &state = m_auth.state();
@@ -389,22 +392,22 @@ void LoginScreen::confirmChangeBrand()
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(12);
-        auto *title = new QLabel(t("flow.login.changeBrandTitle"), content);
+        auto *title = new QLabel(t(tr::flowLoginChangeBrandTitle), content);
         QFont font = AppTheme::current().textTheme.titleLarge.font();
         font.setBold(true);
         title->setFont(font);
         column->addWidget(title);
-        auto *body = new QLabel(t("flow.login.changeBrandBody"), content);
+        auto *body = new QLabel(t(tr::flowLoginChangeBrandBody), content);
         body->setWordWrap(true);
         column->addWidget(body);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch();
-        auto *cancel = new QPushButton(t("common.cancel"), content);
+        auto *cancel = new QPushButton(t(tr::commonCancel), content);
         cancel->setObjectName(QStringLiteral("cancelButton"));
         cancel->setFlat(true);
         QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
         buttons->addWidget(cancel);
-        auto *remove = new QPushButton(t("flow.login.deleteBrand"), content);
+        auto *remove = new QPushButton(t(tr::flowLoginDeleteBrand), content);
         remove->setObjectName(QStringLiteral("deleteBrandButton"));
         // The red deepened until white text on it reads.
         remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
@@ -450,7 +453,7 @@ void LoginScreen::showAbout()
         column->addWidget(new InfoRow(AuthGlyph::phone, AuthBrand::supportPhone, {}, content));
         column->addWidget(new InfoRow(AuthGlyph::email, AuthBrand::supportEmail, {}, content));
         column->addWidget(divider());
-        auto *close = new QPushButton(t("flow.auth.close"), content);
+        auto *close = new QPushButton(t(tr::flowAuthClose), content);
         close->setObjectName(QStringLiteral("closeButton"));
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(std::nullopt); });
         column->addWidget(close);
@@ -533,13 +536,13 @@ void LoginScreen::refreshBanner()
 
 void LoginScreen::retranslate()
 {
-    m_support->setText(t("flow.auth.support"));
-    m_menuButton->setToolTip(t("flow.auth.menuTooltip"));
+    m_support->setText(t(tr::flowAuthSupport));
+    m_menuButton->setToolTip(t(tr::flowAuthMenuTooltip));
     if (QMenu *menu = m_menuButton->menu(); menu && !menu->actions().isEmpty())
-        menu->actions().constFirst()->setText(t("flow.login.changeBrandTitle"));
-    m_bannerTitle->setText(t("flow.login.updateAvailableTitle"));
-    m_bannerButton->setText(t("flow.login.updateButton"));
-    m_header->setText(t("flow.login.pinHeader"));
+        menu->actions().constFirst()->setText(t(tr::flowLoginChangeBrandTitle));
+    m_bannerTitle->setText(t(tr::flowLoginUpdateAvailableTitle));
+    m_bannerButton->setText(t(tr::flowLoginUpdateButton));
+    m_header->setText(t(tr::flowLoginPinHeader));
     m_wifi->retranslate();
     m_bottom->retranslate();
     refresh();

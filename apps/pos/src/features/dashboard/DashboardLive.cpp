@@ -7,9 +7,9 @@
 #include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/router/AppPages.h"
+#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
-#include "features/pos/cart/CartNotifier.h"
+#include "core/cart/CartNotifier.h"
 
 namespace {
 class LiveDashboardInputs final : public DashboardInputs {

@@ -6,8 +6,9 @@
 
 #include "core/i18n/Translations.h"
 #include "core/theme/AppTheme.h"
-#include "core/ui/AppDialog.h"
-#include "core/ui/TopToast.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
+#include "i18n/TextKeys.h"
 
 #include <QDate>
 #include <QEvent>
@@ -159,34 +160,34 @@ QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool i
     };
     using Form = AppIcon::Form;
     QList<ModuleCard::Module> all{
-        {t("dashboard.posTitle"), t("dashboard.posDesc"), t("dashboard.posMetaActive"),
+        {t(tr::dashboardPosTitle), t(tr::dashboardPosDesc), t(tr::dashboardPosMetaActive),
          materialIcon(kPointOfSale, Form::outlined), QColor::fromRgba(0xFF5B6CF0), push(QStringLiteral("/pos")), true},
-        {t("dashboard.openTablesTitle"), t("dashboard.openTablesDesc"),
-         openOrders < 1 ? t("dashboard.openTablesMetaNone")
-                        : QStringLiteral("%1 %2").arg(openOrders).arg(t("dashboard.openTablesMetaOpen")),
+        {t(tr::dashboardOpenTablesTitle), t(tr::dashboardOpenTablesDesc),
+         openOrders < 1 ? t(tr::dashboardOpenTablesMetaNone)
+                        : QStringLiteral("%1 %2").arg(openOrders).arg(t(tr::dashboardOpenTablesMetaOpen)),
          materialIcon(kTableRestaurant, Form::outlined), QColor::fromRgba(0xFF34C759),
          push(QStringLiteral("/orders/open")), true},
-        {t("dashboard.kdsTitle"), t("dashboard.kdsDesc"), t("dashboard.kdsMeta"),
+        {t(tr::dashboardKdsTitle), t(tr::dashboardKdsDesc), t(tr::dashboardKdsMeta),
          materialIcon(kSoupKitchen, Form::outlined), QColor::fromRgba(0xFF0A96E6), [this] { openKds(); }, true},
-        {t("dashboard.customersTitle"), t("dashboard.customersDesc"), t("dashboard.customersMeta"),
+        {t(tr::dashboardCustomersTitle), t(tr::dashboardCustomersDesc), t(tr::dashboardCustomersMeta),
          materialIcon(kPeopleOutline, Form::rounded), QColor::fromRgba(0xFF9B59E8),
          [this] { openCustomers(); }, true},
-        {t("dashboard.inventoryTitle"), t("dashboard.inventoryDesc"),
-         lowStock < 1 ? t("dashboard.inventoryMetaStable")
-                      : QStringLiteral("%1 %2").arg(lowStock).arg(t("dashboard.inventoryMetaLow")),
+        {t(tr::dashboardInventoryTitle), t(tr::dashboardInventoryDesc),
+         lowStock < 1 ? t(tr::dashboardInventoryMetaStable)
+                      : QStringLiteral("%1 %2").arg(lowStock).arg(t(tr::dashboardInventoryMetaLow)),
          materialIcon(kInventory2, Form::outlined), QColor::fromRgba(0xFFF39C12),
          push(QStringLiteral("/settings/inventory")), isManager},
-        {t("dashboard.reportsTitle"), t("dashboard.reportsDesc"), t("dashboard.reportsMeta"),
+        {t(tr::dashboardReportsTitle), t(tr::dashboardReportsDesc), t(tr::dashboardReportsMeta),
          materialIcon(kBarChart, Form::outlined), QColor::fromRgba(0xFFE8519B), push(QStringLiteral("/reports")),
          isManager},
         // The expenses card reads the same in every language.
         {QStringLiteral("Xərclər"), QStringLiteral("Kirayə, kommunal, xırda alışlar"), QStringLiteral("Sübut şəkli ilə"),
          materialIcon(kReceiptLong, Form::outlined), QColor::fromRgba(0xFFF97316), push(QStringLiteral("/expenses")),
          isManager},
-        {t("dashboard.historyTitle"), t("dashboard.historyDesc"), t("dashboard.historyMeta"),
+        {t(tr::dashboardHistoryTitle), t(tr::dashboardHistoryDesc), t(tr::dashboardHistoryMeta),
          materialIcon(kHistory, Form::filled), QColor::fromRgba(0xFF6E7787), push(QStringLiteral("/orders/history")),
          true},
-        {t("dashboard.settingsTitle"), t("dashboard.settingsDesc"), t("dashboard.settingsMeta"),
+        {t(tr::dashboardSettingsTitle), t(tr::dashboardSettingsDesc), t(tr::dashboardSettingsMeta),
          materialIcon(kTune, Form::filled), QColor::fromRgba(0xFF1AB7A8), push(QStringLiteral("/settings")),
          isManager},
     };
@@ -202,10 +203,10 @@ void DashboardScreen::rebuild()
 {
     const Translations t = m_inputs->texts();
     const DashboardSession session = m_inputs->session();
-    const QString userName = session.userName.value_or(t("dashboard.defaultUser"));
-    m_header->setTexts(t("dashboard.title"),
-                       t("dashboard.subtitlePrefix") + QStringLiteral(" · ") + launcherDate(QDate::currentDate()),
-                       t("dashboard.shiftOpen"));
+    const QString userName = session.userName.value_or(t(tr::dashboardDefaultUser));
+    m_header->setTexts(t(tr::dashboardTitle),
+                       t(tr::dashboardSubtitlePrefix) + QStringLiteral(" · ") + launcherDate(QDate::currentDate()),
+                       t(tr::dashboardShiftOpen));
     m_header->setUserName(userName);
 
     // Cards keep their place (and their hover state) across rebuilds; only
@@ -276,7 +277,7 @@ void DashboardScreen::openKds()
         started = false;
     }
     if (started) {
-        TopToast::showSnack(this, SnackBar{.content = t("dashboard.kdsOpening"), .backgroundColor = kGreen});
+        TopToast::showSnack(this, SnackBar{.content = t(tr::dashboardKdsOpening), .backgroundColor = kGreen});
         return;
     }
     showKdsNotInstalled(t);
@@ -284,9 +285,9 @@ void DashboardScreen::openKds()
 
 void DashboardScreen::showKdsNotInstalled(const Translations &t)
 {
-    const QString title = t("dashboard.kdsNotInstalledTitle");
-    const QString body = t("dashboard.kdsNotInstalledBody");
-    const QString close = t("common.close");
+    const QString title = t(tr::dashboardKdsNotInstalledTitle);
+    const QString body = t(tr::dashboardKdsNotInstalledBody);
+    const QString close = t(tr::commonClose);
     auto builder = [title, body, close](AppDialog &dialog) -> QWidget * {
         auto *panel = new QFrame;
         panel->setObjectName(QStringLiteral("kdsNotInstalledAlert"));
@@ -329,7 +330,7 @@ void DashboardScreen::openCustomers()
                            return;
                        if (m_actions.setCartCustomer)
                            m_actions.setCartCustomer(*picked);
-                       TopToast::showSnack(this, SnackBar{.content = QStringLiteral("✓ ") + t("dashboard.customerSelected")
+                       TopToast::showSnack(this, SnackBar{.content = QStringLiteral("✓ ") + t(tr::dashboardCustomerSelected)
                                                                      + QStringLiteral(": ") + picked->fullName(),
                                                           .backgroundColor = kGreen});
                        if (m_actions.push)

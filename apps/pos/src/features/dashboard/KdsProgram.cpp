@@ -9,7 +9,7 @@
 
 QString KdsProgram::configuredPath()
 {
-    if (const std::optional<QString> stored = PreferenceStore::text(kPathPreference);
+    if (const std::optional<QString> stored = PreferenceStore::text(PreferenceKeys::kKdsProgramPath);
         stored && !stored->trimmed().isEmpty())
         return stored->trimmed();
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora_kds"));

@@ -7,9 +7,8 @@
 // Where the kitchen display program is installed and how it is started.
 class KdsProgram {
 public:
-    // Preference that names the program file; when unset, `velmora_kds` beside
-    // the running terminal.
-    static inline const QString kPathPreference = QStringLiteral("kds_program_path");
+    // The program file is the preference PreferenceKeys::kKdsProgramPath; when
+    // unset, `velmora_kds` beside the running terminal.
 
     // Starts a program file as a new detached process without arguments (no
     // shell); true when it was started.

@@ -3,9 +3,10 @@
 #include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/placeholders/PlaceholderPage.h"
-#include "core/router/AppPages.h"
 #include "core/router/AppRouter.h"
+#include "ui/router/AppPages.h"
+#include "ui/router/PlaceholderPage.h"
+#include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -50,7 +51,7 @@ PosPlaceholderPage::PosPlaceholderPage(AuthService &auth, Navigate navigate, con
         actions->addWidget(button);
     }
     layout->addLayout(actions);
-    layout->addWidget(new PlaceholderPage(translationsProvider().state().t(QStringLiteral("route.pos")), location, this),
+    layout->addWidget(new PlaceholderPage(translationsProvider().state().t(tr::routePos), location, this),
                       1);
 
     connect(m_launcher, &QPushButton::clicked, this, [this] { m_navigate(QStringLiteral("/dashboard")); });
@@ -71,8 +72,8 @@ void PosPlaceholderPage::signOut()
 void PosPlaceholderPage::retranslate()
 {
     const Translations &texts = translationsProvider().state();
-    m_launcher->setText(texts.t(QStringLiteral("dashboard.title")));
-    m_signOut->setText(texts.t(QStringLiteral("pos.signOut")));
+    m_launcher->setText(texts.t(tr::dashboardTitle));
+    m_signOut->setText(texts.t(tr::posSignOut));
 }
 
 void registerPosPlaceholderPage()

@@ -1,4 +1,5 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
+#include "core/storage/SecureStoreKeys.h"
 
 #include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
@@ -8,14 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSettings>
 
 #include <QCoroSignal>
 
 namespace {
 
-const QString &kStaffMapKey = PreferenceStore::kNfcStaffMap;
-const QString &kCustomerMapKey = PreferenceStore::kNfcCustomerMap;
+const QString &kStaffMapKey = PreferenceKeys::kNfcStaffMap;
+const QString &kCustomerMapKey = PreferenceKeys::kNfcCustomerMap;
 
 QString jsonValueText(const QJsonValue &value)
 {
@@ -53,7 +53,7 @@ NfcEnrollmentStore &NfcEnrollmentStore::instance()
 
 QString NfcEnrollmentStore::pinKey(const QString &uid)
 {
-    return QStringLiteral("nfc.pin.") + uid.toUpper();
+    return SecureStoreKeys::kNfcPinPrefix + uid.toUpper();
 }
 
 QMap<QString, QString> NfcEnrollmentStore::readMap(const QString &key)
@@ -80,12 +80,8 @@ void NfcEnrollmentStore::writeMap(const QString &key, const QMap<QString, QStrin
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), it.value());
-    // Written here rather than through PreferenceStore::setValue so that a store
-    // that cannot be written reaches the caller instead of passing unnoticed.
-    QSettings settings;
-    settings.setValue(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
+    // A store that cannot be written reaches the caller instead of passing unnoticed.
+    if (!PreferenceStore::write(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))))
         throw NfcStoreError("Card links could not be saved to the preference store");
 }
 

@@ -1,0 +1,267 @@
+#include "core/cart/CartNotifier.h"
+
+#include "core/app/TerminalServices.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+CartNotifier::CartNotifier(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CartNotifier &CartNotifier::instance()
+{
+    return TerminalServices::current().cart();
+}
+
+std::optional<QString> CartNotifier::tierFor(double balance)
+{
+    if (balance >= 2000.0)
+        return QStringLiteral("Platinum");
+    if (balance >= 500.0)
+        return QStringLiteral("Gold");
+    if (balance >= 100.0)
+        return QStringLiteral("Silver");
+    if (balance > 0.0)
+        return QStringLiteral("Bronze");
+    return std::nullopt;
+}
+
+void CartNotifier::replace(CartState next)
+{
+    m_state = std::move(next);
+    emit changed();
+}
+
+bool CartNotifier::isValidIndex(int index) const
+{
+    return index >= 0 && index < m_state.items.size();
+}
+
+void CartNotifier::addProduct(const CartProduct &product, const AddOptions &options)
+{
+    QList<CartItem> items = m_state.items;
+    const bool plain = options.modifiers.isEmpty() && (!options.notes || options.notes->isEmpty());
+    if (plain) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const CartItem &line = items.at(i);
+            if (line.product.id == product.id && line.modifiers.isEmpty() && !line.hasNote()) {
+                items[i] = line.copyWith({.quantity = line.quantity + options.quantity});
+                replace(m_state.copyWith({.items = items}));
+                return;
+            }
+        }
+    }
+    items.append(CartItem{
+        .product = product,
+        .quantity = options.quantity,
+        .modifiers = options.modifiers,
+        .discountPercent = 0.0,
+        .notes = options.notes,
+    });
+    replace(m_state.copyWith({.items = items}));
+}
+
+void CartNotifier::addCombo(const CartCombo &combo, const QList<CartProduct> &products)
+{
+    QStringList parts;
+    for (const CartComboComponent &component : combo.components) {
+        const auto found = std::find_if(products.cbegin(), products.cend(), [&](const CartProduct &p) {
+            return p.id == component.productId;
+        });
+        if (found == products.cend())
+            continue;
+        if (component.quantity < 2)
+            parts.append(found->name);
+        else
+            parts.append(found->name + QStringLiteral(" ") + QChar(0x00D7) + QString::number(component.quantity));
+    }
+    const QString joined = parts.join(QStringLiteral(" ") + QChar(0x2022) + QStringLiteral(" "));
+
+    // The line carries a synthetic product: VAT 0, id "combo:<combo id>", which
+    // the order service recognises and expands into the components.
+    const CartProduct product{
+        .id = QStringLiteral("combo:") + combo.id,
+        .tenantId = combo.tenantId,
+        .categoryId = combo.categoryId,
+        .name = combo.name,
+        .description = joined.isEmpty() ? combo.description : std::optional<QString>(joined),
+        .imageUrl = combo.imageUrl,
+        .price = combo.price,
+        .vatRate = 0.0,
+    };
+
+    QList<CartItem> items = m_state.items;
+    items.append(CartItem{.product = product});
+    replace(m_state.copyWith({.items = items}));
+}
+
+void CartNotifier::updateQuantity(int index, double quantity)
+{
+    if (!isValidIndex(index))
+        return;
+    if (!(quantity > 0.0)) {
+        removeItem(index);
+        return;
+    }
+    QList<CartItem> items = m_state.items;
+    items[index] = items.at(index).copyWith({.quantity = quantity});
+    replace(m_state.copyWith({.items = items}));
+}
+
+void CartNotifier::removeItem(int index)
+{
+    if (!isValidIndex(index))
+        return;
+    QList<CartItem> items = m_state.items;
+    items.removeAt(index);
+    replace(m_state.copyWith({.items = items}));
+}
+
+void CartNotifier::restoreItemAt(int index, const CartItem &item)
+{
+    QList<CartItem> items = m_state.items;
+    const qsizetype at = std::clamp<qsizetype>(index, 0, items.size());
+    items.insert(at, item);
+    replace(m_state.copyWith({.items = items}));
+}
+
+void CartNotifier::updateItem(int index, const CartItem &item)
+{
+    if (!isValidIndex(index))
+        return;
+    QList<CartItem> items = m_state.items;
+    items[index] = item;
+    replace(m_state.copyWith({.items = items}));
+}
+
+void CartNotifier::applyDiscountToItem(int index, double percentage)
+{
+    if (!isValidIndex(index))
+        return;
+    QList<CartItem> items = m_state.items;
+    items[index] = items.at(index).copyWith({.discountPercent = percentage});
+    replace(m_state.copyWith({.items = items}));
+}
+
+void CartNotifier::setCustomer(const std::optional<CartCustomer> &customer)
+{
+    if (!customer) {
+        replace(m_state.copyWith({.clearCustomer = true}));
+        return;
+    }
+    // The tier is written explicitly: a customer without one must not inherit
+    // the previous customer's tier.
+    CartState next = m_state.copyWith({
+        .customerId = customer->id,
+        .customerName = customer->fullName,
+        .customerLoyaltyPoints = customer->loyaltyPoints,
+    });
+    next.customerTier = tierFor(customer->loyaltyPoints);
+    replace(std::move(next));
+}
+
+void CartNotifier::setCustomerLite(const std::optional<QString> &name, const std::optional<QString> &id)
+{
+    replace(m_state.copyWith({.customerId = id, .customerName = name}));
+}
+
+void CartNotifier::updateLoyaltyPoints(double points)
+{
+    CartState next = m_state.copyWith({.customerLoyaltyPoints = points});
+    next.customerTier = tierFor(points);
+    replace(std::move(next));
+}
+
+void CartNotifier::redeemPoints(double points, double pointsPerUnit)
+{
+    if (!(points >= 0.0) || m_state.items.isEmpty())
+        return;
+    // Loyalty settings always give a positive rate; anything else would divide
+    // by zero or flip the sign of the discount.
+    if (!(pointsPerUnit > 0.0))
+        return;
+    const double balance = std::max(0.0, m_state.customerLoyaltyPoints.value_or(0.0));
+    double used = std::clamp(points, 0.0, balance);
+
+    const double subtotal = m_state.subtotal();
+    if (!(subtotal > 0.0))
+        return;
+    // Points beyond what the subtotal can absorb are not taken: they stay with
+    // the customer instead of being spent on a discount that stops at 100 %.
+    used = std::min(used, subtotal * pointsPerUnit);
+    const double percent = std::clamp(used / pointsPerUnit / subtotal * 100.0, 0.0, 100.0);
+
+    QList<CartItem> items;
+    items.reserve(m_state.items.size());
+    for (const CartItem &item : m_state.items)
+        items.append(item.copyWith({.discountPercent = percent}));
+    replace(m_state.copyWith({.items = items, .redeemedPoints = used}));
+}
+
+void CartNotifier::setOrderType(const QString &orderType)
+{
+    replace(m_state.copyWith({.orderType = orderType, .clearSalesChannel = true}));
+}
+
+void CartNotifier::setSalesChannel(const QString &id, const QString &name)
+{
+    replace(m_state.copyWith({
+        .orderType = orderTypeWord(OrderType::delivery),
+        .salesChannelId = id,
+        .salesChannelName = name,
+    }));
+}
+
+void CartNotifier::setTable(const std::optional<QString> &tableId)
+{
+    if (tableId)
+        replace(m_state.copyWith({.tableId = tableId}));
+    else
+        replace(m_state.copyWith({.clearTable = true}));
+}
+
+void CartNotifier::attachToOrder(const std::optional<QString> &label, const std::optional<QString> &orderId,
+                                 const std::optional<QString> &orderType, const std::optional<QString> &tableId)
+{
+    replace(m_state.copyWith({
+        .tableId = tableId,
+        .attachedOrderId = orderId,
+        .attachedOrderLabel = label,
+        .orderType = orderType,
+    }));
+}
+
+void CartNotifier::clearAttached()
+{
+    replace(m_state.copyWith({.clearAttached = true}));
+}
+
+void CartNotifier::setGuestCount(std::optional<int> count)
+{
+    replace(m_state.copyWith({.guestCount = count}));
+}
+
+void CartNotifier::setOrderNotes(const std::optional<QString> &notes)
+{
+    replace(m_state.copyWith({.notes = notes}));
+}
+
+void CartNotifier::setDeliveryDetails(const DeliveryDetails &details)
+{
+    replace(m_state.copyWith({
+        .deliveryAddress = details.address,
+        .deliveryPhone = details.phone,
+        .courierId = details.courierId,
+        .courierName = details.courierName,
+        .deliveryFee = details.deliveryFee,
+        .estimatedDeliveryAt = details.estimatedDeliveryAt,
+    }));
+}
+
+void CartNotifier::clear()
+{
+    replace(CartState{});
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/cart/CartCombo.h"
+#include "core/cart/CartCustomer.h"
+#include "core/cart/CartState.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The one cart of the terminal. Holds an immutable CartState; every operation
+// builds a new state through copyWith, replaces the held one and emits
+// `changed`. Operations run on the event loop and finish synchronously. The
+// cart lives in memory only: a restart starts with the empty cart.
+class CartNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CartNotifier(QObject *parent = nullptr);
+
+    // The cart shared by the whole program (held by TerminalServices).
+    static CartNotifier &instance();
+
+    [[nodiscard]] const CartState &state() const { return m_state; }
+
+    // The loyalty tier of a point balance: "Platinum" from 2000, "Gold" from
+    // 500, "Silver" from 100, "Bronze" above 0, none at 0 or below.
+    [[nodiscard]] static std::optional<QString> tierFor(double balance);
+
+    // --- Lines ---------------------------------------------------------------
+    struct AddOptions {
+        QList<ModifierSelection> modifiers;
+        std::optional<QString> notes;
+        double quantity = 1.0;
+    };
+    // A plain product (no modifiers, no note) merges into the first plain line
+    // of the same product; anything else appends a new line.
+    void addProduct(const CartProduct &product, const AddOptions &options);
+    void addProduct(const CartProduct &product) { addProduct(product, AddOptions{}); }
+    // Appends one line for the combo, never merged. Its components are looked up
+    // by id in `products` to describe the line.
+    void addCombo(const CartCombo &combo, const QList<CartProduct> &products);
+    // A quantity of 0 or below removes the line.
+    void updateQuantity(int index, double quantity);
+    void removeItem(int index);
+    // Inserts at the index clamped to 0 .. line count (undo of a removal).
+    void restoreItemAt(int index, const CartItem &item);
+    void updateItem(int index, const CartItem &item);
+    // Not clamped: the discount dialog limits the percentage.
+    void applyDiscountToItem(int index, double percentage);
+
+    // --- Customer and loyalty --------------------------------------------------
+    void setCustomer(const std::optional<CartCustomer> &customer);
+    void setCustomerLite(const std::optional<QString> &name, const std::optional<QString> &id);
+    void updateLoyaltyPoints(double points);
+    // Turns points into one discount percentage on every line. `pointsPerUnit`
+    // is how many points are worth one manat.
+    void redeemPoints(double points, double pointsPerUnit = 1.0);
+
+    // --- Order data ------------------------------------------------------------
+    void setOrderType(const QString &orderType);
+    void setSalesChannel(const QString &id, const QString &name);
+    void setTable(const std::optional<QString> &tableId);
+    void attachToOrder(const std::optional<QString> &label, const std::optional<QString> &orderId,
+                       const std::optional<QString> &orderType, const std::optional<QString> &tableId);
+    void clearAttached();
+    void setGuestCount(std::optional<int> count);
+    void setOrderNotes(const std::optional<QString> &notes);
+
+    struct DeliveryDetails {
+        std::optional<QString> address;
+        std::optional<QString> phone;
+        std::optional<QString> courierId;
+        std::optional<QString> courierName;
+        std::optional<double> deliveryFee;
+        std::optional<QDateTime> estimatedDeliveryAt;
+    };
+    // Only the values given are replaced.
+    void setDeliveryDetails(const DeliveryDetails &details);
+
+    // Back to the empty cart.
+    void clear();
+
+signals:
+    void changed();
+
+private:
+    void replace(CartState next);
+    [[nodiscard]] bool isValidIndex(int index) const;
+
+    CartState m_state;
+};

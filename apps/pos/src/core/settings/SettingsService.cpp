@@ -1,0 +1,105 @@
+#include "core/settings/SettingsService.h"
+
+#include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/storage/AppSecureStorage.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
+
+namespace {
+bool chefNoteLinesInRange(qint64 lines)
+{
+    return lines >= PrintLayoutSettings::kMinChefNoteLines && lines <= PrintLayoutSettings::kMaxChefNoteLines;
+}
+} // namespace
+
+SettingsService::SettingsService(QObject *parent)
+    : QObject(parent)
+{
+    // Nobody waits for the load: readers see the defaults until it completes.
+    // The task runs on by itself; load catches its own failures.
+    startDetached(load(), "settings load");
+}
+
+QCoro::Task<> SettingsService::load()
+{
+    QHash<QString, QString> stored;
+    try {
+        for (const QString &key : RestaurantSettings::storageKeys()) {
+            if (const std::optional<QString> value = co_await AppSecureStorage::instance().read(key))
+                stored.insert(key, *value);
+        }
+    } catch (const std::exception &error) {
+        // The defaults stay in force for this run; nothing is shown.
+        qCWarning(lcSettings) << "loading the settings failed:" << error.what();
+        m_loaded = true;
+        emit loaded();
+        co_return;
+    }
+    m_state = m_state.withStoredValues(stored);
+    if (!chefNoteLinesInRange(m_state.kotChefNoteLines)) {
+        qCWarning(lcSettings) << "stored chef-note lines" << m_state.kotChefNoteLines << "out of range; using"
+                              << RestaurantSettings{}.kotChefNoteLines;
+        m_state = m_state.copyWith({.kotChefNoteLines = RestaurantSettings{}.kotChefNoteLines});
+    }
+    m_loaded = true;
+    syncPrinterEmphasis();
+    emit changed(m_state);
+    emit loaded();
+}
+
+QCoro::Task<> SettingsService::update(RestaurantSettings next)
+{
+    if (!chefNoteLinesInRange(next.kotChefNoteLines))
+        throw std::invalid_argument(QStringLiteral("chef-note lines must be %1 to %2, not %3")
+                                        .arg(PrintLayoutSettings::kMinChefNoteLines)
+                                        .arg(PrintLayoutSettings::kMaxChefNoteLines)
+                                        .arg(next.kotChefNoteLines)
+                                        .toStdString());
+    m_state = std::move(next);
+    emit changed(m_state);
+    syncPrinterEmphasis();
+    // A copy: a second update may replace the state while this one writes.
+    const auto values = m_state.toStoredValues();
+    for (const auto &[key, value] : values)
+        co_await AppSecureStorage::instance().write(key, value);
+}
+
+PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)
+{
+    PrintLayoutSettings layout;
+    layout.receiptEmphasis = s.receiptEmphasis != QLatin1String("normal");
+    layout.receiptShowUnpaidStatus = s.receiptShowUnpaidStatus;
+    layout.receiptShowDoubleTotal = s.receiptShowDoubleTotal;
+    layout.receiptFontPreset = s.receiptFontPreset;
+    layout.receiptUnifiedMode = s.receiptUnifiedMode;
+    layout.receiptShowFeedbackQr = s.receiptShowFeedbackQr;
+    layout.receiptFeedbackQrUrl = s.receiptFeedbackQrUrl.value_or(QString());
+    layout.receiptFeedbackQrLabel = s.receiptFeedbackQrLabel;
+    layout.kotStationSize = s.kotStationSize;
+    layout.kotItemSize = s.kotItemSize;
+    layout.kotTableSize = s.kotTableSize;
+    layout.kotShowOrderType = s.kotShowOrderType;
+    layout.kotShowWaiterName = s.kotShowWaiterName;
+    layout.kotChefNoteLines = static_cast<int>(std::clamp<qint64>(s.kotChefNoteLines, INT_MIN, INT_MAX));
+    layout.kotAutoCut = s.kotAutoCut;
+    layout.kotShowUrgentTag = s.kotShowUrgentTag;
+    return layout;
+}
+
+void SettingsService::syncPrinterEmphasis()
+{
+    ThermalPrinterService::setLayoutSettings(printLayoutOf(m_state));
+}
+
+SettingsService &settingsProvider()
+{
+    return TerminalServices::current().settings();
+}

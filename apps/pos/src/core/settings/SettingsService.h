@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/settings/RestaurantSettings.h"
+
+#include <QObject>
+
+#include <QCoroTask>
+
+struct PrintLayoutSettings;
+
+// The state holder of the restaurant settings. Created with the defaults, it
+// loads the stored values once in the background and then notifies again;
+// every change goes through update, which stores the whole record.
+class SettingsService : public QObject {
+    Q_OBJECT
+public:
+    // Starts loading the stored values without waiting for them.
+    explicit SettingsService(QObject *parent = nullptr);
+
+    const RestaurantSettings &state() const { return m_state; }
+    bool isLoaded() const { return m_loaded; }
+
+    // Makes `next` the state at once (watchers are notified even when nothing
+    // changed), hands the printing values to the printer service, then writes
+    // all 57 keys in field order. A failed write fails the update at that key:
+    // the state keeps the new record, later keys keep their old stored values.
+    // A record whose chef-note lines lie outside PrintLayoutSettings'
+    // kMinChefNoteLines..kMaxChefNoteLines fails the update with
+    // std::invalid_argument before anything changes (a stored value outside
+    // that range loads as the default).
+    QCoro::Task<> update(RestaurantSettings next);
+
+    // The sixteen printing values the receipt and ticket builders read.
+    static PrintLayoutSettings printLayoutOf(const RestaurantSettings &settings);
+
+signals:
+    void changed(const RestaurantSettings &state);
+    // The stored values have been applied (or loading failed and the defaults stay).
+    void loaded();
+
+private:
+    QCoro::Task<> load();
+    void syncPrinterEmphasis();
+
+    RestaurantSettings m_state;
+    bool m_loaded = false;
+};
+
+// The one SettingsService of the program, made by TerminalServices on first
+// use (it starts loading then); every screen and service reads the settings here.
+SettingsService &settingsProvider();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Every key of the preference store (PreferenceStore), spelled once. Values
+// that are not secret; the stored names never change, so existing
+// preferences survive an update.
+namespace PreferenceKeys {
+
+inline const QString kThemeVariant = QStringLiteral("theme_variant");
+inline const QString kFeatureFlags = QStringLiteral("pos_feature_flags");
+inline const QString kDisplayMode = QStringLiteral("display_mode");
+inline const QString kUiFontScale = QStringLiteral("ui_font_scale");
+inline const QString kUiIconScale = QStringLiteral("ui_icon_scale");
+inline const QString kEnabledPaymentMethods = QStringLiteral("enabled_payment_methods");
+inline const QString kSalesChannelsCache = QStringLiteral("sales_channels_cache");
+inline const QString kFavoriteProducts = QStringLiteral("pos_favorite_products");
+inline const QString kNfcStaffMap = QStringLiteral("nfc.staff_map");
+inline const QString kNfcCustomerMap = QStringLiteral("nfc.customer_map");
+// The kitchen display program the launcher starts.
+inline const QString kKdsProgramPath = QStringLiteral("kds_program_path");
+
+} // namespace PreferenceKeys

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+// Every key of the secure store (AppSecureStorage), spelled once. The stored
+// names never change: the backup file and the stores of installed terminals
+// hold them. Device keys (see DeviceConfigBackup) are also in the backup file.
+namespace SecureStoreKeys {
+
+// Session and tokens.
+inline const QString kAccessToken = QStringLiteral("access_token");
+inline const QString kRefreshToken = QStringLiteral("refresh_token");
+inline const QString kTenantId = QStringLiteral("tenant_id");
+inline const QString kTenantName = QStringLiteral("tenant_name");
+inline const QString kCachedTenantName = QStringLiteral("cached_tenant_name");
+inline const QString kCachedEmail = QStringLiteral("cached_email");
+inline const QString kUserId = QStringLiteral("user_id");
+inline const QString kUserName = QStringLiteral("user_name");
+inline const QString kUserRole = QStringLiteral("user_role");
+inline const QString kCanFreeTable = QStringLiteral("user_can_free_table");
+inline const QString kCanAcceptPayment = QStringLiteral("user_can_accept_payment");
+inline const QString kLastUserPin = QStringLiteral("last_user_pin");
+inline const QString kLastUserName = QStringLiteral("last_user_name");
+inline const QString kStaffCredentialsCache = QStringLiteral("staff_credentials_cache");
+
+// Device keys (mirrored into the backup file).
+inline const QString kBrandSlug = QStringLiteral("brand_slug");
+inline const QString kDeviceId = QStringLiteral("device_id");
+inline const QString kDeviceName = QStringLiteral("device_name");
+inline const QString kDeviceSetupComplete = QStringLiteral("device_setup_complete");
+inline const QString kLoginBackgroundUrl = QStringLiteral("login_background_url");
+inline const QString kPrinterHost = QStringLiteral("printer_host");
+inline const QString kPrinterPort = QStringLiteral("printer_port");
+inline const QString kPrinterPaperWidth = QStringLiteral("printer_paper_width");
+inline const QString kDrawerType = QStringLiteral("drawer_type");
+// Families of device keys: each restaurant setting is "settings_" + its name
+// (RestaurantSettings), hardware values "hardware." + a name.
+inline const QString kSettingsPrefix = QStringLiteral("settings_");
+inline const QString kHardwarePrefix = QStringLiteral("hardware.");
+
+// A staff card's PIN: "nfc.pin." + the card's UID in upper case.
+inline const QString kNfcPinPrefix = QStringLiteral("nfc.pin.");
+// The problem log of the service mode.
+inline const QString kServiceModeErrorLog = QStringLiteral("service_mode_error_log");
+
+} // namespace SecureStoreKeys

@@ -1,0 +1,131 @@
+#include "ProgramStartupSteps.h"
+
+#include "core/startup/CaBootstrap.h"
+#include "ui/startup/FatalErrorPage.h"
+#include "ui/app/WindowDisplay.h"
+#include "core/startup/HardwareKeys.h"
+#include "core/app/BrandingAssets.h"
+#include "features/app/VelmoraApp.h"
+#include "core/database/AppDatabase.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/DeviceConfigBackup.h"
+#include "core/support/DiagnosticsLog.h"
+#include "core/theme/AppFonts.h"
+#include "core/theme/ThemeService.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPixmapCache>
+
+ProgramStartupSteps::ProgramStartupSteps() = default;
+
+ProgramStartupSteps::~ProgramStartupSteps()
+{
+    delete m_window.data();
+}
+
+QCoro::Task<> ProgramStartupSteps::initToolkit()
+{
+    if (!QApplication::instance())
+        throw std::runtime_error("the interface toolkit has no application object");
+    const QString family = AppFonts::loadInter();
+    if (!family.isEmpty())
+        QApplication::setFont(QFont(family, 10));
+    ensureBrandingAssets();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/app-icon.png")));
+    co_return;
+}
+
+void ProgramStartupSteps::installCertificates() { CaBootstrap::install(); }
+
+// Fonts come only from the program's own resources; the toolkit never fetches
+// fonts at run time, so there is nothing to switch off.
+void ProgramStartupSteps::disableFontDownloads() {}
+
+void ProgramStartupSteps::limitImageCache(int, qint64 bytes)
+{
+    // The pixmap cache is bounded by size only; the byte limit is the one that
+    // protects the terminal's memory.
+    QPixmapCache::setCacheLimit(int(bytes / 1024));
+}
+
+// Desktop windows have no orientation lock; terminals run landscape screens.
+void ProgramStartupSteps::requestLandscape() {}
+
+void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int minHeight)
+{
+    m_window = new QMainWindow;
+    m_window->setWindowTitle(title);
+    m_window->setMinimumSize(minWidth, minHeight);
+}
+
+QCoro::Task<> ProgramStartupSteps::initDisplay() { co_await Neighbours::display().initDisplay(); }
+
+void ProgramStartupSteps::applyDisplay() { applyDisplayMode(m_window, Neighbours::display().displayMode()); }
+
+QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
+{
+    auto &storage = AppSecureStorage::instance();
+    auto &backup = DeviceConfigBackup::instance();
+    co_await backup.restore([&storage](QString key) { return storage.read(std::move(key)); },
+                            [&storage](QString key, QString value) {
+                                return storage.write(std::move(key), std::move(value));
+                            });
+    const QMap<QString, QString> all = co_await storage.readAll();
+    co_await backup.backupAll(all);
+}
+
+QCoro::Task<> ProgramStartupSteps::loadDiagnostics() { co_await DiagnosticsLog::instance().load(); }
+
+QCoro::Task<> ProgramStartupSteps::initializeDatabase() { co_await AppDatabase::initialize(); }
+
+QCoro::Task<> ProgramStartupSteps::initHardware()
+{
+    auto &storage = AppSecureStorage::instance();
+    co_await applyHardwareKeys([&storage](QString key) { return storage.read(std::move(key)); },
+                               Neighbours::peripherals());
+}
+
+QCoro::Task<> ProgramStartupSteps::startSync() { co_await Neighbours::sync().start(); }
+
+QCoro::Task<QString> ProgramStartupSteps::deviceId() { co_return co_await Neighbours::sync().getDeviceId(); }
+
+QCoro::Task<> ProgramStartupSteps::startLanSync(QString deviceId)
+{
+    co_await Neighbours::lanSync().start(std::move(deviceId));
+}
+
+QCoro::Task<> ProgramStartupSteps::startWaiterPrinterDevice()
+{
+    co_await Neighbours::peripherals().startWaiterPrinterDevice();
+}
+
+QCoro::Task<> ProgramStartupSteps::initTheme() { co_await ThemeService::instance().init(); }
+
+QCoro::Task<> ProgramStartupSteps::initUiScale() { co_await Neighbours::display().initUiScale(); }
+
+QCoro::Task<> ProgramStartupSteps::loadPrintJournal() { co_await Neighbours::peripherals().loadPrintJournal(); }
+
+void ProgramStartupSteps::showRoot()
+{
+    auto *root = new VelmoraApp(AppRouter::instance());
+    m_window->setCentralWidget(root);
+    m_window->setWindowTitle(VelmoraApp::titleText());
+    if (!m_window->isVisible())
+        m_window->show();
+}
+
+void ProgramStartupSteps::showFatal(const QString &error, const QString &stack)
+{
+    if (!m_window) {
+        m_window = new QMainWindow;
+        m_window->setMinimumSize(1280, 720);
+    }
+    m_window->setCentralWidget(new FatalErrorPage(error, stack));
+    m_window->setWindowTitle(FatalErrorPage::windowTitleText());
+    if (!m_window->isVisible())
+        m_window->show();
+}

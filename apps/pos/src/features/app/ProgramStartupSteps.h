@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/startup/StartupSteps.h"
+
+#include <QPointer>
+
+#include <functional>
+
+#include <QMainWindow>
+
+// The real start-up steps of the terminal: the window, the secure store, the
+// local database, the neighbouring services and the root application.
+class ProgramStartupSteps : public StartupSteps {
+public:
+    ProgramStartupSteps();
+    ~ProgramStartupSteps() override;
+
+    QMainWindow *window() const { return m_window; }
+
+    QCoro::Task<> initToolkit() override;
+    void installCertificates() override;
+    void disableFontDownloads() override;
+    void limitImageCache(int images, qint64 bytes) override;
+    void requestLandscape() override;
+    void initWindow(const QString &title, int minWidth, int minHeight) override;
+    QCoro::Task<> initDisplay() override;
+    void applyDisplay() override;
+    QCoro::Task<> restoreSecureStore() override;
+    QCoro::Task<> loadDiagnostics() override;
+    QCoro::Task<> initializeDatabase() override;
+    QCoro::Task<> initHardware() override;
+    QCoro::Task<> startSync() override;
+    QCoro::Task<QString> deviceId() override;
+    QCoro::Task<> startLanSync(QString deviceId) override;
+    QCoro::Task<> startWaiterPrinterDevice() override;
+    QCoro::Task<> initTheme() override;
+    QCoro::Task<> initUiScale() override;
+    QCoro::Task<> loadPrintJournal() override;
+    void showRoot() override;
+    void showFatal(const QString &error, const QString &stack) override;
+
+private:
+    QPointer<QMainWindow> m_window;
+};

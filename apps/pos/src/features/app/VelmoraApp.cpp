@@ -1,0 +1,98 @@
+#include "VelmoraApp.h"
+
+#include "core/app/DesignScale.h"
+#include "ui/app/RestartScope.h"
+#include "ui/app/ScreenSizeAdapter.h"
+#include "core/app/SignInListener.h"
+#include "core/i18n/QtTranslations.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "ui/router/AppPages.h"
+#include "core/router/AppRouter.h"
+#include "ui/router/RouterView.h"
+#include "core/theme/AppTheme.h"
+#include "ui/theme/ThemeApplication.h"
+#include "features/dashboard/DashboardScreen.h"
+#include "core/settings/SettingsService.h"
+#include "features/splash/SplashScreen.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
+{
+    setObjectName(QStringLiteral("VelmoraApp"));
+    setWindowTitle(titleText());
+
+    // These holders live from the first frame to the end of the program.
+    Neighbours::notificationHolder();
+    Neighbours::lowStockHolder();
+    Neighbours::updateHolder();
+
+    connect(&Neighbours::session(), &SessionInterface::changed, this,
+            [](const RouterSession &previous, const RouterSession &next) {
+                SignInListener::onChange(previous, next);
+            });
+    m_router.setSessionSource([] { return Neighbours::session().current(); });
+
+    if (!AppPages::hasFactory(QStringLiteral("dashboard")))
+        DashboardScreen::registerPage();
+    if (!AppPages::hasFactory(QStringLiteral("splash"))) {
+        AppPages::setFactory(QStringLiteral("splash"), [](const RouteMatch &) -> QWidget * {
+            return new SplashScreen(AppRouter::instance());
+        });
+    }
+
+    auto &settings = settingsProvider();
+    applyLocale(settings.state().locale);
+    connect(&settings, &SettingsService::changed, this,
+            [this](const RestaurantSettings &state) {
+                if (state.locale != m_localeName)
+                    applyLocale(state.locale);
+            });
+
+    // Light or dark toolkit theme composed from the current palette; applied
+    // again after every restart, which is how a variant change reaches it.
+    applyThemeToApplication(AppTheme::current());
+    m_scope = new RestartScope(
+        [this]() -> QWidget * {
+            m_adapter = new ScreenSizeAdapter(new RouterView(m_router));
+            applyTextScale();
+            return m_adapter;
+        },
+        this);
+    connect(m_scope, &RestartScope::restarted, this, [] { applyThemeToApplication(AppTheme::current()); });
+    connect(&Neighbours::display(), &DisplayInterface::uiFontScaleChanged, this, &VelmoraApp::applyTextScale);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scope);
+}
+
+void VelmoraApp::applyLocale(const QString &code)
+{
+    m_localeName = supportedLocales().contains(code) ? code : QStringLiteral("az");
+    const QLocale locale(m_localeName);
+    QLocale::setDefault(locale);
+    setLocale(locale);
+
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    auto *translator = new QTranslator(this);
+    if (loadQtTranslations(*translator, m_localeName)) {
+        QCoreApplication::installTranslator(translator);
+        m_qtTranslator = translator;
+    } else {
+        delete translator;
+    }
+}
+
+void VelmoraApp::applyTextScale()
+{
+    if (m_adapter)
+        m_adapter->setTextScale(textScaleFactor(systemTextScalePercent(), Neighbours::display().uiFontScale()));
+}

@@ -1,0 +1,30 @@
+#include "AppPages.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "ui/router/PlaceholderPage.h"
+
+#include <QHash>
+
+static QHash<QString, AppPages::Factory> &factories()
+{
+    static QHash<QString, AppPages::Factory> map;
+    return map;
+}
+
+void AppPages::setFactory(const QString &routeName, Factory factory)
+{
+    factories().insert(routeName, std::move(factory));
+}
+
+bool AppPages::hasFactory(const QString &routeName) { return factories().contains(routeName); }
+
+QWidget *AppPages::build(const QString &location)
+{
+    const auto match = matchRoute(location);
+    if (!match)
+        return PlaceholderPage::notFound(location);
+    const auto it = factories().constFind(match->route->name);
+    if (it != factories().constEnd() && *it)
+        return (*it)(*match);
+    return new PlaceholderPage(translationsProvider().state().t(match->route->titleKey), match->location);
+}

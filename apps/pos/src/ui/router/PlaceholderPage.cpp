@@ -1,0 +1,50 @@
+#include "PlaceholderPage.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/router/AppRouter.h"
+#include "i18n/TextKeys.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, QWidget *parent)
+    : QWidget(parent), m_title(title)
+{
+    setObjectName(QStringLiteral("PlaceholderPage"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 24, 32, 24);
+    layout->setSpacing(12);
+
+    auto *top = new QHBoxLayout;
+    auto *back = new QPushButton(QStringLiteral("←"), this);
+    back->setObjectName(QStringLiteral("placeholderBack"));
+    back->setFlat(true);
+    back->setVisible(AppRouter::instance().canPop());
+    connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().pop(); });
+    top->addWidget(back);
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("placeholderTitle"));
+    QFont font = heading->font();
+    // The theme's font is set in pixels (its point size reads as -1).
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() * 2);
+    else
+        font.setPointSizeF(font.pointSizeF() * 2.0);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    top->addWidget(heading, 1);
+    layout->addLayout(top);
+
+    auto *where = new QLabel(location, this);
+    where->setProperty("secondary", true);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(where);
+    layout->addStretch(1);
+}
+
+PlaceholderPage *PlaceholderPage::notFound(const QString &location)
+{
+    return new PlaceholderPage(translationsProvider().state().t(tr::routeNotFound), location);
+}

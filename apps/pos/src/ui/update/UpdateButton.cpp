@@ -1,0 +1,402 @@
+#include "UpdateButton.h"
+
+#include "UpdateDialogParts.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppTheme.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
+#include "AppVersion.h"
+#include "core/update/CancellationToken.h"
+#include "core/update/UpdateError.h"
+#include "core/update/UpdateInstallerService.h"
+#include "core/update/UpdateNotifier.h"
+#include "i18n/TextKeys.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+namespace {
+
+constexpr int kDialogWidth = 380;
+const QString kLater = QStringLiteral("later");
+const QString kNow = QStringLiteral("now");
+
+QString tr_(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}
+
+QFont buttonFont(int pixelSize, int weight)
+{
+    QFont font = AppTheme::current().textTheme.labelLarge.font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+QPushButton *filledButton(const QString &text, char32_t icon, QWidget *parent)
+{
+    auto *button = new QPushButton(UpdateUi::icon(icon, Qt::white), text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 10px; padding: 0 16px; font-weight: 600; }")
+                              .arg(AppTheme::accent().name()));
+    return button;
+}
+
+QPushButton *textButton(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                                         " padding: 0 12px; font-weight: 600; }")
+                              .arg(color.name()));
+    return button;
+}
+
+QWidget *titleRow(char32_t icon, const QColor &color, const QString &text, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(UpdateUi::iconLabel(icon, color, 26, row));
+    auto *title = new QLabel(text, row);
+    title->setObjectName(QStringLiteral("title"));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    layout->addWidget(title, 1);
+    return row;
+}
+
+QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifier *notifier)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("updateNewVersionDialog"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(panel->objectName(), AppTheme::surface().name()));
+    panel->setMaximumWidth(kDialogWidth);
+    panel->setFixedWidth(kDialogWidth);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(14);
+    layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(), tr_(tr::catUpdateNewVersionTitle), panel));
+
+    auto *versions = new QHBoxLayout;
+    versions->setSpacing(16);
+    versions->addStretch();
+    versions->addWidget(new VersionChip(tr_(tr::catUpdateCurrent), u'v' + AppVersion::current(),
+                                        UpdateUi::slate(), false, panel));
+    versions->addWidget(UpdateUi::iconLabel(UpdateUi::kArrow, UpdateUi::slate(), 20, panel), 0, Qt::AlignVCenter);
+    versions->addWidget(new VersionChip(tr_(tr::catUpdateNew), u'v' + info.latest, AppTheme::accent(), true, panel));
+    versions->addStretch();
+    layout->addLayout(versions);
+
+    if (!info.releaseNotes.isEmpty()) {
+        auto *heading = new QLabel(tr_(tr::catUpdateInThisVersion), panel);
+        heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+        layout->addWidget(heading);
+        // As they stand: plain text, line breaks kept, nothing interpreted.
+        auto *notes = new QLabel(info.releaseNotes, panel);
+        notes->setObjectName(QStringLiteral("releaseNotes"));
+        notes->setTextFormat(Qt::PlainText);
+        notes->setWordWrap(true);
+        notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        notes->setStyleSheet(QStringLiteral("background: #F1F5F9; color: #334155; border-radius: 8px;"
+                                            " padding: 10px; font-size: 12px;"));
+        layout->addWidget(notes);
+    }
+
+    if (info.mandatory) {
+        auto *box = new QWidget(panel);
+        box->setObjectName(QStringLiteral("mandatoryBox"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#mandatoryBox { background: rgba(233,77,106,0.08);"
+                                          " border: 1px solid rgba(233,77,106,0.25); border-radius: 8px; }"));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, UpdateUi::danger(), 18, box));
+        auto *text = new QLabel(tr_(tr::catUpdateMandatory), box);
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;"
+                                           " border: none;")
+                                .arg(UpdateUi::danger().name()));
+        row->addWidget(text, 1);
+        layout->addWidget(box);
+    }
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    if (!info.mandatory) {
+        auto *later = textButton(tr_(tr::catUpdateLater), UpdateUi::slate(), panel);
+        later->setObjectName(QStringLiteral("later"));
+        QObject::connect(later, &QPushButton::clicked, &dialog, [&dialog, notifier = QPointer(notifier)] {
+            dialog.closeWith(kLater);
+            if (notifier)
+                notifier->dismiss();
+        });
+        actions->addWidget(later);
+    }
+    auto *now = filledButton(tr_(tr::catUpdateNow), UpdateUi::kDownload, panel);
+    now->setObjectName(QStringLiteral("updateNow"));
+    QObject::connect(now, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(kNow); });
+    actions->addWidget(now);
+    layout->addLayout(actions);
+    return panel;
+}
+
+QWidget *confirmationPanel(AppDialog &dialog)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("updateConfirmDialog"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(panel->objectName(), AppTheme::surface().name()));
+    panel->setFixedWidth(kDialogWidth);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(10);
+    layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(), tr_(tr::catUpdateWarnTitle), panel));
+    auto *body = new QLabel(tr_(tr::catUpdateWarnBody), panel);
+    body->setWordWrap(true);
+    body->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    layout->addWidget(body);
+    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletSynced), panel));
+    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletReopen), panel));
+    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletPrinter), panel));
+    auto *ready = new QLabel(tr_(tr::catUpdateReady), panel);
+    ready->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+    layout->addWidget(ready);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    auto *cancel = textButton(tr_(tr::commonCancel), UpdateUi::slate(), panel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(false); });
+    actions->addWidget(cancel);
+    auto *yes = filledButton(tr_(tr::catUpdateConfirmYes), UpdateUi::kCheck, panel);
+    yes->setObjectName(QStringLiteral("confirmYes"));
+    QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(true); });
+    actions->addWidget(yes);
+    layout->addLayout(actions);
+    return panel;
+}
+
+// One step of an update run: the installer's path, or why the step failed.
+struct UpdateStep {
+    QString installer;
+    std::optional<QString> failure;
+};
+
+// The run itself belongs to the installer service, not to the button: the
+// button only hears how each step ended, and only while it is there.
+QCoro::Task<UpdateStep> downloadInstaller(QString url, CancellationToken token,
+                                          UpdateInstallerService::Progress onProgress)
+{
+    UpdateStep step;
+    try {
+        step.installer = co_await UpdateInstallerService::instance().download(url, token, std::move(onProgress));
+    } catch (const UpdateError &error) {
+        step.failure = error.message();
+    } catch (const std::exception &error) {
+        step.failure = QString::fromUtf8(error.what());
+    }
+    co_return step;
+}
+
+QCoro::Task<UpdateStep> handOverTo(QString installer)
+{
+    UpdateStep step;
+    try {
+        co_await UpdateInstallerService::instance().runSilentAndExit(installer);
+    } catch (const UpdateError &error) {
+        step.failure = error.message();
+    } catch (const std::exception &error) {
+        step.failure = QString::fromUtf8(error.what());
+    }
+    co_return step;
+}
+
+} // namespace
+
+UpdateButton::UpdateButton(QWidget *parent, UpdateNotifier *notifier)
+    : QAbstractButton(parent), m_notifier(notifier ? notifier : &updateProvider())
+{
+    setObjectName(QStringLiteral("updateButton"));
+    setCursor(Qt::PointingHandCursor);
+    connect(m_notifier, &UpdateNotifier::changed, this, &UpdateButton::refresh);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &UpdateButton::refresh);
+    connect(this, &QAbstractButton::clicked, this, &UpdateButton::startDialogs);
+    refresh();
+}
+
+QString UpdateButton::offeredVersion() const
+{
+    return m_shown ? m_shown->latest : QString();
+}
+
+void UpdateButton::refresh()
+{
+    const std::optional<UpdateInfo> &state = m_notifier->state();
+    if (state && AppVersion::isNewer(state->latest))
+        m_shown = state;
+    else
+        m_shown.reset();
+    if (m_shown) {
+        setText(tr_(tr::catUpdateButton));
+        setToolTip(tr_(tr::catUpdateNewVersionTooltipPrefix) + m_shown->latest);
+    }
+    updateGeometry();
+    setVisible(m_shown.has_value());
+    update();
+}
+
+QSize UpdateButton::sizeHint() const
+{
+    const QFontMetrics label(buttonFont(13, 700));
+    const QFontMetrics chip(buttonFont(11, 700));
+    const int chipWidth = chip.horizontalAdvance(u'v' + offeredVersion()) + 12;
+    return {12 + 18 + 6 + label.horizontalAdvance(text()) + 8 + chipWidth + 12, 34};
+}
+
+void UpdateButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = UpdateUi::amber();
+    if (isDown())
+        fill = fill.darker(110);
+    else if (underMouse())
+        fill = fill.lighter(106);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(shape, fill);
+
+    const QColor ink(0x3D, 0x2A, 0x00);
+    qreal x = 12;
+    const QRectF iconRect(x, (height() - 18) / 2.0, 18, 18);
+    UpdateUi::icon(UpdateUi::kDownload, ink).paint(&painter, iconRect.toRect());
+    x += 18 + 6;
+
+    const QFont labelFont = buttonFont(13, 700);
+    painter.setFont(labelFont);
+    painter.setPen(ink);
+    const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(text());
+    painter.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    x += labelWidth + 8;
+
+    const QFont chipFont = buttonFont(11, 700);
+    const QString chipText = u'v' + offeredVersion();
+    const int chipWidth = QFontMetrics(chipFont).horizontalAdvance(chipText) + 12;
+    const QRectF chipRect(x, (height() - 18) / 2.0, chipWidth, 18);
+    QPainterPath chip;
+    chip.addRoundedRect(chipRect, 9, 9);
+    painter.fillPath(chip, QColor(255, 255, 255, 140));
+    painter.setFont(chipFont);
+    painter.drawText(chipRect, Qt::AlignCenter, chipText);
+}
+
+void UpdateButton::startDialogs()
+{
+    // One sequence at a time: the dialogs are modal, but a click queued before
+    // the first one opened must not start a second sequence.
+    if (!m_shown || m_dialogsOpen)
+        return;
+    m_dialogsOpen = true;
+    const UpdateInfo info = *m_shown;
+    UpdateNotifier *notifier = m_notifier;
+    auto builder = [info, notifier](AppDialog &dialog) { return newVersionPanel(dialog, info, notifier); };
+    auto chosen = [this, info](const std::optional<QVariant> &choice) {
+        if (choice && choice->toString() == kNow)
+            confirmAndUpdate(info);
+        else
+            m_dialogsOpen = false;
+    };
+    openAppDialog(builder, this, chosen, /*barrierDismissible=*/!info.mandatory);
+}
+
+void UpdateButton::confirmAndUpdate(const UpdateInfo &info)
+{
+    auto answered = [this, info](std::optional<bool> yes) {
+        // Cancelling leaves everything as it was, a mandatory update included.
+        if (yes.value_or(false))
+            runAutoUpdate(info);
+        else
+            m_dialogsOpen = false;
+    };
+    openAppDialogOf<bool>(confirmationPanel, this, answered, /*barrierDismissible=*/false);
+}
+
+void UpdateButton::runAutoUpdate(const UpdateInfo &info)
+{
+    CancellationToken token;
+    const QPointer<UpdateRunProgress> progress = new UpdateRunProgress(tr_(tr::catUpdatePhaseDownloading), this);
+    const QString cancelledReason = tr_(tr::catUpdateCancelledByUser);
+
+    auto builder = [progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
+        auto *panel = new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
+            token.cancel(cancelledReason);
+            dialog.closeWith(std::nullopt);
+        });
+        progress->setParent(panel); // lives exactly as long as the dialog that shows it
+        return panel;
+    };
+    // Its answer is not wanted: the dialog stays while the download runs.
+    const QPointer<AppDialog> progressDialog = openAppDialog(builder, this, {}, /*barrierDismissible=*/false);
+    // Should the button go away meanwhile, the run ends with it: nothing is
+    // installed, and no dialog is left that nobody can close.
+    connect(this, &QObject::destroyed, progressDialog, [token, cancelledReason, progressDialog]() mutable {
+        token.cancel(cancelledReason);
+        if (progressDialog)
+            progressDialog->closeWith(std::nullopt);
+    });
+
+    UpdateInstallerService::Progress onProgress = [progress](qint64 received, qint64 total) {
+        // Without a length (-1) the bar stays where it is.
+        if (progress && total > 0)
+            progress->setProgress(static_cast<double>(received) / static_cast<double>(total));
+    };
+    QCoro::connect(downloadInstaller(info.downloadUrl, token, std::move(onProgress)), this,
+                   [this, progressDialog, progress](const UpdateStep &step) {
+                       if (step.failure)
+                           endRun(step.failure, progressDialog);
+                       else
+                           install(step.installer, progressDialog, progress);
+                   });
+}
+
+void UpdateButton::install(const QString &installer, const QPointer<AppDialog> &progressDialog,
+                           const QPointer<UpdateRunProgress> &progress)
+{
+    if (progress) {
+        progress->setPhase(tr_(tr::catUpdatePhaseInstalling));
+        progress->setProgress(1.0);
+    }
+    QCoro::connect(handOverTo(installer), this, [this, progressDialog](const UpdateStep &step) {
+        endRun(step.failure, progressDialog);
+    });
+}
+
+void UpdateButton::endRun(const std::optional<QString> &failure, const QPointer<AppDialog> &progressDialog)
+{
+    m_dialogsOpen = false;
+    // Handed over: the program is ending, the dialog stays until it has.
+    if (!failure)
+        return;
+    if (progressDialog)
+        progressDialog->closeWith(std::nullopt);
+    // The update state stays as it is, so the button stays for another try.
+    TopToast::showSnack(this, SnackBar{tr_(tr::catUpdateFailedPrefix) + *failure, UpdateUi::danger(), std::nullopt,
+                                       std::chrono::milliseconds(5000)});
+}

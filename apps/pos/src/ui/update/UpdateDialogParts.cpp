@@ -1,0 +1,173 @@
+#include "UpdateDialogParts.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace UpdateUi {
+
+namespace {
+AppIcon glyph(char32_t codepoint)
+{
+    AppIcon icon;
+    icon.family = AppIcon::Family::material;
+    icon.form = AppIcon::Form::filled;
+    icon.codepoint = codepoint;
+    return icon;
+}
+}
+
+QLabel *iconLabel(char32_t codepoint, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(glyph(codepoint).pixmap(size, color, label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QIcon icon(char32_t codepoint, const QColor &color)
+{
+    return glyph(codepoint).icon(color);
+}
+
+} // namespace UpdateUi
+
+VersionChip::VersionChip(const QString &label, const QString &value, const QColor &color, bool emphasised,
+                         QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *caption = new QLabel(label, this);
+    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(UpdateUi::slate().name()));
+    auto *version = new QLabel(value, this);
+    version->setObjectName(QStringLiteral("versionValue"));
+    version->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                               .arg(color.name())
+                               .arg(emphasised ? 18 : 16)
+                               .arg(emphasised ? 800 : 600));
+    layout->addWidget(caption, 0, Qt::AlignHCenter);
+    layout->addWidget(version, 0, Qt::AlignHCenter);
+}
+
+BulletPoint::BulletPoint(const QString &text, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(8);
+    layout->addWidget(UpdateUi::iconLabel(UpdateUi::kCheck, AppTheme::accent(), 16, this), 0, Qt::AlignTop);
+    auto *label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    layout->addWidget(label, 1);
+}
+
+void UpdateRunProgress::setProgress(double progress)
+{
+    progress = std::clamp(progress, 0.0, 1.0);
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    emit changed();
+}
+
+void UpdateRunProgress::setPhase(const QString &phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    emit changed();
+}
+
+UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::function<void()> onCancel,
+                                           QWidget *parent)
+    : QWidget(parent), m_progress(progress)
+{
+    const Translations &t = translationsProvider().state();
+    const QColor accent = AppTheme::accent();
+    setFixedWidth(360);
+    setObjectName(QStringLiteral("updateProgressDialog"));
+    this->setAttribute(Qt::WA_StyledBackground);
+    this->setStyleSheet(this->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                          .arg(this->objectName(), AppTheme::surface().name()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(10);
+
+    auto *circle = new QLabel(this);
+    circle->setFixedSize(64, 64);
+    circle->setAlignment(Qt::AlignCenter);
+    QColor tint = accent;
+    tint.setAlphaF(0.12);
+    circle->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 32px;")
+                              .arg(tint.red())
+                              .arg(tint.green())
+                              .arg(tint.blue())
+                              .arg(tint.alphaF()));
+    auto *symbol = UpdateUi::iconLabel(UpdateUi::kCloudDownload, accent, 32, circle);
+    symbol->move(16, 16);
+    layout->addWidget(circle, 0, Qt::AlignHCenter);
+
+    auto *title = new QLabel(t.t(tr::catUpdateInProgress), this);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+
+    m_phase = new QLabel(this);
+    m_phase->setObjectName(QStringLiteral("phase"));
+    m_phase->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(UpdateUi::slate().name()));
+    layout->addWidget(m_phase, 0, Qt::AlignHCenter);
+
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(8);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
+                                        "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                             .arg(accent.name()));
+    layout->addWidget(m_bar);
+
+    m_percent = new QLabel(this);
+    m_percent->setObjectName(QStringLiteral("percent"));
+    m_percent->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+    layout->addWidget(m_percent, 0, Qt::AlignHCenter);
+
+    auto *hint = new QLabel(t.t(tr::catUpdateReopenHint), this);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-style: italic;")
+                            .arg(UpdateUi::slate().name()));
+    layout->addWidget(hint);
+
+    m_cancel = new QPushButton(t.t(tr::commonCancel), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setFlat(true);
+    connect(m_cancel, &QPushButton::clicked, this, [this, onCancel = std::move(onCancel)] {
+        if (m_progress->progress() < 1.0 && onCancel)
+            onCancel();
+    });
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
+
+    connect(progress, &UpdateRunProgress::changed, this, &UpdateProgressDialog::refresh);
+    refresh();
+}
+
+void UpdateProgressDialog::refresh()
+{
+    const double value = m_progress->progress();
+    m_phase->setText(m_progress->phase());
+    m_bar->setValue(static_cast<int>(std::lround(value * 1000)));
+    m_percent->setText(QString::number(std::lround(value * 100)) + u'%');
+    m_cancel->setEnabled(value < 1.0);
+}

@@ -1,0 +1,50 @@
+#include "ui/widgets/ConnectionBanner.h"
+#include "i18n/TextKeys.h"
+
+const QColor ConnectionBanner::kDanger(0xE9, 0x4D, 0x6A);
+const QColor ConnectionBanner::kPending(0xE8, 0x95, 0x00);
+const QColor ConnectionBanner::kSuccess(0x16, 0xA3, 0x4A);
+
+ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const Translations &t)
+{
+    switch (status) {
+    case ConnectionStatus::offline:
+        return {kDanger, Symbol::wifiOff, QStringLiteral("📡"),
+                n == 0 ? t.t(tr::catConnOfflineLocal)
+                       : t.t(tr::catConnOfflinePendingPrefix) + QString::number(n)
+                             + t.t(tr::catConnOfflinePendingSuffix)};
+    case ConnectionStatus::serverDown:
+        return {kDanger, Symbol::cloudOff, QStringLiteral("🔴"), t.t(tr::catConnServerDownLabel)};
+    case ConnectionStatus::online:
+        break;
+    }
+    if (n == 0)
+        return {kSuccess, Symbol::cloudDone, QStringLiteral("🟢"), t.t(tr::catConnOnlineSynced)};
+    return {kPending, Symbol::cloudSync, QStringLiteral("🟠"),
+            QString::number(n) + t.t(tr::catConnSyncPendingSuffix)};
+}
+
+QString ConnectionBanner::badgeText(int n)
+{
+    if (n <= 0)
+        return {};
+    return n >= 10 ? QStringLiteral("9+") : QString::number(n);
+}
+
+QString ConnectionBanner::titleFor(const QString &tag, const Translations &t)
+{
+    if (tag == QStringLiteral("🟢")) return t.t(tr::catConnTitleConnected);
+    if (tag == QStringLiteral("🟠")) return t.t(tr::catConnTitleSyncPending);
+    if (tag == QStringLiteral("🔴")) return t.t(tr::catConnTitleServerDown);
+    if (tag == QStringLiteral("📡")) return t.t(tr::catConnTitleOffline);
+    return t.t(tr::catConnStatusTitle);
+}
+
+QString ConnectionBanner::descriptionFor(const QString &tag, const Translations &t)
+{
+    if (tag == QStringLiteral("🟢")) return t.t(tr::catConnDescConnected);
+    if (tag == QStringLiteral("🟠")) return t.t(tr::catConnDescSyncPending);
+    if (tag == QStringLiteral("🔴")) return t.t(tr::catConnDescServerDown);
+    if (tag == QStringLiteral("📡")) return t.t(tr::catConnDescOffline);
+    return {};
+}

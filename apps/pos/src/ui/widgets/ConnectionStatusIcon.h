@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "core/sync/SyncStatusSource.h"
+#include "ui/widgets/ConnectionBanner.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QWidget>
+
+#include <optional>
+
+// The top bar's connection icon: the server state combined with the number of
+// operations still waiting to be sent; a click opens the details sheet.
+class ConnectionStatusIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectionStatusIcon(ConnectionStatusNotifier &notifier, QWidget *parent = nullptr);
+    // Over the program's notifier.
+    explicit ConnectionStatusIcon(QWidget *parent = nullptr);
+
+    const ConnectionBanner &banner() const { return m_banner; }
+    int waitingCount() const { return m_waiting; }
+    QString badgeText() const { return ConnectionBanner::badgeText(m_waiting); }
+
+    // The details sheet with the values of this moment.
+    QDialog *openDetails();
+
+    QSize sizeHint() const override { return {36, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void onSync(const SyncProgress &progress);
+    void rebuild();
+
+    ConnectionStatusNotifier &m_notifier;
+    ConnectionBanner m_banner;
+    int m_waiting = 0;
+    std::optional<QDateTime> m_lastSyncAt;
+};
+
+// The modal sheet: a snapshot of the state, the waiting count and the last
+// sync, with recheck and sync-now buttons.
+class ConnectionDetailsSheet : public QDialog {
+    Q_OBJECT
+public:
+    ConnectionDetailsSheet(ConnectionStatusNotifier &notifier, const ConnectionBanner &banner, int waiting,
+                           std::optional<QDateTime> lastSyncAt, const Translations &t, QWidget *parent = nullptr);
+
+private:
+    void recheck();
+    void syncNow();
+
+    ConnectionStatusNotifier &m_notifier;
+};

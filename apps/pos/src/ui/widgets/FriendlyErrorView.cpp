@@ -1,0 +1,106 @@
+#include "ui/widgets/FriendlyErrorView.h"
+
+#include "core/api/ApiException.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QColor toneColor(FriendlyTone tone)
+{
+    switch (tone) {
+    case FriendlyTone::warning: return QColor(0xF5, 0x9E, 0x0B);
+    case FriendlyTone::info: return QColor(0x25, 0x63, 0xEB); // the palette's action blue
+    case FriendlyTone::danger: return QColor(0xE9, 0x4D, 0x6A);
+    case FriendlyTone::neutral: return QColor(0x88, 0x88, 0x88);
+    }
+    return {};
+}
+
+QString glyph(FriendlyIcon icon)
+{
+    switch (icon) {
+    case FriendlyIcon::errorCircle: return QStringLiteral("!");
+    case FriendlyIcon::clock: return QStringLiteral("◷");
+    case FriendlyIcon::padlock: return QStringLiteral("🔒");
+    case FriendlyIcon::circularArrow: return QStringLiteral("⟳");
+    case FriendlyIcon::wifiOff: return QStringLiteral("⚠");
+    case FriendlyIcon::inboxTray: return QStringLiteral("☐");
+    case FriendlyIcon::cloudOff: return QStringLiteral("☁");
+    }
+    return {};
+}
+
+// Copies the failure so the view can describe it again in another language.
+std::exception_ptr keep(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const ApiException *>(&error))
+        return std::make_exception_ptr(*api);
+    if (const auto *socket = dynamic_cast<const NetworkSocketError *>(&error))
+        return std::make_exception_ptr(*socket);
+    if (const auto *format = dynamic_cast<const DataFormatError *>(&error))
+        return std::make_exception_ptr(*format);
+    return std::make_exception_ptr(std::runtime_error(error.what()));
+}
+} // namespace
+
+FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<void()> retry, QWidget *parent)
+    : QWidget(parent)
+    , m_error(keep(error))
+    , m_retry(std::move(retry))
+    , m_record(describeError(error, translationsProvider().state()))
+{
+    auto *column = new QVBoxLayout(this);
+    column->addStretch();
+    m_icon = new QLabel;
+    m_icon->setFixedSize(64, 64);
+    m_icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(QStringLiteral("font-weight:600;color:#333333;font-size:16px;"));
+    column->addWidget(m_title);
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color:#888888;font-size:13px;"));
+    column->addWidget(m_message);
+    m_retryButton = new QPushButton;
+    m_retryButton->setObjectName(QStringLiteral("retry"));
+    m_retryButton->setStyleSheet(QStringLiteral("color:#0D9BAA;border:1px solid #0D9BAA;padding:6px 14px;"));
+    column->addWidget(m_retryButton, 0, Qt::AlignHCenter);
+    column->addStretch();
+    connect(m_retryButton, &QPushButton::clicked, this, [this] {
+        if (m_retry)
+            m_retry();
+    });
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &FriendlyErrorView::rebuild);
+    rebuild();
+}
+
+void FriendlyErrorView::rebuild()
+{
+    try {
+        std::rethrow_exception(m_error);
+    } catch (const std::exception &error) {
+        m_record = describeError(error, translationsProvider().state());
+    }
+    const QColor color = toneColor(m_record.tone);
+    QColor disc = color;
+    disc.setAlphaF(0.12f);
+    m_icon->setText(glyph(m_record.icon));
+    m_icon->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:32px;font-size:28px;")
+                              .arg(color.name(), disc.name(QColor::HexArgb)));
+    m_title->setText(m_record.title);
+    m_message->setText(m_record.message);
+    m_message->setVisible(!m_record.message.isEmpty());
+    m_retryButton->setText(QStringLiteral("⟳ ") + translationsProvider().state().t(tr::errRetry));
+    m_retryButton->setVisible(m_record.retry);
+    m_retryButton->setEnabled(static_cast<bool>(m_retry));
+}
