@@ -13,7 +13,8 @@
 // inside such a session and get the operating system's store there.
 namespace {
 
-class TerminalServicesEnvironment : public ::testing::Environment {
+class TerminalServicesEnvironment : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -31,6 +32,6 @@ private:
 
 // GoogleTest owns the environment and runs it inside RUN_ALL_TESTS.
 [[maybe_unused]] ::testing::Environment *const g_environment =
-    ::testing::AddGlobalTestEnvironment(new TerminalServicesEnvironment);
+        ::testing::AddGlobalTestEnvironment(new TerminalServicesEnvironment);
 
 } // namespace

@@ -5,7 +5,8 @@
 
 // Version comparison shared by both programs. Each program links its own
 // definition of current() (the terminal "2.8.0", the kitchen display its own).
-class AppVersion {
+class AppVersion
+{
 public:
     static QString current();
 

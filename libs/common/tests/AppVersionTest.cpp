@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
-QString AppVersion::current() { return QStringLiteral("2.8.0"); }
+QString AppVersion::current()
+{
+    return QStringLiteral("2.8.0");
+}
 
 TEST(AppVersion, ToIntReadsPiecesAndDefaultsToZero)
 {
-    const struct { const char *text; qint64 expected; } cases[] = {
-        {"2.8.0", 2008000},
-        {"1.5.83", 1005083},
-        {"3", 3000000},
-        {"2.10", 2010000},
-        {"2.8.0.99", 2008000},
-        {"2.x.1", 2000001},
-        {"", 0},
-        {"beta", 0},
+    const struct
+    {
+        const char *text;
+        qint64 expected;
+    } cases[] = {
+            {"2.8.0", 2008000},    {"1.5.83", 1005083}, {"3", 3000000}, {"2.10", 2010000},
+            {"2.8.0.99", 2008000}, {"2.x.1", 2000001},  {"", 0},        {"beta", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AppVersion::toInt(QString::fromUtf8(c.text)), c.expected) << c.text;

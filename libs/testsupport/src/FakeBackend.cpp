@@ -34,7 +34,8 @@ FakeResponse FakeResponse::json(int status, const QJsonValue &value, int delayMs
     else if (value.isArray())
         response.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     else if (!value.isUndefined() && !value.isNull())
-        response.body = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        response.body =
+                QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     response.delayMs = delayMs;
     return response;
 }
@@ -106,8 +107,9 @@ bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 
     const Route *route = findRoute(recorded);
     const FakeResponse response = route
-        ? route->handler(recorded)
-        : FakeResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no route")}});
+            ? route->handler(recorded)
+            : FakeResponse::json(
+                    404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no route")}});
 
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     QPointer<QTcpSocket> guard(socket);

@@ -14,9 +14,10 @@
 #include <functional>
 
 // One request as the fake back end received it.
-struct RecordedRequest {
-    QByteArray method;               // "GET", "POST", ...
-    QString path;                    // without the query
+struct RecordedRequest
+{
+    QByteArray method; // "GET", "POST", ...
+    QString path;      // without the query
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
@@ -26,12 +27,13 @@ struct RecordedRequest {
 };
 
 // What the fake back end answers to one request.
-struct FakeResponse {
+struct FakeResponse
+{
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int delayMs = 0;      // answer only after this long (time-out tests)
-    bool hangUp = false;  // close the connection without answering
+    int delayMs = 0;     // answer only after this long (time-out tests)
+    bool hangUp = false; // close the connection without answering
 
     static FakeResponse json(int status, const QJsonValue &value, int delayMs = 0);
 };
@@ -39,7 +41,8 @@ struct FakeResponse {
 // An HTTP server on 127.0.0.1 with a free port that answers from a route table
 // filled by the test and records every request it receives. Unrouted requests
 // get 404 with {"message":"no route"}.
-class FakeBackend : public QAbstractHttpServer {
+class FakeBackend : public QAbstractHttpServer
+{
     Q_OBJECT
 public:
     using Handler = std::function<FakeResponse(const RecordedRequest &)>;
@@ -53,8 +56,8 @@ public:
     // for the same method and path replaces the earlier one.
     void on(const QByteArray &method, const QString &path, Handler handler);
     void on(const QByteArray &method, const QString &path, FakeResponse response);
-    void onJson(const QByteArray &method, const QString &path, int status,
-                const QJsonValue &body, int delayMs = 0);
+    void onJson(const QByteArray &method, const QString &path, int status, const QJsonValue &body,
+                int delayMs = 0);
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
@@ -69,7 +72,8 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    struct Route {
+    struct Route
+    {
         QByteArray method;
         QString path;
         Handler handler;

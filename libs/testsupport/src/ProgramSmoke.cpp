@@ -13,17 +13,18 @@ namespace {
 
 // The inner shell writes its own pid and then becomes the program, so the pid
 // in the file is the program's: SIGTERM goes to it, not to dbus-run-session.
-const char *const kSessionScript =
-    "printf 'velmora-smoke' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null || exit 90\n"
-    "echo $$ > \"$VELMORA_SMOKE_PID_FILE\"\n"
-    "exec \"$@\"\n";
+const char *const kSessionScript = "printf 'velmora-smoke' | gnome-keyring-daemon --unlock "
+                                   "--components=secrets --daemonize >/dev/null || exit 90\n"
+                                   "echo $$ > \"$VELMORA_SMOKE_PID_FILE\"\n"
+                                   "exec \"$@\"\n";
 
 QStringList crashLogs(const QString &home)
 {
     return QDir(home + QStringLiteral("/Documents/Velmora-Crashes")).entryList(QDir::Files);
 }
 
-void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptions &options, int run)
+void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptions &options,
+             int run)
 {
     const QString pidFile = home + QStringLiteral("/.smoke-pid");
     QFile::remove(pidFile);
@@ -43,8 +44,8 @@ void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptio
     session.setProcessEnvironment(env);
     session.setProcessChannelMode(QProcess::MergedChannels);
     session.start(QStringLiteral("dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kSessionScript),
-                   QStringLiteral("sh"), binary});
+                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QLatin1String(kSessionScript), QStringLiteral("sh"), binary});
     ASSERT_TRUE(session.waitForStarted(10000)) << qPrintable(session.errorString());
 
     // Wait in small steps so an early crash is reported at once.
@@ -53,8 +54,8 @@ void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptio
             break;
     }
     ASSERT_EQ(session.state(), QProcess::Running)
-        << "start " << run << " exited early with code " << session.exitCode() << ":\n"
-        << session.readAll().toStdString();
+            << "start " << run << " exited early with code " << session.exitCode() << ":\n"
+            << session.readAll().toStdString();
 
     QFile pid(pidFile);
     ASSERT_TRUE(pid.open(QIODevice::ReadOnly)) << "the session wrote no pid";
@@ -72,7 +73,8 @@ void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptio
     ASSERT_TRUE(finished) << "start " << run << " did not stop within 20 s of SIGTERM:\n" << output;
     EXPECT_EQ(session.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(session.exitCode(), 0) << "start " << run << ":\n" << output;
-    EXPECT_EQ(crashLogs(home), QStringList()) << "start " << run << " wrote a crash log:\n" << output;
+    EXPECT_EQ(crashLogs(home), QStringList()) << "start " << run << " wrote a crash log:\n"
+                                              << output;
 }
 
 } // namespace
@@ -80,7 +82,8 @@ void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptio
 void expectStartsAndStopsCleanly(const QString &binary, const ProgramSmokeOptions &options)
 {
     for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool << " is not installed";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                << tool << " is not installed";
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-struct ProgramSmokeOptions {
+struct ProgramSmokeOptions
+{
     int aliveMs = 3000;
     // Starts on one home, one after the other: the first start makes the
     // device's first writes, the later ones start on what it left.

@@ -13,7 +13,7 @@
 // catches, so the wait always ends.
 
 namespace testsupport_detail {
-template <typename T>
+template<typename T>
 QCoro::Task<> awaitInto(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error)
 {
     try {
@@ -35,7 +35,7 @@ inline QCoro::Task<> awaitInto(QCoro::Task<> task, std::exception_ptr *error)
 
 // Runs a task to its end and gives its result, or throws its exception here,
 // in the test's own frame (so EXPECT_THROW and try/catch work on it).
-template <typename T>
+template<typename T>
 T waitOrThrow(QCoro::Task<T> task)
 {
     std::exception_ptr error;
@@ -53,7 +53,7 @@ T waitOrThrow(QCoro::Task<T> task)
 }
 
 // Runs a task to its end and gives its failure (null when it succeeded).
-template <typename T>
+template<typename T>
 std::exception_ptr waitForFailure(QCoro::Task<T> task)
 {
     try {

@@ -8,7 +8,8 @@
 // A fresh home folder for one test: HOME points at an empty temporary folder
 // with an empty "Documents" inside, and the preference store (QSettings) is
 // cleared, so files written by one test are never seen by the next.
-class TempHomeTest : public ::testing::Test {
+class TempHomeTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -15,7 +15,10 @@
 
 namespace {
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 void commitThroughAppDatabase(benchmark::State &state)
 {
@@ -25,14 +28,18 @@ void commitThroughAppDatabase(benchmark::State &state)
     for (auto _ : state) {
         const QString orderId = newId();
         QCoro::waitFor(db.transaction([&db, orderId](Session &s) {
-            db.orders().insert(s, OrdersCompanion::insert(orderId, "tenant", "DINE_IN",
-                                                          {.subtotal = 25.0, .totalAmount = 25.0}));
+            db.orders().insert(s,
+                               OrdersCompanion::insert(orderId, "tenant", "DINE_IN",
+                                                       {.subtotal = 25.0, .totalAmount = 25.0}));
             for (int i = 0; i < 5; ++i) {
                 const QString itemId = newId();
-                db.orderItems().insert(s, OrderItemsCompanion::insert(itemId, orderId, "product", "Tea", 1, 5, 5,
-                                                                      {.clientItemId = itemId}));
+                db.orderItems().insert(s,
+                                       OrderItemsCompanion::insert(itemId, orderId, "product",
+                                                                   "Tea", 1, 5, 5,
+                                                                   {.clientItemId = itemId}));
             }
-            db.syncQueue().insert(s, SyncQueueCompanion::insert(orderId, "order", "create", "{\"id\":1}"));
+            db.syncQueue().insert(
+                    s, SyncQueueCompanion::insert(orderId, "order", "create", "{\"id\":1}"));
         }));
     }
 }
@@ -56,16 +63,20 @@ void commitThroughBareSqlite(benchmark::State &state)
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     sqlite3_stmt *order = nullptr, *item = nullptr, *entry = nullptr;
+    sqlite3_prepare_v2(
+            db,
+            "INSERT INTO \"orders\" (\"id\", \"tenant_id\", \"order_type\", \"subtotal\", "
+            "\"total_amount\") VALUES (?, ?, ?, ?, ?)",
+            -1, &order, nullptr);
     sqlite3_prepare_v2(db,
-                       "INSERT INTO \"orders\" (\"id\", \"tenant_id\", \"order_type\", \"subtotal\", "
-                       "\"total_amount\") VALUES (?, ?, ?, ?, ?)",
-                       -1, &order, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO \"order_items\" (\"id\", \"client_item_id\", \"order_id\", \"product_id\", "
-                       "\"product_name\", \"quantity\", \"unit_price\", \"total_amount\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       "INSERT INTO \"order_items\" (\"id\", \"client_item_id\", \"order_id\", "
+                       "\"product_id\", "
+                       "\"product_name\", \"quantity\", \"unit_price\", \"total_amount\") VALUES "
+                       "(?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &item, nullptr);
     sqlite3_prepare_v2(db,
-                       "INSERT INTO \"sync_queue\" (\"client_id\", \"entity_type\", \"operation\", \"payload\") "
+                       "INSERT INTO \"sync_queue\" (\"client_id\", \"entity_type\", \"operation\", "
+                       "\"payload\") "
                        "VALUES (?, ?, ?, ?)",
                        -1, &entry, nullptr);
     for (auto _ : state) {

@@ -18,7 +18,8 @@ ReceiptInput thirtyLineReceipt()
         line.quantity = (i % 3) + 1;
         line.totalAmount = 4.5 * line.quantity;
         if (i % 2 == 0)
-            line.modifiersJson = QStringLiteral(R"([{"name":"Acılı sous","price":1.5},{"name":"Soğansız","price":0}])");
+            line.modifiersJson = QStringLiteral(
+                    R"([{"name":"Acılı sous","price":1.5},{"name":"Soğansız","price":0}])");
         if (i % 5 == 0)
             line.notes = QStringLiteral("Az duzlu");
         in.order.subtotal += line.totalAmount;

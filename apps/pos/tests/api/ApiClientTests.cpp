@@ -18,13 +18,15 @@
 
 namespace {
 
-class ApiClientTest : public TempHomeTest {
+class ApiClientTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
         AppSecureStorage::useInMemoryBackendForTests();
-        client = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        client = std::make_unique<ApiClient>(backend.baseUrl().toString()
+                                             + QStringLiteral("/api/v1"));
     }
 
     void store(const QString &key, const QString &value)
@@ -60,35 +62,44 @@ protected:
 TEST(ApiBaseTest, NormalisesTheConfiguredAddress)
 {
     const QString fallback = QStringLiteral("https://fallback.example/api/v1");
-    const struct {
+    const struct
+    {
         const char *configured;
         const char *expected;
     } cases[] = {
-        {"https://srv.example/", "https://srv.example/api/v1"},
-        {"  https://srv.example  ", "https://srv.example/api/v1"},
-        {"https://srv.example/api/v2/", "https://srv.example/api/v2"},
-        {"https://srv.example/api/v12///", "https://srv.example/api/v12"},
-        {"https://srv.example/api/v1", "https://srv.example/api/v1"},
-        {"https://srv.example/api/v", "https://srv.example/api/v/api/v1"},
-        {" /// ", "https://fallback.example/api/v1"},
-        {"\t//\n", "https://fallback.example/api/v1"},
-        {"", "https://fallback.example/api/v1"},
+            {"https://srv.example/", "https://srv.example/api/v1"},
+            {"  https://srv.example  ", "https://srv.example/api/v1"},
+            {"https://srv.example/api/v2/", "https://srv.example/api/v2"},
+            {"https://srv.example/api/v12///", "https://srv.example/api/v12"},
+            {"https://srv.example/api/v1", "https://srv.example/api/v1"},
+            {"https://srv.example/api/v", "https://srv.example/api/v/api/v1"},
+            {" /// ", "https://fallback.example/api/v1"},
+            {"\t//\n", "https://fallback.example/api/v1"},
+            {"", "https://fallback.example/api/v1"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(normalizeApiBase(QString::fromUtf8(c.configured), fallback), QString::fromUtf8(c.expected))
-            << c.configured;
+        EXPECT_EQ(normalizeApiBase(QString::fromUtf8(c.configured), fallback),
+                  QString::fromUtf8(c.expected))
+                << c.configured;
 }
 
 TEST(ApiBaseTest, RequestsGoOnlyOverHttpsOrToThisMachine)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"https://srv.example/api/v1", true},       {"HTTPS://srv.example/api/v1", true},
-        {"http://127.0.0.1:8080/api/v1", true},     {"http://127.8.9.10/api/v1", true},
-        {"http://localhost/api/v1", true},          {"http://LocalHost:3000/api/v1", true},
-        {"http://[::1]:9/api/v1", true},            {"http://srv.example/api/v1", false},
-        {"http://192.168.1.10/api/v1", false},      {"http://127.0.0.1.evil.example/api/v1", false},
-        {"http://localhost.evil.example/api/v1", false}, {"http://[::2]/api/v1", false},
-        {"ftp://srv.example/api/v1", false},        {"srv.example/api/v1", false},
+            {"https://srv.example/api/v1", true},
+            {"HTTPS://srv.example/api/v1", true},
+            {"http://127.0.0.1:8080/api/v1", true},
+            {"http://127.8.9.10/api/v1", true},
+            {"http://localhost/api/v1", true},
+            {"http://LocalHost:3000/api/v1", true},
+            {"http://[::1]:9/api/v1", true},
+            {"http://srv.example/api/v1", false},
+            {"http://192.168.1.10/api/v1", false},
+            {"http://127.0.0.1.evil.example/api/v1", false},
+            {"http://localhost.evil.example/api/v1", false},
+            {"http://[::2]/api/v1", false},
+            {"ftp://srv.example/api/v1", false},
+            {"srv.example/api/v1", false},
     };
     for (const auto &[address, allowed] : cases)
         EXPECT_EQ(maySendTo(QUrl(QString::fromLatin1(address))), allowed) << address;
@@ -113,7 +124,8 @@ TEST_F(ApiClientTest, AddsTokenAndTenantExceptOnOpenPaths)
     EXPECT_EQ(orders.header("Authorization"), "Bearer tok");
     EXPECT_EQ(orders.header("X-Tenant-Id"), "t-42");
     EXPECT_EQ(orders.header("Content-Type"), "application/json");
-    for (const char *open : {"/api/v1/health/live", "/api/v1/auth/login", "/api/v1/auth/register"}) {
+    for (const char *open :
+         {"/api/v1/health/live", "/api/v1/auth/login", "/api/v1/auth/register"}) {
         const auto request = backend.requestsTo(open).value(0);
         EXPECT_TRUE(request.header("Authorization").isEmpty()) << open;
         EXPECT_TRUE(request.header("X-Tenant-Id").isEmpty()) << open;
@@ -138,10 +150,11 @@ TEST_F(ApiClientTest, ConcurrentUnauthorisedCallsShareOneRefreshAndAreEachRepeat
     store("tenant_id", "t-1");
     backend.on("GET", "/api/v1/orders", [](const RecordedRequest &r) {
         return r.header("Authorization") == "Bearer new"
-            ? FakeResponse::json(200, QJsonObject{{"id", r.query.queryItemValue("n")}})
-            : FakeResponse::json(401, QJsonObject{{"message", "expired"}});
+                ? FakeResponse::json(200, QJsonObject{{"id", r.query.queryItemValue("n")}})
+                : FakeResponse::json(401, QJsonObject{{"message", "expired"}});
     });
-    backend.on("POST", "/api/v1/auth/refresh", FakeResponse::json(200, tokens("new", "r-new"), 150));
+    backend.on("POST", "/api/v1/auth/refresh",
+               FakeResponse::json(200, tokens("new", "r-new"), 150));
 
     std::vector<QCoro::Task<QJsonValue>> calls;
     for (int n = 0; n < 3; ++n)
@@ -150,7 +163,12 @@ TEST_F(ApiClientTest, ConcurrentUnauthorisedCallsShareOneRefreshAndAreEachRepeat
         EXPECT_EQ(QCoro::waitFor(calls[n]).toObject().value("id").toString(), QString::number(n));
 
     EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/refresh"), 1);
-    EXPECT_EQ(backend.requestsTo("/api/v1/auth/refresh").value(0).json().value("refreshToken").toString(), "r-old");
+    EXPECT_EQ(backend.requestsTo("/api/v1/auth/refresh")
+                      .value(0)
+                      .json()
+                      .value("refreshToken")
+                      .toString(),
+              "r-old");
     int repeated = 0;
     for (const auto &r : backend.requestsTo("/api/v1/orders"))
         if (r.header("Authorization") == "Bearer new") {
@@ -176,7 +194,8 @@ TEST_F(ApiClientTest, RefusedRefreshDeletesBothTokensAndPassesTheFirstFailureOn)
         backend.onJson("POST", "/api/v1/auth/refresh", refusal, QJsonObject{});
         const ApiException failure = failureOf(client->get("/orders"));
         EXPECT_EQ(failure.status(), 401) << refusal;
-        EXPECT_EQ(failure.extra().value("friendlyMessage").toString(), "🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
+        EXPECT_EQ(failure.extra().value("friendlyMessage").toString(),
+                  "🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
         EXPECT_FALSE(stored("access_token").has_value()) << refusal;
         EXPECT_FALSE(stored("refresh_token").has_value()) << refusal;
     }
@@ -185,8 +204,9 @@ TEST_F(ApiClientTest, RefusedRefreshDeletesBothTokensAndPassesTheFirstFailureOn)
 TEST_F(ApiClientTest, RefreshThatFailsOtherwiseKeepsTheTokens)
 {
     const FakeResponse failures[] = {
-        FakeResponse::json(500, QJsonObject{}),
-        FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"accessToken", "only-one"}}}}),
+            FakeResponse::json(500, QJsonObject{}),
+            FakeResponse::json(200,
+                               QJsonObject{{"data", QJsonObject{{"accessToken", "only-one"}}}}),
     };
     for (const FakeResponse &refreshAnswer : failures) {
         store("access_token", "old");
@@ -204,8 +224,9 @@ TEST_F(ApiClientTest, FailedRepeatPassesTheFirstFailureOn)
     store("access_token", "old");
     store("refresh_token", "r-old");
     backend.on("GET", "/api/v1/orders", [](const RecordedRequest &r) {
-        return r.header("Authorization") == "Bearer new" ? FakeResponse::json(500, QJsonObject{{"message", "boom"}})
-                                                         : FakeResponse::json(401, QJsonObject{{"message", "expired"}});
+        return r.header("Authorization") == "Bearer new"
+                ? FakeResponse::json(500, QJsonObject{{"message", "boom"}})
+                : FakeResponse::json(401, QJsonObject{{"message", "expired"}});
     });
     backend.onJson("POST", "/api/v1/auth/refresh", 200, tokens("new", "r-new"));
     const ApiException failure = failureOf(client->get("/orders"));
@@ -224,7 +245,8 @@ TEST_F(ApiClientTest, UnauthorisedWithoutRefreshTokenOrFromRefreshItselfIsNotRef
 
     store("refresh_token", "r");
     backend.onJson("POST", "/api/v1/auth/refresh", 401, QJsonObject{});
-    EXPECT_EQ(failureOf(client->post("/auth/refresh", QJsonObject{{"refreshToken", "x"}})).status(), 401);
+    EXPECT_EQ(failureOf(client->post("/auth/refresh", QJsonObject{{"refreshToken", "x"}})).status(),
+              401);
     EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/refresh"), 1);
     EXPECT_EQ(stored("refresh_token"), "r");
 }
@@ -236,14 +258,17 @@ TEST_F(ApiClientTest, RefusedSignInIsNeverRefreshedNorSentAgain)
     store("access_token", "old");
     store("refresh_token", "r-old");
     backend.onJson("POST", "/api/v1/auth/refresh", 200, tokens("new", "r-new"));
-    const struct {
+    const struct
+    {
         const char *name;
         QString path;
         QJsonObject body;
     } cases[] = {
-        {"PIN", "/auth/login", {{"pin", "9999"}, {"tenantSlug", "nergiz"}}},
-        {"password", "/auth/login", {{"brandSlug", "nergiz"}, {"email", "a@b.az"}, {"password", "wrong"}}},
-        {"registration", "/auth/register", {{"email", "a@b.az"}, {"password", "wrong"}}},
+            {"PIN", "/auth/login", {{"pin", "9999"}, {"tenantSlug", "nergiz"}}},
+            {"password",
+             "/auth/login",
+             {{"brandSlug", "nergiz"}, {"email", "a@b.az"}, {"password", "wrong"}}},
+            {"registration", "/auth/register", {{"email", "a@b.az"}, {"password", "wrong"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +292,8 @@ TEST_F(ApiClientTest, NothingIsSentInClearToAnotherMachine)
     {
         // The address does lead to the fake back end: a bare client's request arrives.
         QNetworkAccessManager bare;
-        std::unique_ptr<QNetworkReply> reply(bare.get(QNetworkRequest(QUrl(server + "/api/v1/probe"))));
+        std::unique_ptr<QNetworkReply> reply(
+                bare.get(QNetworkRequest(QUrl(server + "/api/v1/probe"))));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         ASSERT_TRUE(finished.wait(5000));
         ASSERT_EQ(backend.countOf("GET", "/api/v1/probe"), 1);
@@ -276,9 +302,12 @@ TEST_F(ApiClientTest, NothingIsSentInClearToAnotherMachine)
 
     ApiClient insecure(server + QStringLiteral("/api/v1"));
     const ApiException pin = failureOf(insecure.post("/auth/login", QJsonObject{{"pin", "2468"}}));
-    const ApiException password = failureOf(insecure.post(
-        "/auth/login", QJsonObject{{"brandSlug", "deniz"}, {"email", "owner@deniz.az"}, {"password", "s3cret"}}));
-    const ApiException refresh = failureOf(insecure.post("/auth/refresh", QJsonObject{{"refreshToken", "r-tok"}}));
+    const ApiException password = failureOf(insecure.post("/auth/login",
+                                                          QJsonObject{{"brandSlug", "deniz"},
+                                                                      {"email", "owner@deniz.az"},
+                                                                      {"password", "s3cret"}}));
+    const ApiException refresh =
+            failureOf(insecure.post("/auth/refresh", QJsonObject{{"refreshToken", "r-tok"}}));
     const ApiException data = failureOf(insecure.get("/orders", {}, ApiRequestOptions::silent()));
     EXPECT_TRUE(backend.requests().isEmpty()) << "a request reached the network";
 
@@ -295,7 +324,9 @@ TEST_F(ApiClientTest, NothingIsSentInClearToAnotherMachine)
     // The diagnostics log says why.
     bool logged = false;
     for (const DiagEntry &entry : DiagnosticsLog::instance().entries())
-        logged = logged || (entry.category == "network" && entry.details.value_or(QString()).contains(server));
+        logged = logged
+                || (entry.category == "network"
+                    && entry.details.value_or(QString()).contains(server));
     EXPECT_TRUE(logged);
     // The stored tokens are left as they were.
     EXPECT_EQ(stored("access_token"), "tok");
@@ -310,11 +341,16 @@ TEST_F(ApiClientTest, PlainHttpToThisMachineStillWorks)
     for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
         backend.clearRequests();
         ApiClient local(QStringLiteral("http://%1:%2/api/v1").arg(host).arg(backend.port()));
-        EXPECT_EQ(QCoro::waitFor(local.post("/auth/login", QJsonObject{{"pin", "2468"}})).toObject().value("ok"), true)
-            << host.toStdString();
+        EXPECT_EQ(QCoro::waitFor(local.post("/auth/login", QJsonObject{{"pin", "2468"}}))
+                          .toObject()
+                          .value("ok"),
+                  true)
+                << host.toStdString();
         QCoro::waitFor(local.get("/orders"));
-        EXPECT_EQ(backend.requestsTo("/api/v1/auth/login").value(0).json().value("pin").toString(), "2468");
-        EXPECT_EQ(backend.requestsTo("/api/v1/orders").value(0).header("Authorization"), "Bearer tok");
+        EXPECT_EQ(backend.requestsTo("/api/v1/auth/login").value(0).json().value("pin").toString(),
+                  "2468");
+        EXPECT_EQ(backend.requestsTo("/api/v1/orders").value(0).header("Authorization"),
+                  "Bearer tok");
     }
 }
 
@@ -338,7 +374,8 @@ TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)
     EXPECT_EQ(failureOf(client->get("/slow")).kind(), ApiErrorKind::receiveTimeout);
 
     // An error status with its decoded body; a text answer stays text.
-    backend.onJson("POST", "/api/v1/orders", 409, QJsonObject{{"error", QJsonObject{{"message", "taken"}}}});
+    backend.onJson("POST", "/api/v1/orders", 409,
+                   QJsonObject{{"error", QJsonObject{{"message", "taken"}}}});
     const ApiException conflict = failureOf(client->post("/orders", QJsonObject{{"a", 1}}));
     EXPECT_EQ(conflict.kind(), ApiErrorKind::badResponse);
     EXPECT_EQ(conflict.extra().value("friendlyMessage").toString(), "taken");

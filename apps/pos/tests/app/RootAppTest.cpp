@@ -16,28 +16,45 @@ namespace {
 
 QStringList g_calls;
 
-class RecSocket : public PosSocketServiceInterface {
+class RecSocket : public PosSocketServiceInterface
+{
 public:
-    QCoro::Task<> connect() override { g_calls << "socket.connect"; co_return; }
+    QCoro::Task<> connect() override
+    {
+        g_calls << "socket.connect";
+        co_return;
+    }
     void disconnect() override { g_calls << "socket.disconnect"; }
 };
-class RecPrintJobs : public PrintJobsClientInterface {
+class RecPrintJobs : public PrintJobsClientInterface
+{
 public:
     void start(std::function<QObject *()>) override { g_calls << "printJobs.start"; }
     void stop() override { g_calls << "printJobs.stop"; }
 };
-class RecSync : public SyncServiceInterface {
+class RecSync : public SyncServiceInterface
+{
 public:
     QCoro::Task<> start() override { co_return; }
     QCoro::Task<QString> getDeviceId() override { co_return QString(); }
-    QCoro::Task<> syncNow() override { g_calls << "sync.syncNow"; co_return; }
+    QCoro::Task<> syncNow() override
+    {
+        g_calls << "sync.syncNow";
+        co_return;
+    }
 };
-class RecLowStock : public LowStockInterface {
+class RecLowStock : public LowStockInterface
+{
 public:
-    QCoro::Task<> refreshFromServer() override { g_calls << "lowStock.refresh"; co_return; }
+    QCoro::Task<> refreshFromServer() override
+    {
+        g_calls << "lowStock.refresh";
+        co_return;
+    }
 };
 
-class SignInListenerTest : public ::testing::Test {
+class SignInListenerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -66,14 +83,19 @@ RouterSession in()
     s.signedIn = true;
     return s;
 }
-RouterSession out() { return RouterSession{}; }
+RouterSession out()
+{
+    return RouterSession{};
+}
 
 } // namespace
 
 TEST_F(SignInListenerTest, SigningInStartsFourCallsOnceSigningOutStopsTwo)
 {
     SignInListener::onChange(out(), in());
-    EXPECT_EQ(g_calls, (QStringList{"socket.connect", "printJobs.start", "sync.syncNow", "lowStock.refresh"}));
+    EXPECT_EQ(
+            g_calls,
+            (QStringList{"socket.connect", "printJobs.start", "sync.syncNow", "lowStock.refresh"}));
 
     g_calls.clear();
     SignInListener::onChange(in(), in());
@@ -107,7 +129,8 @@ TEST(DesignScaleTest, RatiosFollowTheWindow)
 }
 
 // A state holder above the scope, as the cart or the settings are.
-class CounterHolder : public QObject {
+class CounterHolder : public QObject
+{
 public:
     int state = 0;
 };

@@ -28,10 +28,12 @@ TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
         const QString id = themeVariantId(variant);
 
         std::unique_ptr<QWidget> pages[] = {
-            std::make_unique<SplashScreen>(router),
-            std::make_unique<FatalErrorPage>(QStringLiteral("database disk image is malformed"),
-                                             QStringLiteral("#0 AppDatabase::initialize\n#1 bootstrap\n#2 startUp")),
-            std::make_unique<PlaceholderPage>(QStringLiteral("Hesabatlar"), QStringLiteral("/reports")),
+                std::make_unique<SplashScreen>(router),
+                std::make_unique<FatalErrorPage>(
+                        QStringLiteral("database disk image is malformed"),
+                        QStringLiteral("#0 AppDatabase::initialize\n#1 bootstrap\n#2 startUp")),
+                std::make_unique<PlaceholderPage>(QStringLiteral("Hesabatlar"),
+                                                  QStringLiteral("/reports")),
         };
         const char *names[] = {"splash", "fatal", "placeholder"};
         for (int i = 0; i < 3; ++i) {
@@ -39,7 +41,8 @@ TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
             page.resize(1366, 768);
             const QPixmap shot = page.grab();
             ASSERT_FALSE(shot.isNull());
-            const QString path = dir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(names[i]));
+            const QString path =
+                    dir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(names[i]));
             EXPECT_TRUE(shot.save(path)) << path.toStdString();
         }
     }

@@ -25,9 +25,13 @@ using namespace std::chrono_literals;
 // An in-memory store whose writes take a while, as the system's store does
 // (a round trip to the Secret Service), so a write is still under way when the
 // owner ends. It keeps what it was given where the test can read it afterwards.
-class SlowSecureStore : public InMemorySecureStore {
+class SlowSecureStore : public InMemorySecureStore
+{
 public:
-    explicit SlowSecureStore(std::shared_ptr<QMap<QString, QString>> written) : m_written(std::move(written)) {}
+    explicit SlowSecureStore(std::shared_ptr<QMap<QString, QString>> written)
+        : m_written(std::move(written))
+    {
+    }
 
     QCoro::Task<> write(QString key, QString value) override
     {
@@ -40,7 +44,9 @@ private:
     std::shared_ptr<QMap<QString, QString>> m_written;
 };
 
-class TerminalServicesTest : public TempHomeTest {};
+class TerminalServicesTest : public TempHomeTest
+{
+};
 
 TEST_F(TerminalServicesTest, EndingFinishesTheWorkUnderWayBeforeTheServicesGo)
 {
@@ -54,16 +60,20 @@ TEST_F(TerminalServicesTest, EndingFinishesTheWorkUnderWayBeforeTheServicesGo)
 
     // A database job running and one queued behind it.
     DatabaseConnection &connection = *services->database().connection();
-    QFuture<void> slowJob = connection.submit([](Session &) { std::this_thread::sleep_for(200ms); });
+    QFuture<void> slowJob =
+            connection.submit([](Session &) { std::this_thread::sleep_for(200ms); });
     QFuture<void> queuedWrite = connection.submit([](Session &session) {
         session.execute(QStringLiteral("CREATE TABLE kept (v TEXT)"));
-        session.execute(QStringLiteral("INSERT INTO kept (v) VALUES (?)"), {QStringLiteral("queued")});
+        session.execute(QStringLiteral("INSERT INTO kept (v) VALUES (?)"),
+                        {QStringLiteral("queued")});
     });
     // A device key on its way into the secure store, and so into the backup file.
-    QCoro::Task<> storing = AppSecureStorage::instance().write(QStringLiteral("printer_host"), QStringLiteral("10.0.0.7"));
+    QCoro::Task<> storing = AppSecureStorage::instance().write(QStringLiteral("printer_host"),
+                                                               QStringLiteral("10.0.0.7"));
     ASSERT_FALSE(storing.isReady());
     // A problem-log entry whose save waits for its timer.
-    DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("error"), QStringLiteral("paper out"));
+    DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("error"),
+                                   QStringLiteral("paper out"));
     // State holders made at first use end with the rest.
     EXPECT_FALSE(translationsProvider().state().languageCode().isEmpty());
 
@@ -74,17 +84,22 @@ TEST_F(TerminalServicesTest, EndingFinishesTheWorkUnderWayBeforeTheServicesGo)
     EXPECT_TRUE(slowJob.isFinished());
     EXPECT_TRUE(queuedWrite.isFinished());
     EXPECT_TRUE(storing.isReady());
-    EXPECT_TRUE(written->value(QStringLiteral("service_mode_error_log")).contains(QStringLiteral("paper out")));
+    EXPECT_TRUE(written->value(QStringLiteral("service_mode_error_log"))
+                        .contains(QStringLiteral("paper out")));
 
     QFile backup(backupPath);
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly)) << backupPath.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(backup.readAll()).object().value(QStringLiteral("printer_host")).toString(),
+    EXPECT_EQ(QJsonDocument::fromJson(backup.readAll())
+                      .object()
+                      .value(QStringLiteral("printer_host"))
+                      .toString(),
               QStringLiteral("10.0.0.7"));
 
     // The file was closed by the worker: a new store on it sees the queued row.
     AppDatabase reopened(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                          + QStringLiteral("/velmora.sqlite"));
-    const QList<SqlRow> rows = QCoro::waitFor(reopened.customSelect(QStringLiteral("SELECT v FROM kept")));
+    const QList<SqlRow> rows =
+            QCoro::waitFor(reopened.customSelect(QStringLiteral("SELECT v FROM kept")));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(QStringLiteral("v")).toString(), QStringLiteral("queued"));
 }

@@ -34,16 +34,27 @@ QCoro::Task<> recordAfter(AsyncGate &gate, QStringList &order, QString name)
 
 // A bare coroutine whose frame the test owns: it can be destroyed while it is
 // still suspended at a gate, which a QCoro task never is.
-struct Probe {
-    struct promise_type {
-        Probe get_return_object() { return Probe{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+struct Probe
+{
+    struct promise_type
+    {
+        Probe get_return_object()
+        {
+            return Probe{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() {}
+        void return_void() { }
         void unhandled_exception() { std::terminate(); }
     };
-    explicit Probe(std::coroutine_handle<promise_type> h) : handle(h) {}
-    Probe(Probe &&other) noexcept : handle(std::exchange(other.handle, {})) {}
+    explicit Probe(std::coroutine_handle<promise_type> h)
+        : handle(h)
+    {
+    }
+    Probe(Probe &&other) noexcept
+        : handle(std::exchange(other.handle, {}))
+    {
+    }
     Probe(const Probe &) = delete;
     ~Probe()
     {

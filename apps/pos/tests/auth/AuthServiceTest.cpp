@@ -11,13 +11,15 @@
 
 namespace {
 
-const QString kPinNotRecognised =
-    QStringLiteral("🔐 PIN tanınmadı.\nƏgər ilk dəfə bu kompüterdə daxil olursunuzsa, internet lazımdır.");
-const QString kServerNotAnswering = QStringLiteral("Server cavab vermir. İnternet bağlantısını yoxlayın.");
+const QString kPinNotRecognised = QStringLiteral(
+        "🔐 PIN tanınmadı.\nƏgər ilk dəfə bu kompüterdə daxil olursunuzsa, internet lazımdır.");
+const QString kServerNotAnswering =
+        QStringLiteral("Server cavab vermir. İnternet bağlantısını yoxlayın.");
 
 } // namespace
 
-class AuthServiceTest : public AuthFixture {
+class AuthServiceTest : public AuthFixture
+{
 protected:
     // A device whose brand is confirmed and whose owner has signed in.
     void setUpDevice()
@@ -32,7 +34,8 @@ protected:
         backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(userObject));
     }
 
-    PinLoginResult pinLogin(const QString &pin, std::optional<QString> slug = QStringLiteral("nergiz"))
+    PinLoginResult pinLogin(const QString &pin,
+                            std::optional<QString> slug = QStringLiteral("nergiz"))
     {
         const PinLoginResult result = QCoro::waitFor(service->loginWithPin(pin, slug));
         settle([this] { return !cache->isRefreshing(); });
@@ -54,22 +57,35 @@ TEST_F(AuthServiceTest, StartsAsTheDefaultRecordWithThePermissionTimer)
 
 TEST_F(AuthServiceTest, RestoreChoosesTheSetupStageFromTheStore)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QMap<QString, QString> keys;
         SetupStage stage;
         std::optional<QString> tenantName;
     };
     const Case cases[] = {
-        {"new device", {}, SetupStage::brand, std::nullopt},
-        {"brand only", {{"brand_slug", "b"}, {"cached_tenant_name", "N"}}, SetupStage::email, "N"},
-        {"setup complete, no token", {{"brand_slug", "b"}, {"device_setup_complete", "1"}}, SetupStage::pin, std::nullopt},
-        {"token, setup not marked", {{"brand_slug", "b"}, {"refresh_token", "r"}}, SetupStage::pin, std::nullopt},
-        {"setup flag other than 1", {{"brand_slug", "b"}, {"device_setup_complete", "true"}}, SetupStage::email, std::nullopt},
-        {"tenant name fallback",
-         {{"brand_slug", "b"}, {"device_setup_complete", "1"}, {"tenant_name", "From session"}},
-         SetupStage::pin,
-         "From session"},
+            {"new device", {}, SetupStage::brand, std::nullopt},
+            {"brand only",
+             {{"brand_slug", "b"}, {"cached_tenant_name", "N"}},
+             SetupStage::email,
+             "N"},
+            {"setup complete, no token",
+             {{"brand_slug", "b"}, {"device_setup_complete", "1"}},
+             SetupStage::pin,
+             std::nullopt},
+            {"token, setup not marked",
+             {{"brand_slug", "b"}, {"refresh_token", "r"}},
+             SetupStage::pin,
+             std::nullopt},
+            {"setup flag other than 1",
+             {{"brand_slug", "b"}, {"device_setup_complete", "true"}},
+             SetupStage::email,
+             std::nullopt},
+            {"tenant name fallback",
+             {{"brand_slug", "b"}, {"device_setup_complete", "1"}, {"tenant_name", "From session"}},
+             SetupStage::pin,
+             "From session"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +96,8 @@ TEST_F(AuthServiceTest, RestoreChoosesTheSetupStageFromTheStore)
         EXPECT_EQ(state().status, AuthStatus::loggedOut);
         EXPECT_EQ(state().setupStage, c.stage);
         EXPECT_EQ(state().cachedTenantName, c.tenantName);
-        EXPECT_EQ(state().cachedBrandSlug, c.keys.contains("brand_slug") ? std::optional<QString>("b") : std::nullopt);
+        EXPECT_EQ(state().cachedBrandSlug,
+                  c.keys.contains("brand_slug") ? std::optional<QString>("b") : std::nullopt);
         EXPECT_FALSE(state().lastError.has_value());
         EXPECT_FALSE(state().isSignedIn());
     }
@@ -102,14 +119,15 @@ TEST_F(AuthServiceTest, BootstrapLooksOnlyAtBrandNameAndToken)
 
 TEST_F(AuthServiceTest, CheckBrandStoresTheTrimmedLowerCaseSlugAndName)
 {
-    struct Case {
+    struct Case
+    {
         QJsonObject data;
         QString expectedName;
     };
     const Case cases[] = {
-        {QJsonObject{{"name", "Nərgiz"}, {"displayName", "Other"}}, "Nərgiz"},
-        {QJsonObject{{"displayName", "Nərgiz Restoran"}}, "Nərgiz Restoran"},
-        {QJsonObject{}, "nergiz"},
+            {QJsonObject{{"name", "Nərgiz"}, {"displayName", "Other"}}, "Nərgiz"},
+            {QJsonObject{{"displayName", "Nərgiz Restoran"}}, "Nərgiz Restoran"},
+            {QJsonObject{}, "nergiz"},
     };
     for (const Case &c : cases) {
         backend.onJson("GET", apiPath("/public/brands/check"), 200, QJsonObject{{"data", c.data}});
@@ -129,17 +147,20 @@ TEST_F(AuthServiceTest, CheckBrandStoresTheTrimmedLowerCaseSlugAndName)
 
 TEST_F(AuthServiceTest, CheckBrandFailuresExplainThemselvesAndKeepTheStage)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int status;
         QJsonValue body;
         QString expected;
     };
     const Case cases[] = {
-        {"unknown brand", 404, QJsonObject{{"message", "ignored"}}, "Bu adda restoran tapılmadı"},
-        {"server message", 500, QJsonObject{{"message", "Baza əlçatan deyil"}}, "Baza əlçatan deyil"},
-        {"no message", 502, QJsonObject{}, "Yoxlama xətası"},
-        {"body not an object", 503, QJsonArray{}, "Yoxlama xətası"},
+            {"unknown brand", 404, QJsonObject{{"message", "ignored"}},
+             "Bu adda restoran tapılmadı"},
+            {"server message", 500, QJsonObject{{"message", "Baza əlçatan deyil"}},
+             "Baza əlçatan deyil"},
+            {"no message", 502, QJsonObject{}, "Yoxlama xətası"},
+            {"body not an object", 503, QJsonArray{}, "Yoxlama xətası"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,14 +189,24 @@ TEST_F(AuthServiceTest, EmailSignInStoresTheSessionButSignsNobodyIn)
     settle([this] { return !cache->isRefreshing(); });
 
     const QJsonObject body = backend.requestsTo(apiPath("/auth/login")).at(0).json();
-    EXPECT_EQ(body, (QJsonObject{{"brandSlug", "nergiz"}, {"email", "owner@velmora.test"}, {"password", " secret "}}));
+    EXPECT_EQ(body,
+              (QJsonObject{{"brandSlug", "nergiz"},
+                           {"email", "owner@velmora.test"},
+                           {"password", " secret "}}));
 
     const QMap<QString, QString> expected{
-        {"tenant_id", "t1"},         {"tenant_name", "Nərgiz Restoran"}, {"user_id", "owner-1"},
-        {"user_name", "Elvin Məmmədov"}, {"user_role", "OWNER"},          {"user_can_free_table", "true"},
-        {"user_can_accept_payment", "true"}, {"access_token", "access-1"}, {"refresh_token", "refresh-1"},
-        {"cached_email", "owner@velmora.test"}, {"cached_tenant_name", "Nərgiz Restoran"},
-        {"device_setup_complete", "1"},
+            {"tenant_id", "t1"},
+            {"tenant_name", "Nərgiz Restoran"},
+            {"user_id", "owner-1"},
+            {"user_name", "Elvin Məmmədov"},
+            {"user_role", "OWNER"},
+            {"user_can_free_table", "true"},
+            {"user_can_accept_payment", "true"},
+            {"access_token", "access-1"},
+            {"refresh_token", "refresh-1"},
+            {"cached_email", "owner@velmora.test"},
+            {"cached_tenant_name", "Nərgiz Restoran"},
+            {"device_setup_complete", "1"},
     };
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(stored(it.key()), it.value()) << it.key().toStdString();
@@ -249,10 +280,13 @@ TEST_F(AuthServiceTest, PinSignInOnlineAuthenticatesAndRemembersTheStaffMember)
 
 TEST_F(AuthServiceTest, PinSignInDefaultsAndLenientGrants)
 {
-    QJsonObject bare{{"id", "u9"}, {"canAcceptPayment", "no"}, {"appAccess", QJsonObject{{"canFreeTable", "true"}}}};
+    QJsonObject bare{{"id", "u9"},
+                     {"canAcceptPayment", "no"},
+                     {"appAccess", QJsonObject{{"canFreeTable", "true"}}}};
     answerPin(bare);
     EXPECT_TRUE(pinLogin("1111", std::nullopt).succeeded());
-    EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).at(0).json(), (QJsonObject{{"pin", "1111"}}));
+    EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).at(0).json(),
+              (QJsonObject{{"pin", "1111"}}));
     EXPECT_EQ(state().userName, "User");
     EXPECT_EQ(state().role, "CASHIER");
     EXPECT_TRUE(state().canAcceptPaymentGrant);
@@ -269,7 +303,8 @@ TEST_F(AuthServiceTest, PinRefusedOnlineAllowsNoOfflineFallbackAndForgetsThatPin
 
     for (int status : {401, 403, 400, 404}) {
         SCOPED_TRACE(status);
-        backend.onJson("POST", apiPath("/auth/login"), status, QJsonObject{{"message", "PIN yanlışdır"}});
+        backend.onJson("POST", apiPath("/auth/login"), status,
+                       QJsonObject{{"message", "PIN yanlışdır"}});
         const PinLoginResult result = pinLogin("4321");
         EXPECT_EQ(result.outcome, PinLoginResult::Outcome::refused);
         EXPECT_FALSE(result.mayTryOffline());
@@ -289,45 +324,59 @@ TEST_F(AuthServiceTest, RefusedPinOrPasswordIsSentOnceAndExplainedInTheChosenLan
     setUpDevice();
     store("access_token", "owner-access");
     store("refresh_token", "owner-refresh");
-    backend.onJson("POST", apiPath("/auth/refresh"), 200,
-                   QJsonObject{{"data", QJsonObject{{"accessToken", "a2"}, {"refreshToken", "r2"}}}});
+    backend.onJson(
+            "POST", apiPath("/auth/refresh"), 200,
+            QJsonObject{{"data", QJsonObject{{"accessToken", "a2"}, {"refreshToken", "r2"}}}});
     backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{{"message", "Wrong PIN"}});
 
     SettingsService &settings = settingsProvider();
     const QString localeBefore = settings.state().locale;
-    const struct LocaleReset {
+    const struct LocaleReset
+    {
         SettingsService &settings;
         QString locale;
-        ~LocaleReset() { QCoro::waitFor(settings.update(settings.state().copyWith({.locale = locale}))); }
+        ~LocaleReset()
+        {
+            QCoro::waitFor(settings.update(settings.state().copyWith({.locale = locale})));
+        }
     } localeReset{settings, localeBefore};
 
-    const struct {
+    const struct
+    {
         const char *locale;
         QString pinRefused;
         QString passwordRefused;
     } cases[] = {
-        {"az", kPinNotRecognised, "Email və ya şifrə yanlışdır"},
-        {"ru", "🔐 PIN-код не распознан.\nЕсли вы входите на этом компьютере впервые, нужен интернет.",
-         "Неверный e-mail или пароль"},
-        {"en", "🔐 PIN not recognised.\nIf you are signing in on this computer for the first time, internet is needed.",
-         "Wrong e-mail or password"},
-        {"tr", "🔐 PIN tanınmadı.\nBu bilgisayarda ilk kez giriş yapıyorsanız internet gereklidir.",
-         "E-posta veya şifre yanlış"},
+            {"az", kPinNotRecognised, "Email və ya şifrə yanlışdır"},
+            {"ru",
+             "🔐 PIN-код не распознан.\nЕсли вы входите на этом компьютере впервые, нужен "
+             "интернет.",
+             "Неверный e-mail или пароль"},
+            {"en",
+             "🔐 PIN not recognised.\nIf you are signing in on this computer for the first time, "
+             "internet is needed.",
+             "Wrong e-mail or password"},
+            {"tr",
+             "🔐 PIN tanınmadı.\nBu bilgisayarda ilk kez giriş yapıyorsanız internet gereklidir.",
+             "E-posta veya şifre yanlış"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.locale);
-        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QString::fromLatin1(c.locale)})));
+        QCoro::waitFor(settings.update(
+                settings.state().copyWith({.locale = QString::fromLatin1(c.locale)})));
 
         backend.clearRequests();
         EXPECT_EQ(pinLogin("9999").outcome, PinLoginResult::Outcome::refused);
         EXPECT_EQ(state().lastError, c.pinRefused);
-        ASSERT_EQ(backend.requests().size(), 1) << "the refused PIN went out again or started a refresh";
+        ASSERT_EQ(backend.requests().size(), 1)
+                << "the refused PIN went out again or started a refresh";
         EXPECT_EQ(backend.requests().at(0).json().value("pin").toString(), "9999");
 
         backend.clearRequests();
         EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("owner@velmora.test", "wrong")));
         EXPECT_EQ(state().lastError, c.passwordRefused);
-        ASSERT_EQ(backend.requests().size(), 1) << "the refused password went out again or started a refresh";
+        ASSERT_EQ(backend.requests().size(), 1)
+                << "the refused password went out again or started a refresh";
         EXPECT_EQ(backend.requests().at(0).json().value("password").toString(), "wrong");
     }
     EXPECT_EQ(stored("refresh_token"), "owner-refresh");
@@ -355,11 +404,13 @@ TEST_F(AuthServiceTest, UnreachableServerAllowsTheOfflineSignIn)
     PinLoginResult result = pinLogin("4321");
     EXPECT_EQ(result.outcome, PinLoginResult::Outcome::unreachable);
     EXPECT_TRUE(result.mayTryOffline());
-    EXPECT_EQ(state().lastError, "🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.");
+    EXPECT_EQ(state().lastError,
+              "🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.");
 
     // No answer within the cut-off.
     service->setPinLoginTimeoutForTests(200);
-    backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(user("w1", "Rauf", "MANAGER")), 800);
+    backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(user("w1", "Rauf", "MANAGER")),
+                   800);
     result = pinLogin("4321");
     EXPECT_TRUE(result.mayTryOffline());
     EXPECT_EQ(state().status, AuthStatus::loggedOut);
@@ -377,7 +428,8 @@ TEST_F(AuthServiceTest, SignInToAPlainHttpServerElsewhereSendsNothingAndSaysWhy)
 {
     setUpDevice();
     answerPin(user("w1", "Rauf", "MANAGER"));
-    backend.onJson("GET", apiPath("/public/brands/check"), 200, QJsonObject{{"data", QJsonObject{{"name", "N"}}}});
+    backend.onJson("GET", apiPath("/public/brands/check"), 200,
+                   QJsonObject{{"data", QJsonObject{{"name", "N"}}}});
     const QString server = QStringLiteral("http://pos.example.test:%1").arg(backend.port());
     HttpRoute route(backend.port()); // the address leads to the fake back end
     service.reset();
@@ -409,7 +461,8 @@ TEST_F(AuthServiceTest, OfflineSignInUsesTheCacheEntryBeforeTheLastSignIn)
     setUpDevice();
     store("tenant_id", "t1");
     store("tenant_name", "Nərgiz Restoran");
-    QCoro::waitFor(cache->recordSuccessfulLogin("k1", "", "Kamran", "KITCHEN", "5555", false, true));
+    QCoro::waitFor(
+            cache->recordSuccessfulLogin("k1", "", "Kamran", "KITCHEN", "5555", false, true));
     settle([this] { return !cache->isRefreshing(); });
     // The last sign-in was somebody else with the same PIN.
     store("last_user_pin", PinCredential::create("5555").toCombined());
@@ -450,7 +503,8 @@ TEST_F(AuthServiceTest, OfflineSignInFromTheLastSignIn)
 TEST_F(AuthServiceTest, OfflineSignInFailuresOnlySetTheError)
 {
     EXPECT_FALSE(offline("1234"));
-    EXPECT_TRUE(state().lastError->startsWith("Bu cihaz ilk dəfə istifadə olunur — internet lazımdır."));
+    EXPECT_TRUE(state().lastError->startsWith(
+            "Bu cihaz ilk dəfə istifadə olunur — internet lazımdır."));
     EXPECT_EQ(state().status, AuthStatus::unknown);
 
     store("tenant_id", "t1");
@@ -475,14 +529,16 @@ TEST_F(AuthServiceTest, PermissionRefreshReplacesOnlyChangedGrants)
     ASSERT_TRUE(state().canFreeTableGrant);
 
     // Unchanged answer: nothing is written.
-    backend.onJson("GET", apiPath("/auth/me"), 200,
-                   QJsonObject{{"data", QJsonObject{{"canAcceptPayment", true}, {"canFreeTable", true}}}});
+    backend.onJson(
+            "GET", apiPath("/auth/me"), 200,
+            QJsonObject{{"data", QJsonObject{{"canAcceptPayment", true}, {"canFreeTable", true}}}});
     QCoro::waitFor(AppSecureStorage::instance().remove("user_can_free_table"));
     QCoro::waitFor(service->refreshPermissions());
     EXPECT_FALSE(stored("user_can_free_table").has_value());
 
     // Broken answers change nothing.
-    for (const QJsonValue &bad : {QJsonValue(QJsonArray{}), QJsonValue(QJsonObject{{"canFreeTable", "false"}})}) {
+    for (const QJsonValue &bad :
+         {QJsonValue(QJsonArray{}), QJsonValue(QJsonObject{{"canFreeTable", "false"}})}) {
         backend.onJson("GET", apiPath("/auth/me"), 200, bad);
         QCoro::waitFor(service->refreshPermissions());
         EXPECT_TRUE(state().canFreeTableGrant);
@@ -501,7 +557,8 @@ TEST_F(AuthServiceTest, PermissionRefreshReplacesOnlyChangedGrants)
     EXPECT_EQ(stored("user_can_free_table"), "false");
     EXPECT_EQ(stored("user_can_accept_payment"), "false");
     // The request carries the session.
-    EXPECT_EQ(backend.requestsTo(apiPath("/auth/me")).last().header("Authorization"), "Bearer access-1");
+    EXPECT_EQ(backend.requestsTo(apiPath("/auth/me")).last().header("Authorization"),
+              "Bearer access-1");
 }
 
 TEST_F(AuthServiceTest, PermissionRefreshNeedsASignedInTerminal)
@@ -524,8 +581,9 @@ TEST_F(AuthServiceTest, PlainLogoutKeepsTheRestaurantAndOfflineRecords)
     EXPECT_EQ(backend.countOf("POST", apiPath("/auth/logout")), 1);
     for (const char *gone : {"access_token", "refresh_token", "user_id", "user_name", "user_role"})
         EXPECT_FALSE(stored(gone).has_value()) << gone;
-    for (const char *kept : {"tenant_id", "tenant_name", "user_can_free_table", "user_can_accept_payment",
-                             "last_user_pin", "cached_email", "device_setup_complete", "staff_credentials_cache"})
+    for (const char *kept :
+         {"tenant_id", "tenant_name", "user_can_free_table", "user_can_accept_payment",
+          "last_user_pin", "cached_email", "device_setup_complete", "staff_credentials_cache"})
         EXPECT_TRUE(stored(kept).has_value()) << kept;
 
     AuthState expected;
@@ -563,7 +621,9 @@ TEST_F(AuthServiceTest, LogoutWithWipeKeepsOnlySettingsAndHardwareKeys)
 
     QCoro::waitFor(service->logout(true));
     const QMap<QString, QString> all = QCoro::waitFor(AppSecureStorage::instance().readAll());
-    EXPECT_EQ(all, (QMap<QString, QString>{{"settings_name", "Nərgiz"}, {"hardware.printer.mode", "network"}}));
+    EXPECT_EQ(all,
+              (QMap<QString, QString>{{"settings_name", "Nərgiz"},
+                                      {"hardware.printer.mode", "network"}}));
 
     AuthState expected;
     expected.status = AuthStatus::loggedOut;

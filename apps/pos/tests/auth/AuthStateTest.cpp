@@ -13,7 +13,8 @@ AuthState withRole(std::optional<QString> role, bool freeGrant = false, bool pay
     return state;
 }
 
-struct RoleCase {
+struct RoleCase
+{
     const char *name;
     std::optional<QString> role;
     bool freeGrant;
@@ -26,20 +27,31 @@ struct RoleCase {
 TEST(AuthStateRoles, ChecksFollowTheRoleWordsAndFallBackOnTheGrants)
 {
     const RoleCase cases[] = {
-        {"owner lower case", QStringLiteral("owner"), false, false, true, true, true, true, false},
-        {"Owner mixed case", QStringLiteral("Owner"), false, false, true, true, true, true, false},
-        {"super admin", QStringLiteral("SUPER_ADMIN"), false, false, true, true, true, true, false},
-        {"manager", QStringLiteral("MANAGER"), false, false, true, true, true, true, false},
-        {"admin", QStringLiteral("admin"), false, false, true, true, true, true, false},
-        {"cashier without pay grant", QStringLiteral("CASHIER"), false, false, false, true, false, true, false},
-        {"cashier with pay grant", QStringLiteral("CASHIER"), false, true, false, true, true, true, false},
-        {"waiter default grants", QStringLiteral("WAITER"), false, true, false, false, true, false, true},
-        {"waiter with free grant", QStringLiteral("waiter"), true, false, false, true, false, false, true},
-        {"kitchen by grants", QStringLiteral("KITCHEN"), true, true, false, true, true, false, false},
-        {"absent role", std::nullopt, false, true, false, false, true, false, false},
-        {"absent role other grants", std::nullopt, true, false, false, true, false, false, false},
-        {"blank around the word matches nothing", QStringLiteral(" OWNER"), false, false, false, false, false, false, false},
-        {"trailing blank on waiter", QStringLiteral("WAITER "), false, false, false, false, false, false, false},
+            {"owner lower case", QStringLiteral("owner"), false, false, true, true, true, true,
+             false},
+            {"Owner mixed case", QStringLiteral("Owner"), false, false, true, true, true, true,
+             false},
+            {"super admin", QStringLiteral("SUPER_ADMIN"), false, false, true, true, true, true,
+             false},
+            {"manager", QStringLiteral("MANAGER"), false, false, true, true, true, true, false},
+            {"admin", QStringLiteral("admin"), false, false, true, true, true, true, false},
+            {"cashier without pay grant", QStringLiteral("CASHIER"), false, false, false, true,
+             false, true, false},
+            {"cashier with pay grant", QStringLiteral("CASHIER"), false, true, false, true, true,
+             true, false},
+            {"waiter default grants", QStringLiteral("WAITER"), false, true, false, false, true,
+             false, true},
+            {"waiter with free grant", QStringLiteral("waiter"), true, false, false, true, false,
+             false, true},
+            {"kitchen by grants", QStringLiteral("KITCHEN"), true, true, false, true, true, false,
+             false},
+            {"absent role", std::nullopt, false, true, false, false, true, false, false},
+            {"absent role other grants", std::nullopt, true, false, false, true, false, false,
+             false},
+            {"blank around the word matches nothing", QStringLiteral(" OWNER"), false, false, false,
+             false, false, false, false},
+            {"trailing blank on waiter", QStringLiteral("WAITER "), false, false, false, false,
+             false, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,8 +97,10 @@ TEST(AuthStateCopyWith, KeepsUnnamedAndAbsentFieldsAndClearsOnlyTheError)
     EXPECT_EQ(state.copyWith(), state);
     EXPECT_EQ(state.copyWith({.tenantId = std::nullopt, .lastError = std::nullopt}), state);
 
-    const AuthState changed = state.copyWith({.status = AuthStatus::loading, .role = QStringLiteral("WAITER"),
-                                              .setupStage = SetupStage::pin, .canFreeTableGrant = true});
+    const AuthState changed = state.copyWith({.status = AuthStatus::loading,
+                                              .role = QStringLiteral("WAITER"),
+                                              .setupStage = SetupStage::pin,
+                                              .canFreeTableGrant = true});
     EXPECT_EQ(changed.status, AuthStatus::loading);
     EXPECT_EQ(changed.role, QStringLiteral("WAITER"));
     EXPECT_EQ(changed.setupStage, SetupStage::pin);
@@ -94,7 +108,9 @@ TEST(AuthStateCopyWith, KeepsUnnamedAndAbsentFieldsAndClearsOnlyTheError)
     EXPECT_EQ(changed.tenantId, QStringLiteral("t1"));
     EXPECT_EQ(changed.lastError, QStringLiteral("old"));
 
-    EXPECT_EQ(state.copyWith({.lastError = QStringLiteral("new")}).lastError, QStringLiteral("new"));
-    EXPECT_FALSE(state.copyWith({.lastError = QStringLiteral("new"), .clearError = true}).lastError.has_value());
+    EXPECT_EQ(state.copyWith({.lastError = QStringLiteral("new")}).lastError,
+              QStringLiteral("new"));
+    EXPECT_FALSE(state.copyWith({.lastError = QStringLiteral("new"), .clearError = true})
+                         .lastError.has_value());
     EXPECT_FALSE(state.copyWith({.clearError = true}).lastError.has_value());
 }

@@ -25,17 +25,18 @@ inline void PrintTo(const AuthState &state, std::ostream *out)
     auto text = [](const std::optional<QString> &value) {
         return value ? ("\"" + value->toStdString() + "\"") : std::string("absent");
     };
-    *out << "{status " << static_cast<int>(state.status) << ", tenant " << text(state.tenantId) << "/"
-         << text(state.tenantName) << ", user " << text(state.userId) << "/" << text(state.userName) << ", role "
-         << text(state.role) << ", error " << text(state.lastError) << ", stage "
-         << static_cast<int>(state.setupStage) << ", brand " << text(state.cachedBrandSlug) << "/"
-         << text(state.cachedTenantName) << ", grants " << state.canFreeTableGrant << state.canAcceptPaymentGrant
-         << "}";
+    *out << "{status " << static_cast<int>(state.status) << ", tenant " << text(state.tenantId)
+         << "/" << text(state.tenantName) << ", user " << text(state.userId) << "/"
+         << text(state.userName) << ", role " << text(state.role) << ", error "
+         << text(state.lastError) << ", stage " << static_cast<int>(state.setupStage) << ", brand "
+         << text(state.cachedBrandSlug) << "/" << text(state.cachedTenantName) << ", grants "
+         << state.canFreeTableGrant << state.canAcceptPaymentGrant << "}";
 }
 
 // A fake back end, an in-memory secure store and a client, staff cache and sign-in
 // service of their own for each test.
-class AuthFixture : public TempHomeTest {
+class AuthFixture : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -57,7 +58,7 @@ protected:
     }
 
     // Runs the event loop until `done` holds or `ms` have passed.
-    template <typename Predicate>
+    template<typename Predicate>
     static bool settle(Predicate done, int ms = 5000)
     {
         QDeadlineTimer deadline(ms);
@@ -85,17 +86,22 @@ protected:
 
     static QJsonObject user(const QString &id, const QString &name, const QString &role)
     {
-        return QJsonObject{{"id", id}, {"email", id + "@velmora.test"}, {"fullName", name}, {"role", role}};
+        return QJsonObject{
+                {"id", id}, {"email", id + "@velmora.test"}, {"fullName", name}, {"role", role}};
     }
 
     // A sign-in answer as the back end sends it.
-    static QJsonObject signInAnswer(const QJsonObject &userObject, const QString &tenantId = QStringLiteral("t1"),
+    static QJsonObject signInAnswer(const QJsonObject &userObject,
+                                    const QString &tenantId = QStringLiteral("t1"),
                                     const QString &tenantName = QStringLiteral("Nərgiz Restoran"))
     {
-        return QJsonObject{{"data", QJsonObject{{"tenant", QJsonObject{{"id", tenantId}, {"name", tenantName}}},
-                                                {"user", userObject},
-                                                {"tokens", QJsonObject{{"accessToken", "access-1"},
-                                                                       {"refreshToken", "refresh-1"}}}}}};
+        return QJsonObject{
+                {"data",
+                 QJsonObject{{"tenant", QJsonObject{{"id", tenantId}, {"name", tenantName}}},
+                             {"user", userObject},
+                             {"tokens",
+                              QJsonObject{{"accessToken", "access-1"},
+                                          {"refreshToken", "refresh-1"}}}}}};
     }
 
     FakeBackend backend;

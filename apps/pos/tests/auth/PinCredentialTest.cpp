@@ -37,27 +37,31 @@ TEST(PinCredential, MatchesAnIndependentPbkdf2Sha256Vector)
     // round) checks the primitive; here the same primitive with our round count is
     // compared against a credential built by hand from a fixed salt.
     const QByteArray salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
-    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "1234", salt,
-                                                               PinCredential::kIterations, 32);
-    const PinCredential fixed{QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64())};
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
+            QCryptographicHash::Sha256, "1234", salt, PinCredential::kIterations, 32);
+    const PinCredential fixed{QString::fromLatin1(salt.toBase64()),
+                              QString::fromLatin1(hash.toBase64())};
     EXPECT_TRUE(fixed.matches(QStringLiteral("1234")));
-    EXPECT_EQ(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "passwd", "salt", 1, 64).toHex(),
-              QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+    EXPECT_EQ(
+            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "passwd", "salt", 1, 64)
+                    .toHex(),
+            QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                       "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
 }
 
 TEST(PinCredential, DamagedCredentialsNeverMatch)
 {
     const PinCredential good = PinCredential::create(QStringLiteral("1234"));
     const PinCredential cases[] = {
-        {QString(), good.hash},
-        {good.salt, QString()},
-        {QStringLiteral("not base64!"), good.hash},
-        {good.salt, QStringLiteral("@@@@")},
-        {good.salt, good.hash.left(40)},
+            {QString(), good.hash},
+            {good.salt, QString()},
+            {QStringLiteral("not base64!"), good.hash},
+            {good.salt, QStringLiteral("@@@@")},
+            {good.salt, good.hash.left(40)},
     };
     for (const auto &c : cases)
-        EXPECT_FALSE(c.matches(QStringLiteral("1234"))) << c.salt.toStdString() << " " << c.hash.toStdString();
+        EXPECT_FALSE(c.matches(QStringLiteral("1234")))
+                << c.salt.toStdString() << " " << c.hash.toStdString();
 }
 
 TEST(PinCredential, CombinedFormRoundTripsAndRejectsMalformedText)
@@ -111,7 +115,8 @@ TEST(CachedStaff, JsonRoundTripKeepsFieldsAndKeyOrder)
     const QJsonArray array = QJsonDocument::fromJson(text).array();
     ASSERT_EQ(array.size(), 2);
     EXPECT_EQ(CachedStaff::fromJson(array.at(0).toObject()), staff);
-    EXPECT_EQ(array.at(0).toObject().value("cachedAt").toString(), QStringLiteral("2026-01-31T14:05:09.123000"));
+    EXPECT_EQ(array.at(0).toObject().value("cachedAt").toString(),
+              QStringLiteral("2026-01-31T14:05:09.123000"));
     EXPECT_TRUE(text.startsWith("[{\"id\":\"u1\",\"email\":\"a@b.az\",\"fullName\":"));
     EXPECT_LT(text.indexOf("\"pinHash\""), text.indexOf("\"canAcceptPayment\""));
     EXPECT_LT(text.indexOf("\"canFreeTable\""), text.indexOf("\"cachedAt\""));
@@ -120,8 +125,13 @@ TEST(CachedStaff, JsonRoundTripKeepsFieldsAndKeyOrder)
 
 TEST(CachedStaff, FromJsonDefaultsGrantsAndRejectsBadFields)
 {
-    const QJsonObject base{{"id", "u1"}, {"email", ""}, {"fullName", "A"}, {"role", "CASHIER"},
-                           {"pinSalt", "s"}, {"pinHash", "h"}, {"cachedAt", "2026-01-31T14:05:09.123456"}};
+    const QJsonObject base{{"id", "u1"},
+                           {"email", ""},
+                           {"fullName", "A"},
+                           {"role", "CASHIER"},
+                           {"pinSalt", "s"},
+                           {"pinHash", "h"},
+                           {"cachedAt", "2026-01-31T14:05:09.123456"}};
     const CachedStaff staff = CachedStaff::fromJson(base);
     EXPECT_TRUE(staff.canAcceptPayment);
     EXPECT_FALSE(staff.canFreeTable);
@@ -138,10 +148,14 @@ TEST(CachedStaff, FromJsonDefaultsGrantsAndRejectsBadFields)
             o.insert(QLatin1String(key), value);
         return o;
     };
-    const QJsonObject bad[] = {with("id", QJsonValue::Undefined), with("email", QJsonValue::Null),
-                               with("role", 3),  with("pinHash", QJsonValue::Undefined),
-                               with("canFreeTable", "true"), with("canAcceptPayment", 1),
+    const QJsonObject bad[] = {with("id", QJsonValue::Undefined),
+                               with("email", QJsonValue::Null),
+                               with("role", 3),
+                               with("pinHash", QJsonValue::Undefined),
+                               with("canFreeTable", "true"),
+                               with("canAcceptPayment", 1),
                                with("cachedAt", "yesterday")};
     for (const auto &o : bad)
-        EXPECT_THROW(CachedStaff::fromJson(o), std::runtime_error) << QJsonDocument(o).toJson().toStdString();
+        EXPECT_THROW(CachedStaff::fromJson(o), std::runtime_error)
+                << QJsonDocument(o).toJson().toStdString();
 }

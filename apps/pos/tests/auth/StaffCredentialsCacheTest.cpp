@@ -11,7 +11,8 @@ const QString kCacheKey = SecureStoreKeys::kStaffCredentialsCache;
 
 } // namespace
 
-class StaffCacheTest : public AuthFixture {
+class StaffCacheTest : public AuthFixture
+{
 protected:
     void SetUp() override
     {
@@ -20,9 +21,11 @@ protected:
         cache->setClockForTests([this] { return clock; });
     }
 
-    void record(const QString &id, const QString &pin, const QString &role = QStringLiteral("WAITER"))
+    void record(const QString &id, const QString &pin,
+                const QString &role = QStringLiteral("WAITER"))
     {
-        QCoro::waitFor(cache->recordSuccessfulLogin(id, id + "@velmora.test", "Name " + id, role, pin, true, false));
+        QCoro::waitFor(cache->recordSuccessfulLogin(id, id + "@velmora.test", "Name " + id, role,
+                                                    pin, true, false));
         settle([this] { return !cache->isRefreshing(); });
     }
 
@@ -130,7 +133,8 @@ TEST_F(StaffCacheTest, AnswerWithoutUsersEmptiesTheCache)
 {
     record("u1", "1111");
     clock = clock.addSecs(600);
-    backend.onJson("GET", apiPath("/sync/staff-credentials"), 200, QJsonObject{{"data", QJsonObject{}}});
+    backend.onJson("GET", apiPath("/sync/staff-credentials"), 200,
+                   QJsonObject{{"data", QJsonObject{}}});
     QCoro::waitFor(cache->refresh());
     EXPECT_TRUE(ids().isEmpty());
 }
@@ -146,29 +150,34 @@ TEST_F(StaffCacheTest, FailedRefreshKeepsTheCacheAndRetriesAtOnce)
     QJsonObject textGrant = user("u1", "Rauf", "WAITER");
     textGrant.insert("canFreeTable", "yes");
     const QJsonValue answers[] = {
-        QJsonObject{{"users", QJsonArray{noEmail}}},
-        QJsonObject{{"users", QJsonArray{textGrant}}},
-        QJsonObject{{"users", "u1"}},
-        QJsonArray{},
+            QJsonObject{{"users", QJsonArray{noEmail}}},
+            QJsonObject{{"users", QJsonArray{textGrant}}},
+            QJsonObject{{"users", "u1"}},
+            QJsonArray{},
     };
     for (const QJsonValue &answer : answers) {
         backend.onJson("GET", apiPath("/sync/staff-credentials"), 200, answer);
         QCoro::waitFor(cache->refresh());
-        EXPECT_EQ(stored(kCacheKey).value_or(QString()), before) << QJsonDocument::fromVariant(answer.toVariant()).toJson().toStdString();
+        EXPECT_EQ(stored(kCacheKey).value_or(QString()), before)
+                << QJsonDocument::fromVariant(answer.toVariant()).toJson().toStdString();
     }
-    backend.onJson("GET", apiPath("/sync/staff-credentials"), 500, QJsonObject{{"message", "down"}});
+    backend.onJson("GET", apiPath("/sync/staff-credentials"), 500,
+                   QJsonObject{{"message", "down"}});
     QCoro::waitFor(cache->refresh());
     EXPECT_EQ(stored(kCacheKey).value_or(QString()), before);
 
     // Every failure above asked the server again at once.
-    EXPECT_EQ(backend.countOf("GET", apiPath("/sync/staff-credentials")), 6); // + the one after record()
+    EXPECT_EQ(backend.countOf("GET", apiPath("/sync/staff-credentials")),
+              6); // + the one after record()
 }
 
 TEST_F(StaffCacheTest, RefreshRunsAtMostOnceInFiveWholeMinutes)
 {
     answerStaff({});
     QCoro::waitFor(cache->refresh());
-    const auto calls = [this] { return backend.countOf("GET", apiPath("/sync/staff-credentials")); };
+    const auto calls = [this] {
+        return backend.countOf("GET", apiPath("/sync/staff-credentials"));
+    };
     ASSERT_EQ(calls(), 1);
 
     clock = clock.addSecs(4 * 60 + 59);
@@ -188,12 +197,14 @@ TEST_F(StaffCacheTest, RefreshRunsAtMostOnceInFiveWholeMinutes)
 TEST_F(StaffCacheTest, DamagedStoredCacheIsDeletedAndReadsEmpty)
 {
     const char *damaged[] = {
-        "not json",
-        "{\"id\":\"u1\"}",
-        "[1]",
-        "[{\"id\":\"u1\",\"email\":\"\",\"fullName\":\"A\",\"role\":\"WAITER\",\"pinSalt\":\"s\"}]",
-        "[{\"id\":\"u1\",\"email\":\"\",\"fullName\":\"A\",\"role\":\"WAITER\",\"pinSalt\":\"s\",\"pinHash\":\"h\","
-        "\"cachedAt\":\"2026-01-31T14:05:09.123456\",\"canFreeTable\":\"no\"}]",
+            "not json",
+            "{\"id\":\"u1\"}",
+            "[1]",
+            "[{\"id\":\"u1\",\"email\":\"\",\"fullName\":\"A\",\"role\":\"WAITER\",\"pinSalt\":"
+            "\"s\"}]",
+            "[{\"id\":\"u1\",\"email\":\"\",\"fullName\":\"A\",\"role\":\"WAITER\",\"pinSalt\":"
+            "\"s\",\"pinHash\":\"h\","
+            "\"cachedAt\":\"2026-01-31T14:05:09.123456\",\"canFreeTable\":\"no\"}]",
     };
     for (const char *text : damaged) {
         store(kCacheKey, QString::fromLatin1(text));

@@ -14,7 +14,8 @@
 // D-Bus session with its own keyring).
 namespace {
 
-class DemoBackend {
+class DemoBackend
+{
 public:
     DemoBackend()
     {
@@ -23,8 +24,11 @@ public:
             return;
         m_process.setWorkingDirectory(QStringLiteral(VELMORA_DEMO_BACKEND_DIR));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(node, {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0")});
-        static const QRegularExpression ready(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/api/v1)"));
+        m_process.start(
+                node,
+                {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0")});
+        static const QRegularExpression ready(
+                QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/api/v1)"));
         QByteArray output;
         while (m_process.waitForReadyRead(10000)) {
             output += m_process.readAll();
@@ -54,7 +58,8 @@ private:
 TEST(SignInE2E, DeviceSetUpThenStaffPinAgainstTheDemoBackEnd)
 {
     DemoBackend demo;
-    ASSERT_FALSE(demo.baseUrl().isEmpty()) << "the demo back end did not start:\n" << demo.startupOutput().toStdString();
+    ASSERT_FALSE(demo.baseUrl().isEmpty()) << "the demo back end did not start:\n"
+                                           << demo.startupOutput().toStdString();
     QProcessEnvironment env;
     env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo.baseUrl());
     runInPrivateSecretService(QStringLiteral("SignInSession.*"), env);
@@ -70,10 +75,12 @@ TEST(SignInSession, BrandOwnerEmailThenStaffPin)
 
     EXPECT_FALSE(QCoro::waitFor(auth.checkBrand(QStringLiteral("no-such-restaurant"))));
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"), QStringLiteral("demo1234"))));
+    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
+                                                   QStringLiteral("demo1234"))));
     EXPECT_EQ(auth.state().setupStage, SetupStage::pin);
 
-    EXPECT_EQ(QCoro::waitFor(auth.loginWithPin(QStringLiteral("9999"))).outcome, PinLoginResult::Outcome::refused);
+    EXPECT_EQ(QCoro::waitFor(auth.loginWithPin(QStringLiteral("9999"))).outcome,
+              PinLoginResult::Outcome::refused);
     EXPECT_FALSE(auth.state().isSignedIn());
 
     const PinLoginResult signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
@@ -84,7 +91,8 @@ TEST(SignInSession, BrandOwnerEmailThenStaffPin)
     const auto token = QCoro::waitFor(storage.read(QStringLiteral("access_token")));
     ASSERT_TRUE(token.has_value());
     EXPECT_FALSE(token->isEmpty());
-    EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("brand_slug"))), QStringLiteral("velmora-demo"));
+    EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("brand_slug"))),
+              QStringLiteral("velmora-demo"));
 
     QCoro::waitFor(auth.logout(/*wipeAll=*/true));
     EXPECT_FALSE(auth.state().isSignedIn());

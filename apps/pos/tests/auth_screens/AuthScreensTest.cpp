@@ -46,7 +46,7 @@
 
 namespace {
 
-template <typename Predicate>
+template<typename Predicate>
 bool settle(Predicate done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
@@ -71,13 +71,15 @@ QString toastText()
     return text;
 }
 
-class FakeMonitor : public NetworkMonitor {
+class FakeMonitor : public NetworkMonitor
+{
 public:
     QStringList kinds{QStringLiteral("ethernet")};
     QCoro::Task<QStringList> activeKinds() override { co_return QStringList(kinds); }
 };
 
-class FakeCards : public LoginCardReaders {
+class FakeCards : public LoginCardReaders
+{
 public:
     bool available = true;
     std::function<void(const QString &)> nfcCallback;
@@ -87,7 +89,10 @@ public:
     bool usbRemoved = false;
 
     QCoro::Task<bool> nfcAvailable() override { co_return available; }
-    void startNfc(QObject *, std::function<void(const QString &)> onCard) override { nfcCallback = onCard; }
+    void startNfc(QObject *, std::function<void(const QString &)> onCard) override
+    {
+        nfcCallback = onCard;
+    }
     void stopNfc() override { ++stops; }
     quint64 addUsbListener(std::function<void(const QString &)> listener) override
     {
@@ -103,7 +108,8 @@ public:
     }
 };
 
-class FakeUpdates : public LoginUpdateSource {
+class FakeUpdates : public LoginUpdateSource
+{
 public:
     std::optional<LoginUpdateOffer> offer;
     std::optional<LoginUpdateOffer> std_next;
@@ -124,7 +130,8 @@ public:
 };
 
 // A session whose restore waits until the test lets it end.
-class HeldSession : public SessionInterface {
+class HeldSession : public SessionInterface
+{
 public:
     AsyncGate restored;
     int restores = 0;
@@ -136,7 +143,8 @@ public:
     RouterSession current() const override { return {}; }
 };
 
-class AuthScreensTest : public TempHomeTest {
+class AuthScreensTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -144,7 +152,8 @@ protected:
         AppSecureStorage::useInMemoryBackendForTests();
         // The expected texts below are the English ones.
         SettingsService &settings = settingsProvider();
-        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
+        QCoro::waitFor(
+                settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
         auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
@@ -169,9 +178,12 @@ protected:
     static QJsonObject signInAnswer()
     {
         return QJsonObject{
-            {"data", QJsonObject{{"tenant", QJsonObject{{"id", "t1"}, {"name", "Nərgiz Restoran"}}},
-                                 {"user", QJsonObject{{"id", "u1"}, {"fullName", "Aysel"}, {"role", "CASHIER"}}},
-                                 {"tokens", QJsonObject{{"accessToken", "a1"}, {"refreshToken", "r1"}}}}}};
+                {"data",
+                 QJsonObject{
+                         {"tenant", QJsonObject{{"id", "t1"}, {"name", "Nərgiz Restoran"}}},
+                         {"user",
+                          QJsonObject{{"id", "u1"}, {"fullName", "Aysel"}, {"role", "CASHIER"}}},
+                         {"tokens", QJsonObject{{"accessToken", "a1"}, {"refreshToken", "r1"}}}}}};
     }
 
     std::unique_ptr<LoginScreen> makeLogin(LoginScreenDeps deps = {})
@@ -179,7 +191,8 @@ protected:
         if (!deps.connectivity)
             deps.connectivity = connectivity.get();
         deps.attemptDelayMs = 20;
-        auto screen = std::make_unique<LoginScreen>(*auth, deps, [this](const QString &l) { navigated = l; });
+        auto screen = std::make_unique<LoginScreen>(*auth, deps,
+                                                    [this](const QString &l) { navigated = l; });
         screen->resize(1366, 768);
         screen->show();
         return screen;
@@ -202,7 +215,8 @@ protected:
 
 TEST_F(AuthScreensTest, BrandIsCheckedAfterPauseAndContinueNeedsConfirmation)
 {
-    backend.onJson("GET", "/api/v1/public/brands/check", 200, QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}});
+    backend.onJson("GET", "/api/v1/public/brands/check", 200,
+                   QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}});
     BrandSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
     screen.setCheckDelayMs(50);
     screen.show();
@@ -215,7 +229,8 @@ TEST_F(AuthScreensTest, BrandIsCheckedAfterPauseAndContinueNeedsConfirmation)
     EXPECT_EQ(backend.countOf("GET", "/api/v1/public/brands/check"), 0); // only after the pause
     ASSERT_TRUE(settle([&] { return screen.isConfirmed(); }));
     EXPECT_EQ(backend.countOf("GET", "/api/v1/public/brands/check"), 1);
-    EXPECT_EQ(backend.requests().last().query.queryItemValue("slug"), QStringLiteral("harbourdemo"));
+    EXPECT_EQ(backend.requests().last().query.queryItemValue("slug"),
+              QStringLiteral("harbourdemo"));
     EXPECT_TRUE(screen.continueButton()->isEnabled());
     EXPECT_EQ(screen.hero()->title(), QStringLiteral("Harbour"));
 
@@ -237,7 +252,8 @@ TEST_F(AuthScreensTest, BrandIsCheckedAfterPauseAndContinueNeedsConfirmation)
 
 TEST_F(AuthScreensTest, UnknownBrandShowsErrorAndKeepsContinueDisabled)
 {
-    backend.onJson("GET", "/api/v1/public/brands/check", 404, QJsonObject{{"message", "not found"}});
+    backend.onJson("GET", "/api/v1/public/brands/check", 404,
+                   QJsonObject{{"message", "not found"}});
     BrandSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
     screen.setCheckDelayMs(10);
     screen.show();
@@ -253,25 +269,28 @@ TEST_F(AuthScreensTest, EmailFormValidatesBeforeSigningIn)
     store("brand_slug", "harbour");
     store("cached_email", "owner@harbour.az");
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
-    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
+                   QJsonObject{{"users", QJsonArray{}}});
     EmailSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
     screen.show();
     ASSERT_TRUE(settle([&] { return !screen.emailField()->edit()->text().isEmpty(); }));
     EXPECT_EQ(screen.emailField()->edit()->text(), QStringLiteral("owner@harbour.az"));
 
-    struct Case {
+    struct Case
+    {
         QString email, password, toast;
     };
     const QList<Case> cases = {
-        {"a@bc", "secret", "Invalid email"},
-        {"abcde", "secret", "Invalid email"},
-        {"a@bcd", "abc", "Enter the password"},
+            {"a@bc", "secret", "Invalid email"},
+            {"abcde", "secret", "Invalid email"},
+            {"a@bcd", "abc", "Enter the password"},
     };
     for (const Case &c : cases) {
         screen.emailField()->edit()->setText(c.email);
         screen.passwordField()->edit()->setText(c.password);
         screen.submit();
-        EXPECT_TRUE(toastText().contains(c.toast)) << c.email.toStdString() << " " << toastText().toStdString();
+        EXPECT_TRUE(toastText().contains(c.toast))
+                << c.email.toStdString() << " " << toastText().toStdString();
     }
     EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), 0);
 
@@ -304,7 +323,8 @@ TEST_F(AuthScreensTest, FourDigitsSignInOnline)
 {
     store("brand_slug", "harbour");
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
-    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
+                   QJsonObject{{"users", QJsonArray{}}});
     auto screen = makeLogin();
     typePin(*screen, "12345");
     EXPECT_EQ(screen->typedPin(), QStringLiteral("1234")); // a fifth digit is ignored
@@ -329,7 +349,8 @@ TEST_F(AuthScreensTest, OfflineSignsInWithTheLastPinWithoutCallingTheServer)
     // First sign in online, then sign out and come back offline.
     store("brand_slug", "harbour");
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
-    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
+                   QJsonObject{{"users", QJsonArray{}}});
     ASSERT_TRUE(QCoro::waitFor(auth->loginWithPin("4321", QStringLiteral("harbour"))).succeeded());
     QCoro::waitFor(auth->logout(false));
     const qsizetype before = backend.countOf("POST", "/api/v1/auth/login");
@@ -353,13 +374,15 @@ TEST_F(AuthScreensTest, WrongPinClearsTheDotsAndShowsTheError)
     store("brand_slug", "harbour");
     store("access_token", "owner-access");
     store("refresh_token", "owner-refresh");
-    backend.onJson("POST", "/api/v1/auth/refresh", 200,
-                   QJsonObject{{"data", QJsonObject{{"accessToken", "a2"}, {"refreshToken", "r2"}}}});
+    backend.onJson(
+            "POST", "/api/v1/auth/refresh", 200,
+            QJsonObject{{"data", QJsonObject{{"accessToken", "a2"}, {"refreshToken", "r2"}}}});
     backend.onJson("POST", "/api/v1/auth/login", 401, QJsonObject{{"message", "bad pin"}});
     auto screen = makeLogin();
     typePin(*screen, "9999");
     ASSERT_TRUE(settle([&] { return !toastText().isEmpty(); }));
-    EXPECT_TRUE(toastText().contains(QStringLiteral("PIN not recognised"))) << toastText().toStdString();
+    EXPECT_TRUE(toastText().contains(QStringLiteral("PIN not recognised")))
+            << toastText().toStdString();
     EXPECT_EQ(backend.requests().size(), 1);
     EXPECT_TRUE(screen->typedPin().isEmpty());
     EXPECT_TRUE(navigated.isEmpty());
@@ -382,7 +405,9 @@ TEST_F(AuthScreensTest, TheFirstFieldTakesTheFocusWhenItsScreenOpens)
     pages.addWidget(email);
     pages.setCurrentWidget(email);
     EXPECT_TRUE(settle([&] { return email->emailField()->edit()->hasFocus(); }, 1000))
-        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+            << "focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
 }
 
 TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
@@ -402,15 +427,17 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
     LoginScreenDeps deps;
     deps.updates = &updates;
     auto login = makeLogin(deps);
-    EXPECT_EQ(login->bottomInfo()->versionLabel()->text(), QStringLiteral("v") + AppVersion::current());
+    EXPECT_EQ(login->bottomInfo()->versionLabel()->text(),
+              QStringLiteral("v") + AppVersion::current());
     login->bottomInfo()->manualCheck();
     ASSERT_TRUE(settle([&] { return !login->bottomInfo()->isChecking(); }));
     QWidget *toast = TopToast::current();
     ASSERT_NE(toast, nullptr);
     auto *card = toast->findChild<QFrame *>(QStringLiteral("TopToastCard"));
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(card->styleSheet().contains(authErrorRed().name(QColor::HexArgb), Qt::CaseInsensitive))
-        << card->styleSheet().toStdString();
+    EXPECT_TRUE(
+            card->styleSheet().contains(authErrorRed().name(QColor::HexArgb), Qt::CaseInsensitive))
+            << card->styleSheet().toStdString();
 }
 
 TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLeadsToThePinPad)
@@ -418,7 +445,8 @@ TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLe
     store("brand_slug", "harbour");
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
     backend.onJson("POST", "/api/v1/auth/logout", 200, QJsonObject{});
-    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
+                   QJsonObject{{"users", QJsonArray{}}});
     QCoro::waitFor(auth->restore());
 
     // The program's router and pages, over this test's sign-in service.
@@ -439,7 +467,8 @@ TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLe
         launcher->setObjectName(QStringLiteral("launcher"));
         return launcher;
     });
-    const struct PagesReset {
+    const struct PagesReset
+    {
         ~PagesReset()
         {
             for (const char *name : {"login", "pos", "dashboard"})
@@ -479,7 +508,8 @@ TEST_F(AuthScreensTest, CardsSignInThroughTheirLinkedPin)
 {
     store("brand_slug", "harbour");
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
-    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
+                   QJsonObject{{"users", QJsonArray{}}});
     FakeCards cards;
     cards.pins.insert("04A7", "5555");
     LoginScreenDeps deps;
@@ -497,7 +527,8 @@ TEST_F(AuthScreensTest, CardsSignInThroughTheirLinkedPin)
 
         cards.usbCallback("04a7");
         ASSERT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
-        EXPECT_EQ(backend.requests().constFirst().json().value("pin").toString(), QStringLiteral("5555"));
+        EXPECT_EQ(backend.requests().constFirst().json().value("pin").toString(),
+                  QStringLiteral("5555"));
 
         navigated.clear();
         QCoro::waitFor(auth->logout(false));
@@ -565,13 +596,16 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
     store("brand_slug", "harbour");
     store("cached_email", "owner@harbour.az");
     store("login_background_url", "qrc:/assets/backgrounds/teal.jpg");
-    backend.onJson("GET", "/api/v1/public/brands/check", 200, QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}},
+    backend.onJson("GET", "/api/v1/public/brands/check", 200,
+                   QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}},
                    /*delayMs=*/500);
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(), /*delayMs=*/500);
-    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200, QJsonObject{{"users", QJsonArray{}}});
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
+                   QJsonObject{{"users", QJsonArray{}}});
     HeldSession session;
     Neighbours::setSession(&session);
-    const struct SessionReset {
+    const struct SessionReset
+    {
         ~SessionReset() { Neighbours::setSession(nullptr); }
     } sessionReset;
     AppRouter router;
@@ -579,66 +613,71 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
     QObject::connect(&router, &AppRouter::stackChanged, [&routeChanges] { ++routeChanges; });
     const auto navigate = [this](const QString &l) { navigated = l; };
 
-    struct Case {
+    struct Case
+    {
         const char *name;
-        std::function<QWidget *()> open;     // makes the screen and starts its work
-        std::function<bool()> pending;       // the work is under way
-        std::function<void()> afterwards;    // what the work still did on its own
+        std::function<QWidget *()> open;  // makes the screen and starts its work
+        std::function<bool()> pending;    // the work is under way
+        std::function<void()> afterwards; // what the work still did on its own
     };
     const QList<Case> cases = {
-        {"brand setup: background read and brand check",
-         [&]() -> QWidget * {
-             auto *screen = new BrandSetupScreen(*auth, navigate);
-             screen->setCheckDelayMs(1);
-             screen->show();
-             QTest::keyClicks(screen->slugField()->edit(), QStringLiteral("harbour"));
-             return screen;
-         },
-         [&] { return slow.heldCalls >= 2; }, // background, the check's credentials
-         [&] { EXPECT_EQ(auth->state().cachedTenantName, QStringLiteral("Harbour")); }},
-        {"e-mail setup: the stored e-mail and the owner's sign-in",
-         [&]() -> QWidget * {
-             auto *screen = new EmailSetupScreen(*auth, navigate);
-             screen->show();
-             screen->emailField()->edit()->setText(QStringLiteral("owner@harbour.az"));
-             screen->passwordField()->edit()->setText(QStringLiteral("secret"));
-             screen->submit();
-             return screen;
-         },
-         [&] { return backend.countOf("POST", "/api/v1/auth/login") > 0; }, // its answer comes late
-         [&] { EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), 1); }},
-        {"e-mail setup: choosing another restaurant",
-         [&]() -> QWidget * {
-             auto *screen = new EmailSetupScreen(*auth, navigate);
-             screen->chooseOtherBrand();
-             return screen;
-         },
-         [&] { return slow.heldCalls >= 3; }, // background, e-mail, the first removal
-         [&] {
-             EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("cached_tenant_name")).has_value());
-             EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
-         }},
-        {"staff sign-in: the attempt reading the restaurant",
-         [&]() -> QWidget * {
-             store("brand_slug", "harbour");
-             auto screen = makeLogin();
-             typePin(*screen, "1234");
-             return screen.release();
-         },
-         [&] { return slow.heldCalls >= 2; }, // background, the attempt's brand
-         [&] { EXPECT_TRUE(settle([&] { return auth->state().isSignedIn(); })); }},
-        {"splash: the session restore",
-         [&]() -> QWidget * {
-             auto *screen = new SplashScreen(router);
-             screen->show();
-             return screen;
-         },
-         [&] { return session.restores > 0; },
-         [&] {
-             session.restored.open();
-             pump(SplashScreen::kHoldMs + 200);
-             EXPECT_EQ(routeChanges, 0);
-         }},
+            {"brand setup: background read and brand check",
+             [&]() -> QWidget * {
+                 auto *screen = new BrandSetupScreen(*auth, navigate);
+                 screen->setCheckDelayMs(1);
+                 screen->show();
+                 QTest::keyClicks(screen->slugField()->edit(), QStringLiteral("harbour"));
+                 return screen;
+             },
+             [&] { return slow.heldCalls >= 2; }, // background, the check's credentials
+             [&] { EXPECT_EQ(auth->state().cachedTenantName, QStringLiteral("Harbour")); }},
+            {"e-mail setup: the stored e-mail and the owner's sign-in",
+             [&]() -> QWidget * {
+                 auto *screen = new EmailSetupScreen(*auth, navigate);
+                 screen->show();
+                 screen->emailField()->edit()->setText(QStringLiteral("owner@harbour.az"));
+                 screen->passwordField()->edit()->setText(QStringLiteral("secret"));
+                 screen->submit();
+                 return screen;
+             },
+             [&] {
+                 return backend.countOf("POST", "/api/v1/auth/login") > 0;
+             }, // its answer comes late
+             [&] { EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), 1); }},
+            {"e-mail setup: choosing another restaurant",
+             [&]() -> QWidget * {
+                 auto *screen = new EmailSetupScreen(*auth, navigate);
+                 screen->chooseOtherBrand();
+                 return screen;
+             },
+             [&] { return slow.heldCalls >= 3; }, // background, e-mail, the first removal
+             [&] {
+                 EXPECT_FALSE(
+                         QCoro::waitFor(AppSecureStorage::instance().read("cached_tenant_name"))
+                                 .has_value());
+                 EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
+             }},
+            {"staff sign-in: the attempt reading the restaurant",
+             [&]() -> QWidget * {
+                 store("brand_slug", "harbour");
+                 auto screen = makeLogin();
+                 typePin(*screen, "1234");
+                 return screen.release();
+             },
+             [&] { return slow.heldCalls >= 2; }, // background, the attempt's brand
+             [&] { EXPECT_TRUE(settle([&] { return auth->state().isSignedIn(); })); }},
+            {"splash: the session restore",
+             [&]() -> QWidget * {
+                 auto *screen = new SplashScreen(router);
+                 screen->show();
+                 return screen;
+             },
+             [&] { return session.restores > 0; },
+             [&] {
+                 session.restored.open();
+                 pump(SplashScreen::kHoldMs + 200);
+                 EXPECT_EQ(routeChanges, 0);
+             }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -658,24 +697,27 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
 
 TEST(LoginBackgroundTest, ChoicesResolve)
 {
-    struct Case {
+    struct Case
+    {
         QString setting;
         std::optional<QString> legacy;
         LoginBackground::Kind kind;
         QString templateId;
     };
     const QList<Case> cases = {
-        {"", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
-        {"", QStringLiteral("https://cdn.test/bg.jpg"), LoginBackground::Kind::network, "teal"},
-        {"", QStringLiteral("http://cdn.test/bg.jpg"), LoginBackground::Kind::templateImage, "teal"},
-        {"template:velvet", std::nullopt, LoginBackground::Kind::templateImage, "velvet"},
-        {"template:nope", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
-        {"url:ftp://x", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
-        {"file:/no/such.png", std::nullopt, LoginBackground::Kind::file, "teal"},
-        {"whatever", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+            {"", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+            {"", QStringLiteral("https://cdn.test/bg.jpg"), LoginBackground::Kind::network, "teal"},
+            {"", QStringLiteral("http://cdn.test/bg.jpg"), LoginBackground::Kind::templateImage,
+             "teal"},
+            {"template:velvet", std::nullopt, LoginBackground::Kind::templateImage, "velvet"},
+            {"template:nope", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+            {"url:ftp://x", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
+            {"file:/no/such.png", std::nullopt, LoginBackground::Kind::file, "teal"},
+            {"whatever", std::nullopt, LoginBackground::Kind::templateImage, "teal"},
     };
     for (const Case &c : cases) {
-        const LoginBackground bg = resolveLoginBackground(loginBackgroundChoice(c.setting, c.legacy));
+        const LoginBackground bg =
+                resolveLoginBackground(loginBackgroundChoice(c.setting, c.legacy));
         EXPECT_EQ(bg.kind, c.kind) << c.setting.toStdString();
         EXPECT_EQ(bg.tmpl.id, c.templateId) << c.setting.toStdString();
     }
@@ -691,7 +733,8 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
     const ThemeVariant original = AppTheme::variant();
     for (ThemeVariant variant : {original, ThemeVariant::obsidian}) {
         AppTheme::setVariant(variant);
-        const QString suffix = variant == original ? QStringLiteral("default") : QStringLiteral("dark");
+        const QString suffix =
+                variant == original ? QStringLiteral("default") : QStringLiteral("dark");
         auto render = [&](QWidget *screen, const QString &name) {
             applyThemeTo(AppTheme::current(), screen);
             screen->resize(1366, 768);

@@ -35,7 +35,8 @@ AppDialog *scanDialog()
     return nullptr;
 }
 
-class CardScanModalTest : public TempHomeTest {
+class CardScanModalTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -76,7 +77,8 @@ protected:
     }
 
     // What the dialog hands its opener, once it is closed.
-    struct Answer {
+    struct Answer
+    {
         bool given = false;
         std::optional<QString> uid;
     };
@@ -108,18 +110,24 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
     ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
     AppDialog *dialog = scanDialog();
     EXPECT_TRUE(dialog->barrierDismissible());
-    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Staff card"));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
+              QStringLiteral("Staff card"));
     QTest::qWait(300);
     QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan"));
-    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-waiting.png"));
+    dialog->grab().save(
+            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-waiting.png"));
 
     typeCard(QStringLiteral("04a7b2c1"));
     QTest::qWait(100);
     ASSERT_FALSE(answer->given); // the read card is shown first
-    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Kart oxundu ✓"));
-    EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("text"))->text().contains(QStringLiteral("04A7B2C1")));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
+              QStringLiteral("Kart oxundu ✓"));
+    EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("text"))
+                        ->text()
+                        .contains(QStringLiteral("04A7B2C1")));
     EXPECT_FALSE(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->isVisible());
-    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-read.png"));
+    dialog->grab().save(
+            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-read.png"));
 
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
 }
@@ -130,16 +138,17 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
     // Its default button would close it if a card's Enter reached it.
     bool belowAnswered = false;
     openAppDialog(
-        [](AppDialog &dialog) {
-            auto *w = new QWidget;
-            w->setFixedSize(400, 300);
-            auto *ok = new QPushButton(QStringLiteral("OK"), w);
-            ok->setDefault(true);
-            ok->setFocus();
-            QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(true); });
-            return w;
-        },
-        &window, [&belowAnswered](const std::optional<QVariant> &) { belowAnswered = true; });
+            [](AppDialog &dialog) {
+                auto *w = new QWidget;
+                w->setFixedSize(400, 300);
+                auto *ok = new QPushButton(QStringLiteral("OK"), w);
+                ok->setDefault(true);
+                ok->setFocus();
+                QObject::connect(ok, &QPushButton::clicked, &dialog,
+                                 [&dialog] { dialog.closeWith(true); });
+                return w;
+            },
+            &window, [&belowAnswered](const std::optional<QVariant> &) { belowAnswered = true; });
     QTest::qWait(100);
     ASSERT_EQ(visibleDialogs().size(), 1);
     QPointer<AppDialog> belowDialog = visibleDialogs().first();
@@ -174,7 +183,8 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
         ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
         AppDialog *dialog = scanDialog();
         if (QByteArray(how) == "cancel")
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")),
+                              Qt::LeftButton);
         else if (QByteArray(how) == "barrier")
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(await(answer), std::nullopt);

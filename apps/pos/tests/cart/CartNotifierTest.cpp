@@ -9,10 +9,12 @@
 namespace {
 
 const CartProduct kTea = makeProduct(QStringLiteral("tea"), 2.0, 18, QStringLiteral("Tea"));
-const CartProduct kBurger = makeProduct(QStringLiteral("burger"), 9.5, 18, QStringLiteral("Burger"));
+const CartProduct kBurger =
+        makeProduct(QStringLiteral("burger"), 9.5, 18, QStringLiteral("Burger"));
 const CartProduct kCola = makeProduct(QStringLiteral("cola"), 2.5, 18, QStringLiteral("Cola"));
 
-class CartNotifierTest : public ::testing::Test {
+class CartNotifierTest : public ::testing::Test
+{
 protected:
     CartNotifier cart;
     QSignalSpy changes{&cart, &CartNotifier::changed};
@@ -27,22 +29,32 @@ protected:
 TEST_F(CartNotifierTest, PlainProductsMergeAndAnythingElseAppends)
 {
     using Add = CartNotifier::AddOptions;
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<Add> adds; // all of the same product
         QList<double> quantities;
     };
     const Case cases[] = {
-        {"same plain product twice", {Add{}, Add{}}, {2}},
-        {"given quantity is added", {Add{.quantity = 1.5}, Add{.quantity = 0.25}}, {1.75}},
-        {"the empty note counts as no note", {Add{}, Add{.notes = QString()}}, {2}},
-        {"a note gives its own line", {Add{}, Add{.notes = QStringLiteral("hot")}}, {1, 1}},
-        {"a blank-only note is still a note", {Add{}, Add{.notes = QStringLiteral(" ")}}, {1, 1}},
-        {"a modifier gives its own line", {Add{}, Add{.modifiers = modifiersPriced({0.3})}}, {1, 1}},
-        {"a plain add skips a line with a note", {Add{.notes = QStringLiteral("hot")}, Add{}}, {1, 1}},
-        {"a plain add skips a line with modifiers", {Add{.modifiers = modifiersPriced({0})}, Add{}}, {1, 1}},
-        {"two identical modified adds stay apart",
-         {Add{.modifiers = modifiersPriced({0.3})}, Add{.modifiers = modifiersPriced({0.3})}}, {1, 1}},
+            {"same plain product twice", {Add{}, Add{}}, {2}},
+            {"given quantity is added", {Add{.quantity = 1.5}, Add{.quantity = 0.25}}, {1.75}},
+            {"the empty note counts as no note", {Add{}, Add{.notes = QString()}}, {2}},
+            {"a note gives its own line", {Add{}, Add{.notes = QStringLiteral("hot")}}, {1, 1}},
+            {"a blank-only note is still a note",
+             {Add{}, Add{.notes = QStringLiteral(" ")}},
+             {1, 1}},
+            {"a modifier gives its own line",
+             {Add{}, Add{.modifiers = modifiersPriced({0.3})}},
+             {1, 1}},
+            {"a plain add skips a line with a note",
+             {Add{.notes = QStringLiteral("hot")}, Add{}},
+             {1, 1}},
+            {"a plain add skips a line with modifiers",
+             {Add{.modifiers = modifiersPriced({0})}, Add{}},
+             {1, 1}},
+            {"two identical modified adds stay apart",
+             {Add{.modifiers = modifiersPriced({0.3})}, Add{.modifiers = modifiersPriced({0.3})}},
+             {1, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,32 +85,40 @@ TEST_F(CartNotifierTest, MergeKeepsPlaceDiscountAndNoteOfTheFirstPlainLine)
 TEST_F(CartNotifierTest, ComboLineDescribesFoundComponents)
 {
     const QList<CartProduct> catalog{kBurger, kCola, kTea};
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<CartComboComponent> components;
         std::optional<QString> ownDescription;
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"all found, quantity shown from 2", {{"burger", 1}, {"cola", 2}}, QStringLiteral("own"),
-         QStringLiteral("Burger • Cola ×2")},
-        {"missing components are left out", {{"fries", 1}, {"burger", 3}}, std::nullopt, QStringLiteral("Burger ×3")},
-        {"none found falls back to the combo's description", {{"fries", 1}}, QStringLiteral("Lunch menu"),
-         QStringLiteral("Lunch menu")},
-        {"none found and no description", {}, std::nullopt, std::nullopt},
+            {"all found, quantity shown from 2",
+             {{"burger", 1}, {"cola", 2}},
+             QStringLiteral("own"),
+             QStringLiteral("Burger • Cola ×2")},
+            {"missing components are left out",
+             {{"fries", 1}, {"burger", 3}},
+             std::nullopt,
+             QStringLiteral("Burger ×3")},
+            {"none found falls back to the combo's description",
+             {{"fries", 1}},
+             QStringLiteral("Lunch menu"),
+             QStringLiteral("Lunch menu")},
+            {"none found and no description", {}, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         cart.clear();
         const CartCombo combo{
-            .id = QStringLiteral("c7"),
-            .tenantId = QStringLiteral("tenant-1"),
-            .categoryId = QStringLiteral("combos"),
-            .name = QStringLiteral("Lunch"),
-            .description = c.ownDescription,
-            .imageUrl = QStringLiteral("https://img/c7.png"),
-            .price = 12.9,
-            .components = c.components,
+                .id = QStringLiteral("c7"),
+                .tenantId = QStringLiteral("tenant-1"),
+                .categoryId = QStringLiteral("combos"),
+                .name = QStringLiteral("Lunch"),
+                .description = c.ownDescription,
+                .imageUrl = QStringLiteral("https://img/c7.png"),
+                .price = 12.9,
+                .components = c.components,
         };
         cart.addCombo(combo, catalog);
         ASSERT_EQ(items().size(), 1);
@@ -109,13 +129,13 @@ TEST_F(CartNotifierTest, ComboLineDescribesFoundComponents)
 TEST_F(CartNotifierTest, ComboLineCarriesASyntheticProductAndNeverMerges)
 {
     const CartCombo combo{
-        .id = QStringLiteral("c7"),
-        .tenantId = QStringLiteral("tenant-1"),
-        .categoryId = QStringLiteral("combos"),
-        .name = QStringLiteral("Lunch"),
-        .imageUrl = QStringLiteral("https://img/c7.png"),
-        .price = 12.9,
-        .components = {{QStringLiteral("burger"), 1}},
+            .id = QStringLiteral("c7"),
+            .tenantId = QStringLiteral("tenant-1"),
+            .categoryId = QStringLiteral("combos"),
+            .name = QStringLiteral("Lunch"),
+            .imageUrl = QStringLiteral("https://img/c7.png"),
+            .price = 12.9,
+            .components = {{QStringLiteral("burger"), 1}},
     };
     cart.addCombo(combo, {kBurger});
     cart.addCombo(combo, {kBurger});
@@ -139,7 +159,8 @@ TEST_F(CartNotifierTest, ComboLineCarriesASyntheticProductAndNeverMerges)
 
 TEST_F(CartNotifierTest, QuantityZeroOrBelowRemovesTheLine)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         double quantity;
         qsizetype linesLeft;
@@ -190,7 +211,8 @@ TEST_F(CartNotifierTest, UpdateItemReplacesOnlyAnExistingLine)
     const CartState before = cart.state();
     changes.clear();
 
-    const CartItem replacement = items().at(0).copyWith({.quantity = 4, .notes = QStringLiteral("big cup")});
+    const CartItem replacement =
+            items().at(0).copyWith({.quantity = 4, .notes = QStringLiteral("big cup")});
     cart.updateItem(-1, replacement);
     cart.updateItem(2, replacement);
     EXPECT_EQ(cart.state(), before);
@@ -228,15 +250,22 @@ TEST_F(CartNotifierTest, LineDiscountIsTakenAsGiven)
 
 TEST_F(CartNotifierTest, TierFollowsTheBalance)
 {
-    struct Case {
+    struct Case
+    {
         double balance;
         std::optional<QString> tier;
     };
     const Case cases[] = {
-        {5000, QStringLiteral("Platinum")}, {2000, QStringLiteral("Platinum")}, {1999.99, QStringLiteral("Gold")},
-        {500, QStringLiteral("Gold")},      {499.99, QStringLiteral("Silver")}, {100, QStringLiteral("Silver")},
-        {99.99, QStringLiteral("Bronze")},  {0.5, QStringLiteral("Bronze")},    {0, std::nullopt},
-        {-10, std::nullopt},
+            {5000, QStringLiteral("Platinum")},
+            {2000, QStringLiteral("Platinum")},
+            {1999.99, QStringLiteral("Gold")},
+            {500, QStringLiteral("Gold")},
+            {499.99, QStringLiteral("Silver")},
+            {100, QStringLiteral("Silver")},
+            {99.99, QStringLiteral("Bronze")},
+            {0.5, QStringLiteral("Bronze")},
+            {0, std::nullopt},
+            {-10, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.balance);
@@ -290,7 +319,8 @@ TEST_F(CartNotifierTest, CustomerLiteTouchesOnlyNameAndId)
 
 TEST_F(CartNotifierTest, RedemptionTurnsPointsIntoOneDiscountOnEveryLine)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::optional<double> balance;
         double points;
@@ -300,15 +330,15 @@ TEST_F(CartNotifierTest, RedemptionTurnsPointsIntoOneDiscountOnEveryLine)
     };
     // Lines: 2 x 10.00 and 1 x 30.00 with a 10 % line discount: subtotal 50.00.
     const Case cases[] = {
-        {"part of the subtotal", 100, 10, 1, 20, 10},
-        {"more points than the balance uses the balance", 8, 20, 1, 16, 8},
-        {"worth more than the subtotal takes only what it can use", 5000, 1000, 1, 100, 50},
-        {"balance above the subtotal, asked for everything", 100, 100, 1, 100, 50},
-        {"ten points per manat", 1000, 100, 10, 20, 100},
-        {"ten points per manat, more than the subtotal", 1000, 1000, 10, 100, 500},
-        {"zero points cancels every discount", 100, 0, 1, 0, 0},
-        {"no customer balance counts as zero", std::nullopt, 10, 1, 0, 0},
-        {"negative balance counts as zero", -4, 10, 1, 0, 0},
+            {"part of the subtotal", 100, 10, 1, 20, 10},
+            {"more points than the balance uses the balance", 8, 20, 1, 16, 8},
+            {"worth more than the subtotal takes only what it can use", 5000, 1000, 1, 100, 50},
+            {"balance above the subtotal, asked for everything", 100, 100, 1, 100, 50},
+            {"ten points per manat", 1000, 100, 10, 20, 100},
+            {"ten points per manat, more than the subtotal", 1000, 1000, 10, 100, 500},
+            {"zero points cancels every discount", 100, 0, 1, 0, 0},
+            {"no customer balance counts as zero", std::nullopt, 10, 1, 0, 0},
+            {"negative balance counts as zero", -4, 10, 1, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,18 +365,19 @@ TEST_F(CartNotifierTest, RedemptionTurnsPointsIntoOneDiscountOnEveryLine)
 
 TEST_F(CartNotifierTest, RedemptionThatCannotApplyChangesNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         double linePrice; // 0 lines when negative
         double points;
         double pointsPerUnit;
     };
     const Case cases[] = {
-        {"negative points", 10, -5, 1},
-        {"empty cart", -1, 10, 1},
-        {"subtotal of zero", 0, 10, 1},
-        {"zero points per manat", 10, 10, 0},
-        {"negative points per manat", 10, 10, -2},
+            {"negative points", 10, -5, 1},
+            {"empty cart", -1, 10, 1},
+            {"subtotal of zero", 0, 10, 1},
+            {"zero points per manat", 10, 10, 0},
+            {"negative points per manat", 10, 10, -2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,7 +428,8 @@ TEST_F(CartNotifierTest, TableGuestsAndNotes)
 TEST_F(CartNotifierTest, AttachToAnOpenOrderAndDetach)
 {
     cart.setTable(QStringLiteral("t1"));
-    cart.attachToOrder(QStringLiteral("#42 · Masa 7"), QStringLiteral("o42"), QStringLiteral("TAKEAWAY"), std::nullopt);
+    cart.attachToOrder(QStringLiteral("#42 · Masa 7"), QStringLiteral("o42"),
+                       QStringLiteral("TAKEAWAY"), std::nullopt);
     EXPECT_EQ(cart.state().attachedOrderLabel, QStringLiteral("#42 · Masa 7"));
     EXPECT_EQ(cart.state().attachedOrderId, QStringLiteral("o42"));
     EXPECT_EQ(cart.state().orderType, QStringLiteral("TAKEAWAY"));
@@ -412,8 +444,10 @@ TEST_F(CartNotifierTest, AttachToAnOpenOrderAndDetach)
 TEST_F(CartNotifierTest, DeliveryDetailsReplaceOnlyWhatIsGiven)
 {
     const QDateTime eta(QDate(2024, 5, 1), QTime(19, 30));
-    cart.setDeliveryDetails({.address = QStringLiteral("Nizami 5"), .phone = QStringLiteral("+994501234567")});
-    cart.setDeliveryDetails({.courierId = QStringLiteral("k1"), .courierName = QStringLiteral("Elvin")});
+    cart.setDeliveryDetails(
+            {.address = QStringLiteral("Nizami 5"), .phone = QStringLiteral("+994501234567")});
+    cart.setDeliveryDetails(
+            {.courierId = QStringLiteral("k1"), .courierName = QStringLiteral("Elvin")});
     cart.setDeliveryDetails({.deliveryFee = 3.5, .estimatedDeliveryAt = eta});
 
     const CartState &s = cart.state();

@@ -7,11 +7,11 @@
 TEST(CartItemCopy, KeepsWhatIsNotGivenAndCannotDropANote)
 {
     const CartItem original{
-        .product = makeProduct(QStringLiteral("p1"), 4.0, 18),
-        .quantity = 2,
-        .modifiers = modifiersPriced({0.5}),
-        .discountPercent = 15,
-        .notes = QStringLiteral("no onion"),
+            .product = makeProduct(QStringLiteral("p1"), 4.0, 18),
+            .quantity = 2,
+            .modifiers = modifiersPriced({0.5}),
+            .discountPercent = 15,
+            .notes = QStringLiteral("no onion"),
     };
     EXPECT_EQ(original.copyWith(), original);
 
@@ -30,25 +30,27 @@ TEST(CartItemCopy, KeepsWhatIsNotGivenAndCannotDropANote)
 TEST(CartStateCopy, ValuesKeepOrReplaceAndFlagsWin)
 {
     const CartState base = CartState{}.copyWith({
-        .items = QList<CartItem>{CartItem{.product = makeProduct(QStringLiteral("p1"), 10.0), .discountPercent = 20}},
-        .tableId = QStringLiteral("t1"),
-        .attachedOrderId = QStringLiteral("o1"),
-        .attachedOrderLabel = QStringLiteral("#12"),
-        .salesChannelId = QStringLiteral("ch1"),
-        .salesChannelName = QStringLiteral("Courier"),
-        .customerId = QStringLiteral("c1"),
-        .customerName = QStringLiteral("Leyla"),
-        .customerLoyaltyPoints = 600,
-        .customerTier = QStringLiteral("Gold"),
-        .redeemedPoints = 2,
-        .notes = QStringLiteral("window seat"),
+            .items = QList<CartItem>{CartItem{.product = makeProduct(QStringLiteral("p1"), 10.0),
+                                              .discountPercent = 20}},
+            .tableId = QStringLiteral("t1"),
+            .attachedOrderId = QStringLiteral("o1"),
+            .attachedOrderLabel = QStringLiteral("#12"),
+            .salesChannelId = QStringLiteral("ch1"),
+            .salesChannelName = QStringLiteral("Courier"),
+            .customerId = QStringLiteral("c1"),
+            .customerName = QStringLiteral("Leyla"),
+            .customerLoyaltyPoints = 600,
+            .customerTier = QStringLiteral("Gold"),
+            .redeemedPoints = 2,
+            .notes = QStringLiteral("window seat"),
     });
 
     // Nothing given: nothing changes.
     EXPECT_EQ(base.copyWith({}), base);
     EXPECT_EQ(base.copyWith({.guestCount = 4}).notes, QStringLiteral("window seat"));
 
-    const CartState noCustomer = base.copyWith({.customerId = QStringLiteral("c2"), .clearCustomer = true});
+    const CartState noCustomer =
+            base.copyWith({.customerId = QStringLiteral("c2"), .clearCustomer = true});
     EXPECT_FALSE(noCustomer.customerId);
     EXPECT_FALSE(noCustomer.customerName);
     EXPECT_FALSE(noCustomer.customerLoyaltyPoints);
@@ -59,12 +61,14 @@ TEST(CartStateCopy, ValuesKeepOrReplaceAndFlagsWin)
 
     EXPECT_FALSE(base.copyWith({.tableId = QStringLiteral("t2"), .clearTable = true}).tableId);
 
-    const CartState detached = base.copyWith({.attachedOrderId = QStringLiteral("o2"), .clearAttached = true});
+    const CartState detached =
+            base.copyWith({.attachedOrderId = QStringLiteral("o2"), .clearAttached = true});
     EXPECT_FALSE(detached.attachedOrderId);
     EXPECT_FALSE(detached.attachedOrderLabel);
     EXPECT_EQ(detached.tableId, QStringLiteral("t1"));
 
-    const CartState noChannel = base.copyWith({.salesChannelName = QStringLiteral("X"), .clearSalesChannel = true});
+    const CartState noChannel =
+            base.copyWith({.salesChannelName = QStringLiteral("X"), .clearSalesChannel = true});
     EXPECT_FALSE(noChannel.salesChannelId);
     EXPECT_FALSE(noChannel.salesChannelName);
     EXPECT_EQ(noChannel.customerId, QStringLiteral("c1"));

@@ -11,12 +11,12 @@ inline CartProduct makeProduct(const QString &id, double price, double vatRate =
                                const QString &name = QString())
 {
     return CartProduct{
-        .id = id,
-        .tenantId = QStringLiteral("tenant-1"),
-        .categoryId = QStringLiteral("cat-1"),
-        .name = name.isEmpty() ? id : name,
-        .price = price,
-        .vatRate = vatRate,
+            .id = id,
+            .tenantId = QStringLiteral("tenant-1"),
+            .categoryId = QStringLiteral("cat-1"),
+            .name = name.isEmpty() ? id : name,
+            .price = price,
+            .vatRate = vatRate,
     };
 }
 
@@ -24,6 +24,7 @@ inline QList<ModifierSelection> modifiersPriced(const QList<double> &prices)
 {
     QList<ModifierSelection> list;
     for (int i = 0; i < prices.size(); ++i)
-        list.append({QStringLiteral("mod-%1").arg(i), QStringLiteral("Modifier %1").arg(i), prices.at(i)});
+        list.append({QStringLiteral("mod-%1").arg(i), QStringLiteral("Modifier %1").arg(i),
+                     prices.at(i)});
     return list;
 }

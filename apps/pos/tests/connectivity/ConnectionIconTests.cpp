@@ -19,7 +19,8 @@ static void initTexts()
 
 namespace {
 
-class NoNetwork : public NetworkMonitor {
+class NoNetwork : public NetworkMonitor
+{
 public:
     QStringList kinds{QStringLiteral("none")};
     QCoro::Task<QStringList> activeKinds() override
@@ -29,7 +30,8 @@ public:
     }
 };
 
-class FakeSync : public SyncStatusSource {
+class FakeSync : public SyncStatusSource
+{
 public:
     int runs = 0;
     QCoro::Task<> syncNow() override
@@ -45,7 +47,8 @@ TEST(ConnectionBannerTest, StatesAndBadge)
     const Translations az(QStringLiteral("az"));
     EXPECT_EQ(ConnectionBanner::resolve(ConnectionStatus::offline, 0, az).label,
               "İnternet yoxdur — yerli rejimdə işləyirsiniz");
-    EXPECT_EQ(ConnectionBanner::resolve(ConnectionStatus::offline, 3, az).label, "İnternet yoxdur — 3 əməliyyat gözləyir");
+    EXPECT_EQ(ConnectionBanner::resolve(ConnectionStatus::offline, 3, az).label,
+              "İnternet yoxdur — 3 əməliyyat gözləyir");
     const ConnectionBanner down = ConnectionBanner::resolve(ConnectionStatus::serverDown, 7, az);
     EXPECT_EQ(down.tag, "🔴");
     EXPECT_EQ(down.label, "Server cavab vermir — sifarişlər yerli yadda saxlanılır");
@@ -65,8 +68,10 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
     FakeBackend backend;
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
     NoNetwork monitor;
-    ConnectionStatusNotifier notifier(api, monitor, {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.state() == ConnectionStatus::offline; }, 2000));
+    ConnectionStatusNotifier notifier(api, monitor,
+                                      {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return notifier.state() == ConnectionStatus::offline; }, 2000));
     FakeSync sync;
     SyncStatusSource::setCurrent(&sync);
 
@@ -87,7 +92,8 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
     backend.onJson("GET", "/api/v1/health/live", 200, QJsonObject{});
     monitor.kinds = {QStringLiteral("wifi")};
     sheet->findChild<QPushButton *>("recheck")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.state() == ConnectionStatus::online; }, 2000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return notifier.state() == ConnectionStatus::online; }, 2000));
     EXPECT_EQ(icon->banner().tag, "🟠");
     EXPECT_EQ(sheet->findChild<QLabel *>("title")->text(), "İnternet yoxdur");
 
@@ -102,7 +108,8 @@ void setLanguage(const char *code)
 {
     AppSecureStorage::useInMemoryBackendForTests();
     SettingsService &settings = settingsProvider();
-    QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QString::fromLatin1(code)})));
+    QCoro::waitFor(
+            settings.update(settings.state().copyWith({.locale = QString::fromLatin1(code)})));
 }
 
 TEST(FriendlyErrorViewTest, FollowsTheLanguageAndOffersRetry)

@@ -12,7 +12,8 @@
 
 namespace {
 
-class FakeMonitor : public NetworkMonitor {
+class FakeMonitor : public NetworkMonitor
+{
 public:
     QStringList kinds{QStringLiteral("wifi")};
     bool failing = false;
@@ -31,7 +32,8 @@ public:
     }
 };
 
-class ConnectionStatusTest : public TempHomeTest {
+class ConnectionStatusTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -59,15 +61,18 @@ protected:
 
 TEST_F(ConnectionStatusTest, HealthAnswerDecidesTheState)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         FakeResponse answer;
         ConnectionStatus expected;
     } cases[] = {
-        {"200", FakeResponse::json(200, QJsonObject{{"status", "ok"}}), ConnectionStatus::online},
-        {"204", FakeResponse::json(204, QJsonValue()), ConnectionStatus::serverDown},
-        {"503", FakeResponse::json(503, QJsonObject{}), ConnectionStatus::serverDown},
-        {"too slow", FakeResponse::json(200, QJsonObject{}, 1000), ConnectionStatus::serverDown},
+            {"200", FakeResponse::json(200, QJsonObject{{"status", "ok"}}),
+             ConnectionStatus::online},
+            {"204", FakeResponse::json(204, QJsonValue()), ConnectionStatus::serverDown},
+            {"503", FakeResponse::json(503, QJsonObject{}), ConnectionStatus::serverDown},
+            {"too slow", FakeResponse::json(200, QJsonObject{}, 1000),
+             ConnectionStatus::serverDown},
     };
     for (const auto &c : cases) {
         backend.on("GET", "/api/v1/health/live", FakeResponse::json(503, QJsonObject{}));
@@ -78,7 +83,8 @@ TEST_F(ConnectionStatusTest, HealthAnswerDecidesTheState)
         EXPECT_EQ(notifier->state(), c.expected) << c.name;
     }
     // The check carries no token even when one is stored.
-    EXPECT_TRUE(backend.requestsTo("/api/v1/health/live").value(0).header("Authorization").isEmpty());
+    EXPECT_TRUE(
+            backend.requestsTo("/api/v1/health/live").value(0).header("Authorization").isEmpty());
 }
 
 TEST_F(ConnectionStatusTest, RefusedConnectionIsServerDownAndNoNetworkIsOffline)
@@ -107,7 +113,11 @@ TEST_F(ConnectionStatusTest, ClientReportsMoveTheStateWithoutWaitingForTheTimer)
 
     // An error status on an ordinary call starts no check and changes nothing.
     backend.onJson("GET", "/api/v1/orders", 500, QJsonObject{});
-    try { QCoro::waitFor(api->get("/orders").then([](const QJsonValue &) {}, [](const std::exception &) {})); } catch (...) {}
+    try {
+        QCoro::waitFor(
+                api->get("/orders").then([](const QJsonValue &) {}, [](const std::exception &) {}));
+    } catch (...) {
+    }
     QTest::qWait(50);
     EXPECT_EQ(healthChecks(), checksBefore);
     EXPECT_EQ(notifier->state(), ConnectionStatus::serverDown);
@@ -141,7 +151,8 @@ TEST_F(ConnectionStatusTest, ConnectionFailureDuringACheckStartsNoSecondOne)
     EXPECT_EQ(healthChecks(), before + 1);
 
     notifier->markFailure(ApiException(ApiErrorKind::receiveTimeout, "slow", "GET", QUrl()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() == before + 2 && !notifier->isBusy(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() == before + 2 && !notifier->isBusy(); },
+                                3000));
     notifier->markFailure(ApiException(ApiErrorKind::cancelled, "", "GET", QUrl()));
     QTest::qWait(50);
     EXPECT_EQ(healthChecks(), before + 2);
@@ -165,7 +176,8 @@ TEST_F(ConnectionStatusTest, NetworkChangesRecheckEvenWhenTheFirstQueryFailed)
 TEST_F(ConnectionStatusTest, PeriodicCheck)
 {
     backend.onJson("GET", "/api/v1/health/live", 200, QJsonObject{});
-    ConnectionStatusNotifier notifier(*api, monitor, {.checkIntervalMs = 40, .healthTimeoutMs = 100});
+    ConnectionStatusNotifier notifier(*api, monitor,
+                                      {.checkIntervalMs = 40, .healthTimeoutMs = 100});
     EXPECT_TRUE(QTest::qWaitFor([&] { return healthChecks() >= 3; }, 3000));
     notifier.dispose();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier.isBusy(); }, 3000));

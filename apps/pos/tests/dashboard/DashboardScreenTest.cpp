@@ -67,7 +67,8 @@ void click(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-class DashboardScreenTest : public ::testing::Test {
+class DashboardScreenTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -81,7 +82,9 @@ protected:
             return startSucceeds;
         };
         actions.pickCustomer = [this](QWidget *) { return pick(); };
-        actions.setCartCustomer = [this](const CustomerEntity &c) { cartCustomers << c.fullName(); };
+        actions.setCartCustomer = [this](const CustomerEntity &c) {
+            cartCustomers << c.fullName();
+        };
         screen = new DashboardScreen(inputs, actions);
         screen->resize(1366, 768);
         screen->show();
@@ -133,8 +136,10 @@ protected:
 
 CustomerEntity customer(const QString &name)
 {
-    return CustomerEntity(CustomerEntity::Data{
-        .id = QStringLiteral("c-1"), .tenantId = QStringLiteral("t-1"), .fullName = name, .loyaltyPoints = 120});
+    return CustomerEntity(CustomerEntity::Data{.id = QStringLiteral("c-1"),
+                                               .tenantId = QStringLiteral("t-1"),
+                                               .fullName = name,
+                                               .loyaltyPoints = 120});
 }
 
 } // namespace
@@ -142,8 +147,9 @@ CustomerEntity customer(const QString &name)
 TEST_F(DashboardScreenTest, ManagersSeeNineCardsOtherRolesFiveInTableOrder)
 {
     inputs->setSession(manager());
-    EXPECT_EQ(titles(), QStringList({"POS", "Open tables", "KDS", "Customers", "Inventory (Stock)", "Reports",
-                                     "Xərclər", "History", "Settings"}));
+    EXPECT_EQ(titles(),
+              QStringList({"POS", "Open tables", "KDS", "Customers", "Inventory (Stock)", "Reports",
+                           "Xərclər", "History", "Settings"}));
 
     // A role change rebuilds the cards at once.
     inputs->setSession(staff());
@@ -161,9 +167,13 @@ TEST_F(DashboardScreenTest, EachCardOpensItsPageOnTopOfTheLauncher)
 {
     inputs->setSession(manager());
     const QList<std::pair<QString, QString>> routes{
-        {"POS", "/pos"},           {"Open tables", "/orders/open"}, {"Inventory (Stock)", "/settings/inventory"},
-        {"Reports", "/reports"},   {"Xərclər", "/expenses"},        {"History", "/orders/history"},
-        {"Settings", "/settings"},
+            {"POS", "/pos"},
+            {"Open tables", "/orders/open"},
+            {"Inventory (Stock)", "/settings/inventory"},
+            {"Reports", "/reports"},
+            {"Xərclər", "/expenses"},
+            {"History", "/orders/history"},
+            {"Settings", "/settings"},
     };
     for (const auto &[title, route] : routes) {
         pushed.clear();
@@ -214,13 +224,16 @@ TEST_F(DashboardScreenTest, HeaderShowsTitleDateChipAndTheUsersInitial)
     inputs->setSession(manager(QStringLiteral("  ali")));
     DashboardHeader *header = screen->header();
     EXPECT_EQ(header->title(), "Main menu");
-    EXPECT_TRUE(header->subtitle().startsWith("Restaurant management system · ")) << header->subtitle().toStdString();
+    EXPECT_TRUE(header->subtitle().startsWith("Restaurant management system · "))
+            << header->subtitle().toStdString();
     EXPECT_TRUE(header->subtitle().endsWith(launcherDate(QDate::currentDate())));
     EXPECT_EQ(header->chip()->text(), "Shift is open");
     EXPECT_EQ(header->avatar()->letter(), "A");
 
-    const QList<std::pair<std::optional<QString>, QString>> cases{
-        {QStringLiteral("   "), "?"}, {QString(), "?"}, {std::nullopt, "U"}, {QStringLiteral("əli"), "Ə"}};
+    const QList<std::pair<std::optional<QString>, QString>> cases{{QStringLiteral("   "), "?"},
+                                                                  {QString(), "?"},
+                                                                  {std::nullopt, "U"},
+                                                                  {QStringLiteral("əli"), "Ə"}};
     for (const auto &[name, letter] : cases) {
         inputs->setSession(staff(name));
         EXPECT_EQ(header->avatar()->letter(), letter) << name.value_or("<none>").toStdString();
@@ -249,7 +262,8 @@ TEST_F(DashboardScreenTest, ColumnsFollowThePageWidth)
             lefts.insert(card->x());
         EXPECT_EQ(int(lefts.size()), columns) << width;
         const QRectF first = screen->cards().first()->cardRect();
-        EXPECT_NEAR(first.width() / first.height(), DashboardScreen::cardAspectFor(columns), 0.02) << width;
+        EXPECT_NEAR(first.width() / first.height(), DashboardScreen::cardAspectFor(columns), 0.02)
+                << width;
         EXPECT_EQ(*lefts.begin(), 28) << width;
         const ModuleCard *last = screen->cards().at(columns - 1);
         EXPECT_NEAR(last->x() + last->width(), width - 28, 1) << width;
@@ -266,7 +280,7 @@ TEST_F(DashboardScreenTest, HoverLiftsTheCardAndLeavingSettlesItBack)
     clock.start();
     ASSERT_TRUE(settlesAt(card, 1.0));
     EXPECT_GE(clock.elapsed(), ModuleCard::kAnimationMs - 20); // animated, not a jump
-    EXPECT_DOUBLE_EQ(card->cardRect().top(), 0.0); // lifted by the whole band
+    EXPECT_DOUBLE_EQ(card->cardRect().top(), 0.0);             // lifted by the whole band
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(card, &leave);
@@ -304,18 +318,19 @@ TEST_F(DashboardScreenTest, KdsMissingUnusableOrFailingToStartShowsTheNotInstall
     QFile::copy(notExecutable, executable);
     QFile(executable).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString path;
         bool startSucceeds;
         int expectedStarts;
     };
     const QList<Case> cases{
-        {"missing file", dir.filePath(QStringLiteral("absent")), true, 0},
-        {"no path configured", QString(), true, 0},
-        {"a folder", dir.path(), true, 0},
-        {"not executable", notExecutable, true, 0},
-        {"start fails", executable, false, 1},
+            {"missing file", dir.filePath(QStringLiteral("absent")), true, 0},
+            {"no path configured", QString(), true, 0},
+            {"a folder", dir.path(), true, 0},
+            {"not executable", notExecutable, true, 0},
+            {"start fails", executable, false, 1},
     };
     for (const Case &c : cases) {
         started.clear();
@@ -329,8 +344,9 @@ TEST_F(DashboardScreenTest, KdsMissingUnusableOrFailingToStartShowsTheNotInstall
         auto *title = dialog->findChild<QLabel *>(QStringLiteral("kdsNotInstalledTitle"));
         ASSERT_TRUE(title) << c.name;
         EXPECT_EQ(title->text(), "KDS is not installed") << c.name;
-        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("kdsNotInstalledBody"))->text(),
-                  "The Kitchen Display system is not installed or is open on the kitchen computer.");
+        EXPECT_EQ(
+                dialog->findChild<QLabel *>(QStringLiteral("kdsNotInstalledBody"))->text(),
+                "The Kitchen Display system is not installed or is open on the kitchen computer.");
         EXPECT_EQ(started.size(), c.expectedStarts) << c.name;
         EXPECT_EQ(toastText(), "-") << c.name; // no success toast
 
@@ -338,7 +354,8 @@ TEST_F(DashboardScreenTest, KdsMissingUnusableOrFailingToStartShowsTheNotInstall
         ASSERT_TRUE(close);
         EXPECT_EQ(close->text(), "Close");
         click(close);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 3000))
+                << c.name;
     }
 }
 
@@ -396,5 +413,6 @@ TEST_F(DashboardScreenTest, RendersTheLauncherForPeopleToLookAt)
     inputs->setSession(staff(QStringLiteral("Murad")));
     screen->resize(800, 768);
     QApplication::processEvents();
-    ASSERT_TRUE(screen->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/dashboard_cashier_800x768.png")));
+    ASSERT_TRUE(screen->grab().save(
+            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/dashboard_cashier_800x768.png")));
 }

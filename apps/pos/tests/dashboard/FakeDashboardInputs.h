@@ -3,7 +3,8 @@
 #include "features/dashboard/DashboardInputs.h"
 
 // The launcher's four watched values, set by a test.
-class FakeDashboardInputs : public DashboardInputs {
+class FakeDashboardInputs : public DashboardInputs
+{
 public:
     DashboardSession session() const override { return m_session; }
     Translations texts() const override { return Translations(m_language); }

@@ -22,7 +22,7 @@ QStringList ids(const OpenOrdersState &state)
 }
 
 const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0, 0));
-}
+} // namespace
 
 using OpenOrdersFeedTest = StoreTest;
 
@@ -49,7 +49,8 @@ TEST_F(OpenOrdersFeedTest, CountsOrdersInTheFourOpenStatusesAndFollowsEveryWrite
     QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 3, 2000);
     EXPECT_EQ(ids(feed.state()), QStringList({"open", "ready", "served"})); // earliest opened first
 
-    wait(db().orders().insert(order("preparing", "PREPARING", kNoon.addSecs(10), QStringLiteral("T2"))));
+    wait(db().orders().insert(
+            order("preparing", "PREPARING", kNoon.addSecs(10), QStringLiteral("T2"))));
     QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 4, 2000);
 
     wait(db().orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},

@@ -15,7 +15,8 @@ void spin(int ms)
 
 const QDateTime kBase(QDate(2024, 6, 1), QTime(12, 0, 0));
 
-SyncQueueCompanion entry(const QString &clientId, const QDateTime &at, SyncQueueCompanion others = {})
+SyncQueueCompanion entry(const QString &clientId, const QDateTime &at,
+                         SyncQueueCompanion others = {})
 {
     others.createdAt = at;
     return SyncQueueCompanion::insert(clientId, "order", "create", "{}", others);
@@ -36,8 +37,12 @@ TEST_F(QueriesTest, PendingBatchTakesTheOldest50InWrittenOrderAndSkipsSpentEntri
         q.insert(s, entry("failed15", kBase.addSecs(1), {.status = "failed", .retryCount = 15}));
         q.insert(s, entry("processed", kBase, {.status = "processed"}));
         // The same second: an order's creation before its payment.
-        q.insert(s, SyncQueueCompanion::insert("o", "order", "create", "{}", {.createdAt = kBase.addSecs(2)}));
-        q.insert(s, SyncQueueCompanion::insert("o", "payment", "create", "{}", {.createdAt = kBase.addSecs(2)}));
+        q.insert(s,
+                 SyncQueueCompanion::insert("o", "order", "create", "{}",
+                                            {.createdAt = kBase.addSecs(2)}));
+        q.insert(s,
+                 SyncQueueCompanion::insert("o", "payment", "create", "{}",
+                                            {.createdAt = kBase.addSecs(2)}));
     }));
     const auto batch = wait(db().getPendingSyncItems());
     ASSERT_EQ(batch.size(), 50);
@@ -59,8 +64,12 @@ TEST_F(QueriesTest, OrderItemsComeInTimeOrderThenInsertionOrder)
     EXPECT_TRUE(wait(db().getOrderItems("none")).isEmpty());
     wait(db().transaction([&](Session &s) {
         for (const char *id : {"z", "a", "m"})
-            items.insert(s, OrderItemsCompanion::insert(id, "o1", "p", "Tea", 1, 1, 1, {.createdAt = kBase}));
-        items.insert(s, OrderItemsCompanion::insert("early", "o1", "p", "Tea", 1, 1, 1, {.createdAt = kBase.addSecs(-5)}));
+            items.insert(s,
+                         OrderItemsCompanion::insert(id, "o1", "p", "Tea", 1, 1, 1,
+                                                     {.createdAt = kBase}));
+        items.insert(s,
+                     OrderItemsCompanion::insert("early", "o1", "p", "Tea", 1, 1, 1,
+                                                 {.createdAt = kBase.addSecs(-5)}));
         items.insert(s, OrderItemsCompanion::insert("other", "o2", "p", "Tea", 1, 1, 1));
     }));
     QStringList ids;
@@ -73,21 +82,26 @@ TEST_F(QueriesTest, WipeEmptiesTenTablesKeepsTwoAndNeverReusesAQueueId)
 {
     wait(db().orders().insert(OrdersCompanion::insert("o1", "t", "DINE_IN")));
     wait(db().customers().insert(CustomersCompanion::insert("c1", "t", "Aysel")));
-    wait(db().orderItemDeletions().insert(OrderItemDeletionsCompanion::insert("i1", "o1", "Tea", 1, 2, 2)));
+    wait(db().orderItemDeletions().insert(
+            OrderItemDeletionsCompanion::insert("i1", "o1", "Tea", 1, 2, 2)));
     wait(db().customInsert("INSERT OR IGNORE INTO printed_batches (key, printed_at) VALUES (?, ?)",
                            {"batch-1", QDateTime::currentDateTime()}));
     qint64 lastId = 0;
     for (int i = 0; i < 3; ++i)
-        lastId = wait(db().syncQueue().insert(SyncQueueCompanion::insert("x", "order", "create", "{}")));
+        lastId = wait(
+                db().syncQueue().insert(SyncQueueCompanion::insert("x", "order", "create", "{}")));
 
     wait(db().wipeAll());
 
-    for (const char *table : {"sync_queue", "payments", "order_items", "orders", "restaurant_tables", "combos",
-                              "combo_categories", "products", "categories", "customers"})
+    for (const char *table :
+         {"sync_queue", "payments", "order_items", "orders", "restaurant_tables", "combos",
+          "combo_categories", "products", "categories", "customers"})
         EXPECT_EQ(rawScalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
     EXPECT_EQ(wait(db().orderItemDeletions().count()), 1);
     EXPECT_EQ(wait(db().printedBatches().count()), 1);
-    EXPECT_GT(wait(db().syncQueue().insert(SyncQueueCompanion::insert("y", "order", "create", "{}"))), lastId);
+    EXPECT_GT(
+            wait(db().syncQueue().insert(SyncQueueCompanion::insert("y", "order", "create", "{}"))),
+            lastId);
 }
 
 TEST_F(QueriesTest, FailedTransactionRollsBackEverything)
@@ -95,7 +109,8 @@ TEST_F(QueriesTest, FailedTransactionRollsBackEverything)
     wait(db().orders().insert(OrdersCompanion::insert("o1", "t", "DINE_IN")));
     EXPECT_THROW(wait(db().transaction([this](Session &s) {
                      db().orders().deleteAll(s);
-                     db().orders().insert(s, OrdersCompanion{.id = "o2"}); // refused: missing values
+                     db().orders().insert(s,
+                                          OrdersCompanion{.id = "o2"}); // refused: missing values
                  })),
                  InvalidDataException);
     EXPECT_EQ(wait(db().orders().count()), 1);
@@ -118,7 +133,8 @@ TEST_F(QueriesTest, WatchedSelectIsToldOncePerTransaction)
         for (int i = 0; i < 3; ++i)
             q.insert(s, SyncQueueCompanion::insert("x", "order", "create", "{}"));
     }));
-    wait(db().orders().insert(OrdersCompanion::insert("o1", "t", "DINE_IN"))); // another table: not told
+    wait(db().orders().insert(
+            OrdersCompanion::insert("o1", "t", "DINE_IN"))); // another table: not told
     wait(db().customStatement("SELECT 1"));
     spin(100);
     EXPECT_EQ(deliveries, (QList<int>{0, 3}));
@@ -130,14 +146,16 @@ TEST_F(QueriesTest, RawStatementsShareTheConnection)
     const QDateTime first = QDateTime::currentDateTime().addSecs(-60);
     const qint64 id = wait(db().customInsert(mark, {"k", first}));
     EXPECT_EQ(wait(db().customInsert(mark, {"k", QDateTime::currentDateTime()})), id)
-        << "an ignored insert leaves the last rowid";
+            << "an ignored insert leaves the last rowid";
     const auto batches = wait(db().printedBatches().select());
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches.first().printedAt().toSecsSinceEpoch(), first.toSecsSinceEpoch());
 
     wait(db().syncQueue().insert(SyncQueueCompanion::insert("a", "order", "create", "{}")));
-    wait(db().syncQueue().insert(SyncQueueCompanion::insert("b", "order", "create", "{}", {.status = "failed"})));
-    const auto rows = wait(db().customSelect("SELECT COUNT(*) AS c FROM sync_queue WHERE status = 'pending'"));
+    wait(db().syncQueue().insert(
+            SyncQueueCompanion::insert("b", "order", "create", "{}", {.status = "failed"})));
+    const auto rows = wait(
+            db().customSelect("SELECT COUNT(*) AS c FROM sync_queue WHERE status = 'pending'"));
     EXPECT_EQ(rows.first().value("c").toInt(), 1);
 }
 
@@ -145,13 +163,14 @@ TEST_F(QueriesTest, SearchTextIsBoundAndTakenLiterally)
 {
     const auto &c = db().customers();
     wait(c.insert(CustomersCompanion::insert("1", "t", "Ali 100%", {.phone = "+994"})));
-    wait(c.insert(CustomersCompanion::insert("2", "t", "Aliyev", {.email = "x'); DROP TABLE customers; --"})));
+    wait(c.insert(CustomersCompanion::insert("2", "t", "Aliyev",
+                                             {.email = "x'); DROP TABLE customers; --"})));
     auto search = [&](const QString &text) {
         QStringList ids;
         for (const auto &row : wait(c.select(Query{.where = c.col("full_name").contains(text)
-                                                       || c.col("phone").contains(text)
-                                                       || c.col("email").contains(text),
-                                                   .limit = 20})))
+                                                           || c.col("phone").contains(text)
+                                                           || c.col("email").contains(text),
+                               .limit = 20})))
             ids << row.id();
         return ids;
     };
@@ -175,11 +194,11 @@ TEST_F(QueriesTest, LeftOuterJoinKeepsLinesWhoseProductIsGone)
     const auto orders = db().orders().createAlias("o");
     const auto products = db().products();
     const auto rows = wait(db().select(JoinQuery{
-        .from = items.ref(),
-        .joins = {orders.innerJoin(orders.col("id").eq(items.col("order_id"))),
-                  products.leftOuterJoin(products.col("id").eq(items.col("product_id")))},
-        .where = orders.col("status").eq("PAID"),
-        .orderBy = {items.col("id").asc()},
+            .from = items.ref(),
+            .joins = {orders.innerJoin(orders.col("id").eq(items.col("order_id"))),
+                      products.leftOuterJoin(products.col("id").eq(items.col("product_id")))},
+            .where = orders.col("status").eq("PAID"),
+            .orderBy = {items.col("id").asc()},
     }));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(items.map(rows[0], items.aliasedName()).id(), "i1");

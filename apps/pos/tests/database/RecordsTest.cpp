@@ -7,7 +7,8 @@ using RecordsTest = StoreTest;
 TEST_F(RecordsTest, DateTimesLoseTheirFractionAndReadBackAsLocalSeconds)
 {
     const QDateTime written(QDate(2024, 3, 5), QTime(13, 45, 7, 999));
-    wait(db().orders().insert(OrdersCompanion::insert("o1", "t", "DINE_IN", {.openedAt = written})));
+    wait(db().orders().insert(
+            OrdersCompanion::insert("o1", "t", "DINE_IN", {.openedAt = written})));
     const auto order = wait(db().orders().getSingleOrNull(db().orders().col("id").eq("o1")));
     ASSERT_TRUE(order);
     EXPECT_EQ(order->openedAt(), QDateTime(QDate(2024, 3, 5), QTime(13, 45, 7, 0)));
@@ -52,33 +53,43 @@ TEST_F(RecordsTest, InsertWithOnlyRequiredValuesTakesTheColumnDefaults)
 TEST_F(RecordsTest, IntegrityCheckRefusesMissingAndNullValuesBeforeSqliteSeesThem)
 {
     try {
-        wait(db().syncQueue().insert(SyncQueueCompanion{.entityType = "order", .operation = "create"}));
+        wait(db().syncQueue().insert(
+                SyncQueueCompanion{.entityType = "order", .operation = "create"}));
         FAIL() << "insert without clientId and payload was accepted";
     } catch (const InvalidDataException &e) {
-        EXPECT_EQ(e.failures(), (QStringList{"clientId: a required value is missing",
-                                             "payload: a required value is missing"}));
+        EXPECT_EQ(e.failures(),
+                  (QStringList{"clientId: a required value is missing",
+                               "payload: a required value is missing"}));
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("SyncQueueCompanion"));
     }
     EXPECT_EQ(wait(db().syncQueue().count()), 0);
 
     // A present NULL in a NOT NULL column fails on insert and on update.
-    EXPECT_THROW(wait(db().products().insert(ProductsCompanion::insert("p", "t", "Tea", 2, {.vatRate = std::nullopt}))),
+    EXPECT_THROW(wait(db().products().insert(
+                         ProductsCompanion::insert("p", "t", "Tea", 2, {.vatRate = std::nullopt}))),
                  InvalidDataException);
-    EXPECT_THROW(wait(db().products().insert(ProductsCompanion{.id = "p", .tenantId = "t", .name = "Tea"})),
+    EXPECT_THROW(wait(db().products().insert(
+                         ProductsCompanion{.id = "p", .tenantId = "t", .name = "Tea"})),
                  InvalidDataException);
-    EXPECT_THROW(wait(db().orders().update(OrdersCompanion{.status = std::nullopt}, {})), InvalidDataException);
+    EXPECT_THROW(wait(db().orders().update(OrdersCompanion{.status = std::nullopt}, {})),
+                 InvalidDataException);
     // SQLite's own refusals reach the caller unchanged.
     wait(db().products().insert(ProductsCompanion::insert("p", "t", "Tea", 2)));
-    EXPECT_THROW(wait(db().products().insert(ProductsCompanion::insert("p", "t", "Tea", 2))), DatabaseException);
-    EXPECT_THROW(wait(db().customStatement("UPDATE products SET is_active = 2")), DatabaseException);
+    EXPECT_THROW(wait(db().products().insert(ProductsCompanion::insert("p", "t", "Tea", 2))),
+                 DatabaseException);
+    EXPECT_THROW(wait(db().customStatement("UPDATE products SET is_active = 2")),
+                 DatabaseException);
 }
 
 TEST_F(RecordsTest, AbsentLeavesAColumnAloneWhileNullClearsIt)
 {
     const auto &orders = db().orders();
-    wait(orders.insert(OrdersCompanion::insert("o1", "t", "DINE_IN", {.tableId = "T5", .notes = "window"})));
+    wait(orders.insert(
+            OrdersCompanion::insert("o1", "t", "DINE_IN", {.tableId = "T5", .notes = "window"})));
 
-    EXPECT_EQ(wait(orders.update(OrdersCompanion{.notes = std::nullopt}, orders.col("id").eq("o1"))), 1);
+    EXPECT_EQ(
+            wait(orders.update(OrdersCompanion{.notes = std::nullopt}, orders.col("id").eq("o1"))),
+            1);
     auto order = wait(orders.select()).first();
     EXPECT_FALSE(order.notes().has_value());
     EXPECT_EQ(order.tableId(), std::optional<QString>("T5"));
@@ -97,7 +108,8 @@ TEST_F(RecordsTest, AbsentLeavesAColumnAloneWhileNullClearsIt)
 TEST_F(RecordsTest, UpsertReplacesOnlyTheGivenColumnsOfAnExistingRow)
 {
     const auto &payments = db().payments();
-    wait(payments.insertOnConflictUpdate(PaymentsCompanion::insert("pay", "o1", "CASH", 5, {.notes = "first"})));
+    wait(payments.insertOnConflictUpdate(
+            PaymentsCompanion::insert("pay", "o1", "CASH", 5, {.notes = "first"})));
     wait(payments.insertOnConflictUpdate(PaymentsCompanion::insert("pay", "o1", "CARD", 7)));
     const auto rows = wait(payments.select());
     ASSERT_EQ(rows.size(), 1);

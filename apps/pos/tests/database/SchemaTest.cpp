@@ -10,15 +10,17 @@
 
 namespace {
 
-const QStringList kAllTables{"categories", "combo_categories", "combos", "products", "restaurant_tables",
-                             "customers", "orders", "order_items", "order_item_deletions", "payments",
-                             "sync_queue", "printed_batches"};
+const QStringList kAllTables{"categories", "combo_categories",  "combos",
+                             "products",   "restaurant_tables", "customers",
+                             "orders",     "order_items",       "order_item_deletions",
+                             "payments",   "sync_queue",        "printed_batches"};
 
 // Columns that upgrade steps added after the first schema version.
 const QList<QPair<QString, QString>> kLateColumns{
-    {"orders", "waiter_name"},          {"orders", "sales_channel_id"}, {"orders", "sales_channel_name"},
-    {"order_items", "client_item_id"}, {"order_items", "sent_at"},    {"payments", "client_payment_id"},
-    {"payments", "paid_by_name"},
+        {"orders", "waiter_name"},        {"orders", "sales_channel_id"},
+        {"orders", "sales_channel_name"}, {"order_items", "client_item_id"},
+        {"order_items", "sent_at"},       {"payments", "client_payment_id"},
+        {"payments", "paid_by_name"},
 };
 
 // The CREATE statement of an older schema: the table without the given columns.
@@ -27,8 +29,10 @@ QString oldCreate(const TableInfo &table, const QStringList &skip)
     QStringList defs;
     for (int i = 0; i < table.columns.size(); ++i)
         if (!skip.contains(table.columns[i].sqlName))
-            defs << StatementSql::columnDefinition(table.columns[i], i == 0 && table.autoIncrementKey);
-    QString sql = QStringLiteral("CREATE TABLE \"%1\" (%2").arg(table.name, defs.join(QStringLiteral(", ")));
+            defs << StatementSql::columnDefinition(table.columns[i],
+                                                   i == 0 && table.autoIncrementKey);
+    QString sql = QStringLiteral("CREATE TABLE \"%1\" (%2")
+                          .arg(table.name, defs.join(QStringLiteral(", ")));
     if (!table.autoIncrementKey)
         sql += QStringLiteral(", PRIMARY KEY (\"%1\")").arg(table.key().sqlName);
     return sql + QStringLiteral(");");
@@ -45,21 +49,26 @@ QStringList lateColumnsOf(const QString &table)
 
 } // namespace
 
-class SchemaTest : public StoreTest {
+class SchemaTest : public StoreTest
+{
 protected:
     // A store as version 1 wrote it: the eight original tables, without the late columns.
     void writeVersion1Store()
     {
         for (const TableInfo *table : DatabaseMigration::schema()) {
-            static const QStringList later{"combos", "combo_categories", "order_item_deletions", "printed_batches"};
+            static const QStringList later{"combos", "combo_categories", "order_item_deletions",
+                                           "printed_batches"};
             if (!later.contains(table->name))
                 rawExec(oldCreate(*table, lateColumnsOf(table->name)));
         }
-        rawExec(QStringLiteral("INSERT INTO orders (id, tenant_id, order_type) VALUES ('o1', 't', 'DINE_IN');"
-                               "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price, "
-                               "total_amount) VALUES ('i1', 'o1', 'p1', 'Tea', 2, 1.5, 3);"
-                               "INSERT INTO payments (id, order_id, method, amount) VALUES ('pay1', 'o1', 'CASH', 3);"
-                               "PRAGMA user_version = 1;"));
+        rawExec(QStringLiteral(
+                "INSERT INTO orders (id, tenant_id, order_type) VALUES ('o1', 't', 'DINE_IN');"
+                "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, "
+                "unit_price, "
+                "total_amount) VALUES ('i1', 'o1', 'p1', 'Tea', 2, 1.5, 3);"
+                "INSERT INTO payments (id, order_id, method, amount) VALUES ('pay1', 'o1', 'CASH', "
+                "3);"
+                "PRAGMA user_version = 1;"));
     }
 
     // Every table of the file with its columns in order, to compare two stores.
@@ -77,10 +86,15 @@ TEST_F(SchemaTest, NewStoreHasAllTwelveTablesInOrderAtVersion10WithForeignKeysOn
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
     EXPECT_EQ(userVersion(), 10);
-    EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys"))).first().values().first().toInt(), 1);
-    const auto indexes = wait(db().customSelect(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
-                       "AND name NOT LIKE 'sqlite_autoindex%'")));
+    EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
+                      .first()
+                      .values()
+                      .first()
+                      .toInt(),
+              1);
+    const auto indexes = wait(db().customSelect(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
+            "AND name NOT LIKE 'sqlite_autoindex%'")));
     EXPECT_TRUE(indexes.isEmpty());
 }
 
@@ -88,20 +102,27 @@ TEST_F(SchemaTest, CreationStatementsHaveTheDocumentedForm)
 {
     EXPECT_EQ(StatementSql::createTable(SyncQueueEntity::tableInfo()),
               QStringLiteral(
-                  "CREATE TABLE IF NOT EXISTS \"sync_queue\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                  "\"client_id\" TEXT NOT NULL, \"entity_type\" TEXT NOT NULL, \"operation\" TEXT NOT NULL, "
-                  "\"payload\" TEXT NOT NULL, \"status\" TEXT NOT NULL DEFAULT 'pending', "
-                  "\"retry_count\" INTEGER NOT NULL DEFAULT 0, \"error_message\" TEXT NULL, "
-                  "\"created_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), "
-                  "\"processed_at\" INTEGER NULL);"));
-    EXPECT_EQ(StatementSql::createTable(PrintedBatche::tableInfo()),
-              QStringLiteral("CREATE TABLE IF NOT EXISTS \"printed_batches\" (\"key\" TEXT NOT NULL, "
-                             "\"printed_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS "
-                             "INTEGER)), PRIMARY KEY (\"key\"));"));
+                      "CREATE TABLE IF NOT EXISTS \"sync_queue\" (\"id\" INTEGER NOT NULL PRIMARY "
+                      "KEY AUTOINCREMENT, "
+                      "\"client_id\" TEXT NOT NULL, \"entity_type\" TEXT NOT NULL, \"operation\" "
+                      "TEXT NOT NULL, "
+                      "\"payload\" TEXT NOT NULL, \"status\" TEXT NOT NULL DEFAULT 'pending', "
+                      "\"retry_count\" INTEGER NOT NULL DEFAULT 0, \"error_message\" TEXT NULL, "
+                      "\"created_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', "
+                      "CURRENT_TIMESTAMP) AS INTEGER)), "
+                      "\"processed_at\" INTEGER NULL);"));
+    EXPECT_EQ(
+            StatementSql::createTable(PrintedBatche::tableInfo()),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS \"printed_batches\" (\"key\" TEXT NOT NULL, "
+                           "\"printed_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', "
+                           "CURRENT_TIMESTAMP) AS "
+                           "INTEGER)), PRIMARY KEY (\"key\"));"));
     const TableInfo &payments = PaymentEntity::tableInfo();
-    EXPECT_EQ(StatementSql::addColumn(payments, payments.columns.at(payments.indexOf("is_synced"))),
-              QStringLiteral("ALTER TABLE \"payments\" ADD COLUMN \"is_synced\" INTEGER NOT NULL DEFAULT 0 "
-                             "CHECK (\"is_synced\" IN (0, 1));"));
+    EXPECT_EQ(
+            StatementSql::addColumn(payments, payments.columns.at(payments.indexOf("is_synced"))),
+            QStringLiteral(
+                    "ALTER TABLE \"payments\" ADD COLUMN \"is_synced\" INTEGER NOT NULL DEFAULT 0 "
+                    "CHECK (\"is_synced\" IN (0, 1));"));
 }
 
 TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
@@ -113,11 +134,13 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
     QTemporaryDir other;
     AppDatabase fresh(other.filePath(QStringLiteral("new.sqlite")));
     QMap<QString, QStringList> expected;
-    for (const SqlRow &row : wait(fresh.customSelect(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")))) {
+    for (const SqlRow &row :
+         wait(fresh.customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                "'table' AND name <> 'sqlite_sequence'")))) {
         const QString table = row.value(QStringLiteral("name")).toString();
         QStringList cols;
-        for (const SqlRow &c : wait(fresh.customSelect(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))))
+        for (const SqlRow &c :
+             wait(fresh.customSelect(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))))
             cols << c.value(QStringLiteral("name")).toString();
         // Columns added by upgrade steps stand last in an upgraded table.
         for (const QString &late : lateColumnsOf(table)) {
@@ -133,7 +156,8 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first().productName(), QStringLiteral("Tea"));
     EXPECT_FALSE(items.first().clientItemId().has_value());
-    const auto payment = wait(db().payments().getSingleOrNull(db().payments().col("id").eq("pay1")));
+    const auto payment =
+            wait(db().payments().getSingleOrNull(db().payments().col("id").eq("pay1")));
     ASSERT_TRUE(payment.has_value());
     EXPECT_FALSE(payment->paidByName().has_value());
     EXPECT_EQ(payment->currency(), QStringLiteral("AZN"));
@@ -162,7 +186,12 @@ TEST_F(SchemaTest, Version10RunsNoStepAndLaterVersionsAreSetTo10)
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
         EXPECT_EQ(userVersion(), 10) << stored;
-        EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys"))).first().values().first().toInt(), 1);
+        EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
+                          .first()
+                          .values()
+                          .first()
+                          .toInt(),
+                  1);
     }
 }
 
@@ -173,8 +202,10 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
     for (const TableInfo *table : DatabaseMigration::schema()) {
         static const QStringList absent{"order_item_deletions", "printed_batches", "payments"};
         if (!absent.contains(table->name))
-            rawExec(oldCreate(*table, table->name == "orders" ? QStringList{"sales_channel_id", "sales_channel_name"}
-                                                              : lateColumnsOf(table->name)));
+            rawExec(oldCreate(*table,
+                              table->name == "orders"
+                                      ? QStringList{"sales_channel_id", "sales_channel_name"}
+                                      : lateColumnsOf(table->name)));
     }
     rawExec(QStringLiteral("PRAGMA user_version = 4;"));
     EXPECT_THROW(wait(db().customSelect(QStringLiteral("SELECT 1"))), DatabaseException);
@@ -183,7 +214,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
     EXPECT_EQ(rawScalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('order_items') "
                                        "WHERE name = 'client_item_id'")),
               1)
-        << "steps before the failure stay applied";
+            << "steps before the failure stay applied";
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
@@ -193,20 +224,23 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
 }
 
-class StoreFileTest : public TempHomeTest {};
+class StoreFileTest : public TempHomeTest
+{
+};
 
 TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
 {
     const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                             .filePath(QStringLiteral("velmora.sqlite"));
+                                 .filePath(QStringLiteral("velmora.sqlite"));
     EXPECT_FALSE(QFile::exists(file)) << "creating the instance opens nothing";
     AppDatabase::instance();
     EXPECT_FALSE(QFile::exists(file));
     QCoro::waitFor(AppDatabase::initialize());
     EXPECT_TRUE(QFile::exists(file));
-    const auto rows = QCoro::waitFor(AppDatabase::instance().customSelect(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence') AS n, "
-        "(SELECT user_version FROM pragma_user_version) AS v")));
+    const auto rows = QCoro::waitFor(AppDatabase::instance().customSelect(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                           "name <> 'sqlite_sequence') AS n, "
+                           "(SELECT user_version FROM pragma_user_version) AS v")));
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 12);
     EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 10);
 }

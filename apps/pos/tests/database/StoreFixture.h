@@ -13,7 +13,8 @@
 
 // A store on a fresh file per test, plus direct sqlite3 access to the same
 // file for preparing old schemas and checking what was really written.
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::testing::Test
+{
 protected:
     QString path() const { return m_dir.filePath(QStringLiteral("velmora.sqlite")); }
 
@@ -63,21 +64,27 @@ protected:
     QStringList columnsOf(const QString &table)
     {
         QStringList names;
-        for (const SqlRow &row : wait(db().customSelect(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))))
+        for (const SqlRow &row :
+             wait(db().customSelect(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))))
             names << row.value(QStringLiteral("name")).toString();
         return names;
     }
     QStringList tableNames()
     {
         QStringList names;
-        for (const SqlRow &row : wait(db().customSelect(QStringLiteral(
-                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid"))))
+        for (const SqlRow &row : wait(db().customSelect(
+                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                    "<> 'sqlite_sequence' ORDER BY rowid"))))
             names << row.value(QStringLiteral("name")).toString();
         return names;
     }
     int userVersion()
     {
-        return wait(db().customSelect(QStringLiteral("PRAGMA user_version"))).first().values().first().toInt();
+        return wait(db().customSelect(QStringLiteral("PRAGMA user_version")))
+                .first()
+                .values()
+                .first()
+                .toInt();
     }
 
 private:

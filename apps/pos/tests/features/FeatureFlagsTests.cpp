@@ -10,7 +10,8 @@
 
 namespace {
 
-class FeatureFlagsTest : public TempHomeTest {
+class FeatureFlagsTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -19,9 +20,13 @@ protected:
     }
     QJsonObject cached() const
     {
-        return QJsonDocument::fromJson(QSettings().value("pos_feature_flags").toString().toUtf8()).object();
+        return QJsonDocument::fromJson(QSettings().value("pos_feature_flags").toString().toUtf8())
+                .object();
     }
-    void reply(const QJsonValue &body) { backend.onJson("GET", "/api/v1/tenants/me/features", 200, body); }
+    void reply(const QJsonValue &body)
+    {
+        backend.onJson("GET", "/api/v1/tenants/me/features", 200, body);
+    }
 
     FakeBackend backend;
     ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
@@ -41,7 +46,8 @@ TEST_F(FeatureFlagsTest, DefaultsBeforeAnything)
 
 TEST_F(FeatureFlagsTest, ReadingReplies)
 {
-    const QJsonObject inner{{"delivery", QJsonObject{{"enabled", true}}}, {"sms", QJsonObject{{"enabled", true}}}};
+    const QJsonObject inner{{"delivery", QJsonObject{{"enabled", true}}},
+                            {"sms", QJsonObject{{"enabled", true}}}};
     reply(QJsonObject{{"data", inner}});
     QCoro::waitFor(service.refresh());
     EXPECT_TRUE(service.state().delivery.enabled);
@@ -50,8 +56,10 @@ TEST_F(FeatureFlagsTest, ReadingReplies)
     EXPECT_EQ(service.state().loyalty.pointsPerManat, 1.0);
     EXPECT_EQ(cached(), inner);
 
-    reply(QJsonObject{{"takeaway", QJsonObject{}}, {"delivery", QJsonObject{{"enabled", "true"}}},
-                      {"loyalty", QJsonObject{{"enabled", true}, {"autoAward", 1}, {"pointsPerManat", 2}}}});
+    reply(QJsonObject{
+            {"takeaway", QJsonObject{}},
+            {"delivery", QJsonObject{{"enabled", "true"}}},
+            {"loyalty", QJsonObject{{"enabled", true}, {"autoAward", 1}, {"pointsPerManat", 2}}}});
     QCoro::waitFor(service.refresh());
     EXPECT_FALSE(service.state().takeaway.enabled);
     EXPECT_FALSE(service.state().delivery.enabled);
@@ -67,8 +75,9 @@ TEST_F(FeatureFlagsTest, BadRepliesChangeNeitherStateNorCache)
     const FeatureFlags good = service.state();
     const QJsonObject goodCache = cached();
 
-    for (const QJsonValue &bad : {QJsonValue(QJsonObject{{"loyalty", QJsonObject{{"pointsPerManat", "2"}}}}),
-                                  QJsonValue(QJsonArray{1, 2})}) {
+    for (const QJsonValue &bad :
+         {QJsonValue(QJsonObject{{"loyalty", QJsonObject{{"pointsPerManat", "2"}}}}),
+          QJsonValue(QJsonArray{1, 2})}) {
         reply(bad);
         QCoro::waitFor(service.refresh());
         EXPECT_EQ(service.state(), good);
@@ -81,7 +90,8 @@ TEST_F(FeatureFlagsTest, BadRepliesChangeNeitherStateNorCache)
 
 TEST_F(FeatureFlagsTest, CacheLoadsButNeverOverwritesAServerRefresh)
 {
-    QSettings().setValue("pos_feature_flags", R"({"delivery":{"enabled":true},"loyalty":{"enabled":true}})");
+    QSettings().setValue("pos_feature_flags",
+                         R"({"delivery":{"enabled":true},"loyalty":{"enabled":true}})");
     FeatureFlagsService fromCache(api);
     QCoro::waitFor(fromCache.loadCache());
     EXPECT_TRUE(fromCache.state().delivery.enabled);

@@ -28,7 +28,8 @@ QJsonObject tableOf(const char *code)
         return {};
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << code << ": " << error.errorString().toStdString();
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+            << code << ": " << error.errorString().toStdString();
     return document.object();
 }
 
@@ -36,25 +37,32 @@ TEST(TextTable, EveryKeyHasAllFourTextsAndAWellFormedName)
 {
     const QJsonObject english = tableOf("en");
     ASSERT_FALSE(english.isEmpty());
-    static const QRegularExpression keyForm(QStringLiteral("^[a-z][a-zA-Z0-9]*(\\.[a-z][a-zA-Z0-9]*){1,2}$"));
+    static const QRegularExpression keyForm(
+            QStringLiteral("^[a-z][a-zA-Z0-9]*(\\.[a-z][a-zA-Z0-9]*){1,2}$"));
     for (const char *code : {"az", "ru", "en", "tr"}) {
         const QJsonObject table = tableOf(code);
         EXPECT_EQ(table.keys(), english.keys()) << code << " has other keys than en";
         for (auto it = table.begin(); it != table.end(); ++it) {
             EXPECT_TRUE(keyForm.match(it.key()).hasMatch()) << it.key().toStdString();
             EXPECT_TRUE(it.value().isString()) << code << " " << it.key().toStdString();
-            EXPECT_FALSE(it.value().toString().trimmed().isEmpty()) << code << " " << it.key().toStdString();
+            EXPECT_FALSE(it.value().toString().trimmed().isEmpty())
+                    << code << " " << it.key().toStdString();
         }
     }
 }
 
 TEST(TextTable, LooksUpTheLanguageThenEnglishThenTheKey)
 {
-    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("common.cancel")), QStringLiteral("Ləğv et"));
-    EXPECT_EQ(Translations(QStringLiteral("ru")).t(QStringLiteral("common.cancel")), QStringLiteral("Отмена"));
-    EXPECT_EQ(Translations(QStringLiteral("tr"))(QStringLiteral("common.cancel")), QStringLiteral("İptal"));
-    EXPECT_EQ(Translations(QStringLiteral("de")).t(QStringLiteral("common.cancel")), QStringLiteral("Cancel"));
-    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("common.cancel")),
+              QStringLiteral("Ləğv et"));
+    EXPECT_EQ(Translations(QStringLiteral("ru")).t(QStringLiteral("common.cancel")),
+              QStringLiteral("Отмена"));
+    EXPECT_EQ(Translations(QStringLiteral("tr"))(QStringLiteral("common.cancel")),
+              QStringLiteral("İptal"));
+    EXPECT_EQ(Translations(QStringLiteral("de")).t(QStringLiteral("common.cancel")),
+              QStringLiteral("Cancel"));
+    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("no.such.key")),
+              QStringLiteral("no.such.key"));
     EXPECT_EQ(Translations(QStringLiteral("en")).t(QStringLiteral("cat.updateWarnBody")),
               QStringLiteral("The POS will close and the new version will be installed.\n"
                              "This process takes 30 seconds to 1 minute."));
@@ -66,7 +74,8 @@ TEST(TextTable, EveryRouteTitleIsInTheTable)
     for (const RouteDef &route : appRoutes())
         EXPECT_TRUE(english.contains(route.titleKey)) << route.path.toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("route.notFound")));
-    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("route.settings")), QStringLiteral("Tənzimləmələr"));
+    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("route.settings")),
+              QStringLiteral("Tənzimləmələr"));
 }
 
 TEST(QtOwnTexts, StandardButtonsFollowTheLanguageWhereQtHasIt)
@@ -75,14 +84,15 @@ TEST(QtOwnTexts, StandardButtonsFollowTheLanguageWhereQtHasIt)
         QDialogButtonBox box(QDialogButtonBox::Close);
         return box.button(QDialogButtonBox::Close)->text().remove(QLatin1Char('&'));
     };
-    const struct {
+    const struct
+    {
         const char *code;
         bool shipped;
         QString close;
     } cases[] = {
-        {"ru", true, QStringLiteral("Закрыть")},
-        {"tr", true, QStringLiteral("Kapat")},
-        {"az", false, QStringLiteral("Close")}, // Qt has no Azerbaijani texts
+            {"ru", true, QStringLiteral("Закрыть")},
+            {"tr", true, QStringLiteral("Kapat")},
+            {"az", false, QStringLiteral("Close")}, // Qt has no Azerbaijani texts
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
@@ -95,7 +105,8 @@ TEST(QtOwnTexts, StandardButtonsFollowTheLanguageWhereQtHasIt)
     }
 }
 
-class LanguageTest : public TempHomeTest {
+class LanguageTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -153,7 +164,8 @@ TEST_F(LanguageTest, SelectorShowsTheCurrentCodeAndSwitchesAtOnce)
     EXPECT_EQ(checkedCodes(button), QStringList{QStringLiteral("az")});
 
     button.menu()->actions().at(3)->trigger(); // Türkçe
-    EXPECT_EQ(settings->state().locale, QStringLiteral("tr")) << "the state changes without waiting for the store";
+    EXPECT_EQ(settings->state().locale, QStringLiteral("tr"))
+            << "the state changes without waiting for the store";
     EXPECT_EQ(button.text(), QStringLiteral("TR"));
     EXPECT_EQ(checkedCodes(button), QStringList{QStringLiteral("tr")});
     QCoreApplication::processEvents();
@@ -174,11 +186,13 @@ TEST_F(LanguageTest, ChoosingTheCurrentLanguageWritesNothing)
 
 TEST_F(LanguageTest, UnknownCodeShowsAzWithNoEntryChecked)
 {
-    QCoro::waitFor(store->InMemorySecureStore::write(QStringLiteral("settings_locale"), QStringLiteral("de")));
+    QCoro::waitFor(store->InMemorySecureStore::write(QStringLiteral("settings_locale"),
+                                                     QStringLiteral("de")));
     auto settings = loadedService();
     LanguageSelectorButton button(*settings);
     EXPECT_EQ(button.text(), QStringLiteral("AZ"));
     EXPECT_TRUE(checkedCodes(button).isEmpty());
-    EXPECT_EQ(TranslationsProvider(*settings).state().t(QStringLiteral("common.cancel")), QStringLiteral("Cancel"));
+    EXPECT_EQ(TranslationsProvider(*settings).state().t(QStringLiteral("common.cancel")),
+              QStringLiteral("Cancel"));
 }
 } // namespace

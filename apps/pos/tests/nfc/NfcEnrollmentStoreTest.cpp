@@ -18,7 +18,8 @@ namespace {
 
 // A secure store whose writes take a scripted time and can be made to fail, so
 // tests can let two changes overlap or see a failure reach the caller.
-class SlowSecureStore : public SecureStoreBackend {
+class SlowSecureStore : public SecureStoreBackend
+{
 public:
     QList<std::chrono::milliseconds> writeDelays; // taken in order, then 0
     bool failWrites = false;
@@ -49,7 +50,8 @@ public:
     }
 };
 
-class NfcEnrollmentStoreTest : public TempHomeTest {
+class NfcEnrollmentStoreTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -64,7 +66,8 @@ protected:
     }
     static QJsonObject storedMap(const char *key)
     {
-        return QJsonDocument::fromJson(QSettings().value(QLatin1String(key)).toString().toUtf8()).object();
+        return QJsonDocument::fromJson(QSettings().value(QLatin1String(key)).toString().toUtf8())
+                .object();
     }
 };
 
@@ -72,13 +75,16 @@ protected:
 
 TEST_F(NfcEnrollmentStoreTest, StaffLinkIsStoredUpperCaseAndItsPinOnlyInTheSecureStore)
 {
-    QCoro::waitFor(store().linkStaff(QStringLiteral("04a7"), QStringLiteral("s1"), QStringLiteral("4821")));
+    QCoro::waitFor(store().linkStaff(QStringLiteral("04a7"), QStringLiteral("s1"),
+                                     QStringLiteral("4821")));
 
-    EXPECT_EQ(storedMap("nfc.staff_map"), QJsonObject({{QStringLiteral("04A7"), QStringLiteral("s1")}}));
+    EXPECT_EQ(storedMap("nfc.staff_map"),
+              QJsonObject({{QStringLiteral("04A7"), QStringLiteral("s1")}}));
     EXPECT_EQ(secret(QStringLiteral("nfc.pin.04A7")), QStringLiteral("4821"));
     QSettings settings;
     for (const QString &key : settings.allKeys())
-        EXPECT_FALSE(settings.value(key).toString().contains(QStringLiteral("4821"))) << qPrintable(key);
+        EXPECT_FALSE(settings.value(key).toString().contains(QStringLiteral("4821")))
+                << qPrintable(key);
 
     for (const QString &uid : {QStringLiteral("04a7"), QStringLiteral("04A7")}) {
         SCOPED_TRACE(qPrintable(uid));
@@ -94,15 +100,19 @@ TEST_F(NfcEnrollmentStoreTest, MatchPrefersStaffThenCustomerThenUnknown)
     QCoro::waitFor(store().linkCustomer(QStringLiteral("both"), QStringLiteral("c1")));
     QCoro::waitFor(store().linkCustomer(QStringLiteral("c0ffee"), QStringLiteral("c2")));
 
-    EXPECT_EQ(QCoro::waitFor(store().match(QStringLiteral("both"))), NfcMatch::staff(QStringLiteral("s1")));
-    EXPECT_EQ(QCoro::waitFor(store().match(QStringLiteral("C0FFEE"))), NfcMatch::customer(QStringLiteral("c2")));
+    EXPECT_EQ(QCoro::waitFor(store().match(QStringLiteral("both"))),
+              NfcMatch::staff(QStringLiteral("s1")));
+    EXPECT_EQ(QCoro::waitFor(store().match(QStringLiteral("C0FFEE"))),
+              NfcMatch::customer(QStringLiteral("c2")));
     EXPECT_EQ(QCoro::waitFor(store().match(QStringLiteral("NONE"))), NfcMatch::unknown());
     EXPECT_FALSE(QCoro::waitFor(store().pinForUid(QStringLiteral("NONE"))).has_value());
-    EXPECT_FALSE(QCoro::waitFor(store().pinForUid(QStringLiteral("BOTH"))).has_value()) << "linked without a PIN";
+    EXPECT_FALSE(QCoro::waitFor(store().pinForUid(QStringLiteral("BOTH"))).has_value())
+            << "linked without a PIN";
 
     const QMap<QString, QString> customers = QCoro::waitFor(store().allCustomerLinks());
-    EXPECT_EQ(customers, (QMap<QString, QString>{{QStringLiteral("BOTH"), QStringLiteral("c1")},
-                                                 {QStringLiteral("C0FFEE"), QStringLiteral("c2")}}));
+    EXPECT_EQ(customers,
+              (QMap<QString, QString>{{QStringLiteral("BOTH"), QStringLiteral("c1")},
+                                      {QStringLiteral("C0FFEE"), QStringLiteral("c2")}}));
 
     QCoro::waitFor(store().unlinkCustomer(QStringLiteral("c0ffee")));
     EXPECT_EQ(QCoro::waitFor(store().match(QStringLiteral("C0FFEE"))), NfcMatch::unknown());
@@ -111,21 +121,27 @@ TEST_F(NfcEnrollmentStoreTest, MatchPrefersStaffThenCustomerThenUnknown)
 
 TEST_F(NfcEnrollmentStoreTest, RelinkingDecidesWhetherTheOldPinStays)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString newStaff;
         QString newPin;
         std::optional<QString> pinAfter;
     };
     const Case cases[] = {
-        {"same staff member, no PIN: the PIN stays", QStringLiteral("s1"), QString(), QStringLiteral("1111")},
-        {"same staff member, new PIN", QStringLiteral("s1"), QStringLiteral("2222"), QStringLiteral("2222")},
-        {"someone else, no PIN: the old PIN is gone", QStringLiteral("s2"), QString(), std::nullopt},
-        {"someone else with their PIN", QStringLiteral("s2"), QStringLiteral("3333"), QStringLiteral("3333")},
+            {"same staff member, no PIN: the PIN stays", QStringLiteral("s1"), QString(),
+             QStringLiteral("1111")},
+            {"same staff member, new PIN", QStringLiteral("s1"), QStringLiteral("2222"),
+             QStringLiteral("2222")},
+            {"someone else, no PIN: the old PIN is gone", QStringLiteral("s2"), QString(),
+             std::nullopt},
+            {"someone else with their PIN", QStringLiteral("s2"), QStringLiteral("3333"),
+             QStringLiteral("3333")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QCoro::waitFor(store().linkStaff(QStringLiteral("CARD1"), QStringLiteral("s1"), QStringLiteral("1111")));
+        QCoro::waitFor(store().linkStaff(QStringLiteral("CARD1"), QStringLiteral("s1"),
+                                         QStringLiteral("1111")));
         QCoro::waitFor(store().linkStaff(QStringLiteral("card1"), c.newStaff, c.newPin));
         EXPECT_EQ(QCoro::waitFor(store().findStaffByUid(QStringLiteral("CARD1"))), c.newStaff);
         EXPECT_EQ(QCoro::waitFor(store().pinForUid(QStringLiteral("CARD1"))), c.pinAfter);
@@ -134,12 +150,15 @@ TEST_F(NfcEnrollmentStoreTest, RelinkingDecidesWhetherTheOldPinStays)
 
 TEST_F(NfcEnrollmentStoreTest, UnlinkStaffAlwaysDeletesThePin)
 {
-    QCoro::waitFor(store().linkStaff(QStringLiteral("KEEP"), QStringLiteral("s1"), QStringLiteral("1234")));
-    QCoro::waitFor(AppSecureStorage::instance().write(QStringLiteral("nfc.pin.STRAY"), QStringLiteral("9999")));
+    QCoro::waitFor(store().linkStaff(QStringLiteral("KEEP"), QStringLiteral("s1"),
+                                     QStringLiteral("1234")));
+    QCoro::waitFor(AppSecureStorage::instance().write(QStringLiteral("nfc.pin.STRAY"),
+                                                      QStringLiteral("9999")));
 
     QCoro::waitFor(store().unlinkStaff(QStringLiteral("stray")));
     EXPECT_FALSE(secret(QStringLiteral("nfc.pin.STRAY")).has_value());
-    EXPECT_EQ(storedMap("nfc.staff_map"), QJsonObject({{QStringLiteral("KEEP"), QStringLiteral("s1")}}));
+    EXPECT_EQ(storedMap("nfc.staff_map"),
+              QJsonObject({{QStringLiteral("KEEP"), QStringLiteral("s1")}}));
 
     QCoro::waitFor(store().unlinkStaff(QStringLiteral("keep")));
     EXPECT_FALSE(secret(QStringLiteral("nfc.pin.KEEP")).has_value());
@@ -148,12 +167,13 @@ TEST_F(NfcEnrollmentStoreTest, UnlinkStaffAlwaysDeletesThePin)
 
 TEST_F(NfcEnrollmentStoreTest, UnreadableMapsCountAsEmptyAndAreReplacedOnTheNextChange)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QString stored;
     } cases[] = {
-        {"not JSON", QStringLiteral("{oops")},
-        {"a JSON list", QStringLiteral("[\"04A7\"]")},
+            {"not JSON", QStringLiteral("{oops")},
+            {"a JSON list", QStringLiteral("[\"04A7\"]")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,11 +181,13 @@ TEST_F(NfcEnrollmentStoreTest, UnreadableMapsCountAsEmptyAndAreReplacedOnTheNext
         EXPECT_TRUE(QCoro::waitFor(store().allCustomerLinks()).isEmpty());
         EXPECT_FALSE(QCoro::waitFor(store().findCustomerByUid(QStringLiteral("04A7"))).has_value());
         QCoro::waitFor(store().linkCustomer(QStringLiteral("04a7"), QStringLiteral("c9")));
-        EXPECT_EQ(storedMap("nfc.customer_map"), QJsonObject({{QStringLiteral("04A7"), QStringLiteral("c9")}}));
+        EXPECT_EQ(storedMap("nfc.customer_map"),
+                  QJsonObject({{QStringLiteral("04A7"), QStringLiteral("c9")}}));
     }
 
     // Values that are not texts are read as their text form.
-    QSettings().setValue(QStringLiteral("nfc.staff_map"), QStringLiteral("{\"A1\":12,\"B2\":null,\"C3\":\"s3\"}"));
+    QSettings().setValue(QStringLiteral("nfc.staff_map"),
+                         QStringLiteral("{\"A1\":12,\"B2\":null,\"C3\":\"s3\"}"));
     EXPECT_EQ(QCoro::waitFor(store().allStaffLinks()),
               (QMap<QString, QString>{{QStringLiteral("A1"), QStringLiteral("12")},
                                       {QStringLiteral("B2"), QStringLiteral("null")},
@@ -179,17 +201,21 @@ TEST_F(NfcEnrollmentStoreTest, OverlappingLinksOfOneCardEndWithTheLastLinkAndIts
     secure->writeDelays = {80ms, 5ms}; // the first PIN write is the slower one
     AppSecureStorage::instance().setBackend(std::move(backend));
 
-    auto first = store().linkStaff(QStringLiteral("SHARED"), QStringLiteral("s1"), QStringLiteral("1111"));
-    auto second = store().linkStaff(QStringLiteral("SHARED"), QStringLiteral("s2"), QStringLiteral("2222"));
+    auto first = store().linkStaff(QStringLiteral("SHARED"), QStringLiteral("s1"),
+                                   QStringLiteral("1111"));
+    auto second = store().linkStaff(QStringLiteral("SHARED"), QStringLiteral("s2"),
+                                    QStringLiteral("2222"));
     auto other = store().linkCustomer(QStringLiteral("CUST"), QStringLiteral("c1"));
     QCoro::waitFor(first);
     QCoro::waitFor(second);
     QCoro::waitFor(other);
 
     // Never the link of one staff member with the PIN of another.
-    EXPECT_EQ(QCoro::waitFor(store().findStaffByUid(QStringLiteral("SHARED"))), QStringLiteral("s2"));
+    EXPECT_EQ(QCoro::waitFor(store().findStaffByUid(QStringLiteral("SHARED"))),
+              QStringLiteral("s2"));
     EXPECT_EQ(secure->values.value(QStringLiteral("nfc.pin.SHARED")), QStringLiteral("2222"));
-    EXPECT_EQ(QCoro::waitFor(store().findCustomerByUid(QStringLiteral("CUST"))), QStringLiteral("c1"));
+    EXPECT_EQ(QCoro::waitFor(store().findCustomerByUid(QStringLiteral("CUST"))),
+              QStringLiteral("c1"));
 }
 
 TEST_F(NfcEnrollmentStoreTest, AFailedPinWriteReachesTheCallerAndDoesNotBlockLaterChanges)
@@ -199,9 +225,11 @@ TEST_F(NfcEnrollmentStoreTest, AFailedPinWriteReachesTheCallerAndDoesNotBlockLat
     secure->failWrites = true;
     AppSecureStorage::instance().setBackend(std::move(backend));
 
-    EXPECT_TRUE(waitForFailure(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"), QStringLiteral("1234"))));
+    EXPECT_TRUE(waitForFailure(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"),
+                                                 QStringLiteral("1234"))));
 
     secure->failWrites = false;
-    QCoro::waitFor(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"), QStringLiteral("1234")));
+    QCoro::waitFor(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"),
+                                     QStringLiteral("1234")));
     EXPECT_EQ(QCoro::waitFor(store().pinForUid(QStringLiteral("F41L"))), QStringLiteral("1234"));
 }

@@ -14,14 +14,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // What a listener of one poll stream saw.
-struct StreamLog {
+struct StreamLog
+{
     QList<NfcEvent> events;
     bool ended = false;
     QObject context; // disconnects the listeners when the log goes away
 
     void listen(NfcEventStream *stream)
     {
-        QObject::connect(stream, &NfcEventStream::event, &context, [this](const NfcEvent &e) { events.append(e); });
+        QObject::connect(stream, &NfcEventStream::event, &context,
+                         [this](const NfcEvent &e) { events.append(e); });
         QObject::connect(stream, &NfcEventStream::finished, &context, [this] { ended = true; });
     }
     QStringList cards() const
@@ -34,7 +36,8 @@ struct StreamLog {
     }
     int unavailable() const
     {
-        return int(std::count_if(events.begin(), events.end(), [](const NfcEvent &e) { return e.unavailable; }));
+        return int(std::count_if(events.begin(), events.end(),
+                                 [](const NfcEvent &e) { return e.unavailable; }));
     }
     QStringList errors() const
     {
@@ -58,7 +61,8 @@ NfcTimings fastTimings()
     return t;
 }
 
-class NfcServiceTest : public ::testing::Test {
+class NfcServiceTest : public ::testing::Test
+{
 protected:
     NfcServiceTest()
     {
@@ -112,7 +116,8 @@ TEST_F(NfcServiceTest, CardsErrorsAndQuietTimeouts)
     m_reader->queueCard(QStringLiteral("0BEEF1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.cards().size() == 2; }, 3000));
     EXPECT_EQ(log.cards(), QStringList({QStringLiteral("04A7FF"), QStringLiteral("0BEEF1")}));
-    EXPECT_EQ(log.errors(), QStringList{QStringLiteral("Reader unplugged")}) << "a time-out is the normal end of a poll";
+    EXPECT_EQ(log.errors(), QStringList{QStringLiteral("Reader unplugged")})
+            << "a time-out is the normal end of a poll";
     EXPECT_EQ(log.unavailable(), 0);
     EXPECT_GE(m_reader->finishCount(), m_reader->pollCount()) << "every poll's session is finished";
 }

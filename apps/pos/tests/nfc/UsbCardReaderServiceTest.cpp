@@ -13,7 +13,8 @@ namespace {
 
 // One key of a synthetic burst: the key, the text it produces and the time
 // since the previous key-down.
-struct Key {
+struct Key
+{
     Qt::Key key;
     QString text;
     int gapMs = 30;
@@ -24,9 +25,9 @@ QList<Key> typed(const QString &chars, int gapMs = 30)
     QList<Key> keys;
     for (QChar c : chars) {
         const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
-                            : c.isLetter() ? Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'))
-                            : c == QLatin1Char('-') ? Qt::Key_Minus
-                                                    : Qt::Key_Space;
+                : c.isLetter()          ? Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'))
+                : c == QLatin1Char('-') ? Qt::Key_Minus
+                                        : Qt::Key_Space;
         keys.append(Key{key, QString(c), gapMs});
     }
     return keys;
@@ -37,7 +38,8 @@ Key enter(int gapMs = 30, Qt::Key key = Qt::Key_Return)
     return Key{key, QStringLiteral("\r"), gapMs};
 }
 
-class UsbCardReaderTest : public ::testing::Test {
+class UsbCardReaderTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -67,7 +69,8 @@ protected:
     }
 
     // Counts the key presses that got past the window to the screen itself.
-    struct KeyPressCounter : QObject {
+    struct KeyPressCounter : QObject
+    {
         int count = 0;
         bool eventFilter(QObject *, QEvent *event) override
         {
@@ -89,7 +92,8 @@ protected:
 
 TEST_F(UsbCardReaderTest, BurstsBecomeUidsTypingDoesNot)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<Key> keys;
         QStringList expected;
@@ -101,23 +105,37 @@ TEST_F(UsbCardReaderTest, BurstsBecomeUidsTypingDoesNot)
     withShift.append(Key{Qt::Key_Shift, QString(), 20});
     withShift.append(typed(QStringLiteral("CD")));
     const Case cases[] = {
-        {"a fast burst ended by Enter", typed(QStringLiteral("04A7")) << enter(), {QStringLiteral("04A7")}},
-        {"150 ms inside the burst drops the earlier keys", gapInside << enter(), {}},
-        {"exactly 100 ms still belongs to the burst", exactly100 << enter(100), {QStringLiteral("04A7")}},
-        {"a late Enter finds the buffer emptied", typed(QStringLiteral("04A7")) << enter(101), {}},
-        {"lower case is emitted upper case", typed(QStringLiteral("ab12")) << enter(), {QStringLiteral("AB12")}},
-        {"a space empties the buffer", typed(QStringLiteral("ab c12")) << enter(), {}},
-        {"three characters are too few", typed(QStringLiteral("04A")) << enter(), {}},
-        {"twenty characters are the most", typed(QStringLiteral("0123456789-ABCDEFGHI")) << enter(),
-         {QStringLiteral("0123456789-ABCDEFGHI")}},
-        {"a 21st character empties the buffer", typed(QStringLiteral("0123456789-ABCDEFGHIJ")) << enter(), {}},
-        {"keys without a character are passed over", withShift << enter(), {QStringLiteral("ABCD")}},
-        {"the keypad Enter ends a card too", typed(QStringLiteral("9F00")) << enter(30, Qt::Key_Enter),
-         {QStringLiteral("9F00")}},
-        {"two cards back to back", typed(QStringLiteral("1111")) << enter() << typed(QStringLiteral("2222"))
-                                       << enter(),
-         {QStringLiteral("1111"), QStringLiteral("2222")}},
-        {"a person typing slowly", typed(QStringLiteral("1234"), 250) << enter(250), {}},
+            {"a fast burst ended by Enter",
+             typed(QStringLiteral("04A7")) << enter(),
+             {QStringLiteral("04A7")}},
+            {"150 ms inside the burst drops the earlier keys", gapInside << enter(), {}},
+            {"exactly 100 ms still belongs to the burst",
+             exactly100 << enter(100),
+             {QStringLiteral("04A7")}},
+            {"a late Enter finds the buffer emptied",
+             typed(QStringLiteral("04A7")) << enter(101),
+             {}},
+            {"lower case is emitted upper case",
+             typed(QStringLiteral("ab12")) << enter(),
+             {QStringLiteral("AB12")}},
+            {"a space empties the buffer", typed(QStringLiteral("ab c12")) << enter(), {}},
+            {"three characters are too few", typed(QStringLiteral("04A")) << enter(), {}},
+            {"twenty characters are the most",
+             typed(QStringLiteral("0123456789-ABCDEFGHI")) << enter(),
+             {QStringLiteral("0123456789-ABCDEFGHI")}},
+            {"a 21st character empties the buffer",
+             typed(QStringLiteral("0123456789-ABCDEFGHIJ")) << enter(),
+             {}},
+            {"keys without a character are passed over",
+             withShift << enter(),
+             {QStringLiteral("ABCD")}},
+            {"the keypad Enter ends a card too",
+             typed(QStringLiteral("9F00")) << enter(30, Qt::Key_Enter),
+             {QStringLiteral("9F00")}},
+            {"two cards back to back",
+             typed(QStringLiteral("1111")) << enter() << typed(QStringLiteral("2222")) << enter(),
+             {QStringLiteral("1111"), QStringLiteral("2222")}},
+            {"a person typing slowly", typed(QStringLiteral("1234"), 250) << enter(250), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,9 +148,11 @@ TEST_F(UsbCardReaderTest, BurstsBecomeUidsTypingDoesNot)
 
 TEST_F(UsbCardReaderTest, OnlyTheEnterThatEndsACardIsConsumed)
 {
-    EXPECT_EQ(send(typed(QStringLiteral("04A")) << enter()), QList<bool>({false, false, false, false}));
+    EXPECT_EQ(send(typed(QStringLiteral("04A")) << enter()),
+              QList<bool>({false, false, false, false}));
     m_nowMicros += 1'000'000;
-    EXPECT_EQ(send(typed(QStringLiteral("04A7")) << enter()), QList<bool>({false, false, false, false, true}));
+    EXPECT_EQ(send(typed(QStringLiteral("04A7")) << enter()),
+              QList<bool>({false, false, false, false, true}));
 }
 
 TEST_F(UsbCardReaderTest, RepeatsAndReleasesAreIgnored)
@@ -166,7 +186,9 @@ TEST_F(UsbCardReaderTest, ListenersInOrderAFailingOneDoesNotStopTheOthers)
     calls.clear();
     m_nowMicros += 1'000'000;
     send(typed(QStringLiteral("BBBB")) << enter());
-    EXPECT_EQ(calls, QStringList({QStringLiteral("throws"), QStringLiteral("adds-late:BBBB"), QStringLiteral("late")}));
+    EXPECT_EQ(calls,
+              QStringList({QStringLiteral("throws"), QStringLiteral("adds-late:BBBB"),
+                           QStringLiteral("late")}));
 }
 
 TEST_F(UsbCardReaderTest, TheSameFunctionAddedTwiceIsCalledTwiceUntilRemoved)

@@ -7,7 +7,8 @@
 
 namespace {
 
-struct RoundCase {
+struct RoundCase
+{
     double amount;
     double rounded;
     const char *text;
@@ -17,27 +18,27 @@ struct RoundCase {
 TEST(Money, RoundsToCentsHalfAwayFromZeroWhateverTheBinaryForm)
 {
     const RoundCase cases[] = {
-        {2.675, 2.68, "2.68", "stored as 2.67499999..."},
-        {-2.675, -2.68, "-2.68", "negative halves go away from zero"},
-        {1.005, 1.01, "1.01", "stored as 1.00499999..."},
-        {0.285, 0.29, "0.29", "stored as 0.28499999..."},
-        {12.345, 12.35, "12.35", "12.345 * 100 is 1234.4999999999998"},
-        {8.325, 8.33, "8.33", "stored above the half"},
-        {0.125, 0.13, "0.13", "an exact half is not rounded to even"},
-        {-0.005, -0.01, "-0.01", "half a cent below zero"},
-        {29.995, 30.0, "30.00", "carries into the whole manat"},
-        {999.995, 1000.0, "1000.00", "carries into a new digit"},
-        {0.1 + 0.2, 0.3, "0.30", "a sum a hair above the decimal"},
-        {3 * 0.335, 1.01, "1.01", "a product of a half cent"},
-        {1.1 * 3, 3.3, "3.30", "a product a hair above the decimal"},
-        {1.0049, 1.0, "1.00", "a true fraction below the half"},
-        {2.6749999, 2.67, "2.67", "a true fraction below the half"},
-        {1.0051, 1.01, "1.01", "a true fraction above the half"},
-        {10.0, 10.0, "10.00", "whole"},
-        {-12.5, -12.5, "-12.50", "one decimal"},
-        {1234567.891, 1234567.89, "1234567.89", "no grouping"},
-        {1000000000.005, 1000000000.01, "1000000000.01", "a large amount keeps its cents"},
-        {0.0, 0.0, "0.00", "zero"},
+            {2.675, 2.68, "2.68", "stored as 2.67499999..."},
+            {-2.675, -2.68, "-2.68", "negative halves go away from zero"},
+            {1.005, 1.01, "1.01", "stored as 1.00499999..."},
+            {0.285, 0.29, "0.29", "stored as 0.28499999..."},
+            {12.345, 12.35, "12.35", "12.345 * 100 is 1234.4999999999998"},
+            {8.325, 8.33, "8.33", "stored above the half"},
+            {0.125, 0.13, "0.13", "an exact half is not rounded to even"},
+            {-0.005, -0.01, "-0.01", "half a cent below zero"},
+            {29.995, 30.0, "30.00", "carries into the whole manat"},
+            {999.995, 1000.0, "1000.00", "carries into a new digit"},
+            {0.1 + 0.2, 0.3, "0.30", "a sum a hair above the decimal"},
+            {3 * 0.335, 1.01, "1.01", "a product of a half cent"},
+            {1.1 * 3, 3.3, "3.30", "a product a hair above the decimal"},
+            {1.0049, 1.0, "1.00", "a true fraction below the half"},
+            {2.6749999, 2.67, "2.67", "a true fraction below the half"},
+            {1.0051, 1.01, "1.01", "a true fraction above the half"},
+            {10.0, 10.0, "10.00", "whole"},
+            {-12.5, -12.5, "-12.50", "one decimal"},
+            {1234567.891, 1234567.89, "1234567.89", "no grouping"},
+            {1000000000.005, 1000000000.01, "1000000000.01", "a large amount keeps its cents"},
+            {0.0, 0.0, "0.00", "zero"},
     };
     for (const RoundCase &c : cases) {
         EXPECT_EQ(Money::round(c.amount), c.rounded) << c.amount << ": " << c.why;
@@ -77,26 +78,17 @@ TEST(Money, ValuesThatAreNotAmountsStayVisible)
 
 TEST(Money, ComparesAmountsInCents)
 {
-    struct Case {
+    struct Case
+    {
         double a, b;
         bool equal, aCoversB;
     };
     const Case cases[] = {
-        {1.005, 1.01, true, true},
-        {0.1 + 0.2, 0.3, true, true},
-        {0.1 * 3, 0.3, true, true},
-        {10.0, 10.004, true, true},
-        {10.0, 10.005, false, false},
-        {2.674, 2.675, false, false},
-        {-0.004, 0.0, true, true},
-        {-0.005, 0.0, false, false},
-        {29.995, 30.0, true, true},
-        {29.99, 30.0, false, false},
-        {29.98, 30.0, false, false},
-        {30.01, 30.0, false, true},
-        {-5.0, -5.004, true, true},
-        {-5.01, -5.0, false, false},
-        {0.0, 0.0, true, true},
+            {1.005, 1.01, true, true},   {0.1 + 0.2, 0.3, true, true}, {0.1 * 3, 0.3, true, true},
+            {10.0, 10.004, true, true},  {10.0, 10.005, false, false}, {2.674, 2.675, false, false},
+            {-0.004, 0.0, true, true},   {-0.005, 0.0, false, false},  {29.995, 30.0, true, true},
+            {29.99, 30.0, false, false}, {29.98, 30.0, false, false},  {30.01, 30.0, false, true},
+            {-5.0, -5.004, true, true},  {-5.01, -5.0, false, false},  {0.0, 0.0, true, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Money::equal(c.a, c.b), c.equal) << c.a << " vs " << c.b;

@@ -8,16 +8,17 @@
 
 namespace {
 
-template <typename E>
-struct WordCase {
+template<typename E>
+struct WordCase
+{
     E value;
     const char *word;
 };
 
 // Every value in its listing order: its word, and the word read back.
-template <typename E, std::size_t N, std::size_t M>
-void expectRoundTrips(const std::array<E, N> &all, const WordCase<E> (&cases)[M], QString (*wordOf)(E),
-                      std::optional<E> (*fromWord)(const QString &))
+template<typename E, std::size_t N, std::size_t M>
+void expectRoundTrips(const std::array<E, N> &all, const WordCase<E> (&cases)[M],
+                      QString (*wordOf)(E), std::optional<E> (*fromWord)(const QString &))
 {
     ASSERT_EQ(N, M) << "every value needs a row";
     for (std::size_t i = 0; i < M; ++i) {
@@ -31,26 +32,32 @@ void expectRoundTrips(const std::array<E, N> &all, const WordCase<E> (&cases)[M]
 TEST(OrderVocabulary, EveryValueRoundTripsThroughItsStoredWord)
 {
     const WordCase<OrderType> types[] = {
-        {OrderType::dineIn, "DINE_IN"},
-        {OrderType::takeaway, "TAKEAWAY"},
-        {OrderType::delivery, "DELIVERY"},
-        {OrderType::express, "EXPRESS"},
+            {OrderType::dineIn, "DINE_IN"},
+            {OrderType::takeaway, "TAKEAWAY"},
+            {OrderType::delivery, "DELIVERY"},
+            {OrderType::express, "EXPRESS"},
     };
     expectRoundTrips(kAllOrderTypes, types, &orderTypeWord, &orderTypeFromWord);
 
     const WordCase<OrderStatus> statuses[] = {
-        {OrderStatus::open, "OPEN"},     {OrderStatus::preparing, "PREPARING"}, {OrderStatus::ready, "READY"},
-        {OrderStatus::served, "SERVED"}, {OrderStatus::paid, "PAID"},           {OrderStatus::voided, "VOID"},
-        {OrderStatus::cancelled, "CANCELLED"},
+            {OrderStatus::open, "OPEN"},           {OrderStatus::preparing, "PREPARING"},
+            {OrderStatus::ready, "READY"},         {OrderStatus::served, "SERVED"},
+            {OrderStatus::paid, "PAID"},           {OrderStatus::voided, "VOID"},
+            {OrderStatus::cancelled, "CANCELLED"},
     };
     expectRoundTrips(kAllOrderStatuses, statuses, &orderStatusWord, &orderStatusFromWord);
 
     const WordCase<PaymentMethod> methods[] = {
-        {PaymentMethod::cash, "CASH"},           {PaymentMethod::card, "CARD"},
-        {PaymentMethod::pashaBank, "PASHABANK"}, {PaymentMethod::azSmart, "AZSMART"},
-        {PaymentMethod::m10, "M10"},             {PaymentMethod::million, "MILLION"},
-        {PaymentMethod::birKart, "BIRKART"},     {PaymentMethod::kapitalPay, "KAPITAL_PAY"},
-        {PaymentMethod::applePay, "APPLE_PAY"},  {PaymentMethod::googlePay, "GOOGLE_PAY"},
+            {PaymentMethod::cash, "CASH"},
+            {PaymentMethod::card, "CARD"},
+            {PaymentMethod::pashaBank, "PASHABANK"},
+            {PaymentMethod::azSmart, "AZSMART"},
+            {PaymentMethod::m10, "M10"},
+            {PaymentMethod::million, "MILLION"},
+            {PaymentMethod::birKart, "BIRKART"},
+            {PaymentMethod::kapitalPay, "KAPITAL_PAY"},
+            {PaymentMethod::applePay, "APPLE_PAY"},
+            {PaymentMethod::googlePay, "GOOGLE_PAY"},
     };
     expectRoundTrips(kAllPaymentMethods, methods, &paymentMethodCode, &paymentMethodFromCode);
 }
@@ -58,33 +65,33 @@ TEST(OrderVocabulary, EveryValueRoundTripsThroughItsStoredWord)
 TEST(OrderVocabulary, UnknownOrOddWordsGiveNoValue)
 {
     const std::function<bool(const QString &)> readers[] = {
-        [](const QString &w) { return orderTypeFromWord(w).has_value(); },
-        [](const QString &w) { return orderStatusFromWord(w).has_value(); },
-        [](const QString &w) { return paymentMethodFromCode(w).has_value(); },
+            [](const QString &w) { return orderTypeFromWord(w).has_value(); },
+            [](const QString &w) { return orderStatusFromWord(w).has_value(); },
+            [](const QString &w) { return paymentMethodFromCode(w).has_value(); },
     };
     const QStringList odd = {
-        QString(),
-        QStringLiteral(""),
-        QStringLiteral(" "),
-        QStringLiteral("dine_in"),
-        QStringLiteral("Dine_In"),
-        QStringLiteral(" DINE_IN"),
-        QStringLiteral("DINE_IN "),
-        QStringLiteral("DINE IN"),
-        QStringLiteral("DINEIN"),
-        QStringLiteral("paid"),
-        QStringLiteral("PAID\n"),
-        QStringLiteral("VOIDED"),
-        QStringLiteral("Void"),
-        QStringLiteral("CANCELED"),
-        QStringLiteral("NEW"),
-        QStringLiteral("SENT"),
-        QStringLiteral("cash"),
-        QStringLiteral("CASH,CARD"),
-        QStringLiteral("KAPITAL PAY"),
-        QStringLiteral("PASHA_BANK"),
-        QStringLiteral("DINE_IN") + QChar(u'\0'),
-        QStringLiteral("ÖDƏNİŞ"),
+            QString(),
+            QStringLiteral(""),
+            QStringLiteral(" "),
+            QStringLiteral("dine_in"),
+            QStringLiteral("Dine_In"),
+            QStringLiteral(" DINE_IN"),
+            QStringLiteral("DINE_IN "),
+            QStringLiteral("DINE IN"),
+            QStringLiteral("DINEIN"),
+            QStringLiteral("paid"),
+            QStringLiteral("PAID\n"),
+            QStringLiteral("VOIDED"),
+            QStringLiteral("Void"),
+            QStringLiteral("CANCELED"),
+            QStringLiteral("NEW"),
+            QStringLiteral("SENT"),
+            QStringLiteral("cash"),
+            QStringLiteral("CASH,CARD"),
+            QStringLiteral("KAPITAL PAY"),
+            QStringLiteral("PASHA_BANK"),
+            QStringLiteral("DINE_IN") + QChar(u'\0'),
+            QStringLiteral("ÖDƏNİŞ"),
     };
     for (const QString &word : odd) {
         for (const auto &reads : readers)
@@ -95,9 +102,10 @@ TEST(OrderVocabulary, UnknownOrOddWordsGiveNoValue)
 TEST(OrderVocabulary, AnOrderIsOpenUntilItIsPaidVoidedOrCancelled)
 {
     const std::pair<OrderStatus, bool> cases[] = {
-        {OrderStatus::open, true},   {OrderStatus::preparing, true}, {OrderStatus::ready, true},
-        {OrderStatus::served, true}, {OrderStatus::paid, false},     {OrderStatus::voided, false},
-        {OrderStatus::cancelled, false},
+            {OrderStatus::open, true},       {OrderStatus::preparing, true},
+            {OrderStatus::ready, true},      {OrderStatus::served, true},
+            {OrderStatus::paid, false},      {OrderStatus::voided, false},
+            {OrderStatus::cancelled, false},
     };
     for (const auto &[status, open] : cases)
         EXPECT_EQ(isOpen(status), open) << orderStatusWord(status).toStdString();

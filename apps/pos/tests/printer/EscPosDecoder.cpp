@@ -44,18 +44,23 @@ QStringList decodeEscPos(const QByteArray &b)
             i += 4;
         } else if (c == 0x1B && c1 == 'a' && i + 2 < n) {
             const int v = u8(b, i + 2);
-            command(v == '0' ? QStringLiteral("left")
-                    : v == '1' ? QStringLiteral("center")
-                    : v == '2' ? QStringLiteral("right")
-                               : QStringLiteral("align 0x%1").arg(v, 2, 16, QLatin1Char('0')));
+            command(v == '0'           ? QStringLiteral("left")
+                            : v == '1' ? QStringLiteral("center")
+                            : v == '2'
+                            ? QStringLiteral("right")
+                            : QStringLiteral("align 0x%1").arg(v, 2, 16, QLatin1Char('0')));
             i += 3;
         } else if (c == 0x1B && c1 == 'E' && i + 2 < n) {
             const int v = u8(b, i + 2);
-            command(v == 1 ? QStringLiteral("b") : v == 0 ? QStringLiteral("/b") : QStringLiteral("bold %1").arg(v));
+            command(v == 1           ? QStringLiteral("b")
+                            : v == 0 ? QStringLiteral("/b")
+                                     : QStringLiteral("bold %1").arg(v));
             i += 3;
         } else if (c == 0x1D && c1 == 'B' && i + 2 < n) {
             const int v = u8(b, i + 2);
-            command(v == 1 ? QStringLiteral("rev") : v == 0 ? QStringLiteral("/rev") : QStringLiteral("rev %1").arg(v));
+            command(v == 1           ? QStringLiteral("rev")
+                            : v == 0 ? QStringLiteral("/rev")
+                                     : QStringLiteral("rev %1").arg(v));
             i += 3;
         } else if (c == 0x1D && c1 == '!' && i + 2 < n) {
             const int v = u8(b, i + 2);
@@ -68,7 +73,8 @@ QStringList decodeEscPos(const QByteArray &b)
             ownLine(QStringLiteral("feed %1").arg(u8(b, i + 2)));
             i += 3;
         } else if (c == 0x1D && c1 == 'V' && i + 2 < n) {
-            ownLine(u8(b, i + 2) == 48 ? QStringLiteral("cut") : QStringLiteral("cut %1").arg(u8(b, i + 2)));
+            ownLine(u8(b, i + 2) == 48 ? QStringLiteral("cut")
+                                       : QStringLiteral("cut %1").arg(u8(b, i + 2)));
             i += 3;
         } else if (c == 0x1B && c1 == '@') {
             ownLine(QStringLiteral("reset"));
@@ -84,7 +90,8 @@ QStringList decodeEscPos(const QByteArray &b)
             if (fn == 67)
                 text = QStringLiteral("qr module %1").arg(u8(body, 2));
             else if (fn == 69)
-                text = QStringLiteral("qr ec %1").arg(QChar(QLatin1Char("LMQH"[std::clamp(u8(body, 2) - 48, 0, 3)])));
+                text = QStringLiteral("qr ec %1")
+                               .arg(QChar(QLatin1Char("LMQH"[std::clamp(u8(body, 2) - 48, 0, 3)])));
             else if (fn == 80)
                 text = QStringLiteral("qr store \"%1\"").arg(QString::fromUtf8(body.mid(3)));
             else if (fn == 81)
@@ -124,7 +131,8 @@ QString decodeEscPosText(const QByteArray &bytes)
 QStringList printedLines(const QByteArray &bytes)
 {
     static const QRegularExpression column(QStringLiteral("(?<!^)\\{@[1-9][0-9]*\\}"));
-    static const QRegularExpression commands(QStringLiteral("\\{(?!\\{)(?!feed|cut|qr|raster)[^}]*\\}"));
+    static const QRegularExpression commands(
+            QStringLiteral("\\{(?!\\{)(?!feed|cut|qr|raster)[^}]*\\}"));
     QStringList out;
     for (QString line : decodeEscPos(bytes)) {
         line.replace(column, QStringLiteral(" | "));

@@ -22,8 +22,8 @@ inline ReceiptRestaurant restaurant()
     return r;
 }
 
-inline PrintOrderLine line(const QString &name, double qty, double total, std::optional<QString> modifiers = {},
-                           std::optional<QString> notes = {})
+inline PrintOrderLine line(const QString &name, double qty, double total,
+                           std::optional<QString> modifiers = {}, std::optional<QString> notes = {})
 {
     PrintOrderLine l;
     l.productName = name;
@@ -53,11 +53,12 @@ inline ReceiptInput dineIn()
                      QStringLiteral("DINE_IN"));
     in.order.notes = QStringLiteral("Ad günü masası");
     in.lines = {
-        line(QStringLiteral("Lülə kabab"), 2, 24.0,
-             QStringLiteral(R"([{"name":"Acılı sous","price":1.5},{"name":"Soğansız","price":0}])"),
-             QStringLiteral("Az duzlu")),
-        line(QStringLiteral("Çay"), 1, 3.0),
-        line(QStringLiteral("Ağ pendir"), 0.25, 3.75),
+            line(QStringLiteral("Lülə kabab"), 2, 24.0,
+                 QStringLiteral(
+                         R"([{"name":"Acılı sous","price":1.5},{"name":"Soğansız","price":0}])"),
+                 QStringLiteral("Az duzlu")),
+            line(QStringLiteral("Çay"), 1, 3.0),
+            line(QStringLiteral("Ağ pendir"), 0.25, 3.75),
     };
     in.order.subtotal = 30.75;
     in.order.discountAmount = 2.5;
@@ -107,9 +108,10 @@ inline ReceiptInput combo()
     ReceiptInput in;
     in.order = order(QStringLiteral("e5e5e5e5-2222-4333-8444-555566667777"), QStringLiteral("1045"),
                      QStringLiteral("DINE_IN"));
-    in.lines = {line(QStringLiteral("Biznes lanç"), 2, 25.0,
-                     QStringLiteral(R"([{"name":"Mərci şorbası","price":0},{"name":"Toyuq plov","price":0},)"
-                                    R"({"name":"Kompot","price":0}])"))};
+    in.lines = {line(
+            QStringLiteral("Biznes lanç"), 2, 25.0,
+            QStringLiteral(R"([{"name":"Mərci şorbası","price":0},{"name":"Toyuq plov","price":0},)"
+                           R"({"name":"Kompot","price":0}])"))};
     in.order.subtotal = 25.0;
     in.order.totalAmount = 25.0;
     in.payments = {{QStringLiteral("KAPITAL_PAY"), 25.0}};
@@ -142,7 +144,8 @@ inline ReceiptInput longName()
     in.order = order(QStringLiteral("f1f1f1f1-3333-4444-8555-666677778888"), QStringLiteral("1046"),
                      QStringLiteral("DINE_IN"));
     in.lines = {line(QStringLiteral("Ev sayağı qoyun əti ilə badımcan dolması və qatıq"), 3, 167.5,
-                     std::nullopt, QStringLiteral("Qatığı ayrıca qabda, sarımsaqlı və nanəli verin"))};
+                     std::nullopt,
+                     QStringLiteral("Qatığı ayrıca qabda, sarımsaqlı və nanəli verin"))};
     in.order.subtotal = 167.5;
     in.order.totalAmount = 167.5;
     in.payments = {{QStringLiteral("CARD"), 167.5}};
@@ -157,7 +160,8 @@ inline ReceiptInput largeTotal()
     ReceiptInput in;
     in.order = order(QStringLiteral("b2b2b2b2-5555-4666-8777-88889999aaaa"), QStringLiteral("1048"),
                      QStringLiteral("DINE_IN"));
-    in.lines = {line(QStringLiteral("Banket menyusu"), 40, 10000.0), line(QStringLiteral("Şərab"), 5, 1250.0)};
+    in.lines = {line(QStringLiteral("Banket menyusu"), 40, 10000.0),
+                line(QStringLiteral("Şərab"), 5, 1250.0)};
     in.order.subtotal = 11250.0;
     in.order.discountAmount = 1250.0;
     in.order.vatAmount = 1525.42;
@@ -178,9 +182,11 @@ inline ReceiptInput letters()
     in.order.salesChannelName = QStringLiteral("şirvan zalı");
     in.order.notes = QStringLiteral("Без лука, пожалуйста");
     in.lines = {
-        line(QStringLiteral("Борщ"), 1, 6.0, QStringLiteral(R"([{"name":"Сметана","price":0.5}])")),
-        line(QStringLiteral("Şəki halvası"), 2, 9.0, std::nullopt, QStringLiteral("Çox şirin — olmasın")),
-        line(QStringLiteral("ÇÖRƏK İŞĞÜÖ"), 1, 1.0),
+            line(QStringLiteral("Борщ"), 1, 6.0,
+                 QStringLiteral(R"([{"name":"Сметана","price":0.5}])")),
+            line(QStringLiteral("Şəki halvası"), 2, 9.0, std::nullopt,
+                 QStringLiteral("Çox şirin — olmasın")),
+            line(QStringLiteral("ÇÖRƏK İŞĞÜÖ"), 1, 1.0),
     };
     in.order.subtotal = 16.0;
     in.order.totalAmount = 16.0;

@@ -15,12 +15,14 @@
 
 namespace {
 
-struct Switches {
+struct Switches
+{
     bool unified = false;
     bool emphasis = true;
 };
 
-struct GoldenCase {
+struct GoldenCase
+{
     const char *name;
     Switches switches;
     std::function<QByteArray(ReceiptBuilder &)> make;
@@ -41,7 +43,8 @@ QByteArray receipt(ReceiptBuilder &b, const ReceiptInput &in, ReceiptLayout layo
     return b.build(in, layout);
 }
 
-QByteArray kot(ReceiptBuilder &b, const ReceiptInput &in, const QString &station = QStringLiteral("Əsas Mətbəx"))
+QByteArray kot(ReceiptBuilder &b, const ReceiptInput &in,
+               const QString &station = QStringLiteral("Əsas Mətbəx"))
 {
     return b.buildKot(in.lines, station, in.order, kotLayout(), in.tableLabel, in.waiterName);
 }
@@ -88,48 +91,64 @@ const std::vector<GoldenCase> &cases()
 {
     using namespace fixtures;
     static const std::vector<GoldenCase> all = {
-        {"receipt_dine_in", {}, [](ReceiptBuilder &b) { return receipt(b, dineIn()); }},
-        {"receipt_takeaway", {}, [](ReceiptBuilder &b) { return receipt(b, takeaway()); }},
-        {"receipt_delivery", {}, [](ReceiptBuilder &b) { return receipt(b, delivery()); }},
-        {"receipt_combo", {}, [](ReceiptBuilder &b) { return receipt(b, combo()); }},
-        {"receipt_unpaid_fiscal", {}, [](ReceiptBuilder &b) {
-             ReceiptLayout layout;
-             layout.showFeedbackQr = true;
-             layout.feedbackQrUrl = QStringLiteral(" https://velmora.az/r/{orderId} ");
-             return receipt(b, unpaidFiscal(), layout);
-         }},
-        {"receipt_long_name", {}, [](ReceiptBuilder &b) { return receipt(b, longName()); }},
-        {"receipt_letters", {}, [](ReceiptBuilder &b) { return receipt(b, letters()); }},
-        {"receipt_large_total", {}, [](ReceiptBuilder &b) { return receipt(b, largeTotal()); }},
-        {"receipt_dine_in_unified", {true, true}, [](ReceiptBuilder &b) { return receipt(b, dineIn()); }},
-        {"receipt_compact_no_emphasis", {false, false}, [](ReceiptBuilder &b) {
-             ReceiptLayout layout;
-             layout.fontPreset = QStringLiteral("compact");
-             return receipt(b, dineIn(), layout);
-         }},
-        {"kot_dine_in", {}, [](ReceiptBuilder &b) { return kot(b, dineIn()); }},
-        {"kot_takeaway", {}, [](ReceiptBuilder &b) { return kot(b, takeaway()); }},
-        {"kot_delivery", {}, [](ReceiptBuilder &b) { return kot(b, delivery()); }},
-        {"kot_combo", {}, [](ReceiptBuilder &b) { return kot(b, combo()); }},
-        {"kot_unpaid_no_number", {}, [](ReceiptBuilder &b) { return kot(b, unpaidFiscal(), QStringLiteral("Bar")); }},
-        {"kot_long_name", {}, [](ReceiptBuilder &b) { return kot(b, longName()); }},
-        {"kot_letters", {}, [](ReceiptBuilder &b) { return kot(b, letters()); }},
-        {"kot_unified_large_urgent", {true, true}, [](ReceiptBuilder &b) {
-             KotLayout layout;
-             layout.showUrgentTag = true;
-             layout.stationSize = QStringLiteral("large");
-             layout.itemSize = QStringLiteral("compact");
-             layout.tableSize = QStringLiteral("large");
-             layout.autoCut = false;
-             layout.chefNoteLines = 0;
-             const ReceiptInput in = dineIn();
-             return b.buildKot(in.lines, QStringLiteral("Əsas Mətbəx"), in.order, layout, in.tableLabel,
-                               in.waiterName);
-         }},
-        {"waiter_ticket", {}, [](ReceiptBuilder &b) { return b.buildKotRaw(waiterTicket(false), kotLayout()); }},
-        {"waiter_ticket_cashier", {}, [](ReceiptBuilder &b) { return b.buildKotRaw(waiterTicket(true), kotLayout()); }},
-        {"cancel_chit", {}, [](ReceiptBuilder &b) { return b.buildCancelChitRaw(chit()); }},
-        {"cancel_chit_unified", {true, true}, [](ReceiptBuilder &b) { return b.buildCancelChitRaw(chit()); }},
+            {"receipt_dine_in", {}, [](ReceiptBuilder &b) { return receipt(b, dineIn()); }},
+            {"receipt_takeaway", {}, [](ReceiptBuilder &b) { return receipt(b, takeaway()); }},
+            {"receipt_delivery", {}, [](ReceiptBuilder &b) { return receipt(b, delivery()); }},
+            {"receipt_combo", {}, [](ReceiptBuilder &b) { return receipt(b, combo()); }},
+            {"receipt_unpaid_fiscal",
+             {},
+             [](ReceiptBuilder &b) {
+                 ReceiptLayout layout;
+                 layout.showFeedbackQr = true;
+                 layout.feedbackQrUrl = QStringLiteral(" https://velmora.az/r/{orderId} ");
+                 return receipt(b, unpaidFiscal(), layout);
+             }},
+            {"receipt_long_name", {}, [](ReceiptBuilder &b) { return receipt(b, longName()); }},
+            {"receipt_letters", {}, [](ReceiptBuilder &b) { return receipt(b, letters()); }},
+            {"receipt_large_total", {}, [](ReceiptBuilder &b) { return receipt(b, largeTotal()); }},
+            {"receipt_dine_in_unified",
+             {true, true},
+             [](ReceiptBuilder &b) { return receipt(b, dineIn()); }},
+            {"receipt_compact_no_emphasis",
+             {false, false},
+             [](ReceiptBuilder &b) {
+                 ReceiptLayout layout;
+                 layout.fontPreset = QStringLiteral("compact");
+                 return receipt(b, dineIn(), layout);
+             }},
+            {"kot_dine_in", {}, [](ReceiptBuilder &b) { return kot(b, dineIn()); }},
+            {"kot_takeaway", {}, [](ReceiptBuilder &b) { return kot(b, takeaway()); }},
+            {"kot_delivery", {}, [](ReceiptBuilder &b) { return kot(b, delivery()); }},
+            {"kot_combo", {}, [](ReceiptBuilder &b) { return kot(b, combo()); }},
+            {"kot_unpaid_no_number",
+             {},
+             [](ReceiptBuilder &b) { return kot(b, unpaidFiscal(), QStringLiteral("Bar")); }},
+            {"kot_long_name", {}, [](ReceiptBuilder &b) { return kot(b, longName()); }},
+            {"kot_letters", {}, [](ReceiptBuilder &b) { return kot(b, letters()); }},
+            {"kot_unified_large_urgent",
+             {true, true},
+             [](ReceiptBuilder &b) {
+                 KotLayout layout;
+                 layout.showUrgentTag = true;
+                 layout.stationSize = QStringLiteral("large");
+                 layout.itemSize = QStringLiteral("compact");
+                 layout.tableSize = QStringLiteral("large");
+                 layout.autoCut = false;
+                 layout.chefNoteLines = 0;
+                 const ReceiptInput in = dineIn();
+                 return b.buildKot(in.lines, QStringLiteral("Əsas Mətbəx"), in.order, layout,
+                                   in.tableLabel, in.waiterName);
+             }},
+            {"waiter_ticket",
+             {},
+             [](ReceiptBuilder &b) { return b.buildKotRaw(waiterTicket(false), kotLayout()); }},
+            {"waiter_ticket_cashier",
+             {},
+             [](ReceiptBuilder &b) { return b.buildKotRaw(waiterTicket(true), kotLayout()); }},
+            {"cancel_chit", {}, [](ReceiptBuilder &b) { return b.buildCancelChitRaw(chit()); }},
+            {"cancel_chit_unified",
+             {true, true},
+             [](ReceiptBuilder &b) { return b.buildCancelChitRaw(chit()); }},
     };
     return all;
 }
@@ -154,16 +173,20 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-class GoldenTest : public ::testing::TestWithParam<std::tuple<GoldenCase, int>> {};
+class GoldenTest : public ::testing::TestWithParam<std::tuple<GoldenCase, int>>
+{
+};
 
 TEST_P(GoldenTest, BytesMatchGolden)
 {
     const auto &[golden, paperWidth] = GetParam();
-    ReceiptBuilder builder(paperSizeForWidth(paperWidth), golden.switches.unified, golden.switches.emphasis);
+    ReceiptBuilder builder(paperSizeForWidth(paperWidth), golden.switches.unified,
+                           golden.switches.emphasis);
     builder.setClock(&fixtures::printTime);
     const QByteArray actual = golden.make(builder);
 
-    const QString base = goldenDir() + QStringLiteral("/%1_%2").arg(QLatin1String(golden.name)).arg(paperWidth);
+    const QString base =
+            goldenDir() + QStringLiteral("/%1_%2").arg(QLatin1String(golden.name)).arg(paperWidth);
     if (qEnvironmentVariableIntValue("VELMORA_UPDATE_GOLDENS") == 1) {
         QDir().mkpath(goldenDir());
         writeFile(base + QStringLiteral(".bin"), actual);
@@ -184,10 +207,12 @@ TEST_P(GoldenTest, BytesMatchGolden)
               decodeEscPosText(expected).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, GoldenTest, ::testing::Combine(::testing::ValuesIn(cases()), ::testing::Values(58, 80)),
+INSTANTIATE_TEST_SUITE_P(Documents, GoldenTest,
+                         ::testing::Combine(::testing::ValuesIn(cases()),
+                                            ::testing::Values(58, 80)),
                          [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                     + std::to_string(std::get<1>(info.param));
                          });
 
 } // namespace

@@ -20,7 +20,8 @@
 
 namespace {
 
-struct Hostile {
+struct Hostile
+{
     std::string label;
     QString text;
 };
@@ -47,18 +48,22 @@ std::vector<Hostile> hostileTexts()
     all.push_back({"paragraph separator", withControl(0x2029)});
 
     const QChar esc(0x1B), gs(0x1D), nul(0);
-    all.push_back({"drawer kick ESC p", QStringLiteral("Çay") + esc + QStringLiteral("p") + nul + QChar(0x19) +
-                                            QChar(0xFA) + QStringLiteral("limon")});
-    all.push_back({"paper cut GS V", QStringLiteral("Qeyd") + gs + QStringLiteral("V") + QChar(48) + gs +
-                                         QStringLiteral("V") + nul + QStringLiteral("son")});
+    all.push_back({"drawer kick ESC p",
+                   QStringLiteral("Çay") + esc + QStringLiteral("p") + nul + QChar(0x19)
+                           + QChar(0xFA) + QStringLiteral("limon")});
+    all.push_back({"paper cut GS V",
+                   QStringLiteral("Qeyd") + gs + QStringLiteral("V") + QChar(48) + gs
+                           + QStringLiteral("V") + nul + QStringLiteral("son")});
     all.push_back({"printer reset ESC @", QStringLiteral("Ad") + esc + QStringLiteral("@Soyad")});
-    all.push_back({"size and code page", QStringLiteral("Ad") + gs + QStringLiteral("!") + QChar(0x77) + esc +
-                                             QStringLiteral("t") + QChar(17) + QStringLiteral("Soyad")});
+    all.push_back({"size and code page",
+                   QStringLiteral("Ad") + gs + QStringLiteral("!") + QChar(0x77) + esc
+                           + QStringLiteral("t") + QChar(17) + QStringLiteral("Soyad")});
     all.push_back({"CR LF and tab", QStringLiteral("Lülə kabab\r\nx9\t99.99 AZN\rson")});
 
     QString longName = QStringLiteral("Ad");
-    const QString chunk = QStringLiteral("Lülə") + esc + QStringLiteral("p") + nul + QChar(0x19) +
-                          QStringLiteral(" kabab") + gs + QStringLiteral("V0") + esc + QStringLiteral("@\r\n\t");
+    const QString chunk = QStringLiteral("Lülə") + esc + QStringLiteral("p") + nul + QChar(0x19)
+            + QStringLiteral(" kabab") + gs + QStringLiteral("V0") + esc
+            + QStringLiteral("@\r\n\t");
     while (longName.size() < 10'000)
         longName += chunk;
     longName += QStringLiteral("Soyad");
@@ -82,7 +87,7 @@ QString modifiers(const QString &name)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"name", name}, {"price", 1.5}},
                                                       QJsonObject{{"name", name}, {"price", 0}}})
-                                 .toJson(QJsonDocument::Compact));
+                                     .toJson(QJsonDocument::Compact));
 }
 
 QList<TicketLine> ticketLines(const QString &t)
@@ -99,7 +104,8 @@ QList<TicketLine> ticketLines(const QString &t)
 
 // Every document with the text in every field that comes from outside the
 // layout; the QR contents are data inside a length-counted command and stay fixed.
-struct Document {
+struct Document
+{
     const char *name;
     int cuts;
     std::function<QByteArray(ReceiptBuilder &, const QString &)> make;
@@ -108,67 +114,71 @@ struct Document {
 const std::vector<Document> &documents()
 {
     static const std::vector<Document> all = {
-        {"receipt", 1,
-         [](ReceiptBuilder &b, const QString &t) {
-             ReceiptInput in = fixtures::dineIn();
-             in.restaurant.name = t;
-             in.restaurant.address = t;
-             in.restaurant.phone = t;
-             in.restaurant.vatNumber = t;
-             in.restaurant.footerMessage = t;
-             in.order.orderNumber = t;
-             in.order.salesChannelName = t;
-             in.order.notes = QStringLiteral("[WOLT] ") + t;
-             in.tableLabel = t;
-             in.waiterName = t;
-             in.lines = {fixtures::line(t, 2, 24.0, modifiers(t), t), fixtures::line(t, 1, 3.0)};
-             in.payments = {{t, 20.0}, {QStringLiteral("CASH"), 8.25}};
-             in.fiscal.fiscalId = t;
-             in.fiscal.taxpayerId = t;
-             in.fiscal.qrUrl = QStringLiteral("https://monitoring.e-kassa.gov.az/#/index?doc=1");
-             ReceiptLayout layout;
-             layout.showFeedbackQr = true;
-             layout.feedbackQrUrl = QStringLiteral("https://velmora.az/r/{orderId}");
-             layout.feedbackQrLabel = t;
-             return b.build(in, layout);
-         }},
-        {"kitchen ticket", 1,
-         [](ReceiptBuilder &b, const QString &t) {
-             PrintOrder order = fixtures::order(QStringLiteral("0123456789"), t, QStringLiteral("DINE_IN"));
-             order.salesChannelName = t;
-             order.notes = QStringLiteral("[BOLT_FOOD] ") + t;
-             KotLayout layout;
-             layout.showUrgentTag = true;
-             return b.buildKot({fixtures::line(t, 2, 24.0, modifiers(t), t), fixtures::line(t, 1, 3.0)}, t, order,
-                               layout, t, t);
-         }},
-        {"waiter ticket", 1,
-         [](ReceiptBuilder &b, const QString &t) {
-             KotTicket ticket;
-             ticket.lines = ticketLines(t);
-             ticket.stationName = t;
-             ticket.referenceText = t;
-             ticket.note = t;
-             ticket.orderTypeLabel = t;
-             ticket.tableLabel = t;
-             ticket.waiterName = t;
-             ticket.sourceNote = t;
-             ticket.deliverySource = t;
-             ticket.total = 11.4;
-             return b.buildKotRaw(ticket, KotLayout{});
-         }},
-        {"cancellation chit", 1,
-         [](ReceiptBuilder &b, const QString &t) {
-             CancelChit chit;
-             chit.cancelledBy = t;
-             chit.lines = ticketLines(t);
-             chit.referenceText = t;
-             chit.reason = t;
-             chit.stationName = t;
-             chit.tableLabel = t;
-             chit.waiterName = t;
-             return b.buildCancelChitRaw(chit);
-         }},
+            {"receipt", 1,
+             [](ReceiptBuilder &b, const QString &t) {
+                 ReceiptInput in = fixtures::dineIn();
+                 in.restaurant.name = t;
+                 in.restaurant.address = t;
+                 in.restaurant.phone = t;
+                 in.restaurant.vatNumber = t;
+                 in.restaurant.footerMessage = t;
+                 in.order.orderNumber = t;
+                 in.order.salesChannelName = t;
+                 in.order.notes = QStringLiteral("[WOLT] ") + t;
+                 in.tableLabel = t;
+                 in.waiterName = t;
+                 in.lines = {fixtures::line(t, 2, 24.0, modifiers(t), t),
+                             fixtures::line(t, 1, 3.0)};
+                 in.payments = {{t, 20.0}, {QStringLiteral("CASH"), 8.25}};
+                 in.fiscal.fiscalId = t;
+                 in.fiscal.taxpayerId = t;
+                 in.fiscal.qrUrl =
+                         QStringLiteral("https://monitoring.e-kassa.gov.az/#/index?doc=1");
+                 ReceiptLayout layout;
+                 layout.showFeedbackQr = true;
+                 layout.feedbackQrUrl = QStringLiteral("https://velmora.az/r/{orderId}");
+                 layout.feedbackQrLabel = t;
+                 return b.build(in, layout);
+             }},
+            {"kitchen ticket", 1,
+             [](ReceiptBuilder &b, const QString &t) {
+                 PrintOrder order = fixtures::order(QStringLiteral("0123456789"), t,
+                                                    QStringLiteral("DINE_IN"));
+                 order.salesChannelName = t;
+                 order.notes = QStringLiteral("[BOLT_FOOD] ") + t;
+                 KotLayout layout;
+                 layout.showUrgentTag = true;
+                 return b.buildKot(
+                         {fixtures::line(t, 2, 24.0, modifiers(t), t), fixtures::line(t, 1, 3.0)},
+                         t, order, layout, t, t);
+             }},
+            {"waiter ticket", 1,
+             [](ReceiptBuilder &b, const QString &t) {
+                 KotTicket ticket;
+                 ticket.lines = ticketLines(t);
+                 ticket.stationName = t;
+                 ticket.referenceText = t;
+                 ticket.note = t;
+                 ticket.orderTypeLabel = t;
+                 ticket.tableLabel = t;
+                 ticket.waiterName = t;
+                 ticket.sourceNote = t;
+                 ticket.deliverySource = t;
+                 ticket.total = 11.4;
+                 return b.buildKotRaw(ticket, KotLayout{});
+             }},
+            {"cancellation chit", 1,
+             [](ReceiptBuilder &b, const QString &t) {
+                 CancelChit chit;
+                 chit.cancelledBy = t;
+                 chit.lines = ticketLines(t);
+                 chit.referenceText = t;
+                 chit.reason = t;
+                 chit.stationName = t;
+                 chit.tableLabel = t;
+                 chit.waiterName = t;
+                 return b.buildCancelChitRaw(chit);
+             }},
     };
     return all;
 }
@@ -187,7 +197,8 @@ QStringList foreignCommands(const QByteArray &bytes)
 {
     static const QRegularExpression command(QStringLiteral("\\{(?!\\{)([^}]*)\\}"));
     static const QRegularExpression layoutCommand(
-        QStringLiteral("^(@\\d+|left|center|right|b|/b|rev|/rev|[1-8]x[1-8]|fs|feed \\d+|cut|qr .*|raster .*)$"));
+            QStringLiteral("^(@\\d+|left|center|right|b|/b|rev|/rev|[1-8]x[1-8]|fs|feed "
+                           "\\d+|cut|qr .*|raster .*)$"));
     QStringList foreign;
     for (const QString &line : decodeEscPos(bytes)) {
         auto it = command.globalMatch(line);
@@ -207,13 +218,16 @@ std::string firstDifference(const QByteArray &actual, const QByteArray &expected
     const QStringList e = decodeEscPos(expected);
     for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i) {
         if (a.value(i) != e.value(i))
-            return "line " + std::to_string(i + 1) + ": printed \"" + a.value(i).left(200).toStdString() +
-                   "\", expected \"" + e.value(i).left(200).toStdString() + "\"";
+            return "line " + std::to_string(i + 1) + ": printed \""
+                    + a.value(i).left(200).toStdString() + "\", expected \""
+                    + e.value(i).left(200).toStdString() + "\"";
     }
     return "the bytes differ";
 }
 
-class HostileText : public ::testing::TestWithParam<int> {};
+class HostileText : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P(HostileText, PrintsAsBlanksInEveryDocument)
 {
@@ -238,12 +252,12 @@ TEST_P(HostileText, FieldsOfOnlyControlCharactersBringNoCommand)
     const int paperWidth = GetParam();
     const QChar esc(0x1B), gs(0x1D);
     const QString bare[] = {
-        QString(esc) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA),
-        QString(gs) + QStringLiteral("V") + QChar(48),
-        QString(esc) + QStringLiteral("@"),
-        QStringLiteral("\r\n"),
-        QStringLiteral("\n\n\n"),
-        QString(QChar(0x85)),
+            QString(esc) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA),
+            QString(gs) + QStringLiteral("V") + QChar(48),
+            QString(esc) + QStringLiteral("@"),
+            QStringLiteral("\r\n"),
+            QStringLiteral("\n\n\n"),
+            QString(QChar(0x85)),
     };
     for (const QString &text : bare) {
         for (const Document &document : documents()) {

@@ -22,35 +22,38 @@ QStringList kotLines(const PrintOrder &order, const KotLayout &layout = {},
                      QList<PrintOrderLine> lines = {fixtures::line("Plov", 2, 0)})
 {
     ReceiptBuilder b = builder();
-    return printedLines(b.buildKot(lines, QStringLiteral("Əsas Mətbəx"), order, layout, QStringLiteral("4"),
-                                   QStringLiteral("Aysel")));
+    return printedLines(b.buildKot(lines, QStringLiteral("Əsas Mətbəx"), order, layout,
+                                   QStringLiteral("4"), QStringLiteral("Aysel")));
 }
 
 PrintOrder orderWithNote(std::optional<QString> note)
 {
-    PrintOrder o = fixtures::order(QStringLiteral("0123456789"), QStringLiteral("77"), QStringLiteral("DINE_IN"));
+    PrintOrder o = fixtures::order(QStringLiteral("0123456789"), QStringLiteral("77"),
+                                   QStringLiteral("DINE_IN"));
     o.notes = std::move(note);
     return o;
 }
 
 TEST(DeliverySource, DetectAndStrip)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<QString> note;
         std::optional<QString> source;
         std::optional<QString> stripped;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("[WOLT] Qapıda zəng"), QStringLiteral("WOLT"), QStringLiteral("Qapıda zəng")},
-        {QStringLiteral("[BOLT_FOOD]Tez"), QStringLiteral("BOLT FOOD"), QStringLiteral("Tez")},
-        {QStringLiteral("[YANDEX_FOOD]  "), QStringLiteral("YANDEX EDA"), std::nullopt},
-        {QStringLiteral("[WOLT]"), QStringLiteral("WOLT"), std::nullopt},
-        {QStringLiteral("[wolt] x"), std::nullopt, QStringLiteral("[wolt] x")},
-        {QStringLiteral(" [WOLT] x"), std::nullopt, QStringLiteral("[WOLT] x")},
-        {QStringLiteral("[WOLT] [WOLT] x"), QStringLiteral("WOLT"), QStringLiteral("[WOLT] x")},
-        {QStringLiteral("  "), std::nullopt, std::nullopt},
-        {QString(), std::nullopt, std::nullopt},
-        {std::nullopt, std::nullopt, std::nullopt},
+            {QStringLiteral("[WOLT] Qapıda zəng"), QStringLiteral("WOLT"),
+             QStringLiteral("Qapıda zəng")},
+            {QStringLiteral("[BOLT_FOOD]Tez"), QStringLiteral("BOLT FOOD"), QStringLiteral("Tez")},
+            {QStringLiteral("[YANDEX_FOOD]  "), QStringLiteral("YANDEX EDA"), std::nullopt},
+            {QStringLiteral("[WOLT]"), QStringLiteral("WOLT"), std::nullopt},
+            {QStringLiteral("[wolt] x"), std::nullopt, QStringLiteral("[wolt] x")},
+            {QStringLiteral(" [WOLT] x"), std::nullopt, QStringLiteral("[WOLT] x")},
+            {QStringLiteral("[WOLT] [WOLT] x"), QStringLiteral("WOLT"), QStringLiteral("[WOLT] x")},
+            {QStringLiteral("  "), std::nullopt, std::nullopt},
+            {QString(), std::nullopt, std::nullopt},
+            {std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         const std::string label = c.note ? c.note->toStdString() : "<none>";
@@ -61,7 +64,8 @@ TEST(DeliverySource, DetectAndStrip)
 
 TEST(KitchenTicket, ReferenceText)
 {
-    PrintOrder o = fixtures::order(QStringLiteral("abcdef123"), QStringLiteral("1042"), QStringLiteral("DINE_IN"));
+    PrintOrder o = fixtures::order(QStringLiteral("abcdef123"), QStringLiteral("1042"),
+                                   QStringLiteral("DINE_IN"));
     EXPECT_EQ(ReceiptBuilder::kotReference(o), "KOT #1042");
     o.orderNumber.reset();
     EXPECT_EQ(ReceiptBuilder::kotReference(o), "KOT #abcdef");
@@ -73,21 +77,23 @@ TEST(KitchenTicket, ReferenceText)
 
 TEST(KitchenTicket, TicketLineFromStoredModifiers)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<QString> json;
         QStringList modifiers;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, {}},
-        {QStringLiteral("{broken"), {}},
-        {QStringLiteral(R"({"name":"x"})"), {}},
-        {QStringLiteral(R"([{"name":"Acılı"},{"name":5},{"name":1.5},{"name":true}])"), {"Acılı", "5", "1.5", "true"}},
-        {QStringLiteral(R"([{"name":"a"},null,{"name":"b"}])"), {"a"}},
-        {QStringLiteral(R"([{"id":"x"}])"), {""}},
+            {std::nullopt, {}},
+            {QStringLiteral("{broken"), {}},
+            {QStringLiteral(R"({"name":"x"})"), {}},
+            {QStringLiteral(R"([{"name":"Acılı"},{"name":5},{"name":1.5},{"name":true}])"),
+             {"Acılı", "5", "1.5", "true"}},
+            {QStringLiteral(R"([{"name":"a"},null,{"name":"b"}])"), {"a"}},
+            {QStringLiteral(R"([{"id":"x"}])"), {""}},
     };
     for (const Case &c : cases) {
         const TicketLine t = ReceiptBuilder::toKotLine(
-            fixtures::line(QStringLiteral("Şorba"), 1.5, 3, c.json, QStringLiteral("isti")));
+                fixtures::line(QStringLiteral("Şorba"), 1.5, 3, c.json, QStringLiteral("isti")));
         EXPECT_EQ(t.modifiers, c.modifiers) << (c.json ? c.json->toStdString() : "<none>");
         EXPECT_EQ(t.name, "Şorba");
         EXPECT_EQ(t.qty, 1.5);
@@ -118,7 +124,8 @@ TEST(KitchenTicket, PlatformNoteGivesSourceLineAndNoteLine)
 
 TEST(KitchenTicket, QuantitiesSwitchesAndChefNotes)
 {
-    const QList<PrintOrderLine> lines = {fixtures::line("Plov", 2, 0), fixtures::line("Qoz", 1.5, 0)};
+    const QList<PrintOrderLine> lines = {fixtures::line("Plov", 2, 0),
+                                         fixtures::line("Qoz", 1.5, 0)};
     const QStringList full = kotLines(orderWithNote(std::nullopt), {}, lines);
     EXPECT_EQ(full.at(0), "== Esas Metbex ==");
     EXPECT_EQ(full.at(1), "{feed 1}");
@@ -154,9 +161,13 @@ TEST(KitchenTicket, QuantitiesSwitchesAndChefNotes)
 TEST(KitchenTicket, ChefNoteLinesStayWithinTheSettingsRange)
 {
     const std::pair<int, int> cases[] = {
-        {0, 0}, {1, 1}, {PrintLayoutSettings::kMaxChefNoteLines, PrintLayoutSettings::kMaxChefNoteLines},
-        {3000, PrintLayoutSettings::kMaxChefNoteLines}, {INT_MAX, PrintLayoutSettings::kMaxChefNoteLines},
-        {-5, 0}, {INT_MIN, 0},
+            {0, 0},
+            {1, 1},
+            {PrintLayoutSettings::kMaxChefNoteLines, PrintLayoutSettings::kMaxChefNoteLines},
+            {3000, PrintLayoutSettings::kMaxChefNoteLines},
+            {INT_MAX, PrintLayoutSettings::kMaxChefNoteLines},
+            {-5, 0},
+            {INT_MIN, 0},
     };
     for (const auto &[asked, printed] : cases) {
         KotLayout layout;
@@ -210,8 +221,9 @@ TEST(KitchenTicket, UnifiedModeShrinksOnlyTheRoleLines)
     ReceiptBuilder b = builder(true, true);
     KotLayout layout;
     layout.showUrgentTag = true;
-    const QStringList raw = decodeEscPos(b.buildKot({fixtures::line("Plov", 1, 0)}, QStringLiteral("Bar"), order,
-                                                    layout, QStringLiteral("4"), std::nullopt));
+    const QStringList raw =
+            decodeEscPos(b.buildKot({fixtures::line("Plov", 1, 0)}, QStringLiteral("Bar"), order,
+                                    layout, QStringLiteral("4"), std::nullopt));
     auto lineWith = [&](const QString &text) {
         for (const QString &l : raw)
             if (l.endsWith(text))
@@ -222,7 +234,8 @@ TEST(KitchenTicket, UnifiedModeShrinksOnlyTheRoleLines)
     EXPECT_TRUE(lineWith("!! TEZ !!").contains("{rev}"));
     EXPECT_TRUE(lineWith("* RESTORANDA *").contains("{1x1}"));
     EXPECT_TRUE(lineWith("MASA: 4").contains("{2x2}"));
-    EXPECT_TRUE(lineWith("** QEYD: Tez **").contains("{b}") || lineWith("** QEYD: Tez **").contains("{1x1}"));
+    EXPECT_TRUE(lineWith("** QEYD: Tez **").contains("{b}")
+                || lineWith("** QEYD: Tez **").contains("{1x1}"));
     EXPECT_TRUE(lineWith("Plov x1").contains("{2x2}"));
 }
 

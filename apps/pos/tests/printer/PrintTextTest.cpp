@@ -10,7 +10,8 @@
 
 namespace {
 
-struct AsciiCase {
+struct AsciiCase
+{
     QString in;
     QString out;
 };
@@ -20,29 +21,31 @@ TEST(PrintText, TransliteratesToAscii)
     const QString loneHigh = QStringLiteral("ab") + QChar(char16_t(0xD83D));
     const QString loneLow = QString(QChar(char16_t(0xDC9D))) + QStringLiteral("x");
     const std::vector<AsciiCase> cases = {
-        {QStringLiteral("Ödəniş:"), QStringLiteral("Odenis:")},
-        {QStringLiteral("Ləğv edən: "), QStringLiteral("Legv eden: ")},
-        {QStringLiteral("ÇATDIRILMA"), QStringLiteral("CATDIRILMA")},
-        {QStringLiteral("İı"), QStringLiteral("Ii")},
-        {QStringLiteral("12.50 ₼"), QStringLiteral("12.50 AZN")},
-        {QStringLiteral("Çek №:"), QStringLiteral("Cek No:")},
-        {QStringLiteral("  📝 "), QStringLiteral("  ? ")},
-        {QStringLiteral("═ ÖDƏNMƏMİŞ ═"), QStringLiteral("= ODENMEMIS =")},
-        {QStringLiteral("┌─┬─┐│║╔═╗╭╮╰╯├┼┤└┴┘╌╎╴╵╱╲╳━┃"), QStringLiteral("+-+-+||+=+++++++++++-|-|/\\X-|")},
-        {QStringLiteral("Борщ"), QStringLiteral("????")},
-        {QStringLiteral("شاي"), QStringLiteral("???")},
-        {loneHigh, QStringLiteral("ab?")},
-        {loneLow, QStringLiteral("?x")},
-        {QString(), QString()},
-        {QStringLiteral("plain ASCII {x} ~"), QStringLiteral("plain ASCII {x} ~")},
-        {QStringLiteral("Straße Æsop"), QStringLiteral("Strasse AEsop")},
-        {QStringLiteral("«a» “b” ‘c’ a—b–c …"), QStringLiteral("\"a\" \"b\" 'c' a-b-c ...")},
-        {QStringLiteral("5 · Zal • 2×3 ÷ ±1 20°"), QStringLiteral("5 . Zal * 2x3 / +/-1 20deg")},
-        {QStringLiteral("●‣◦⁃∙"), QStringLiteral("*>o-.")},
-        {QStringLiteral("→←≤≥≠✓✔✗✘⚠"), QStringLiteral("-><-<=>=!=vvxx!")},
-        {QStringLiteral("€£¥₺¢©®™"), QStringLiteral("EURGBPJPYTRYc(c)(r)(tm)")},
-        {QStringLiteral("àáâãäå ÀÁÂÃÄÅ ñÑ ýÿÝ øØ"), QStringLiteral("aaaaaa AAAAAA nN yyY oO")},
-        {QStringLiteral("a\u00A0b"), QStringLiteral("a b")},
+            {QStringLiteral("Ödəniş:"), QStringLiteral("Odenis:")},
+            {QStringLiteral("Ləğv edən: "), QStringLiteral("Legv eden: ")},
+            {QStringLiteral("ÇATDIRILMA"), QStringLiteral("CATDIRILMA")},
+            {QStringLiteral("İı"), QStringLiteral("Ii")},
+            {QStringLiteral("12.50 ₼"), QStringLiteral("12.50 AZN")},
+            {QStringLiteral("Çek №:"), QStringLiteral("Cek No:")},
+            {QStringLiteral("  📝 "), QStringLiteral("  ? ")},
+            {QStringLiteral("═ ÖDƏNMƏMİŞ ═"), QStringLiteral("= ODENMEMIS =")},
+            {QStringLiteral("┌─┬─┐│║╔═╗╭╮╰╯├┼┤└┴┘╌╎╴╵╱╲╳━┃"),
+             QStringLiteral("+-+-+||+=+++++++++++-|-|/\\X-|")},
+            {QStringLiteral("Борщ"), QStringLiteral("????")},
+            {QStringLiteral("شاي"), QStringLiteral("???")},
+            {loneHigh, QStringLiteral("ab?")},
+            {loneLow, QStringLiteral("?x")},
+            {QString(), QString()},
+            {QStringLiteral("plain ASCII {x} ~"), QStringLiteral("plain ASCII {x} ~")},
+            {QStringLiteral("Straße Æsop"), QStringLiteral("Strasse AEsop")},
+            {QStringLiteral("«a» “b” ‘c’ a—b–c …"), QStringLiteral("\"a\" \"b\" 'c' a-b-c ...")},
+            {QStringLiteral("5 · Zal • 2×3 ÷ ±1 20°"),
+             QStringLiteral("5 . Zal * 2x3 / +/-1 20deg")},
+            {QStringLiteral("●‣◦⁃∙"), QStringLiteral("*>o-.")},
+            {QStringLiteral("→←≤≥≠✓✔✗✘⚠"), QStringLiteral("-><-<=>=!=vvxx!")},
+            {QStringLiteral("€£¥₺¢©®™"), QStringLiteral("EURGBPJPYTRYc(c)(r)(tm)")},
+            {QStringLiteral("àáâãäå ÀÁÂÃÄÅ ñÑ ýÿÝ øØ"), QStringLiteral("aaaaaa AAAAAA nN yyY oO")},
+            {QStringLiteral("a\u00A0b"), QStringLiteral("a b")},
     };
     for (const AsciiCase &c : cases)
         EXPECT_EQ(PrintText::ascii(c.in).toStdString(), c.out.toStdString()) << c.in.toStdString();
@@ -67,7 +70,8 @@ TEST(PrintText, ControlCharactersBecomeBlanks)
     // Printer commands lose their introducer and print as text.
     const QString drawer = QChar(0x1B) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA);
     EXPECT_EQ(PrintText::ascii(drawer), " p  u");
-    const QString cutAndReset = QChar(0x1D) + QStringLiteral("V0") + QChar(0x1B) + QStringLiteral("@\r\n");
+    const QString cutAndReset =
+            QChar(0x1D) + QStringLiteral("V0") + QChar(0x1B) + QStringLiteral("@\r\n");
     EXPECT_EQ(PrintText::ascii(cutAndReset), " V0 @  ");
 }
 
@@ -87,7 +91,8 @@ TEST(PrintText, ContentItemsGetOnlyTheirTextTransliterated)
 
     const QJsonArray out = PrintText::asciiContent(content);
     ASSERT_EQ(out.size(), 4);
-    EXPECT_EQ(out.at(0).toObject(), (QJsonObject{{"type", "text"}, {"text", "Odenis"}, {"bold", true}}));
+    EXPECT_EQ(out.at(0).toObject(),
+              (QJsonObject{{"type", "text"}, {"text", "Odenis"}, {"bold", true}}));
     EXPECT_EQ(out.at(1), content.at(1));
     EXPECT_EQ(out.at(2), content.at(2));
     EXPECT_EQ(out.at(3), content.at(3));

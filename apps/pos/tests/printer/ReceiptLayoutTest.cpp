@@ -13,8 +13,8 @@
 
 namespace {
 
-QStringList printReceipt(const ReceiptInput &in, const ReceiptLayout &layout = {}, bool unified = false,
-                         bool emphasis = true)
+QStringList printReceipt(const ReceiptInput &in, const ReceiptLayout &layout = {},
+                         bool unified = false, bool emphasis = true)
 {
     ReceiptBuilder b(PaperSize::Mm80, unified, emphasis);
     return printedLines(b.build(in, layout));
@@ -35,7 +35,8 @@ bool anyStartsWith(const QStringList &lines, const QString &prefix)
 
 TEST(ReceiptBuilderRoles, FollowUnifiedModeAndEmphasis)
 {
-    struct Case {
+    struct Case
+    {
         bool unified, emphasis;
         PrintStyle item, soft, hero, heroReversed;
     };
@@ -48,10 +49,13 @@ TEST(ReceiptBuilderRoles, FollowUnifiedModeAndEmphasis)
         return p;
     };
     const std::vector<Case> cases = {
-        {false, true, s(true, false, 2), s(true, false, 2), s(true, false, 2), s(true, true, 2)},
-        {false, false, s(false, false, 2), s(false, false, 1), s(true, false, 2), s(true, true, 2)},
-        {true, true, s(true, false, 1), s(false, false, 1), s(true, true, 1), s(true, true, 1)},
-        {true, false, s(true, false, 1), s(false, false, 1), s(true, true, 1), s(true, true, 1)},
+            {false, true, s(true, false, 2), s(true, false, 2), s(true, false, 2),
+             s(true, true, 2)},
+            {false, false, s(false, false, 2), s(false, false, 1), s(true, false, 2),
+             s(true, true, 2)},
+            {true, true, s(true, false, 1), s(false, false, 1), s(true, true, 1), s(true, true, 1)},
+            {true, false, s(true, false, 1), s(false, false, 1), s(true, true, 1),
+             s(true, true, 1)},
     };
     for (const Case &c : cases) {
         ReceiptBuilder b(PaperSize::Mm58, c.unified, c.emphasis);
@@ -66,9 +70,12 @@ TEST(ReceiptBuilderRoles, FollowUnifiedModeAndEmphasis)
 TEST(ReceiptBuilderHelpers, ModifierLine)
 {
     EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue(0)), "  + Sous");
-    EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue(1.5)), "  + Sous  1.50");
-    EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue("2.25")), "  + Sous  2.25");
-    EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue("pulsuz")), "  + Sous");
+    EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue(1.5)),
+              "  + Sous  1.50");
+    EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue("2.25")),
+              "  + Sous  2.25");
+    EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue("pulsuz")),
+              "  + Sous");
     EXPECT_EQ(ReceiptBuilder::modifierLine(QStringLiteral("Sous"), QJsonValue(-3)), "  + Sous");
     EXPECT_EQ(ReceiptBuilder::modifierLine(std::nullopt, QJsonValue()), "  + ");
 }
@@ -76,10 +83,17 @@ TEST(ReceiptBuilderHelpers, ModifierLine)
 TEST(ReceiptBuilderHelpers, PaymentLabels)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"CASH", "Nağd"},          {"CARD", "Kart"},       {"AZSMART", "AzSmart"},
-        {"M10", "m10"},            {"MILLION", "Million"}, {"BIRKART", "BirKart"},
-        {"KAPITAL_PAY", "Kapital Pay"}, {"APPLE_PAY", "Apple Pay"}, {"GOOGLE_PAY", "Google Pay"},
-        {"HOTEL_ROOM", "HOTEL_ROOM"}, {"cash", "cash"},
+            {"CASH", "Nağd"},
+            {"CARD", "Kart"},
+            {"AZSMART", "AzSmart"},
+            {"M10", "m10"},
+            {"MILLION", "Million"},
+            {"BIRKART", "BirKart"},
+            {"KAPITAL_PAY", "Kapital Pay"},
+            {"APPLE_PAY", "Apple Pay"},
+            {"GOOGLE_PAY", "Google Pay"},
+            {"HOTEL_ROOM", "HOTEL_ROOM"},
+            {"cash", "cash"},
     };
     for (const auto &[code, label] : cases)
         EXPECT_EQ(ReceiptBuilder::paymentLabel(code), label) << code.toStdString();
@@ -130,8 +144,8 @@ TEST(Receipt, HeaderOrderFactsAndLines)
     EXPECT_TRUE(hasLine(lines, "  Kart | 20.00 AZN"));
     EXPECT_TRUE(hasLine(lines, "  Nagd | 8.25 AZN"));
     EXPECT_TRUE(hasLine(lines, "Tesekkur edirik!"));
-    EXPECT_FALSE(hasLine(lines, "= ODENMEMIS ="));  // no unpaid mark on a paid order
-    EXPECT_FALSE(anyStartsWith(lines, "E-KASSA"));  // no fiscal id
+    EXPECT_FALSE(hasLine(lines, "= ODENMEMIS =")); // no unpaid mark on a paid order
+    EXPECT_FALSE(anyStartsWith(lines, "E-KASSA")); // no fiscal id
     EXPECT_FALSE(anyStartsWith(lines, "*** CATDIRILMA"));
     EXPECT_EQ(lines.last(), "{cut}");
 }
@@ -160,7 +174,8 @@ TEST(Receipt, AbsentAndEmptyHeaderFields)
 
 TEST(Receipt, TotalRowFollowsPresetAndDoubleTotal)
 {
-    struct Case {
+    struct Case
+    {
         QString preset;
         bool doubleTotal;
         bool unified;
@@ -169,11 +184,11 @@ TEST(Receipt, TotalRowFollowsPresetAndDoubleTotal)
         int size; // of the total row
     };
     const std::vector<Case> cases = {
-        {"standard", true, false, true, "YEKUN", 2},
-        {"standard", false, false, false, "CEMI", 2},
-        {"compact", true, false, false, "CEMI", 1},
-        {"compact", false, false, false, "CEMI", 1},
-        {"standard", true, true, true, "YEKUN", 1},
+            {"standard", true, false, true, "YEKUN", 2},
+            {"standard", false, false, false, "CEMI", 2},
+            {"compact", true, false, false, "CEMI", 1},
+            {"compact", false, false, false, "CEMI", 1},
+            {"standard", true, true, true, "YEKUN", 1},
     };
     for (const Case &c : cases) {
         ReceiptLayout layout;
@@ -183,7 +198,8 @@ TEST(Receipt, TotalRowFollowsPresetAndDoubleTotal)
         const QByteArray bytes = b.build(fixtures::takeaway(), layout);
         const QStringList lines = printedLines(bytes);
         const QStringList raw = decodeEscPos(bytes);
-        SCOPED_TRACE(c.preset.toStdString() + (c.doubleTotal ? " double" : " single") + (c.unified ? " unified" : ""));
+        SCOPED_TRACE(c.preset.toStdString() + (c.doubleTotal ? " double" : " single")
+                     + (c.unified ? " unified" : ""));
         EXPECT_EQ(hasLine(lines, "Cem | 12.50 AZN"), c.cemRow);
         const qsizetype at = lines.indexOf(c.label + " | 12.50 AZN");
         ASSERT_GE(at, 0);
@@ -237,7 +253,8 @@ TEST(Receipt, FiscalBlock)
     EXPECT_EQ(full.at(at + 2), "Fiscal ID: 8YQmW3kR2pXz");
     EXPECT_EQ(full.at(at + 3), "{feed 1}");
     EXPECT_EQ(full.at(at + 5), "{qr ec M}");
-    EXPECT_EQ(full.at(at + 6), "{qr store \"https://monitoring.e-kassa.gov.az/#/index?doc=8YQmW3kR2pXz\"}");
+    EXPECT_EQ(full.at(at + 6),
+              "{qr store \"https://monitoring.e-kassa.gov.az/#/index?doc=8YQmW3kR2pXz\"}");
     EXPECT_TRUE(full.at(at + 8).startsWith("Ceki yoxlamaq: "));
 
     in.fiscal.qrUrl.reset();
@@ -260,7 +277,8 @@ TEST(Receipt, FeedbackQrWithTheOrderId)
     layout.feedbackQrUrl = QStringLiteral("https://f.example/{orderId}?again={orderId}");
     const QStringList lines = printReceipt(fixtures::takeaway(), layout);
     const QString id = fixtures::takeaway().order.id;
-    EXPECT_TRUE(hasLine(lines, QStringLiteral("{qr store \"https://f.example/%1?again=%1\"}").arg(id)));
+    EXPECT_TRUE(
+            hasLine(lines, QStringLiteral("{qr store \"https://f.example/%1?again=%1\"}").arg(id)));
     EXPECT_TRUE(hasLine(lines, "{qr ec L}"));
     EXPECT_TRUE(hasLine(lines, "QR kodu skan et . Rey bildirin"));
 
@@ -283,10 +301,12 @@ TEST(Receipt, DeliverySourceLine)
 TEST(Receipt, BrokenModifierListsPrintWhatCanBeRead)
 {
     ReceiptInput in = fixtures::takeaway();
-    in.lines = {fixtures::line("A", 1, 1, QStringLiteral("not json")),
-                fixtures::line("B", 1, 1, QStringLiteral(R"({"name":"object, not a list"})")),
-                fixtures::line("C", 1, 1, QStringLiteral(R"([{"name":"first"},"junk",{"name":"after"}])")),
-                fixtures::line("D", 1, 1, QStringLiteral(R"([{"price":2},{"name":7,"price":"x"}])"))};
+    in.lines = {
+            fixtures::line("A", 1, 1, QStringLiteral("not json")),
+            fixtures::line("B", 1, 1, QStringLiteral(R"({"name":"object, not a list"})")),
+            fixtures::line("C", 1, 1,
+                           QStringLiteral(R"([{"name":"first"},"junk",{"name":"after"}])")),
+            fixtures::line("D", 1, 1, QStringLiteral(R"([{"price":2},{"name":7,"price":"x"}])"))};
     const QStringList lines = printReceipt(in);
     const qsizetype a = lines.indexOf("A x1 | 1.00");
     ASSERT_GE(a, 0);
@@ -301,13 +321,13 @@ TEST(Receipt, BrokenModifierListsPrintWhatCanBeRead)
 TEST(PrintFormat, AmountsAreRoundedToCentsBeforeTheyPrint)
 {
     const std::pair<double, const char *> money[] = {
-        {167.5, "167.50"}, {10000, "10000.00"}, {-2.5, "-2.50"}, {0.999, "1.00"},
-        {-0.001, "0.00"},  {-0.004, "0.00"},   {-1e-12, "0.00"}, {-0.0, "0.00"},
+            {167.5, "167.50"}, {10000, "10000.00"}, {-2.5, "-2.50"},  {0.999, "1.00"},
+            {-0.001, "0.00"},  {-0.004, "0.00"},    {-1e-12, "0.00"}, {-0.0, "0.00"},
     };
     for (const auto &[value, text] : money)
         EXPECT_EQ(printMoney(value), text) << value;
     const std::pair<double, const char *> quantities[] = {
-        {2, "2"}, {0.25, "0.25"}, {1.999, "2"}, {-0.001, "0"}, {1.5, "1.50"},
+            {2, "2"}, {0.25, "0.25"}, {1.999, "2"}, {-0.001, "0"}, {1.5, "1.50"},
     };
     for (const auto &[value, text] : quantities)
         EXPECT_EQ(printQuantity(value), text) << value;
@@ -334,8 +354,10 @@ TEST(Receipt, RulesFollowThePaperWidth)
 {
     ReceiptBuilder b58(PaperSize::Mm58, false, true);
     ReceiptBuilder b80(PaperSize::Mm80, false, true);
-    EXPECT_TRUE(printedLines(b58.build(fixtures::takeaway(), {})).contains(QString(32, QLatin1Char('='))));
-    EXPECT_TRUE(printedLines(b80.build(fixtures::takeaway(), {})).contains(QString(48, QLatin1Char('='))));
+    EXPECT_TRUE(printedLines(b58.build(fixtures::takeaway(), {}))
+                        .contains(QString(32, QLatin1Char('='))));
+    EXPECT_TRUE(printedLines(b80.build(fixtures::takeaway(), {}))
+                        .contains(QString(48, QLatin1Char('='))));
 }
 
 } // namespace

@@ -49,9 +49,15 @@ QString targetOf(SignInStage stage)
 TEST(RedirectTable, SignedOutGoesToTheSignInPageOfItsStage)
 {
     const QStringList signIn = {"/setup/brand", "/setup/email", "/login"};
-    const QStringList elsewhere = {"/pos", "/dashboard", "/settings", "/settings/audit", "/orders/history",
-                                   "/settings/integrations/bolt", "/settings/print-center?tab=2",
-                                   "/reports", "/no/such/page"};
+    const QStringList elsewhere = {"/pos",
+                                   "/dashboard",
+                                   "/settings",
+                                   "/settings/audit",
+                                   "/orders/history",
+                                   "/settings/integrations/bolt",
+                                   "/settings/print-center?tab=2",
+                                   "/reports",
+                                   "/no/such/page"};
     for (SignInStage stage : kStages) {
         const RouterSession session = signedOut(stage);
         SCOPED_TRACE(targetOf(stage).toStdString());
@@ -65,51 +71,52 @@ TEST(RedirectTable, SignedOutGoesToTheSignInPageOfItsStage)
 
 TEST(RedirectTable, SignedInLeavesTheSignInPagesAndRespectsRoles)
 {
-    struct Case {
+    struct Case
+    {
         const char *role;
         const char *location;
         const char *expected;
     };
     const Case cases[] = {
-        // every role
-        {"CASHIER", "/login", "/pos"},
-        {"OWNER", "/setup/brand", "/pos"},
-        {"WAITER", "/setup/email", "/pos"},
-        {"KITCHEN", "/", "/"},
-        {"WAITER", "/pos", "/pos"},
-        {"WAITER", "/dashboard", "/dashboard"},
-        {"KITCHEN", "/orders/open", "/orders/open"},
-        // the order history is kept from waiters only
-        {"WAITER", "/orders/history", "/pos"},
-        {"waiter", "/orders/history", "/pos"},
-        {"CASHIER", "/orders/history", "/orders/history"},
-        {"MANAGER", "/orders/history", "/orders/history"},
-        // the settings hub and every page under it: managers
-        {"OWNER", "/settings/audit", "/settings/audit"},
-        {"SUPER_ADMIN", "/settings", "/settings"},
-        {"ADMIN", "/settings/integrations/wolt", "/settings/integrations/wolt"},
-        {"CASHIER", "/settings", "/pos"},
-        {"CASHIER", "/settings/audit", "/pos"},
-        {"WAITER", "/settings/print-center?tab=1", "/pos"},
-        {"KITCHEN", "/settings/inventory/low-stock", "/pos"},
-        // launcher cards listed for managers only
-        {"CASHIER", "/reports", "/pos"},
-        {"CASHIER", "/expenses", "/pos"},
-        {"MANAGER", "/expenses", "/expenses"},
-        {"MANAGER", "/reports", "/reports"},
-        // catalog edit mode: managers and cashiers
-        {"CASHIER", "/catalog/combos", "/catalog/combos"},
-        {"WAITER", "/catalog/combos", "/pos"},
-        // no role at all counts as no manager
-        {"", "/settings", "/pos"},
-        {"", "/pos", "/pos"},
-        // an unknown path is not redirected: the router shows its error page
-        {"OWNER", "/no/such/page", "/no/such/page"},
+            // every role
+            {"CASHIER", "/login", "/pos"},
+            {"OWNER", "/setup/brand", "/pos"},
+            {"WAITER", "/setup/email", "/pos"},
+            {"KITCHEN", "/", "/"},
+            {"WAITER", "/pos", "/pos"},
+            {"WAITER", "/dashboard", "/dashboard"},
+            {"KITCHEN", "/orders/open", "/orders/open"},
+            // the order history is kept from waiters only
+            {"WAITER", "/orders/history", "/pos"},
+            {"waiter", "/orders/history", "/pos"},
+            {"CASHIER", "/orders/history", "/orders/history"},
+            {"MANAGER", "/orders/history", "/orders/history"},
+            // the settings hub and every page under it: managers
+            {"OWNER", "/settings/audit", "/settings/audit"},
+            {"SUPER_ADMIN", "/settings", "/settings"},
+            {"ADMIN", "/settings/integrations/wolt", "/settings/integrations/wolt"},
+            {"CASHIER", "/settings", "/pos"},
+            {"CASHIER", "/settings/audit", "/pos"},
+            {"WAITER", "/settings/print-center?tab=1", "/pos"},
+            {"KITCHEN", "/settings/inventory/low-stock", "/pos"},
+            // launcher cards listed for managers only
+            {"CASHIER", "/reports", "/pos"},
+            {"CASHIER", "/expenses", "/pos"},
+            {"MANAGER", "/expenses", "/expenses"},
+            {"MANAGER", "/reports", "/reports"},
+            // catalog edit mode: managers and cashiers
+            {"CASHIER", "/catalog/combos", "/catalog/combos"},
+            {"WAITER", "/catalog/combos", "/pos"},
+            // no role at all counts as no manager
+            {"", "/settings", "/pos"},
+            {"", "/pos", "/pos"},
+            // an unknown path is not redirected: the router shows its error page
+            {"OWNER", "/no/such/page", "/no/such/page"},
     };
     for (SignInStage stage : kStages) {
         for (const Case &c : cases) {
             EXPECT_EQ(landing(c.location, signedInAs(c.role, stage)), QString(c.expected))
-                << c.role << " at " << c.location;
+                    << c.role << " at " << c.location;
         }
     }
 }
@@ -136,10 +143,14 @@ TEST(RouteMatching, PathAndQueryParameters)
     EXPECT_EQ(nameOf("/pos/"), "pos");
     EXPECT_EQ(nameOf("/nothing"), "<none>");
 
-    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/bolt")), DeliveryProvider::bolt);
-    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/yandex")), DeliveryProvider::yandex);
-    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/glovo")), DeliveryProvider::wolt);
-    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/Bolt")), DeliveryProvider::wolt);
+    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/bolt")),
+              DeliveryProvider::bolt);
+    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/yandex")),
+              DeliveryProvider::yandex);
+    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/glovo")),
+              DeliveryProvider::wolt);
+    EXPECT_EQ(deliveryProviderOf(*matchRoute("/settings/integrations/Bolt")),
+              DeliveryProvider::wolt);
 
     EXPECT_EQ(printCenterTabOf(*matchRoute("/settings/print-center?tab=3")), 3);
     EXPECT_EQ(printCenterTabOf(*matchRoute("/settings/print-center?tab=x")), 0);

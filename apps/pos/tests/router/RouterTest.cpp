@@ -25,7 +25,7 @@ RouterSession waiter()
     s.waiter = true;
     return s;
 }
-}
+} // namespace
 
 TEST(AppRouter, StartsAtTheSplashAndGoReplacesTheStack)
 {
@@ -64,7 +64,8 @@ TEST(AppRouter, RedirectReadsTheSessionAtEachNavigation)
     session = waiter();
     router.go("/pos");
     router.push("/orders/history");
-    EXPECT_EQ(router.stack(), (QStringList{"/pos", "/pos"})) << "a refused push lands on the selling screen";
+    EXPECT_EQ(router.stack(), (QStringList{"/pos", "/pos"}))
+            << "a refused push lands on the selling screen";
     EXPECT_EQ(spy.last().at(0).toString(), "/pos");
 }
 

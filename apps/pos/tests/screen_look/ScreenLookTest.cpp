@@ -73,7 +73,9 @@ double strongest(const QImage &image, const QRect &area, QRgb background)
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            best = std::max(best, AppTheme::contrast(QColor::fromRgb(image.pixel(x, y)), QColor::fromRgb(background)));
+            best = std::max(best,
+                            AppTheme::contrast(QColor::fromRgb(image.pixel(x, y)),
+                                               QColor::fromRgb(background)));
     return best;
 }
 
@@ -86,14 +88,16 @@ bool clickable(QWidget *w)
     return label && label->text().contains(QLatin1String("<a "), Qt::CaseInsensitive);
 }
 
-struct Screen {
+struct Screen
+{
     const char *name;
     std::function<QWidget *()> make;
     // Opens a dialog over the screen's window, or nothing.
     std::function<void(QWidget &)> openDialog;
 };
 
-class ScreenLookTest : public TempHomeTest {
+class ScreenLookTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -119,22 +123,31 @@ protected:
     {
         auto noNav = [](const QString &) {};
         return {
-            {"brand", [=, this] { return new BrandSetupScreen(*auth, noNav); }, {}},
-            {"email", [=, this] { return new EmailSetupScreen(*auth, noNav); }, {}},
-            {"login", [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); }, {}},
-            {"login_change_restaurant", [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
-             [](QWidget &w) { static_cast<LoginScreen &>(w).confirmChangeBrand(); }},
-            {"login_about", [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
-             [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
-            {"splash", [this] { return new SplashScreen(router); }, {}},
-            {"dashboard", [] { return new DashboardScreen; }, {}},
-            {"fatal",
-             [] {
-                 return new FatalErrorPage(QStringLiteral("database disk image is malformed"),
-                                           QStringLiteral("#0 AppDatabase::initialize"));
-             },
-             {}},
-            {"placeholder", [] { return new PlaceholderPage(QStringLiteral("Hesabatlar"), QStringLiteral("/reports")); }, {}},
+                {"brand", [=, this] { return new BrandSetupScreen(*auth, noNav); }, {}},
+                {"email", [=, this] { return new EmailSetupScreen(*auth, noNav); }, {}},
+                {"login",
+                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 {}},
+                {"login_change_restaurant",
+                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 [](QWidget &w) { static_cast<LoginScreen &>(w).confirmChangeBrand(); }},
+                {"login_about",
+                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
+                {"splash", [this] { return new SplashScreen(router); }, {}},
+                {"dashboard", [] { return new DashboardScreen; }, {}},
+                {"fatal",
+                 [] {
+                     return new FatalErrorPage(QStringLiteral("database disk image is malformed"),
+                                               QStringLiteral("#0 AppDatabase::initialize"));
+                 },
+                 {}},
+                {"placeholder",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Hesabatlar"),
+                                                QStringLiteral("/reports"));
+                 },
+                 {}},
         };
     }
 
@@ -163,38 +176,46 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
             if (screen.openDialog) {
                 screen.openDialog(*page);
                 // Past the opening transition (the card fades in).
-                QTest::qWaitFor([&] {
-                    auto *d = page->findChild<AppDialog *>();
-                    auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
-                    return fade && fade->state() == QAbstractAnimation::Stopped;
-                }, 5000);
+                QTest::qWaitFor(
+                        [&] {
+                            auto *d = page->findChild<AppDialog *>();
+                            auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
+                            return fade && fade->state() == QAbstractAnimation::Stopped;
+                        },
+                        5000);
                 pump(50);
             }
             const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            EXPECT_TRUE(shot.save(outputDir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(screen.name))));
+            EXPECT_TRUE(shot.save(
+                    outputDir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(screen.name))));
 
             AppDialog *dialog = page->findChild<AppDialog *>();
             QWidget *root = dialog ? dialog->card() : page.get();
             if (screen.openDialog) {
                 ASSERT_NE(dialog, nullptr);
                 // The card is drawn on the offscreen platform: its pixels are not the barrier's.
-                const QRect card(dialog->card()->mapTo(page.get(), QPoint(0, 0)), dialog->card()->size());
+                const QRect card(dialog->card()->mapTo(page.get(), QPoint(0, 0)),
+                                 dialog->card()->size());
                 const QRgb barrier = dominant(shot, QRect(2, 2, 20, 20));
                 EXPECT_NE(dominant(shot, card), barrier);
                 // Its edge stands out from the barrier as a control's would (3:1).
-                EXPECT_GE(strongest(shot, QRect(card.left(), card.center().y() - 10, 3, 20), barrier), 3.0);
+                EXPECT_GE(
+                        strongest(shot, QRect(card.left(), card.center().y() - 10, 3, 20), barrier),
+                        3.0);
                 // All of the content shows: nothing is cut by the card.
                 for (QLabel *label : dialog->content()->findChildren<QLabel *>())
                     if (label->isVisible() && label->wordWrap())
                         EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                            << label->text().left(40).toStdString();
+                                << label->text().left(40).toStdString();
             }
 
             for (QWidget *w : root->findChildren<QWidget *>()) {
                 if (!w->isVisible() || w->window() != page.get())
                     continue;
                 const QRect area(w->mapTo(page.get(), QPoint(0, 0)), w->size());
-                const std::string what = (w->metaObject()->className() + QStringLiteral(" ") + w->objectName()).toStdString();
+                const std::string what =
+                        (w->metaObject()->className() + QStringLiteral(" ") + w->objectName())
+                                .toStdString();
                 if (clickable(w) && w->isEnabled()) {
                     EXPECT_GE(w->width(), 44) << what;
                     EXPECT_GE(w->height(), 44) << what;
@@ -206,9 +227,11 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                 else if (auto *button = qobject_cast<QAbstractButton *>(w))
                     text = button->text();
                 // Disabled controls are exempt: their faintness says they are off.
-                if (!text.trimmed().isEmpty() && w->isEnabled() && area.width() > 4 && area.height() > 4) {
+                if (!text.trimmed().isEmpty() && w->isEnabled() && area.width() > 4
+                    && area.height() > 4) {
                     const QRgb under = dominant(shot, area);
-                    EXPECT_GE(strongest(shot, area, under), 4.5) << what << " \"" << text.left(30).toStdString() << '"';
+                    EXPECT_GE(strongest(shot, area, under), 4.5)
+                            << what << " \"" << text.left(30).toStdString() << '"';
                 }
             }
             // Typed PIN dots and empty ones: indicators at 3:1 against the panel.
@@ -227,7 +250,8 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                     ++dots;
                     const QRect area(dot->mapTo(page.get(), QPoint(0, 0)), dot->size());
                     EXPECT_GE(strongest(typed, area, panel), 3.0)
-                        << "PIN dot " << dots << (dot->property("filled").toBool() ? " typed" : " empty");
+                            << "PIN dot " << dots
+                            << (dot->property("filled").toBool() ? " typed" : " empty");
                 }
                 EXPECT_EQ(dots, 4);
             }

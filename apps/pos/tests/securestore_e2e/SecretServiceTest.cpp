@@ -29,7 +29,8 @@ TEST(SecretServiceE2E, RealStoreRoundTripInAPrivateSession)
 QStringList plainFilesHolding(const QByteArray &needle, const QString &root)
 {
     QStringList hits;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
@@ -49,7 +50,8 @@ TEST(SecretServiceSession, ValuesRoundTripAndDeviceKeysReachTheBackupFile)
 
     QCoro::waitFor(storage.write(QStringLiteral("access_token"), secret));
     QCoro::waitFor(storage.write(QStringLiteral("brand_slug"), QStringLiteral("dəniz")));
-    QCoro::waitFor(storage.write(QStringLiteral("settings_name"), QStringLiteral("Dəniz Restoranı")));
+    QCoro::waitFor(
+            storage.write(QStringLiteral("settings_name"), QStringLiteral("Dəniz Restoranı")));
 
     EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("access_token"))), secret);
     EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("brand_slug"))), QStringLiteral("dəniz"));
@@ -58,17 +60,20 @@ TEST(SecretServiceSession, ValuesRoundTripAndDeviceKeysReachTheBackupFile)
     // A fresh backend (as after a restart) still lists every key.
     storage.setBackend(std::make_unique<KeychainSecureStore>(QStringLiteral("velmora_pos_e2e")));
     const QMap<QString, QString> all = QCoro::waitFor(storage.readAll());
-    EXPECT_EQ(all.keys(), (QStringList{QStringLiteral("access_token"), QStringLiteral("brand_slug"),
-                                       QStringLiteral("settings_name")}));
+    EXPECT_EQ(all.keys(),
+              (QStringList{QStringLiteral("access_token"), QStringLiteral("brand_slug"),
+                           QStringLiteral("settings_name")}));
 
     QFile backup(DeviceConfigBackup::instance().filePath());
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly)) << backup.fileName().toStdString();
     const QJsonObject file = QJsonDocument::fromJson(backup.readAll()).object();
     EXPECT_EQ(file.value(QStringLiteral("brand_slug")).toString(), QStringLiteral("dəniz"));
-    EXPECT_EQ(file.value(QStringLiteral("settings_name")).toString(), QStringLiteral("Dəniz Restoranı"));
+    EXPECT_EQ(file.value(QStringLiteral("settings_name")).toString(),
+              QStringLiteral("Dəniz Restoranı"));
     EXPECT_FALSE(file.contains(QStringLiteral("access_token")));
     EXPECT_TRUE(plainFilesHolding(secret.toUtf8(), QDir::homePath()).isEmpty())
-        << "the secret reached a plain file: " << plainFilesHolding(secret.toUtf8(), QDir::homePath()).join(", ").toStdString();
+            << "the secret reached a plain file: "
+            << plainFilesHolding(secret.toUtf8(), QDir::homePath()).join(", ").toStdString();
 
     QCoro::waitFor(storage.remove(QStringLiteral("brand_slug")));
     EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("brand_slug"))), std::nullopt);

@@ -15,7 +15,8 @@
 #include <functional>
 
 namespace {
-class SettingsServiceTest : public TempHomeTest {
+class SettingsServiceTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -79,41 +80,66 @@ TEST_F(SettingsServiceTest, FreshTerminalHasTheDefaults)
 
 TEST_F(SettingsServiceTest, StoredTextsParseByTheRulesOfTheirKind)
 {
-    struct Case {
+    struct Case
+    {
         const char *key;
         QString storedText;
         std::function<bool(const RestaurantSettings &)> holds;
         const char *what;
     };
     const Case cases[] = {
-        {"settings_vat_rate", QStringLiteral("abc"), [](auto &s) { return s.vatRate == 18.0; }, "bad real keeps 18.0"},
-        {"settings_vat_rate", QString(), [](auto &s) { return s.vatRate == 18.0; }, "empty real keeps 18.0"},
-        {"settings_vat_rate", QStringLiteral("12.5"), [](auto &s) { return s.vatRate == 12.5; }, "real"},
-        {"settings_service_charge", QStringLiteral("10"), [](auto &s) { return s.serviceChargePercent == 10.0; }, "whole as real"},
-        {"settings_receipt_kot_chef_note_lines", QStringLiteral("x"), [](auto &s) { return s.kotChefNoteLines == 3; }, "bad whole gives 3"},
-        {"settings_receipt_kot_chef_note_lines", QStringLiteral("2.5"), [](auto &s) { return s.kotChefNoteLines == 3; }, "fraction is no whole"},
-        {"settings_receipt_kot_chef_note_lines", QStringLiteral("3000"), [](auto &s) { return s.kotChefNoteLines == 3; }, "above the range gives 3"},
-        {"settings_receipt_kot_chef_note_lines", QStringLiteral("-1"), [](auto &s) { return s.kotChefNoteLines == 3; }, "below the range gives 3"},
-        {"settings_receipt_kot_chef_note_lines", QStringLiteral("10"), [](auto &s) { return s.kotChefNoteLines == 10; }, "top of the range"},
-        {"settings_receipt_kot_chef_note_lines", QStringLiteral("0"), [](auto &s) { return s.kotChefNoteLines == 0; }, "bottom of the range"},
-        {"settings_report_hour_to", QStringLiteral("30"), [](auto &s) { return s.reportHourTo == 30; }, "no range check"},
-        {"settings_report_hour_from", QStringLiteral("-2"), [](auto &s) { return s.reportHourFrom == -2; }, "negative whole"},
-        {"settings_eod_hour", QStringLiteral(""), [](auto &s) { return s.eodCleanupHour == 4; }, "empty whole gives 4"},
-        {"settings_auto_kot", QStringLiteral("1"), [](auto &s) { return !s.autoPrintKot; }, "'1' is false"},
-        {"settings_auto_kot", QStringLiteral("TRUE"), [](auto &s) { return !s.autoPrintKot; }, "'TRUE' is false"},
-        {"settings_auto_kot", QStringLiteral("true"), [](auto &s) { return s.autoPrintKot; }, "'true'"},
-        {"settings_receipt_show_socials", QStringLiteral("true"), [](auto &s) { return s.receiptShowSocials; }, "receipt truth"},
-        {"settings_receipt_kot_auto_cut", QStringLiteral("false"), [](auto &s) { return !s.kotAutoCut; }, "kot truth"},
-        {"settings_name", QString(), [](auto &s) { return s.name.isEmpty(); }, "empty name stays empty"},
-        {"settings_address", QString(), [](auto &s) { return s.address == QString(); }, "empty address is text"},
-        {"settings_receipt_font_preset", QStringLiteral("huge"), [](auto &s) { return s.receiptFontPreset == "huge"; }, "words unchecked"},
-        {"settings_receipt_qr_menu_label", QString(), [](auto &s) { return s.receiptQrMenuLabel.isEmpty(); }, "empty label"},
-        {"settings_locale", QStringLiteral("tr"), [](auto &s) { return s.locale == "tr"; }, "locale"},
+            {"settings_vat_rate", QStringLiteral("abc"), [](auto &s) { return s.vatRate == 18.0; },
+             "bad real keeps 18.0"},
+            {"settings_vat_rate", QString(), [](auto &s) { return s.vatRate == 18.0; },
+             "empty real keeps 18.0"},
+            {"settings_vat_rate", QStringLiteral("12.5"), [](auto &s) { return s.vatRate == 12.5; },
+             "real"},
+            {"settings_service_charge", QStringLiteral("10"),
+             [](auto &s) { return s.serviceChargePercent == 10.0; }, "whole as real"},
+            {"settings_receipt_kot_chef_note_lines", QStringLiteral("x"),
+             [](auto &s) { return s.kotChefNoteLines == 3; }, "bad whole gives 3"},
+            {"settings_receipt_kot_chef_note_lines", QStringLiteral("2.5"),
+             [](auto &s) { return s.kotChefNoteLines == 3; }, "fraction is no whole"},
+            {"settings_receipt_kot_chef_note_lines", QStringLiteral("3000"),
+             [](auto &s) { return s.kotChefNoteLines == 3; }, "above the range gives 3"},
+            {"settings_receipt_kot_chef_note_lines", QStringLiteral("-1"),
+             [](auto &s) { return s.kotChefNoteLines == 3; }, "below the range gives 3"},
+            {"settings_receipt_kot_chef_note_lines", QStringLiteral("10"),
+             [](auto &s) { return s.kotChefNoteLines == 10; }, "top of the range"},
+            {"settings_receipt_kot_chef_note_lines", QStringLiteral("0"),
+             [](auto &s) { return s.kotChefNoteLines == 0; }, "bottom of the range"},
+            {"settings_report_hour_to", QStringLiteral("30"),
+             [](auto &s) { return s.reportHourTo == 30; }, "no range check"},
+            {"settings_report_hour_from", QStringLiteral("-2"),
+             [](auto &s) { return s.reportHourFrom == -2; }, "negative whole"},
+            {"settings_eod_hour", QStringLiteral(""), [](auto &s) { return s.eodCleanupHour == 4; },
+             "empty whole gives 4"},
+            {"settings_auto_kot", QStringLiteral("1"), [](auto &s) { return !s.autoPrintKot; },
+             "'1' is false"},
+            {"settings_auto_kot", QStringLiteral("TRUE"), [](auto &s) { return !s.autoPrintKot; },
+             "'TRUE' is false"},
+            {"settings_auto_kot", QStringLiteral("true"), [](auto &s) { return s.autoPrintKot; },
+             "'true'"},
+            {"settings_receipt_show_socials", QStringLiteral("true"),
+             [](auto &s) { return s.receiptShowSocials; }, "receipt truth"},
+            {"settings_receipt_kot_auto_cut", QStringLiteral("false"),
+             [](auto &s) { return !s.kotAutoCut; }, "kot truth"},
+            {"settings_name", QString(), [](auto &s) { return s.name.isEmpty(); },
+             "empty name stays empty"},
+            {"settings_address", QString(), [](auto &s) { return s.address == QString(); },
+             "empty address is text"},
+            {"settings_receipt_font_preset", QStringLiteral("huge"),
+             [](auto &s) { return s.receiptFontPreset == "huge"; }, "words unchecked"},
+            {"settings_receipt_qr_menu_label", QString(),
+             [](auto &s) { return s.receiptQrMenuLabel.isEmpty(); }, "empty label"},
+            {"settings_locale", QStringLiteral("tr"), [](auto &s) { return s.locale == "tr"; },
+             "locale"},
     };
     for (const Case &c : cases) {
         QCoro::waitFor(store->deleteAll());
         putStored(QString::fromLatin1(c.key), c.storedText);
-        EXPECT_TRUE(c.holds(loadedSettings())) << c.what << " (" << c.key << " = '" << c.storedText.toStdString() << "')";
+        EXPECT_TRUE(c.holds(loadedSettings()))
+                << c.what << " (" << c.key << " = '" << c.storedText.toStdString() << "')";
     }
 }
 
@@ -122,23 +148,31 @@ TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBa
     SettingsService service;
     waitLoaded(service);
     QSignalSpy changed(&service, &SettingsService::changed);
-    const RestaurantSettings next = service.state().copyWith(
-        {.name = QStringLiteral("Dəniz"), .vatRate = 12.5, .serviceChargePercent = 10.0, .locale = QStringLiteral("ru"),
-         .autoPrintKot = false, .receiptInstagram = QStringLiteral("@deniz"), .kotChefNoteLines = 5});
+    const RestaurantSettings next =
+            service.state().copyWith({.name = QStringLiteral("Dəniz"),
+                                      .vatRate = 12.5,
+                                      .serviceChargePercent = 10.0,
+                                      .locale = QStringLiteral("ru"),
+                                      .autoPrintKot = false,
+                                      .receiptInstagram = QStringLiteral("@deniz"),
+                                      .kotChefNoteLines = 5});
     QCoro::waitFor(service.update(next));
 
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(store->writtenKeys, RestaurantSettings::storageKeys()) << "every key, once, in field order";
+    EXPECT_EQ(store->writtenKeys, RestaurantSettings::storageKeys())
+            << "every key, once, in field order";
     EXPECT_EQ(stored(QStringLiteral("settings_vat_rate")), QStringLiteral("12.5"));
     EXPECT_EQ(stored(QStringLiteral("settings_service_charge")), QStringLiteral("10.0"));
     EXPECT_EQ(stored(QStringLiteral("settings_auto_kot")), QStringLiteral("false"));
     EXPECT_EQ(stored(QStringLiteral("settings_receipt_kot_chef_note_lines")), QStringLiteral("5"));
-    EXPECT_EQ(stored(QStringLiteral("settings_address")), QString()) << "none is stored as the empty text";
+    EXPECT_EQ(stored(QStringLiteral("settings_address")), QString())
+            << "none is stored as the empty text";
     EXPECT_EQ(stored(QStringLiteral("settings_receipt_logo_base64")), QString());
 
     const RestaurantSettings reloaded = loadedSettings();
     EXPECT_EQ(reloaded.toStoredValues(), next.toStoredValues());
-    EXPECT_EQ(reloaded.address, QString()) << "an address saved as none reads back as the empty text";
+    EXPECT_EQ(reloaded.address, QString())
+            << "an address saved as none reads back as the empty text";
     EXPECT_EQ(reloaded.locale, QStringLiteral("ru"));
 
     // The same record again still notifies and rewrites everything.
@@ -166,9 +200,11 @@ TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForc
     waitLoaded(service);
     putStored(QStringLiteral("settings_footer"), QStringLiteral("old footer"));
     store->failWriteOfKey = QStringLiteral("settings_locale"); // field 9 of 57
-    const RestaurantSettings next = service.state().copyWith(
-        {.name = QStringLiteral("New"), .locale = QStringLiteral("en"), .footerMessage = QStringLiteral("new footer"),
-         .receiptEmphasis = QStringLiteral("normal")});
+    const RestaurantSettings next =
+            service.state().copyWith({.name = QStringLiteral("New"),
+                                      .locale = QStringLiteral("en"),
+                                      .footerMessage = QStringLiteral("new footer"),
+                                      .receiptEmphasis = QStringLiteral("normal")});
 
     EXPECT_TRUE(waitForFailure(service.update(next)));
     EXPECT_EQ(service.state().locale, QStringLiteral("en"));
@@ -183,11 +219,12 @@ TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythi
     SettingsService service;
     waitLoaded(service);
     QSignalSpy changed(&service, &SettingsService::changed);
-    for (const qint64 lines : {qint64(PrintLayoutSettings::kMaxChefNoteLines) + 1, qint64(3000),
-                               qint64(PrintLayoutSettings::kMinChefNoteLines) - 1, qint64(INT_MAX) + 1}) {
+    for (const qint64 lines :
+         {qint64(PrintLayoutSettings::kMaxChefNoteLines) + 1, qint64(3000),
+          qint64(PrintLayoutSettings::kMinChefNoteLines) - 1, qint64(INT_MAX) + 1}) {
         store->writtenKeys.clear();
-        const std::exception_ptr failure =
-            waitForFailure(service.update(service.state().copyWith({.name = QStringLiteral("New"), .kotChefNoteLines = lines})));
+        const std::exception_ptr failure = waitForFailure(service.update(service.state().copyWith(
+                {.name = QStringLiteral("New"), .kotChefNoteLines = lines})));
         ASSERT_TRUE(failure) << lines;
         EXPECT_THROW(std::rethrow_exception(failure), std::invalid_argument);
         EXPECT_EQ(service.state().kotChefNoteLines, 3) << lines;
@@ -197,8 +234,10 @@ TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythi
     }
     EXPECT_EQ(changed.count(), 0);
 
-    QCoro::waitFor(service.update(service.state().copyWith({.kotChefNoteLines = PrintLayoutSettings::kMaxChefNoteLines})));
-    EXPECT_EQ(ThermalPrinterService::layoutSettings().kotChefNoteLines, PrintLayoutSettings::kMaxChefNoteLines);
+    QCoro::waitFor(service.update(service.state().copyWith(
+            {.kotChefNoteLines = PrintLayoutSettings::kMaxChefNoteLines})));
+    EXPECT_EQ(ThermalPrinterService::layoutSettings().kotChefNoteLines,
+              PrintLayoutSettings::kMaxChefNoteLines);
 }
 
 TEST_F(SettingsServiceTest, UnreadableStoreKeepsTheDefaults)
@@ -213,7 +252,8 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
 {
     putStored(QStringLiteral("settings_receipt_emphasis"), QStringLiteral("normal"));
     putStored(QStringLiteral("settings_receipt_kot_chef_note_lines"), QStringLiteral("0"));
-    putStored(QStringLiteral("settings_receipt_feedback_qr_url"), QStringLiteral("https://r.example/{orderId}"));
+    putStored(QStringLiteral("settings_receipt_feedback_qr_url"),
+              QStringLiteral("https://r.example/{orderId}"));
     SettingsService service;
     waitLoaded(service);
     PrintLayoutSettings layout = ThermalPrinterService::layoutSettings();
@@ -222,9 +262,12 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
     EXPECT_EQ(layout.receiptFeedbackQrUrl, QStringLiteral("https://r.example/{orderId}"));
 
     // Every word but exactly "normal" prints bold.
-    QCoro::waitFor(service.update(service.state().copyWith(
-        {.receiptShowUnpaidStatus = false, .receiptFontPreset = QStringLiteral("compact"),
-         .receiptEmphasis = QStringLiteral("Normal"), .kotTableSize = QStringLiteral("large"), .kotShowUrgentTag = true})));
+    QCoro::waitFor(
+            service.update(service.state().copyWith({.receiptShowUnpaidStatus = false,
+                                                     .receiptFontPreset = QStringLiteral("compact"),
+                                                     .receiptEmphasis = QStringLiteral("Normal"),
+                                                     .kotTableSize = QStringLiteral("large"),
+                                                     .kotShowUrgentTag = true})));
     layout = ThermalPrinterService::layoutSettings();
     EXPECT_TRUE(layout.receiptEmphasis);
     EXPECT_FALSE(layout.receiptShowUnpaidStatus);
@@ -236,13 +279,14 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
 
 TEST(RestaurantSettingsTest, CopyWithKeepsAbsentFieldsAndClearLogoWins)
 {
-    const RestaurantSettings base = RestaurantSettings{}.copyWith({.address = QStringLiteral("Bakı"),
-                                                                   .receiptLogoBase64 = QStringLiteral("AAAA")});
+    const RestaurantSettings base = RestaurantSettings{}.copyWith(
+            {.address = QStringLiteral("Bakı"), .receiptLogoBase64 = QStringLiteral("AAAA")});
     const RestaurantSettings renamed = base.copyWith({.name = QStringLiteral("Other")});
     EXPECT_EQ(renamed.address, QStringLiteral("Bakı"));
     EXPECT_EQ(renamed.receiptLogoBase64, QStringLiteral("AAAA"));
 
-    const RestaurantSettings cleared = base.copyWith({.receiptLogoBase64 = QStringLiteral("BBBB"), .clearLogo = true});
+    const RestaurantSettings cleared =
+            base.copyWith({.receiptLogoBase64 = QStringLiteral("BBBB"), .clearLogo = true});
     EXPECT_EQ(cleared.receiptLogoBase64, std::nullopt);
     EXPECT_EQ(cleared.address, QStringLiteral("Bakı"));
 }
@@ -250,7 +294,8 @@ TEST(RestaurantSettingsTest, CopyWithKeepsAbsentFieldsAndClearLogoWins)
 TEST(RestaurantSettingsTest, RealsStoreAsTheShortestTextWithAWholeValueEndingInPointZero)
 {
     const std::pair<double, const char *> cases[] = {
-        {18.0, "18.0"}, {0.0, "0.0"}, {12.5, "12.5"}, {0.1, "0.1"}, {-3.0, "-3.0"}, {7.25, "7.25"}, {100.0, "100.0"},
+            {18.0, "18.0"}, {0.0, "0.0"},   {12.5, "12.5"},   {0.1, "0.1"},
+            {-3.0, "-3.0"}, {7.25, "7.25"}, {100.0, "100.0"},
     };
     for (const auto &[value, text] : cases) {
         EXPECT_EQ(RestaurantSettings::realToStored(value), QLatin1String(text)) << value;

@@ -18,11 +18,13 @@ TEST(FakeBackend, AnswersFromRouteTableAndRecordsRequests)
 
     QNetworkAccessManager nam;
     auto run = [&]() -> QCoro::Task<std::pair<int, QByteArray>> {
-        QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/api/v1/echo?x=1"))));
+        QNetworkRequest request(
+                backend.baseUrl().resolved(QUrl(QStringLiteral("/api/v1/echo?x=1"))));
         request.setRawHeader("X-Tenant-Id", "t1");
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         std::unique_ptr<QNetworkReply> reply(co_await nam.post(request, QByteArray("{\"a\":1}")));
-        co_return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+        co_return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                            reply->readAll()};
     };
     const auto [status, body] = QCoro::waitFor(run());
     EXPECT_EQ(status, 201);
@@ -43,7 +45,8 @@ TEST(FakeBackend, UnroutedPathIs404AndDelayIsHonoured)
     backend.onJson("GET", QStringLiteral("/slow"), 200, QJsonObject{}, 300);
     QNetworkAccessManager nam;
     auto get = [&](QString path) -> QCoro::Task<int> {
-        std::unique_ptr<QNetworkReply> reply(co_await nam.get(QNetworkRequest(backend.baseUrl().resolved(QUrl(path)))));
+        std::unique_ptr<QNetworkReply> reply(
+                co_await nam.get(QNetworkRequest(backend.baseUrl().resolved(QUrl(path)))));
         co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     };
     EXPECT_EQ(QCoro::waitFor(get(QStringLiteral("/missing"))), 404);

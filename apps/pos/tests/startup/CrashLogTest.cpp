@@ -10,9 +10,15 @@
 #include <gtest/gtest.h>
 
 namespace {
-class EnvGuard {
+class EnvGuard
+{
 public:
-    explicit EnvGuard(const char *name) : m_name(name), m_set(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name)) {}
+    explicit EnvGuard(const char *name)
+        : m_name(name)
+        , m_set(qEnvironmentVariableIsSet(name))
+        , m_value(qgetenv(name))
+    {
+    }
     ~EnvGuard()
     {
         if (m_set)
@@ -26,16 +32,18 @@ private:
     bool m_set;
     QByteArray m_value;
 };
-}
+} // namespace
 
 TEST(CrashLogFolder, ProfileThenHomeThenWorkingFolder)
 {
     EnvGuard profile("USERPROFILE"), home("HOME");
     qputenv("USERPROFILE", "/profiles/anar");
     qputenv("HOME", "/home/anar");
-    EXPECT_EQ(CrashLog::crashFolder(), QDir::toNativeSeparators("/profiles/anar/Documents/Velmora-Crashes"));
+    EXPECT_EQ(CrashLog::crashFolder(),
+              QDir::toNativeSeparators("/profiles/anar/Documents/Velmora-Crashes"));
     qunsetenv("USERPROFILE");
-    EXPECT_EQ(CrashLog::crashFolder(), QDir::toNativeSeparators("/home/anar/Documents/Velmora-Crashes"));
+    EXPECT_EQ(CrashLog::crashFolder(),
+              QDir::toNativeSeparators("/home/anar/Documents/Velmora-Crashes"));
     qunsetenv("HOME");
     EXPECT_EQ(CrashLog::crashFolder(), QDir::toNativeSeparators("./Documents/Velmora-Crashes"));
 }
@@ -44,12 +52,15 @@ TEST(CrashLogFile, NameAndLayout)
 {
     const QDateTime time(QDate(2025, 3, 1), QTime(9, 5, 7, 123));
     EXPECT_EQ(CrashLog::fileNameFor(time), "crash-2025-03-01T09-05-07.123.log");
-    EXPECT_EQ(CrashLog::content("Startup", "database locked", "#0 main", time, "Debian 12"),
-              "Velmora POS — Crash Log\nSource: Startup\nTime:   2025-03-01 09:05:07.123\n"
-              "OS:     Debian 12\n\n== Message ==\ndatabase locked\n\n== Stack Trace ==\n#0 main\n");
+    EXPECT_EQ(
+            CrashLog::content("Startup", "database locked", "#0 main", time, "Debian 12"),
+            "Velmora POS — Crash Log\nSource: Startup\nTime:   2025-03-01 09:05:07.123\n"
+            "OS:     Debian 12\n\n== Message ==\ndatabase locked\n\n== Stack Trace ==\n#0 main\n");
 }
 
-class CrashLogWrite : public TempHomeTest {};
+class CrashLogWrite : public TempHomeTest
+{
+};
 
 TEST_F(CrashLogWrite, MakesTheFolderUnderHomeAndWritesUtf8)
 {

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-class RecordingPeripherals : public PeripheralsInterface {
+class RecordingPeripherals : public PeripheralsInterface
+{
 public:
     std::optional<PrinterConfig> printer;
     std::optional<CashDrawerConfig> drawer;
@@ -19,18 +20,20 @@ public:
 void apply(const QMap<QString, QString> &stored, RecordingPeripherals &out)
 {
     QCoro::waitFor(applyHardwareKeys(
-        [stored](QString key) -> QCoro::Task<std::optional<QString>> {
-            if (stored.contains(key))
-                co_return stored.value(key);
-            co_return std::nullopt;
-        },
-        out));
+            [stored](QString key) -> QCoro::Task<std::optional<QString>> {
+                if (stored.contains(key))
+                    co_return stored.value(key);
+                co_return std::nullopt;
+            },
+            out));
 }
-}
+} // namespace
 
 TEST(HardwareKeys, NothingWithoutAPrinterHost)
 {
-    for (const auto &stored : {QMap<QString, QString>{}, QMap<QString, QString>{{"printer_host", ""}, {"drawer_type", "serial"}}}) {
+    for (const auto &stored :
+         {QMap<QString, QString>{},
+          QMap<QString, QString>{{"printer_host", ""}, {"drawer_type", "serial"}}}) {
         RecordingPeripherals out;
         apply(stored, out);
         EXPECT_FALSE(out.printer);
@@ -40,17 +43,27 @@ TEST(HardwareKeys, NothingWithoutAPrinterHost)
 
 TEST(HardwareKeys, PortWidthAndDrawerType)
 {
-    struct Case {
+    struct Case
+    {
         QMap<QString, QString> stored;
         int port;
         int width;
         CashDrawerType drawer;
     };
     const Case cases[] = {
-        {{{"printer_host", "10.0.0.9"}}, 9100, 80, CashDrawerType::printerVia},
-        {{{"printer_host", "10.0.0.9"}, {"printer_port", "abc"}, {"printer_paper_width", "58"}}, 9100, 58, CashDrawerType::printerVia},
-        {{{"printer_host", "10.0.0.9"}, {"printer_port", "9200"}, {"drawer_type", "serial"}}, 9200, 80, CashDrawerType::serial},
-        {{{"printer_host", "10.0.0.9"}, {"drawer_type", "usb"}}, 9100, 80, CashDrawerType::printerVia},
+            {{{"printer_host", "10.0.0.9"}}, 9100, 80, CashDrawerType::printerVia},
+            {{{"printer_host", "10.0.0.9"}, {"printer_port", "abc"}, {"printer_paper_width", "58"}},
+             9100,
+             58,
+             CashDrawerType::printerVia},
+            {{{"printer_host", "10.0.0.9"}, {"printer_port", "9200"}, {"drawer_type", "serial"}},
+             9200,
+             80,
+             CashDrawerType::serial},
+            {{{"printer_host", "10.0.0.9"}, {"drawer_type", "usb"}},
+             9100,
+             80,
+             CashDrawerType::printerVia},
     };
     for (const Case &c : cases) {
         RecordingPeripherals out;

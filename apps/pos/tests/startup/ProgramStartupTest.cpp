@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-class ProgramStartup : public TempHomeTest {
+class ProgramStartup : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -49,7 +50,8 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
     // The device id comes from the test's own sync service: writing device keys
     // through the in-memory store currently leaves a string with a wrong share
     // count that breaks the process at exit (under investigation).
-    struct FixedSync : SyncServiceInterface {
+    struct FixedSync : SyncServiceInterface
+    {
         QCoro::Task<> start() override { co_return; }
         QCoro::Task<QString> getDeviceId() override { co_return QStringLiteral("pos-1"); }
         QCoro::Task<> syncNow() override { co_return; }

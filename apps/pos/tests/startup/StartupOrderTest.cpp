@@ -12,26 +12,26 @@
 namespace {
 
 const QStringList kOrder = {
-    "initToolkit",
-    "installCertificates",
-    "disableFontDownloads",
-    "limitImageCache(5000,524288000)",
-    "requestLandscape",
-    "initWindow(Velmora Terminal,1280x720)",
-    "initDisplay",
-    "applyDisplay",
-    "restoreSecureStore",
-    "loadDiagnostics",
-    "initializeDatabase",
-    "initHardware",
-    "startSync",
-    "deviceId",
-    "startLanSync",
-    "startWaiterPrinterDevice",
-    "initTheme",
-    "initUiScale",
-    "loadPrintJournal",
-    "showRoot",
+        "initToolkit",
+        "installCertificates",
+        "disableFontDownloads",
+        "limitImageCache(5000,524288000)",
+        "requestLandscape",
+        "initWindow(Velmora Terminal,1280x720)",
+        "initDisplay",
+        "applyDisplay",
+        "restoreSecureStore",
+        "loadDiagnostics",
+        "initializeDatabase",
+        "initHardware",
+        "startSync",
+        "deviceId",
+        "startLanSync",
+        "startWaiterPrinterDevice",
+        "initTheme",
+        "initUiScale",
+        "loadPrintJournal",
+        "showRoot",
 };
 
 QStringList crashLogs(const QString &documents)
@@ -39,7 +39,8 @@ QStringList crashLogs(const QString &documents)
     return QDir(documents + "/Velmora-Crashes").entryList({"crash-*.log"}, QDir::Files);
 }
 
-class StartupOrder : public TempHomeTest {
+class StartupOrder : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -61,8 +62,8 @@ TEST_F(StartupOrder, RunsEveryStepInOrderAndShowsTheRoot)
 
 TEST_F(StartupOrder, SwallowedFailuresLetStartUpGoOn)
 {
-    for (const char *step : {"installCertificates", "applyDisplay", "restoreSecureStore", "loadDiagnostics",
-                             "initHardware", "loadPrintJournal"}) {
+    for (const char *step : {"installCertificates", "applyDisplay", "restoreSecureStore",
+                             "loadDiagnostics", "initHardware", "loadPrintJournal"}) {
         RecordingSteps steps;
         steps.failing = step;
         EXPECT_TRUE(QCoro::waitFor(runStartup(steps))) << step;
@@ -73,9 +74,10 @@ TEST_F(StartupOrder, SwallowedFailuresLetStartUpGoOn)
 
 TEST_F(StartupOrder, FatalFailureStopsAtThatStepWithACrashLogAndTheErrorPage)
 {
-    const QStringList fatal = {"initToolkit", "limitImageCache", "requestLandscape", "initWindow",
-                               "initDisplay", "initializeDatabase", "startSync", "deviceId",
-                               "startLanSync", "startWaiterPrinterDevice", "initTheme", "initUiScale"};
+    const QStringList fatal = {
+            "initToolkit",  "limitImageCache",          "requestLandscape", "initWindow",
+            "initDisplay",  "initializeDatabase",       "startSync",        "deviceId",
+            "startLanSync", "startWaiterPrinterDevice", "initTheme",        "initUiScale"};
     for (const QString &step : fatal) {
         SCOPED_TRACE(step.toStdString());
         QDir(documentsPath() + "/Velmora-Crashes").removeRecursively();
@@ -97,11 +99,13 @@ TEST_F(StartupOrder, FatalFailureStopsAtThatStepWithACrashLogAndTheErrorPage)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         const QRegularExpression layout(
-            "^Velmora POS — Crash Log\nSource: Startup\n"
-            "Time:   \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\n"
-            "OS:     [^\n]+\n\n"
-            "== Message ==\n" + QRegularExpression::escape(steps.fatalError) + "\n\n"
-            "== Stack Trace ==\n(.|\n)*\n$");
+                "^Velmora POS — Crash Log\nSource: Startup\n"
+                "Time:   \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\n"
+                "OS:     [^\n]+\n\n"
+                "== Message ==\n"
+                + QRegularExpression::escape(steps.fatalError)
+                + "\n\n"
+                  "== Stack Trace ==\n(.|\n)*\n$");
         EXPECT_TRUE(layout.match(text).hasMatch()) << text.toStdString();
     }
 }

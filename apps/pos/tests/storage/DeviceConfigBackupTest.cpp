@@ -15,10 +15,17 @@
 #endif
 
 namespace {
-AppSecureStorage &storage() { return AppSecureStorage::instance(); }
-DeviceConfigBackup &backup() { return DeviceConfigBackup::instance(); }
+AppSecureStorage &storage()
+{
+    return AppSecureStorage::instance();
+}
+DeviceConfigBackup &backup()
+{
+    return DeviceConfigBackup::instance();
+}
 
-class DeviceConfigBackupTest : public TempHomeTest {
+class DeviceConfigBackupTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -27,7 +34,10 @@ protected:
         backup().resetForTests();
     }
 
-    QString backupPath() const { return documentsPath() + QStringLiteral("/velmora_device_config.json"); }
+    QString backupPath() const
+    {
+        return documentsPath() + QStringLiteral("/velmora_device_config.json");
+    }
 
     QJsonObject fileObject() const
     {
@@ -51,13 +61,16 @@ protected:
     }
 
     std::optional<QString> read(const QString &key) { return QCoro::waitFor(storage().read(key)); }
-    void write(const QString &key, const QString &value) { QCoro::waitFor(storage().write(key, value)); }
+    void write(const QString &key, const QString &value)
+    {
+        QCoro::waitFor(storage().write(key, value));
+    }
 
     int restoreFromFile()
     {
         return QCoro::waitFor(backup().restore(
-            [](QString key) { return storage().read(key); },
-            [](QString key, QString value) { return storage().write(key, value); }));
+                [](QString key) { return storage().read(key); },
+                [](QString key, QString value) { return storage().write(key, value); }));
     }
 
     RecordingSecureStore *store = nullptr;
@@ -66,19 +79,32 @@ protected:
 TEST(DeviceKeyRule, MirrorsOnlyTheKeysThatDescribeTheDevice)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"settings_name", true},          {"settings_print_routing", true},
-        {"hardware.printer.mode", true},  {"hardware.station.printers", true},
-        {"printer_host", true},           {"printer_port", true},
-        {"printer_paper_width", true},    {"drawer_type", true},
-        {"device_id", true},              {"device_name", true},
-        {"device_setup_complete", true},  {"brand_slug", true},
-        {"login_background_url", true},   {"access_token", false},
-        {"refresh_token", false},         {"tenant_id", false},
-        {"user_role", false},             {"last_user_pin", false},
-        {"service_mode_password", false}, {"nfc.pin.04AB", false},
-        {"staff_credentials_cache", false}, {"service_mode_error_log", false},
-        {"settings", false},              {"hardware", false},
-        {"Settings_name", false},         {"printer_host_2", false},
+            {"settings_name", true},
+            {"settings_print_routing", true},
+            {"hardware.printer.mode", true},
+            {"hardware.station.printers", true},
+            {"printer_host", true},
+            {"printer_port", true},
+            {"printer_paper_width", true},
+            {"drawer_type", true},
+            {"device_id", true},
+            {"device_name", true},
+            {"device_setup_complete", true},
+            {"brand_slug", true},
+            {"login_background_url", true},
+            {"access_token", false},
+            {"refresh_token", false},
+            {"tenant_id", false},
+            {"user_role", false},
+            {"last_user_pin", false},
+            {"service_mode_password", false},
+            {"nfc.pin.04AB", false},
+            {"staff_credentials_cache", false},
+            {"service_mode_error_log", false},
+            {"settings", false},
+            {"hardware", false},
+            {"Settings_name", false},
+            {"printer_host_2", false},
     };
     for (const auto &[key, expected] : cases)
         EXPECT_EQ(DeviceConfigBackup::isDeviceKey(QString::fromLatin1(key)), expected) << key;
@@ -92,7 +118,8 @@ TEST_F(DeviceConfigBackupTest, DeviceKeyGoesToStoreAndFileSecretOnlyToStore)
     EXPECT_EQ(read(QStringLiteral("settings_name")), QStringLiteral("Dəniz Restoranı"));
     EXPECT_EQ(read(QStringLiteral("access_token")), QStringLiteral("secret-token"));
     const QJsonObject file = fileObject();
-    EXPECT_EQ(file.value(QStringLiteral("settings_name")).toString(), QStringLiteral("Dəniz Restoranı"));
+    EXPECT_EQ(file.value(QStringLiteral("settings_name")).toString(),
+              QStringLiteral("Dəniz Restoranı"));
     EXPECT_FALSE(file.contains(QStringLiteral("access_token")));
     EXPECT_FALSE(fileBytes().contains("secret-token"));
 }
@@ -105,15 +132,18 @@ TEST_F(DeviceConfigBackupTest, DeletingADeviceKeyRemovesItFromTheFile)
 
     EXPECT_EQ(read(QStringLiteral("brand_slug")), std::nullopt);
     EXPECT_FALSE(fileObject().contains(QStringLiteral("brand_slug")));
-    EXPECT_EQ(fileObject().value(QStringLiteral("device_id")).toString(), QStringLiteral("pos-1700000000000"));
+    EXPECT_EQ(fileObject().value(QStringLiteral("device_id")).toString(),
+              QStringLiteral("pos-1700000000000"));
 }
 
 TEST_F(DeviceConfigBackupTest, FailedStoreWriteLeavesTheFileUntouched)
 {
     write(QStringLiteral("settings_name"), QStringLiteral("Old"));
     store->failWriteOfKey = QStringLiteral("settings_name");
-    EXPECT_TRUE(waitForFailure(storage().write(QStringLiteral("settings_name"), QStringLiteral("New"))));
-    EXPECT_EQ(fileObject().value(QStringLiteral("settings_name")).toString(), QStringLiteral("Old"));
+    EXPECT_TRUE(waitForFailure(
+            storage().write(QStringLiteral("settings_name"), QStringLiteral("New"))));
+    EXPECT_EQ(fileObject().value(QStringLiteral("settings_name")).toString(),
+              QStringLiteral("Old"));
 }
 
 TEST_F(DeviceConfigBackupTest, DeleteAllKeepsTheFileAndRestoreBringsDeviceKeysBack)
@@ -142,8 +172,10 @@ TEST_F(DeviceConfigBackupTest, DeleteAllKeepsTheFileAndRestoreBringsDeviceKeysBa
 
 TEST_F(DeviceConfigBackupTest, RestoreFillsAbsentAndEmptyValuesButKeepsPresentOnes)
 {
-    writeFile(R"({"brand_slug": "from-file", "device_id": "pos-file", "settings_name": "File name"})");
-    QCoro::waitFor(store->InMemorySecureStore::write(QStringLiteral("brand_slug"), QStringLiteral("kept")));
+    writeFile(
+            R"({"brand_slug": "from-file", "device_id": "pos-file", "settings_name": "File name"})");
+    QCoro::waitFor(store->InMemorySecureStore::write(QStringLiteral("brand_slug"),
+                                                     QStringLiteral("kept")));
     QCoro::waitFor(store->InMemorySecureStore::write(QStringLiteral("device_id"), QString()));
 
     EXPECT_EQ(restoreFromFile(), 2);
@@ -165,7 +197,8 @@ TEST_F(DeviceConfigBackupTest, RestoreNeverPlantsKeysThatAreNotDeviceKeys)
 
 TEST_F(DeviceConfigBackupTest, NonStringValuesRestoreAsTheirText)
 {
-    writeFile(R"({"printer_port": 9100, "hardware.nfc.enabled": true, "hardware.printer.beep": false,
+    writeFile(
+            R"({"printer_port": 9100, "hardware.nfc.enabled": true, "hardware.printer.beep": false,
                   "hardware.printer.width": 57.5, "hardware.printer.target": null})");
     EXPECT_EQ(restoreFromFile(), 5);
     EXPECT_EQ(read(QStringLiteral("printer_port")), QStringLiteral("9100"));
@@ -177,8 +210,9 @@ TEST_F(DeviceConfigBackupTest, NonStringValuesRestoreAsTheirText)
 
 TEST_F(DeviceConfigBackupTest, DamagedFileCountsAsEmptyAndIsRebuiltByBackupAll)
 {
-    for (const QByteArray &damaged : {QByteArray("{\"brand_slug\": \"de"), QByteArray("[\"brand_slug\"]"),
-                                      QByteArray("   \n"), QByteArray("\"text\"")}) {
+    for (const QByteArray &damaged :
+         {QByteArray("{\"brand_slug\": \"de"), QByteArray("[\"brand_slug\"]"), QByteArray("   \n"),
+          QByteArray("\"text\"")}) {
         backup().resetForTests();
         writeFile(damaged);
         EXPECT_EQ(restoreFromFile(), 0) << damaged.constData();
@@ -207,7 +241,8 @@ TEST_F(DeviceConfigBackupTest, PutsQueuedBackToBackReachTheFileInOrder)
     QCoro::waitFor(std::move(third));
     const QJsonObject file = fileObject();
     EXPECT_EQ(file.value(QStringLiteral("settings_name")).toString(), QStringLiteral("Third"));
-    EXPECT_EQ(file.value(QStringLiteral("settings_phone")).toString(), QStringLiteral("+994 12 000"));
+    EXPECT_EQ(file.value(QStringLiteral("settings_phone")).toString(),
+              QStringLiteral("+994 12 000"));
 }
 
 TEST_F(DeviceConfigBackupTest, PutOfAnOtherKeyTouchesNothing)
@@ -253,9 +288,9 @@ TEST_F(DeviceConfigBackupTest, RestoreFollowsTheFileOrderAndStopsAtTheFirstFailu
                   "device_name": "Kassa 1"})");
     store->failWriteOfKey = QStringLiteral("brand_slug");
     EXPECT_EQ(restoreFromFile(), 3);
-    EXPECT_EQ(store->writtenKeys,
-              QStringList({"settings_name", "hardware.printer", "device_id"}));
-    EXPECT_EQ(read(QStringLiteral("hardware.printer")), QStringLiteral(R"({"keys":["a","}"],"mode":"net"})"));
+    EXPECT_EQ(store->writtenKeys, QStringList({"settings_name", "hardware.printer", "device_id"}));
+    EXPECT_EQ(read(QStringLiteral("hardware.printer")),
+              QStringLiteral(R"({"keys":["a","}"],"mode":"net"})"));
     EXPECT_EQ(read(QStringLiteral("device_name")), std::nullopt) << "nothing after the failure";
     EXPECT_EQ(read(QStringLiteral("access_token")), std::nullopt);
 
@@ -270,8 +305,12 @@ TEST_F(DeviceConfigBackupTest, FileIsOwnerOnlyAndAnOpenFileIsTightenedOnTheNextW
 {
 #ifdef Q_OS_UNIX
     const auto mode = [this] {
-        struct stat info {};
-        return ::stat(QFile::encodeName(backupPath()).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(backupPath()).constData(), &info) == 0
+                ? int(info.st_mode & 07777)
+                : -1;
     };
     write(QStringLiteral("brand_slug"), QStringLiteral("deniz"));
     EXPECT_EQ(mode(), 0600);

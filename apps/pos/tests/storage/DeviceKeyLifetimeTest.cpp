@@ -10,7 +10,9 @@
 // and list the store, then drop the store. Run under valgrind this showed the
 // shared string data freed twice when the write's backup step built its
 // argument inside the co_await expression.
-class DeviceKeyLifetimeTest : public TempHomeTest {};
+class DeviceKeyLifetimeTest : public TempHomeTest
+{
+};
 
 TEST_F(DeviceKeyLifetimeTest, WrittenDeviceKeySurvivesReadsAndStoreReplacement)
 {

@@ -18,16 +18,17 @@ QStringList namesOf(const QByteArray &json)
 
 TEST(JsonMembers, NamesComeInTheOrderOfTheText)
 {
-    const struct {
+    const struct
+    {
         QByteArray json;
         QStringList names;
     } cases[] = {
-        {R"({"z": 1, "a": 2, "m": 3})", {"z", "a", "m"}},
-        {"  \n{ }\t", {}},
-        {R"({"b": {"z": {"y": 1}, "x": [{"w": 2}]}, "a": [1, {"k": "}"}]})", {"b", "a"}},
-        {R"({"q\"uote": "a,\"b\": c", "es\\": "\\", "d": "{[,"})", {"q\"uote", "es\\", "d"}},
-        {R"({"\u0259ks": true, "plain": null})", {QStringLiteral("əks"), "plain"}},
-        {R"({"twice": 1, "other": 2, "twice": 3})", {"twice", "other"}},
+            {R"({"z": 1, "a": 2, "m": 3})", {"z", "a", "m"}},
+            {"  \n{ }\t", {}},
+            {R"({"b": {"z": {"y": 1}, "x": [{"w": 2}]}, "a": [1, {"k": "}"}]})", {"b", "a"}},
+            {R"({"q\"uote": "a,\"b\": c", "es\\": "\\", "d": "{[,"})", {"q\"uote", "es\\", "d"}},
+            {R"({"\u0259ks": true, "plain": null})", {QStringLiteral("əks"), "plain"}},
+            {R"({"twice": 1, "other": 2, "twice": 3})", {"twice", "other"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(namesOf(c.json), c.names) << c.json.constData();
@@ -35,7 +36,8 @@ TEST(JsonMembers, NamesComeInTheOrderOfTheText)
 
 TEST(JsonMembers, ValuesAreThoseOfTheParsedObject)
 {
-    const auto members = jsonObjectMembersInOrder(R"({"s": "x", "n": 9100, "o": {"a": [1]}, "b": false})");
+    const auto members =
+            jsonObjectMembersInOrder(R"({"s": "x", "n": 9100, "o": {"a": [1]}, "b": false})");
     ASSERT_TRUE(members.has_value());
     ASSERT_EQ(members->size(), 4);
     EXPECT_EQ(members->at(0).second, QJsonValue("x"));
@@ -46,8 +48,9 @@ TEST(JsonMembers, ValuesAreThoseOfTheParsedObject)
 
 TEST(JsonMembers, AnythingButOneObjectIsNone)
 {
-    for (const QByteArray &json : {QByteArray(""), QByteArray("[1]"), QByteArray("\"text\""),
-                                   QByteArray("{\"a\": "), QByteArray("{\"a\": 1} {\"b\": 2}"), QByteArray("nul")})
+    for (const QByteArray &json :
+         {QByteArray(""), QByteArray("[1]"), QByteArray("\"text\""), QByteArray("{\"a\": "),
+          QByteArray("{\"a\": 1} {\"b\": 2}"), QByteArray("nul")})
         EXPECT_FALSE(jsonObjectMembersInOrder(json).has_value()) << json.constData();
 }
 

@@ -3,7 +3,9 @@
 #include "core/storage/PreferenceStore.h"
 
 namespace {
-class PreferenceStoreTest : public TempHomeTest {};
+class PreferenceStoreTest : public TempHomeTest
+{
+};
 
 TEST_F(PreferenceStoreTest, KeepsTextsAndNumbersAndForgetsRemovedKeys)
 {
@@ -14,7 +16,8 @@ TEST_F(PreferenceStoreTest, KeepsTextsAndNumbersAndForgetsRemovedKeys)
 
     EXPECT_EQ(PreferenceStore::text(PreferenceKeys::kThemeVariant), QStringLiteral("obsidian"));
     EXPECT_DOUBLE_EQ(PreferenceStore::value(PreferenceKeys::kUiFontScale).toDouble(), 1.15);
-    EXPECT_EQ(PreferenceStore::text(PreferenceKeys::kNfcStaffMap), QStringLiteral("{\"04AB\":\"u1\"}"));
+    EXPECT_EQ(PreferenceStore::text(PreferenceKeys::kNfcStaffMap),
+              QStringLiteral("{\"04AB\":\"u1\"}"));
 
     PreferenceStore::remove(PreferenceKeys::kThemeVariant);
     EXPECT_FALSE(PreferenceStore::contains(PreferenceKeys::kThemeVariant));

@@ -17,7 +17,8 @@
 // on one key (or on every read), for tests of the callers' failure paths. It
 // can also hold its answers to reads and removals back (a slow store) until
 // the test lets them go.
-class RecordingSecureStore : public InMemorySecureStore {
+class RecordingSecureStore : public InMemorySecureStore
+{
 public:
     QStringList writtenKeys;
     QString failWriteOfKey;

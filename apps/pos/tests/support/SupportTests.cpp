@@ -13,10 +13,14 @@
 namespace {
 
 // Counts the writes that reach the secure store.
-class CountingStore : public InMemorySecureStore {
+class CountingStore : public InMemorySecureStore
+{
 public:
     int *writes;
-    explicit CountingStore(int *counter) : writes(counter) {}
+    explicit CountingStore(int *counter)
+        : writes(counter)
+    {
+    }
     QCoro::Task<> write(QString key, QString value) override
     {
         ++*writes;
@@ -24,7 +28,8 @@ public:
     }
 };
 
-class SupportTest : public TempHomeTest {
+class SupportTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -60,7 +65,8 @@ TEST_F(SupportTest, LogKeepsFourHundredAndStoresTheNewestTwoHundredOncePerBurst)
     QTest::qWait(150);
     EXPECT_EQ(writes, 1);
 
-    const QJsonArray saved = QJsonDocument::fromJson(stored("service_mode_error_log")->toUtf8()).array();
+    const QJsonArray saved =
+            QJsonDocument::fromJson(stored("service_mode_error_log")->toUtf8()).array();
     ASSERT_EQ(saved.size(), 200);
     EXPECT_EQ(saved.first().toObject().value("m").toString(), "late 4");
     EXPECT_FALSE(saved.first().toObject().contains("d"));
@@ -76,8 +82,8 @@ TEST_F(SupportTest, StoredEntriesReadWithDefaultsAndABadOneSpoilsTheLoad)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QCoro::waitFor(AppSecureStorage::instance().write(
-        "service_mode_error_log",
-        R"([{"t":"2024-03-01T10:15:30.123456","m":"x"},{"t":"not a time","l":"warn","c":"printer","m":"y","d":"z"}])"));
+            "service_mode_error_log",
+            R"([{"t":"2024-03-01T10:15:30.123456","m":"x"},{"t":"not a time","l":"warn","c":"printer","m":"y","d":"z"}])"));
     DiagnosticsLog log;
     QCoro::waitFor(log.load());
     ASSERT_EQ(log.entries().size(), 2);
@@ -87,7 +93,8 @@ TEST_F(SupportTest, StoredEntriesReadWithDefaultsAndABadOneSpoilsTheLoad)
     EXPECT_GE(log.entries()[1].time, before);
     EXPECT_EQ(log.entries()[1].details, std::optional<QString>("z"));
 
-    QCoro::waitFor(AppSecureStorage::instance().write("service_mode_error_log", R"([{"m":"a"},{"m":"b","d":5}])"));
+    QCoro::waitFor(AppSecureStorage::instance().write("service_mode_error_log",
+                                                      R"([{"m":"a"},{"m":"b","d":5}])"));
     DiagnosticsLog spoiled;
     QCoro::waitFor(spoiled.load());
     EXPECT_TRUE(spoiled.entries().isEmpty());
@@ -105,18 +112,22 @@ TEST_F(SupportTest, AlertsAreHeldBackPerTypeForFiveMinutes)
     EventReporter reporter(api, [&] { return now; });
     backend.onJson("POST", "/api/v1/alerts/pos-event", 500, QJsonObject{});
 
-    QCoro::waitFor(reporter.syncError("Sync failed", "timeout"));        // sent (and fails)
+    QCoro::waitFor(reporter.syncError("Sync failed", "timeout")); // sent (and fails)
     now = now.addSecs(4 * 60 + 59);
-    QCoro::waitFor(reporter.syncError("Sync failed", "again"));          // held back
-    QCoro::waitFor(reporter.paymentError("Payment", "loyalty"));         // other type: sent
+    QCoro::waitFor(reporter.syncError("Sync failed", "again"));  // held back
+    QCoro::waitFor(reporter.paymentError("Payment", "loyalty")); // other type: sent
     now = now.addSecs(1);
     backend.onJson("POST", "/api/v1/alerts/pos-event", 200, QJsonObject{});
-    QCoro::waitFor(reporter.syncError("Sync failed", "five minutes"));   // exactly 5 minutes: sent
+    QCoro::waitFor(reporter.syncError("Sync failed", "five minutes")); // exactly 5 minutes: sent
 
     const auto alerts = backend.requestsTo("/api/v1/alerts/pos-event");
     ASSERT_EQ(alerts.size(), 3);
-    EXPECT_EQ(alerts[0].json(), (QJsonObject{{"type", "sync_error"}, {"message", "Sync failed"}, {"device", "POS"},
-                                             {"user", ""}, {"details", "timeout"}}));
+    EXPECT_EQ(alerts[0].json(),
+              (QJsonObject{{"type", "sync_error"},
+                           {"message", "Sync failed"},
+                           {"device", "POS"},
+                           {"user", ""},
+                           {"details", "timeout"}}));
     EXPECT_EQ(alerts[1].json().value("type").toString(), "payment_error");
     EXPECT_EQ(alerts[2].json().value("details").toString(), "five minutes");
 }
@@ -126,18 +137,20 @@ TEST(SupportLauncherTest, ChatLinkElseTelephoneAndDownloadPageWhenNoToolIsInstal
     QList<QUrl> opened;
     bool chatWorks = true;
     QStringList started;
-    SupportLauncher::Config config{"+994 (50) 123-45-67", "https://chat.example/", "https://tool.example/download",
+    SupportLauncher::Config config{"+994 (50) 123-45-67",
+                                   "https://chat.example/",
+                                   "https://tool.example/download",
                                    {"/nonexistent/anydesk", "relative/anydesk"}};
     SupportLauncher launcher(
-        config,
-        [&](const QUrl &url) {
-            opened << url;
-            return url.scheme() == "tel" || chatWorks;
-        },
-        [&](const QString &program) {
-            started << program;
-            return true;
-        });
+            config,
+            [&](const QUrl &url) {
+                opened << url;
+                return url.scheme() == "tel" || chatWorks;
+            },
+            [&](const QString &program) {
+                started << program;
+                return true;
+            });
 
     QCoro::waitFor(launcher.contactSupport());
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://chat.example/994501234567")});

@@ -9,8 +9,12 @@ namespace {
 TEST(SyncVocabulary, EveryKindAndOperationRoundTripsThroughItsWord)
 {
     const std::pair<SyncEntity, const char *> entities[] = {
-        {SyncEntity::order, "order"}, {SyncEntity::orderItems, "order_items"}, {SyncEntity::orderStatus, "order_status"},
-        {SyncEntity::payment, "payment"}, {SyncEntity::tip, "tip"}, {SyncEntity::customer, "customer"},
+            {SyncEntity::order, "order"},
+            {SyncEntity::orderItems, "order_items"},
+            {SyncEntity::orderStatus, "order_status"},
+            {SyncEntity::payment, "payment"},
+            {SyncEntity::tip, "tip"},
+            {SyncEntity::customer, "customer"},
     };
     ASSERT_EQ(std::size(entities), kAllSyncEntities.size());
     for (std::size_t i = 0; i < std::size(entities); ++i) {
@@ -21,7 +25,9 @@ TEST(SyncVocabulary, EveryKindAndOperationRoundTripsThroughItsWord)
     }
 
     const std::pair<SyncOperation, const char *> operations[] = {
-        {SyncOperation::create, "create"}, {SyncOperation::update, "update"}, {SyncOperation::add, "add"},
+            {SyncOperation::create, "create"},
+            {SyncOperation::update, "update"},
+            {SyncOperation::add, "add"},
     };
     ASSERT_EQ(std::size(operations), kAllSyncOperations.size());
     for (std::size_t i = 0; i < std::size(operations); ++i) {
@@ -35,19 +41,19 @@ TEST(SyncVocabulary, EveryKindAndOperationRoundTripsThroughItsWord)
 TEST(SyncVocabulary, UnknownOrOddWordsGiveNoValue)
 {
     const QStringList odd = {
-        QString(),
-        QStringLiteral(" "),
-        QStringLiteral("Order"),
-        QStringLiteral("ORDER"),
-        QStringLiteral("order "),
-        QStringLiteral("orderItems"),
-        QStringLiteral("order-items"),
-        QStringLiteral("orders"),
-        QStringLiteral("CREATE"),
-        QStringLiteral(" add"),
-        QStringLiteral("delete"),
-        QStringLiteral("remove"),
-        QStringLiteral("upsert"),
+            QString(),
+            QStringLiteral(" "),
+            QStringLiteral("Order"),
+            QStringLiteral("ORDER"),
+            QStringLiteral("order "),
+            QStringLiteral("orderItems"),
+            QStringLiteral("order-items"),
+            QStringLiteral("orders"),
+            QStringLiteral("CREATE"),
+            QStringLiteral(" add"),
+            QStringLiteral("delete"),
+            QStringLiteral("remove"),
+            QStringLiteral("upsert"),
     };
     for (const QString &word : odd) {
         EXPECT_FALSE(syncEntityFromWord(word)) << '"' << word.toStdString() << '"';

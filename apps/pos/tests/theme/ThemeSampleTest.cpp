@@ -46,10 +46,10 @@ QWidget *sample()
     bar->addWidget(label(QStringLiteral("Velmora · %1").arg(toString(AppTheme::variant())),
                          text.titleLarge, "appBarTitle"));
     bar->addStretch();
-    for (const AppIcon &icon : {AppIcons::home(), AppIcons::dashboard(), AppIcons::viewGrid(),
-                                AppIcons::viewList(), AppIcons::favoriteOff(), AppIcons::printer(),
-                                AppIcons::reports(), AppIcons::history(), AppIcons::receipts(),
-                                AppIcons::settings()}) {
+    for (const AppIcon &icon :
+         {AppIcons::home(), AppIcons::dashboard(), AppIcons::viewGrid(), AppIcons::viewList(),
+          AppIcons::favoriteOff(), AppIcons::printer(), AppIcons::reports(), AppIcons::history(),
+          AppIcons::receipts(), AppIcons::settings()}) {
         auto *l = new QLabel;
         l->setPixmap(icon.pixmap(24, AppTheme::textSecondary()));
         bar->addWidget(l);
@@ -68,8 +68,8 @@ QWidget *sample()
     c->addWidget(label(QStringLiteral("Masa 12 — 3 qonaq"), text.titleMedium));
     c->addWidget(label(QStringLiteral("Plov, Dolma ×2, Ayran"), text.bodyMedium, "secondary"));
     c->addWidget(label(QStringLiteral("18:42 · Ofisiant: Leyla"), text.labelSmall, "hint"));
-    auto *amount = new AnimatedAmount(1234.5, QStringLiteral(" ₼"),
-                                      text.headlineSmall.withWeight(700), 2);
+    auto *amount =
+            new AnimatedAmount(1234.5, QStringLiteral(" ₼"), text.headlineSmall.withWeight(700), 2);
     c->addWidget(amount);
     auto *progress = new QProgressBar;
     progress->setValue(60);
@@ -115,7 +115,7 @@ QWidget *sample()
     applyThemeToApplication(theme);
     return root;
 }
-}
+} // namespace
 
 TEST(ThemeSample, RendersUnderEveryVariant)
 {
@@ -131,10 +131,10 @@ TEST(ThemeSample, RendersUnderEveryVariant)
         const QString path = dir + QStringLiteral("/theme-%1.png").arg(themeVariantId(v));
         ASSERT_TRUE(image.save(path)) << path.toStdString();
         // The page is painted in the variant's background colour.
-        const QRgb expected = AppTheme::isDark() ? AppTheme::palette().pageBg
-                                                 : AppTheme::palette().lightBg;
+        const QRgb expected =
+                AppTheme::isDark() ? AppTheme::palette().pageBg : AppTheme::palette().lightBg;
         EXPECT_EQ(image.pixel(image.width() - 2, image.height() - 2), expected)
-            << toString(v).toStdString();
+                << toString(v).toStdString();
     }
     AppTheme::setVariant(ThemeVariant::orvanta);
     qApp->setStyleSheet(QString());

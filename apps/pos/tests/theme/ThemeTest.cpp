@@ -18,11 +18,17 @@
 #include <stdexcept>
 
 namespace {
-QCoro::Task<> runInit() { co_await ThemeService::instance().init(); }
-QCoro::Task<> runSet(ThemeVariant v) { co_await ThemeService::instance().setVariant(v); }
+QCoro::Task<> runInit()
+{
+    co_await ThemeService::instance().init();
+}
+QCoro::Task<> runSet(ThemeVariant v)
+{
+    co_await ThemeService::instance().setVariant(v);
+}
 
-
-class ThemeTest : public TempHomeTest {
+class ThemeTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -48,7 +54,8 @@ protected:
 
 // The twenty colours of each palette in field order, then the radii, the icon
 // style and the dark flag, exactly as the design lists them.
-struct ExpectedPalette {
+struct ExpectedPalette
+{
     ThemeVariant variant;
     std::array<QRgb, 20> colours;
     std::array<qreal, 4> radii;
@@ -58,38 +65,50 @@ struct ExpectedPalette {
 
 constexpr QRgb W = 0xFFFFFFFF;
 const ExpectedPalette kExpected[] = {
-    {ThemeVariant::orvanta,
-     {0xFF0D9BAA, 0xFF086D78, 0xFF086D78, 0xFF2BC7D6, 0xFF16A34A, 0xFF22C55E, 0xFF15803D,
-      0xFF16A34A, 0xFF2563EB, W, 0xFF0D9BAA, 0xFFF5F5F7, 0xFF0F172A, 0xFF334155, 0xFF64748B, W, W,
-      0xFFF8FAFC, 0xFFE2E8F0, 0xFFF8FAFC},
-     {16, 12, 16, 12}, AppIconStyle::cupertino, false},
-    {ThemeVariant::corvel,
-     {0xFF0EA5E9, 0xFF0284C7, 0xFF0369A1, 0xFF38BDF8, 0xFF00D97E, 0xFF34E89E, 0xFF00A76D,
-      0xFF00D97E, 0xFF6366F1, W, 0xFF0EA5E9, 0xFFF8FAFC, 0xFF0F172A, 0xFF334155, 0xFF64748B, W, W,
-      0xFFF8FAFC, 0xFFE2E8F0, 0xFFF8FAFC},
-     {16, 12, 16, 12}, AppIconStyle::standard, false},
-    {ThemeVariant::darkMode,
-     {0xFF0D9BAA, 0xFF086D78, 0xFF086D78, 0xFF2BC7D6, 0xFF16A34A, 0xFF22C55E, 0xFF15803D,
-      0xFF16A34A, 0xFF2563EB, 0xFF1E293B, 0xFF0D9BAA, 0xFF0F172A, 0xFFF1F5F9, 0xFFCBD5E1,
-      0xFF94A3B8, 0xFF1E293B, 0xFF293548, 0xFF0F172A, 0xFF334155, 0xFF293548},
-     {16, 12, 16, 12}, AppIconStyle::standard, true},
-    {ThemeVariant::obsidian,
-     {0xFF1A1D23, 0xFF14161A, 0xFF101216, 0xFF2A2F38, 0xFFE0A458, 0xFFEBBC7E, 0xFFC08543,
-      0xFF3DD68C, 0xFF4A9DFF, 0xFF1A1D23, 0xFF1A1D23, 0xFF14161A, 0xFFE8EAED, 0xFFB6BCC6,
-      0xFF8A929E, 0xFF1A1D23, 0xFF22262E, 0xFF14161A, 0xFF2A2F38, 0xFF22262E},
-     {8, 6, 6, 6}, AppIconStyle::filled, true},
-    {ThemeVariant::kontrast,
-     {0xFF0B1B34, 0xFF071224, 0xFF050E1C, 0xFF1E3A5F, 0xFF0057D9, 0xFF2E7BF0, 0xFF0043A8,
-      0xFF007A3D, 0xFF0057D9, W, 0xFF0B1B34, 0xFFF2F4F7, 0xFF0B1B34, 0xFF2E3D52, 0xFF5A6B80, W, W,
-      0xFFF2F4F7, 0xFFD5DAE2, 0xFFF2F4F7},
-     {10, 999, 999, 10}, AppIconStyle::boldOutlined, false},
-    {ThemeVariant::espresso,
-     {0xFF2E241E, 0xFF241C17, 0xFF1B1511, 0xFF3F3229, 0xFF7FB069, 0xFF9AC486, 0xFF63924F,
-      0xFF7FB069, 0xFFD98E5A, 0xFF2E241E, 0xFF2E241E, 0xFF211A16, 0xFFF0E6DD, 0xFFD3C3B5,
-      0xFFA8968A, 0xFF2E241E, 0xFF382C25, 0xFF211A16, 0xFF3F3229, 0xFF382C25},
-     {16, 14, 999, 14}, AppIconStyle::rounded, true},
+        {ThemeVariant::orvanta,
+         {0xFF0D9BAA, 0xFF086D78, 0xFF086D78, 0xFF2BC7D6, 0xFF16A34A, 0xFF22C55E, 0xFF15803D,
+          0xFF16A34A, 0xFF2563EB, W,          0xFF0D9BAA, 0xFFF5F5F7, 0xFF0F172A, 0xFF334155,
+          0xFF64748B, W,          W,          0xFFF8FAFC, 0xFFE2E8F0, 0xFFF8FAFC},
+         {16, 12, 16, 12},
+         AppIconStyle::cupertino,
+         false},
+        {ThemeVariant::corvel,
+         {0xFF0EA5E9, 0xFF0284C7, 0xFF0369A1, 0xFF38BDF8, 0xFF00D97E, 0xFF34E89E, 0xFF00A76D,
+          0xFF00D97E, 0xFF6366F1, W,          0xFF0EA5E9, 0xFFF8FAFC, 0xFF0F172A, 0xFF334155,
+          0xFF64748B, W,          W,          0xFFF8FAFC, 0xFFE2E8F0, 0xFFF8FAFC},
+         {16, 12, 16, 12},
+         AppIconStyle::standard,
+         false},
+        {ThemeVariant::darkMode,
+         {0xFF0D9BAA, 0xFF086D78, 0xFF086D78, 0xFF2BC7D6, 0xFF16A34A, 0xFF22C55E, 0xFF15803D,
+          0xFF16A34A, 0xFF2563EB, 0xFF1E293B, 0xFF0D9BAA, 0xFF0F172A, 0xFFF1F5F9, 0xFFCBD5E1,
+          0xFF94A3B8, 0xFF1E293B, 0xFF293548, 0xFF0F172A, 0xFF334155, 0xFF293548},
+         {16, 12, 16, 12},
+         AppIconStyle::standard,
+         true},
+        {ThemeVariant::obsidian,
+         {0xFF1A1D23, 0xFF14161A, 0xFF101216, 0xFF2A2F38, 0xFFE0A458, 0xFFEBBC7E, 0xFFC08543,
+          0xFF3DD68C, 0xFF4A9DFF, 0xFF1A1D23, 0xFF1A1D23, 0xFF14161A, 0xFFE8EAED, 0xFFB6BCC6,
+          0xFF8A929E, 0xFF1A1D23, 0xFF22262E, 0xFF14161A, 0xFF2A2F38, 0xFF22262E},
+         {8, 6, 6, 6},
+         AppIconStyle::filled,
+         true},
+        {ThemeVariant::kontrast,
+         {0xFF0B1B34, 0xFF071224, 0xFF050E1C, 0xFF1E3A5F, 0xFF0057D9, 0xFF2E7BF0, 0xFF0043A8,
+          0xFF007A3D, 0xFF0057D9, W,          0xFF0B1B34, 0xFFF2F4F7, 0xFF0B1B34, 0xFF2E3D52,
+          0xFF5A6B80, W,          W,          0xFFF2F4F7, 0xFFD5DAE2, 0xFFF2F4F7},
+         {10, 999, 999, 10},
+         AppIconStyle::boldOutlined,
+         false},
+        {ThemeVariant::espresso,
+         {0xFF2E241E, 0xFF241C17, 0xFF1B1511, 0xFF3F3229, 0xFF7FB069, 0xFF9AC486, 0xFF63924F,
+          0xFF7FB069, 0xFFD98E5A, 0xFF2E241E, 0xFF2E241E, 0xFF211A16, 0xFFF0E6DD, 0xFFD3C3B5,
+          0xFFA8968A, 0xFF2E241E, 0xFF382C25, 0xFF211A16, 0xFF3F3229, 0xFF382C25},
+         {16, 14, 999, 14},
+         AppIconStyle::rounded,
+         true},
 };
-}
+} // namespace
 
 TEST_F(ThemeTest, EveryPaletteMatchesTheDesignExactly)
 {
@@ -97,10 +116,10 @@ TEST_F(ThemeTest, EveryPaletteMatchesTheDesignExactly)
         SCOPED_TRACE(toString(e.variant).toStdString());
         const AppPalette &p = AppPalette::of(e.variant);
         const std::array<QRgb, 20> actual = {
-            p.primary,   p.primaryDark,  p.primaryDarker, p.primaryLight,  p.accent,
-            p.accentLight, p.accentDark, p.success,       p.actionBlue,    p.surfaceAlt,
-            p.primaryAlt, p.lightBg,     p.textPrimary2,  p.textSecondary, p.textMuted,
-            p.surface,   p.surfaceRaised, p.pageBg,       p.borderColor,   p.inputBg};
+                p.primary,     p.primaryDark,   p.primaryDarker, p.primaryLight,  p.accent,
+                p.accentLight, p.accentDark,    p.success,       p.actionBlue,    p.surfaceAlt,
+                p.primaryAlt,  p.lightBg,       p.textPrimary2,  p.textSecondary, p.textMuted,
+                p.surface,     p.surfaceRaised, p.pageBg,        p.borderColor,   p.inputBg};
         for (size_t i = 0; i < actual.size(); ++i)
             EXPECT_EQ(actual[i], e.colours[i]) << "colour slot " << i + 1;
         EXPECT_EQ((std::array<qreal, 4>{p.cardRadius, p.buttonRadius, p.chipRadius, p.inputRadius}),
@@ -119,17 +138,17 @@ TEST_F(ThemeTest, EveryPaletteMatchesTheDesignExactly)
 TEST_F(ThemeTest, StoredIdsMapExactlyAndEverythingElseIsOrvanta)
 {
     const std::pair<std::optional<QString>, ThemeVariant> cases[] = {
-        {std::nullopt, ThemeVariant::orvanta},
-        {QString(), ThemeVariant::orvanta},
-        {QStringLiteral("orvanta"), ThemeVariant::orvanta},
-        {QStringLiteral("corvel"), ThemeVariant::corvel},
-        {QStringLiteral("darkMode"), ThemeVariant::darkMode},
-        {QStringLiteral("obsidian"), ThemeVariant::obsidian},
-        {QStringLiteral("Obsidian"), ThemeVariant::orvanta},
-        {QStringLiteral("kontrast"), ThemeVariant::kontrast},
-        {QStringLiteral("espresso"), ThemeVariant::espresso},
-        {QStringLiteral("espresso "), ThemeVariant::orvanta},
-        {QStringLiteral("ThemeVariant.corvel"), ThemeVariant::orvanta},
+            {std::nullopt, ThemeVariant::orvanta},
+            {QString(), ThemeVariant::orvanta},
+            {QStringLiteral("orvanta"), ThemeVariant::orvanta},
+            {QStringLiteral("corvel"), ThemeVariant::corvel},
+            {QStringLiteral("darkMode"), ThemeVariant::darkMode},
+            {QStringLiteral("obsidian"), ThemeVariant::obsidian},
+            {QStringLiteral("Obsidian"), ThemeVariant::orvanta},
+            {QStringLiteral("kontrast"), ThemeVariant::kontrast},
+            {QStringLiteral("espresso"), ThemeVariant::espresso},
+            {QStringLiteral("espresso "), ThemeVariant::orvanta},
+            {QStringLiteral("ThemeVariant.corvel"), ThemeVariant::orvanta},
     };
     for (const auto &[id, expected] : cases)
         EXPECT_EQ(ThemeVariantLabel::fromId(id), expected) << id.value_or("<absent>").toStdString();
@@ -242,7 +261,8 @@ TEST_F(ThemeTest, TheProviderLivesWhileHeldAndFollowsTheCurrentVariant)
 
 TEST_F(ThemeTest, TheRootApplicationGetsTheDarkThemeForDarkVariantsOnly)
 {
-    for (ThemeVariant v : {ThemeVariant::espresso, ThemeVariant::obsidian, ThemeVariant::darkMode}) {
+    for (ThemeVariant v :
+         {ThemeVariant::espresso, ThemeVariant::obsidian, ThemeVariant::darkMode}) {
         AppTheme::setVariant(v);
         EXPECT_TRUE(AppTheme::current().dark) << toString(v).toStdString();
         EXPECT_EQ(AppTheme::current().palette.color(QPalette::Window).rgba(),
@@ -253,10 +273,13 @@ TEST_F(ThemeTest, TheRootApplicationGetsTheDarkThemeForDarkVariantsOnly)
     EXPECT_FALSE(theme.dark);
     EXPECT_EQ(theme.palette.color(QPalette::Window).rgba(), AppPalette::kontrast.lightBg);
     // Pill-shaped buttons and chips (capped at half their height), fields of radius 10.
-    EXPECT_TRUE(theme.styleSheet.contains(QStringLiteral("padding: 12px 24px; border-radius: 22px;")))
-        << theme.styleSheet.toStdString();
-    EXPECT_TRUE(theme.styleSheet.contains(QStringLiteral("border-radius: 15px; padding: 6px 12px;")));
-    EXPECT_TRUE(theme.styleSheet.contains(QStringLiteral("border-radius: 10px; padding: 14px 16px;")));
+    EXPECT_TRUE(
+            theme.styleSheet.contains(QStringLiteral("padding: 12px 24px; border-radius: 22px;")))
+            << theme.styleSheet.toStdString();
+    EXPECT_TRUE(
+            theme.styleSheet.contains(QStringLiteral("border-radius: 15px; padding: 6px 12px;")));
+    EXPECT_TRUE(
+            theme.styleSheet.contains(QStringLiteral("border-radius: 10px; padding: 14px 16px;")));
 
     // Themes are composed anew from the palette of the moment.
     AppTheme::setVariant(ThemeVariant::corvel);
@@ -302,7 +325,8 @@ TEST_F(ThemeTest, IconsFollowThePaletteIconStyle)
     AppTheme::setVariant(ThemeVariant::kontrast); // boldOutlined
     EXPECT_EQ(AppIcons::settings().family, AppIcon::Family::material);
     EXPECT_EQ(AppIcons::settings().form, AppIcon::Form::outlined);
-    EXPECT_EQ(AppIcons::settings(), (AppTheme::setVariant(ThemeVariant::corvel), AppIcons::settings()));
+    EXPECT_EQ(AppIcons::settings(),
+              (AppTheme::setVariant(ThemeVariant::corvel), AppIcons::settings()));
 
     AppTheme::setVariant(ThemeVariant::orvanta); // cupertino
     EXPECT_EQ(AppIcons::settings().family, AppIcon::Family::cupertino);
@@ -325,11 +349,11 @@ TEST_F(ThemeTest, EveryIconDrawsInEveryFamily)
 {
     using Getter = AppIcon (*)();
     const std::pair<const char *, Getter> getters[] = {
-        {"dashboard", &AppIcons::dashboard}, {"settings", &AppIcons::settings},
-        {"home", &AppIcons::home},           {"favoriteOff", &AppIcons::favoriteOff},
-        {"viewGrid", &AppIcons::viewGrid},   {"viewList", &AppIcons::viewList},
-        {"printer", &AppIcons::printer},     {"reports", &AppIcons::reports},
-        {"history", &AppIcons::history},     {"receipts", &AppIcons::receipts}};
+            {"dashboard", &AppIcons::dashboard}, {"settings", &AppIcons::settings},
+            {"home", &AppIcons::home},           {"favoriteOff", &AppIcons::favoriteOff},
+            {"viewGrid", &AppIcons::viewGrid},   {"viewList", &AppIcons::viewList},
+            {"printer", &AppIcons::printer},     {"reports", &AppIcons::reports},
+            {"history", &AppIcons::history},     {"receipts", &AppIcons::receipts}};
     ASSERT_FALSE(AppIcons::materialFamily().isEmpty()) << "icon font not embedded";
     for (ThemeVariant v : {ThemeVariant::orvanta, ThemeVariant::obsidian, ThemeVariant::corvel,
                            ThemeVariant::espresso}) {

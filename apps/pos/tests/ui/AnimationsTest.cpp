@@ -13,13 +13,13 @@
 TEST(AnimatedAmountTest, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
 {
     const std::tuple<double, int, const char *> cases[] = {
-        {10, 2, "10.00"},       {25.5, 2, "25.50"},   {0.125, 2, "0.13"},
-        {-0.125, 2, "-0.13"},   {-0.001, 2, "0.00"},  {1234567.891, 2, "1234567.89"},
-        {2.5, 0, "3"},          {-2.5, 0, "-3"},      {0.0, 2, "0.00"},
+            {10, 2, "10.00"},     {25.5, 2, "25.50"},  {0.125, 2, "0.13"},
+            {-0.125, 2, "-0.13"}, {-0.001, 2, "0.00"}, {1234567.891, 2, "1234567.89"},
+            {2.5, 0, "3"},        {-2.5, 0, "-3"},     {0.0, 2, "0.00"},
     };
     for (const auto &[value, decimals, expected] : cases)
         EXPECT_EQ(AnimatedAmount::format(value, decimals), QString::fromUtf8(expected))
-            << value << " with " << decimals;
+                << value << " with " << decimals;
 }
 
 TEST(AnimatedAmountTest, ShowsTheFirstValueAtOnceThenRunsOnFromWhereItStands)

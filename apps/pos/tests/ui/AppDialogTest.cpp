@@ -33,10 +33,11 @@ void tapBarrier(AppDialog *dialog)
 {
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
 }
-}
+} // namespace
 
 // What a dialog handed its opener: how often, and the last value.
-struct Answers {
+struct Answers
+{
     int count = 0;
     std::optional<bool> last;
     std::function<void(std::optional<bool>)> record()
@@ -107,7 +108,8 @@ TEST(AppDialogTest, TheOpenerHearsOfADialogThatWentAwayButNothingOnceItIsGoneIts
 
     // The opener goes away first (its screen, then the whole window with the
     // dialog still open): nothing is delivered to it any more.
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool openerIsTheWindow;
     };

@@ -11,7 +11,8 @@
 using namespace std::chrono_literals;
 
 namespace {
-class TopToastTest : public ::testing::Test {
+class TopToastTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -26,13 +27,14 @@ protected:
     static QString shownText()
     {
         QWidget *toast = TopToast::current();
-        auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
+        auto *label =
+                toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
         return label ? label->text() : QString();
     }
 
     QWidget window;
 };
-}
+} // namespace
 
 TEST_F(TopToastTest, ANewToastReplacesTheOldOneAndTheOldTimerNeverRemovesIt)
 {
@@ -106,10 +108,13 @@ TEST_F(TopToastTest, TheActionRunsItsCallbackThenDismisses)
     EXPECT_EQ(TopToast::current(), nullptr);
 
     // An action that reports its own result keeps that new toast on screen.
-    s.action->onPressed = [&] { TopToast::showSnack(&window, snack(QStringLiteral("Qaytarıldı"))); };
+    s.action->onPressed = [&] {
+        TopToast::showSnack(&window, snack(QStringLiteral("Qaytarıldı")));
+    };
     TopToast::showSnack(&window, s);
-    QTest::mouseClick(TopToast::current()->findChild<QPushButton *>(QStringLiteral("TopToastAction")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+            TopToast::current()->findChild<QPushButton *>(QStringLiteral("TopToastAction")),
+            Qt::LeftButton);
     EXPECT_EQ(shownText(), "Qaytarıldı");
 }
 

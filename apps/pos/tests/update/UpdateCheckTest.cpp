@@ -15,7 +15,8 @@ QJsonObject parse(const char *json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
-class UpdateCheckTest : public ::testing::Test {
+class UpdateCheckTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -33,19 +34,21 @@ protected:
 
 TEST(UpdateInfo, ReadsManifestKeysWithTheirDefaults)
 {
-    const struct {
+    const struct
+    {
         const char *json;
         const char *latest;
         const char *downloadUrl;
         const char *notes;
         bool mandatory;
     } cases[] = {
-        {R"({"latest":"2.9.0","downloadUrl":"https://u/x.exe","releaseNotes":"a\nb","mandatory":true,"x":1})",
-         "2.9.0", "https://u/x.exe", "a\nb", true},
-        {R"({})", "0.0.0", "", "", false},
-        {R"({"latest":null,"downloadUrl":null,"releaseNotes":null,"mandatory":null})", "0.0.0", "", "", false},
-        {R"({"latest":3,"mandatory":"true"})", "3", "", "", false},
-        {R"({"latest":2.9,"mandatory":1})", "2.9", "", "", false},
+            {R"({"latest":"2.9.0","downloadUrl":"https://u/x.exe","releaseNotes":"a\nb","mandatory":true,"x":1})",
+             "2.9.0", "https://u/x.exe", "a\nb", true},
+            {R"({})", "0.0.0", "", "", false},
+            {R"({"latest":null,"downloadUrl":null,"releaseNotes":null,"mandatory":null})", "0.0.0",
+             "", "", false},
+            {R"({"latest":3,"mandatory":"true"})", "3", "", "", false},
+            {R"({"latest":2.9,"mandatory":1})", "2.9", "", "", false},
     };
     for (const auto &c : cases) {
         const UpdateInfo info = UpdateInfo::fromJson(parse(c.json));
@@ -59,10 +62,13 @@ TEST(UpdateInfo, ReadsManifestKeysWithTheirDefaults)
 
 TEST(UpdateInfo, OffersOnlyHigherVersions)
 {
-    const struct { const char *latest; bool available; } cases[] = {
-        {"2.9.0", true}, {"2.10.0", true}, {"2.8.1", true},
-        {"2.8.0", false}, {"2.8", false}, {"2.7.99", false},
-        {"v3.0.0", false}, {"0.0.0", false},
+    const struct
+    {
+        const char *latest;
+        bool available;
+    } cases[] = {
+            {"2.9.0", true}, {"2.10.0", true},  {"2.8.1", true},   {"2.8.0", false},
+            {"2.8", false},  {"2.7.99", false}, {"v3.0.0", false}, {"0.0.0", false},
     };
     for (const auto &c : cases) {
         UpdateInfo info;
@@ -73,16 +79,22 @@ TEST(UpdateInfo, OffersOnlyHigherVersions)
 
 TEST_F(UpdateCheckTest, ReadsNewerEqualOlderAndMandatoryManifests)
 {
-    const struct { const char *latest; bool mandatory; bool available; } cases[] = {
-        {"2.9.0", false, true},
-        {"2.8.0", false, false},
-        {"2.7.3", false, false},
-        {"3.0.0", true, true},
+    const struct
+    {
+        const char *latest;
+        bool mandatory;
+        bool available;
+    } cases[] = {
+            {"2.9.0", false, true},
+            {"2.8.0", false, false},
+            {"2.7.3", false, false},
+            {"3.0.0", true, true},
     };
     for (const auto &c : cases) {
         backend.onJson("GET", QStringLiteral("/velmora-pos-version.json"), 200,
                        QJsonObject{{QStringLiteral("latest"), QString::fromUtf8(c.latest)},
-                                   {QStringLiteral("downloadUrl"), QStringLiteral("https://u/velmora.exe")},
+                                   {QStringLiteral("downloadUrl"),
+                                    QStringLiteral("https://u/velmora.exe")},
                                    {QStringLiteral("mandatory"), c.mandatory}});
         const auto info = check();
         ASSERT_TRUE(info.has_value()) << c.latest;
@@ -108,12 +120,13 @@ TEST_F(UpdateCheckTest, AnyFailureGivesNothing)
 {
     const QString path = QStringLiteral("/velmora-pos-version.json");
     const std::vector<FakeResponse> answers = {
-        FakeResponse::json(500, QJsonObject{{QStringLiteral("latest"), QStringLiteral("9.0.0")}}),
-        FakeResponse::json(404, QJsonObject{}),
-        FakeResponse{200, QByteArray(), "application/json"},
-        FakeResponse{200, QByteArray("[1,2]"), "application/json"},
-        FakeResponse{200, QByteArray("<html>"), "text/html"},
-        FakeResponse{200, QByteArray(), "application/json", 0, true},
+            FakeResponse::json(500,
+                               QJsonObject{{QStringLiteral("latest"), QStringLiteral("9.0.0")}}),
+            FakeResponse::json(404, QJsonObject{}),
+            FakeResponse{200, QByteArray(), "application/json"},
+            FakeResponse{200, QByteArray("[1,2]"), "application/json"},
+            FakeResponse{200, QByteArray("<html>"), "text/html"},
+            FakeResponse{200, QByteArray(), "application/json", 0, true},
     };
     for (const FakeResponse &answer : answers) {
         backend.on("GET", path, answer);

@@ -35,7 +35,8 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class UpdateInstallerTest : public TempHomeTest {
+class UpdateInstallerTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -56,10 +57,14 @@ protected:
                    FakeResponse{200, signature, "application/octet-stream"});
     }
 
-    QString url() const { return backend.baseUrl().toString() + QStringLiteral("/releases/velmora-setup.exe"); }
+    QString url() const
+    {
+        return backend.baseUrl().toString() + QStringLiteral("/releases/velmora-setup.exe");
+    }
 
     // The downloaded file, or the text of the failure.
-    struct Outcome {
+    struct Outcome
+    {
         QString path;
         QString failure;
     };
@@ -95,7 +100,8 @@ protected:
         return QString();
     }
 
-    struct Launch {
+    struct Launch
+    {
         QString program;
         QStringList arguments;
     };
@@ -116,14 +122,17 @@ TEST_F(UpdateInstallerTest, DownloadsInstallerAndSignatureWithProgress)
     serve(installer, key.sign(installer));
     QList<std::pair<qint64, qint64>> progress;
 
-    const QString path = download({}, [&](qint64 received, qint64 total) { progress.append({received, total}); });
+    const QString path = download({}, [&](qint64 received, qint64 total) {
+        progress.append({received, total});
+    });
 
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("velmora-update.exe"));
     EXPECT_EQ(readAll(path), installer);
     EXPECT_EQ(readAll(path + QStringLiteral(".sig")), key.sign(installer));
     // Owner-only folder, not a fixed name in the shared temporary folder.
     EXPECT_NE(QFileInfo(path).absolutePath(), QDir::tempPath());
-    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions()
+                      & (QFile::ReadOther | QFile::ReadGroup),
               QFileDevice::Permissions());
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), std::make_pair(qint64(installer.size()), qint64(installer.size())));
@@ -140,7 +149,8 @@ TEST_F(UpdateInstallerTest, CancelledDownloadLeavesNothingAndANewAttemptSucceeds
 
     serve(installer, key.sign(installer), 3000);
     CancellationToken token;
-    QTimer::singleShot(100, [token]() mutable { token.cancel(QStringLiteral("Cancelled by the user")); });
+    QTimer::singleShot(
+            100, [token]() mutable { token.cancel(QStringLiteral("Cancelled by the user")); });
     EXPECT_EQ(downloadFailure(token), QStringLiteral("Cancelled by the user"));
     EXPECT_FALSE(QFileInfo::exists(earlier));
     EXPECT_FALSE(QFileInfo::exists(earlier + QStringLiteral(".sig")));
@@ -158,13 +168,15 @@ TEST_F(UpdateInstallerTest, FailedDownloadsLeaveNoFile)
     const QString path = download();
 
     // The installer arrives but its signature does not.
-    backend.on("GET", QStringLiteral("/releases/velmora-setup.exe.sig"), FakeResponse{404, "", "text/plain"});
+    backend.on("GET", QStringLiteral("/releases/velmora-setup.exe.sig"),
+               FakeResponse{404, "", "text/plain"});
     QString failure = downloadFailure();
     EXPECT_TRUE(failure.contains(QStringLiteral("404"))) << failure.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".sig")));
 
-    backend.on("GET", QStringLiteral("/releases/velmora-setup.exe"), FakeResponse{503, "busy", "text/plain"});
+    backend.on("GET", QStringLiteral("/releases/velmora-setup.exe"),
+               FakeResponse{503, "busy", "text/plain"});
     failure = downloadFailure();
     EXPECT_TRUE(failure.contains(QStringLiteral("503"))) << failure.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -184,7 +196,8 @@ TEST_F(UpdateInstallerTest, ServerWithoutLengthReportsUnknownTotal)
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, installer] {
             const QByteArray request = socket->readAll();
             const QByteArray body = request.contains(".sig ") ? QByteArray(64, 'x') : installer;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: "
+                          "application/octet-stream\r\nConnection: close\r\n\r\n");
             socket->write(body.left(body.size() / 2));
             QTimer::singleShot(100, socket, [socket, rest = body.mid(body.size() / 2)] {
                 socket->write(rest);
@@ -193,8 +206,10 @@ TEST_F(UpdateInstallerTest, ServerWithoutLengthReportsUnknownTotal)
         });
     });
     QList<qint64> totals;
-    const QString address = QStringLiteral("http://127.0.0.1:%1/velmora-setup.exe").arg(server.serverPort());
-    const QString path = attempt(address, {}, [&](qint64, qint64 total) { totals.append(total); }).path;
+    const QString address =
+            QStringLiteral("http://127.0.0.1:%1/velmora-setup.exe").arg(server.serverPort());
+    const QString path =
+            attempt(address, {}, [&](qint64, qint64 total) { totals.append(total); }).path;
     EXPECT_EQ(readAll(path), installer);
     ASSERT_FALSE(totals.isEmpty());
     EXPECT_EQ(totals.first(), -1);
@@ -209,10 +224,14 @@ TEST_F(UpdateInstallerTest, BadSignatureIsRefusedAndNothingStarts)
     const QByteArray foreignSignature = otherKey.sign(installer);
     UpdateSignature::setPublicKeyForTests(key.publicKey);
 
-    const struct { QByteArray body; QByteArray signature; } cases[] = {
-        {tampered, key.sign(installer)},
-        {installer, foreignSignature},
-        {installer, QByteArray("not a signature")},
+    const struct
+    {
+        QByteArray body;
+        QByteArray signature;
+    } cases[] = {
+            {tampered, key.sign(installer)},
+            {installer, foreignSignature},
+            {installer, QByteArray("not a signature")},
     };
     for (const auto &c : cases) {
         serve(c.body, c.signature);
@@ -252,14 +271,17 @@ TEST_F(UpdateInstallerTest, VerifiedInstallerIsCopiedPrivatelyAndHandedOver)
     EXPECT_EQ(readAll(copy), installer);
     EXPECT_EQ(readAll(copy + QStringLiteral(".sig")), key.sign(installer));
     const QFileInfo folder(QFileInfo(copy).absolutePath());
-    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-              QFileDevice::Permissions());
+    EXPECT_EQ(
+            folder.permissions()
+                    & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFileDevice::Permissions());
     EXPECT_EQ(args.value(args.indexOf(QStringLiteral("--wait-pid")) + 1),
               QString::number(QCoreApplication::applicationPid()));
     EXPECT_EQ(args.value(args.indexOf(QStringLiteral("--log")) + 1),
               documentsPath() + QStringLiteral("/velmora-install.log"));
     EXPECT_EQ(args.value(args.indexOf(QStringLiteral("--install-dir")) + 1),
-              QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath()).absolutePath());
+              QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath())
+                      .absolutePath());
     QDir(folder.absoluteFilePath()).removeRecursively();
 }
 

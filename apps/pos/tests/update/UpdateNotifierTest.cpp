@@ -17,8 +17,10 @@ UpdateInfo infoOf(const char *latest)
 }
 
 // A checker that answers from a queue of results and counts its calls.
-struct ScriptedChecker {
-    std::shared_ptr<QList<std::optional<UpdateInfo>>> answers = std::make_shared<QList<std::optional<UpdateInfo>>>();
+struct ScriptedChecker
+{
+    std::shared_ptr<QList<std::optional<UpdateInfo>>> answers =
+            std::make_shared<QList<std::optional<UpdateInfo>>>();
     std::shared_ptr<int> calls = std::make_shared<int>(0);
 
     UpdateNotifier::Checker checker() const
@@ -92,12 +94,12 @@ TEST(UpdateNotifier, FailingCheckerLeavesStateAlone)
 {
     int calls = 0;
     UpdateNotifier notifier(
-        [&calls]() -> QCoro::Task<std::optional<UpdateInfo>> {
-            if (++calls > 1)
-                throw std::runtime_error("network");
-            co_return infoOf("2.9.0");
-        },
-        never());
+            [&calls]() -> QCoro::Task<std::optional<UpdateInfo>> {
+                if (++calls > 1)
+                    throw std::runtime_error("network");
+                co_return infoOf("2.9.0");
+            },
+            never());
     QCoro::waitFor(notifier.check());
     QCoro::waitFor(notifier.check());
     ASSERT_TRUE(notifier.state().has_value());

@@ -8,7 +8,8 @@
 
 // A key pair made for one test; its public key replaces the built-in one
 // while the object lives.
-class TestSigningKey {
+class TestSigningKey
+{
 public:
     TestSigningKey()
     {

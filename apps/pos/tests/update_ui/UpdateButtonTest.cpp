@@ -78,7 +78,8 @@ QByteArray installerBytes()
     return data;
 }
 
-class UpdateButtonTest : public TempHomeTest {
+class UpdateButtonTest : public TempHomeTest
+{
 protected:
     void SetUp() override
     {
@@ -124,7 +125,8 @@ protected:
         info.latest = latest;
         info.mandatory = mandatory;
         info.releaseNotes = notes;
-        info.downloadUrl = backend.baseUrl().toString() + QStringLiteral("/releases/velmora-setup.exe");
+        info.downloadUrl =
+                backend.baseUrl().toString() + QStringLiteral("/releases/velmora-setup.exe");
         return info;
     }
 
@@ -143,7 +145,7 @@ protected:
         if (!waitForDialog(QStringLiteral("updateNewVersionDialog")))
             return nullptr;
         QTest::mouseClick(openDialog(QStringLiteral("updateNewVersionDialog"))
-                              ->findChild<QPushButton *>(QStringLiteral("updateNow")),
+                                  ->findChild<QPushButton *>(QStringLiteral("updateNow")),
                           Qt::LeftButton);
         if (!waitForDialog(QStringLiteral("updateConfirmDialog")))
             return nullptr;
@@ -167,16 +169,19 @@ TEST_F(UpdateButtonTest, ShowsOnlyWhileANewerVersionIsKnown)
 {
     EXPECT_FALSE(button->isVisible()); // no check yet
 
-    struct Case {
+    struct Case
+    {
         const char *latest;
         bool shown;
-    } cases[] = {{"2.8.0", false}, {"2.7.9", false}, {"1.0.0", false}, {"2.8.1", true}, {"3.0.0", true}};
+    } cases[] = {
+            {"2.8.0", false}, {"2.7.9", false}, {"1.0.0", false}, {"2.8.1", true}, {"3.0.0", true}};
     for (const Case &c : cases) {
         offer(release(QString::fromLatin1(c.latest)));
         EXPECT_EQ(button->isVisible(), c.shown) << c.latest;
         if (c.shown) {
             EXPECT_EQ(button->offeredVersion(), QString::fromLatin1(c.latest));
-            EXPECT_EQ(button->toolTip(), t("cat.updateNewVersionTooltipPrefix") + QString::fromLatin1(c.latest));
+            EXPECT_EQ(button->toolTip(),
+                      t("cat.updateNewVersionTooltipPrefix") + QString::fromLatin1(c.latest));
             EXPECT_EQ(button->text(), t("cat.updateButton"));
         }
     }
@@ -186,7 +191,8 @@ TEST_F(UpdateButtonTest, ShowsOnlyWhileANewerVersionIsKnown)
 
 TEST_F(UpdateButtonTest, LaterClosesTheDialogAndHidesTheButtonUntilTheNextCheck)
 {
-    offer(release(QStringLiteral("2.9.0"), false, QStringLiteral("Faster printing\n- fixed the drawer")));
+    offer(release(QStringLiteral("2.9.0"), false,
+                  QStringLiteral("Faster printing\n- fixed the drawer")));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitForDialog(QStringLiteral("updateNewVersionDialog")));
     AppDialog *dialog = openDialog(QStringLiteral("updateNewVersionDialog"));
@@ -199,7 +205,8 @@ TEST_F(UpdateButtonTest, LaterClosesTheDialogAndHidesTheButtonUntilTheNextCheck)
 
     QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_update_ui"));
     QTest::qWait(300); // opening transition over
-    dialog->grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_update_ui/update-new-version.png"));
+    dialog->grab().save(
+            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_update_ui/update-new-version.png"));
 
     click(dialog, "later");
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialogs() == 0; }, 2000));
@@ -266,8 +273,10 @@ TEST_F(UpdateButtonTest, AConfirmedUpdateDownloadsWithProgressAndHandsOver)
     ASSERT_TRUE(waitForDialog(QStringLiteral("updateProgressDialog")));
     AppDialog *progress = openDialog(QStringLiteral("updateProgressDialog"));
     EXPECT_FALSE(progress->barrierDismissible());
-    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("phase"))->text(), t("cat.updatePhaseDownloading"));
-    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("percent"))->text(), QStringLiteral("0%"));
+    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("phase"))->text(),
+              t("cat.updatePhaseDownloading"));
+    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("percent"))->text(),
+              QStringLiteral("0%"));
     EXPECT_TRUE(progress->findChild<QPushButton *>(QStringLiteral("cancel"))->isEnabled());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exitCodes.isEmpty(); }, 10000));
@@ -275,8 +284,10 @@ TEST_F(UpdateButtonTest, AConfirmedUpdateDownloadsWithProgressAndHandsOver)
     EXPECT_EQ(launches.size(), 1);
     // The dialog stays while the program ends: installing, 100 %, nothing to cancel.
     ASSERT_EQ(openDialog(QStringLiteral("updateProgressDialog")), progress);
-    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("phase"))->text(), t("cat.updatePhaseInstalling"));
-    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("percent"))->text(), QStringLiteral("100%"));
+    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("phase"))->text(),
+              t("cat.updatePhaseInstalling"));
+    EXPECT_EQ(progress->findChild<QLabel *>(QStringLiteral("percent"))->text(),
+              QStringLiteral("100%"));
     EXPECT_FALSE(progress->findChild<QPushButton *>(QStringLiteral("cancel"))->isEnabled());
     EXPECT_TRUE(toastText().isEmpty());
 }
@@ -310,7 +321,8 @@ TEST_F(UpdateButtonTest, CancelDuringTheDownloadClosesTheDialogOnceAndShowsTheRe
 
 TEST_F(UpdateButtonTest, ARefusedInstallerShowsTheRedToastAndStartsNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool emptyUrl;
         bool badSignature;
@@ -318,7 +330,8 @@ TEST_F(UpdateButtonTest, ARefusedInstallerShowsTheRedToastAndStartsNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray installer = installerBytes();
-        serve(installer, c.badSignature ? key.sign(QByteArrayLiteral("another file")) : key.sign(installer));
+        serve(installer,
+              c.badSignature ? key.sign(QByteArrayLiteral("another file")) : key.sign(installer));
         UpdateInfo info = release(QStringLiteral("2.9.0"));
         if (c.emptyUrl)
             info.downloadUrl.clear();
@@ -333,7 +346,7 @@ TEST_F(UpdateButtonTest, ARefusedInstallerShowsTheRedToastAndStartsNothing)
         auto *card = TopToast::current()->findChild<QFrame *>(QStringLiteral("TopToastCard"));
         ASSERT_NE(card, nullptr);
         EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("e94d6a"), Qt::CaseInsensitive))
-            << card->styleSheet().toStdString();
+                << card->styleSheet().toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialogs() == 0; }, 2000));
         EXPECT_TRUE(launches.isEmpty());
         EXPECT_TRUE(exitCodes.isEmpty());

@@ -48,11 +48,13 @@ bool isLoopbackHost(const QString &host)
 bool maySendTo(const QUrl &url)
 {
     return url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0
-        || isLoopbackHost(url.host());
+            || isLoopbackHost(url.host());
 }
 
 QString serverAddressOf(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-        .toString();
+    return url
+            .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                      | QUrl::RemoveFragment)
+            .toString();
 }

@@ -58,12 +58,9 @@ QJsonValue decodeBody(const QByteArray &data)
 ApiErrorKind kindOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    case QNetworkReply::OperationCanceledError:
-        return ApiErrorKind::cancelled;
-    case QNetworkReply::TimeoutError:
-        return ApiErrorKind::connectionTimeout;
-    case QNetworkReply::SslHandshakeFailedError:
-        return ApiErrorKind::badCertificate;
+    case QNetworkReply::OperationCanceledError: return ApiErrorKind::cancelled;
+    case QNetworkReply::TimeoutError: return ApiErrorKind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError: return ApiErrorKind::badCertificate;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
@@ -75,14 +72,13 @@ ApiErrorKind kindOf(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::UnknownProxyError:
-        return ApiErrorKind::connectionError;
-    default:
-        return ApiErrorKind::unknown;
+    case QNetworkReply::UnknownProxyError: return ApiErrorKind::connectionError;
+    default: return ApiErrorKind::unknown;
     }
 }
 
-struct ReplyDeleter {
+struct ReplyDeleter
+{
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 } // namespace
@@ -117,31 +113,38 @@ void ApiClient::setTimeouts(int connectMs, int receiveMs)
 
 QCoro::Task<QJsonValue> ApiClient::get(QString path, QUrlQuery query, ApiRequestOptions options)
 {
-    co_return (co_await send("GET", std::move(path), std::move(query), std::nullopt, std::move(options))).data;
+    co_return (co_await send("GET", std::move(path), std::move(query), std::nullopt,
+                             std::move(options)))
+            .data;
 }
 
-QCoro::Task<ApiResponse> ApiClient::getResponse(QString path, QUrlQuery query, ApiRequestOptions options)
+QCoro::Task<ApiResponse> ApiClient::getResponse(QString path, QUrlQuery query,
+                                                ApiRequestOptions options)
 {
-    co_return co_await send("GET", std::move(path), std::move(query), std::nullopt, std::move(options));
+    co_return co_await send("GET", std::move(path), std::move(query), std::nullopt,
+                            std::move(options));
 }
 
 QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, ApiRequestOptions options)
 {
-    co_return (co_await send("POST", std::move(path), {}, std::move(body), std::move(options))).data;
+    co_return (co_await send("POST", std::move(path), {}, std::move(body), std::move(options)))
+            .data;
 }
 
 QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body, ApiRequestOptions options)
 {
-    co_return (co_await send("PATCH", std::move(path), {}, std::move(body), std::move(options))).data;
+    co_return (co_await send("PATCH", std::move(path), {}, std::move(body), std::move(options)))
+            .data;
 }
 
 QCoro::Task<QJsonValue> ApiClient::del(QString path, QJsonValue body, ApiRequestOptions options)
 {
-    co_return (co_await send("DELETE", std::move(path), {}, std::move(body), std::move(options))).data;
+    co_return (co_await send("DELETE", std::move(path), {}, std::move(body), std::move(options)))
+            .data;
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQuery query,
-                                        std::optional<QJsonValue> body, ApiRequestOptions options)
+                                         std::optional<QJsonValue> body, ApiRequestOptions options)
 {
     Prepared request;
     request.method = method;
@@ -156,7 +159,10 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
         else if (body->isArray())
             request.body = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
         else
-            request.body = QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+            request.body = QJsonDocument(QJsonArray{*body})
+                                   .toJson(QJsonDocument::Compact)
+                                   .mid(1)
+                                   .chopped(1);
     }
     request.options = std::move(options);
 
@@ -176,10 +182,12 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     ApiException failure = std::move(*outcome.error);
 
     // An expired token: renew it once for everyone, then repeat this request.
-    if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401 && !carriesSignInCredentials(path)) {
+    if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401
+        && !carriesSignInCredentials(path)) {
         std::optional<QString> refreshToken;
         try {
-            refreshToken = co_await AppSecureStorage::instance().read(SecureStoreKeys::kRefreshToken);
+            refreshToken =
+                    co_await AppSecureStorage::instance().read(SecureStoreKeys::kRefreshToken);
         } catch (const std::exception &error) {
             qWarning() << "ApiClient: cannot read the refresh token:" << error.what();
         }
@@ -228,12 +236,14 @@ void ApiClient::reportInsecureBase(const QUrl &url)
         return;
     m_insecureReported = true;
     DiagnosticsLog::instance().add(
-        QStringLiteral("network"), QStringLiteral("error"),
-        QStringLiteral("Server address is not https: nothing is sent to it"),
-        QStringLiteral("The configured server %1 uses plain HTTP on a host that is not this machine, where "
-                       "PINs, passwords and tokens could be read on the way; every request to it is refused "
-                       "before it is sent. Configure an https address.")
-            .arg(serverAddressOf(url)));
+            QStringLiteral("network"), QStringLiteral("error"),
+            QStringLiteral("Server address is not https: nothing is sent to it"),
+            QStringLiteral("The configured server %1 uses plain HTTP on a host that is not this "
+                           "machine, where "
+                           "PINs, passwords and tokens could be read on the way; every request to "
+                           "it is refused "
+                           "before it is sent. Configure an https address.")
+                    .arg(serverAddressOf(url)));
 }
 
 QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manager, Prepared request)
@@ -245,7 +255,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
         Outcome refused;
         refused.error = ApiException(ApiErrorKind::insecureAddress,
                                      QStringLiteral("Not sent: the server address %1 is not https")
-                                         .arg(serverAddressOf(request.url)),
+                                             .arg(serverAddressOf(request.url)),
                                      request.method, request.url);
         refused.error->setExtra(request.options.extra);
         co_return refused;
@@ -256,8 +266,9 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
         networkRequest.setRawHeader(name, value);
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        request.hasBody ? manager.sendCustomRequest(networkRequest, request.method, request.body)
-                        : manager.sendCustomRequest(networkRequest, request.method));
+            request.hasBody
+                    ? manager.sendCustomRequest(networkRequest, request.method, request.body)
+                    : manager.sendCustomRequest(networkRequest, request.method));
 
     const int receiveTimeoutMs = request.options.receiveTimeoutMs.value_or(m_receiveTimeoutMs);
     QTimer timer;
@@ -292,17 +303,20 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
 
     Outcome outcome;
     if (timedOut) {
-        outcome.error = ApiException(sent ? ApiErrorKind::receiveTimeout : ApiErrorKind::connectionTimeout,
-                                     sent ? QStringLiteral("The server took too long to answer")
-                                          : QStringLiteral("Connecting to the server timed out"),
-                                     request.method, request.url);
+        outcome.error =
+                ApiException(sent ? ApiErrorKind::receiveTimeout : ApiErrorKind::connectionTimeout,
+                             sent ? QStringLiteral("The server took too long to answer")
+                                  : QStringLiteral("Connecting to the server timed out"),
+                             request.method, request.url);
     } else if (status != 0 && (status < 200 || status > 299)) {
-        outcome.error = ApiException(ApiErrorKind::badResponse,
-                                     QStringLiteral("HTTP %1 from %2").arg(status).arg(request.url.path()),
-                                     request.method, request.url, status, decodeBody(data));
+        outcome.error =
+                ApiException(ApiErrorKind::badResponse,
+                             QStringLiteral("HTTP %1 from %2").arg(status).arg(request.url.path()),
+                             request.method, request.url, status, decodeBody(data));
     } else if (raw->error() != QNetworkReply::NoError) {
-        outcome.error = ApiException(kindOf(raw->error()), raw->errorString(), request.method, request.url,
-                                     status ? std::optional<int>(status) : std::nullopt);
+        outcome.error =
+                ApiException(kindOf(raw->error()), raw->errorString(), request.method, request.url,
+                             status ? std::optional<int>(status) : std::nullopt);
     } else {
         outcome.value = ApiResponse{status, decodeBody(data)};
     }
@@ -326,7 +340,8 @@ QCoro::Task<std::optional<QString>> ApiClient::sharedRefresh(QString refreshToke
     co_return token;
 }
 
-QCoro::Task<> ApiClient::runRefresh(std::shared_ptr<TokenRefreshFlight> flight, QString refreshToken)
+QCoro::Task<> ApiClient::runRefresh(std::shared_ptr<TokenRefreshFlight> flight,
+                                    QString refreshToken)
 {
     std::optional<QString> token;
     try {
@@ -349,11 +364,12 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
     request.setHeader("Content-Type", "application/json");
     request.hasBody = true;
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("refreshToken"), refreshToken}})
-                       .toJson(QJsonDocument::Compact);
+                           .toJson(QJsonDocument::Compact);
     const Outcome outcome = co_await perform(m_plainManager, request);
     if (outcome.error) {
         const std::optional<int> status = outcome.error->status();
-        if (outcome.error->kind() == ApiErrorKind::badResponse && (status == 401 || status == 403)) {
+        if (outcome.error->kind() == ApiErrorKind::badResponse
+            && (status == 401 || status == 403)) {
             // The server refused the refresh token: the session is over.
             try {
                 co_await AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken);
@@ -365,11 +381,13 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
         co_return std::nullopt;
     }
 
-    const QJsonObject data = outcome.value->data.toObject().value(QStringLiteral("data")).toObject();
+    const QJsonObject data =
+            outcome.value->data.toObject().value(QStringLiteral("data")).toObject();
     const QJsonValue access = data.value(QStringLiteral("accessToken"));
     const QJsonValue refresh = data.value(QStringLiteral("refreshToken"));
     if (!access.isString() || !refresh.isString()) {
-        qWarning() << "ApiClient: token refresh answer without both tokens; keeping the stored ones";
+        qWarning()
+                << "ApiClient: token refresh answer without both tokens; keeping the stored ones";
         co_return std::nullopt;
     }
     co_await AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, access.toString());

@@ -16,14 +16,16 @@
 #include <memory>
 #include <vector>
 
-struct ApiResponse {
+struct ApiResponse
+{
     int status = 0;
     QJsonValue data;
 };
 
 // The token refresh that is running; every request that met a 401 meanwhile
 // waits for this same one.
-struct TokenRefreshFlight {
+struct TokenRefreshFlight
+{
     AsyncGate done; // opened when the refresh has ended
     std::optional<QString> accessToken;
 };
@@ -40,9 +42,10 @@ struct TokenRefreshFlight {
 // secure store (not for sign-in, registration, refresh and health paths). A 401
 // triggers one token refresh shared by every request failing at that time,
 // then each of them is repeated once; a 401 of a sign-in, registration or
-// refresh request is a refusal and goes back to the caller as it is. Answers and failures of requests that
-// are not "silent" are reported to the connection status.
-class ApiClient : public QObject {
+// refresh request is a refusal and goes back to the caller as it is. Answers and failures of
+// requests that are not "silent" are reported to the connection status.
+class ApiClient : public QObject
+{
     Q_OBJECT
 public:
     static ApiClient &instance();
@@ -53,16 +56,20 @@ public:
 
     QCoro::Task<QJsonValue> get(QString path, QUrlQuery query = {}, ApiRequestOptions options = {});
     // The same GET, giving the answer's status with its body.
-    QCoro::Task<ApiResponse> getResponse(QString path, QUrlQuery query = {}, ApiRequestOptions options = {});
-    QCoro::Task<QJsonValue> post(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
-    QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+    QCoro::Task<ApiResponse> getResponse(QString path, QUrlQuery query = {},
+                                         ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> post(QString path, QJsonValue body = {},
+                                 ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {},
+                                  ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> del(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
 
     // Time-outs in milliseconds: connecting and sending (10 s), then waiting
     // for the answer between two received chunks (30 s).
     void setTimeouts(int connectMs, int receiveMs);
 
-    struct Prepared {
+    struct Prepared
+    {
         QByteArray method;
         QUrl url;
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -71,14 +78,15 @@ public:
         ApiRequestOptions options;
         void setHeader(const QByteArray &name, const QByteArray &value);
     };
-    struct Outcome {
+    struct Outcome
+    {
         std::optional<ApiResponse> value;
         std::optional<ApiException> error;
     };
 
 private:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
-                                 std::optional<QJsonValue> body, ApiRequestOptions options);
+                                  std::optional<QJsonValue> body, ApiRequestOptions options);
     QCoro::Task<> addCredentials(Prepared &request, const QString &path);
     QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
     QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);

@@ -25,7 +25,8 @@ enum class ApiErrorKind {
 // Per-request options. `extra` carries the request extras: "silent" (true:
 // the outcome is not reported to the connection status), "noAuth", and, on a
 // failure, "friendlyMessage".
-struct ApiRequestOptions {
+struct ApiRequestOptions
+{
     QVariantMap extra;
     std::optional<int> receiveTimeoutMs; // overrides the client's receive time-out
 
@@ -39,7 +40,8 @@ struct ApiRequestOptions {
 
 // The failure of a call to the back end: its kind, the answer when there was one
 // (status and decoded body) and the request's options with "friendlyMessage".
-class ApiException : public std::runtime_error {
+class ApiException : public std::runtime_error
+{
 public:
     ApiException(ApiErrorKind kind, QString message, QByteArray method, QUrl url,
                  std::optional<int> status = std::nullopt, QJsonValue body = QJsonValue());
@@ -66,11 +68,13 @@ private:
 };
 
 // Errors raised outside the HTTP client that the friendly texts tell apart.
-class NetworkSocketError : public std::runtime_error {
+class NetworkSocketError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
-class DataFormatError : public std::runtime_error {
+class DataFormatError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -30,9 +30,10 @@ std::optional<QString> serverMessage(const QJsonValue &body)
         return std::nullopt;
     const QJsonObject object = body.toObject();
     const QJsonValue error = object.value(QStringLiteral("error"));
-    const QJsonValue raw = (error.isObject() && error.toObject().contains(QStringLiteral("message")))
-        ? error.toObject().value(QStringLiteral("message"))
-        : object.value(QStringLiteral("message"));
+    const QJsonValue raw =
+            (error.isObject() && error.toObject().contains(QStringLiteral("message")))
+            ? error.toObject().value(QStringLiteral("message"))
+            : object.value(QStringLiteral("message"));
     if (raw.isString()) {
         const QString text = raw.toString().trimmed();
         return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -51,26 +52,25 @@ QString forStatus(int status, const QJsonValue &body)
     const std::optional<QString> message = extractApiMessage(body);
     switch (status) {
     case 400:
-        return message.value_or(QStringLiteral("⚠ Sorğuda problem var. Daxil etdiyiniz məlumatları yoxlayın."));
-    case 401:
-        return QStringLiteral("🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
+        return message.value_or(
+                QStringLiteral("⚠ Sorğuda problem var. Daxil etdiyiniz məlumatları yoxlayın."));
+    case 401: return QStringLiteral("🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
     case 403:
         return QStringLiteral("🔒 Bu əməliyyat üçün icazəniz yoxdur. Menecerə müraciət edin.");
-    case 404:
-        return message.value_or(QStringLiteral("🔍 Axtarılan məlumat tapılmadı."));
+    case 404: return message.value_or(QStringLiteral("🔍 Axtarılan məlumat tapılmadı."));
     case 409:
         return message.value_or(QStringLiteral("⚠ Bu əməliyyat artıq edilib və ya konflikt var."));
-    case 422:
-        return message.value_or(QStringLiteral("⚠ Daxil etdiyiniz məlumatlar düzgün deyil."));
-    case 429:
-        return QStringLiteral("⏳ Çox tez-tez sorğu göndərirsiniz. Bir az gözləyin.");
+    case 422: return message.value_or(QStringLiteral("⚠ Daxil etdiyiniz məlumatlar düzgün deyil."));
+    case 429: return QStringLiteral("⏳ Çox tez-tez sorğu göndərirsiniz. Bir az gözləyin.");
     case 500:
     case 502:
     case 503:
     case 504:
-        return QStringLiteral("🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.");
+        return QStringLiteral(
+                "🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.");
     default:
-        return message.value_or(QStringLiteral("⚠ Server xətası (%1). Sonra yenidən cəhd edin.").arg(status));
+        return message.value_or(
+                QStringLiteral("⚠ Server xətası (%1). Sonra yenidən cəhd edin.").arg(status));
     }
 }
 } // namespace
@@ -88,23 +88,22 @@ QString friendlyApiError(const std::exception &error, const std::optional<QStrin
     switch (api->kind()) {
     case ApiErrorKind::connectionTimeout:
     case ApiErrorKind::sendTimeout:
-        return QStringLiteral("⏱ Server cavab vermir. İnternet sürətini yoxlayın və yenidən cəhd edin.");
+        return QStringLiteral(
+                "⏱ Server cavab vermir. İnternet sürətini yoxlayın və yenidən cəhd edin.");
     case ApiErrorKind::receiveTimeout:
         return QStringLiteral("⏱ Server cavabı çox uzun çəkdi. Yenidən cəhd edin.");
     case ApiErrorKind::badCertificate:
         return QStringLiteral("🔒 Server sertifikatı yanlışdır. Orvanta dəstəyə müraciət edin.");
-    case ApiErrorKind::badResponse:
-        return forStatus(api->status().value_or(0), api->body());
-    case ApiErrorKind::cancelled:
-        return QStringLiteral("Əməliyyat ləğv edildi.");
+    case ApiErrorKind::badResponse: return forStatus(api->status().value_or(0), api->body());
+    case ApiErrorKind::cancelled: return QStringLiteral("Əməliyyat ləğv edildi.");
     case ApiErrorKind::connectionError:
         return QStringLiteral("📡 İnternet bağlantısı yoxdur. Wi-Fi və ya kabeli yoxlayın.");
     case ApiErrorKind::insecureAddress:
-        return QStringLiteral("🔒 Server ünvanı %1 https deyil: PIN, parol və məlumatlar ona açıq göndərilmir. "
+        return QStringLiteral("🔒 Server ünvanı %1 https deyil: PIN, parol və məlumatlar ona açıq "
+                              "göndərilmir. "
                               "Server ünvanını https ilə təyin edin.")
-            .arg(serverAddressOf(api->url()));
-    case ApiErrorKind::unknown:
-        break;
+                .arg(serverAddressOf(api->url()));
+    case ApiErrorKind::unknown: break;
     }
     const QString lower = api->message().toLower();
     if (lower.contains(QLatin1String("socket")) || lower.contains(QLatin1String("network"))
@@ -130,34 +129,34 @@ FriendlyError describeError(const std::exception &error, const Translations &t)
         return {FriendlyIcon::padlock, generic.title, generic.message, FriendlyTone::danger, true};
     case ApiErrorKind::insecureAddress:
         return {FriendlyIcon::padlock, t.t(tr::errInsecureServerTitle),
-                t.t(tr::errInsecureServerMsg).arg(serverAddressOf(api->url())), FriendlyTone::danger,
-                false};
+                t.t(tr::errInsecureServerMsg).arg(serverAddressOf(api->url())),
+                FriendlyTone::danger, false};
     case ApiErrorKind::cancelled:
-        return {FriendlyIcon::circularArrow, generic.title, generic.message, FriendlyTone::warning, true};
+        return {FriendlyIcon::circularArrow, generic.title, generic.message, FriendlyTone::warning,
+                true};
     case ApiErrorKind::connectionError:
-        return {FriendlyIcon::wifiOff, t.t(tr::errNoInternetTitle),
-                t.t(tr::errNoInternetMsg), FriendlyTone::warning, true};
+        return {FriendlyIcon::wifiOff, t.t(tr::errNoInternetTitle), t.t(tr::errNoInternetMsg),
+                FriendlyTone::warning, true};
     case ApiErrorKind::unknown:
         return {FriendlyIcon::wifiOff, generic.title, t.t(tr::errNoInternetMsg),
                 FriendlyTone::warning, true};
-    case ApiErrorKind::badResponse:
-        break;
+    case ApiErrorKind::badResponse: break;
     }
     const int status = api->status().value_or(0);
     const std::optional<QString> message = serverMessage(api->body());
     if (status == 401 || status == 403)
-        return {FriendlyIcon::padlock, t.t(tr::errSessionTitle),
-                t.t(tr::errSessionMsg), FriendlyTone::info, true};
+        return {FriendlyIcon::padlock, t.t(tr::errSessionTitle), t.t(tr::errSessionMsg),
+                FriendlyTone::info, true};
     if (status == 404)
         return {FriendlyIcon::inboxTray, t.t(tr::errNotFoundTitle),
                 message.value_or(t.t(tr::errNotFoundMsg)), FriendlyTone::neutral, false};
     if (status >= 500)
-        return {FriendlyIcon::cloudOff, t.t(tr::errServerDownTitle),
-                t.t(tr::errServerDownMsg), FriendlyTone::warning, true};
+        return {FriendlyIcon::cloudOff, t.t(tr::errServerDownTitle), t.t(tr::errServerDownMsg),
+                FriendlyTone::warning, true};
     if (message)
         return {FriendlyIcon::errorCircle, *message, QString(), FriendlyTone::danger, false};
-    return {FriendlyIcon::errorCircle, t.t(tr::errOpFailedTitle),
-            t.t(tr::errGenericMsg), FriendlyTone::danger, true};
+    return {FriendlyIcon::errorCircle, t.t(tr::errOpFailedTitle), t.t(tr::errGenericMsg),
+            FriendlyTone::danger, true};
 }
 
 QString friendlyMessageOf(const std::exception &error)

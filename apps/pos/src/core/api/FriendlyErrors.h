@@ -10,10 +10,19 @@
 enum class FriendlyTone { warning, info, danger, neutral };
 
 // The symbol a failure panel shows; the view draws it.
-enum class FriendlyIcon { errorCircle, clock, padlock, circularArrow, wifiOff, inboxTray, cloudOff };
+enum class FriendlyIcon {
+    errorCircle,
+    clock,
+    padlock,
+    circularArrow,
+    wifiOff,
+    inboxTray,
+    cloudOff
+};
 
 // A failure described for a screen.
-struct FriendlyError {
+struct FriendlyError
+{
     FriendlyIcon icon;
     QString title;
     QString message; // may be empty
@@ -22,7 +31,8 @@ struct FriendlyError {
 };
 
 // One fixed Azerbaijani line for toasts and dialogs.
-QString friendlyApiError(const std::exception &error, const std::optional<QString> &fallback = std::nullopt);
+QString friendlyApiError(const std::exception &error,
+                         const std::optional<QString> &fallback = std::nullopt);
 
 // A panel description in the language of `t`.
 FriendlyError describeError(const std::exception &error, const Translations &t);

@@ -18,8 +18,14 @@ void DesignScale::setWindowSize(QSize size)
     emit changed();
 }
 
-double DesignScale::widthRatio() const { return double(m_size.width()) / kDesignSize.width(); }
-double DesignScale::heightRatio() const { return double(m_size.height()) / kDesignSize.height(); }
+double DesignScale::widthRatio() const
+{
+    return double(m_size.width()) / kDesignSize.width();
+}
+double DesignScale::heightRatio() const
+{
+    return double(m_size.height()) / kDesignSize.height();
+}
 
 double textScaleFactor(double systemTextScalePercent, double uiFontScale)
 {

@@ -9,7 +9,8 @@
 // widths by the ratio of the widths, heights by the ratio of the heights,
 // radii by the smaller ratio, font sizes by the ratio of the widths. Updated
 // whenever the root window changes size.
-class DesignScale : public QObject {
+class DesignScale : public QObject
+{
     Q_OBJECT
 public:
     static constexpr QSize kDesignSize{1366, 768};

@@ -9,7 +9,8 @@ void connectSignedInChannels()
     Neighbours::printJobs().start([] { return Neighbours::notificationHolder(); });
 }
 
-void SignInListener::onChange(const std::optional<RouterSession> &previous, const RouterSession &next)
+void SignInListener::onChange(const std::optional<RouterSession> &previous,
+                              const RouterSession &next)
 {
     const bool wasSignedIn = previous && previous->signedIn;
     if (next.signedIn && !wasSignedIn) {

@@ -8,7 +8,8 @@
 // in (socket, print-job poll, one sync, low-stock refresh; none awaited) and
 // stops socket and poll when the last one signs out. The sync service keeps
 // running while signed out.
-class SignInListener {
+class SignInListener
+{
 public:
     static void onChange(const std::optional<RouterSession> &previous, const RouterSession &next);
 };

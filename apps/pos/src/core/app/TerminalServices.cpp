@@ -62,7 +62,10 @@ bool processEventsUntil(const std::function<bool()> &done, const QDeadlineTimer 
 
 } // namespace
 
-TerminalServices::TerminalServices() : TerminalServices(Options{}) {}
+TerminalServices::TerminalServices()
+    : TerminalServices(Options{})
+{
+}
 
 TerminalServices::TerminalServices(Options options)
     : m_previous(g_current)
@@ -137,7 +140,8 @@ TerminalServices &TerminalServices::current()
 {
     if (!g_current)
         qFatal("A single-instance service of the terminal was used with no TerminalServices alive: "
-               "main makes one right after the application object, test programs get one from their "
+               "main makes one right after the application object, test programs get one from "
+               "their "
                "bootstrap, a test may make its own.");
     return *g_current;
 }
@@ -168,7 +172,8 @@ SettingsService &TerminalServices::settings()
 {
     // Starts loading the stored values: first used when the root application is
     // built, after start-up refilled the secure store from the backup file.
-    return onFirstUse(m_settings, "SettingsService", [] { return std::make_unique<SettingsService>(); });
+    return onFirstUse(m_settings, "SettingsService",
+                      [] { return std::make_unique<SettingsService>(); });
 }
 
 TranslationsProvider &TerminalServices::translations()
@@ -237,7 +242,8 @@ void TerminalServices::finishPendingWork()
     // The problem log's save waiting for its timer runs now; secure-store
     // operations under way (and the backup-file updates of their device keys) end.
     const QCoro::Task<> logSaved = m_diagnostics->flush();
-    bool finished = processEventsUntil([&] { return logSaved.isReady() && !m_storage->isBusy(); }, deadline);
+    bool finished = processEventsUntil([&] { return logSaved.isReady() && !m_storage->isBusy(); },
+                                       deadline);
     // Then every write still queued for the backup file.
     if (finished) {
         const QCoro::Task<> backupWritten = m_backup->flush();

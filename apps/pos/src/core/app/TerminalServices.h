@@ -45,9 +45,11 @@ class UsbCardReaderService;
 // where it always did (the settings, for instance, only after start-up has
 // refilled the secure store). They are destroyed in their place in the order,
 // whenever they were made.
-class TerminalServices {
+class TerminalServices
+{
 public:
-    struct Options {
+    struct Options
+    {
         // The secure store's backend; none: the operating system's (QtKeychain).
         std::unique_ptr<SecureStoreBackend> secureStore;
         // The NFC card reader; none: PC/SC.
@@ -81,15 +83,27 @@ public:
     DiagnosticsLog &diagnosticsLog() const { return made(m_diagnostics, "DiagnosticsLog"); }
     ApiClient &apiClient() const { return made(m_api, "ApiClient"); }
     EventReporter &eventReporter() const { return made(m_eventReporter, "EventReporter"); }
-    StaffCredentialsCache &staffCredentialsCache() const { return made(m_staffCache, "StaffCredentialsCache"); }
+    StaffCredentialsCache &staffCredentialsCache() const
+    {
+        return made(m_staffCache, "StaffCredentialsCache");
+    }
     AuthService &authService() const { return made(m_auth, "AuthService"); }
     AppDatabase &database() const { return made(m_database, "AppDatabase"); }
     UpdateService &updateService() const { return made(m_updateService, "UpdateService"); }
-    UpdateInstallerService &updateInstaller() const { return made(m_updateInstaller, "UpdateInstallerService"); }
+    UpdateInstallerService &updateInstaller() const
+    {
+        return made(m_updateInstaller, "UpdateInstallerService");
+    }
     SupportLauncher &supportLauncher() const { return made(m_supportLauncher, "SupportLauncher"); }
     NfcService &nfcService() const { return made(m_nfc, "NfcService"); }
-    NfcEnrollmentStore &nfcEnrollmentStore() const { return made(m_nfcEnrollment, "NfcEnrollmentStore"); }
-    UsbCardReaderService &usbCardReader() const { return made(m_usbCardReader, "UsbCardReaderService"); }
+    NfcEnrollmentStore &nfcEnrollmentStore() const
+    {
+        return made(m_nfcEnrollment, "NfcEnrollmentStore");
+    }
+    UsbCardReaderService &usbCardReader() const
+    {
+        return made(m_usbCardReader, "UsbCardReaderService");
+    }
     ThemeService &themeService() const { return made(m_theme, "ThemeService"); }
     DesignScale &designScale() const { return made(m_designScale, "DesignScale"); }
     AppRouter &router() const { return made(m_router, "AppRouter"); }

@@ -12,7 +12,8 @@ void AsyncGate::open()
     QCoreApplication *app = QCoreApplication::instance();
     for (const std::coroutine_handle<> waiter : waiters) {
         if (app)
-            QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                    app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
         else
             waiter.resume();
     }

@@ -15,18 +15,23 @@
 // nest resumptions on the stack. A gate destroyed while coroutines wait at it
 // never resumes them: whoever owns the gate must outlive the coroutines that
 // wait at it, or open it first.
-class AsyncGate {
+class AsyncGate
+{
 public:
     AsyncGate() = default;
     AsyncGate(const AsyncGate &) = delete;
     AsyncGate &operator=(const AsyncGate &) = delete;
 
-    class Awaiter {
+    class Awaiter
+    {
     public:
-        explicit Awaiter(AsyncGate &gate) : m_gate(gate) {}
+        explicit Awaiter(AsyncGate &gate)
+            : m_gate(gate)
+        {
+        }
         bool await_ready() const noexcept { return m_gate.m_open; }
         void await_suspend(std::coroutine_handle<> waiter) { m_gate.m_waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
 
     private:
         AsyncGate &m_gate;
@@ -43,9 +48,13 @@ private:
 
 // Opens a gate when it goes away, however the scope that holds it is left (a
 // failure included), so whoever waits behind it is never stuck.
-class AsyncGateOpener {
+class AsyncGateOpener
+{
 public:
-    explicit AsyncGateOpener(std::shared_ptr<AsyncGate> gate) : m_gate(std::move(gate)) {}
+    explicit AsyncGateOpener(std::shared_ptr<AsyncGate> gate)
+        : m_gate(std::move(gate))
+    {
+    }
     AsyncGateOpener(AsyncGateOpener &&other) noexcept = default;
     AsyncGateOpener &operator=(AsyncGateOpener &&other) noexcept
     {

@@ -12,7 +12,7 @@
 // and services that live as long as the program.
 void startDetached(QCoro::Task<> task, const char *what);
 
-template <typename T>
+template<typename T>
     requires(!std::is_void_v<T>)
 void startDetached(QCoro::Task<T> task, const char *what)
 {

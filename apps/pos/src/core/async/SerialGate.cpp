@@ -17,5 +17,6 @@ SerialGate::Awaiter::~Awaiter()
     if (m_previous->isOpen())
         m_mine->open();
     else
-        startDetached(openAfter(std::move(m_previous), std::move(m_mine)), "passing on a serial place");
+        startDetached(openAfter(std::move(m_previous), std::move(m_mine)),
+                      "passing on a serial place");
 }

@@ -14,14 +14,17 @@
 //
 // Each entry waits at the gate of the one before it and leaves a gate of its
 // own for the next, opened when its turn ends (or when it never took it).
-class SerialGate {
+class SerialGate
+{
 public:
     using Turn = AsyncGateOpener;
 
-    class Awaiter {
+    class Awaiter
+    {
     public:
         Awaiter(std::shared_ptr<AsyncGate> previous, std::shared_ptr<AsyncGate> mine)
-            : m_previous(std::move(previous)), m_mine(std::move(mine))
+            : m_previous(std::move(previous))
+            , m_mine(std::move(mine))
         {
         }
         Awaiter(const Awaiter &) = delete;
@@ -30,7 +33,10 @@ public:
         ~Awaiter();
 
         bool await_ready() const noexcept { return m_previous->isOpen(); }
-        void await_suspend(std::coroutine_handle<> waiter) { m_previous->wait().await_suspend(waiter); }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            m_previous->wait().await_suspend(waiter);
+        }
         Turn await_resume() noexcept { return Turn(std::exchange(m_mine, nullptr)); }
 
     private:

@@ -24,19 +24,45 @@ Q_LOGGING_CATEGORY(lcAuth, "velmora.auth")
 
 namespace {
 
-
 const QString kRestoreFailed = QStringLiteral("Session restore failed");
 // The texts a failed step leaves in AuthState::lastError, in the language
 // chosen when it failed.
-QString brandNotFound() { return translationsProvider().state().t(tr::authBrandNotFound); }
-QString brandCheckFailed() { return translationsProvider().state().t(tr::authBrandCheckFailed); }
-QString unknownErrorPrefix() { return translationsProvider().state().t(tr::authUnknownErrorPrefix); }
-QString noBrand() { return translationsProvider().state().t(tr::authNoBrand); }
-QString wrongEmailOrPassword() { return translationsProvider().state().t(tr::authWrongEmailOrPassword); }
-QString unknownLoginError() { return translationsProvider().state().t(tr::authUnknownLoginError); }
-QString serverNotAnswering() { return translationsProvider().state().t(tr::authServerNotAnswering); }
-QString firstUseNeedsInternet() { return translationsProvider().state().t(tr::authFirstUseNeedsInternet); }
-QString pinNotRecognised() { return translationsProvider().state().t(tr::authPinNotRecognised); }
+QString brandNotFound()
+{
+    return translationsProvider().state().t(tr::authBrandNotFound);
+}
+QString brandCheckFailed()
+{
+    return translationsProvider().state().t(tr::authBrandCheckFailed);
+}
+QString unknownErrorPrefix()
+{
+    return translationsProvider().state().t(tr::authUnknownErrorPrefix);
+}
+QString noBrand()
+{
+    return translationsProvider().state().t(tr::authNoBrand);
+}
+QString wrongEmailOrPassword()
+{
+    return translationsProvider().state().t(tr::authWrongEmailOrPassword);
+}
+QString unknownLoginError()
+{
+    return translationsProvider().state().t(tr::authUnknownLoginError);
+}
+QString serverNotAnswering()
+{
+    return translationsProvider().state().t(tr::authServerNotAnswering);
+}
+QString firstUseNeedsInternet()
+{
+    return translationsProvider().state().t(tr::authFirstUseNeedsInternet);
+}
+QString pinNotRecognised()
+{
+    return translationsProvider().state().t(tr::authPinNotRecognised);
+}
 
 QString boolText(bool value)
 {
@@ -79,7 +105,8 @@ QString roleOf(const QJsonObject &user)
 
 // The three objects of a sign-in answer: {"data": {"tenant", "user", "tokens"}},
 // each checked for its required fields before anything is stored.
-struct SignInAnswer {
+struct SignInAnswer
+{
     QJsonObject tenant;
     QJsonObject user;
     QJsonObject tokens;
@@ -108,7 +135,8 @@ bool isPinRefusal(int status)
 } // namespace
 
 // Carries the outcome of a call that the caller may stop waiting for.
-class PendingApiCall : public QObject {
+class PendingApiCall : public QObject
+{
     Q_OBJECT
 public:
     bool done = false;
@@ -138,7 +166,8 @@ QCoro::Task<std::optional<QJsonValue>> withDeadline(QCoro::Task<QJsonValue> requ
     auto call = std::make_shared<PendingApiCall>();
     auto runner = completeInto(call, std::move(request));
     if (!call->done) {
-        auto wait = qCoro(call.get(), &PendingApiCall::finished, std::chrono::milliseconds(timeoutMs));
+        auto wait =
+                qCoro(call.get(), &PendingApiCall::finished, std::chrono::milliseconds(timeoutMs));
         const auto signalled = co_await wait;
         if (!signalled && !call->done)
             co_return std::nullopt;
@@ -175,9 +204,12 @@ bool canFreeTableProvider()
     return authProvider().state().canFreeTable();
 }
 
-AuthService::AuthService(ApiClient &api, AppSecureStorage &storage, StaffCredentialsCache &staffCache,
-                         QObject *parent)
-    : QObject(parent), m_api(api), m_storage(storage), m_staffCache(staffCache)
+AuthService::AuthService(ApiClient &api, AppSecureStorage &storage,
+                         StaffCredentialsCache &staffCache, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_storage(storage)
+    , m_staffCache(staffCache)
 {
     m_permissionTimer.setInterval(kPermissionRefreshMs);
     connect(&m_permissionTimer, &QTimer::timeout, this, [this] {
@@ -207,18 +239,22 @@ QCoro::Task<> AuthService::restore()
     setState(m_state.copyWith({.status = AuthStatus::loading}));
     try {
         const std::optional<QString> brand = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
-        std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
+        std::optional<QString> tenantName =
+                co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
         if (!tenantName)
             tenantName = co_await m_storage.read(SecureStoreKeys::kTenantName);
-        const bool setupComplete = (co_await m_storage.read(SecureStoreKeys::kDeviceSetupComplete)) == QStringLiteral("1");
-        const bool hasRefreshToken = (co_await m_storage.read(SecureStoreKeys::kRefreshToken)).has_value();
+        const bool setupComplete = (co_await m_storage.read(SecureStoreKeys::kDeviceSetupComplete))
+                == QStringLiteral("1");
+        const bool hasRefreshToken =
+                (co_await m_storage.read(SecureStoreKeys::kRefreshToken)).has_value();
 
         AuthState next;
         next.status = AuthStatus::loggedOut;
         if (!brand) {
             next.setupStage = SetupStage::brand;
         } else {
-            next.setupStage = (!setupComplete && !hasRefreshToken) ? SetupStage::email : SetupStage::pin;
+            next.setupStage =
+                    (!setupComplete && !hasRefreshToken) ? SetupStage::email : SetupStage::pin;
             next.cachedBrandSlug = brand;
             next.cachedTenantName = tenantName;
         }
@@ -236,8 +272,10 @@ QCoro::Task<> AuthService::bootstrapAuthStage()
 {
     try {
         const std::optional<QString> brand = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
-        const std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
-        const bool hasRefreshToken = (co_await m_storage.read(SecureStoreKeys::kRefreshToken)).has_value();
+        const std::optional<QString> tenantName =
+                co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
+        const bool hasRefreshToken =
+                (co_await m_storage.read(SecureStoreKeys::kRefreshToken)).has_value();
         AuthState next;
         next.status = AuthStatus::loggedOut;
         if (brand) {
@@ -339,8 +377,9 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
     } catch (const ApiException &error) {
         // The server refusing the e-mail and password is not an expired session.
         const std::optional<int> status = error.status();
-        failure = (status == 401 || status == 403) ? wrongEmailOrPassword()
-                                                   : friendlyApiError(error, wrongEmailOrPassword());
+        failure = (status == 401 || status == 403)
+                ? wrongEmailOrPassword()
+                : friendlyApiError(error, wrongEmailOrPassword());
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "e-mail sign-in failed:" << error.what();
         failure = friendlyApiError(error, unknownLoginError());
@@ -349,7 +388,8 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
     co_return false;
 }
 
-QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional<QString> tenantSlug)
+QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin,
+                                                      std::optional<QString> tenantSlug)
 {
     using Outcome = PinLoginResult::Outcome;
     setState(m_state.copyWith({.status = AuthStatus::loading, .clearError = true}));
@@ -362,8 +402,8 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional
             request.insert(QStringLiteral("tenantSlug"), *tenantSlug);
         ApiRequestOptions options;
         options.receiveTimeoutMs = m_pinLoginTimeoutMs;
-        const std::optional<QJsonValue> body =
-            co_await withDeadline(m_api.post(QStringLiteral("/auth/login"), request, options), m_pinLoginTimeoutMs);
+        const std::optional<QJsonValue> body = co_await withDeadline(
+                m_api.post(QStringLiteral("/auth/login"), request, options), m_pinLoginTimeoutMs);
         if (!body) {
             failure = serverNotAnswering();
         } else {
@@ -381,17 +421,19 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin, std::optional
             const QString role = roleOf(answer.user);
             const bool canAcceptPayment = parseCanAcceptPayment(answer.user);
             const bool canFreeTable = parseFreeTableGrant(answer.user);
-            co_await m_staffCache.recordSuccessfulLogin(userId, email, userName, role, pin, canAcceptPayment, canFreeTable);
+            co_await m_staffCache.recordSuccessfulLogin(userId, email, userName, role, pin,
+                                                        canAcceptPayment, canFreeTable);
             co_await m_storage.write(SecureStoreKeys::kDeviceSetupComplete, QStringLiteral("1"));
-            setState(m_state.copyWith({.status = AuthStatus::authenticated,
-                                       .tenantId = answer.tenant.value(QLatin1String("id")).toString(),
-                                       .tenantName = answer.tenant.value(QLatin1String("name")).toString(),
-                                       .userId = userId,
-                                       .userName = userName,
-                                       .role = role,
-                                       .canFreeTableGrant = canFreeTable,
-                                       .canAcceptPaymentGrant = canAcceptPayment,
-                                       .clearError = true}));
+            setState(m_state.copyWith(
+                    {.status = AuthStatus::authenticated,
+                     .tenantId = answer.tenant.value(QLatin1String("id")).toString(),
+                     .tenantName = answer.tenant.value(QLatin1String("name")).toString(),
+                     .userId = userId,
+                     .userName = userName,
+                     .role = role,
+                     .canFreeTableGrant = canFreeTable,
+                     .canAcceptPaymentGrant = canAcceptPayment,
+                     .clearError = true}));
             co_return PinLoginResult{Outcome::success};
         }
     } catch (const ApiException &error) {
@@ -419,16 +461,19 @@ QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
     try {
         const int dropped = co_await m_staffCache.forgetPin(pin);
         if (dropped > 0)
-            qCInfo(lcAuth) << "dropped" << dropped << "offline staff entries whose PIN the server refused";
+            qCInfo(lcAuth) << "dropped" << dropped
+                           << "offline staff entries whose PIN the server refused";
         const std::optional<QString> last = co_await m_storage.read(SecureStoreKeys::kLastUserPin);
-        const std::optional<PinCredential> credential = last ? PinCredential::fromCombined(*last) : std::nullopt;
+        const std::optional<PinCredential> credential =
+                last ? PinCredential::fromCombined(*last) : std::nullopt;
         bool lastMatches = false;
         if (credential)
             lastMatches = co_await credential->matchesAsync(pin);
         if (lastMatches)
             co_await m_storage.remove(SecureStoreKeys::kLastUserPin);
     } catch (const std::exception &error) {
-        qCWarning(lcAuth) << "a refused PIN could not be removed from the offline records:" << error.what();
+        qCWarning(lcAuth) << "a refused PIN could not be removed from the offline records:"
+                          << error.what();
     }
 }
 
@@ -464,25 +509,30 @@ QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
         }
 
         const std::optional<QString> last = co_await m_storage.read(SecureStoreKeys::kLastUserPin);
-        const std::optional<PinCredential> credential = last ? PinCredential::fromCombined(*last) : std::nullopt;
+        const std::optional<PinCredential> credential =
+                last ? PinCredential::fromCombined(*last) : std::nullopt;
         bool lastMatches = false;
         if (credential)
             lastMatches = co_await credential->matchesAsync(pin);
         if (lastMatches) {
             const std::optional<QString> userId = co_await m_storage.read(SecureStoreKeys::kUserId);
-            const std::optional<QString> userName = co_await m_storage.read(SecureStoreKeys::kUserName);
+            const std::optional<QString> userName =
+                    co_await m_storage.read(SecureStoreKeys::kUserName);
             const std::optional<QString> role = co_await m_storage.read(SecureStoreKeys::kUserRole);
-            const std::optional<QString> canFreeTable = co_await m_storage.read(SecureStoreKeys::kCanFreeTable);
-            const std::optional<QString> canAcceptPayment = co_await m_storage.read(SecureStoreKeys::kCanAcceptPayment);
-            setState(m_state.copyWith({.status = AuthStatus::authenticated,
-                                       .tenantId = tenantId,
-                                       .tenantName = tenantName,
-                                       .userId = userId,
-                                       .userName = userName.value_or(QStringLiteral("User")),
-                                       .role = role.value_or(QStringLiteral("CASHIER")),
-                                       .canFreeTableGrant = canFreeTable == QStringLiteral("true"),
-                                       .canAcceptPaymentGrant = canAcceptPayment != QStringLiteral("false"),
-                                       .clearError = true}));
+            const std::optional<QString> canFreeTable =
+                    co_await m_storage.read(SecureStoreKeys::kCanFreeTable);
+            const std::optional<QString> canAcceptPayment =
+                    co_await m_storage.read(SecureStoreKeys::kCanAcceptPayment);
+            setState(m_state.copyWith(
+                    {.status = AuthStatus::authenticated,
+                     .tenantId = tenantId,
+                     .tenantName = tenantName,
+                     .userId = userId,
+                     .userName = userName.value_or(QStringLiteral("User")),
+                     .role = role.value_or(QStringLiteral("CASHIER")),
+                     .canFreeTableGrant = canFreeTable == QStringLiteral("true"),
+                     .canAcceptPaymentGrant = canAcceptPayment != QStringLiteral("false"),
+                     .clearError = true}));
             co_return true;
         }
     } catch (const std::exception &error) {
@@ -504,7 +554,7 @@ QCoro::Task<> AuthService::refreshPermissions()
         options.receiveTimeoutMs = 5000;
         // Sending and receiving may take 5 s each.
         const std::optional<QJsonValue> body =
-            co_await withDeadline(m_api.get(QStringLiteral("/auth/me"), {}, options), 10000);
+                co_await withDeadline(m_api.get(QStringLiteral("/auth/me"), {}, options), 10000);
         if (!body || !body->isObject())
             co_return;
         QJsonObject me = body->toObject();
@@ -519,9 +569,11 @@ QCoro::Task<> AuthService::refreshPermissions()
 
         if (!m_state.isSignedIn() || m_state.userId != userId || m_state.tenantId != tenantId)
             co_return;
-        if (canAcceptPayment == m_state.canAcceptPaymentGrant && canFreeTable == m_state.canFreeTableGrant)
+        if (canAcceptPayment == m_state.canAcceptPaymentGrant
+            && canFreeTable == m_state.canFreeTableGrant)
             co_return;
-        setState(m_state.copyWith({.canFreeTableGrant = canFreeTable, .canAcceptPaymentGrant = canAcceptPayment}));
+        setState(m_state.copyWith(
+                {.canFreeTableGrant = canFreeTable, .canAcceptPaymentGrant = canAcceptPayment}));
         co_await m_storage.write(SecureStoreKeys::kCanAcceptPayment, boolText(canAcceptPayment));
         co_await m_storage.write(SecureStoreKeys::kCanFreeTable, boolText(canFreeTable));
     } catch (const std::exception &error) {
@@ -555,7 +607,9 @@ QCoro::Task<> AuthService::logout(bool wipeAll)
     try {
         brand = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
         tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
-        for (const QString &key : {SecureStoreKeys::kAccessToken, SecureStoreKeys::kRefreshToken, SecureStoreKeys::kUserId, SecureStoreKeys::kUserName, SecureStoreKeys::kUserRole})
+        for (const QString &key :
+             {SecureStoreKeys::kAccessToken, SecureStoreKeys::kRefreshToken,
+              SecureStoreKeys::kUserId, SecureStoreKeys::kUserName, SecureStoreKeys::kUserRole})
             co_await m_storage.remove(key);
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "session keys could not be cleared:" << error.what();
@@ -570,15 +624,20 @@ QCoro::Task<> AuthService::logout(bool wipeAll)
 
 QCoro::Task<> AuthService::persistSession(QJsonObject tenant, QJsonObject tokens, QJsonObject user)
 {
-    co_await m_storage.write(SecureStoreKeys::kTenantId, tenant.value(QLatin1String("id")).toString());
-    co_await m_storage.write(SecureStoreKeys::kTenantName, tenant.value(QLatin1String("name")).toString());
+    co_await m_storage.write(SecureStoreKeys::kTenantId,
+                             tenant.value(QLatin1String("id")).toString());
+    co_await m_storage.write(SecureStoreKeys::kTenantName,
+                             tenant.value(QLatin1String("name")).toString());
     co_await m_storage.write(SecureStoreKeys::kUserId, user.value(QLatin1String("id")).toString());
     co_await m_storage.write(SecureStoreKeys::kUserName, userNameOf(user));
     co_await m_storage.write(SecureStoreKeys::kUserRole, roleOf(user));
     co_await m_storage.write(SecureStoreKeys::kCanFreeTable, boolText(parseFreeTableGrant(user)));
-    co_await m_storage.write(SecureStoreKeys::kCanAcceptPayment, boolText(parseCanAcceptPayment(user)));
-    co_await m_storage.write(SecureStoreKeys::kAccessToken, tokens.value(QLatin1String("accessToken")).toString());
-    co_await m_storage.write(SecureStoreKeys::kRefreshToken, tokens.value(QLatin1String("refreshToken")).toString());
+    co_await m_storage.write(SecureStoreKeys::kCanAcceptPayment,
+                             boolText(parseCanAcceptPayment(user)));
+    co_await m_storage.write(SecureStoreKeys::kAccessToken,
+                             tokens.value(QLatin1String("accessToken")).toString());
+    co_await m_storage.write(SecureStoreKeys::kRefreshToken,
+                             tokens.value(QLatin1String("refreshToken")).toString());
 }
 
 bool AuthService::parseFreeTableGrant(const QJsonObject &user)
@@ -605,7 +664,8 @@ QCoro::Task<> AuthService::wipeExceptSettings()
         co_await m_storage.remove(key);
     co_await m_storage.deleteAll();
     for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
-        if (it.key().startsWith(SecureStoreKeys::kSettingsPrefix) || it.key().startsWith(SecureStoreKeys::kHardwarePrefix))
+        if (it.key().startsWith(SecureStoreKeys::kSettingsPrefix)
+            || it.key().startsWith(SecureStoreKeys::kHardwarePrefix))
             co_await m_storage.write(it.key(), it.value());
     }
 }

@@ -19,7 +19,8 @@ class StaffCredentialsCache;
 // tried only after `unreachable` (no connection, time-out, a server error or a
 // broken answer), never after `refused` (the server answered that it does not
 // accept this PIN).
-struct PinLoginResult {
+struct PinLoginResult
+{
     enum class Outcome { success, refused, unreachable };
     Outcome outcome = Outcome::unreachable;
 
@@ -34,7 +35,8 @@ struct PinLoginResult {
 // or offline, refreshes the signed-in staff member's two grants every 30 s and
 // signs out, keeping the restaurant or wiping the device. Sessions live in the
 // secure store; failures come back as a false result and AuthState::lastError.
-class AuthService : public QObject {
+class AuthService : public QObject
+{
     Q_OBJECT
 public:
     static AuthService &instance();
@@ -49,7 +51,8 @@ public:
     QCoro::Task<> bootstrapAuthStage();
     QCoro::Task<bool> checkBrand(QString slug);
     QCoro::Task<bool> loginWithEmail(QString email, QString password);
-    QCoro::Task<PinLoginResult> loginWithPin(QString pin, std::optional<QString> tenantSlug = std::nullopt);
+    QCoro::Task<PinLoginResult> loginWithPin(QString pin,
+                                             std::optional<QString> tenantSlug = std::nullopt);
     QCoro::Task<bool> loginOfflineWithPin(QString pin);
     QCoro::Task<> refreshPermissions();
     QCoro::Task<> logout(bool wipeAll = false);

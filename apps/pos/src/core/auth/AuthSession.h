@@ -5,7 +5,8 @@
 
 // The sign-in service as the application frame sees it: the router's view of
 // the session and every change with the state before and after.
-class AuthSession : public SessionInterface {
+class AuthSession : public SessionInterface
+{
     Q_OBJECT
 public:
     explicit AuthSession(QObject *parent = nullptr);

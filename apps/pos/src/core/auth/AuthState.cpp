@@ -16,14 +16,14 @@ bool isManagerOrCashier(const QString &role)
     return managerRoles().contains(role) || role == QLatin1String("CASHIER");
 }
 
-template <typename T>
+template<typename T>
 void take(T &field, const std::optional<T> &value)
 {
     if (value)
         field = *value;
 }
 
-template <typename T>
+template<typename T>
 void take(std::optional<T> &field, const std::optional<T> &value)
 {
     if (value)

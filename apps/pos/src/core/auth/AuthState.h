@@ -13,7 +13,8 @@ enum class SetupStage { brand = 0, email = 1, pin = 2 };
 
 // The named fields of AuthState::copyWith. A field left absent keeps the old
 // value; only `clearError` can remove one (lastError).
-struct AuthStateChanges {
+struct AuthStateChanges
+{
     std::optional<AuthStatus> status;
     std::optional<QString> tenantId;
     std::optional<QString> tenantName;
@@ -32,7 +33,8 @@ struct AuthStateChanges {
 // The one immutable record of the terminal's sign-in session. The session tokens
 // are not part of it: they live in the secure store, where the HTTP client reads
 // them.
-struct AuthState {
+struct AuthState
+{
     AuthStatus status = AuthStatus::unknown;
     std::optional<QString> tenantId;
     std::optional<QString> tenantName;

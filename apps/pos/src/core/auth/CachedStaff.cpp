@@ -22,7 +22,8 @@ bool optionalBool(const QJsonObject &json, const char *key, bool fallback)
     if (value.isUndefined())
         return fallback;
     if (!value.isBool())
-        throw std::runtime_error(std::string("cached staff entry with a non-boolean \"") + key + "\"");
+        throw std::runtime_error(std::string("cached staff entry with a non-boolean \"") + key
+                                 + "\"");
     return value.toBool();
 }
 
@@ -50,24 +51,26 @@ QJsonObject CachedStaff::toJson() const
     // Local time without a zone, with microsecond digits (the stored form other
     // terminals of the same restaurant write too).
     const QDateTime local = cachedAt.toLocalTime();
-    const QString stamp = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
+    const QString stamp =
+            local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
     return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("email"), email},
-        {QStringLiteral("fullName"), fullName},
-        {QStringLiteral("role"), role},
-        {QStringLiteral("pinSalt"), pinSalt},
-        {QStringLiteral("pinHash"), pinHash},
-        {QStringLiteral("canAcceptPayment"), canAcceptPayment},
-        {QStringLiteral("canFreeTable"), canFreeTable},
-        {QStringLiteral("cachedAt"), stamp},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("email"), email},
+            {QStringLiteral("fullName"), fullName},
+            {QStringLiteral("role"), role},
+            {QStringLiteral("pinSalt"), pinSalt},
+            {QStringLiteral("pinHash"), pinHash},
+            {QStringLiteral("canAcceptPayment"), canAcceptPayment},
+            {QStringLiteral("canFreeTable"), canFreeTable},
+            {QStringLiteral("cachedAt"), stamp},
     };
 }
 
 QByteArray CachedStaff::listToJsonText(const QList<CachedStaff> &entries)
 {
-    static const char *const order[] = {"id",      "email",   "fullName",         "role",        "pinSalt",
-                                        "pinHash", "canAcceptPayment", "canFreeTable", "cachedAt"};
+    static const char *const order[] = {"id",      "email",   "fullName",         "role",
+                                        "pinSalt", "pinHash", "canAcceptPayment", "canFreeTable",
+                                        "cachedAt"};
     QByteArray text("[");
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonObject object = entries.at(i).toJson();
@@ -80,7 +83,8 @@ QByteArray CachedStaff::listToJsonText(const QList<CachedStaff> &entries)
                 text += ',';
             first = false;
             // A one-element array gives the correctly escaped JSON form of the value.
-            QByteArray value = QJsonDocument(QJsonArray{object.value(QLatin1String(key))}).toJson(QJsonDocument::Compact);
+            QByteArray value = QJsonDocument(QJsonArray{object.value(QLatin1String(key))})
+                                       .toJson(QJsonDocument::Compact);
             value = value.mid(1, value.size() - 2);
             text += '"';
             text += key;

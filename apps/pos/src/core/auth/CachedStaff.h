@@ -8,7 +8,8 @@
 
 // One staff member remembered on this device for offline PIN sign-in. The PIN
 // itself is never kept: only its salted hash (see PinCredential).
-struct CachedStaff {
+struct CachedStaff
+{
     QString id;
     QString email;
     QString fullName;

@@ -32,7 +32,8 @@ QByteArray randomSalt()
 
 std::optional<QByteArray> decodeBase64(const QString &text)
 {
-    auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                 QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         return std::nullopt;
     return *result;
@@ -43,7 +44,8 @@ std::optional<QByteArray> decodeBase64(const QString &text)
 PinCredential PinCredential::create(const QString &pin)
 {
     const QByteArray salt = randomSalt();
-    return PinCredential{QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(pin, salt).toBase64())};
+    return PinCredential{QString::fromLatin1(salt.toBase64()),
+                         QString::fromLatin1(derive(pin, salt).toBase64())};
 }
 
 bool PinCredential::matches(const QString &pin) const
@@ -55,7 +57,8 @@ bool PinCredential::matches(const QString &pin) const
     const QByteArray actual = derive(pin, *saltBytes);
     if (sodium_init() < 0)
         return false;
-    return sodium_memcmp(actual.constData(), expected->constData(), static_cast<size_t>(kHashBytes)) == 0;
+    return sodium_memcmp(actual.constData(), expected->constData(), static_cast<size_t>(kHashBytes))
+            == 0;
 }
 
 // The futures are named locals on purpose: this compiler destroys lambda

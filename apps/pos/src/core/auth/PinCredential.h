@@ -9,7 +9,8 @@
 // The stored form of a PIN: never the PIN itself, only a random 16-byte salt and
 // the PBKDF2-HMAC-SHA-256 hash of the PIN's UTF-8 bytes (32 bytes), both in
 // standard Base64 with padding.
-struct PinCredential {
+struct PinCredential
+{
     QString salt; // 24 characters
     QString hash; // 44 characters
 

@@ -26,13 +26,15 @@ QList<CachedStaff> parseEntries(const QString &text)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw std::runtime_error("the stored staff cache is not JSON: " + error.errorString().toStdString());
+        throw std::runtime_error("the stored staff cache is not JSON: "
+                                 + error.errorString().toStdString());
     if (!document.isArray())
         throw std::runtime_error("the stored staff cache is not a list");
     QList<CachedStaff> entries;
     for (const QJsonValue &element : document.array()) {
         if (!element.isObject())
-            throw std::runtime_error("the stored staff cache holds an element that is not an object");
+            throw std::runtime_error(
+                    "the stored staff cache holds an element that is not an object");
         entries.append(CachedStaff::fromJson(element.toObject()));
     }
     return entries;
@@ -42,7 +44,8 @@ QString requiredServerText(const QJsonObject &user, const char *key)
 {
     const QJsonValue value = user.value(QLatin1String(key));
     if (!value.isString())
-        throw std::runtime_error(std::string("staff credentials answer: a user without a text \"") + key + "\"");
+        throw std::runtime_error(std::string("staff credentials answer: a user without a text \"")
+                                 + key + "\"");
     return value.toString();
 }
 
@@ -52,7 +55,8 @@ bool optionalServerBool(const QJsonObject &user, const char *key, bool fallback)
     if (value.isUndefined() || value.isNull())
         return fallback;
     if (!value.isBool())
-        throw std::runtime_error(std::string("staff credentials answer: \"") + key + "\" is not a truth value");
+        throw std::runtime_error(std::string("staff credentials answer: \"") + key
+                                 + "\" is not a truth value");
     return value.toBool();
 }
 
@@ -80,7 +84,8 @@ StaffCredentialsCache &StaffCredentialsCache::instance()
 }
 
 StaffCredentialsCache::StaffCredentialsCache(ApiClient &api, AppSecureStorage &storage)
-    : m_api(api), m_storage(storage)
+    : m_api(api)
+    , m_storage(storage)
 {
 }
 
@@ -96,7 +101,8 @@ QDateTime StaffCredentialsCache::now() const
 
 QCoro::Task<QList<CachedStaff>> StaffCredentialsCache::readEntries()
 {
-    const std::optional<QString> stored = co_await m_storage.read(SecureStoreKeys::kStaffCredentialsCache);
+    const std::optional<QString> stored =
+            co_await m_storage.read(SecureStoreKeys::kStaffCredentialsCache);
     if (!stored || stored->isEmpty())
         co_return QList<CachedStaff>{};
     try {
@@ -137,8 +143,9 @@ QCoro::Task<std::optional<CachedStaff>> StaffCredentialsCache::verifyPin(QString
     co_return entries.at(found);
 }
 
-QCoro::Task<> StaffCredentialsCache::recordSuccessfulLogin(QString staffId, QString email, QString fullName,
-                                                           QString role, QString pin, bool canAcceptPayment,
+QCoro::Task<> StaffCredentialsCache::recordSuccessfulLogin(QString staffId, QString email,
+                                                           QString fullName, QString role,
+                                                           QString pin, bool canAcceptPayment,
                                                            bool canFreeTable)
 {
     // The costly hash is made before taking the gate, so it holds nobody up.

@@ -23,7 +23,8 @@ class AppSecureStorage;
 //
 // The cache is always read, changed and written as a whole; such updates run
 // one at a time so that a later save never drops what an earlier one wrote.
-class StaffCredentialsCache {
+class StaffCredentialsCache
+{
 public:
     static StaffCredentialsCache &instance();
 
@@ -38,8 +39,9 @@ public:
     // Stores the staff member first with a new credential of the PIN, replacing
     // an older entry with the same id, then starts a background refresh. A store
     // failure reaches the caller.
-    QCoro::Task<> recordSuccessfulLogin(QString staffId, QString email, QString fullName, QString role,
-                                        QString pin, bool canAcceptPayment, bool canFreeTable);
+    QCoro::Task<> recordSuccessfulLogin(QString staffId, QString email, QString fullName,
+                                        QString role, QString pin, bool canAcceptPayment,
+                                        bool canFreeTable);
     // Drops every entry whose credential matches the PIN: the back end refused
     // that PIN, so it must not keep working offline. Gives how many were dropped.
     QCoro::Task<int> forgetPin(QString pin);

@@ -6,7 +6,8 @@
 #include <optional>
 
 // One component of a combo: a product id and how many of it the combo holds.
-struct CartComboComponent {
+struct CartComboComponent
+{
     QString productId;
     int quantity = 1;
 
@@ -15,7 +16,8 @@ struct CartComboComponent {
 
 // What the cart reads of a stored combo. `components` is the combo's parsed
 // component list, in stored order.
-struct CartCombo {
+struct CartCombo
+{
     QString id;
     QString tenantId;
     std::optional<QString> categoryId;

@@ -3,7 +3,8 @@
 #include <QString>
 
 // What the cart reads of a stored customer.
-struct CartCustomer {
+struct CartCustomer
+{
     QString id;
     QString fullName;
     double loyaltyPoints = 0.0;

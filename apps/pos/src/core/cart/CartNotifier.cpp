@@ -55,11 +55,11 @@ void CartNotifier::addProduct(const CartProduct &product, const AddOptions &opti
         }
     }
     items.append(CartItem{
-        .product = product,
-        .quantity = options.quantity,
-        .modifiers = options.modifiers,
-        .discountPercent = 0.0,
-        .notes = options.notes,
+            .product = product,
+            .quantity = options.quantity,
+            .modifiers = options.modifiers,
+            .discountPercent = 0.0,
+            .notes = options.notes,
     });
     replace(m_state.copyWith({.items = items}));
 }
@@ -68,29 +68,30 @@ void CartNotifier::addCombo(const CartCombo &combo, const QList<CartProduct> &pr
 {
     QStringList parts;
     for (const CartComboComponent &component : combo.components) {
-        const auto found = std::find_if(products.cbegin(), products.cend(), [&](const CartProduct &p) {
-            return p.id == component.productId;
-        });
+        const auto found =
+                std::find_if(products.cbegin(), products.cend(),
+                             [&](const CartProduct &p) { return p.id == component.productId; });
         if (found == products.cend())
             continue;
         if (component.quantity < 2)
             parts.append(found->name);
         else
-            parts.append(found->name + QStringLiteral(" ") + QChar(0x00D7) + QString::number(component.quantity));
+            parts.append(found->name + QStringLiteral(" ") + QChar(0x00D7)
+                         + QString::number(component.quantity));
     }
     const QString joined = parts.join(QStringLiteral(" ") + QChar(0x2022) + QStringLiteral(" "));
 
     // The line carries a synthetic product: VAT 0, id "combo:<combo id>", which
     // the order service recognises and expands into the components.
     const CartProduct product{
-        .id = QStringLiteral("combo:") + combo.id,
-        .tenantId = combo.tenantId,
-        .categoryId = combo.categoryId,
-        .name = combo.name,
-        .description = joined.isEmpty() ? combo.description : std::optional<QString>(joined),
-        .imageUrl = combo.imageUrl,
-        .price = combo.price,
-        .vatRate = 0.0,
+            .id = QStringLiteral("combo:") + combo.id,
+            .tenantId = combo.tenantId,
+            .categoryId = combo.categoryId,
+            .name = combo.name,
+            .description = joined.isEmpty() ? combo.description : std::optional<QString>(joined),
+            .imageUrl = combo.imageUrl,
+            .price = combo.price,
+            .vatRate = 0.0,
     };
 
     QList<CartItem> items = m_state.items;
@@ -155,15 +156,16 @@ void CartNotifier::setCustomer(const std::optional<CartCustomer> &customer)
     // The tier is written explicitly: a customer without one must not inherit
     // the previous customer's tier.
     CartState next = m_state.copyWith({
-        .customerId = customer->id,
-        .customerName = customer->fullName,
-        .customerLoyaltyPoints = customer->loyaltyPoints,
+            .customerId = customer->id,
+            .customerName = customer->fullName,
+            .customerLoyaltyPoints = customer->loyaltyPoints,
     });
     next.customerTier = tierFor(customer->loyaltyPoints);
     replace(std::move(next));
 }
 
-void CartNotifier::setCustomerLite(const std::optional<QString> &name, const std::optional<QString> &id)
+void CartNotifier::setCustomerLite(const std::optional<QString> &name,
+                                   const std::optional<QString> &id)
 {
     replace(m_state.copyWith({.customerId = id, .customerName = name}));
 }
@@ -209,9 +211,9 @@ void CartNotifier::setOrderType(const QString &orderType)
 void CartNotifier::setSalesChannel(const QString &id, const QString &name)
 {
     replace(m_state.copyWith({
-        .orderType = orderTypeWord(OrderType::delivery),
-        .salesChannelId = id,
-        .salesChannelName = name,
+            .orderType = orderTypeWord(OrderType::delivery),
+            .salesChannelId = id,
+            .salesChannelName = name,
     }));
 }
 
@@ -223,14 +225,16 @@ void CartNotifier::setTable(const std::optional<QString> &tableId)
         replace(m_state.copyWith({.clearTable = true}));
 }
 
-void CartNotifier::attachToOrder(const std::optional<QString> &label, const std::optional<QString> &orderId,
-                                 const std::optional<QString> &orderType, const std::optional<QString> &tableId)
+void CartNotifier::attachToOrder(const std::optional<QString> &label,
+                                 const std::optional<QString> &orderId,
+                                 const std::optional<QString> &orderType,
+                                 const std::optional<QString> &tableId)
 {
     replace(m_state.copyWith({
-        .tableId = tableId,
-        .attachedOrderId = orderId,
-        .attachedOrderLabel = label,
-        .orderType = orderType,
+            .tableId = tableId,
+            .attachedOrderId = orderId,
+            .attachedOrderLabel = label,
+            .orderType = orderType,
     }));
 }
 
@@ -252,12 +256,12 @@ void CartNotifier::setOrderNotes(const std::optional<QString> &notes)
 void CartNotifier::setDeliveryDetails(const DeliveryDetails &details)
 {
     replace(m_state.copyWith({
-        .deliveryAddress = details.address,
-        .deliveryPhone = details.phone,
-        .courierId = details.courierId,
-        .courierName = details.courierName,
-        .deliveryFee = details.deliveryFee,
-        .estimatedDeliveryAt = details.estimatedDeliveryAt,
+            .deliveryAddress = details.address,
+            .deliveryPhone = details.phone,
+            .courierId = details.courierId,
+            .courierName = details.courierName,
+            .deliveryFee = details.deliveryFee,
+            .estimatedDeliveryAt = details.estimatedDeliveryAt,
     }));
 }
 

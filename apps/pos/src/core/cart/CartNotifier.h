@@ -15,7 +15,8 @@
 // builds a new state through copyWith, replaces the held one and emits
 // `changed`. Operations run on the event loop and finish synchronously. The
 // cart lives in memory only: a restart starts with the empty cart.
-class CartNotifier : public QObject {
+class CartNotifier : public QObject
+{
     Q_OBJECT
 
 public:
@@ -31,7 +32,8 @@ public:
     [[nodiscard]] static std::optional<QString> tierFor(double balance);
 
     // --- Lines ---------------------------------------------------------------
-    struct AddOptions {
+    struct AddOptions
+    {
         QList<ModifierSelection> modifiers;
         std::optional<QString> notes;
         double quantity = 1.0;
@@ -65,12 +67,14 @@ public:
     void setSalesChannel(const QString &id, const QString &name);
     void setTable(const std::optional<QString> &tableId);
     void attachToOrder(const std::optional<QString> &label, const std::optional<QString> &orderId,
-                       const std::optional<QString> &orderType, const std::optional<QString> &tableId);
+                       const std::optional<QString> &orderType,
+                       const std::optional<QString> &tableId);
     void clearAttached();
     void setGuestCount(std::optional<int> count);
     void setOrderNotes(const std::optional<QString> &notes);
 
-    struct DeliveryDetails {
+    struct DeliveryDetails
+    {
         std::optional<QString> address;
         std::optional<QString> phone;
         std::optional<QString> courierId;

@@ -13,7 +13,8 @@
 // Immutable: every change builds a new state through copyWith. The default
 // value is the empty cart (no lines, "DINE_IN", no redeemed points, all else
 // absent). Money getters are unrounded sums over the lines in list order.
-struct CartState {
+struct CartState
+{
     QList<CartItem> items;
     std::optional<QString> tableId;
     // The open order this cart adds lines to, and its label for the cart header.
@@ -40,7 +41,8 @@ struct CartState {
 
     // Every field optional: a value not given keeps the current one. The clear
     // flags win over any value given for the fields they clear.
-    struct Changes {
+    struct Changes
+    {
         std::optional<QList<CartItem>> items;
         std::optional<QString> tableId;
         std::optional<QString> attachedOrderId;

@@ -9,7 +9,8 @@
 
 QJsonObject ComboItem::toJson() const
 {
-    return QJsonObject{{QStringLiteral("productId"), productId}, {QStringLiteral("quantity"), quantity}};
+    return QJsonObject{{QStringLiteral("productId"), productId},
+                       {QStringLiteral("quantity"), quantity}};
 }
 
 ComboItem ComboItem::fromJson(const QJsonObject &json)

@@ -5,7 +5,8 @@
 #include <QString>
 
 // One component of a combo: a product and how many of it.
-struct ComboItem {
+struct ComboItem
+{
     QString productId;
     int quantity = 1;
 

@@ -21,8 +21,8 @@ QString toString(ConnectionStatus status)
     return {};
 }
 
-ConnectionStatusNotifier::ConnectionStatusNotifier(ApiClient &api, NetworkMonitor &monitor, Options options,
-                                                   QObject *parent)
+ConnectionStatusNotifier::ConnectionStatusNotifier(ApiClient &api, NetworkMonitor &monitor,
+                                                   Options options, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_monitor(monitor)
@@ -103,7 +103,8 @@ QCoro::Task<> ConnectionStatusNotifier::refresh()
     options.receiveTimeoutMs = m_options.healthTimeoutMs;
     bool healthy = false;
     try {
-        const ApiResponse answer = co_await m_api.getResponse(QStringLiteral("/health/live"), {}, options);
+        const ApiResponse answer =
+                co_await m_api.getResponse(QStringLiteral("/health/live"), {}, options);
         healthy = answer.status == 200;
     } catch (const std::exception &) {
         healthy = false;
@@ -125,11 +126,8 @@ void ConnectionStatusNotifier::markFailure(const ApiException &failure)
     case ApiErrorKind::connectionError:
     case ApiErrorKind::connectionTimeout:
     case ApiErrorKind::sendTimeout:
-    case ApiErrorKind::receiveTimeout:
-        refreshInBackground();
-        break;
-    default:
-        break;
+    case ApiErrorKind::receiveTimeout: refreshInBackground(); break;
+    default: break;
     }
 }
 

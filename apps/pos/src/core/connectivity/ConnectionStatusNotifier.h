@@ -17,17 +17,22 @@ QString toString(ConnectionStatus status); // "ConnectionStatus.online", ...
 // Keeps the server's state by a health check (GET "/health/live") at start,
 // every 30 s, on every network change and when a server call fails for a
 // connection reason. The back-end client reaches it through current().
-class ConnectionStatusNotifier : public QObject {
+class ConnectionStatusNotifier : public QObject
+{
     Q_OBJECT
 public:
-    struct Options {
+    struct Options
+    {
         int checkIntervalMs = 30'000;
         int healthTimeoutMs = 5'000; // receive time-out of the health check
     };
 
-    ConnectionStatusNotifier(ApiClient &api, NetworkMonitor &monitor, Options options, QObject *parent = nullptr);
+    ConnectionStatusNotifier(ApiClient &api, NetworkMonitor &monitor, Options options,
+                             QObject *parent = nullptr);
     ConnectionStatusNotifier(ApiClient &api, NetworkMonitor &monitor, QObject *parent = nullptr)
-        : ConnectionStatusNotifier(api, monitor, Options{}, parent) {}
+        : ConnectionStatusNotifier(api, monitor, Options{}, parent)
+    {
+    }
     ~ConnectionStatusNotifier() override;
 
     // The live notifier, or null before it exists.

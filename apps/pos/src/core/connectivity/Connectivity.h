@@ -8,7 +8,8 @@
 
 // Whether the operating system reports any network connection: first the
 // answer of an immediate query, then every reported change.
-class ConnectivityWatcher : public QObject {
+class ConnectivityWatcher : public QObject
+{
     Q_OBJECT
 public:
     explicit ConnectivityWatcher(NetworkMonitor &monitor, QObject *parent = nullptr);

@@ -21,11 +21,14 @@ bool NetworkMonitor::anyConnection(const QStringList &kinds)
 SystemNetworkMonitor::SystemNetworkMonitor(QObject *parent)
     : NetworkMonitor(parent)
 {
-    m_hasBackend = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    m_hasBackend =
+            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (m_hasBackend) {
         QNetworkInformation *info = QNetworkInformation::instance();
-        connect(info, &QNetworkInformation::reachabilityChanged, this, &SystemNetworkMonitor::recheck);
-        connect(info, &QNetworkInformation::transportMediumChanged, this, &SystemNetworkMonitor::recheck);
+        connect(info, &QNetworkInformation::reachabilityChanged, this,
+                &SystemNetworkMonitor::recheck);
+        connect(info, &QNetworkInformation::transportMediumChanged, this,
+                &SystemNetworkMonitor::recheck);
     } else {
         m_poll.setInterval(5000);
         connect(&m_poll, &QTimer::timeout, this, &SystemNetworkMonitor::recheck);
@@ -72,12 +75,9 @@ QStringList SystemNetworkMonitor::currentKinds() const
         return interfaceKinds();
     const QNetworkInformation *info = QNetworkInformation::instance();
     switch (info->reachability()) {
-    case QNetworkInformation::Reachability::Disconnected:
-        return {QStringLiteral("none")};
-    case QNetworkInformation::Reachability::Unknown:
-        return interfaceKinds();
-    default:
-        break;
+    case QNetworkInformation::Reachability::Disconnected: return {QStringLiteral("none")};
+    case QNetworkInformation::Reachability::Unknown: return interfaceKinds();
+    default: break;
     }
     switch (info->transportMedium()) {
     case QNetworkInformation::TransportMedium::Ethernet: return {QStringLiteral("ethernet")};

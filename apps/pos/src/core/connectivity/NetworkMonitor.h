@@ -9,7 +9,8 @@
 // What the operating system reports about the network: the list of active
 // connection kinds ("wifi", "ethernet", "mobile", "bluetooth", "other"), or
 // ["none"]. Tests substitute their own monitor.
-class NetworkMonitor : public QObject {
+class NetworkMonitor : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -29,7 +30,8 @@ signals:
 
 // QNetworkInformation where a backend exists (NetworkManager on Linux); without
 // one, the network interfaces are looked at every few seconds.
-class SystemNetworkMonitor : public NetworkMonitor {
+class SystemNetworkMonitor : public NetworkMonitor
+{
     Q_OBJECT
 public:
     explicit SystemNetworkMonitor(QObject *parent = nullptr);

@@ -19,7 +19,8 @@ void useSystemTempDirectory()
     std::call_once(once, [] {
         const QString temp = QDir::tempPath();
         if (!temp.isEmpty() && !sqlite3_temp_directory)
-            sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(temp).toUtf8().constData());
+            sqlite3_temp_directory =
+                    sqlite3_mprintf("%s", QDir::toNativeSeparators(temp).toUtf8().constData());
     });
 }
 
@@ -27,7 +28,8 @@ QString documentsStorePath()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
-        throw DatabaseException(SQLITE_CANTOPEN, QStringLiteral("the documents folder cannot be found"));
+        throw DatabaseException(SQLITE_CANTOPEN,
+                                QStringLiteral("the documents folder cannot be found"));
     QDir().mkpath(documents);
     return QDir(documents).filePath(QStringLiteral("velmora.sqlite"));
 }
@@ -46,15 +48,23 @@ QCoro::Task<> AppDatabase::initialize()
 
 AppDatabase::AppDatabase(QString filePath)
     : m_connection(std::make_unique<DatabaseConnection>(
-          [filePath] {
-              useSystemTempDirectory();
-              return filePath.isEmpty() ? documentsStorePath() : filePath;
-          },
-          [](Session &session) { DatabaseMigration::run(session); })),
-      m_categories(m_connection.get()), m_comboCategories(m_connection.get()), m_combos(m_connection.get()),
-      m_products(m_connection.get()), m_restaurantTables(m_connection.get()), m_customers(m_connection.get()),
-      m_orders(m_connection.get()), m_orderItems(m_connection.get()), m_orderItemDeletions(m_connection.get()),
-      m_payments(m_connection.get()), m_syncQueue(m_connection.get()), m_printedBatches(m_connection.get())
+            [filePath] {
+                useSystemTempDirectory();
+                return filePath.isEmpty() ? documentsStorePath() : filePath;
+            },
+            [](Session &session) { DatabaseMigration::run(session); }))
+    , m_categories(m_connection.get())
+    , m_comboCategories(m_connection.get())
+    , m_combos(m_connection.get())
+    , m_products(m_connection.get())
+    , m_restaurantTables(m_connection.get())
+    , m_customers(m_connection.get())
+    , m_orders(m_connection.get())
+    , m_orderItems(m_connection.get())
+    , m_orderItemDeletions(m_connection.get())
+    , m_payments(m_connection.get())
+    , m_syncQueue(m_connection.get())
+    , m_printedBatches(m_connection.get())
 {
 }
 
@@ -64,11 +74,12 @@ QCoro::Task<QList<SyncQueueEntity>> AppDatabase::getPendingSyncItems()
 {
     const SyncQueueTable &q = m_syncQueue;
     return q.select(Query{
-        .where = q.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
-            || (q.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
-                && q.col(QStringLiteral("retry_count")).lt(15)),
-        .orderBy = {q.col(QStringLiteral("created_at")).asc(), q.col(QStringLiteral("id")).asc()},
-        .limit = 50,
+            .where = q.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
+                    || (q.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
+                        && q.col(QStringLiteral("retry_count")).lt(15)),
+            .orderBy = {q.col(QStringLiteral("created_at")).asc(),
+                        q.col(QStringLiteral("id")).asc()},
+            .limit = 50,
     });
 }
 
@@ -76,10 +87,12 @@ QCoro::Task<QList<OrderItemEntity>> AppDatabase::getOrderItems(QString orderId)
 {
     const OrderItemsTable &items = m_orderItems;
     return items.select(Query{
-        .where = items.col(QStringLiteral("order_id")).eq(orderId),
-        // rowid keeps the order in which lines of one second were written.
-        .orderBy = {items.col(QStringLiteral("created_at")).asc(),
-                    OrderTerm{StatementSql::quoted(items.aliasedName()) + QStringLiteral(".rowid"), false}},
+            .where = items.col(QStringLiteral("order_id")).eq(orderId),
+            // rowid keeps the order in which lines of one second were written.
+            .orderBy = {items.col(QStringLiteral("created_at")).asc(),
+                        OrderTerm{StatementSql::quoted(items.aliasedName())
+                                          + QStringLiteral(".rowid"),
+                                  false}},
     });
 }
 
@@ -136,5 +149,6 @@ QueryWatch *AppDatabase::watch(JoinQuery query, QObject *context,
     for (const Join &join : query.joins)
         tables.insert(join.table.info->name);
     return m_connection->watch<QList<SqlRow>>(
-        tables, context, [this, query](Session &s) { return select(s, query); }, std::move(deliver));
+            tables, context, [this, query](Session &s) { return select(s, query); },
+            std::move(deliver));
 }

@@ -37,7 +37,8 @@ using PrintedBatchesTable = TableAccessor<PrintedBatche>;
 // documents folder, reached through `instance()`. The connection opens with
 // the first statement, on the store's own worker thread, which runs every
 // statement in the order it was issued; callers co_await the results.
-class AppDatabase {
+class AppDatabase
+{
 public:
     static constexpr int schemaVersion = DatabaseMigration::schemaVersion;
 
@@ -77,10 +78,16 @@ public:
     // Runs `body(Session&)` on the worker as one transaction. The body uses the
     // table accessors' Session overloads; it must not touch event-loop objects.
     template<class F>
-    auto transaction(F body) { return m_connection->transaction(std::move(body)); }
+    auto transaction(F body)
+    {
+        return m_connection->transaction(std::move(body));
+    }
     // Runs `job(Session&)` on the worker without a transaction.
     template<class F>
-    auto run(F job) { return m_connection->run(std::move(job)); }
+    auto run(F job)
+    {
+        return m_connection->run(std::move(job));
+    }
 
     // Raw statements on the same connection.
     QCoro::Task<> customStatement(QString sql, QVariantList args = {});
@@ -92,7 +99,8 @@ public:
     // map(row, accessor.aliasedName()) (mapOrNull for an outer join).
     QCoro::Task<QList<SqlRow>> select(JoinQuery query);
     QList<SqlRow> select(Session &session, const JoinQuery &query) const;
-    QueryWatch *watch(JoinQuery query, QObject *context, std::function<void(const QList<SqlRow> &)> deliver);
+    QueryWatch *watch(JoinQuery query, QObject *context,
+                      std::function<void(const QList<SqlRow> &)> deliver);
 
     DatabaseConnection *connection() const { return m_connection.get(); }
 

@@ -8,29 +8,57 @@
 
 enum class SqlKind { Text, Integer, Real, Bool, DateTime };
 
-template<class T> struct SqlKindOf;
-template<> struct SqlKindOf<QString> { static constexpr SqlKind kind = SqlKind::Text; };
-template<> struct SqlKindOf<qint64> { static constexpr SqlKind kind = SqlKind::Integer; };
-template<> struct SqlKindOf<double> { static constexpr SqlKind kind = SqlKind::Real; };
-template<> struct SqlKindOf<bool> { static constexpr SqlKind kind = SqlKind::Bool; };
-template<> struct SqlKindOf<QDateTime> { static constexpr SqlKind kind = SqlKind::DateTime; };
+template<class T>
+struct SqlKindOf;
+template<>
+struct SqlKindOf<QString>
+{
+    static constexpr SqlKind kind = SqlKind::Text;
+};
+template<>
+struct SqlKindOf<qint64>
+{
+    static constexpr SqlKind kind = SqlKind::Integer;
+};
+template<>
+struct SqlKindOf<double>
+{
+    static constexpr SqlKind kind = SqlKind::Real;
+};
+template<>
+struct SqlKindOf<bool>
+{
+    static constexpr SqlKind kind = SqlKind::Bool;
+};
+template<>
+struct SqlKindOf<QDateTime>
+{
+    static constexpr SqlKind kind = SqlKind::DateTime;
+};
 
 // What an insert needs of a column: a value from the writer, nothing (the
 // default or NULL applies), or nothing because SQLite numbers the row itself.
 enum class ColumnRole { Required, Optional, Auto };
 
-struct ColumnDef {
-    QString field;       // record field and JSON key (camel case)
-    QString sqlName;     // SQL column name (lower case with underscores)
+struct ColumnDef
+{
+    QString field;   // record field and JSON key (camel case)
+    QString sqlName; // SQL column name (lower case with underscores)
     SqlKind kind;
     bool nullable;
     ColumnRole role;
-    QString defaultSql;  // the SQL after DEFAULT, empty for none
+    QString defaultSql; // the SQL after DEFAULT, empty for none
 };
 
 // Defaults as the column tables write them.
-inline QString noDefault() { return {}; }
-inline QString sqlDefault(const char *literal) { return QString::fromLatin1(literal); }
+inline QString noDefault()
+{
+    return {};
+}
+inline QString sqlDefault(const char *literal)
+{
+    return QString::fromLatin1(literal);
+}
 inline QString textDefault(const char *text)
 {
     QString quoted = QString::fromUtf8(text);
@@ -44,7 +72,8 @@ inline QString nowDefault()
 
 // The shape of one table: its SQL name, its columns in order and its one-column
 // key (always the first column).
-struct TableInfo {
+struct TableInfo
+{
     QString name;
     QString recordName;
     QString companionName;

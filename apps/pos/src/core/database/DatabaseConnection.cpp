@@ -3,7 +3,9 @@
 #include <QMetaObject>
 
 DatabaseConnection::DatabaseConnection(PathProvider path, OpenHook onOpen, QObject *parent)
-    : QObject(parent), m_path(std::move(path)), m_onOpen(std::move(onOpen))
+    : QObject(parent)
+    , m_path(std::move(path))
+    , m_onOpen(std::move(onOpen))
 {
     m_thread = std::thread([this] { workerLoop(); });
 }
@@ -59,17 +61,21 @@ void DatabaseConnection::announce(QSet<QString> tables)
     if (tables.isEmpty())
         return;
     QMetaObject::invokeMethod(
-        this, [this, tables = std::move(tables)] { emit tablesUpdated(tables); }, Qt::QueuedConnection);
+            this, [this, tables = std::move(tables)] { emit tablesUpdated(tables); },
+            Qt::QueuedConnection);
 }
 
 QueryWatch::QueryWatch(DatabaseConnection *connection, QSet<QString> tables, QObject *context,
                        std::function<void(QueryWatch *)> refresh)
-    : QObject(context), m_tables(std::move(tables)), m_refresh(std::move(refresh))
+    : QObject(context)
+    , m_tables(std::move(tables))
+    , m_refresh(std::move(refresh))
 {
-    connect(connection, &DatabaseConnection::tablesUpdated, this, [this](const QSet<QString> &updated) {
-        if (updated.intersects(m_tables))
-            this->refresh();
-    });
+    connect(connection, &DatabaseConnection::tablesUpdated, this,
+            [this](const QSet<QString> &updated) {
+                if (updated.intersects(m_tables))
+                    this->refresh();
+            });
 }
 
 void QueryWatch::refresh()

@@ -26,7 +26,8 @@ class QueryWatch;
 // creates or upgrades the schema); a failed open is retried by the next job.
 // After a job that wrote through the table accessors, `tablesUpdated` is
 // emitted once on the event loop with the tables it touched.
-class DatabaseConnection : public QObject {
+class DatabaseConnection : public QObject
+{
     Q_OBJECT
 public:
     using PathProvider = std::function<QString()>;
@@ -82,7 +83,9 @@ public:
     template<class F>
     auto transaction(F body) -> QCoro::Task<std::invoke_result_t<F &, Session &>>
     {
-        return run([body = std::move(body)](Session &s) mutable { return s.transaction([&] { return body(s); }); });
+        return run([body = std::move(body)](Session &s) mutable {
+            return s.transaction([&] { return body(s); });
+        });
     }
 
     // A select re-run whenever a write to one of `tables` commits; `deliver`
@@ -112,7 +115,8 @@ private:
 
 // A live watched select. Destroyed with its context object (or by the caller);
 // results that arrive after that are dropped.
-class QueryWatch : public QObject {
+class QueryWatch : public QObject
+{
     Q_OBJECT
 public:
     QueryWatch(DatabaseConnection *connection, QSet<QString> tables, QObject *context,
@@ -131,21 +135,24 @@ private:
 };
 
 template<class R>
-QueryWatch *DatabaseConnection::watch(QSet<QString> tables, QObject *context, std::function<R(Session &)> query,
+QueryWatch *DatabaseConnection::watch(QSet<QString> tables, QObject *context,
+                                      std::function<R(Session &)> query,
                                       std::function<void(const R &)> deliver)
 {
-    auto *w = new QueryWatch(this, std::move(tables), context, [this, query, deliver](QueryWatch *self) {
-        const quint64 generation = self->nextGeneration();
-        QPointer<QueryWatch> guard(self);
-        submit(query)
-            .then(self, [guard, generation, deliver](const R &result) {
-                if (guard && guard->isCurrent(generation))
-                    deliver(result);
-            })
-            .onFailed(self, [](const std::exception &e) {
-                qWarning("Watched select failed: %s", e.what());
-            });
-    });
+    auto *w = new QueryWatch(this, std::move(tables), context,
+                             [this, query, deliver](QueryWatch *self) {
+                                 const quint64 generation = self->nextGeneration();
+                                 QPointer<QueryWatch> guard(self);
+                                 submit(query)
+                                         .then(self,
+                                               [guard, generation, deliver](const R &result) {
+                                                   if (guard && guard->isCurrent(generation))
+                                                       deliver(result);
+                                               })
+                                         .onFailed(self, [](const std::exception &e) {
+                                             qWarning("Watched select failed: %s", e.what());
+                                         });
+                             });
     w->refresh();
     return w;
 }

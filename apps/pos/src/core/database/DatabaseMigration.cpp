@@ -32,12 +32,12 @@ bool messageHasAny(const DatabaseException &e, std::initializer_list<const char 
 const QList<const TableInfo *> &DatabaseMigration::schema()
 {
     static const QList<const TableInfo *> tables{
-        &CategoryEntity::tableInfo(),      &ComboCategoryEntity::tableInfo(),
-        &ComboEntity::tableInfo(),         &ProductEntity::tableInfo(),
-        &RestaurantTableEntity::tableInfo(), &CustomerEntity::tableInfo(),
-        &OrderEntity::tableInfo(),         &OrderItemEntity::tableInfo(),
-        &OrderItemDeletion::tableInfo(),   &PaymentEntity::tableInfo(),
-        &SyncQueueEntity::tableInfo(),     &PrintedBatche::tableInfo(),
+            &CategoryEntity::tableInfo(),        &ComboCategoryEntity::tableInfo(),
+            &ComboEntity::tableInfo(),           &ProductEntity::tableInfo(),
+            &RestaurantTableEntity::tableInfo(), &CustomerEntity::tableInfo(),
+            &OrderEntity::tableInfo(),           &OrderItemEntity::tableInfo(),
+            &OrderItemDeletion::tableInfo(),     &PaymentEntity::tableInfo(),
+            &SyncQueueEntity::tableInfo(),       &PrintedBatche::tableInfo(),
     };
     return tables;
 }
@@ -104,7 +104,8 @@ void DatabaseMigration::safeCreateTable(Session &session, const TableInfo &table
     }
 }
 
-void DatabaseMigration::safeAddColumn(Session &session, const TableInfo &table, const QString &column)
+void DatabaseMigration::safeAddColumn(Session &session, const TableInfo &table,
+                                      const QString &column)
 {
     const int index = table.indexOf(column);
     Q_ASSERT(index >= 0);

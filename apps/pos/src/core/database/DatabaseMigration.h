@@ -8,7 +8,8 @@ class Session;
 
 // The three steps of opening the store: creation of a new store, the upgrade
 // steps of an older one, and the statement run before every open.
-class DatabaseMigration {
+class DatabaseMigration
+{
 public:
     static constexpr int schemaVersion = 10;
 

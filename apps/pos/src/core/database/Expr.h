@@ -8,18 +8,32 @@
 
 // A condition of a statement: SQL text with "?" placeholders and the values
 // bound to them, in order. Values from outside never enter the SQL text.
-class Expr {
+class Expr
+{
 public:
     Expr() = default;
-    Expr(QString sql, QVariantList args = {}) : m_sql(std::move(sql)), m_args(std::move(args)) {}
+    Expr(QString sql, QVariantList args = {})
+        : m_sql(std::move(sql))
+        , m_args(std::move(args))
+    {
+    }
 
     bool isEmpty() const { return m_sql.isEmpty(); }
     const QString &sql() const { return m_sql; }
     const QVariantList &args() const { return m_args; }
 
-    friend Expr operator&&(const Expr &a, const Expr &b) { return combine(a, b, QStringLiteral(" AND ")); }
-    friend Expr operator||(const Expr &a, const Expr &b) { return combine(a, b, QStringLiteral(" OR ")); }
-    friend Expr operator!(const Expr &a) { return Expr(QStringLiteral("NOT (") + a.m_sql + QLatin1Char(')'), a.m_args); }
+    friend Expr operator&&(const Expr &a, const Expr &b)
+    {
+        return combine(a, b, QStringLiteral(" AND "));
+    }
+    friend Expr operator||(const Expr &a, const Expr &b)
+    {
+        return combine(a, b, QStringLiteral(" OR "));
+    }
+    friend Expr operator!(const Expr &a)
+    {
+        return Expr(QStringLiteral("NOT (") + a.m_sql + QLatin1Char(')'), a.m_args);
+    }
 
 private:
     static Expr combine(const Expr &a, const Expr &b, const QString &op)
@@ -29,14 +43,15 @@ private:
         if (b.isEmpty())
             return a;
         return Expr(QLatin1Char('(') + a.m_sql + QLatin1Char(')') + op + QLatin1Char('(') + b.m_sql
-                        + QLatin1Char(')'),
+                            + QLatin1Char(')'),
                     a.m_args + b.m_args);
     }
     QString m_sql;
     QVariantList m_args;
 };
 
-struct OrderTerm {
+struct OrderTerm
+{
     QString sql;
     bool descending = false;
 };
@@ -44,9 +59,13 @@ struct OrderTerm {
 // A column of a table accessor (qualified by the table's name or alias).
 // Values are bound as parameters; bool and QDateTime are stored as the
 // column kinds require (0/1, whole seconds).
-class Col {
+class Col
+{
 public:
-    explicit Col(QString qualifiedSql) : m_sql(std::move(qualifiedSql)) {}
+    explicit Col(QString qualifiedSql)
+        : m_sql(std::move(qualifiedSql))
+    {
+    }
     const QString &sql() const { return m_sql; }
 
     Expr eq(const QVariant &v) const { return cmp(QStringLiteral(" = ?"), v); }
@@ -91,14 +110,15 @@ private:
         for (qsizetype i = 0; i < values.size(); ++i)
             marks << QStringLiteral("?");
         return Expr(m_sql + (negate ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("))
-                        + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
                     values);
     }
     QString m_sql;
 };
 
 // A select on one table: condition, ordering, limit and offset.
-struct Query {
+struct Query
+{
     Expr where;
     QList<OrderTerm> orderBy;
     std::optional<int> limit;

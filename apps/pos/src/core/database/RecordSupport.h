@@ -22,7 +22,8 @@
 template<class T, bool Nullable>
 using FieldT = std::conditional_t<Nullable, std::optional<T>, T>;
 
-struct RecordSupport {
+struct RecordSupport
+{
     template<class E>
     static E mapRow(const SqlRow &row, const QString &tablePrefix)
     {
@@ -42,8 +43,10 @@ struct RecordSupport {
                 }
             } else {
                 if (v.isNull())
-                    throw DatabaseException(0, QStringLiteral("NULL read from the NOT NULL column %1.%2")
-                                                   .arg(info.name, col.sqlName));
+                    throw DatabaseException(
+                            0,
+                            QStringLiteral("NULL read from the NOT NULL column %1.%2")
+                                    .arg(info.name, col.sqlName));
                 SqlValue::fromSql(v, field);
             }
         });
@@ -69,7 +72,8 @@ struct RecordSupport {
         E::visit(record.data(), [&](int i, const auto &field) {
             parts << info.columns.at(i).field + QStringLiteral(": ") + SqlValue::toText(field);
         });
-        return info.recordName + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return info.recordName + QLatin1Char('(') + parts.join(QStringLiteral(", "))
+                + QLatin1Char(')');
     }
 
     template<class E>
@@ -114,7 +118,8 @@ struct RecordSupport {
         if constexpr (requires { companion.rowid; }) {
             if (companion.rowid.isPresent())
                 out.append({QStringLiteral("rowid"),
-                            companion.rowid.isNull() ? QVariant() : QVariant(companion.rowid.value())});
+                            companion.rowid.isNull() ? QVariant()
+                                                     : QVariant(companion.rowid.value())});
         }
         return out;
     }
@@ -128,14 +133,16 @@ struct RecordSupport {
             if (!value.isPresent())
                 return QStringLiteral("Value.absent()");
             return QStringLiteral("Value(")
-                + (value.isNull() ? QStringLiteral("null") : SqlValue::toText(value.value())) + QLatin1Char(')');
+                    + (value.isNull() ? QStringLiteral("null") : SqlValue::toText(value.value()))
+                    + QLatin1Char(')');
         };
         C::visit(companion, [&](int i, const auto &value) {
             parts << info.columns.at(i).field + QStringLiteral(": ") + show(value);
         });
         if constexpr (requires { companion.rowid; })
             parts << QStringLiteral("rowid: ") + show(companion.rowid);
-        return info.companionName + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return info.companionName + QLatin1Char('(') + parts.join(QStringLiteral(", "))
+                + QLatin1Char(')');
     }
 
     // Each failure as "field: reason", in column order.
@@ -162,11 +169,15 @@ struct RecordSupport {
 
 #define VDB_DATA_MEMBER(field, sql, Type, nul, role, def) FieldT<Type, VDB_NULL_##nul> field{};
 #define VDB_GETTER(field, sql, Type, nul, role, def) \
-    const FieldT<Type, VDB_NULL_##nul> &field() const { return m_data.field; }
+    const FieldT<Type, VDB_NULL_##nul> &field() const \
+    { \
+        return m_data.field; \
+    }
 #define VDB_VISIT(field, sql, Type, nul, role, def) v(i++, d.field);
 #define VDB_VISIT_PAIR(field, sql, Type, nul, role, def) v(a.field, b.field);
 #define VDB_COLUMN(field, sql, Type, nul, role, def) \
-    ColumnDef{QStringLiteral(#field), QStringLiteral(sql), SqlKindOf<Type>::kind, VDB_NULL_##nul, ColumnRole::role, def},
+    ColumnDef{QStringLiteral(#field), QStringLiteral(sql), SqlKindOf<Type>::kind, \
+              VDB_NULL_##nul,         ColumnRole::role,    def},
 #define VDB_COMPANION_MEMBER(field, sql, Type, nul, role, def) Value<Type> field{};
 #define VDB_INSERT_PARAM(field, sql, Type, nul, role, def) VDB_PARAM_##role(Type, field)
 #define VDB_PARAM_Required(Type, field) Type field,
@@ -183,72 +194,107 @@ struct RecordSupport {
 
 // The immutable row record of a table: one field per column with a getter of
 // the field's name, toJson, equality, hash and the text form.
-#define VELMORA_ROW_RECORD(Entity, Companion, sqlTable, autoIncrement, COLUMNS)                       \
-    class Entity {                                                                                  \
-    public:                                                                                         \
-        struct Data {                                                                               \
-            COLUMNS(VDB_DATA_MEMBER)                                                                \
-        };                                                                                          \
-        Entity() = default;                                                                         \
-        explicit Entity(Data data) : m_data(std::move(data)) {}                                     \
-        COLUMNS(VDB_GETTER)                                                                         \
-        const Data &data() const { return m_data; }                                                 \
-        template<class D, class V>                                                                  \
-        static void visit(D &d, V &&v)                                                              \
-        {                                                                                           \
-            int i = 0;                                                                              \
-            COLUMNS(VDB_VISIT)                                                                      \
-        }                                                                                           \
-        template<class V>                                                                           \
-        static void visitPair(const Data &a, const Data &b, V &&v)                                  \
-        {                                                                                           \
-            COLUMNS(VDB_VISIT_PAIR)                                                                 \
-        }                                                                                           \
-        static const TableInfo &tableInfo()                                                         \
-        {                                                                                           \
-            static const TableInfo info{QStringLiteral(sqlTable), QStringLiteral(#Entity),          \
-                                        QStringLiteral(#Companion), {COLUMNS(VDB_COLUMN)},          \
-                                        autoIncrement};                                             \
-            return info;                                                                            \
-        }                                                                                           \
-        QJsonObject toJson() const { return RecordSupport::toJson(*this); }                         \
-        QString toString() const { return RecordSupport::toString(*this); }                         \
-        size_t hashCode() const { return RecordSupport::hash(*this, 0); }                           \
-        friend bool operator==(const Entity &a, const Entity &b) { return RecordSupport::equals(a, b); } \
-        friend size_t qHash(const Entity &e, size_t seed = 0) { return RecordSupport::hash(e, seed); } \
-                                                                                                    \
-    private:                                                                                        \
-        Data m_data;                                                                                \
+#define VELMORA_ROW_RECORD(Entity, Companion, sqlTable, autoIncrement, COLUMNS) \
+    class Entity \
+    { \
+    public: \
+        struct Data \
+        { \
+            COLUMNS(VDB_DATA_MEMBER) \
+        }; \
+        Entity() = default; \
+        explicit Entity(Data data) \
+            : m_data(std::move(data)) \
+        { \
+        } \
+        COLUMNS(VDB_GETTER) \
+        const Data &data() const \
+        { \
+            return m_data; \
+        } \
+        template<class D, class V> \
+        static void visit(D &d, V &&v) \
+        { \
+            int i = 0; \
+            COLUMNS(VDB_VISIT) \
+        } \
+        template<class V> \
+        static void visitPair(const Data &a, const Data &b, V &&v) \
+        { \
+            COLUMNS(VDB_VISIT_PAIR) \
+        } \
+        static const TableInfo &tableInfo() \
+        { \
+            static const TableInfo info{QStringLiteral(sqlTable), \
+                                        QStringLiteral(#Entity), \
+                                        QStringLiteral(#Companion), \
+                                        {COLUMNS(VDB_COLUMN)}, \
+                                        autoIncrement}; \
+            return info; \
+        } \
+        QJsonObject toJson() const \
+        { \
+            return RecordSupport::toJson(*this); \
+        } \
+        QString toString() const \
+        { \
+            return RecordSupport::toString(*this); \
+        } \
+        size_t hashCode() const \
+        { \
+            return RecordSupport::hash(*this, 0); \
+        } \
+        friend bool operator==(const Entity &a, const Entity &b) \
+        { \
+            return RecordSupport::equals(a, b); \
+        } \
+        friend size_t qHash(const Entity &e, size_t seed = 0) \
+        { \
+            return RecordSupport::hash(e, seed); \
+        } \
+\
+    private: \
+        Data m_data; \
     };
 
 // The companion of a table: every column as an optional Value, `insert` with
 // the required columns as arguments (the others given by designated
 // initialisers in the last argument), `toColumns` and the text form.
-#define VELMORA_COMPANION(Companion, Entity, COLUMNS, EXTRA)                                          \
-    struct Companion {                                                                              \
-        COLUMNS(VDB_COMPANION_MEMBER)                                                               \
-        EXTRA                                                                                       \
-        using Record = Entity;                                                                      \
-        static Companion insert(COLUMNS(VDB_INSERT_PARAM) std::nullptr_t = nullptr)                 \
-        {                                                                                           \
-            return insert(COLUMNS(VDB_INSERT_ARG) Companion{});                                     \
-        }                                                                                           \
-        static Companion insert(COLUMNS(VDB_INSERT_PARAM) Companion others)                         \
-        {                                                                                           \
-            Companion c = std::move(others);                                                        \
-            COLUMNS(VDB_INSERT_SET)                                                                 \
-            return c;                                                                               \
-        }                                                                                           \
-        template<class D, class V>                                                                  \
-        static void visit(D &d, V &&v)                                                              \
-        {                                                                                           \
-            int i = 0;                                                                              \
-            COLUMNS(VDB_VISIT)                                                                      \
-        }                                                                                           \
-        static const TableInfo &tableInfo() { return Entity::tableInfo(); }                         \
-        QList<QPair<QString, QVariant>> toColumns() const { return RecordSupport::toColumns(*this); } \
-        QString toString() const { return RecordSupport::companionToString(*this); }                \
-        friend bool operator==(const Companion &, const Companion &) = default;                     \
+#define VELMORA_COMPANION(Companion, Entity, COLUMNS, EXTRA) \
+    struct Companion \
+    { \
+        COLUMNS(VDB_COMPANION_MEMBER) \
+        EXTRA \
+        using Record = Entity; \
+        static Companion insert(COLUMNS(VDB_INSERT_PARAM) std::nullptr_t = nullptr) \
+        { \
+            return insert(COLUMNS(VDB_INSERT_ARG) Companion{}); \
+        } \
+        static Companion insert(COLUMNS(VDB_INSERT_PARAM) Companion others) \
+        { \
+            Companion c = std::move(others); \
+            COLUMNS(VDB_INSERT_SET) \
+            return c; \
+        } \
+        template<class D, class V> \
+        static void visit(D &d, V &&v) \
+        { \
+            int i = 0; \
+            COLUMNS(VDB_VISIT) \
+        } \
+        static const TableInfo &tableInfo() \
+        { \
+            return Entity::tableInfo(); \
+        } \
+        QList<QPair<QString, QVariant>> toColumns() const \
+        { \
+            return RecordSupport::toColumns(*this); \
+        } \
+        QString toString() const \
+        { \
+            return RecordSupport::companionToString(*this); \
+        } \
+        friend bool operator==(const Companion &, const Companion &) = default; \
     };
 
 #define VELMORA_ROWID Value<qint64> rowid{};

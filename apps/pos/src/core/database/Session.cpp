@@ -8,7 +8,8 @@
 namespace {
 
 // Resets a cached statement when its use ends, whatever happened.
-struct StatementUse {
+struct StatementUse
+{
     sqlite3_stmt *stmt;
     ~StatementUse()
     {
@@ -20,18 +21,16 @@ struct StatementUse {
 QVariant columnValue(sqlite3_stmt *stmt, int i)
 {
     switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
+        return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                  sqlite3_column_bytes(stmt, i)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
                                    sqlite3_column_bytes(stmt, i)));
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -69,8 +68,8 @@ sqlite3_stmt *Session::prepare(const QString &sql)
         return cached;
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(rc, sql);
@@ -84,8 +83,8 @@ void Session::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QStrin
     if (args.size() != sqlite3_bind_parameter_count(stmt))
         throw DatabaseException(SQLITE_RANGE,
                                 QStringLiteral("%1 values given for %2 parameters")
-                                    .arg(args.size())
-                                    .arg(sqlite3_bind_parameter_count(stmt)),
+                                        .arg(args.size())
+                                        .arg(sqlite3_bind_parameter_count(stmt)),
                                 sql);
     for (int i = 0; i < args.size(); ++i) {
         const QVariant &v = args.at(i);
@@ -95,9 +94,7 @@ void Session::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QStrin
             rc = sqlite3_bind_null(stmt, index);
         } else {
             switch (v.typeId()) {
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
-                break;
+            case QMetaType::Bool: rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0); break;
             case QMetaType::Int:
             case QMetaType::UInt:
             case QMetaType::LongLong:
@@ -105,20 +102,16 @@ void Session::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QStrin
             case QMetaType::Long:
             case QMetaType::ULong:
             case QMetaType::Short:
-            case QMetaType::UShort:
-                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
-                break;
+            case QMetaType::UShort: rc = sqlite3_bind_int64(stmt, index, v.toLongLong()); break;
             case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, index, v.toDouble());
-                break;
+            case QMetaType::Float: rc = sqlite3_bind_double(stmt, index, v.toDouble()); break;
             case QMetaType::QDateTime:
                 rc = sqlite3_bind_int64(stmt, index, SqlValue::secondsOf(v.toDateTime()));
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                         SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(stmt, index, bytes.constData(),
+                                         sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QString:
@@ -131,7 +124,7 @@ void Session::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QStrin
             default:
                 throw DatabaseException(SQLITE_MISMATCH,
                                         QStringLiteral("unsupported parameter type %1")
-                                            .arg(QString::fromLatin1(v.typeName())),
+                                                .arg(QString::fromLatin1(v.typeName())),
                                         sql);
             }
         }
@@ -175,8 +168,7 @@ int Session::write(const QString &sql, const QVariantList &args)
     StatementUse use{stmt};
     bindAll(stmt, args, sql);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE)
         fail(rc, sql);
     return sqlite3_changes(m_db);

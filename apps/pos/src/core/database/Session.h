@@ -13,7 +13,8 @@ struct sqlite3_stmt;
 // The open SQLite connection, used only on the database worker thread.
 // Statements are prepared once and reused. Writes record the tables they
 // touched so the watched selects can be told when the work commits.
-class Session {
+class Session
+{
 public:
     // Opens (creating when absent) the file at `path`; throws DatabaseException.
     explicit Session(const QString &path);

@@ -10,20 +10,26 @@
 // One result row of a select: values by column name (or, for joins, by
 // "alias.column"). SQLite values arrive as qint64, double, QString, QByteArray
 // or a null QVariant.
-class SqlRow {
+class SqlRow
+{
 public:
-    struct Columns {
+    struct Columns
+    {
         QStringList names;
         QHash<QString, int> index;
     };
 
     SqlRow() = default;
     SqlRow(std::shared_ptr<const Columns> columns, QVariantList values)
-        : m_columns(std::move(columns)), m_values(std::move(values))
+        : m_columns(std::move(columns))
+        , m_values(std::move(values))
     {
     }
 
-    bool contains(const QString &name) const { return m_columns && m_columns->index.contains(name); }
+    bool contains(const QString &name) const
+    {
+        return m_columns && m_columns->index.contains(name);
+    }
     // The value under `name`; a null QVariant when the column is NULL or absent.
     QVariant value(const QString &name) const
     {

@@ -7,14 +7,11 @@ namespace {
 const char *sqlType(SqlKind kind)
 {
     switch (kind) {
-    case SqlKind::Text:
-        return "TEXT";
-    case SqlKind::Real:
-        return "REAL";
+    case SqlKind::Text: return "TEXT";
+    case SqlKind::Real: return "REAL";
     case SqlKind::Integer:
     case SqlKind::Bool:
-    case SqlKind::DateTime:
-        break;
+    case SqlKind::DateTime: break;
     }
     return "INTEGER";
 }
@@ -27,8 +24,8 @@ QString tableClause(const TableRef &table)
     return sql;
 }
 
-void appendTail(QString &sql, QVariantList &args, const Expr &where, const QList<OrderTerm> &orderBy,
-                const std::optional<int> &limit, int offset)
+void appendTail(QString &sql, QVariantList &args, const Expr &where,
+                const QList<OrderTerm> &orderBy, const std::optional<int> &limit, int offset)
 {
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where.sql();
@@ -37,7 +34,8 @@ void appendTail(QString &sql, QVariantList &args, const Expr &where, const QList
     if (!orderBy.isEmpty()) {
         QStringList terms;
         for (const OrderTerm &term : orderBy)
-            terms << term.sql + (term.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+            terms << term.sql
+                            + (term.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
         sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     }
     if (limit) {
@@ -58,7 +56,7 @@ QString StatementSql::quoted(const QString &identifier)
 QString StatementSql::columnDefinition(const ColumnDef &column, bool autoIncrementKey)
 {
     QString sql = quoted(column.sqlName) + QLatin1Char(' ') + QLatin1String(sqlType(column.kind))
-        + (column.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+            + (column.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     if (!column.defaultSql.isEmpty())
         sql += QStringLiteral(" DEFAULT ") + column.defaultSql;
     if (column.kind == SqlKind::Bool)
@@ -73,8 +71,8 @@ QString StatementSql::createTable(const TableInfo &table)
     QStringList columns;
     for (int i = 0; i < table.columns.size(); ++i)
         columns << columnDefinition(table.columns[i], i == 0 && table.autoIncrementKey);
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(table.name) + QStringLiteral(" (")
-        + columns.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(table.name)
+            + QStringLiteral(" (") + columns.join(QStringLiteral(", "));
     if (!table.autoIncrementKey)
         sql += QStringLiteral(", PRIMARY KEY (") + quoted(table.key().sqlName) + QLatin1Char(')');
     return sql + QStringLiteral(");");
@@ -83,7 +81,7 @@ QString StatementSql::createTable(const TableInfo &table)
 QString StatementSql::addColumn(const TableInfo &table, const ColumnDef &column)
 {
     return QStringLiteral("ALTER TABLE ") + quoted(table.name) + QStringLiteral(" ADD COLUMN ")
-        + columnDefinition(column, false) + QLatin1Char(';');
+            + columnDefinition(column, false) + QLatin1Char(';');
 }
 
 QString StatementSql::select(const TableRef &table, const Query &query, QVariantList &args)
@@ -98,17 +96,19 @@ QString StatementSql::select(const JoinQuery &query, QVariantList &args)
     QStringList columns;
     auto addColumns = [&](const TableRef &t) {
         for (const ColumnDef &c : t.info->columns)
-            columns << quoted(t.name()) + QLatin1Char('.') + quoted(c.sqlName) + QStringLiteral(" AS ")
-                    + quoted(t.name() + QLatin1Char('.') + c.sqlName);
+            columns << quoted(t.name()) + QLatin1Char('.') + quoted(c.sqlName)
+                            + QStringLiteral(" AS ")
+                            + quoted(t.name() + QLatin1Char('.') + c.sqlName);
     };
     addColumns(query.from);
     for (const Join &join : query.joins)
         addColumns(join.table);
-    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + tableClause(query.from);
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM ") + tableClause(query.from);
     for (const Join &join : query.joins) {
-        sql += (join.kind == Join::Inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT OUTER JOIN "))
-            + tableClause(join.table) + QStringLiteral(" ON ") + join.on.sql();
+        sql += (join.kind == Join::Inner ? QStringLiteral(" INNER JOIN ")
+                                         : QStringLiteral(" LEFT OUTER JOIN "))
+                + tableClause(join.table) + QStringLiteral(" ON ") + join.on.sql();
         args += join.on.args();
     }
     appendTail(sql, args, query.where, query.orderBy, query.limit, query.offset);
@@ -122,10 +122,12 @@ QString StatementSql::count(const TableRef &table, const Expr &where, QVariantLi
     return sql;
 }
 
-QString StatementSql::insert(const TableInfo &table, const QList<int> &columns, bool updateOnConflict)
+QString StatementSql::insert(const TableInfo &table, const QList<int> &columns,
+                             bool updateOnConflict)
 {
     if (columns.isEmpty())
-        return QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" DEFAULT VALUES");
+        return QStringLiteral("INSERT INTO ") + quoted(table.name)
+                + QStringLiteral(" DEFAULT VALUES");
     QStringList names, marks, updates;
     for (int i : columns) {
         const QString name = quoted(table.columns.at(i).sqlName);
@@ -134,11 +136,11 @@ QString StatementSql::insert(const TableInfo &table, const QList<int> &columns, 
         updates << name + QStringLiteral(" = excluded.") + name;
     }
     QString sql = QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" (")
-        + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
-        + QLatin1Char(')');
+            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (updateOnConflict)
-        sql += QStringLiteral(" ON CONFLICT(") + quoted(table.key().sqlName) + QStringLiteral(") DO UPDATE SET ")
-            + updates.join(QStringLiteral(", "));
+        sql += QStringLiteral(" ON CONFLICT(") + quoted(table.key().sqlName)
+                + QStringLiteral(") DO UPDATE SET ") + updates.join(QStringLiteral(", "));
     return sql;
 }
 
@@ -148,7 +150,7 @@ QString StatementSql::update(const TableRef &table, const QList<int> &columns, c
     for (int i : columns)
         sets << quoted(table.info->columns.at(i).sqlName) + QStringLiteral(" = ?");
     QString sql = QStringLiteral("UPDATE ") + tableClause(table) + QStringLiteral(" SET ")
-        + sets.join(QStringLiteral(", "));
+            + sets.join(QStringLiteral(", "));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.sql();
     return sql;

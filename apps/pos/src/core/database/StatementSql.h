@@ -9,13 +9,15 @@
 
 // A table as it appears in a statement: its shape and, for aliased copies and
 // joins, the alias that qualifies its columns.
-struct TableRef {
+struct TableRef
+{
     const TableInfo *info = nullptr;
     QString alias;
     QString name() const { return alias.isEmpty() ? info->name : alias; }
 };
 
-struct Join {
+struct Join
+{
     enum Kind { Inner, LeftOuter };
     Kind kind = Inner;
     TableRef table;
@@ -25,7 +27,8 @@ struct Join {
 // A select over several tables. Every column of every table comes back under
 // "<table or alias>.<column>", so each table accessor maps its part of a row
 // with its aliased name as prefix.
-struct JoinQuery {
+struct JoinQuery
+{
     TableRef from;
     QList<Join> joins;
     Expr where;
@@ -36,7 +39,8 @@ struct JoinQuery {
 
 // SQL text of every statement the store generates. Names come from the table
 // descriptors only; every value is a bound parameter.
-struct StatementSql {
+struct StatementSql
+{
     static QString quoted(const QString &identifier);
     static QString columnDefinition(const ColumnDef &column, bool autoIncrementKey);
     static QString createTable(const TableInfo &table);

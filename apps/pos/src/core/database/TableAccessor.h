@@ -7,20 +7,24 @@
 #include <stdexcept>
 
 // Placeholder companion of a table written only by raw statements.
-struct NoCompanion {};
+struct NoCompanion
+{
+};
 
 // The table object of one table: its columns, the reading of rows into
 // records, the integrity check, and the statements of the query builder.
 // Each statement comes twice: taking a Session, for use inside a transaction
 // body on the database worker, and as a coroutine for callers on the event loop.
 template<class E, class C = NoCompanion>
-class TableAccessor {
+class TableAccessor
+{
 public:
     using Record = E;
     using Companion = C;
 
     explicit TableAccessor(DatabaseConnection *connection, QString alias = {})
-        : m_connection(connection), m_alias(std::move(alias))
+        : m_connection(connection)
+        , m_alias(std::move(alias))
     {
     }
 
@@ -30,7 +34,10 @@ public:
     QString actualTableName() const { return info().name; }
     QString aliasedName() const { return ref().name(); }
     TableRef ref() const { return TableRef{&info(), m_alias}; }
-    TableAccessor createAlias(const QString &alias) const { return TableAccessor(m_connection, alias); }
+    TableAccessor createAlias(const QString &alias) const
+    {
+        return TableAccessor(m_connection, alias);
+    }
 
     // A column by its SQL name, qualified by the table's (aliased) name. An
     // unknown name is a programming error and throws.
@@ -38,8 +45,9 @@ public:
     {
         if (info().indexOf(sqlName) < 0)
             throw std::invalid_argument(
-                QStringLiteral("no column %1 in %2").arg(sqlName, info().name).toStdString());
-        return Col(StatementSql::quoted(aliasedName()) + QLatin1Char('.') + StatementSql::quoted(sqlName));
+                    QStringLiteral("no column %1 in %2").arg(sqlName, info().name).toStdString());
+        return Col(StatementSql::quoted(aliasedName()) + QLatin1Char('.')
+                   + StatementSql::quoted(sqlName));
     }
 
     Join innerJoin(const Expr &on) const { return Join{Join::Inner, ref(), on}; }
@@ -79,8 +87,9 @@ public:
     {
         const QList<E> rows = select(s, Query{where, {}, 2});
         if (rows.size() > 1)
-            throw DatabaseException(0, QStringLiteral("more than one row in %1 where one was expected")
-                                           .arg(info().name));
+            throw DatabaseException(0,
+                                    QStringLiteral("more than one row in %1 where one was expected")
+                                            .arg(info().name));
         return rows.isEmpty() ? std::nullopt : std::optional<E>(rows.first());
     }
 
@@ -110,7 +119,8 @@ public:
             columns << i;
             args << v;
         }
-        const int changed = s.write(StatementSql::update(ref(), columns, where), args + where.args());
+        const int changed =
+                s.write(StatementSql::update(ref(), columns, where), args + where.args());
         s.markUpdated(info().name);
         return changed;
     }
@@ -127,42 +137,51 @@ public:
 
     QCoro::Task<QList<E>> select(Query query = {}) const
     {
-        return m_connection->run([self = *this, query](Session &s) { return self.select(s, query); });
+        return m_connection->run(
+                [self = *this, query](Session &s) { return self.select(s, query); });
     }
     QCoro::Task<std::optional<E>> getSingleOrNull(Expr where) const
     {
-        return m_connection->run([self = *this, where](Session &s) { return self.getSingleOrNull(s, where); });
+        return m_connection->run(
+                [self = *this, where](Session &s) { return self.getSingleOrNull(s, where); });
     }
     QCoro::Task<int> count(Expr where = {}) const
     {
-        return m_connection->run([self = *this, where](Session &s) { return self.count(s, where); });
+        return m_connection->run(
+                [self = *this, where](Session &s) { return self.count(s, where); });
     }
     QCoro::Task<qint64> insert(C companion) const
     {
-        return m_connection->run([self = *this, companion](Session &s) { return self.insert(s, companion); });
+        return m_connection->run(
+                [self = *this, companion](Session &s) { return self.insert(s, companion); });
     }
     QCoro::Task<> insertOnConflictUpdate(C companion) const
     {
-        return m_connection->run(
-            [self = *this, companion](Session &s) { self.insertOnConflictUpdate(s, companion); });
+        return m_connection->run([self = *this, companion](Session &s) {
+            self.insertOnConflictUpdate(s, companion);
+        });
     }
     QCoro::Task<int> update(C companion, Expr where) const
     {
-        return m_connection->run(
-            [self = *this, companion, where](Session &s) { return self.update(s, companion, where); });
+        return m_connection->run([self = *this, companion, where](Session &s) {
+            return self.update(s, companion, where);
+        });
     }
     QCoro::Task<int> deleteWhere(Expr where) const
     {
-        return m_connection->run([self = *this, where](Session &s) { return self.deleteWhere(s, where); });
+        return m_connection->run(
+                [self = *this, where](Session &s) { return self.deleteWhere(s, where); });
     }
 
     // Delivers the rows of `query` now and again after every committed write
     // to this table, until `context` is destroyed.
-    QueryWatch *watch(Query query, QObject *context, std::function<void(const QList<E> &)> deliver) const
+    QueryWatch *watch(Query query, QObject *context,
+                      std::function<void(const QList<E> &)> deliver) const
     {
         return m_connection->watch<QList<E>>(
-            {info().name}, context,
-            [self = *this, query](Session &s) { return self.select(s, query); }, std::move(deliver));
+                {info().name}, context,
+                [self = *this, query](Session &s) { return self.select(s, query); },
+                std::move(deliver));
     }
 
 private:

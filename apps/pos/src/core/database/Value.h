@@ -8,29 +8,39 @@
 #include <utility>
 
 template<class T>
-struct IsStdOptional : std::false_type {};
+struct IsStdOptional : std::false_type
+{
+};
 template<class T>
-struct IsStdOptional<std::optional<T>> : std::true_type {};
+struct IsStdOptional<std::optional<T>> : std::true_type
+{
+};
 
 // One field of a companion record: absent (the statement leaves the column
 // alone), present with a value, or present as NULL. An absent value and a NULL
 // are different things: an update with an absent field keeps the stored value,
 // one with a NULL field clears it.
 template<class T>
-class Value {
+class Value
+{
 public:
     Value() = default;
-    Value(std::nullopt_t) : m_state(State::Null) {}
+    Value(std::nullopt_t)
+        : m_state(State::Null)
+    {
+    }
     Value(const std::optional<T> &value)
-        : m_state(value ? State::Present : State::Null), m_value(value.value_or(T{}))
+        : m_state(value ? State::Present : State::Null)
+        , m_value(value.value_or(T{}))
     {
     }
     template<class U>
-        requires(std::is_constructible_v<T, U &&>
-                 && !std::is_same_v<std::remove_cvref_t<U>, Value>
+        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Value>
                  && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>
                  && !IsStdOptional<std::remove_cvref_t<U>>::value)
-    Value(U &&value) : m_state(State::Present), m_value(std::forward<U>(value))
+    Value(U &&value)
+        : m_state(State::Present)
+        , m_value(std::forward<U>(value))
     {
     }
 

@@ -24,7 +24,8 @@ std::optional<QString> networkHostName()
 }
 } // namespace
 
-QString deviceNameFrom(const std::optional<QString> &computer, const std::optional<QString> &networkHost)
+QString deviceNameFrom(const std::optional<QString> &computer,
+                       const std::optional<QString> &networkHost)
 {
     if (computer) {
         const QString trimmed = computer->trimmed();

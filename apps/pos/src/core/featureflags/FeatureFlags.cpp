@@ -36,8 +36,10 @@ FeatureFlags FeatureFlags::fromJson(const QJsonObject &json)
     FeatureFlags flags;
     flags.loyalty = LoyaltyFlags::fromJson(json.value(QStringLiteral("loyalty")).toObject());
     const QJsonValue delivery = json.value(QStringLiteral("delivery"));
-    flags.delivery = delivery.isObject() ? FeatureToggle::fromJson(delivery.toObject()) : FeatureToggle{false};
+    flags.delivery = delivery.isObject() ? FeatureToggle::fromJson(delivery.toObject())
+                                         : FeatureToggle{false};
     const QJsonValue takeaway = json.value(QStringLiteral("takeaway"));
-    flags.takeaway = takeaway.isObject() ? FeatureToggle::fromJson(takeaway.toObject()) : FeatureToggle{true};
+    flags.takeaway = takeaway.isObject() ? FeatureToggle::fromJson(takeaway.toObject())
+                                         : FeatureToggle{true};
     return flags;
 }

@@ -3,7 +3,8 @@
 #include <QJsonObject>
 
 // The tenant's loyalty programme settings.
-struct LoyaltyFlags {
+struct LoyaltyFlags
+{
     bool enabled = true;
     bool autoAward = true;
     bool allowRedeem = true;
@@ -15,7 +16,8 @@ struct LoyaltyFlags {
 };
 
 // One on/off switch of the tenant.
-struct FeatureToggle {
+struct FeatureToggle
+{
     bool enabled = false;
 
     static FeatureToggle fromJson(const QJsonObject &json);
@@ -24,7 +26,8 @@ struct FeatureToggle {
 
 // The tenant's feature switches the terminal keeps. Defaults: loyalty on (award
 // and redemption, 1 point per manat), delivery off, take-away on.
-struct FeatureFlags {
+struct FeatureFlags
+{
     LoyaltyFlags loyalty;
     FeatureToggle delivery{false};
     FeatureToggle takeaway{true};

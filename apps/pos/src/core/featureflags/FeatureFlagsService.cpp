@@ -34,14 +34,16 @@ QCoro::Task<> FeatureFlagsService::refresh()
         const FeatureFlags flags = FeatureFlags::fromJson(reply);
         m_fromServer = true;
         setState(flags);
-        if (!PreferenceStore::write(PreferenceKeys::kFeatureFlags,
-                                    QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))))
+        if (!PreferenceStore::write(
+                    PreferenceKeys::kFeatureFlags,
+                    QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))))
             throw std::runtime_error("the preference store cannot be written");
         qInfo().noquote() << "✓ Feature flags refresh-ləndi: loyalty="
-                                 + QString::fromLatin1(flags.loyalty.enabled ? "true" : "false");
+                        + QString::fromLatin1(flags.loyalty.enabled ? "true" : "false");
     } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("⚠ Feature flags refresh failed: ") + QString::fromUtf8(error.what())
-                                    + QStringLiteral(" — keş-dən davam edirik");
+        qWarning().noquote() << QStringLiteral("⚠ Feature flags refresh failed: ")
+                        + QString::fromUtf8(error.what())
+                        + QStringLiteral(" — keş-dən davam edirik");
     }
 }
 
@@ -60,7 +62,8 @@ QCoro::Task<> FeatureFlagsService::loadCache()
         if (!m_fromServer)
             setState(flags);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("⚠ Feature flags cache load failed: ") + QString::fromUtf8(error.what());
+        qWarning().noquote() << QStringLiteral("⚠ Feature flags cache load failed: ")
+                        + QString::fromUtf8(error.what());
     }
     co_return;
 }

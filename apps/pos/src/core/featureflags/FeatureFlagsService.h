@@ -11,7 +11,8 @@ class ApiClient;
 // Holds the tenant's feature flags: built-in defaults, then the copy cached
 // in the preference store ("pos_feature_flags"), then each server refresh.
 // Neither loading nor refreshing ever fails or shows anything.
-class FeatureFlagsService : public QObject {
+class FeatureFlagsService : public QObject
+{
     Q_OBJECT
 public:
     explicit FeatureFlagsService(ApiClient &api, QObject *parent = nullptr);

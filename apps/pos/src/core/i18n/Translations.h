@@ -5,7 +5,8 @@
 // Look-ups in the four-language text table ("az", "ru", "en", "tr"). The
 // table is built into the program as one JSON resource per language
 // (resources/i18n/<code>.json: a flat object of dotted key -> text).
-class Translations {
+class Translations
+{
 public:
     explicit Translations(QString languageCode);
 

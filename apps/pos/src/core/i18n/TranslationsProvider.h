@@ -8,7 +8,8 @@ class SettingsService;
 
 // Hands out the Translations of the language in RestaurantSettings.locale. It
 // watches only the locale: a change of any other setting leaves it as it is.
-class TranslationsProvider : public QObject {
+class TranslationsProvider : public QObject
+{
     Q_OBJECT
 public:
     explicit TranslationsProvider(SettingsService &settings, QObject *parent = nullptr);

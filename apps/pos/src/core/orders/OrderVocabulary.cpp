@@ -22,7 +22,8 @@ std::optional<OrderType> orderTypeFromWord(const QString &word)
 
 bool isOpen(OrderStatus status)
 {
-    return std::find(kOpenOrderStatuses.begin(), kOpenOrderStatuses.end(), status) != kOpenOrderStatuses.end();
+    return std::find(kOpenOrderStatuses.begin(), kOpenOrderStatuses.end(), status)
+            != kOpenOrderStatuses.end();
 }
 
 QString orderStatusWord(OrderStatus status)

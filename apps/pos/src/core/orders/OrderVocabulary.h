@@ -19,7 +19,7 @@
 enum class OrderType { dineIn, takeaway, delivery, express };
 
 inline constexpr std::array<OrderType, 4> kAllOrderTypes = {
-    OrderType::dineIn, OrderType::takeaway, OrderType::delivery, OrderType::express};
+        OrderType::dineIn, OrderType::takeaway, OrderType::delivery, OrderType::express};
 
 // "DINE_IN", "TAKEAWAY", "DELIVERY", "EXPRESS".
 QString orderTypeWord(OrderType type);
@@ -30,13 +30,13 @@ std::optional<OrderType> orderTypeFromWord(const QString &word);
 enum class OrderStatus { open, preparing, ready, served, paid, voided, cancelled };
 
 inline constexpr std::array<OrderStatus, 7> kAllOrderStatuses = {
-    OrderStatus::open, OrderStatus::preparing, OrderStatus::ready,    OrderStatus::served,
-    OrderStatus::paid, OrderStatus::voided,    OrderStatus::cancelled};
+        OrderStatus::open, OrderStatus::preparing, OrderStatus::ready,    OrderStatus::served,
+        OrderStatus::paid, OrderStatus::voided,    OrderStatus::cancelled};
 
 // The statuses of an order that is still open. Every query for open orders uses
 // exactly these; an order with a word this program does not know is not open.
 inline constexpr std::array<OrderStatus, 4> kOpenOrderStatuses = {
-    OrderStatus::open, OrderStatus::preparing, OrderStatus::ready, OrderStatus::served};
+        OrderStatus::open, OrderStatus::preparing, OrderStatus::ready, OrderStatus::served};
 
 bool isOpen(OrderStatus status);
 
@@ -61,9 +61,10 @@ enum class PaymentMethod {
 
 // In the order in which methods are listed everywhere.
 inline constexpr std::array<PaymentMethod, 10> kAllPaymentMethods = {
-    PaymentMethod::cash,    PaymentMethod::card,   PaymentMethod::pashaBank, PaymentMethod::azSmart,
-    PaymentMethod::m10,     PaymentMethod::million, PaymentMethod::birKart,  PaymentMethod::kapitalPay,
-    PaymentMethod::applePay, PaymentMethod::googlePay};
+        PaymentMethod::cash,     PaymentMethod::card,       PaymentMethod::pashaBank,
+        PaymentMethod::azSmart,  PaymentMethod::m10,        PaymentMethod::million,
+        PaymentMethod::birKart,  PaymentMethod::kapitalPay, PaymentMethod::applePay,
+        PaymentMethod::googlePay};
 
 // "CASH", "CARD", "PASHABANK", "AZSMART", "M10", "MILLION", "BIRKART",
 // "KAPITAL_PAY", "APPLE_PAY", "GOOGLE_PAY".

@@ -13,13 +13,15 @@ Q_LOGGING_CATEGORY(lcNeighbours, "velmora.neighbours")
 
 namespace {
 
-class StandInSession : public SessionInterface {
+class StandInSession : public SessionInterface
+{
 public:
     QCoro::Task<> restore() override { co_return; }
     RouterSession current() const override { return {}; }
 };
 
-class StandInSync : public SyncServiceInterface {
+class StandInSync : public SyncServiceInterface
+{
 public:
     QCoro::Task<> start() override { co_return; }
     // The terminal's id lives in the secure store under "device_id"; the first
@@ -31,7 +33,8 @@ public:
         const std::optional<QString> stored = co_await storage.read(key);
         if (stored && !stored->isEmpty())
             co_return QString(*stored);
-        QString made = QStringLiteral("pos-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QString made =
+                QStringLiteral("pos-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         // Arguments handed over as named values, results returned as copies:
         // temporaries inside a co_await expression are not safe with GCC 12.
         QString value = made;
@@ -41,29 +44,34 @@ public:
     QCoro::Task<> syncNow() override { co_return; }
 };
 
-class StandInSocket : public PosSocketServiceInterface {
+class StandInSocket : public PosSocketServiceInterface
+{
 public:
     QCoro::Task<> connect() override { co_return; }
-    void disconnect() override {}
+    void disconnect() override { }
 };
 
-class StandInPrintJobs : public PrintJobsClientInterface {
+class StandInPrintJobs : public PrintJobsClientInterface
+{
 public:
-    void start(std::function<QObject *()>) override {}
-    void stop() override {}
+    void start(std::function<QObject *()>) override { }
+    void stop() override { }
 };
 
-class StandInLowStock : public LowStockInterface {
+class StandInLowStock : public LowStockInterface
+{
 public:
     QCoro::Task<> refreshFromServer() override { co_return; }
 };
 
-class StandInLanSync : public LanSyncServiceInterface {
+class StandInLanSync : public LanSyncServiceInterface
+{
 public:
     QCoro::Task<> start(QString) override { co_return; }
 };
 
-class StandInPeripherals : public PeripheralsInterface {
+class StandInPeripherals : public PeripheralsInterface
+{
 public:
     void configurePrinter(const PrinterConfig &config) override
     {
@@ -71,7 +79,8 @@ public:
     }
     void configureDrawer(const CashDrawerConfig &config) override
     {
-        qCInfo(lcNeighbours) << "drawer" << (config.type == CashDrawerType::serial ? "serial" : "printer");
+        qCInfo(lcNeighbours) << "drawer"
+                             << (config.type == CashDrawerType::serial ? "serial" : "printer");
     }
     QCoro::Task<> loadPrintJournal() override { co_return; }
     QCoro::Task<> startWaiterPrinterDevice() override { co_return; }
@@ -79,11 +88,13 @@ public:
 
 // The window mode and scales are plain preferences; this is all the frame
 // needs of them until the general settings bring their own services.
-class PreferenceDisplay : public DisplayInterface {
+class PreferenceDisplay : public DisplayInterface
+{
 public:
     QCoro::Task<> initDisplay() override
     {
-        const QString mode = PreferenceStore::text(PreferenceKeys::kDisplayMode).value_or(QString());
+        const QString mode =
+                PreferenceStore::text(PreferenceKeys::kDisplayMode).value_or(QString());
         if (mode == QLatin1String("fullscreen"))
             m_mode = DisplayMode::fullscreen;
         else if (mode == QLatin1String("window"))
@@ -114,8 +125,9 @@ private:
     double m_iconScale = 1.0;
 };
 
-template <typename T, typename Fallback>
-struct Slot {
+template<typename T, typename Fallback>
+struct Slot
+{
     T *impl = nullptr;
     T &get()
     {
@@ -136,28 +148,85 @@ std::function<QObject *()> g_notifications, g_lowStockHolder, g_update;
 
 } // namespace
 
-SessionInterface &Neighbours::session() { return g_session.get(); }
-SyncServiceInterface &Neighbours::sync() { return g_sync.get(); }
-PosSocketServiceInterface &Neighbours::socket() { return g_socket.get(); }
-PrintJobsClientInterface &Neighbours::printJobs() { return g_printJobs.get(); }
-LowStockInterface &Neighbours::lowStock() { return g_lowStock.get(); }
-LanSyncServiceInterface &Neighbours::lanSync() { return g_lanSync.get(); }
-PeripheralsInterface &Neighbours::peripherals() { return g_peripherals.get(); }
-DisplayInterface &Neighbours::display() { return g_display.get(); }
-QObject *Neighbours::notificationHolder() { return g_notifications ? g_notifications() : nullptr; }
-QObject *Neighbours::lowStockHolder() { return g_lowStockHolder ? g_lowStockHolder() : nullptr; }
-QObject *Neighbours::updateHolder() { return g_update ? g_update() : nullptr; }
+SessionInterface &Neighbours::session()
+{
+    return g_session.get();
+}
+SyncServiceInterface &Neighbours::sync()
+{
+    return g_sync.get();
+}
+PosSocketServiceInterface &Neighbours::socket()
+{
+    return g_socket.get();
+}
+PrintJobsClientInterface &Neighbours::printJobs()
+{
+    return g_printJobs.get();
+}
+LowStockInterface &Neighbours::lowStock()
+{
+    return g_lowStock.get();
+}
+LanSyncServiceInterface &Neighbours::lanSync()
+{
+    return g_lanSync.get();
+}
+PeripheralsInterface &Neighbours::peripherals()
+{
+    return g_peripherals.get();
+}
+DisplayInterface &Neighbours::display()
+{
+    return g_display.get();
+}
+QObject *Neighbours::notificationHolder()
+{
+    return g_notifications ? g_notifications() : nullptr;
+}
+QObject *Neighbours::lowStockHolder()
+{
+    return g_lowStockHolder ? g_lowStockHolder() : nullptr;
+}
+QObject *Neighbours::updateHolder()
+{
+    return g_update ? g_update() : nullptr;
+}
 
-void Neighbours::setSession(SessionInterface *impl) { g_session.impl = impl; }
-void Neighbours::setSync(SyncServiceInterface *impl) { g_sync.impl = impl; }
-void Neighbours::setSocket(PosSocketServiceInterface *impl) { g_socket.impl = impl; }
-void Neighbours::setPrintJobs(PrintJobsClientInterface *impl) { g_printJobs.impl = impl; }
-void Neighbours::setLowStock(LowStockInterface *impl) { g_lowStock.impl = impl; }
-void Neighbours::setLanSync(LanSyncServiceInterface *impl) { g_lanSync.impl = impl; }
-void Neighbours::setPeripherals(PeripheralsInterface *impl) { g_peripherals.impl = impl; }
-void Neighbours::setDisplay(DisplayInterface *impl) { g_display.impl = impl; }
-void Neighbours::setHolders(std::function<QObject *()> notifications, std::function<QObject *()> lowStock,
-                            std::function<QObject *()> update)
+void Neighbours::setSession(SessionInterface *impl)
+{
+    g_session.impl = impl;
+}
+void Neighbours::setSync(SyncServiceInterface *impl)
+{
+    g_sync.impl = impl;
+}
+void Neighbours::setSocket(PosSocketServiceInterface *impl)
+{
+    g_socket.impl = impl;
+}
+void Neighbours::setPrintJobs(PrintJobsClientInterface *impl)
+{
+    g_printJobs.impl = impl;
+}
+void Neighbours::setLowStock(LowStockInterface *impl)
+{
+    g_lowStock.impl = impl;
+}
+void Neighbours::setLanSync(LanSyncServiceInterface *impl)
+{
+    g_lanSync.impl = impl;
+}
+void Neighbours::setPeripherals(PeripheralsInterface *impl)
+{
+    g_peripherals.impl = impl;
+}
+void Neighbours::setDisplay(DisplayInterface *impl)
+{
+    g_display.impl = impl;
+}
+void Neighbours::setHolders(std::function<QObject *()> notifications,
+                            std::function<QObject *()> lowStock, std::function<QObject *()> update)
 {
     g_notifications = std::move(notifications);
     g_lowStockHolder = std::move(lowStock);

@@ -15,7 +15,8 @@
 // (nothing started, signed out at the brand stage).
 
 // Sign-in session (the session state holder and its restore).
-class SessionInterface : public QObject {
+class SessionInterface : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -29,7 +30,8 @@ signals:
 };
 
 // Server sync.
-class SyncServiceInterface {
+class SyncServiceInterface
+{
 public:
     virtual ~SyncServiceInterface() = default;
     virtual QCoro::Task<> start() = 0;
@@ -38,7 +40,8 @@ public:
 };
 
 // The realtime socket.
-class PosSocketServiceInterface {
+class PosSocketServiceInterface
+{
 public:
     virtual ~PosSocketServiceInterface() = default;
     virtual QCoro::Task<> connect() = 0;
@@ -46,7 +49,8 @@ public:
 };
 
 // The poll of the server's print jobs; the getter returns the incoming-notification holder.
-class PrintJobsClientInterface {
+class PrintJobsClientInterface
+{
 public:
     virtual ~PrintJobsClientInterface() = default;
     virtual void start(std::function<QObject *()> notifications) = 0;
@@ -54,14 +58,16 @@ public:
 };
 
 // The low-stock warning holder.
-class LowStockInterface {
+class LowStockInterface
+{
 public:
     virtual ~LowStockInterface() = default;
     virtual QCoro::Task<> refreshFromServer() = 0;
 };
 
 // The local network between terminals.
-class LanSyncServiceInterface {
+class LanSyncServiceInterface
+{
 public:
     virtual ~LanSyncServiceInterface() = default;
     // Once per process; keeps a failure to open the discovery socket inside.
@@ -69,22 +75,26 @@ public:
 };
 
 // Printing and peripherals.
-struct PrinterConfig {
+struct PrinterConfig
+{
     QString host;
     int port = 9100;
     int paperWidth = 80;
 };
 enum class CashDrawerType { printerVia, serial };
-struct CashDrawerConfig {
+struct CashDrawerConfig
+{
     CashDrawerType type = CashDrawerType::printerVia;
     QString host;
     int port = 9100;
     QString serialPort;
 };
-class PeripheralsInterface {
+class PeripheralsInterface
+{
 public:
     virtual ~PeripheralsInterface() = default;
-    virtual void configurePrinter(const PrinterConfig &config) = 0;   // ThermalPrinterService.configure
+    virtual void
+    configurePrinter(const PrinterConfig &config) = 0; // ThermalPrinterService.configure
     virtual void configureDrawer(const CashDrawerConfig &config) = 0; // CashDrawerService.configure
     virtual QCoro::Task<> loadPrintJournal() = 0;                     // swallows its failures
     virtual QCoro::Task<> startWaiterPrinterDevice() = 0;             // swallows its failures
@@ -92,21 +102,24 @@ public:
 
 // Window mode and interface scale of the general settings.
 enum class DisplayMode { fullscreen, window, maximized };
-class DisplayInterface : public QObject {
+class DisplayInterface : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual QCoro::Task<> initDisplay() = 0;     // reads "display_mode"; store failures reach the caller
+    virtual QCoro::Task<>
+    initDisplay() = 0; // reads "display_mode"; store failures reach the caller
     // The window mode read by initDisplay (maximized before); the widget layer
     // puts the window in it (ui/app/WindowDisplay.h).
     virtual DisplayMode displayMode() const = 0;
-    virtual QCoro::Task<> initUiScale() = 0;     // reads the scales; store failures reach the caller
-    virtual double uiFontScale() const = 0;      // 1 by default
+    virtual QCoro::Task<> initUiScale() = 0; // reads the scales; store failures reach the caller
+    virtual double uiFontScale() const = 0;  // 1 by default
 signals:
     void uiFontScaleChanged(double scale);
 };
 
-class Neighbours {
+class Neighbours
+{
 public:
     static SessionInterface &session();
     static SyncServiceInterface &sync();
@@ -132,6 +145,6 @@ public:
     static void setLanSync(LanSyncServiceInterface *impl);
     static void setPeripherals(PeripheralsInterface *impl);
     static void setDisplay(DisplayInterface *impl);
-    static void setHolders(std::function<QObject *()> notifications, std::function<QObject *()> lowStock,
-                           std::function<QObject *()> update);
+    static void setHolders(std::function<QObject *()> notifications,
+                           std::function<QObject *()> lowStock, std::function<QObject *()> update);
 };

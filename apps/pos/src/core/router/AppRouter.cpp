@@ -11,15 +11,31 @@ AppRouter &AppRouter::instance()
     return TerminalServices::current().router();
 }
 
-AppRouter::AppRouter(QObject *parent) : QObject(parent), m_stack{QStringLiteral("/")} {}
+AppRouter::AppRouter(QObject *parent)
+    : QObject(parent)
+    , m_stack{QStringLiteral("/")}
+{
+}
 
-QString AppRouter::location() const { return m_stack.last(); }
+QString AppRouter::location() const
+{
+    return m_stack.last();
+}
 
-QStringList AppRouter::stack() const { return m_stack; }
+QStringList AppRouter::stack() const
+{
+    return m_stack;
+}
 
-bool AppRouter::canPop() const { return m_stack.size() > 1; }
+bool AppRouter::canPop() const
+{
+    return m_stack.size() > 1;
+}
 
-std::optional<RouteMatch> AppRouter::currentMatch() const { return matchRoute(location()); }
+std::optional<RouteMatch> AppRouter::currentMatch() const
+{
+    return matchRoute(location());
+}
 
 void AppRouter::setSessionSource(std::function<RouterSession()> source)
 {

@@ -15,7 +15,8 @@
 // stack with the target, `push` opens it on top of the current page. Every
 // navigation passes the global redirect (sign-in stage and access rules)
 // before the page is shown. It starts at "/".
-class AppRouter : public QObject {
+class AppRouter : public QObject
+{
     Q_OBJECT
 public:
     static AppRouter &instance();
@@ -23,12 +24,12 @@ public:
     // A router of its own (tests); the program uses instance().
     explicit AppRouter(QObject *parent = nullptr);
 
-    QString location() const;      // the location of the page on top
-    QStringList stack() const;     // bottom to top
+    QString location() const;  // the location of the page on top
+    QStringList stack() const; // bottom to top
 
     void go(const QString &location);
     void push(const QString &location);
-    void pop();                    // back to the page below; no-op on the last page
+    void pop(); // back to the page below; no-op on the last page
     bool canPop() const;
 
     // The page on top resolved against the route table; none for an unknown path.
@@ -55,4 +56,7 @@ private:
 };
 
 // The one router of the terminal (held by TerminalServices).
-inline AppRouter &appRouterProvider() { return AppRouter::instance(); }
+inline AppRouter &appRouterProvider()
+{
+    return AppRouter::instance();
+}

@@ -8,47 +8,50 @@
 const std::vector<RouteDef> &appRoutes()
 {
     static const std::vector<RouteDef> routes = {
-        {"/", "splash", tr::routeSplash},
-        {"/setup/brand", "setup_brand", tr::routeSetupBrand},
-        {"/setup/email", "setup_email", tr::routeSetupEmail},
-        {"/login", "login", tr::routeLogin},
-        {"/dashboard", "dashboard", tr::routeDashboard},
-        {"/pos", "pos", tr::routePos},
-        {"/catalog/combos", "combos", tr::routeCombos},
-        {"/orders/open", "open_orders", tr::routeOpenOrders},
-        {"/orders/history", "order_history", tr::routeOrderHistory},
-        {"/settings", "settings", tr::routeSettings},
-        {"/settings/hardware", "hardware_settings", tr::routeHardwareSettings},
-        {"/settings/print-center", "print_center", tr::routePrintCenter},
-        {"/settings/status", "status", tr::routeStatus},
-        {"/settings/service-mode", "service_mode", tr::routeServiceMode},
-        {"/settings/table-status", "table_status", tr::routeTableStatus},
-        {"/settings/support", "support", tr::routeSupport},
-        {"/settings/terminals", "terminals", tr::routeTerminals},
-        {"/settings/receipt", "receipt_settings", tr::routeReceiptSettings},
-        {"/settings/print-routing", "print_routing_settings", tr::routePrintRoutingSettings},
-        {"/settings/sales-channels", "sales_channels_settings", tr::routeSalesChannelsSettings},
-        {"/settings/modifiers", "modifiers_settings", tr::routeModifiersSettings},
-        {"/settings/staff", "staff_settings", tr::routeStaffSettings},
-        {"/settings/main-screen", "main_screen_settings", tr::routeMainScreenSettings},
-        {"/settings/main-screen/appearance", "ui_scale_settings", tr::routeUiScaleSettings},
-        {"/settings/theme", "theme_settings", tr::routeThemeSettings},
-        {"/settings/payment-methods", "payment_methods_settings", tr::routePaymentMethodsSettings},
-        {"/settings/integrations", "integrations_hub", tr::routeIntegrationsHub},
-        {"/settings/integrations/bot", "bot_settings", tr::routeBotSettings},
-        {"/settings/integrations/delivery", "delivery_integrations", tr::routeDeliveryIntegrations},
-        {"/settings/integrations/:provider", "delivery_provider_settings", tr::routeDeliveryProviderSettings},
-        {"/settings/audit", "audit_log", tr::routeAuditLog},
-        {"/settings/ekassa-receipts", "ekassa_receipts", tr::routeEkassaReceipts},
-        {"/settings/loyalty", "loyalty_settings", tr::routeLoyaltySettings},
-        {"/settings/restaurant-info", "restaurant_info", tr::routeRestaurantInfo},
-        {"/settings/inventory", "inventory", tr::routeInventory},
-        {"/settings/inventory/low-stock", "low_stock", tr::routeLowStock},
-        {"/settings/inventory/history", "movement_history", tr::routeMovementHistory},
-        {"/settings/inventory/categories", "stock_categories", tr::routeStockCategories},
-        {"/settings/inventory/recipes", "recipes", tr::routeRecipes},
-        {"/reports", "reports", tr::routeReports},
-        {"/expenses", "expenses", tr::routeExpenses},
+            {"/", "splash", tr::routeSplash},
+            {"/setup/brand", "setup_brand", tr::routeSetupBrand},
+            {"/setup/email", "setup_email", tr::routeSetupEmail},
+            {"/login", "login", tr::routeLogin},
+            {"/dashboard", "dashboard", tr::routeDashboard},
+            {"/pos", "pos", tr::routePos},
+            {"/catalog/combos", "combos", tr::routeCombos},
+            {"/orders/open", "open_orders", tr::routeOpenOrders},
+            {"/orders/history", "order_history", tr::routeOrderHistory},
+            {"/settings", "settings", tr::routeSettings},
+            {"/settings/hardware", "hardware_settings", tr::routeHardwareSettings},
+            {"/settings/print-center", "print_center", tr::routePrintCenter},
+            {"/settings/status", "status", tr::routeStatus},
+            {"/settings/service-mode", "service_mode", tr::routeServiceMode},
+            {"/settings/table-status", "table_status", tr::routeTableStatus},
+            {"/settings/support", "support", tr::routeSupport},
+            {"/settings/terminals", "terminals", tr::routeTerminals},
+            {"/settings/receipt", "receipt_settings", tr::routeReceiptSettings},
+            {"/settings/print-routing", "print_routing_settings", tr::routePrintRoutingSettings},
+            {"/settings/sales-channels", "sales_channels_settings", tr::routeSalesChannelsSettings},
+            {"/settings/modifiers", "modifiers_settings", tr::routeModifiersSettings},
+            {"/settings/staff", "staff_settings", tr::routeStaffSettings},
+            {"/settings/main-screen", "main_screen_settings", tr::routeMainScreenSettings},
+            {"/settings/main-screen/appearance", "ui_scale_settings", tr::routeUiScaleSettings},
+            {"/settings/theme", "theme_settings", tr::routeThemeSettings},
+            {"/settings/payment-methods", "payment_methods_settings",
+             tr::routePaymentMethodsSettings},
+            {"/settings/integrations", "integrations_hub", tr::routeIntegrationsHub},
+            {"/settings/integrations/bot", "bot_settings", tr::routeBotSettings},
+            {"/settings/integrations/delivery", "delivery_integrations",
+             tr::routeDeliveryIntegrations},
+            {"/settings/integrations/:provider", "delivery_provider_settings",
+             tr::routeDeliveryProviderSettings},
+            {"/settings/audit", "audit_log", tr::routeAuditLog},
+            {"/settings/ekassa-receipts", "ekassa_receipts", tr::routeEkassaReceipts},
+            {"/settings/loyalty", "loyalty_settings", tr::routeLoyaltySettings},
+            {"/settings/restaurant-info", "restaurant_info", tr::routeRestaurantInfo},
+            {"/settings/inventory", "inventory", tr::routeInventory},
+            {"/settings/inventory/low-stock", "low_stock", tr::routeLowStock},
+            {"/settings/inventory/history", "movement_history", tr::routeMovementHistory},
+            {"/settings/inventory/categories", "stock_categories", tr::routeStockCategories},
+            {"/settings/inventory/recipes", "recipes", tr::routeRecipes},
+            {"/reports", "reports", tr::routeReports},
+            {"/expenses", "expenses", tr::routeExpenses},
     };
     return routes;
 }
@@ -61,47 +64,47 @@ const std::vector<RouteDef> &appRoutes()
 static const QHash<QString, RouteAccess> &accessTable()
 {
     static const QHash<QString, RouteAccess> table = {
-        {"splash", RouteAccess::splash},
-        {"setup_brand", RouteAccess::signIn},
-        {"setup_email", RouteAccess::signIn},
-        {"login", RouteAccess::signIn},
-        {"dashboard", RouteAccess::signedIn},
-        {"pos", RouteAccess::signedIn},
-        {"combos", RouteAccess::catalogEditors},
-        {"open_orders", RouteAccess::signedIn},
-        {"order_history", RouteAccess::notWaiter},
-        {"settings", RouteAccess::managers},
-        {"hardware_settings", RouteAccess::managers},
-        {"print_center", RouteAccess::managers},
-        {"status", RouteAccess::managers},
-        {"service_mode", RouteAccess::managers},
-        {"table_status", RouteAccess::managers},
-        {"support", RouteAccess::managers},
-        {"terminals", RouteAccess::managers},
-        {"receipt_settings", RouteAccess::managers},
-        {"print_routing_settings", RouteAccess::managers},
-        {"sales_channels_settings", RouteAccess::managers},
-        {"modifiers_settings", RouteAccess::managers},
-        {"staff_settings", RouteAccess::managers},
-        {"main_screen_settings", RouteAccess::managers},
-        {"ui_scale_settings", RouteAccess::managers},
-        {"theme_settings", RouteAccess::managers},
-        {"payment_methods_settings", RouteAccess::managers},
-        {"integrations_hub", RouteAccess::managers},
-        {"bot_settings", RouteAccess::managers},
-        {"delivery_integrations", RouteAccess::managers},
-        {"delivery_provider_settings", RouteAccess::managers},
-        {"audit_log", RouteAccess::managers},
-        {"ekassa_receipts", RouteAccess::managers},
-        {"loyalty_settings", RouteAccess::managers},
-        {"restaurant_info", RouteAccess::managers},
-        {"inventory", RouteAccess::managers},
-        {"low_stock", RouteAccess::managers},
-        {"movement_history", RouteAccess::managers},
-        {"stock_categories", RouteAccess::managers},
-        {"recipes", RouteAccess::managers},
-        {"reports", RouteAccess::managers},
-        {"expenses", RouteAccess::managers},
+            {"splash", RouteAccess::splash},
+            {"setup_brand", RouteAccess::signIn},
+            {"setup_email", RouteAccess::signIn},
+            {"login", RouteAccess::signIn},
+            {"dashboard", RouteAccess::signedIn},
+            {"pos", RouteAccess::signedIn},
+            {"combos", RouteAccess::catalogEditors},
+            {"open_orders", RouteAccess::signedIn},
+            {"order_history", RouteAccess::notWaiter},
+            {"settings", RouteAccess::managers},
+            {"hardware_settings", RouteAccess::managers},
+            {"print_center", RouteAccess::managers},
+            {"status", RouteAccess::managers},
+            {"service_mode", RouteAccess::managers},
+            {"table_status", RouteAccess::managers},
+            {"support", RouteAccess::managers},
+            {"terminals", RouteAccess::managers},
+            {"receipt_settings", RouteAccess::managers},
+            {"print_routing_settings", RouteAccess::managers},
+            {"sales_channels_settings", RouteAccess::managers},
+            {"modifiers_settings", RouteAccess::managers},
+            {"staff_settings", RouteAccess::managers},
+            {"main_screen_settings", RouteAccess::managers},
+            {"ui_scale_settings", RouteAccess::managers},
+            {"theme_settings", RouteAccess::managers},
+            {"payment_methods_settings", RouteAccess::managers},
+            {"integrations_hub", RouteAccess::managers},
+            {"bot_settings", RouteAccess::managers},
+            {"delivery_integrations", RouteAccess::managers},
+            {"delivery_provider_settings", RouteAccess::managers},
+            {"audit_log", RouteAccess::managers},
+            {"ekassa_receipts", RouteAccess::managers},
+            {"loyalty_settings", RouteAccess::managers},
+            {"restaurant_info", RouteAccess::managers},
+            {"inventory", RouteAccess::managers},
+            {"low_stock", RouteAccess::managers},
+            {"movement_history", RouteAccess::managers},
+            {"stock_categories", RouteAccess::managers},
+            {"recipes", RouteAccess::managers},
+            {"reports", RouteAccess::managers},
+            {"expenses", RouteAccess::managers},
     };
     return table;
 }
@@ -121,18 +124,12 @@ bool routeAllowed(const QString &routeName, const RouterSession &session)
     if (!access)
         return false;
     switch (*access) {
-    case RouteAccess::splash:
-        return true;
-    case RouteAccess::signIn:
-        return !session.signedIn;
-    case RouteAccess::signedIn:
-        return session.signedIn;
-    case RouteAccess::notWaiter:
-        return session.signedIn && !session.waiter;
-    case RouteAccess::catalogEditors:
-        return session.signedIn && session.catalogEditor;
-    case RouteAccess::managers:
-        return session.signedIn && session.manager;
+    case RouteAccess::splash: return true;
+    case RouteAccess::signIn: return !session.signedIn;
+    case RouteAccess::signedIn: return session.signedIn;
+    case RouteAccess::notWaiter: return session.signedIn && !session.waiter;
+    case RouteAccess::catalogEditors: return session.signedIn && session.catalogEditor;
+    case RouteAccess::managers: return session.signedIn && session.manager;
     }
     return false;
 }
@@ -189,18 +186,15 @@ std::optional<RouteMatch> matchRoute(const QString &location)
 static bool isSignInLocation(const QString &path)
 {
     return path == QLatin1String("/setup/brand") || path == QLatin1String("/setup/email")
-           || path == QLatin1String("/login");
+            || path == QLatin1String("/login");
 }
 
 QString signInLocation(SignInStage stage)
 {
     switch (stage) {
-    case SignInStage::pin:
-        return QStringLiteral("/login");
-    case SignInStage::email:
-        return QStringLiteral("/setup/email");
-    case SignInStage::brand:
-        break;
+    case SignInStage::pin: return QStringLiteral("/login");
+    case SignInStage::email: return QStringLiteral("/setup/email");
+    case SignInStage::brand: break;
     }
     return QStringLiteral("/setup/brand");
 }
@@ -230,12 +224,9 @@ std::optional<QString> redirectFor(const QString &location, const RouterSession 
 QString deliveryProviderName(DeliveryProvider provider)
 {
     switch (provider) {
-    case DeliveryProvider::bolt:
-        return QStringLiteral("bolt");
-    case DeliveryProvider::yandex:
-        return QStringLiteral("yandex");
-    case DeliveryProvider::wolt:
-        break;
+    case DeliveryProvider::bolt: return QStringLiteral("bolt");
+    case DeliveryProvider::yandex: return QStringLiteral("yandex");
+    case DeliveryProvider::wolt: break;
     }
     return QStringLiteral("wolt");
 }
@@ -250,7 +241,8 @@ int printCenterTabOf(const RouteMatch &match)
 DeliveryProvider deliveryProviderOf(const RouteMatch &match)
 {
     const QString name = match.params.value(QStringLiteral("provider"));
-    for (DeliveryProvider p : {DeliveryProvider::wolt, DeliveryProvider::bolt, DeliveryProvider::yandex}) {
+    for (DeliveryProvider p :
+         {DeliveryProvider::wolt, DeliveryProvider::bolt, DeliveryProvider::yandex}) {
         if (deliveryProviderName(p) == name)
             return p;
     }

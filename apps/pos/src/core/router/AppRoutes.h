@@ -12,26 +12,29 @@
 // Who may open a route. Every route has exactly one entry in the access table
 // beside the route table; a route without one is refused (deny by default).
 enum class RouteAccess {
-    splash,          // "/": never redirected
-    signIn,          // the three sign-in pages (signed-out terminals)
-    signedIn,        // any signed-in staff member
-    notWaiter,       // signed in, but not a waiter
-    catalogEditors,  // managers and cashiers
-    managers,        // OWNER, MANAGER, ADMIN, SUPER_ADMIN
+    splash,         // "/": never redirected
+    signIn,         // the three sign-in pages (signed-out terminals)
+    signedIn,       // any signed-in staff member
+    notWaiter,      // signed in, but not a waiter
+    catalogEditors, // managers and cashiers
+    managers,       // OWNER, MANAGER, ADMIN, SUPER_ADMIN
 };
 
-struct RouteDef {
-    QString path;   // "/settings/integrations/:provider"
-    QString name;   // "delivery_provider_settings"
-    QString titleKey;  // text-table key of the title the placeholder page shows until the real screen exists
+struct RouteDef
+{
+    QString path;     // "/settings/integrations/:provider"
+    QString name;     // "delivery_provider_settings"
+    QString titleKey; // text-table key of the title the placeholder page shows until the real
+                      // screen exists
 };
 
 // One location resolved against the route table.
-struct RouteMatch {
+struct RouteMatch
+{
     const RouteDef *route = nullptr;
-    QString location;               // as navigated, with its query
-    QString path;                   // without query, no trailing slash
-    QMap<QString, QString> params;  // path parameters
+    QString location;              // as navigated, with its query
+    QString path;                  // without query, no trailing slash
+    QMap<QString, QString> params; // path parameters
     QUrlQuery query;
 };
 
@@ -63,5 +66,5 @@ enum class DeliveryProvider { wolt, bolt, yandex };
 QString deliveryProviderName(DeliveryProvider provider);
 
 // Arguments the routes hand to their pages.
-int printCenterTabOf(const RouteMatch &match);             // "tab", 0 when absent or not a number
-DeliveryProvider deliveryProviderOf(const RouteMatch &match);  // wolt when missing or unknown
+int printCenterTabOf(const RouteMatch &match); // "tab", 0 when absent or not a number
+DeliveryProvider deliveryProviderOf(const RouteMatch &match); // wolt when missing or unknown

@@ -7,7 +7,7 @@ RestaurantSettings RestaurantSettings::copyWith(const RestaurantSettingsChanges 
 {
     RestaurantSettings next = *this;
 #define VELMORA_RS_COPY(kind, field, key, def) \
-    if (changes.field)                         \
+    if (changes.field) \
         next.field = *changes.field;
     VELMORA_RESTAURANT_SETTINGS_FIELDS(VELMORA_RS_COPY)
 #undef VELMORA_RS_COPY
@@ -20,7 +20,7 @@ const QStringList &RestaurantSettings::storageKeys()
 {
     static const QStringList keys = {
 #define VELMORA_RS_KEY(kind, field, key, def) QStringLiteral(key),
-        VELMORA_RESTAURANT_SETTINGS_FIELDS(VELMORA_RS_KEY)
+            VELMORA_RESTAURANT_SETTINGS_FIELDS(VELMORA_RS_KEY)
 #undef VELMORA_RS_KEY
     };
     return keys;
@@ -40,11 +40,26 @@ QString RestaurantSettings::realToStored(double value)
 }
 
 namespace {
-QString storedOf(const QString &value) { return value; }
-QString storedOf(const std::optional<QString> &value) { return value.value_or(QString()); }
-QString storedOf(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-QString storedOf(double value) { return RestaurantSettings::realToStored(value); }
-QString storedOf(qint64 value) { return QString::number(value); }
+QString storedOf(const QString &value)
+{
+    return value;
+}
+QString storedOf(const std::optional<QString> &value)
+{
+    return value.value_or(QString());
+}
+QString storedOf(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString storedOf(double value)
+{
+    return RestaurantSettings::realToStored(value);
+}
+QString storedOf(qint64 value)
+{
+    return QString::number(value);
+}
 
 // How a stored key is read back, by kind. Each reader returns the value to put
 // into the record, or none to keep the record's current value.
@@ -58,7 +73,8 @@ std::optional<QString> readText(const std::optional<QString> &stored, const QStr
     return stored ? *stored : fallback;
 }
 
-std::optional<QString> readOptText(const std::optional<QString> &stored, const std::optional<QString> &)
+std::optional<QString> readOptText(const std::optional<QString> &stored,
+                                   const std::optional<QString> &)
 {
     return stored; // also the empty text; absent leaves it none
 }
@@ -92,7 +108,8 @@ QList<QPair<QString, QString>> RestaurantSettings::toStoredValues() const
 {
     QList<QPair<QString, QString>> values;
     values.reserve(57);
-#define VELMORA_RS_STORE(kind, field, key, def) values.append({QStringLiteral(key), storedOf(field)});
+#define VELMORA_RS_STORE(kind, field, key, def) \
+    values.append({QStringLiteral(key), storedOf(field)});
     VELMORA_RESTAURANT_SETTINGS_FIELDS(VELMORA_RS_STORE)
 #undef VELMORA_RS_STORE
     return values;
@@ -105,7 +122,7 @@ RestaurantSettings RestaurantSettings::withStoredValues(const QHash<QString, QSt
         return found == stored.cend() ? std::nullopt : std::optional<QString>(*found);
     };
     RestaurantSettingsChanges changes;
-#define VELMORA_RS_LOAD(kind, field, key, def)                               \
+#define VELMORA_RS_LOAD(kind, field, key, def) \
     if (const auto value = read##kind(lookup(QStringLiteral(key)), Rs##kind(def))) \
         changes.field = *value;
     VELMORA_RESTAURANT_SETTINGS_FIELDS(VELMORA_RS_LOAD)

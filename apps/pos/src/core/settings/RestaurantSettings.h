@@ -95,7 +95,8 @@ using RsArgWhole = qint64;
 // The fields copyWith replaces; an absent member keeps the field's value.
 // Written with designated initializers, in field order:
 //     settings.copyWith({.locale = QStringLiteral("ru")})
-struct RestaurantSettingsChanges {
+struct RestaurantSettingsChanges
+{
 #define VELMORA_RS_CHANGE(kind, field, key, def) std::optional<RsArg##kind> field;
     VELMORA_RESTAURANT_SETTINGS_FIELDS(VELMORA_RS_CHANGE)
 #undef VELMORA_RS_CHANGE
@@ -106,7 +107,8 @@ struct RestaurantSettingsChanges {
 // The one record of restaurant and terminal settings of this terminal. Each
 // field is stored as text under its own "settings_" key in the secure store.
 // Immutable by convention: changes go through copyWith.
-struct RestaurantSettings {
+struct RestaurantSettings
+{
 #define VELMORA_RS_FIELD(kind, field, key, def) Rs##kind field = def;
     VELMORA_RESTAURANT_SETTINGS_FIELDS(VELMORA_RS_FIELD)
 #undef VELMORA_RS_FIELD

@@ -16,7 +16,8 @@ Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
 namespace {
 bool chefNoteLinesInRange(qint64 lines)
 {
-    return lines >= PrintLayoutSettings::kMinChefNoteLines && lines <= PrintLayoutSettings::kMaxChefNoteLines;
+    return lines >= PrintLayoutSettings::kMinChefNoteLines
+            && lines <= PrintLayoutSettings::kMaxChefNoteLines;
 }
 } // namespace
 
@@ -33,7 +34,8 @@ QCoro::Task<> SettingsService::load()
     QHash<QString, QString> stored;
     try {
         for (const QString &key : RestaurantSettings::storageKeys()) {
-            if (const std::optional<QString> value = co_await AppSecureStorage::instance().read(key))
+            if (const std::optional<QString> value =
+                        co_await AppSecureStorage::instance().read(key))
                 stored.insert(key, *value);
         }
     } catch (const std::exception &error) {
@@ -45,8 +47,8 @@ QCoro::Task<> SettingsService::load()
     }
     m_state = m_state.withStoredValues(stored);
     if (!chefNoteLinesInRange(m_state.kotChefNoteLines)) {
-        qCWarning(lcSettings) << "stored chef-note lines" << m_state.kotChefNoteLines << "out of range; using"
-                              << RestaurantSettings{}.kotChefNoteLines;
+        qCWarning(lcSettings) << "stored chef-note lines" << m_state.kotChefNoteLines
+                              << "out of range; using" << RestaurantSettings{}.kotChefNoteLines;
         m_state = m_state.copyWith({.kotChefNoteLines = RestaurantSettings{}.kotChefNoteLines});
     }
     m_loaded = true;
@@ -59,10 +61,10 @@ QCoro::Task<> SettingsService::update(RestaurantSettings next)
 {
     if (!chefNoteLinesInRange(next.kotChefNoteLines))
         throw std::invalid_argument(QStringLiteral("chef-note lines must be %1 to %2, not %3")
-                                        .arg(PrintLayoutSettings::kMinChefNoteLines)
-                                        .arg(PrintLayoutSettings::kMaxChefNoteLines)
-                                        .arg(next.kotChefNoteLines)
-                                        .toStdString());
+                                            .arg(PrintLayoutSettings::kMinChefNoteLines)
+                                            .arg(PrintLayoutSettings::kMaxChefNoteLines)
+                                            .arg(next.kotChefNoteLines)
+                                            .toStdString());
     m_state = std::move(next);
     emit changed(m_state);
     syncPrinterEmphasis();
@@ -88,7 +90,8 @@ PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)
     layout.kotTableSize = s.kotTableSize;
     layout.kotShowOrderType = s.kotShowOrderType;
     layout.kotShowWaiterName = s.kotShowWaiterName;
-    layout.kotChefNoteLines = static_cast<int>(std::clamp<qint64>(s.kotChefNoteLines, INT_MIN, INT_MAX));
+    layout.kotChefNoteLines =
+            static_cast<int>(std::clamp<qint64>(s.kotChefNoteLines, INT_MIN, INT_MAX));
     layout.kotAutoCut = s.kotAutoCut;
     layout.kotShowUrgentTag = s.kotShowUrgentTag;
     return layout;

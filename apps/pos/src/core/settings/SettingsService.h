@@ -11,7 +11,8 @@ struct PrintLayoutSettings;
 // The state holder of the restaurant settings. Created with the defaults, it
 // loads the stored values once in the background and then notifies again;
 // every change goes through update, which stores the whole record.
-class SettingsService : public QObject {
+class SettingsService : public QObject
+{
     Q_OBJECT
 public:
     // Starts loading the stored values without waiting for them.

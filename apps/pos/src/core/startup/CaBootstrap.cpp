@@ -40,4 +40,7 @@ void CaBootstrap::install(const QString &resource)
     }
 }
 
-int CaBootstrap::addedCount() { return g_added; }
+int CaBootstrap::addedCount()
+{
+    return g_added;
+}

@@ -7,9 +7,11 @@
 // that the default TLS configuration of the process, so every HTTP client
 // created afterwards trusts them. Never fails: with the asset missing or
 // unreadable the platform's defaults stay.
-class CaBootstrap {
+class CaBootstrap
+{
 public:
-    static void install(const QString &resource = QStringLiteral(":/assets/certs/letsencrypt-roots.pem"));
+    static void
+    install(const QString &resource = QStringLiteral(":/assets/certs/letsencrypt-roots.pem"));
     // How many shipped certificates were added by the last install.
     static int addedCount();
 };

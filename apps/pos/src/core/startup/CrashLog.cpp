@@ -14,7 +14,8 @@ QString crashFolder()
 {
     QString base = qEnvironmentVariable("USERPROFILE");
     if (!qEnvironmentVariableIsSet("USERPROFILE"))
-        base = qEnvironmentVariableIsSet("HOME") ? qEnvironmentVariable("HOME") : QStringLiteral(".");
+        base = qEnvironmentVariableIsSet("HOME") ? qEnvironmentVariable("HOME")
+                                                 : QStringLiteral(".");
     return QDir::toNativeSeparators(base + QLatin1Char('/') + QStringLiteral("Documents")
                                     + QLatin1Char('/') + QStringLiteral("Velmora-Crashes"));
 }
@@ -32,16 +33,16 @@ QString content(const QString &source, const QString &message, const QString &st
                 const QDateTime &time, const QString &os)
 {
     return QStringLiteral("Velmora POS — Crash Log\nSource: ") + source
-           + QStringLiteral("\nTime:   ") + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-           + QStringLiteral("\nOS:     ") + os
-           + QStringLiteral("\n\n== Message ==\n") + message
-           + QStringLiteral("\n\n== Stack Trace ==\n") + stack + QStringLiteral("\n");
+            + QStringLiteral("\nTime:   ")
+            + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+            + QStringLiteral("\nOS:     ") + os + QStringLiteral("\n\n== Message ==\n") + message
+            + QStringLiteral("\n\n== Stack Trace ==\n") + stack + QStringLiteral("\n");
 }
 
 QString osVersion()
 {
     return QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelType()
-           + QLatin1Char(' ') + QSysInfo::kernelVersion() + QLatin1Char(')');
+            + QLatin1Char(' ') + QSysInfo::kernelVersion() + QLatin1Char(')');
 }
 
 QString currentStackTrace()
@@ -78,4 +79,4 @@ QString write(const QString &source, const QString &message, const QString &stac
         return {};
     }
 }
-}
+} // namespace CrashLog

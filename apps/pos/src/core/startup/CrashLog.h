@@ -24,4 +24,4 @@ QString currentStackTrace();
 // Writes one crash log now; returns its path, or an empty text when writing
 // failed. Never throws.
 QString write(const QString &source, const QString &message, const QString &stack);
-}
+} // namespace CrashLog

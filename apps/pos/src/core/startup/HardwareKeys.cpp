@@ -10,9 +10,10 @@ int wholeNumber(const std::optional<QString> &text, int fallback)
     const int value = text->trimmed().toInt(&ok);
     return ok ? value : fallback;
 }
-}
+} // namespace
 
-QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read, PeripheralsInterface &peripherals)
+QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read,
+                                PeripheralsInterface &peripherals)
 {
     const auto host = co_await read(SecureStoreKeys::kPrinterHost);
     if (!host || host->isEmpty())
@@ -21,9 +22,11 @@ QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read, Peripher
     const int paperWidth = wholeNumber(co_await read(SecureStoreKeys::kPrinterPaperWidth), 80);
     peripherals.configurePrinter(PrinterConfig{*host, port, paperWidth});
 
-    const QString drawerType = (co_await read(SecureStoreKeys::kDrawerType)).value_or(QStringLiteral("printer"));
+    const QString drawerType =
+            (co_await read(SecureStoreKeys::kDrawerType)).value_or(QStringLiteral("printer"));
     CashDrawerConfig drawer;
-    drawer.type = drawerType == QLatin1String("serial") ? CashDrawerType::serial : CashDrawerType::printerVia;
+    drawer.type = drawerType == QLatin1String("serial") ? CashDrawerType::serial
+                                                        : CashDrawerType::printerVia;
     drawer.host = *host;
     drawer.port = port;
     peripherals.configureDrawer(drawer);

@@ -22,7 +22,7 @@ QString describe(std::exception_ptr error)
 }
 
 // Runs a step whose failure must not stop start-up.
-template <typename Step>
+template<typename Step>
 QCoro::Task<> swallowing(const char *what, Step step)
 {
     std::exception_ptr error;
@@ -36,7 +36,7 @@ QCoro::Task<> swallowing(const char *what, Step step)
 }
 
 // Runs a step whose failure is logged as an error and passed on.
-template <typename Step>
+template<typename Step>
 auto logging(const char *what, Step step) -> decltype(step())
 {
     try {

@@ -6,9 +6,14 @@
 #include "core/storage/KeychainSecureStore.h"
 
 // Counts an operation as under way for as long as its coroutine runs.
-class AppSecureStorage::Running {
+class AppSecureStorage::Running
+{
 public:
-    explicit Running(AppSecureStorage &storage) : m_storage(storage) { ++m_storage.m_running; }
+    explicit Running(AppSecureStorage &storage)
+        : m_storage(storage)
+    {
+        ++m_storage.m_running;
+    }
     ~Running() { --m_storage.m_running; }
     Running(const Running &) = delete;
     Running &operator=(const Running &) = delete;

@@ -10,7 +10,8 @@
 
 // The key-value backend under AppSecureStorage: the operating system's secure
 // store in the program, an in-memory map in unit tests.
-class SecureStoreBackend {
+class SecureStoreBackend
+{
 public:
     virtual ~SecureStoreBackend() = default;
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
@@ -25,7 +26,8 @@ public:
 // text; an absent key reads as no value. Writing or deleting a device key also
 // updates the device-config backup file (DeviceConfigBackup). Failures of the
 // store reach the caller as exceptions.
-class AppSecureStorage {
+class AppSecureStorage
+{
 public:
     static AppSecureStorage &instance();
     // Over `backend`; none: the operating system's store.

@@ -33,21 +33,25 @@ DeviceConfigBackup &DeviceConfigBackup::instance()
 bool DeviceConfigBackup::isDeviceKey(const QString &key)
 {
     static const QStringList exact = {
-        SecureStoreKeys::kPrinterHost,          SecureStoreKeys::kPrinterPort,
-        SecureStoreKeys::kPrinterPaperWidth,   SecureStoreKeys::kDrawerType,
-        SecureStoreKeys::kDeviceId,             SecureStoreKeys::kDeviceName,
-        SecureStoreKeys::kDeviceSetupComplete, SecureStoreKeys::kBrandSlug,
-        SecureStoreKeys::kLoginBackgroundUrl,
+            SecureStoreKeys::kPrinterHost,
+            SecureStoreKeys::kPrinterPort,
+            SecureStoreKeys::kPrinterPaperWidth,
+            SecureStoreKeys::kDrawerType,
+            SecureStoreKeys::kDeviceId,
+            SecureStoreKeys::kDeviceName,
+            SecureStoreKeys::kDeviceSetupComplete,
+            SecureStoreKeys::kBrandSlug,
+            SecureStoreKeys::kLoginBackgroundUrl,
     };
-    return key.startsWith(SecureStoreKeys::kHardwarePrefix) || key.startsWith(SecureStoreKeys::kSettingsPrefix)
-        || exact.contains(key);
+    return key.startsWith(SecureStoreKeys::kHardwarePrefix)
+            || key.startsWith(SecureStoreKeys::kSettingsPrefix) || exact.contains(key);
 }
 
 QString DeviceConfigBackup::filePath()
 {
     if (!m_filePath) {
         m_filePath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-            + QLatin1Char('/') + fileName();
+                + QLatin1Char('/') + fileName();
     }
     return *m_filePath;
 }
@@ -62,20 +66,15 @@ namespace {
 QString textOf(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return value.toVariant().toString(); // 9100 -> "9100", 0.5 -> "0.5"
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-        return QStringLiteral("null");
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Double: return value.toVariant().toString(); // 9100 -> "9100", 0.5 -> "0.5"
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null: return QStringLiteral("null");
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Undefined:
-        break;
+    case QJsonValue::Undefined: break;
     }
     return QString();
 }
@@ -93,7 +92,8 @@ QList<QPair<QString, QString>> DeviceConfigBackup::readEntries()
                     for (const auto &[key, value] : *members)
                         entries.append({key, textOf(value)});
                 } else {
-                    qCWarning(lcDeviceBackup) << "backup file is damaged; starting from an empty one";
+                    qCWarning(lcDeviceBackup)
+                            << "backup file is damaged; starting from an empty one";
                 }
             }
         } else {
@@ -133,7 +133,8 @@ void DeviceConfigBackup::writeFile()
     // takes over the old file's mode, so it is set on every write, before
     // anything is written. A file system without modes still gets the backup.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        qCWarning(lcDeviceBackup) << "cannot make the backup file owner-only:" << file.errorString();
+        qCWarning(lcDeviceBackup) << "cannot make the backup file owner-only:"
+                                  << file.errorString();
     if (file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
         // The cache keeps the new value; the next successful write carries it.
         qCWarning(lcDeviceBackup) << "cannot write the backup file:" << file.errorString();

@@ -24,7 +24,8 @@
 //
 // All writes of the file run one after another on a serial chain, in the
 // order they were queued; a failed task never stops the ones after it.
-class DeviceConfigBackup {
+class DeviceConfigBackup
+{
 public:
     using ReadOperation = std::function<QCoro::Task<std::optional<QString>>(QString)>;
     using WriteOperation = std::function<QCoro::Task<>(QString, QString)>;
@@ -61,7 +62,8 @@ private:
     const QMap<QString, QString> &load();
     void writeFile();
     using Gate = AsyncGate;
-    struct Link {
+    struct Link
+    {
         std::shared_ptr<Gate> previous; // the task waits for this one to open
         std::shared_ptr<Gate> mine;     // opened when the task has run
     };

@@ -3,7 +3,8 @@
 #include "core/storage/AppSecureStorage.h"
 
 // A secure-store backend that lives only in memory: for unit tests.
-class InMemorySecureStore : public SecureStoreBackend {
+class InMemorySecureStore : public SecureStoreBackend
+{
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;

@@ -12,11 +12,11 @@ namespace {
 [[noreturn]] void fail(const char *operation, const QString &key, const QKeychain::Job &job)
 {
     throw std::runtime_error(QStringLiteral("secure store %1 of \"%2\" failed: %3")
-                                 .arg(QLatin1String(operation), key, job.errorString())
-                                 .toStdString());
+                                     .arg(QLatin1String(operation), key, job.errorString())
+                                     .toStdString());
 }
 
-template <typename JobType>
+template<typename JobType>
 QCoro::Task<> run(JobType &job)
 {
     job.setAutoDelete(false);
@@ -89,7 +89,8 @@ QCoro::Task<QStringList> KeychainSecureStore::keyIndex()
 
 QCoro::Task<> KeychainSecureStore::saveKeyIndex(QStringList keys)
 {
-    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
+    const QByteArray json =
+            QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
     co_await writeEntry(indexKey(), QString::fromUtf8(json));
 }
 

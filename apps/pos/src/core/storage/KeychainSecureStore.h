@@ -12,7 +12,8 @@
 // terminal wrote are kept in one more entry of the same store (an index). A key
 // joins the index before its value is written and leaves it after its value is
 // deleted, so the index never misses a stored key.
-class KeychainSecureStore : public SecureStoreBackend {
+class KeychainSecureStore : public SecureStoreBackend
+{
 public:
     explicit KeychainSecureStore(QString serviceName = QStringLiteral("velmora_pos"));
 

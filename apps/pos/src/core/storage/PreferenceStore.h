@@ -10,9 +10,9 @@
 // The small preference store for values that are not secret (theme, window
 // mode, scale factors, caches); the operating system's own store through
 // QSettings. It is not mirrored into the device-config backup file.
-class PreferenceStore {
+class PreferenceStore
+{
 public:
-
     // The keys are in PreferenceKeys.h.
     static bool contains(const QString &key);
     static QVariant value(const QString &key, const QVariant &fallback = {});

@@ -31,10 +31,10 @@ QDateTime parseTime(const QString &text)
 QJsonObject DiagEntry::toJson() const
 {
     QJsonObject json{
-        {QStringLiteral("t"), time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))},
-        {QStringLiteral("l"), level},
-        {QStringLiteral("c"), category},
-        {QStringLiteral("m"), message},
+            {QStringLiteral("t"), time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))},
+            {QStringLiteral("l"), level},
+            {QStringLiteral("c"), category},
+            {QStringLiteral("m"), message},
     };
     if (details)
         json.insert(QStringLiteral("d"), *details);
@@ -71,7 +71,8 @@ DiagnosticsLog::DiagnosticsLog(QObject *parent)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(3000);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] { startDetached(save(), "diagnostics save"); });
+    connect(&m_saveTimer, &QTimer::timeout, this,
+            [this] { startDetached(save(), "diagnostics save"); });
 }
 
 void DiagnosticsLog::add(const QString &category, const QString &level, const QString &message,
@@ -104,7 +105,8 @@ QCoro::Task<> DiagnosticsLog::save()
         array.append(m_entries.at(i).toJson());
     try {
         co_await AppSecureStorage::instance().write(
-            SecureStoreKeys::kServiceModeErrorLog, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+                SecureStoreKeys::kServiceModeErrorLog,
+                QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
     } catch (const std::exception &error) {
         qWarning() << "Diagnostics log: saving failed:" << error.what();
     }
@@ -124,7 +126,8 @@ QCoro::Task<> DiagnosticsLog::load()
         co_return;
     m_loaded = true;
     try {
-        const std::optional<QString> stored = co_await AppSecureStorage::instance().read(SecureStoreKeys::kServiceModeErrorLog);
+        const std::optional<QString> stored =
+                co_await AppSecureStorage::instance().read(SecureStoreKeys::kServiceModeErrorLog);
         if (!stored || stored->isEmpty())
             co_return;
         QJsonParseError parseError{};

@@ -12,7 +12,8 @@
 #include <optional>
 
 // One entry of the operator-visible problem log.
-struct DiagEntry {
+struct DiagEntry
+{
     QDateTime time;   // local
     QString level;    // "info", "warn", "error"
     QString category; // "printer", "sync", "order", "network", "system", "loyalty"
@@ -27,7 +28,8 @@ struct DiagEntry {
 // Short problem entries, newest first, at most 400 in memory; the newest 200
 // are kept in the secure store ("service_mode_error_log"), written once per
 // burst, 3 s after its last entry. Nothing here ever fails towards a caller.
-class DiagnosticsLog : public QObject {
+class DiagnosticsLog : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int kMaxEntries = 400;
@@ -38,7 +40,7 @@ public:
 
     void add(const QString &category, const QString &level, const QString &message,
              const std::optional<QString> &details = std::nullopt);
-    QCoro::Task<> load();  // once per run
+    QCoro::Task<> load(); // once per run
     QCoro::Task<> clear();
     // A save still waiting for its timer runs now; ends when it has.
     QCoro::Task<> flush();

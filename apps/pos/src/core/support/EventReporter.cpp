@@ -33,16 +33,19 @@ QCoro::Task<> EventReporter::report(QString type, QString message, QString detai
     // an alert that fails to send still holds its type back.
     m_lastSent.insert(type, now);
     try {
-        const std::optional<QString> device = co_await AppSecureStorage::instance().read(SecureStoreKeys::kDeviceName);
-        const std::optional<QString> user = co_await AppSecureStorage::instance().read(SecureStoreKeys::kLastUserName);
+        const std::optional<QString> device =
+                co_await AppSecureStorage::instance().read(SecureStoreKeys::kDeviceName);
+        const std::optional<QString> user =
+                co_await AppSecureStorage::instance().read(SecureStoreKeys::kLastUserName);
         const QJsonObject alert{
-            {QStringLiteral("type"), type},
-            {QStringLiteral("message"), message},
-            {QStringLiteral("device"), device.value_or(QStringLiteral("POS"))},
-            {QStringLiteral("user"), user.value_or(QString())},
-            {QStringLiteral("details"), details},
+                {QStringLiteral("type"), type},
+                {QStringLiteral("message"), message},
+                {QStringLiteral("device"), device.value_or(QStringLiteral("POS"))},
+                {QStringLiteral("user"), user.value_or(QString())},
+                {QStringLiteral("details"), details},
         };
-        co_await m_api.post(QStringLiteral("/alerts/pos-event"), alert, ApiRequestOptions::silent());
+        co_await m_api.post(QStringLiteral("/alerts/pos-event"), alert,
+                            ApiRequestOptions::silent());
     } catch (const std::exception &error) {
         qDebug() << "Event alert not sent:" << error.what();
     }
@@ -65,7 +68,8 @@ QCoro::Task<> EventReporter::paymentError(QString message, QString details)
 
 QCoro::Task<> EventReporter::blocked(QString details)
 {
-    co_await report(QStringLiteral("blocked"),
-                    QStringLiteral("Ödəniş çeki stansiya printerinə göndərilməyə çalışıldı — bloklandı"),
-                    std::move(details));
+    co_await report(
+            QStringLiteral("blocked"),
+            QStringLiteral("Ödəniş çeki stansiya printerinə göndərilməyə çalışıldı — bloklandı"),
+            std::move(details));
 }

@@ -12,7 +12,8 @@ class ApiClient;
 
 // Sends selected failures to the server ("/alerts/pos-event"), at most one per
 // alert type in five minutes. Never fails towards its caller; callers do not wait.
-class EventReporter {
+class EventReporter
+{
 public:
     static EventReporter &instance();
     explicit EventReporter(ApiClient &api, std::function<QDateTime()> clock = {});

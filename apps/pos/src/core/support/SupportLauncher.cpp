@@ -23,18 +23,19 @@ QString setting(const char *variable, const QString &otherwise)
 bool rootOwnedNotShared(const QFileInfo &info)
 {
     return info.ownerId() == 0
-        && !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+            && !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 } // namespace
 
 SupportLauncher::Config SupportLauncher::defaultConfig()
 {
     return {
-        setting("VELMORA_SUPPORT_PHONE", QStringLiteral(VELMORA_SUPPORT_PHONE)),
-        setting("VELMORA_SUPPORT_CHAT_URL", QStringLiteral("https://wa.me/")),
-        setting("VELMORA_REMOTE_SUPPORT_DOWNLOAD_URL", QStringLiteral("https://anydesk.com/download")),
-        {QStringLiteral("/usr/bin/anydesk"), QStringLiteral("/usr/local/bin/anydesk"),
-         QStringLiteral("/opt/anydesk/anydesk")},
+            setting("VELMORA_SUPPORT_PHONE", QStringLiteral(VELMORA_SUPPORT_PHONE)),
+            setting("VELMORA_SUPPORT_CHAT_URL", QStringLiteral("https://wa.me/")),
+            setting("VELMORA_REMOTE_SUPPORT_DOWNLOAD_URL",
+                    QStringLiteral("https://anydesk.com/download")),
+            {QStringLiteral("/usr/bin/anydesk"), QStringLiteral("/usr/local/bin/anydesk"),
+             QStringLiteral("/opt/anydesk/anydesk")},
     };
 }
 
@@ -45,7 +46,8 @@ SupportLauncher &SupportLauncher::instance()
 
 SupportLauncher::SupportLauncher(Config config, Opener opener, Starter starter)
     : m_config(std::move(config))
-    , m_opener(opener ? std::move(opener) : [](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_opener(opener ? std::move(opener)
+                      : [](const QUrl &url) { return QDesktopServices::openUrl(url); })
     , m_starter(starter ? std::move(starter) : [](const QString &program) {
         // Started directly with an (empty) argument list, never through a shell.
         return QProcess::startDetached(program, {});

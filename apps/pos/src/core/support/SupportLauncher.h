@@ -13,12 +13,14 @@
 // download page are deployment values (environment variables
 // VELMORA_SUPPORT_PHONE, VELMORA_SUPPORT_CHAT_URL, VELMORA_REMOTE_SUPPORT_DOWNLOAD_URL
 // override the built-in defaults).
-class SupportLauncher {
+class SupportLauncher
+{
 public:
-    struct Config {
-        QString supportPhone;   // as written, with its plus sign
-        QString chatBaseUrl;    // click-to-chat address, the digits follow
-        QString downloadPage;   // the remote-support tool's download page
+    struct Config
+    {
+        QString supportPhone;     // as written, with its plus sign
+        QString chatBaseUrl;      // click-to-chat address, the digits follow
+        QString downloadPage;     // the remote-support tool's download page
         QStringList programPaths; // where the tool may be installed
     };
     using Opener = std::function<bool(const QUrl &)>;

@@ -11,7 +11,8 @@
 enum class SyncStatus { idle, syncing, offline, error };
 
 // One status event of the sync service.
-struct SyncProgress {
+struct SyncProgress
+{
     SyncStatus status = SyncStatus::idle;
     int pendingCount = 0;                // queue rows waiting to be sent
     std::optional<QDateTime> lastSyncAt; // only on the idle event that ends a cycle
@@ -25,7 +26,8 @@ Q_DECLARE_METATYPE(SyncProgress)
 
 // What the frame needs of the sync service: its status events and "sync now".
 // The sync service registers itself with setCurrent() when it is created.
-class SyncStatusSource : public QObject {
+class SyncStatusSource : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

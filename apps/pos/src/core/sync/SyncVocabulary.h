@@ -17,8 +17,8 @@
 enum class SyncEntity { order, orderItems, orderStatus, payment, tip, customer };
 
 inline constexpr std::array<SyncEntity, 6> kAllSyncEntities = {
-    SyncEntity::order,   SyncEntity::orderItems, SyncEntity::orderStatus,
-    SyncEntity::payment, SyncEntity::tip,        SyncEntity::customer};
+        SyncEntity::order,   SyncEntity::orderItems, SyncEntity::orderStatus,
+        SyncEntity::payment, SyncEntity::tip,        SyncEntity::customer};
 
 // "order", "order_items", "order_status", "payment", "tip", "customer".
 QString syncEntityWord(SyncEntity entity);
@@ -27,7 +27,7 @@ std::optional<SyncEntity> syncEntityFromWord(const QString &word);
 enum class SyncOperation { create, update, add };
 
 inline constexpr std::array<SyncOperation, 3> kAllSyncOperations = {
-    SyncOperation::create, SyncOperation::update, SyncOperation::add};
+        SyncOperation::create, SyncOperation::update, SyncOperation::add};
 
 // "create", "update", "add".
 QString syncOperationWord(SyncOperation operation);

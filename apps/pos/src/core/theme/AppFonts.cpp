@@ -16,7 +16,7 @@ void addEmojiFallback(const QString &inter)
     if (!QFont::substitutes(inter).contains(families.first()))
         QFont::insertSubstitution(inter, families.first());
 }
-}
+} // namespace
 
 QString AppFonts::loadInter()
 {
@@ -24,7 +24,7 @@ QString AppFonts::loadInter()
         QString loaded;
         for (const char *face : {"Regular", "Medium", "SemiBold", "Bold"}) {
             const int id = QFontDatabase::addApplicationFont(
-                QStringLiteral(":/fonts/Inter-%1.otf").arg(QLatin1String(face)));
+                    QStringLiteral(":/fonts/Inter-%1.otf").arg(QLatin1String(face)));
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (loaded.isEmpty() && !families.isEmpty())
                 loaded = families.first();

@@ -7,4 +7,4 @@ namespace AppFonts {
 // or an empty text when the faces could not be loaded. The embedded emoji font
 // is registered with them as Inter's fallback.
 QString loadInter();
-}
+} // namespace AppFonts

@@ -66,16 +66,14 @@ void paintGlyph(QPainter &painter, const QRectF &rect, const QColor &color, char
     const QFontMetricsF metrics(font);
     const qreal x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2;
     const qreal y = rect.top() + (rect.height() - metrics.ascent() - metrics.descent()) / 2
-                    + metrics.ascent();
+            + metrics.ascent();
     QPainterPath path;
     path.addText(QPointF(x, y), font, text);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     switch (form) {
-    case AppIcon::Form::filled:
-        painter.fillPath(path, color);
-        break;
+    case AppIcon::Form::filled: painter.fillPath(path, color); break;
     case AppIcon::Form::outlined: {
         QPen pen(color, std::max(1.0, size / 13.0), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         painter.strokePath(path, pen);
@@ -114,10 +112,12 @@ void paintSvg(QPainter &painter, const QRectF &rect, const QColor &color, const 
     painter.drawImage(rect, image);
 }
 
-class AppIconEngine : public QIconEngine {
+class AppIconEngine : public QIconEngine
+{
 public:
     AppIconEngine(AppIcon icon, QColor color)
-        : m_icon(std::move(icon)), m_color(std::move(color))
+        : m_icon(std::move(icon))
+        , m_color(std::move(color))
     {
     }
 
@@ -144,7 +144,7 @@ private:
     AppIcon m_icon;
     QColor m_color;
 };
-}
+} // namespace
 
 void AppIcon::paint(QPainter &painter, const QRectF &rect, const QColor &color) const
 {
@@ -175,7 +175,7 @@ QString AppIcons::materialFamily()
     // (Apache-2.0; see /usr/share/doc/fonts-material-design-icons-iconfont/copyright).
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+                QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         return QFontDatabase::applicationFontFamilies(id).value(0);
     }();
     return family;
@@ -198,11 +198,11 @@ namespace {
 using Form = AppIcon::Form;
 }
 
-#define APP_ICON(name, svg, cp)                                                           \
-    AppIcon AppIcons::name()                                                              \
-    {                                                                                     \
-        return pick(cupertino(svg), glyph(cp, Form::filled), glyph(cp, Form::outlined),   \
-                    glyph(cp, Form::rounded));                                            \
+#define APP_ICON(name, svg, cp) \
+    AppIcon AppIcons::name() \
+    { \
+        return pick(cupertino(svg), glyph(cp, Form::filled), glyph(cp, Form::outlined), \
+                    glyph(cp, Form::rounded)); \
     }
 
 APP_ICON(dashboard, "square_grid_2x2", kDashboard)

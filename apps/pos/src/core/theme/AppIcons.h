@@ -13,14 +13,15 @@ class QRectF;
 // One icon of the terminal's small icon set, in the family the palette chose:
 // either a line drawing of the iOS-style set (resources/icons/cupertino) or a
 // glyph of the standard icon font (Material Icons) in one of its three forms.
-struct AppIcon {
+struct AppIcon
+{
     enum class Family { cupertino, material };
     enum class Form { filled, outlined, rounded };
 
     Family family = Family::material;
     Form form = Form::filled;
-    QString svgResource;     // the iOS-style drawing (family cupertino)
-    char32_t codepoint = 0;  // the icon-font glyph (family material)
+    QString svgResource;    // the iOS-style drawing (family cupertino)
+    char32_t codepoint = 0; // the icon-font glyph (family material)
 
     // Draws the icon into `rect` in `color`.
     void paint(QPainter &painter, const QRectF &rect, const QColor &color) const;
@@ -33,7 +34,8 @@ struct AppIcon {
 };
 
 // The icons that follow the current palette's icon style.
-class AppIcons {
+class AppIcons
+{
 public:
     static AppIcon dashboard();
     static AppIcon settings();

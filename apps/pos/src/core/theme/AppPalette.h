@@ -7,7 +7,8 @@
 // The fixed palette of one theme variant: twenty ARGB colours, four corner
 // radii in logical pixels (999 means a pill), the icon family and the dark flag.
 // One constant per variant; never changed at run time.
-struct AppPalette {
+struct AppPalette
+{
     QRgb primary;
     QRgb primaryDark;
     QRgb primaryDarker;
@@ -47,5 +48,5 @@ struct AppPalette {
 };
 
 // Fixed colours with a meaning, used beside the palette in every variant.
-inline constexpr QRgb kDangerRed = 0xFFE94D6A;   // errors, server or network lost
+inline constexpr QRgb kDangerRed = 0xFFE94D6A;    // errors, server or network lost
 inline constexpr QRgb kPendingAmber = 0xFFE89500; // operations still waiting to be sent

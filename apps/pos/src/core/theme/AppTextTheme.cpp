@@ -29,7 +29,7 @@ qreal digitCell(const QFontMetricsF &metrics)
         widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(d)));
     return widest;
 }
-}
+} // namespace
 
 AppTextStyle AppTextStyle::withColor(const QColor &c) const
 {
@@ -62,8 +62,8 @@ QFont AppTextStyle::font() const
 QString AppTextStyle::css() const
 {
     return QStringLiteral("font-size: %1px; font-weight: %2;")
-        .arg(std::max(1, qRound(size)))
-        .arg(std::clamp(weight, 100, 900));
+            .arg(std::max(1, qRound(size)))
+            .arg(std::clamp(weight, 100, 900));
 }
 
 AppTextTheme AppTextTheme::base()

@@ -10,7 +10,8 @@ class QRectF;
 // One text style of the type scale: Inter at a pixel size and weight, a colour
 // and whether figures are tabular (every digit the same width, so amounts that
 // change do not make the text around them jump).
-struct AppTextStyle {
+struct AppTextStyle
+{
     qreal size = 14;
     int weight = 400; // 100..900, as in CSS
     qreal letterSpacing = 0;
@@ -27,7 +28,8 @@ struct AppTextStyle {
 };
 
 // The fifteen styles of the type scale.
-struct AppTextTheme {
+struct AppTextTheme
+{
     AppTextStyle displayLarge, displayMedium, displaySmall;
     AppTextStyle headlineLarge, headlineMedium, headlineSmall;
     AppTextStyle titleLarge, titleMedium, titleSmall;
@@ -45,4 +47,4 @@ namespace TabularFigures {
 qreal width(const QFont &font, const QString &text);
 void draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QFont &font,
           const QString &text);
-}
+} // namespace TabularFigures

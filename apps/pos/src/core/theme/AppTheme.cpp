@@ -1,6 +1,5 @@
 #include "AppTheme.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,10 +17,10 @@ QString css(QRgb rgb, qreal opacity = 1.0)
     if (alpha == 255)
         return QColor::fromRgb(rgb).name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qRed(rgb))
-        .arg(qGreen(rgb))
-        .arg(qBlue(rgb))
-        .arg(alpha);
+            .arg(qRed(rgb))
+            .arg(qGreen(rgb))
+            .arg(qBlue(rgb))
+            .arg(alpha);
 }
 
 // Style sheets draw a radius larger than half the box height as a broken
@@ -46,59 +45,59 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
     const QColor fill = AppTheme::controlFill();
     const QColor onFill = AppTheme::onControl();
     const QColor controlText = AppTheme::controlText();
-    s += QStringLiteral(
-             "QPushButton { background: %1; color: %2; border: none; padding: 12px 24px;"
-             " border-radius: %3; min-height: 20px; %4 }\n"
-             "QPushButton:hover { background: %5; }\n"
-             "QPushButton:pressed { background: %6; }\n"
-             "QPushButton:disabled { background: %7; color: %8; }\n")
-             .arg(fill.name(), onFill.name(), px(p.buttonRadius, kButtonHalf),
-                  base.titleMedium.withWeight(600).css(),
-                  (dark ? fill.darker(108) : fill.lighter(108)).name(),
-                  (dark ? fill.darker(115) : fill.darker(112)).name(), css(p.textPrimary2, 0.12),
-                  css(p.textPrimary2, 0.38));
+    s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 12px 24px;"
+                        " border-radius: %3; min-height: 20px; %4 }\n"
+                        "QPushButton:hover { background: %5; }\n"
+                        "QPushButton:pressed { background: %6; }\n"
+                        "QPushButton:disabled { background: %7; color: %8; }\n")
+                 .arg(fill.name(), onFill.name(), px(p.buttonRadius, kButtonHalf),
+                      base.titleMedium.withWeight(600).css(),
+                      (dark ? fill.darker(108) : fill.lighter(108)).name(),
+                      (dark ? fill.darker(115) : fill.darker(112)).name(),
+                      css(p.textPrimary2, 0.12), css(p.textPrimary2, 0.38));
     // Text buttons (QPushButton::flat).
     s += QStringLiteral("QPushButton[flat=\"true\"] { background: transparent; color: %1;"
                         " padding: 8px 12px; min-height: 28px; min-width: 20px; }\n"
                         "QPushButton[flat=\"true\"]:pressed { background: %2; }\n")
-             .arg(controlText.name(), css(AppTheme::control().rgb(), 0.12));
+                 .arg(controlText.name(), css(AppTheme::control().rgb(), 0.12));
     // Outlined buttons.
     s += QStringLiteral("QPushButton[outlined=\"true\"] { background: transparent; color: %1;"
                         " border: 1px solid %2; padding: 12px 20px; border-radius: %3; }\n"
                         "QPushButton[outlined=\"true\"]:pressed { background: %4; }\n")
-             .arg(dark ? css(p.textPrimary2) : controlText.name(), css(p.borderColor),
-                  dark ? px(p.buttonRadius, kButtonHalf) : px(999, kButtonHalf),
-                  css(p.textPrimary2, 0.08));
+                 .arg(dark ? css(p.textPrimary2) : controlText.name(), css(p.borderColor),
+                      dark ? px(p.buttonRadius, kButtonHalf) : px(999, kButtonHalf),
+                      css(p.textPrimary2, 0.08));
     // Tool buttons (menu, icons): a finger-sized square at least.
     s += QStringLiteral("QToolButton { min-width: 44px; min-height: 44px; }\n");
     // Cards.
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; color: %4; border: 1px solid %2;"
                         " border-radius: %3; }\n")
-             .arg(css(p.surface), css(p.borderColor), px(p.cardRadius, kCardHalf),
-                  css(p.textPrimary2));
+                 .arg(css(p.surface), css(p.borderColor), px(p.cardRadius, kCardHalf),
+                      css(p.textPrimary2));
     // Text fields.
     const QRgb inputFill = dark ? p.surfaceRaised : p.surface;
     const int focusWidth = 2; // 2 px light, 1.5 px dark: style sheets draw whole pixels
     s += QStringLiteral(
-             "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
-             " background: %1; color: %2; border: 1px solid %3; border-radius: %4;"
-             " padding: 14px 16px; selection-background-color: %5; selection-color: %6; }\n"
-             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,"
-             " QDoubleSpinBox:focus, QComboBox:focus { border: %7px solid %5;"
-             " padding: %8px %9px; }\n")
-             .arg(css(inputFill), css(p.textPrimary2), css(p.borderColor),
-                  px(p.inputRadius, kInputHalf), AppTheme::control().name(), AppTheme::onControl().name())
-             .arg(focusWidth)
-             .arg(14 - (focusWidth - 1))
-             .arg(16 - (focusWidth - 1));
+                 "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
+                 " background: %1; color: %2; border: 1px solid %3; border-radius: %4;"
+                 " padding: 14px 16px; selection-background-color: %5; selection-color: %6; }\n"
+                 "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,"
+                 " QDoubleSpinBox:focus, QComboBox:focus { border: %7px solid %5;"
+                 " padding: %8px %9px; }\n")
+                 .arg(css(inputFill), css(p.textPrimary2), css(p.borderColor),
+                      px(p.inputRadius, kInputHalf), AppTheme::control().name(),
+                      AppTheme::onControl().name())
+                 .arg(focusWidth)
+                 .arg(14 - (focusWidth - 1))
+                 .arg(16 - (focusWidth - 1));
     // Labels that use the secondary and hint colours.
     s += QStringLiteral("QLabel[secondary=\"true\"] { color: %1; }\n"
                         "QLabel[hint=\"true\"] { color: %2; }\n")
-             .arg(css(p.textSecondary), css(p.textMuted));
+                 .arg(css(p.textSecondary), css(p.textMuted));
     // App bar.
     s += QStringLiteral("QWidget[appBar=\"true\"] { background: %1; color: %2; }\n"
                         "QLabel[appBarTitle=\"true\"] { color: %2; %3 }\n")
-             .arg(css(p.surface), css(p.textPrimary2), base.titleLarge.withWeight(700).css());
+                 .arg(css(p.surface), css(p.textPrimary2), base.titleLarge.withWeight(700).css());
     // Tab bars and progress indicators.
     s += QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
                         " border: none; border-bottom: 2px solid transparent; }\n"
@@ -106,7 +105,8 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                         "QProgressBar { background: %3; border: none; border-radius: 2px;"
                         " max-height: 4px; text-align: center; }\n"
                         "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
-             .arg(css(p.textSecondary), controlText.name(), css(AppTheme::control().rgb(), 0.24));
+                 .arg(css(p.textSecondary), controlText.name(),
+                      css(AppTheme::control().rgb(), 0.24));
 
     // Menu rows a finger can hit.
     s += QStringLiteral("QMenu::item { padding: 13px 24px 13px 16px; min-height: 18px; }\n");
@@ -114,45 +114,45 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
     if (!dark) {
         s += QStringLiteral("*[chip=\"true\"] { background: %1; color: %2; border: 1px solid %3;"
                             " border-radius: %4; padding: 6px 12px; min-height: 32px; %5 }\n")
-                 .arg(css(p.surface), css(p.textPrimary2), css(p.borderColor),
-                      px(p.chipRadius, kChipHalf), text.labelLarge.css());
+                     .arg(css(p.surface), css(p.textPrimary2), css(p.borderColor),
+                          px(p.chipRadius, kChipHalf), text.labelLarge.css());
         return s;
     }
 
     // Dark theme only: raised surfaces, lists, selection controls, dividers.
-    s += QStringLiteral("QDialog { background: %1; border-radius: %2; }\n"
-                        "QDialog QLabel[dialogTitle=\"true\"], AppDialog QLabel[dialogTitle=\"true\"]"
-                        " { color: %3; %4 }\n"
-                        "QMenu { background: %1; color: %3; border: 1px solid %5;"
-                        " border-radius: 8px; padding: 4px; %6 }\n"
-                        "QMenu::item { padding: 13px 16px; min-height: 18px; border-radius: 4px; }\n"
-                        "QMenu::item:selected { background: %7; }\n"
-                        "QComboBox QAbstractItemView { background: %1; color: %3;"
-                        " selection-background-color: %7; border: 1px solid %5; }\n")
-             .arg(css(p.surfaceRaised), px(p.cardRadius, kCardHalf), css(p.textPrimary2),
-                  base.titleLarge.withWeight(700).css(), css(p.borderColor),
-                  base.bodyMedium.css(), css(p.textPrimary2, 0.08));
+    s += QStringLiteral(
+                 "QDialog { background: %1; border-radius: %2; }\n"
+                 "QDialog QLabel[dialogTitle=\"true\"], AppDialog QLabel[dialogTitle=\"true\"]"
+                 " { color: %3; %4 }\n"
+                 "QMenu { background: %1; color: %3; border: 1px solid %5;"
+                 " border-radius: 8px; padding: 4px; %6 }\n"
+                 "QMenu::item { padding: 13px 16px; min-height: 18px; border-radius: 4px; }\n"
+                 "QMenu::item:selected { background: %7; }\n"
+                 "QComboBox QAbstractItemView { background: %1; color: %3;"
+                 " selection-background-color: %7; border: 1px solid %5; }\n")
+                 .arg(css(p.surfaceRaised), px(p.cardRadius, kCardHalf), css(p.textPrimary2),
+                      base.titleLarge.withWeight(700).css(), css(p.borderColor),
+                      base.bodyMedium.css(), css(p.textPrimary2, 0.08));
     s += QStringLiteral("QListView, QListWidget, QTreeView { background: transparent; color: %1;"
                         " border: none; }\n"
                         "QListView::item, QListWidget::item { color: %1; }\n")
-             .arg(css(p.textPrimary2));
-    s += QStringLiteral(
-             "QCheckBox { color: %1; spacing: 10px; }\n"
-             "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %2;"
-             " border-radius: 3px; background: transparent; }\n"
-             "QCheckBox::indicator:checked { background: %3; border-color: %3; }\n"
-             "QCheckBox[switch=\"true\"]::indicator { width: 36px; height: 18px;"
-             " border-radius: 11px; border: 2px solid %4; background: %2; }\n"
-             "QCheckBox[switch=\"true\"]::indicator:checked { background: %5;"
-             " border-color: %3; }\n")
-             .arg(css(p.textPrimary2), css(p.borderColor), AppTheme::control().name(), css(p.textMuted),
-                  css(AppTheme::control().rgb(), 0.4));
+                 .arg(css(p.textPrimary2));
+    s += QStringLiteral("QCheckBox { color: %1; spacing: 10px; }\n"
+                        "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %2;"
+                        " border-radius: 3px; background: transparent; }\n"
+                        "QCheckBox::indicator:checked { background: %3; border-color: %3; }\n"
+                        "QCheckBox[switch=\"true\"]::indicator { width: 36px; height: 18px;"
+                        " border-radius: 11px; border: 2px solid %4; background: %2; }\n"
+                        "QCheckBox[switch=\"true\"]::indicator:checked { background: %5;"
+                        " border-color: %3; }\n")
+                 .arg(css(p.textPrimary2), css(p.borderColor), AppTheme::control().name(),
+                      css(p.textMuted), css(AppTheme::control().rgb(), 0.4));
     s += QStringLiteral("QFrame[frameShape=\"4\"] { border: none; background: %1;"
                         " max-height: 1px; min-height: 1px; }\n"
                         "QFrame[frameShape=\"5\"] { border: none; background: %1;"
                         " max-width: 1px; min-width: 1px; }\n"
                         "QToolTip { background: %2; color: %3; border: 1px solid %1; }\n")
-             .arg(css(p.borderColor), css(p.surfaceRaised), css(p.textPrimary2));
+                 .arg(css(p.borderColor), css(p.surfaceRaised), css(p.textPrimary2));
     return s;
 }
 
@@ -187,7 +187,7 @@ QPalette toolkitPalette(const AppPalette &p, bool dark)
         pal.setColor(QPalette::Disabled, role, disabled);
     return pal;
 }
-}
+} // namespace
 
 void AppThemeNotifier::setValue(ThemeVariant variant)
 {
@@ -202,36 +202,90 @@ QFont AppToolkitTheme::font() const
     return textTheme.bodyMedium.font();
 }
 
-ThemeVariant AppTheme::variant() { return g_variant; }
-const AppPalette &AppTheme::palette() { return AppPalette::of(g_variant); }
+ThemeVariant AppTheme::variant()
+{
+    return g_variant;
+}
+const AppPalette &AppTheme::palette()
+{
+    return AppPalette::of(g_variant);
+}
 
-QColor AppTheme::primary() { return QColor::fromRgb(palette().primary); }
-QColor AppTheme::primaryDark() { return QColor::fromRgb(palette().primaryDark); }
-QColor AppTheme::primaryDarker() { return QColor::fromRgb(palette().primaryDarker); }
-QColor AppTheme::accent() { return QColor::fromRgb(palette().accent); }
-QColor AppTheme::accentDark() { return QColor::fromRgb(palette().accentDark); }
-QColor AppTheme::success() { return QColor::fromRgb(palette().success); }
-QColor AppTheme::actionBlue() { return QColor::fromRgb(palette().actionBlue); }
-QColor AppTheme::lightBg() { return QColor::fromRgb(palette().lightBg); }
-QColor AppTheme::textPrimary2() { return QColor::fromRgb(palette().textPrimary2); }
-QColor AppTheme::textSecondary() { return QColor::fromRgb(palette().textSecondary); }
-QColor AppTheme::textMuted() { return QColor::fromRgb(palette().textMuted); }
-QColor AppTheme::surface() { return QColor::fromRgb(palette().surface); }
-QColor AppTheme::pageBg() { return QColor::fromRgb(palette().pageBg); }
-QColor AppTheme::borderColor() { return QColor::fromRgb(palette().borderColor); }
-QColor AppTheme::inputBg() { return QColor::fromRgb(palette().inputBg); }
+QColor AppTheme::primary()
+{
+    return QColor::fromRgb(palette().primary);
+}
+QColor AppTheme::primaryDark()
+{
+    return QColor::fromRgb(palette().primaryDark);
+}
+QColor AppTheme::primaryDarker()
+{
+    return QColor::fromRgb(palette().primaryDarker);
+}
+QColor AppTheme::accent()
+{
+    return QColor::fromRgb(palette().accent);
+}
+QColor AppTheme::accentDark()
+{
+    return QColor::fromRgb(palette().accentDark);
+}
+QColor AppTheme::success()
+{
+    return QColor::fromRgb(palette().success);
+}
+QColor AppTheme::actionBlue()
+{
+    return QColor::fromRgb(palette().actionBlue);
+}
+QColor AppTheme::lightBg()
+{
+    return QColor::fromRgb(palette().lightBg);
+}
+QColor AppTheme::textPrimary2()
+{
+    return QColor::fromRgb(palette().textPrimary2);
+}
+QColor AppTheme::textSecondary()
+{
+    return QColor::fromRgb(palette().textSecondary);
+}
+QColor AppTheme::textMuted()
+{
+    return QColor::fromRgb(palette().textMuted);
+}
+QColor AppTheme::surface()
+{
+    return QColor::fromRgb(palette().surface);
+}
+QColor AppTheme::pageBg()
+{
+    return QColor::fromRgb(palette().pageBg);
+}
+QColor AppTheme::borderColor()
+{
+    return QColor::fromRgb(palette().borderColor);
+}
+QColor AppTheme::inputBg()
+{
+    return QColor::fromRgb(palette().inputBg);
+}
 double AppTheme::contrast(const QColor &a, const QColor &b)
 {
     auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+                + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor AppTheme::withContrast(QColor color, const QColor &towards, std::initializer_list<QColor> backgrounds,
-                              double ratio)
+QColor AppTheme::withContrast(QColor color, const QColor &towards,
+                              std::initializer_list<QColor> backgrounds, double ratio)
 {
     auto enough = [&](const QColor &c) {
         return std::all_of(backgrounds.begin(), backgrounds.end(),
@@ -240,9 +294,10 @@ QColor AppTheme::withContrast(QColor color, const QColor &towards, std::initiali
     const QColor start = color;
     for (int step = 1; step <= 20 && !enough(color); ++step) {
         const double t = step / 20.0;
-        color = QColor::fromRgbF(static_cast<float>(start.redF() + (towards.redF() - start.redF()) * t),
-                                 static_cast<float>(start.greenF() + (towards.greenF() - start.greenF()) * t),
-                                 static_cast<float>(start.blueF() + (towards.blueF() - start.blueF()) * t));
+        color = QColor::fromRgbF(
+                static_cast<float>(start.redF() + (towards.redF() - start.redF()) * t),
+                static_cast<float>(start.greenF() + (towards.greenF() - start.greenF()) * t),
+                static_cast<float>(start.blueF() + (towards.blueF() - start.blueF()) * t));
     }
     return color;
 }
@@ -261,15 +316,22 @@ QColor controlOf(const AppPalette &p)
             && AppTheme::contrast(c, raised) >= 3.0)
             return c;
     }
-    return AppTheme::withContrast(primary, QColor::fromRgb(p.textPrimary2), {surface, page, raised}, 3.0);
+    return AppTheme::withContrast(primary, QColor::fromRgb(p.textPrimary2), {surface, page, raised},
+                                  3.0);
 }
 
 // The darkest text colour of the palette (the light text of a dark palette is
 // its page colour's opposite: the page itself).
-QColor darkInk(const AppPalette &p) { return QColor::fromRgb(p.isDark ? p.pageBg : p.textPrimary2); }
+QColor darkInk(const AppPalette &p)
+{
+    return QColor::fromRgb(p.isDark ? p.pageBg : p.textPrimary2);
 }
+} // namespace
 
-QColor AppTheme::control() { return controlOf(palette()); }
+QColor AppTheme::control()
+{
+    return controlOf(palette());
+}
 
 QColor AppTheme::onControl()
 {
@@ -296,17 +358,24 @@ QColor AppTheme::controlText()
     const AppPalette &p = palette();
     return withContrast(controlOf(p), QColor::fromRgb(p.textPrimary2),
                         {QColor::fromRgb(p.surface), QColor::fromRgb(p.surfaceRaised),
-                         QColor::fromRgb(p.isDark ? p.pageBg : p.lightBg), QColor::fromRgb(p.pageBg)},
+                         QColor::fromRgb(p.isDark ? p.pageBg : p.lightBg),
+                         QColor::fromRgb(p.pageBg)},
                         4.5);
 }
 
-AppIconStyle AppTheme::iconStyle() { return palette().iconStyle; }
-bool AppTheme::isDark() { return palette().isDark; }
+AppIconStyle AppTheme::iconStyle()
+{
+    return palette().iconStyle;
+}
+bool AppTheme::isDark()
+{
+    return palette().isDark;
+}
 
 AppTextTheme AppTheme::scaled(const AppTextTheme &base, const QColor &body, const QColor &display)
 {
     AppTextTheme t = base;
-    AppTextStyle *displayStyles[] = {&t.displayLarge, &t.displayMedium, &t.displaySmall,
+    AppTextStyle *displayStyles[] = {&t.displayLarge,  &t.displayMedium,  &t.displaySmall,
                                      &t.headlineLarge, &t.headlineMedium, &t.headlineSmall};
     AppTextStyle *bodyStyles[] = {&t.titleLarge, &t.titleMedium, &t.titleSmall,
                                   &t.bodyLarge,  &t.bodyMedium,  &t.bodySmall,
@@ -342,7 +411,8 @@ AppToolkitTheme AppTheme::dark()
     const AppTextTheme base = AppTextTheme::base();
     AppToolkitTheme theme;
     theme.dark = true;
-    theme.textTheme = scaled(base, QColor::fromRgb(p.textPrimary2), QColor::fromRgb(p.textPrimary2));
+    theme.textTheme =
+            scaled(base, QColor::fromRgb(p.textPrimary2), QColor::fromRgb(p.textPrimary2));
     // The two smallest styles stay at their base size without tabular figures,
     // in the quieter text colours.
     theme.textTheme.bodySmall = base.bodySmall.withColor(QColor::fromRgb(p.textSecondary));

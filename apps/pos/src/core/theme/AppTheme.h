@@ -12,7 +12,6 @@
 #include <functional>
 #include <initializer_list>
 
-
 // The restart operation of the root application's restart scope: rebuilds every
 // screen below that scope while the state holders above it keep their state.
 // Empty until the root application registers it.
@@ -20,7 +19,8 @@ extern std::function<void()> appRestartHook;
 
 // Observable current variant: emits `changed` whenever `AppTheme::setVariant`
 // stores a different variant.
-class AppThemeNotifier : public QObject {
+class AppThemeNotifier : public QObject
+{
     Q_OBJECT
 public:
     ThemeVariant value() const { return m_value; }
@@ -43,7 +43,8 @@ private:
 // flat (QPushButton's own property, a text button), chip="true",
 // appBar="true" with appBarTitle="true" on its title, switch="true" (QCheckBox),
 // secondary="true" and hint="true" (QLabel).
-struct AppToolkitTheme {
+struct AppToolkitTheme
+{
     bool dark = false;
     QPalette palette;
     QString styleSheet;
@@ -56,7 +57,8 @@ struct AppToolkitTheme {
 
 // The current theme variant and everything read from it. Screens read colours
 // through these getters while they build and keep none of them.
-class AppTheme {
+class AppTheme
+{
 public:
     static ThemeVariant variant();
     static const AppPalette &palette();
@@ -81,8 +83,9 @@ public:
 
     // What controls are drawn with. Some palettes give `primary` the colour of
     // the surface; their controls take the palette's contrasting colour (the
-    // first of primary, its darker shades and the accent that stands out), so a filled button, a selected tab or a typed PIN dot stays at
-    // least 3:1 against the surfaces it sits on. The palette keeps its values.
+    // first of primary, its darker shades and the accent that stands out), so a filled button, a
+    // selected tab or a typed PIN dot stays at least 3:1 against the surfaces it sits on. The
+    // palette keeps its values.
     static QColor control();
     // Text and icons on a control's fill: white or the palette's darkest text,
     // whichever reads (at least 4.5:1; the fill is deepened when neither does).
@@ -99,8 +102,8 @@ public:
     static double contrast(const QColor &a, const QColor &b);
     // `color` moved step by step towards `towards` until it reaches `ratio`
     // against every colour of `backgrounds` (or becomes `towards`).
-    static QColor withContrast(QColor color, const QColor &towards, std::initializer_list<QColor> backgrounds,
-                               double ratio);
+    static QColor withContrast(QColor color, const QColor &towards,
+                               std::initializer_list<QColor> backgrounds, double ratio);
 
     // Toolkit themes built from the current palette at the moment of the call;
     // nothing is cached.

@@ -15,7 +15,7 @@ void writeVariantId(ThemeVariant variant)
     if (!PreferenceStore::write(PreferenceKeys::kThemeVariant, themeVariantId(variant)))
         throw std::runtime_error("could not write theme_variant to the preference store");
 }
-}
+} // namespace
 
 ThemeService &ThemeService::instance()
 {
@@ -26,7 +26,8 @@ QCoro::Task<> ThemeService::init()
 {
     if (!PreferenceStore::readable())
         throw std::runtime_error("could not read the preference store");
-    ThemeVariant variant = ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceKeys::kThemeVariant));
+    ThemeVariant variant =
+            ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceKeys::kThemeVariant));
     if (variant == ThemeVariant::darkMode) {
         writeVariantId(ThemeVariant::orvanta);
         variant = ThemeVariant::orvanta;

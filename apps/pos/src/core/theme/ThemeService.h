@@ -11,7 +11,8 @@
 // "theme_variant". Failures of the store are thrown to the caller: at start-up
 // they are a failure of the start-up sequence, on a change the variant is then
 // not applied.
-class ThemeService : public QObject {
+class ThemeService : public QObject
+{
     Q_OBJECT
 public:
     static ThemeService &instance();
@@ -31,7 +32,8 @@ signals:
 
 // State holder of the theme settings screen: its state is the current variant,
 // kept in step with `AppTheme::notifier()`.
-class ThemeVariantNotifier : public QObject {
+class ThemeVariantNotifier : public QObject
+{
     Q_OBJECT
 public:
     ThemeVariantNotifier();

@@ -13,8 +13,8 @@
 enum class ThemeVariant { orvanta, corvel, darkMode, obsidian, kontrast, espresso };
 
 inline constexpr std::array<ThemeVariant, 6> kAllThemeVariants = {
-    ThemeVariant::orvanta,  ThemeVariant::corvel,   ThemeVariant::darkMode,
-    ThemeVariant::obsidian, ThemeVariant::kontrast, ThemeVariant::espresso};
+        ThemeVariant::orvanta,  ThemeVariant::corvel,   ThemeVariant::darkMode,
+        ThemeVariant::obsidian, ThemeVariant::kontrast, ThemeVariant::espresso};
 
 // The id written to the preference store ("orvanta", "darkMode", ...).
 QString themeVariantId(ThemeVariant variant);
@@ -29,7 +29,7 @@ ThemeVariant fromId(const std::optional<QString> &id);
 // The title in the theme picker; empty for the retired `darkMode`, which the
 // picker does not offer.
 QString title(ThemeVariant variant);
-}
+} // namespace ThemeVariantLabel
 
 // Icon family that `AppIcons` returns for a palette.
 enum class AppIconStyle { cupertino, filled, standard, boldOutlined, rounded };

@@ -1,6 +1,9 @@
 #include "CancellationToken.h"
 
-CancellationToken::CancellationToken() : m_state(std::make_shared<State>()) {}
+CancellationToken::CancellationToken()
+    : m_state(std::make_shared<State>())
+{
+}
 
 void CancellationToken::cancel(const QString &reason)
 {

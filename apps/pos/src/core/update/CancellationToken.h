@@ -6,7 +6,8 @@
 #include <memory>
 
 // Emits cancelled(reason) once, when its token is cancelled.
-class CancellationSignal : public QObject {
+class CancellationSignal : public QObject
+{
     Q_OBJECT
 signals:
     void cancelled(const QString &reason);
@@ -14,7 +15,8 @@ signals:
 
 // Shared by the one who may cancel (a dialog's cancel button) and the work
 // that listens (a download). Copies refer to the same token.
-class CancellationToken {
+class CancellationToken
+{
 public:
     using Signal = CancellationSignal;
 
@@ -29,7 +31,8 @@ public:
     const Signal *signal() const { return &m_state->signal; }
 
 private:
-    struct State {
+    struct State
+    {
         bool cancelled = false;
         QString reason;
         Signal signal;

@@ -19,15 +19,18 @@ QString bare(const QString &value)
     out.reserve(value.size() + 8);
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '%':
-            out += QLatin1String("%%");
-            break;
-        case '^': case '&': case '|': case '<': case '>': case '(': case ')':
+        case '%': out += QLatin1String("%%"); break;
+        case '^':
+        case '&':
+        case '|':
+        case '<':
+        case '>':
+        case '(':
+        case ')':
             out += u'^';
             out += c;
             break;
-        default:
-            out += c;
+        default: out += c;
         }
     }
     return out;
@@ -40,15 +43,16 @@ QString psLiteral(const QString &value)
     QString out = QStringLiteral("'");
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case u'\'': case 0x2018: case 0x2019: case 0x201A: case 0x201B:
+        case u'\'':
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
             out += c;
             out += c;
             break;
-        case '%':
-            out += QLatin1String("%%");
-            break;
-        default:
-            out += c;
+        case '%': out += QLatin1String("%%"); break;
+        default: out += c;
         }
     }
     out += u'\'';
@@ -81,10 +85,13 @@ bool UpdateBatchScript::needsAdmin(const QString &installDir, const QString &pro
                                    const QString &programFilesX86)
 {
     const QString dir = installDir.toLower();
-    const QString pf = (programFiles.isEmpty() ? QStringLiteral("C:\\Program Files") : programFiles).toLower();
+    const QString pf =
+            (programFiles.isEmpty() ? QStringLiteral("C:\\Program Files") : programFiles).toLower();
     const QString pf86 = (programFilesX86.isEmpty() ? QStringLiteral("C:\\Program Files (x86)")
-                                                    : programFilesX86).toLower();
-    return dir.startsWith(pf) || dir.startsWith(pf86) || dir.contains(QLatin1String("\\program files"));
+                                                    : programFilesX86)
+                                 .toLower();
+    return dir.startsWith(pf) || dir.startsWith(pf86)
+            || dir.contains(QLatin1String("\\program files"));
 }
 
 QString UpdateBatchScript::build(const Values &v)
@@ -95,48 +102,55 @@ QString UpdateBatchScript::build(const Values &v)
 
     QString install;
     if (v.needsAdmin) {
-        install = QStringLiteral(
-                      "powershell -NoProfile -ExecutionPolicy Bypass -Command \"Start-Process -FilePath %1 "
-                      "-ArgumentList '/VERYSILENT','/SUPPRESSMSGBOXES','/SP-','/NORESTART',%2,%3 "
-                      "-Verb RunAs -Wait\"")
-                      .arg(psLiteral(v.installer), psQuotedSwitch(QStringLiteral("/DIR"), v.installDir),
-                           psQuotedSwitch(QStringLiteral("/LOG"), v.log));
+        install =
+                QStringLiteral(
+                        "powershell -NoProfile -ExecutionPolicy Bypass -Command \"Start-Process "
+                        "-FilePath %1 "
+                        "-ArgumentList '/VERYSILENT','/SUPPRESSMSGBOXES','/SP-','/NORESTART',%2,%3 "
+                        "-Verb RunAs -Wait\"")
+                        .arg(psLiteral(v.installer),
+                             psQuotedSwitch(QStringLiteral("/DIR"), v.installDir),
+                             psQuotedSwitch(QStringLiteral("/LOG"), v.log));
     } else {
-        install = QStringLiteral("start \"\" /wait \"\" \"%1\" /VERYSILENT /SUPPRESSMSGBOXES /SP- /NORESTART "
+        install = QStringLiteral("start \"\" /wait \"\" \"%1\" /VERYSILENT /SUPPRESSMSGBOXES /SP- "
+                                 "/NORESTART "
                                  "/DIR=\"%2\" /LOG=\"%3\"")
-                      .arg(quoted(v.installer), quoted(v.installDir), log);
+                          .arg(quoted(v.installer), quoted(v.installDir), log);
     }
 
     const QStringList lines = {
-        QStringLiteral("@echo off"),
-        QStringLiteral("chcp 65001 >nul"),
-        QStringLiteral("echo [Velmora Auto-Update] %date% %time% > ") + helperLog,
-        QStringLiteral("echo installDir=%1 needsAdmin=%2 >> %3").arg(bare(v.installDir), needsAdmin, helperLog),
-        QString(),
-        QStringLiteral(":: 1. POS-un graceful exit-ini gözlə"),
-        QStringLiteral("timeout /t 3 /nobreak >nul"),
-        QString(),
-        QStringLiteral(":: 2. Hələ açıqdırsa məcburi bağla"),
-        QStringLiteral("taskkill /F /IM velmora_pos.exe >nul 2>&1"),
-        QStringLiteral("timeout /t 1 /nobreak >nul"),
-        QString(),
-        QStringLiteral(":: 3. Installer — MƏHZ cari quraşdırma qovluğuna (/DIR), lazımsa elevated"),
-        QStringLiteral("echo Installing to \"%1\" ... >> %2").arg(quoted(v.installDir), helperLog),
-        install,
-        QStringLiteral("echo Install exit code: %ERRORLEVEL% >> ") + helperLog,
-        QString(),
-        QStringLiteral(":: 4. Qısa pauza — fayl sistemi flush etsin"),
-        QStringLiteral("timeout /t 2 /nobreak >nul"),
-        QString(),
-        QStringLiteral(":: 5. Yeni POS-u başlat"),
-        QStringLiteral("echo Launching POS... >> ") + helperLog,
-        QStringLiteral("start \"\" \"%1\"").arg(quoted(v.program)),
-        QString(),
-        QStringLiteral(":: 6. Helper-i sil (özünü silmək — `del %0` bəzən fail edir, ona görə"),
-        QStringLiteral("::    `/Q` ilə force, fail olsa da fərqi yoxdur)"),
-        QStringLiteral("timeout /t 1 /nobreak >nul"),
-        QStringLiteral("(goto) 2>nul & del /Q \"%~f0\""),
-        QString(),
+            QStringLiteral("@echo off"),
+            QStringLiteral("chcp 65001 >nul"),
+            QStringLiteral("echo [Velmora Auto-Update] %date% %time% > ") + helperLog,
+            QStringLiteral("echo installDir=%1 needsAdmin=%2 >> %3")
+                    .arg(bare(v.installDir), needsAdmin, helperLog),
+            QString(),
+            QStringLiteral(":: 1. POS-un graceful exit-ini gözlə"),
+            QStringLiteral("timeout /t 3 /nobreak >nul"),
+            QString(),
+            QStringLiteral(":: 2. Hələ açıqdırsa məcburi bağla"),
+            QStringLiteral("taskkill /F /IM velmora_pos.exe >nul 2>&1"),
+            QStringLiteral("timeout /t 1 /nobreak >nul"),
+            QString(),
+            QStringLiteral(
+                    ":: 3. Installer — MƏHZ cari quraşdırma qovluğuna (/DIR), lazımsa elevated"),
+            QStringLiteral("echo Installing to \"%1\" ... >> %2")
+                    .arg(quoted(v.installDir), helperLog),
+            install,
+            QStringLiteral("echo Install exit code: %ERRORLEVEL% >> ") + helperLog,
+            QString(),
+            QStringLiteral(":: 4. Qısa pauza — fayl sistemi flush etsin"),
+            QStringLiteral("timeout /t 2 /nobreak >nul"),
+            QString(),
+            QStringLiteral(":: 5. Yeni POS-u başlat"),
+            QStringLiteral("echo Launching POS... >> ") + helperLog,
+            QStringLiteral("start \"\" \"%1\"").arg(quoted(v.program)),
+            QString(),
+            QStringLiteral(":: 6. Helper-i sil (özünü silmək — `del %0` bəzən fail edir, ona görə"),
+            QStringLiteral("::    `/Q` ilə force, fail olsa da fərqi yoxdur)"),
+            QStringLiteral("timeout /t 1 /nobreak >nul"),
+            QStringLiteral("(goto) 2>nul & del /Q \"%~f0\""),
+            QString(),
     };
     return lines.join(QLatin1String("\r\n"));
 }

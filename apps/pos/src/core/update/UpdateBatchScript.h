@@ -5,14 +5,16 @@
 // The Windows hand-over: a batch file that waits for the terminal to end,
 // installs the downloaded installer silently into the current installation
 // folder, starts the terminal again and deletes itself.
-class UpdateBatchScript {
+class UpdateBatchScript
+{
 public:
-    struct Values {
+    struct Values
+    {
         QString log;        // the installer's log; the batch logs to log + ".helper"
         QString program;    // full path of the running program file
         QString installDir; // parent of the program's own folder
         bool needsAdmin = false;
-        QString installer;  // the verified installer
+        QString installer; // the verified installer
     };
 
     // The batch text, lines joined with CR LF and ending with CR LF. Every value

@@ -21,9 +21,11 @@
 
 namespace {
 
-class HelperLog {
+class HelperLog
+{
 public:
-    explicit HelperLog(const QString &path) : m_file(path)
+    explicit HelperLog(const QString &path)
+        : m_file(path)
     {
         (void)m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     }
@@ -77,7 +79,8 @@ void killTerminal(qint64 pid, const QString &program)
 {
 #ifdef Q_OS_UNIX
     const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    if (!exe.isEmpty() && QFileInfo(exe).canonicalFilePath() != QFileInfo(program).canonicalFilePath())
+    if (!exe.isEmpty()
+        && QFileInfo(exe).canonicalFilePath() != QFileInfo(program).canonicalFilePath())
         return;
     ::kill(static_cast<pid_t>(pid), SIGKILL);
 #else
@@ -91,11 +94,16 @@ void killTerminal(qint64 pid, const QString &program)
 QStringList UpdateHandOver::helperArguments(const Plan &plan)
 {
     return {QString::fromLatin1(kHelperSwitch),
-            QStringLiteral("--wait-pid"), QString::number(plan.waitPid),
-            QStringLiteral("--installer"), plan.installer,
-            QStringLiteral("--install-dir"), plan.installDir,
-            QStringLiteral("--log"), plan.log,
-            QStringLiteral("--program"), plan.program};
+            QStringLiteral("--wait-pid"),
+            QString::number(plan.waitPid),
+            QStringLiteral("--installer"),
+            plan.installer,
+            QStringLiteral("--install-dir"),
+            plan.installDir,
+            QStringLiteral("--log"),
+            plan.log,
+            QStringLiteral("--program"),
+            plan.program};
 }
 
 QStringList UpdateHandOver::installerArguments(const Plan &plan)
@@ -141,7 +149,8 @@ int UpdateHandOver::run(const Plan &plan)
 int UpdateHandOver::run(const Plan &plan, const Timing &timing)
 {
     HelperLog log(plan.log + QStringLiteral(".helper"));
-    log.line(QStringLiteral("[Velmora Auto-Update] %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    log.line(QStringLiteral("[Velmora Auto-Update] %1")
+                     .arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
     log.line(QStringLiteral("installDir=%1").arg(plan.installDir));
 
     if (!waitForEnd(plan.waitPid, timing.graceful)) {
@@ -153,7 +162,8 @@ int UpdateHandOver::run(const Plan &plan, const Timing &timing)
     int exitCode = 0;
     QFile installerFile(plan.installer);
     QFile signatureFile(plan.installer + UpdateSignature::signatureSuffix());
-    const bool readable = installerFile.open(QIODevice::ReadOnly) && signatureFile.open(QIODevice::ReadOnly);
+    const bool readable =
+            installerFile.open(QIODevice::ReadOnly) && signatureFile.open(QIODevice::ReadOnly);
     const QByteArray installer = readable ? installerFile.readAll() : QByteArray();
     const QByteArray signature = readable ? signatureFile.readAll() : QByteArray();
     installerFile.close();
@@ -163,12 +173,14 @@ int UpdateHandOver::run(const Plan &plan, const Timing &timing)
         exitCode = 1;
     } else {
         log.line(QStringLiteral("Installing to \"%1\" ...").arg(plan.installDir));
-        installerFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        installerFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                     | QFileDevice::ExeOwner);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(plan.installer, installerArguments(plan));
         if (!process.waitForStarted()) {
-            log.line(QStringLiteral("Installer could not be started: %1").arg(process.errorString()));
+            log.line(QStringLiteral("Installer could not be started: %1")
+                             .arg(process.errorString()));
             exitCode = 1;
         } else {
             process.waitForFinished(-1);

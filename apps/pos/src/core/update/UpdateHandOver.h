@@ -12,20 +12,23 @@
 // once more, runs it with an argument list, logs like the batch file does
 // ("velmora-install.log" for the installer, the same name + ".helper" for its
 // own lines) and starts the terminal again.
-class UpdateHandOver {
+class UpdateHandOver
+{
 public:
-    struct Plan {
-        qint64 waitPid = 0;     // the terminal's process
-        QString installer;      // the verified copy; its signature lies beside it (+ ".sig")
+    struct Plan
+    {
+        qint64 waitPid = 0; // the terminal's process
+        QString installer;  // the verified copy; its signature lies beside it (+ ".sig")
         QString installDir;
         QString log;
-        QString program;        // started again at the end, without arguments
+        QString program; // started again at the end, without arguments
     };
 
-    struct Timing {
-        std::chrono::milliseconds graceful{3000};  // for the terminal to end by itself
+    struct Timing
+    {
+        std::chrono::milliseconds graceful{3000}; // for the terminal to end by itself
         std::chrono::milliseconds afterKill{1000};
-        std::chrono::milliseconds settle{2000};    // after the installer, before relaunch
+        std::chrono::milliseconds settle{2000}; // after the installer, before relaunch
     };
 
     static constexpr const char *kHelperSwitch = "--velmora-update-helper";

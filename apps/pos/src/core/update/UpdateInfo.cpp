@@ -12,16 +12,13 @@ QString textOf(const QJsonValue &value, const QString &fallback)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return fallback;
-    case QJsonValue::String:
-        return value.toString();
+    case QJsonValue::Undefined: return fallback;
+    case QJsonValue::String: return value.toString();
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    default:
-        return value.toVariant().toString(); // numbers as their digits, true/false
+    default: return value.toVariant().toString(); // numbers as their digits, true/false
     }
 }
 

@@ -4,9 +4,10 @@
 #include <QString>
 
 // What one update manifest says about the newest release.
-struct UpdateInfo {
+struct UpdateInfo
+{
     QString latest = QStringLiteral("0.0.0");
-    QString current;       // always AppVersion::current()
+    QString current; // always AppVersion::current()
     QString downloadUrl;
     QString releaseNotes;
     bool mandatory = false;

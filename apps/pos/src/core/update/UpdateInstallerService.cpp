@@ -23,7 +23,8 @@ namespace {
 constexpr int kReceiveTimeoutMs = 540 * 1000;
 constexpr auto kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-struct DeleteLater {
+struct DeleteLater
+{
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
@@ -42,8 +43,7 @@ QString failureText(const QNetworkReply &reply, int status)
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::UnknownNetworkError:
         return QStringLiteral("No connection to the update server (%1).").arg(reply.errorString());
-    default:
-        return reply.errorString();
+    default: return reply.errorString();
     }
 }
 
@@ -60,7 +60,8 @@ void writeFile(const QString &path, const QByteArray &data, QFileDevice::Permiss
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()
         || !file.setPermissions(permissions) || !file.flush())
-        throw UpdateError(QStringLiteral("The installer could not be prepared: %1").arg(file.errorString()));
+        throw UpdateError(
+                QStringLiteral("The installer could not be prepared: %1").arg(file.errorString()));
 }
 
 void requireValidSignature(const QByteArray &installer, const QByteArray &signature)
@@ -69,7 +70,8 @@ void requireValidSignature(const QByteArray &installer, const QByteArray &signat
         throw UpdateError(QStringLiteral("This program has no key to verify installers with, "
                                          "so the installer was not started."));
     if (!UpdateSignature::verify(installer, signature))
-        throw UpdateError(QStringLiteral("The installer's signature is not valid, so it was not started."));
+        throw UpdateError(
+                QStringLiteral("The installer's signature is not valid, so it was not started."));
 }
 
 QString documentsFolder()
@@ -90,9 +92,9 @@ UpdateInstallerService &UpdateInstallerService::instance()
 
 UpdateInstallerService::UpdateInstallerService()
     : m_launcher([](const QString &program, const QStringList &arguments) {
-          return QProcess::startDetached(program, arguments);
-      }),
-      m_exit([](int code) { QCoreApplication::exit(code); })
+        return QProcess::startDetached(program, arguments);
+    })
+    , m_exit([](int code) { QCoreApplication::exit(code); })
 {
 }
 
@@ -111,7 +113,8 @@ QString UpdateInstallerService::downloadFolder()
     // Not a fixed name in the shared temporary folder: a folder of our own
     // (owner-only), removed when the program ends.
     if (!m_downloads || !m_downloads->isValid() || !QFileInfo::exists(m_downloads->path()))
-        m_downloads = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-update-XXXXXX"));
+        m_downloads = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                                      + QStringLiteral("/velmora-update-XXXXXX"));
     return m_downloads->isValid() ? m_downloads->path() : QString();
 }
 
@@ -145,17 +148,20 @@ QCoro::Task<QString> UpdateInstallerService::download(const QString &url, Cancel
 }
 
 QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &target,
-                                            const CancellationToken &token, const Progress &progress)
+                                            const CancellationToken &token,
+                                            const Progress &progress)
 {
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw UpdateError(QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
+        throw UpdateError(
+                QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
     file.setPermissions(kPrivateFile);
 
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/octet-stream");
     request.setTransferTimeout(kReceiveTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network.get(request));
     QNetworkReply *raw = reply.get();
@@ -169,7 +175,8 @@ QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &targ
     });
     if (progress)
         QObject::connect(raw, &QNetworkReply::downloadProgress, raw, progress);
-    QObject::connect(token.signal(), &CancellationToken::Signal::cancelled, raw, [raw] { raw->abort(); });
+    QObject::connect(token.signal(), &CancellationToken::Signal::cancelled, raw,
+                     [raw] { raw->abort(); });
     if (token.isCancelled())
         raw->abort();
 
@@ -180,13 +187,15 @@ QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &targ
     if (token.isCancelled())
         throw UpdateError(token.reason());
     if (writeFailed)
-        throw UpdateError(QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
+        throw UpdateError(
+                QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (raw->error() != QNetworkReply::NoError || status < 200 || status > 299)
         throw UpdateError(failureText(*raw, status));
     const QByteArray rest = raw->readAll();
     if (file.write(rest) != rest.size() || !file.flush())
-        throw UpdateError(QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
+        throw UpdateError(
+                QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
 }
 
 QCoro::Task<> UpdateInstallerService::runSilentAndExit(const QString &installerPath)
@@ -217,14 +226,15 @@ QCoro::Task<> UpdateInstallerService::runSilentAndExit(const QString &installerP
     values.program = QDir::toNativeSeparators(program);
     values.installDir = QDir::toNativeSeparators(installDir);
     values.installer = QDir::toNativeSeparators(copy);
-    values.needsAdmin = UpdateBatchScript::needsAdmin(values.installDir, qEnvironmentVariable("ProgramFiles"),
-                                                      qEnvironmentVariable("ProgramFiles(x86)"));
+    values.needsAdmin =
+            UpdateBatchScript::needsAdmin(values.installDir, qEnvironmentVariable("ProgramFiles"),
+                                          qEnvironmentVariable("ProgramFiles(x86)"));
     const QString batch = runDir.filePath(QStringLiteral("velmora-update-helper.bat"));
     // UTF-8: the batch switches its console to code page 65001 before any path.
     writeFile(batch, UpdateBatchScript::build(values).toUtf8(), kPrivateFile);
     started = m_launcher(QStringLiteral("cmd.exe"),
-                         {QStringLiteral("/c"), QStringLiteral("start"), QString(), QStringLiteral("/min"),
-                          QDir::toNativeSeparators(batch)});
+                         {QStringLiteral("/c"), QStringLiteral("start"), QString(),
+                          QStringLiteral("/min"), QDir::toNativeSeparators(batch)});
 #else
     UpdateHandOver::Plan plan;
     plan.waitPid = QCoreApplication::applicationPid();

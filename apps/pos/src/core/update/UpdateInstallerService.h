@@ -14,7 +14,8 @@
 // Downloads a release's installer and hands over to it. Every installer must
 // carry a detached Ed25519 signature (published at its address + ".sig") by the
 // key built into the program; nothing unverified is ever started.
-class UpdateInstallerService {
+class UpdateInstallerService
+{
 public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
     // Starts a detached process; returns whether it started.

@@ -18,7 +18,8 @@ UpdateNotifier::UpdateNotifier(Checker checker, QObject *parent)
 }
 
 UpdateNotifier::UpdateNotifier(Checker checker, Schedule schedule, QObject *parent)
-    : QObject(parent), m_checker(std::move(checker))
+    : QObject(parent)
+    , m_checker(std::move(checker))
 {
     m_firstCheck.setSingleShot(true);
     m_firstCheck.setInterval(schedule.firstCheck);

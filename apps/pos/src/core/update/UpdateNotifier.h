@@ -13,12 +13,14 @@
 // The observable update state: the latest manifest's UpdateInfo, or nothing
 // until a check has produced one. One check shortly after creation, then one
 // every hour; a failed check leaves the state as it was.
-class UpdateNotifier : public QObject {
+class UpdateNotifier : public QObject
+{
     Q_OBJECT
 public:
     using Checker = std::function<QCoro::Task<std::optional<UpdateInfo>>()>;
 
-    struct Schedule {
+    struct Schedule
+    {
         std::chrono::milliseconds firstCheck{5000};
         std::chrono::milliseconds interval{3600 * 1000};
     };

@@ -11,7 +11,8 @@
 // Reads the update manifest from the operator's update server. It has an HTTP
 // client of its own: the manifest is public, so no token and no tenant header
 // go with it.
-class UpdateService {
+class UpdateService
+{
 public:
     static UpdateService &instance();
     UpdateService() = default;

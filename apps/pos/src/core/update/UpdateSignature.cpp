@@ -47,7 +47,8 @@ QByteArray UpdateSignature::decodeSignature(const QByteArray &published)
     const QByteArray hex = QByteArray::fromHex(text);
     if (hex.size() == crypto_sign_BYTES && text.size() == 2 * crypto_sign_BYTES)
         return hex;
-    const auto base64 = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    const auto base64 =
+            QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (base64 && base64.decoded.size() == crypto_sign_BYTES)
         return base64.decoded;
     return {};
@@ -62,9 +63,9 @@ bool UpdateSignature::verify(const QByteArray &data, const QByteArray &signature
     if (raw.size() != crypto_sign_BYTES)
         return false;
     return crypto_sign_verify_detached(
-               reinterpret_cast<const unsigned char *>(raw.constData()),
-               reinterpret_cast<const unsigned char *>(data.constData()),
-               static_cast<unsigned long long>(data.size()),
-               reinterpret_cast<const unsigned char *>(publicKey.constData()))
-        == 0;
+                   reinterpret_cast<const unsigned char *>(raw.constData()),
+                   reinterpret_cast<const unsigned char *>(data.constData()),
+                   static_cast<unsigned long long>(data.size()),
+                   reinterpret_cast<const unsigned char *>(publicKey.constData()))
+            == 0;
 }

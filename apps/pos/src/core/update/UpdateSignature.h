@@ -6,7 +6,8 @@
 // Ed25519 detached signatures of update installers. The trusted public key is
 // built into the program (CMake cache variable VELMORA_UPDATE_PUBLIC_KEY, hex);
 // a build without one verifies nothing and so never starts an installer.
-class UpdateSignature {
+class UpdateSignature
+{
 public:
     // The signature file published next to an installer: its address plus ".sig".
     static QString signatureSuffix() { return QStringLiteral(".sig"); }

@@ -8,7 +8,7 @@
 
 // The value of a closed vocabulary whose word is exactly `text` (case and blanks
 // count), or none. `all` lists every value once; `wordOf` gives a value's word.
-template <typename E, std::size_t N>
+template<typename E, std::size_t N>
 std::optional<E> valueOfWord(const std::array<E, N> &all, QString (*wordOf)(E), const QString &text)
 {
     for (E value : all) {

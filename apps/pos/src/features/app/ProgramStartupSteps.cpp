@@ -39,11 +39,14 @@ QCoro::Task<> ProgramStartupSteps::initToolkit()
     co_return;
 }
 
-void ProgramStartupSteps::installCertificates() { CaBootstrap::install(); }
+void ProgramStartupSteps::installCertificates()
+{
+    CaBootstrap::install();
+}
 
 // Fonts come only from the program's own resources; the toolkit never fetches
 // fonts at run time, so there is nothing to switch off.
-void ProgramStartupSteps::disableFontDownloads() {}
+void ProgramStartupSteps::disableFontDownloads() { }
 
 void ProgramStartupSteps::limitImageCache(int, qint64 bytes)
 {
@@ -53,7 +56,7 @@ void ProgramStartupSteps::limitImageCache(int, qint64 bytes)
 }
 
 // Desktop windows have no orientation lock; terminals run landscape screens.
-void ProgramStartupSteps::requestLandscape() {}
+void ProgramStartupSteps::requestLandscape() { }
 
 void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int minHeight)
 {
@@ -62,9 +65,15 @@ void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int min
     m_window->setMinimumSize(minWidth, minHeight);
 }
 
-QCoro::Task<> ProgramStartupSteps::initDisplay() { co_await Neighbours::display().initDisplay(); }
+QCoro::Task<> ProgramStartupSteps::initDisplay()
+{
+    co_await Neighbours::display().initDisplay();
+}
 
-void ProgramStartupSteps::applyDisplay() { applyDisplayMode(m_window, Neighbours::display().displayMode()); }
+void ProgramStartupSteps::applyDisplay()
+{
+    applyDisplayMode(m_window, Neighbours::display().displayMode());
+}
 
 QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
 {
@@ -78,9 +87,15 @@ QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
     co_await backup.backupAll(all);
 }
 
-QCoro::Task<> ProgramStartupSteps::loadDiagnostics() { co_await DiagnosticsLog::instance().load(); }
+QCoro::Task<> ProgramStartupSteps::loadDiagnostics()
+{
+    co_await DiagnosticsLog::instance().load();
+}
 
-QCoro::Task<> ProgramStartupSteps::initializeDatabase() { co_await AppDatabase::initialize(); }
+QCoro::Task<> ProgramStartupSteps::initializeDatabase()
+{
+    co_await AppDatabase::initialize();
+}
 
 QCoro::Task<> ProgramStartupSteps::initHardware()
 {
@@ -89,9 +104,15 @@ QCoro::Task<> ProgramStartupSteps::initHardware()
                                Neighbours::peripherals());
 }
 
-QCoro::Task<> ProgramStartupSteps::startSync() { co_await Neighbours::sync().start(); }
+QCoro::Task<> ProgramStartupSteps::startSync()
+{
+    co_await Neighbours::sync().start();
+}
 
-QCoro::Task<QString> ProgramStartupSteps::deviceId() { co_return co_await Neighbours::sync().getDeviceId(); }
+QCoro::Task<QString> ProgramStartupSteps::deviceId()
+{
+    co_return co_await Neighbours::sync().getDeviceId();
+}
 
 QCoro::Task<> ProgramStartupSteps::startLanSync(QString deviceId)
 {
@@ -103,11 +124,20 @@ QCoro::Task<> ProgramStartupSteps::startWaiterPrinterDevice()
     co_await Neighbours::peripherals().startWaiterPrinterDevice();
 }
 
-QCoro::Task<> ProgramStartupSteps::initTheme() { co_await ThemeService::instance().init(); }
+QCoro::Task<> ProgramStartupSteps::initTheme()
+{
+    co_await ThemeService::instance().init();
+}
 
-QCoro::Task<> ProgramStartupSteps::initUiScale() { co_await Neighbours::display().initUiScale(); }
+QCoro::Task<> ProgramStartupSteps::initUiScale()
+{
+    co_await Neighbours::display().initUiScale();
+}
 
-QCoro::Task<> ProgramStartupSteps::loadPrintJournal() { co_await Neighbours::peripherals().loadPrintJournal(); }
+QCoro::Task<> ProgramStartupSteps::loadPrintJournal()
+{
+    co_await Neighbours::peripherals().loadPrintJournal();
+}
 
 void ProgramStartupSteps::showRoot()
 {

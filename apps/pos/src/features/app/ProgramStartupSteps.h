@@ -10,7 +10,8 @@
 
 // The real start-up steps of the terminal: the window, the secure store, the
 // local database, the neighbouring services and the root application.
-class ProgramStartupSteps : public StartupSteps {
+class ProgramStartupSteps : public StartupSteps
+{
 public:
     ProgramStartupSteps();
     ~ProgramStartupSteps() override;

@@ -20,7 +20,9 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
+VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent)
+    : QWidget(parent)
+    , m_router(router)
 {
     setObjectName(QStringLiteral("VelmoraApp"));
     setWindowTitle(titleText());
@@ -46,24 +48,25 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent) : QWidget(parent), m_
 
     auto &settings = settingsProvider();
     applyLocale(settings.state().locale);
-    connect(&settings, &SettingsService::changed, this,
-            [this](const RestaurantSettings &state) {
-                if (state.locale != m_localeName)
-                    applyLocale(state.locale);
-            });
+    connect(&settings, &SettingsService::changed, this, [this](const RestaurantSettings &state) {
+        if (state.locale != m_localeName)
+            applyLocale(state.locale);
+    });
 
     // Light or dark toolkit theme composed from the current palette; applied
     // again after every restart, which is how a variant change reaches it.
     applyThemeToApplication(AppTheme::current());
     m_scope = new RestartScope(
-        [this]() -> QWidget * {
-            m_adapter = new ScreenSizeAdapter(new RouterView(m_router));
-            applyTextScale();
-            return m_adapter;
-        },
-        this);
-    connect(m_scope, &RestartScope::restarted, this, [] { applyThemeToApplication(AppTheme::current()); });
-    connect(&Neighbours::display(), &DisplayInterface::uiFontScaleChanged, this, &VelmoraApp::applyTextScale);
+            [this]() -> QWidget * {
+                m_adapter = new ScreenSizeAdapter(new RouterView(m_router));
+                applyTextScale();
+                return m_adapter;
+            },
+            this);
+    connect(m_scope, &RestartScope::restarted, this,
+            [] { applyThemeToApplication(AppTheme::current()); });
+    connect(&Neighbours::display(), &DisplayInterface::uiFontScaleChanged, this,
+            &VelmoraApp::applyTextScale);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,5 +97,6 @@ void VelmoraApp::applyLocale(const QString &code)
 void VelmoraApp::applyTextScale()
 {
     if (m_adapter)
-        m_adapter->setTextScale(textScaleFactor(systemTextScalePercent(), Neighbours::display().uiFontScale()));
+        m_adapter->setTextScale(
+                textScaleFactor(systemTextScalePercent(), Neighbours::display().uiFontScale()));
 }

@@ -17,7 +17,8 @@ class ScreenSizeAdapter;
 // restaurant's language and the interface scale, starts and stops the
 // signed-in services as staff sign in and out, and shows the router's pages
 // inside the restart scope (the splash first).
-class VelmoraApp : public QWidget {
+class VelmoraApp : public QWidget
+{
     Q_OBJECT
 public:
     explicit VelmoraApp(AppRouter &router, QWidget *parent = nullptr);

@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CharFilterValidator::CharFilterValidator(std::function<bool(QChar)> allowed, int maxLength, QObject *parent)
-    : QValidator(parent), m_allowed(std::move(allowed)), m_maxLength(maxLength)
+CharFilterValidator::CharFilterValidator(std::function<bool(QChar)> allowed, int maxLength,
+                                         QObject *parent)
+    : QValidator(parent)
+    , m_allowed(std::move(allowed))
+    , m_maxLength(maxLength)
 {
 }
 
@@ -30,7 +33,8 @@ QValidator::State CharFilterValidator::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
-AuthField::AuthField(char32_t leadingGlyph, QWidget *parent) : QWidget(parent)
+AuthField::AuthField(char32_t leadingGlyph, QWidget *parent)
+    : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +45,8 @@ AuthField::AuthField(char32_t leadingGlyph, QWidget *parent) : QWidget(parent)
 
     m_edit = new QLineEdit(this);
     m_edit->setMinimumHeight(48);
-    m_edit->addAction(authGlyph(leadingGlyph).icon(AppTheme::textSecondary()), QLineEdit::LeadingPosition);
+    m_edit->addAction(authGlyph(leadingGlyph).icon(AppTheme::textSecondary()),
+                      QLineEdit::LeadingPosition);
     m_edit->setTextMargins(4, 0, 36, 0);
     auto *inner = new QHBoxLayout(m_edit);
     inner->setContentsMargins(0, 0, 12, 0);
@@ -85,16 +90,16 @@ void AuthField::setStatus(Status status)
     m_spinner->setVisible(status == Status::busy);
     switch (status) {
     case Status::ok:
-        m_statusIcon->setPixmap(authGlyph(AuthGlyph::checkCircle).pixmap(20, QColor(0x22C55E), devicePixelRatioF()));
+        m_statusIcon->setPixmap(authGlyph(AuthGlyph::checkCircle)
+                                        .pixmap(20, QColor(0x22C55E), devicePixelRatioF()));
         m_statusIcon->show();
         break;
     case Status::failed:
-        m_statusIcon->setPixmap(authGlyph(AuthGlyph::cancel).pixmap(20, authErrorRed(), devicePixelRatioF()));
+        m_statusIcon->setPixmap(
+                authGlyph(AuthGlyph::cancel).pixmap(20, authErrorRed(), devicePixelRatioF()));
         m_statusIcon->show();
         break;
-    default:
-        m_statusIcon->hide();
-        break;
+    default: m_statusIcon->hide(); break;
     }
 }
 

@@ -11,10 +11,12 @@ class SmallSpinner;
 // Drops every character `allowed` refuses as it is typed or pasted, and cuts
 // the text to `maxLength` (0: no limit). Nothing is ever refused as a whole,
 // so a pasted text arrives with only its allowed characters.
-class CharFilterValidator : public QValidator {
+class CharFilterValidator : public QValidator
+{
     Q_OBJECT
 public:
-    CharFilterValidator(std::function<bool(QChar)> allowed, int maxLength, QObject *parent = nullptr);
+    CharFilterValidator(std::function<bool(QChar)> allowed, int maxLength,
+                        QObject *parent = nullptr);
     State validate(QString &input, int &pos) const override;
 
 private:
@@ -24,7 +26,8 @@ private:
 
 // A text field of the sign-in forms: a label above, a leading icon, room for a
 // trailing status (spinner, check, cross or a button) and an error line under it.
-class AuthField : public QWidget {
+class AuthField : public QWidget
+{
     Q_OBJECT
 public:
     AuthField(char32_t leadingGlyph, QWidget *parent = nullptr);

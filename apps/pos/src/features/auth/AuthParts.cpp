@@ -66,7 +66,7 @@ bool isHttpsAddress(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-           && !url.host().isEmpty();
+            && !url.host().isEmpty();
 }
 
 QCoro::Task<std::optional<QImage>> loadPicture(QString address)
@@ -94,13 +94,15 @@ QCoro::Task<std::optional<QImage>> loadPicture(QString address)
     static QNetworkAccessManager *manager = new QNetworkAccessManager(qApp);
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(kPictureTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager->get(request),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [r = reply.get()](qint64 received, qint64) {
-        if (received > kMaxPictureBytes)
-            r->abort();
-    });
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+            manager->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [r = reply.get()](qint64 received, qint64) {
+                         if (received > kMaxPictureBytes)
+                             r->abort();
+                     });
     co_await reply.get();
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcAuthScreens) << "background picture not loaded:" << reply->errorString();
@@ -121,13 +123,14 @@ void paintCover(QPainter &painter, const QRectF &rect, const QImage &image)
     painter.save();
     painter.setClipRect(rect);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
-                             size.width(), size.height()),
+    painter.drawImage(QRectF(rect.center().x() - size.width() / 2,
+                             rect.center().y() - size.height() / 2, size.width(), size.height()),
                       image);
     painter.restore();
 }
 
-void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &title, const QColor &dot, bool glow)
+void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &title,
+                    const QColor &dot, bool glow)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -161,7 +164,8 @@ void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &ti
 
 // --- HeroPanel -------------------------------------------------------------
 
-HeroPanel::HeroPanel(QWidget *parent) : QWidget(parent)
+HeroPanel::HeroPanel(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("heroPanel"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -211,8 +215,10 @@ void HeroPanel::paintEvent(QPaintEvent *)
         painter.fillRect(area, gradient);
         const int size = 96;
         authGlyph(AuthGlyph::restaurantMenu)
-            .paint(painter, QRectF(area.center().x() - size / 2.0, area.center().y() - size / 2.0, size, size),
-                   QColor(255, 255, 255, 90));
+                .paint(painter,
+                       QRectF(area.center().x() - size / 2.0, area.center().y() - size / 2.0, size,
+                              size),
+                       QColor(255, 255, 255, 90));
     }
     const QColor dot = m_idle ? QColor(0x22C55E) : AppTheme::textMuted();
     paintHeroBadge(painter, QPointF(24, 24), m_title, dot, false);
@@ -220,7 +226,8 @@ void HeroPanel::paintEvent(QPaintEvent *)
 
 // --- BrandLogo -------------------------------------------------------------
 
-BrandLogo::BrandLogo(int logoHeight, int iconSize, int nameSize, QWidget *parent) : QWidget(parent)
+BrandLogo::BrandLogo(int logoHeight, int iconSize, int nameSize, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("brandLogo"));
     auto *row = new QHBoxLayout(this);
@@ -254,8 +261,8 @@ BrandLogo::BrandLogo(int logoHeight, int iconSize, int nameSize, QWidget *parent
             painter.end();
             appIcon.setDevicePixelRatio(2);
         }
-        icon->setPixmap(appIcon.scaled(QSize(iconSize, iconSize) * appIcon.devicePixelRatio(), Qt::KeepAspectRatio,
-                                       Qt::SmoothTransformation));
+        icon->setPixmap(appIcon.scaled(QSize(iconSize, iconSize) * appIcon.devicePixelRatio(),
+                                       Qt::KeepAspectRatio, Qt::SmoothTransformation));
         icon->setScaledContents(true);
         row->addWidget(icon);
         auto *name = new QLabel(AuthBrand::productName, this);
@@ -284,7 +291,8 @@ QPushButton *makeSupportChip(QWidget *parent)
     return chip;
 }
 
-SetupTopBar::SetupTopBar(std::function<void()> onSupport, QWidget *parent) : QWidget(parent)
+SetupTopBar::SetupTopBar(std::function<void()> onSupport, QWidget *parent)
+    : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 16, 20, 8);
@@ -313,7 +321,8 @@ QWidget *thinSeparator(QWidget *parent)
     return bar;
 }
 
-SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, QWidget *parent) : QWidget(parent)
+SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, QWidget *parent)
+    : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -345,8 +354,10 @@ void showSetupAbout(QWidget *context)
     box->setWindowTitle(QStringLiteral("Velmora 2.0"));
     box->setIconPixmap(QPixmap());
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                     .arg(AppVersion::current(), tr_(tr::flowAuthAboutSupport), tr_(tr::flowAuthAboutDocs)));
+    box->setText(
+            QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
+                    .arg(AppVersion::current(), tr_(tr::flowAuthAboutSupport),
+                         tr_(tr::flowAuthAboutDocs)));
     box->setStandardButtons(QMessageBox::Close);
     // Qt has no Azerbaijani texts of its own: the button is named from the text table.
     box->button(QMessageBox::Close)->setText(tr_(tr::flowAuthClose));
@@ -365,7 +376,9 @@ QPushButton *makePrimaryButton(QWidget *parent)
 
 // --- spinner ---------------------------------------------------------------
 
-SmallSpinner::SmallSpinner(int size, QWidget *parent) : QWidget(parent), m_color(AppTheme::control())
+SmallSpinner::SmallSpinner(int size, QWidget *parent)
+    : QWidget(parent)
+    , m_color(AppTheme::control())
 {
     setFixedSize(size, size);
 }
@@ -408,9 +421,14 @@ void SmallSpinner::timerEvent(QTimerEvent *)
 }
 
 namespace {
-class FocusOnShow : public QObject {
+class FocusOnShow : public QObject
+{
 public:
-    FocusOnShow(QWidget *screen, QWidget *field) : QObject(screen), m_field(field) {}
+    FocusOnShow(QWidget *screen, QWidget *field)
+        : QObject(screen)
+        , m_field(field)
+    {
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -449,7 +467,7 @@ QCoro::Task<std::optional<QString>> readCustomBackground()
 {
     try {
         const std::optional<QString> value =
-            co_await AppSecureStorage::instance().read(SecureStoreKeys::kLoginBackgroundUrl);
+                co_await AppSecureStorage::instance().read(SecureStoreKeys::kLoginBackgroundUrl);
         if (value && !value->trimmed().isEmpty())
             co_return QString(*value);
     } catch (const std::exception &e) {

@@ -71,13 +71,14 @@ bool isHttpsAddress(const QString &address);
 void paintCover(QPainter &painter, const QRectF &rect, const QImage &image);
 
 // The rounded badge at the top left of a hero panel: a dot and a bold title.
-void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &title, const QColor &dot,
-                    bool glow);
+void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &title,
+                    const QColor &dot, bool glow);
 
 // The hero panel of the two setup screens: the picture at an address (cover),
 // or a diagonal gradient of two accent colours with a large menu icon while it
 // loads and when it cannot be loaded; a badge with a status dot and the title.
-class HeroPanel : public QWidget {
+class HeroPanel : public QWidget
+{
     Q_OBJECT
 public:
     explicit HeroPanel(QWidget *parent = nullptr);
@@ -102,7 +103,8 @@ private:
 
 // The logo of the sign-in screens: the light logo picture at the given height,
 // or the app icon followed by the product name when the picture is missing.
-class BrandLogo : public QWidget {
+class BrandLogo : public QWidget
+{
     Q_OBJECT
 public:
     BrandLogo(int logoHeight, int iconSize, int nameSize, QWidget *parent = nullptr);
@@ -110,7 +112,8 @@ public:
 
 // The top bar of the setup screens: a support chip on the left, the language
 // menu and a decorative Wi-Fi icon on the right.
-class SetupTopBar : public QWidget {
+class SetupTopBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit SetupTopBar(std::function<void()> onSupport, QWidget *parent = nullptr);
@@ -125,7 +128,8 @@ private:
 QPushButton *makeSupportChip(QWidget *parent);
 
 // Three small grey texts under a thin line, separated by thin bars.
-class SetupBottomInfo : public QWidget {
+class SetupBottomInfo : public QWidget
+{
     Q_OBJECT
 public:
     SetupBottomInfo(const QString &step, const QString &stepName, QWidget *parent = nullptr);
@@ -142,7 +146,8 @@ class QVBoxLayout;
 // The frame both set-up screens share: the hero panel on the left and the
 // 480-wide side panel on the right with the top bar (its support chip opens the
 // about dialog) and a stretch; the screen adds its form and bottom bar to `column`.
-struct SetupFrame {
+struct SetupFrame
+{
     HeroPanel *hero = nullptr;
     SetupTopBar *topBar = nullptr;
     QWidget *side = nullptr;
@@ -154,7 +159,8 @@ SetupFrame buildSetupFrame(QWidget *screen);
 QPushButton *makePrimaryButton(QWidget *parent);
 
 // A small indeterminate spinner.
-class SmallSpinner : public QWidget {
+class SmallSpinner : public QWidget
+{
     Q_OBJECT
 public:
     explicit SmallSpinner(int size, QWidget *parent = nullptr);

@@ -21,9 +21,13 @@ namespace {
 
 // The sign-in screen's card readers: the NFC reader, the USB reader's typed
 // card numbers and the PIN linked to a card.
-class ProgramCardReaders : public LoginCardReaders {
+class ProgramCardReaders : public LoginCardReaders
+{
 public:
-    QCoro::Task<bool> nfcAvailable() override { co_return co_await NfcService::instance().isAvailable(); }
+    QCoro::Task<bool> nfcAvailable() override
+    {
+        co_return co_await NfcService::instance().isAvailable();
+    }
 
     void startNfc(QObject *context, std::function<void(const QString &uid)> onCard) override
     {
@@ -41,7 +45,10 @@ public:
         return UsbCardReaderService::instance().addListener(std::move(listener));
     }
 
-    void removeUsbListener(quint64 id) override { UsbCardReaderService::instance().removeListener(id); }
+    void removeUsbListener(quint64 id) override
+    {
+        UsbCardReaderService::instance().removeListener(id);
+    }
 
     QCoro::Task<std::optional<QString>> pinForUid(QString uid) override
     {

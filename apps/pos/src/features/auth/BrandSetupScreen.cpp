@@ -23,7 +23,8 @@ QString t(const char *key)
 bool isSlugChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '_';
 }
 
 constexpr int kMaxSlugLength = 48;
@@ -31,7 +32,9 @@ constexpr int kMaxSlugLength = 48;
 } // namespace
 
 BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : QWidget(parent), m_auth(auth), m_navigate(std::move(navigate))
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_navigate(std::move(navigate))
 {
     setObjectName(QStringLiteral("brandSetupScreen"));
     const SetupFrame frame = buildSetupFrame(this);
@@ -61,7 +64,8 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
 
     m_field = new AuthField(AuthGlyph::storefront, side);
     m_field->setObjectName(QStringLiteral("slugField"));
-    m_field->edit()->setValidator(new CharFilterValidator(isSlugChar, kMaxSlugLength, m_field->edit()));
+    m_field->edit()->setValidator(
+            new CharFilterValidator(isSlugChar, kMaxSlugLength, m_field->edit()));
     m_field->edit()->setMaxLength(kMaxSlugLength);
     m_field->edit()->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     connect(m_field->edit(), &QLineEdit::textChanged, this, &BrandSetupScreen::onTextChanged);
@@ -75,14 +79,16 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
     form->addWidget(m_continue);
     column->addLayout(form);
     column->addStretch(1);
-    column->addWidget(new SetupBottomInfo(QStringLiteral("Step 1 of 3"), QStringLiteral("Brand"), side));
+    column->addWidget(
+            new SetupBottomInfo(QStringLiteral("Step 1 of 3"), QStringLiteral("Brand"), side));
 
     m_checkTimer = new QTimer(this);
     m_checkTimer->setSingleShot(true);
     m_checkTimer->setInterval(500);
     connect(m_checkTimer, &QTimer::timeout, this, [this] { startCheck(m_pendingSlug); });
 
-    connect(&translationsProvider(), &TranslationsProvider::changed, this, &BrandSetupScreen::retranslate);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &BrandSetupScreen::retranslate);
     retranslate();
     refresh();
     focusWhenShown(this, m_field->edit());
@@ -128,7 +134,8 @@ void BrandSetupScreen::startCheck(const QString &slug)
     m_checking = true;
     m_errorText.reset();
     refresh();
-    QCoro::connect(m_auth.checkBrand(slug), this, [this, slug](bool found) { onChecked(slug, found); });
+    QCoro::connect(m_auth.checkBrand(slug), this,
+                   [this, slug](bool found) { onChecked(slug, found); });
 }
 
 void BrandSetupScreen::onChecked(const QString &slug, bool found)
@@ -167,7 +174,9 @@ void BrandSetupScreen::refresh()
         m_field->setStatus(AuthField::Status::none);
     m_field->setError(m_errorText.value_or(QString()));
     m_continue->setEnabled(m_confirmed);
-    const QString name = m_confirmed && m_foundName && !m_foundName->isEmpty() ? *m_foundName : AuthBrand::productName;
+    const QString name = m_confirmed && m_foundName && !m_foundName->isEmpty()
+            ? *m_foundName
+            : AuthBrand::productName;
     m_hero->setTitle(name);
     m_hero->setIdle(!m_checking);
 }

@@ -17,7 +17,8 @@ class SetupTopBar;
 // First setup step of a new device ("/setup/brand"): the restaurant's brand
 // slug is checked with the back end 500 ms after the last keystroke; Continue
 // leads to the owner e-mail step once the restaurant is confirmed.
-class BrandSetupScreen : public QWidget {
+class BrandSetupScreen : public QWidget
+{
     Q_OBJECT
 public:
     using Navigate = std::function<void(const QString &location)>;

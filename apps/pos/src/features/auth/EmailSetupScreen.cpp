@@ -56,13 +56,15 @@ QCoro::Task<std::optional<QString>> forgetBrand(AppSecureStorage &storage, AuthS
 QString tenantNameOf(const AuthState &state)
 {
     return state.cachedTenantName && !state.cachedTenantName->isEmpty() ? *state.cachedTenantName
-                                                                         : AuthBrand::productName;
+                                                                        : AuthBrand::productName;
 }
 
 } // namespace
 
 EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : QWidget(parent), m_auth(auth), m_navigate(std::move(navigate))
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_navigate(std::move(navigate))
 {
     setObjectName(QStringLiteral("emailSetupScreen"));
     const SetupFrame frame = buildSetupFrame(this);
@@ -79,8 +81,9 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     // The restaurant pill: pale green, green border, green dot and the name.
     auto *pill = new QFrame(side);
     pill->setObjectName(QStringLiteral("tenantPill"));
-    pill->setStyleSheet(QStringLiteral("#tenantPill { background: rgba(34,197,94,0.12); border: 1px solid #22C55E;"
-                                       " border-radius: 14px; }"));
+    pill->setStyleSheet(QStringLiteral(
+            "#tenantPill { background: rgba(34,197,94,0.12); border: 1px solid #22C55E;"
+            " border-radius: 14px; }"));
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(12, 5, 14, 5);
     pillRow->setSpacing(8);
@@ -93,7 +96,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     pillFont.setBold(true);
     m_pillText->setFont(pillFont);
     m_pillText->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                                  .arg(AppTheme::textPrimary2().name()));
+                                      .arg(AppTheme::textPrimary2().name()));
     pillRow->addWidget(m_pillText);
     auto *pillLine = new QHBoxLayout;
     pillLine->addStretch();
@@ -112,7 +115,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_email = new AuthField(AuthGlyph::mail, side);
     m_email->setObjectName(QStringLiteral("emailField"));
     m_email->edit()->setValidator(
-        new CharFilterValidator([](QChar c) { return !c.isSpace(); }, 0, m_email->edit()));
+            new CharFilterValidator([](QChar c) { return !c.isSpace(); }, 0, m_email->edit()));
     m_email->edit()->setPlaceholderText(QStringLiteral("admin@restoran.az"));
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
     form->addWidget(m_email);
@@ -131,7 +134,8 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_password->setTrailingWidget(m_eye);
     form->addWidget(m_password);
 
-    connect(m_email->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
+    connect(m_email->edit(), &QLineEdit::returnPressed, this,
+            [this] { m_password->edit()->setFocus(); });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, &EmailSetupScreen::submit);
 
     m_forgot = new QPushButton(side);
@@ -139,7 +143,9 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_forgot->setFlat(true);
     m_forgot->setCursor(Qt::PointingHandCursor);
     connect(m_forgot, &QPushButton::clicked, this, [this] {
-        TopToast::showSnack(this, SnackBar{t(tr::flowEmailForgotComingSoon), AppTheme::textSecondary(), std::nullopt});
+        TopToast::showSnack(this,
+                            SnackBar{t(tr::flowEmailForgotComingSoon), AppTheme::textSecondary(),
+                                     std::nullopt});
     });
     auto *forgotLine = new QHBoxLayout;
     forgotLine->addStretch();
@@ -172,9 +178,11 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
 
     column->addLayout(form);
     column->addStretch(1);
-    column->addWidget(new SetupBottomInfo(QStringLiteral("Step 2 of 3"), QStringLiteral("Email"), side));
+    column->addWidget(
+            new SetupBottomInfo(QStringLiteral("Step 2 of 3"), QStringLiteral("Email"), side));
 
-    connect(&translationsProvider(), &TranslationsProvider::changed, this, &EmailSetupScreen::retranslate);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &EmailSetupScreen::retranslate);
     connect(&m_auth, &AuthService::changed, this, &EmailSetupScreen::refresh);
     retranslate();
     refresh();
@@ -184,10 +192,11 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
         if (address)
             m_hero->setBackgroundAddress(*address);
     });
-    QCoro::connect(readCachedEmail(AppSecureStorage::instance()), this, [this](std::optional<QString> email) {
-        if (email && !email->isEmpty())
-            m_email->edit()->setText(*email);
-    });
+    QCoro::connect(readCachedEmail(AppSecureStorage::instance()), this,
+                   [this](std::optional<QString> email) {
+                       if (email && !email->isEmpty())
+                           m_email->edit()->setText(*email);
+                   });
 }
 
 void EmailSetupScreen::setPasswordHidden(bool hidden)
@@ -213,7 +222,8 @@ void EmailSetupScreen::submit()
     }
     m_submitting = true;
     refresh();
-    QCoro::connect(m_auth.loginWithEmail(email, password), this, [this](bool ok) { onSubmitted(ok); });
+    QCoro::connect(m_auth.loginWithEmail(email, password), this,
+                   [this](bool ok) { onSubmitted(ok); });
 }
 
 void EmailSetupScreen::onSubmitted(bool ok)
@@ -260,7 +270,7 @@ void EmailSetupScreen::retranslate()
     m_email->setLabel(t(tr::flowEmailEmailLabel));
     m_password->setLabel(t(tr::flowEmailPasswordLabel));
     m_eye->setIcon(authGlyph(m_passwordHidden ? AuthGlyph::visibility : AuthGlyph::visibilityOff)
-                       .icon(AppTheme::textSecondary()));
+                           .icon(AppTheme::textSecondary()));
     m_eye->setToolTip(m_passwordHidden ? t(tr::flowEmailShow) : t(tr::flowEmailHide));
     m_forgot->setText(t(tr::flowEmailForgot));
     m_otherBrand->setText(t(tr::flowEmailChooseOtherBrand));

@@ -18,7 +18,8 @@ struct AuthState;
 // Second setup step ("/setup/email"): the owner signs the device in once with
 // e-mail and password, then the staff PIN screen follows. A link goes back to
 // the first step to choose another restaurant.
-class EmailSetupScreen : public QWidget {
+class EmailSetupScreen : public QWidget
+{
     Q_OBJECT
 public:
     using Navigate = std::function<void(const QString &location)>;

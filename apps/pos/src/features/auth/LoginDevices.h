@@ -12,7 +12,8 @@
 // NFC polling, the USB reader's card numbers and the PIN linked to a card.
 // The program's implementation sits over NfcService, UsbCardReaderService
 // and NfcEnrollmentStore; tests give their own.
-class LoginCardReaders {
+class LoginCardReaders
+{
 public:
     virtual ~LoginCardReaders() = default;
     virtual QCoro::Task<bool> nfcAvailable() = 0;
@@ -30,13 +31,15 @@ public:
 bool isNewerThanRunning(const QString &version);
 
 // What the screen shows of the update check: the newest known release.
-struct LoginUpdateOffer {
+struct LoginUpdateOffer
+{
     QString latest;
     QString downloadUrl;
     bool isUpdateAvailable() const;
 };
 
-class LoginUpdateSource : public QObject {
+class LoginUpdateSource : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -49,7 +49,8 @@ LoginBackground resolveLoginBackground(const QString &choice)
     return result;
 }
 
-QString loginBackgroundChoice(const QString &settingValue, const std::optional<QString> &customAddress)
+QString loginBackgroundChoice(const QString &settingValue,
+                              const std::optional<QString> &customAddress)
 {
     if (!settingValue.isEmpty())
         return settingValue;
@@ -60,7 +61,8 @@ QString loginBackgroundChoice(const QString &settingValue, const std::optional<Q
 
 // --- HeroImage -------------------------------------------------------------
 
-HeroImage::HeroImage(QWidget *parent) : QWidget(parent)
+HeroImage::HeroImage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("heroImage"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -78,13 +80,14 @@ void HeroImage::setBackgroundChoice(const QString &choice)
     if (m_background.kind == LoginBackground::Kind::file)
         m_picture = QImage(m_background.address); // null: the teal template shows
     else if (m_background.kind == LoginBackground::Kind::network)
-        QCoro::connect(loadPicture(m_background.address), this, [this, generation](std::optional<QImage> picture) {
-            // A later choice wins over a picture that arrives late.
-            if (generation != m_generation)
-                return;
-            m_picture = picture.value_or(QImage());
-            update();
-        });
+        QCoro::connect(loadPicture(m_background.address), this,
+                       [this, generation](std::optional<QImage> picture) {
+                           // A later choice wins over a picture that arrives late.
+                           if (generation != m_generation)
+                               return;
+                           m_picture = picture.value_or(QImage());
+                           update();
+                       });
     update();
 }
 
@@ -114,7 +117,8 @@ void HeroImage::paintEvent(QPaintEvent *)
 
 // --- WifiIndicator ---------------------------------------------------------
 
-WifiIndicator::WifiIndicator(QWidget *parent) : QWidget(parent)
+WifiIndicator::WifiIndicator(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("wifiIndicator"));
     setFixedSize(26, 26);
@@ -146,14 +150,16 @@ void WifiIndicator::paintEvent(QPaintEvent *)
         QPen pen(colour, 2);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
-        painter.drawLine(QPointF(width() * 0.15, height() * 0.85), QPointF(width() * 0.85, height() * 0.15));
+        painter.drawLine(QPointF(width() * 0.15, height() * 0.85),
+                         QPointF(width() * 0.85, height() * 0.15));
     }
 }
 
 // --- InfoRow ---------------------------------------------------------------
 
 InfoRow::InfoRow(char32_t glyph, const QString &text, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -175,7 +181,9 @@ void InfoRow::mouseReleaseEvent(QMouseEvent *event)
 
 // --- LoginBottomInfo -------------------------------------------------------
 
-LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent) : QWidget(parent), m_updates(updates)
+LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent)
+    : QWidget(parent)
+    , m_updates(updates)
 {
     setObjectName(QStringLiteral("loginBottomInfo"));
     auto *column = new QVBoxLayout(this);
@@ -257,18 +265,20 @@ void LoginBottomInfo::setNfcAvailable(bool available)
 void LoginBottomInfo::retranslate()
 {
     const QFontMetrics metrics(m_terminal->font());
-    m_terminal->setText(metrics.elidedText(t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ') + m_terminalName,
-                                           Qt::ElideRight, 150));
-    m_venue->setText(
-        metrics.elidedText(t(tr::flowLoginVenuePrefix) + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
+    m_terminal->setText(
+            metrics.elidedText(t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ') + m_terminalName,
+                               Qt::ElideRight, 150));
+    m_venue->setText(metrics.elidedText(
+            t(tr::flowLoginVenuePrefix) + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
 }
 
 void LoginBottomInfo::refreshVersion()
 {
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
     const bool newer = offer && isNewerThanRunning(offer->latest);
-    m_version->setStyleSheet(newer ? QStringLiteral("color: %1; font-weight: 700;").arg(amber().name())
-                                   : QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name()));
+    m_version->setStyleSheet(
+            newer ? QStringLiteral("color: %1; font-weight: 700;").arg(amber().name())
+                  : QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name()));
 }
 
 void LoginBottomInfo::manualCheck()
@@ -291,11 +301,14 @@ void LoginBottomInfo::onChecked()
     if (!offer) {
         showErrorToast(this, t(tr::flowLoginCheckFailed));
     } else if (isNewerThanRunning(offer->latest)) {
-        TopToast::showSnack(this, SnackBar{t(tr::flowLoginUpdateFoundPrefix) + QStringLiteral(": v") + offer->latest,
-                                           amber(), std::nullopt});
+        TopToast::showSnack(
+                this,
+                SnackBar{t(tr::flowLoginUpdateFoundPrefix) + QStringLiteral(": v") + offer->latest,
+                         amber(), std::nullopt});
     } else {
-        TopToast::showSnack(this, SnackBar{t(tr::flowLoginSystemUpToDatePrefix) + QStringLiteral(" (v")
-                                               + AppVersion::current() + QStringLiteral(")"),
-                                           AppTheme::accent(), std::nullopt});
+        TopToast::showSnack(this,
+                            SnackBar{t(tr::flowLoginSystemUpToDatePrefix) + QStringLiteral(" (v")
+                                             + AppVersion::current() + QStringLiteral(")"),
+                                     AppTheme::accent(), std::nullopt});
     }
 }

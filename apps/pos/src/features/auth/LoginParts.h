@@ -16,7 +16,8 @@ class QPushButton;
 class SmallSpinner;
 
 // What a background choice of the sign-in screen shows.
-struct LoginBackground {
+struct LoginBackground
+{
     enum class Kind { templateImage, file, network };
     Kind kind = Kind::templateImage;
     LoginTemplate tmpl = LoginTemplate::teal(); // also the fallback of file and network
@@ -30,11 +31,13 @@ LoginBackground resolveLoginBackground(const QString &choice);
 
 // The background choice of the sign-in screen: the restaurant setting when it
 // is not empty, else "url:" and the legacy custom address, else "template:teal".
-QString loginBackgroundChoice(const QString &settingValue, const std::optional<QString> &customAddress);
+QString loginBackgroundChoice(const QString &settingValue,
+                              const std::optional<QString> &customAddress);
 
 // The hero panel of the staff sign-in screen: the chosen background filling
 // the panel and a badge with the online dot and the venue name.
-class HeroImage : public QWidget {
+class HeroImage : public QWidget
+{
     Q_OBJECT
 public:
     explicit HeroImage(QWidget *parent = nullptr);
@@ -61,7 +64,8 @@ private:
 
 // The online indicator of the sign-in top bar: a green Wi-Fi icon, or a red
 // Wi-Fi-off icon with a red diagonal stroke, with a tooltip.
-class WifiIndicator : public QWidget {
+class WifiIndicator : public QWidget
+{
     Q_OBJECT
 public:
     explicit WifiIndicator(QWidget *parent = nullptr);
@@ -77,10 +81,12 @@ private:
 };
 
 // A grey 16 icon, a gap and a text; clickable when an action is given.
-class InfoRow : public QWidget {
+class InfoRow : public QWidget
+{
     Q_OBJECT
 public:
-    InfoRow(char32_t glyph, const QString &text, std::function<void()> onTap = {}, QWidget *parent = nullptr);
+    InfoRow(char32_t glyph, const QString &text, std::function<void()> onTap = {},
+            QWidget *parent = nullptr);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -91,7 +97,8 @@ private:
 
 // The bottom bar of the staff sign-in screen: version with a manual update
 // check, terminal name, venue name and, when NFC is available, an NFC chip.
-class LoginBottomInfo : public QWidget {
+class LoginBottomInfo : public QWidget
+{
     Q_OBJECT
 public:
     LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent = nullptr);

@@ -64,7 +64,8 @@ QCoro::Task<std::optional<QString>> linkedPin(LoginCardReaders *cards, QString u
 // that was not possible or the server could not be reached (never after it
 // refused the PIN). It needs the services alone, so it runs to its end even
 // when the screen has gone.
-QCoro::Task<bool> signInWithPin(AuthService &auth, AppSecureStorage &storage, QString pin, bool online)
+QCoro::Task<bool> signInWithPin(AuthService &auth, AppSecureStorage &storage, QString pin,
+                                bool online)
 {
     const std::optional<QString> slug = co_await readBrandSlug(storage);
     bool ok = false;
@@ -95,8 +96,12 @@ QPushButton *padKey(QWidget *parent)
 
 } // namespace
 
-LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navigate, QWidget *parent)
-    : QWidget(parent), m_auth(auth), m_deps(std::move(deps)), m_navigate(std::move(navigate))
+LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navigate,
+                         QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_deps(std::move(deps))
+    , m_navigate(std::move(navigate))
 {
     setObjectName(QStringLiteral("loginScreen"));
     if (!m_deps.openUrl)
@@ -147,13 +152,15 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     // Update banner.
     m_banner = new QFrame(side);
     m_banner->setObjectName(QStringLiteral("updateBanner"));
-    m_banner->setStyleSheet(QStringLiteral("#updateBanner { background: rgba(232,149,0,0.12); border: 1px solid "
-                                           "rgba(232,149,0,0.5); border-radius: 12px; }"
-                                           "#updateBanner QLabel { background: transparent; border: none; }"));
+    m_banner->setStyleSheet(
+            QStringLiteral("#updateBanner { background: rgba(232,149,0,0.12); border: 1px solid "
+                           "rgba(232,149,0,0.5); border-radius: 12px; }"
+                           "#updateBanner QLabel { background: transparent; border: none; }"));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 8, 8);
     bannerRow->setSpacing(10);
-    bannerRow->addWidget(glyphLabel(AuthGlyph::systemUpdate, 22, QColor::fromRgba(kPendingAmber), m_banner));
+    bannerRow->addWidget(
+            glyphLabel(AuthGlyph::systemUpdate, 22, QColor::fromRgba(kPendingAmber), m_banner));
     auto *bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(2);
     m_bannerTitle = new QLabel(m_banner);
@@ -263,7 +270,8 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
             tryLogin();
     });
 
-    connect(&translationsProvider(), &TranslationsProvider::changed, this, &LoginScreen::retranslate);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &LoginScreen::retranslate);
     connect(&m_auth, &AuthService::changed, this, &LoginScreen::refresh);
     connect(&settingsProvider(), &SettingsService::changed, this, &LoginScreen::refresh);
     if (m_deps.connectivity)
@@ -358,29 +366,32 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
         signIn(m_pin);
         return;
     }
-    QCoro::connect(linkedPin(m_deps.cards, nfcUid->toUpper()), this, [this](std::optional<QString> pin) {
-        if (!pin || pin->isEmpty()) {
-            // The digits typed so far stay.
-            showErrorToast(this, t(tr::flowLoginCardNotLinked));
-            return;
-        }
-        signIn(*pin);
-    });
+    QCoro::connect(linkedPin(m_deps.cards, nfcUid->toUpper()), this,
+                   [this](std::optional<QString> pin) {
+                       if (!pin || pin->isEmpty()) {
+                           // The digits typed so far stay.
+                           showErrorToast(this, t(tr::flowLoginCardNotLinked));
+                           return;
+                       }
+                       signIn(*pin);
+                   });
 }
 
 void LoginScreen::signIn(const QString &pin)
 {
-    QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), pin, isOnline()), this, [this](bool ok) {
-        if (!ok) {
-            clearPin();
-            const std::optional<QString> error = m_auth.state().lastError;
-            showErrorToast(this, error ? *error : t(tr::flowLoginFailed));
-            return;
-        }
-        const AuthState &state = m_auth.state();
-        if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
-            m_navigate(QStringLiteral("/pos"));
-    });
+    QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), pin, isOnline()), this,
+                   [this](bool ok) {
+                       if (!ok) {
+                           clearPin();
+                           const std::optional<QString> error = m_auth.state().lastError;
+                           showErrorToast(this, error ? *error : t(tr::flowLoginFailed));
+                           return;
+                       }
+                       const AuthState &state = m_auth.state();
+                       if (state.status == AuthStatus::authenticated && state.tenantId
+                           && m_navigate)
+                           m_navigate(QStringLiteral("/pos"));
+                   });
 }
 
 void LoginScreen::confirmChangeBrand()
@@ -405,15 +416,19 @@ void LoginScreen::confirmChangeBrand()
         auto *cancel = new QPushButton(t(tr::commonCancel), content);
         cancel->setObjectName(QStringLiteral("cancelButton"));
         cancel->setFlat(true);
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(false)); });
+        QObject::connect(cancel, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.closeWith(QVariant(false)); });
         buttons->addWidget(cancel);
         auto *remove = new QPushButton(t(tr::flowLoginDeleteBrand), content);
         remove->setObjectName(QStringLiteral("deleteBrandButton"));
         // The red deepened until white text on it reads.
-        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                             " border-radius: 8px; padding: 12px 24px; min-height: 20px; }")
-                                  .arg(AppTheme::withContrast(authErrorRed(), Qt::black, {Qt::white}, 4.5).name()));
-        QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(QVariant(true)); });
+        remove->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                               " border-radius: 8px; padding: 12px 24px; min-height: 20px; }")
+                        .arg(AppTheme::withContrast(authErrorRed(), Qt::black, {Qt::white}, 4.5)
+                                     .name()));
+        QObject::connect(remove, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.closeWith(QVariant(true)); });
         buttons->addWidget(remove);
         column->addLayout(buttons);
         return content;
@@ -445,7 +460,8 @@ void LoginScreen::showAbout()
         auto divider = [content] {
             auto *line = new QFrame(content);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
+            line->setStyleSheet(
+                    QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
             return line;
         };
         column->addWidget(divider());
@@ -455,7 +471,8 @@ void LoginScreen::showAbout()
         column->addWidget(divider());
         auto *close = new QPushButton(t(tr::flowAuthClose), content);
         close->setObjectName(QStringLiteral("closeButton"));
-        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(std::nullopt); });
+        QObject::connect(close, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.closeWith(std::nullopt); });
         column->addWidget(close);
         return content;
     };
@@ -501,7 +518,8 @@ void LoginScreen::refresh()
     if (m_closed)
         return;
     const bool online = isOnline();
-    m_hero->setBackgroundChoice(loginBackgroundChoice(settingsProvider().state().loginBackground, m_customBackground));
+    m_hero->setBackgroundChoice(
+            loginBackgroundChoice(settingsProvider().state().loginBackground, m_customBackground));
     m_hero->setVenueName(venueName());
     m_hero->setOnline(online);
     m_wifi->setOnline(online);
@@ -516,22 +534,25 @@ void LoginScreen::refreshDots()
 {
     for (int i = 0; i < m_dots.size(); ++i) {
         const bool filled = i < m_pin.size();
-        m_dots[i]->setStyleSheet(filled ? QStringLiteral("background: %1; border-radius: 8px;")
-                                              .arg(AppTheme::control().name())
-                                        : QStringLiteral("background: transparent; border: 2px solid %1;"
-                                                         " border-radius: 8px;")
-                                              .arg(AppTheme::textMuted().name()));
+        m_dots[i]->setStyleSheet(
+                filled ? QStringLiteral("background: %1; border-radius: 8px;")
+                                 .arg(AppTheme::control().name())
+                       : QStringLiteral("background: transparent; border: 2px solid %1;"
+                                        " border-radius: 8px;")
+                                 .arg(AppTheme::textMuted().name()));
         m_dots[i]->setProperty("filled", filled);
     }
 }
 
 void LoginScreen::refreshBanner()
 {
-    const std::optional<LoginUpdateOffer> offer = m_deps.updates ? m_deps.updates->state() : std::nullopt;
+    const std::optional<LoginUpdateOffer> offer =
+            m_deps.updates ? m_deps.updates->state() : std::nullopt;
     const bool show = offer && offer->isUpdateAvailable();
     m_banner->setVisible(show);
     if (show)
-        m_bannerLine->setText(QStringLiteral("v") + AppVersion::current() + QStringLiteral(" → v") + offer->latest);
+        m_bannerLine->setText(QStringLiteral("v") + AppVersion::current() + QStringLiteral(" → v")
+                              + offer->latest);
 }
 
 void LoginScreen::retranslate()

@@ -22,24 +22,27 @@ class SmallSpinner;
 class WifiIndicator;
 
 // What the staff sign-in screen works with besides the sign-in service.
-struct LoginScreenDeps {
-    LoginCardReaders *cards = nullptr;         // none: no card sign-in
-    LoginUpdateSource *updates = nullptr;      // none: no banner, no manual check
+struct LoginScreenDeps
+{
+    LoginCardReaders *cards = nullptr;           // none: no card sign-in
+    LoginUpdateSource *updates = nullptr;        // none: no banner, no manual check
     ConnectivityWatcher *connectivity = nullptr; // none: counted as online
-    std::function<QString()> terminalName;     // the hardware configuration's name, may be empty
-    std::function<bool(const QUrl &)> openUrl; // opens an address in the default browser
+    std::function<QString()> terminalName;       // the hardware configuration's name, may be empty
+    std::function<bool(const QUrl &)> openUrl;   // opens an address in the default browser
     int attemptDelayMs = 150;
 };
 
 // The staff sign-in screen ("/login"): a four-digit PIN on the pad, or a staff
 // card on the NFC or USB reader, signs in online when there is a connection
 // and offline otherwise (or when the server could not be reached).
-class LoginScreen : public QWidget {
+class LoginScreen : public QWidget
+{
     Q_OBJECT
 public:
     using Navigate = std::function<void(const QString &location)>;
 
-    LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navigate, QWidget *parent = nullptr);
+    LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navigate,
+                QWidget *parent = nullptr);
     ~LoginScreen() override;
 
     QString typedPin() const { return m_pin; }

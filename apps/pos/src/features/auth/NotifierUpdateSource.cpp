@@ -3,7 +3,8 @@
 #include "core/update/UpdateNotifier.h"
 
 NotifierUpdateSource::NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent)
-    : LoginUpdateSource(parent), m_notifier(notifier)
+    : LoginUpdateSource(parent)
+    , m_notifier(notifier)
 {
     connect(&m_notifier, &UpdateNotifier::changed, this, &LoginUpdateSource::changed);
 }

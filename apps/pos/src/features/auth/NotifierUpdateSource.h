@@ -5,7 +5,8 @@
 class UpdateNotifier;
 
 // The sign-in screen's view of the program's update check (UpdateNotifier).
-class NotifierUpdateSource : public LoginUpdateSource {
+class NotifierUpdateSource : public LoginUpdateSource
+{
     Q_OBJECT
 public:
     explicit NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent = nullptr);

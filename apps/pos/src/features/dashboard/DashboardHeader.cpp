@@ -25,10 +25,11 @@ QString avatarLetter(const QString &userName)
 QString launcherDate(const QDate &date)
 {
     return QLocale(QLocale::Azerbaijani, QLocale::LatinScript, QLocale::Azerbaijan)
-        .toString(date, QStringLiteral("dddd, d MMMM"));
+            .toString(date, QStringLiteral("dddd, d MMMM"));
 }
 
-ShiftStatusChip::ShiftStatusChip(QWidget *parent) : QWidget(parent)
+ShiftStatusChip::ShiftStatusChip(QWidget *parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -77,10 +78,12 @@ void ShiftStatusChip::paintEvent(QPaintEvent *)
     const QFont font = LauncherStyle::font(13, QFont::Medium, -0.1);
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(LauncherStyle::kTextPrimary));
-    painter.drawText(QRectF(14 + 14 + 8, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    painter.drawText(QRectF(14 + 14 + 8, 0, width() - 36, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
 
-UserAvatar::UserAvatar(QWidget *parent) : QWidget(parent)
+UserAvatar::UserAvatar(QWidget *parent)
+    : QWidget(parent)
 {
     setFixedSize(38, 38);
     auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -116,7 +119,8 @@ void UserAvatar::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignCenter, m_letter);
 }
 
-DashboardHeader::DashboardHeader(QWidget *parent) : QWidget(parent)
+DashboardHeader::DashboardHeader(QWidget *parent)
+    : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +152,8 @@ DashboardHeader::DashboardHeader(QWidget *parent) : QWidget(parent)
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
 }
 
-void DashboardHeader::setTexts(const QString &title, const QString &subtitle, const QString &shiftText)
+void DashboardHeader::setTexts(const QString &title, const QString &subtitle,
+                               const QString &shiftText)
 {
     m_title->setText(title);
     m_subtitle->setText(subtitle);

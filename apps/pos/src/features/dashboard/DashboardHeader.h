@@ -15,7 +15,8 @@ QString avatarLetter(const QString &userName);
 QString launcherDate(const QDate &date);
 
 // The capsule saying that the shift is open (no shift state stands behind it).
-class ShiftStatusChip : public QWidget {
+class ShiftStatusChip : public QWidget
+{
     Q_OBJECT
 public:
     explicit ShiftStatusChip(QWidget *parent = nullptr);
@@ -31,7 +32,8 @@ private:
 };
 
 // The 38-pixel round avatar with the signed-in user's initial.
-class UserAvatar : public QWidget {
+class UserAvatar : public QWidget
+{
     Q_OBJECT
 public:
     explicit UserAvatar(QWidget *parent = nullptr);
@@ -47,7 +49,8 @@ private:
 
 // The launcher's header: title and subtitle on the left, then the shift chip
 // and the avatar.
-class DashboardHeader : public QWidget {
+class DashboardHeader : public QWidget
+{
     Q_OBJECT
 public:
     explicit DashboardHeader(QWidget *parent = nullptr);

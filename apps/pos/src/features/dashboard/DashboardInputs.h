@@ -8,7 +8,8 @@
 #include <optional>
 
 // What the launcher shows of the sign-in session.
-struct DashboardSession {
+struct DashboardSession
+{
     std::optional<QString> userName;
     bool isManager = false;
 };
@@ -16,7 +17,8 @@ struct DashboardSession {
 // The four watched values the launcher is built from: the sign-in session,
 // the current texts, the number of open orders and the number of low-stock
 // warnings. `changed` fires whenever any of them changes.
-class DashboardInputs : public QObject {
+class DashboardInputs : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -12,13 +12,16 @@
 #include "core/cart/CartNotifier.h"
 
 namespace {
-class LiveDashboardInputs final : public DashboardInputs {
+class LiveDashboardInputs final : public DashboardInputs
+{
 public:
-    explicit LiveDashboardInputs(QObject *parent) : DashboardInputs(parent)
+    explicit LiveDashboardInputs(QObject *parent)
+        : DashboardInputs(parent)
     {
         m_orders = new OpenOrdersFeed(AppDatabase::instance(), this);
         connect(m_orders, &OpenOrdersFeed::changed, this, &DashboardInputs::changed);
-        connect(&translationsProvider(), &TranslationsProvider::changed, this, [this] { emit changed(); });
+        connect(&translationsProvider(), &TranslationsProvider::changed, this,
+                [this] { emit changed(); });
         connect(&authProvider(), &AuthService::changed, this, [this] { emit changed(); });
         connect(&DashboardNeighbours::lowStock(), &LowStockListInterface::changed, this,
                 &DashboardInputs::changed);
@@ -36,7 +39,7 @@ public:
 private:
     OpenOrdersFeed *m_orders = nullptr;
 };
-}
+} // namespace
 
 DashboardInputs *DashboardInputs::live(QObject *parent)
 {
@@ -49,16 +52,18 @@ DashboardActions DashboardActions::live()
     actions.push = [](const QString &location) { AppRouter::instance().push(location); };
     actions.kdsProgramPath = [] { return KdsProgram::configuredPath(); };
     actions.startProgram = &KdsProgram::startDetached;
-    actions.pickCustomer = [](QWidget *page) { return DashboardNeighbours::customerPicker().show(page); };
+    actions.pickCustomer = [](QWidget *page) {
+        return DashboardNeighbours::customerPicker().show(page);
+    };
     actions.setCartCustomer = [](const CustomerEntity &customer) {
-        CartNotifier::instance().setCustomer(CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
+        CartNotifier::instance().setCustomer(
+                CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
     };
     return actions;
 }
 
 void DashboardScreen::registerPage()
 {
-    AppPages::setFactory(QStringLiteral("dashboard"), [](const RouteMatch &) -> QWidget * {
-        return new DashboardScreen;
-    });
+    AppPages::setFactory(QStringLiteral("dashboard"),
+                         [](const RouteMatch &) -> QWidget * { return new DashboardScreen; });
 }

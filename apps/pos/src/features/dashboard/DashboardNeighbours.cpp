@@ -1,12 +1,14 @@
 #include "DashboardNeighbours.h"
 
 namespace {
-class EmptyLowStockList final : public LowStockListInterface {
+class EmptyLowStockList final : public LowStockListInterface
+{
 public:
     int count() const override { return 0; }
 };
 
-class NoCustomerPicker final : public CustomerPickerInterface {
+class NoCustomerPicker final : public CustomerPickerInterface
+{
 public:
     QCoro::Task<std::optional<CustomerEntity>> show(QWidget *) override { co_return std::nullopt; }
 };
@@ -19,7 +21,7 @@ EmptyLowStockList &emptyLowStock()
     static EmptyLowStockList list;
     return list;
 }
-}
+} // namespace
 
 LowStockListInterface &DashboardNeighbours::lowStock()
 {

@@ -16,7 +16,8 @@ class QWidget;
 
 // The low-stock warning list (one entry per product); the launcher reads only
 // how many entries it holds.
-class LowStockListInterface : public QObject {
+class LowStockListInterface : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -27,13 +28,15 @@ signals:
 
 // The customer picker: opens over `page` in the standard app dialog and
 // completes with the chosen customers row, or none when closed without a choice.
-class CustomerPickerInterface {
+class CustomerPickerInterface
+{
 public:
     virtual ~CustomerPickerInterface() = default;
     virtual QCoro::Task<std::optional<CustomerEntity>> show(QWidget *page) = 0;
 };
 
-class DashboardNeighbours {
+class DashboardNeighbours
+{
 public:
     static LowStockListInterface &lowStock();
     static CustomerPickerInterface &customerPicker();

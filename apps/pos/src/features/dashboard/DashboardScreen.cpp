@@ -24,11 +24,11 @@
 #include <cmath>
 
 namespace {
-constexpr int kSide = 28;        // page edges, left and right
-constexpr int kTop = 24;         // above the header
-constexpr int kHeaderGap = 12;   // between header and grid
-constexpr int kGap = 22;         // between cards, both ways
-constexpr int kBottom = 32;      // after the grid
+constexpr int kSide = 28;      // page edges, left and right
+constexpr int kTop = 24;       // above the header
+constexpr int kHeaderGap = 12; // between header and grid
+constexpr int kGap = 22;       // between cards, both ways
+constexpr int kBottom = 32;    // after the grid
 constexpr int kOverlayBarWidth = 8;
 
 // Code points of the standard icon font (Material Icons).
@@ -55,8 +55,9 @@ const QColor kGreen = QColor::fromRgba(LauncherStyle::kGreen);
 
 // The picker's choice; a picker that fails counts as closed without a choice.
 // The picker is handed the page to show over; nothing here touches the page.
-QCoro::Task<std::optional<CustomerEntity>> pickCustomerSafely(
-    std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget *page)> pick, QWidget *page)
+QCoro::Task<std::optional<CustomerEntity>>
+pickCustomerSafely(std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget *page)> pick,
+                   QWidget *page)
 {
     if (!pick)
         co_return std::nullopt;
@@ -66,13 +67,18 @@ QCoro::Task<std::optional<CustomerEntity>> pickCustomerSafely(
         co_return std::nullopt;
     }
 }
-}
+} // namespace
 
 // The scrolled page: fixed background, the header and the cards, with the
 // cards' shadows painted beneath them.
-class DashboardScreen::Page : public QWidget {
+class DashboardScreen::Page : public QWidget
+{
 public:
-    explicit Page(DashboardScreen *screen) : QWidget(nullptr), m_screen(screen) {}
+    explicit Page(DashboardScreen *screen)
+        : QWidget(nullptr)
+        , m_screen(screen)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -87,14 +93,15 @@ private:
     DashboardScreen *m_screen;
 };
 
-
 DashboardScreen::DashboardScreen(QWidget *parent)
     : DashboardScreen(nullptr, DashboardActions::live(), parent)
 {
 }
 
 DashboardScreen::DashboardScreen(DashboardInputs *inputs, DashboardActions actions, QWidget *parent)
-    : QWidget(parent), m_inputs(inputs ? inputs : DashboardInputs::live(nullptr)), m_actions(std::move(actions))
+    : QWidget(parent)
+    , m_inputs(inputs ? inputs : DashboardInputs::live(nullptr))
+    , m_actions(std::move(actions))
 {
     m_inputs->setParent(this);
     setObjectName(QStringLiteral("dashboardScreen"));
@@ -160,36 +167,41 @@ QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool i
     };
     using Form = AppIcon::Form;
     QList<ModuleCard::Module> all{
-        {t(tr::dashboardPosTitle), t(tr::dashboardPosDesc), t(tr::dashboardPosMetaActive),
-         materialIcon(kPointOfSale, Form::outlined), QColor::fromRgba(0xFF5B6CF0), push(QStringLiteral("/pos")), true},
-        {t(tr::dashboardOpenTablesTitle), t(tr::dashboardOpenTablesDesc),
-         openOrders < 1 ? t(tr::dashboardOpenTablesMetaNone)
-                        : QStringLiteral("%1 %2").arg(openOrders).arg(t(tr::dashboardOpenTablesMetaOpen)),
-         materialIcon(kTableRestaurant, Form::outlined), QColor::fromRgba(0xFF34C759),
-         push(QStringLiteral("/orders/open")), true},
-        {t(tr::dashboardKdsTitle), t(tr::dashboardKdsDesc), t(tr::dashboardKdsMeta),
-         materialIcon(kSoupKitchen, Form::outlined), QColor::fromRgba(0xFF0A96E6), [this] { openKds(); }, true},
-        {t(tr::dashboardCustomersTitle), t(tr::dashboardCustomersDesc), t(tr::dashboardCustomersMeta),
-         materialIcon(kPeopleOutline, Form::rounded), QColor::fromRgba(0xFF9B59E8),
-         [this] { openCustomers(); }, true},
-        {t(tr::dashboardInventoryTitle), t(tr::dashboardInventoryDesc),
-         lowStock < 1 ? t(tr::dashboardInventoryMetaStable)
-                      : QStringLiteral("%1 %2").arg(lowStock).arg(t(tr::dashboardInventoryMetaLow)),
-         materialIcon(kInventory2, Form::outlined), QColor::fromRgba(0xFFF39C12),
-         push(QStringLiteral("/settings/inventory")), isManager},
-        {t(tr::dashboardReportsTitle), t(tr::dashboardReportsDesc), t(tr::dashboardReportsMeta),
-         materialIcon(kBarChart, Form::outlined), QColor::fromRgba(0xFFE8519B), push(QStringLiteral("/reports")),
-         isManager},
-        // The expenses card reads the same in every language.
-        {QStringLiteral("Xərclər"), QStringLiteral("Kirayə, kommunal, xırda alışlar"), QStringLiteral("Sübut şəkli ilə"),
-         materialIcon(kReceiptLong, Form::outlined), QColor::fromRgba(0xFFF97316), push(QStringLiteral("/expenses")),
-         isManager},
-        {t(tr::dashboardHistoryTitle), t(tr::dashboardHistoryDesc), t(tr::dashboardHistoryMeta),
-         materialIcon(kHistory, Form::filled), QColor::fromRgba(0xFF6E7787), push(QStringLiteral("/orders/history")),
-         true},
-        {t(tr::dashboardSettingsTitle), t(tr::dashboardSettingsDesc), t(tr::dashboardSettingsMeta),
-         materialIcon(kTune, Form::filled), QColor::fromRgba(0xFF1AB7A8), push(QStringLiteral("/settings")),
-         isManager},
+            {t(tr::dashboardPosTitle), t(tr::dashboardPosDesc), t(tr::dashboardPosMetaActive),
+             materialIcon(kPointOfSale, Form::outlined), QColor::fromRgba(0xFF5B6CF0),
+             push(QStringLiteral("/pos")), true},
+            {t(tr::dashboardOpenTablesTitle), t(tr::dashboardOpenTablesDesc),
+             openOrders < 1 ? t(tr::dashboardOpenTablesMetaNone)
+                            : QStringLiteral("%1 %2")
+                                      .arg(openOrders)
+                                      .arg(t(tr::dashboardOpenTablesMetaOpen)),
+             materialIcon(kTableRestaurant, Form::outlined), QColor::fromRgba(0xFF34C759),
+             push(QStringLiteral("/orders/open")), true},
+            {t(tr::dashboardKdsTitle), t(tr::dashboardKdsDesc), t(tr::dashboardKdsMeta),
+             materialIcon(kSoupKitchen, Form::outlined), QColor::fromRgba(0xFF0A96E6),
+             [this] { openKds(); }, true},
+            {t(tr::dashboardCustomersTitle), t(tr::dashboardCustomersDesc),
+             t(tr::dashboardCustomersMeta), materialIcon(kPeopleOutline, Form::rounded),
+             QColor::fromRgba(0xFF9B59E8), [this] { openCustomers(); }, true},
+            {t(tr::dashboardInventoryTitle), t(tr::dashboardInventoryDesc),
+             lowStock < 1
+                     ? t(tr::dashboardInventoryMetaStable)
+                     : QStringLiteral("%1 %2").arg(lowStock).arg(t(tr::dashboardInventoryMetaLow)),
+             materialIcon(kInventory2, Form::outlined), QColor::fromRgba(0xFFF39C12),
+             push(QStringLiteral("/settings/inventory")), isManager},
+            {t(tr::dashboardReportsTitle), t(tr::dashboardReportsDesc), t(tr::dashboardReportsMeta),
+             materialIcon(kBarChart, Form::outlined), QColor::fromRgba(0xFFE8519B),
+             push(QStringLiteral("/reports")), isManager},
+            // The expenses card reads the same in every language.
+            {QStringLiteral("Xərclər"), QStringLiteral("Kirayə, kommunal, xırda alışlar"),
+             QStringLiteral("Sübut şəkli ilə"), materialIcon(kReceiptLong, Form::outlined),
+             QColor::fromRgba(0xFFF97316), push(QStringLiteral("/expenses")), isManager},
+            {t(tr::dashboardHistoryTitle), t(tr::dashboardHistoryDesc), t(tr::dashboardHistoryMeta),
+             materialIcon(kHistory, Form::filled), QColor::fromRgba(0xFF6E7787),
+             push(QStringLiteral("/orders/history")), true},
+            {t(tr::dashboardSettingsTitle), t(tr::dashboardSettingsDesc),
+             t(tr::dashboardSettingsMeta), materialIcon(kTune, Form::filled),
+             QColor::fromRgba(0xFF1AB7A8), push(QStringLiteral("/settings")), isManager},
     };
     QList<ModuleCard::Module> enabled;
     for (ModuleCard::Module &module : all) {
@@ -205,7 +217,8 @@ void DashboardScreen::rebuild()
     const DashboardSession session = m_inputs->session();
     const QString userName = session.userName.value_or(t(tr::dashboardDefaultUser));
     m_header->setTexts(t(tr::dashboardTitle),
-                       t(tr::dashboardSubtitlePrefix) + QStringLiteral(" · ") + launcherDate(QDate::currentDate()),
+                       t(tr::dashboardSubtitlePrefix) + QStringLiteral(" · ")
+                               + launcherDate(QDate::currentDate()),
                        t(tr::dashboardShiftOpen));
     m_header->setUserName(userName);
 
@@ -255,7 +268,8 @@ void DashboardScreen::layoutPage()
     m_page->resize(width, height);
     m_page->update();
 
-    m_overlayBar->setGeometry(this->width() - kOverlayBarWidth - 2, 2, kOverlayBarWidth, this->height() - 4);
+    m_overlayBar->setGeometry(this->width() - kOverlayBarWidth - 2, 2, kOverlayBarWidth,
+                              this->height() - 4);
     m_overlayBar->raise();
 }
 
@@ -277,7 +291,8 @@ void DashboardScreen::openKds()
         started = false;
     }
     if (started) {
-        TopToast::showSnack(this, SnackBar{.content = t(tr::dashboardKdsOpening), .backgroundColor = kGreen});
+        TopToast::showSnack(
+                this, SnackBar{.content = t(tr::dashboardKdsOpening), .backgroundColor = kGreen});
         return;
     }
     showKdsNotInstalled(t);
@@ -291,8 +306,9 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
     auto builder = [title, body, close](AppDialog &dialog) -> QWidget * {
         auto *panel = new QFrame;
         panel->setObjectName(QStringLiteral("kdsNotInstalledAlert"));
-        panel->setStyleSheet(QStringLiteral("#kdsNotInstalledAlert { background: %1; border-radius: 18px; }")
-                                 .arg(AppTheme::surface().name()));
+        panel->setStyleSheet(
+                QStringLiteral("#kdsNotInstalledAlert { background: %1; border-radius: 18px; }")
+                        .arg(AppTheme::surface().name()));
         panel->setFixedWidth(420);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(24, 24, 24, 12);
@@ -311,7 +327,8 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
         button->setObjectName(QStringLiteral("kdsNotInstalledClose"));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(std::nullopt); });
+        QObject::connect(button, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.closeWith(std::nullopt); });
         column->addWidget(heading);
         column->addWidget(text);
         column->addWidget(button, 0, Qt::AlignRight);
@@ -330,9 +347,12 @@ void DashboardScreen::openCustomers()
                            return;
                        if (m_actions.setCartCustomer)
                            m_actions.setCartCustomer(*picked);
-                       TopToast::showSnack(this, SnackBar{.content = QStringLiteral("✓ ") + t(tr::dashboardCustomerSelected)
-                                                                     + QStringLiteral(": ") + picked->fullName(),
-                                                          .backgroundColor = kGreen});
+                       TopToast::showSnack(this,
+                                           SnackBar{.content = QStringLiteral("✓ ")
+                                                            + t(tr::dashboardCustomerSelected)
+                                                            + QStringLiteral(": ")
+                                                            + picked->fullName(),
+                                                    .backgroundColor = kGreen});
                        if (m_actions.push)
                            m_actions.push(QStringLiteral("/pos"));
                    });

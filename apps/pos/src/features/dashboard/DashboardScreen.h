@@ -21,7 +21,8 @@ class Translations;
 
 // What the launcher does beyond showing itself; the program's own actions by
 // default, replaced in tests.
-struct DashboardActions {
+struct DashboardActions
+{
     // Opens a location on top of the launcher (the router's push).
     std::function<void(const QString &location)> push;
     // The kitchen display program file and how a program is started.
@@ -38,7 +39,8 @@ struct DashboardActions {
 // The home launcher: a page of large module cards that open the main areas of
 // the terminal. It holds no data of its own; it is rebuilt from the session,
 // the texts, the open orders and the low-stock list whenever one changes.
-class DashboardScreen : public QWidget {
+class DashboardScreen : public QWidget
+{
     Q_OBJECT
 public:
     explicit DashboardScreen(QWidget *parent = nullptr);

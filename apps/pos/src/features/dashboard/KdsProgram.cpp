@@ -9,7 +9,8 @@
 
 QString KdsProgram::configuredPath()
 {
-    if (const std::optional<QString> stored = PreferenceStore::text(PreferenceKeys::kKdsProgramPath);
+    if (const std::optional<QString> stored =
+                PreferenceStore::text(PreferenceKeys::kKdsProgramPath);
         stored && !stored->trimmed().isEmpty())
         return stored->trimmed();
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora_kds"));

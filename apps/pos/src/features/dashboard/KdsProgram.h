@@ -5,7 +5,8 @@
 #include <functional>
 
 // Where the kitchen display program is installed and how it is started.
-class KdsProgram {
+class KdsProgram
+{
 public:
     // The program file is the preference PreferenceKeys::kKdsProgramPath; when
     // unset, `velmora_kds` beside the running terminal.

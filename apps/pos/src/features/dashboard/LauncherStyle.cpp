@@ -16,8 +16,8 @@ QFont LauncherStyle::font(qreal pixelSize, QFont::Weight weight, qreal letterSpa
     return f;
 }
 
-void LauncherStyle::paintSoftShadow(QPainter &painter, const QRectF &rect, qreal radius, QColor color,
-                                    qreal dy, qreal blur)
+void LauncherStyle::paintSoftShadow(QPainter &painter, const QRectF &rect, qreal radius,
+                                    QColor color, qreal dy, qreal blur)
 {
     if (color.alpha() == 0)
         return;

@@ -26,4 +26,4 @@ QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSp
 // strength) moved `dy` down and spread over about `blur` pixels.
 void paintSoftShadow(QPainter &painter, const QRectF &rect, qreal radius, QColor color, qreal dy,
                      qreal blur);
-}
+} // namespace LauncherStyle

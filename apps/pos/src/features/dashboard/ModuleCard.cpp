@@ -25,8 +25,9 @@ constexpr char32_t kChevronRight = 0xe5cc;
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(
+            a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 QColor black(qreal opacity)
@@ -43,8 +44,8 @@ qreal lerp(qreal a, qreal b, qreal t)
 
 // Lays `text` out in at most `maxLines` lines of `width`; the last line that
 // is shown ends with an ellipsis when text is left over.
-void drawWrapped(QPainter &painter, const QString &text, const QFont &font, const QRectF &box, int maxLines,
-                 qreal lineHeight)
+void drawWrapped(QPainter &painter, const QString &text, const QFont &font, const QRectF &box,
+                 int maxLines, qreal lineHeight)
 {
     const QFontMetricsF metrics(font);
     QTextLayout layout(text, font);
@@ -68,9 +69,10 @@ void drawWrapped(QPainter &painter, const QString &text, const QFont &font, cons
     }
     layout.endLayout();
 }
-}
+} // namespace
 
-ModuleCard::ModuleCard(QWidget *parent) : QWidget(parent)
+ModuleCard::ModuleCard(QWidget *parent)
+    : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -122,10 +124,10 @@ void ModuleCard::paintShadows(QPainter &painter) const
     const qreal t = m_progress;
     // At rest: 3 % 1 down blur 6 and 4 % 6 down blur 16; hovered: 4 % 2 down
     // blur 8 and 6 % 12 down blur 24.
-    LauncherStyle::paintSoftShadow(painter, card, kRadius, black(lerp(0.03, 0.04, t)), lerp(1, 2, t),
-                                   lerp(6, 8, t));
-    LauncherStyle::paintSoftShadow(painter, card, kRadius, black(lerp(0.04, 0.06, t)), lerp(6, 12, t),
-                                   lerp(16, 24, t));
+    LauncherStyle::paintSoftShadow(painter, card, kRadius, black(lerp(0.03, 0.04, t)),
+                                   lerp(1, 2, t), lerp(6, 8, t));
+    LauncherStyle::paintSoftShadow(painter, card, kRadius, black(lerp(0.04, 0.06, t)),
+                                   lerp(6, 12, t), lerp(16, 24, t));
 }
 
 void ModuleCard::paintEvent(QPaintEvent *)
@@ -154,8 +156,8 @@ void ModuleCard::paintEvent(QPaintEvent *)
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, kTileRadius, kTileRadius);
     painter.fillPath(tilePath, tint);
-    const QRectF iconRect(tile.center().x() - kIconSize / 2.0, tile.center().y() - kIconSize / 2.0, kIconSize,
-                          kIconSize);
+    const QRectF iconRect(tile.center().x() - kIconSize / 2.0, tile.center().y() - kIconSize / 2.0,
+                          kIconSize, kIconSize);
     m_module.icon.paint(painter, iconRect, m_module.color);
     painter.restore();
 
@@ -169,8 +171,10 @@ void ModuleCard::paintEvent(QPaintEvent *)
     const qreal titleLine = 17 * 1.2;
     painter.setFont(titleFont);
     painter.setPen(QColor::fromRgba(LauncherStyle::kTextPrimary));
-    painter.drawText(QPointF(textLeft, titleTop + (titleLine - titleMetrics.height()) / 2 + titleMetrics.ascent()),
-                     titleMetrics.elidedText(m_module.title, Qt::ElideRight, textWidth));
+    painter.drawText(
+            QPointF(textLeft,
+                    titleTop + (titleLine - titleMetrics.height()) / 2 + titleMetrics.ascent()),
+            titleMetrics.elidedText(m_module.title, Qt::ElideRight, textWidth));
 
     // Description: at most two lines.
     const QFont descFont = LauncherStyle::font(13, QFont::Normal, -0.1);
@@ -187,15 +191,18 @@ void ModuleCard::paintEvent(QPaintEvent *)
     painter.setFont(metaFont);
     painter.setPen(QColor::fromRgba(LauncherStyle::kTextMeta));
     const qreal metaWidth = textWidth - kChevron - 8;
-    painter.drawText(QPointF(textLeft, footerTop + (kChevron - metaMetrics.height()) / 2 + metaMetrics.ascent()),
-                     metaMetrics.elidedText(m_module.meta, Qt::ElideRight, metaWidth));
+    painter.drawText(
+            QPointF(textLeft,
+                    footerTop + (kChevron - metaMetrics.height()) / 2 + metaMetrics.ascent()),
+            metaMetrics.elidedText(m_module.meta, Qt::ElideRight, metaWidth));
     AppIcon chevron;
     chevron.family = AppIcon::Family::material;
     chevron.form = AppIcon::Form::filled;
     chevron.codepoint = kChevronRight;
-    const QColor chevronColor =
-        mix(QColor::fromRgba(LauncherStyle::kChevronRest), QColor::fromRgba(LauncherStyle::kAccent), t);
-    chevron.paint(painter, QRectF(card.right() - kPadding - kChevron + 4 * t, footerTop, kChevron, kChevron),
+    const QColor chevronColor = mix(QColor::fromRgba(LauncherStyle::kChevronRest),
+                                    QColor::fromRgba(LauncherStyle::kAccent), t);
+    chevron.paint(painter,
+                  QRectF(card.right() - kPadding - kChevron + 4 * t, footerTop, kChevron, kChevron),
                   chevronColor);
 
     // Press feedback: a ripple in the card's colour, clipped to its corners.

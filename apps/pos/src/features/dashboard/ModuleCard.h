@@ -15,15 +15,17 @@ class QVariantAnimation;
 // `kLift` pixels above it, into which the card rises while the pointer is over
 // it. Its two soft shadows are painted by the page beneath (they reach beyond
 // the card into the gaps, where a neighbour would otherwise take the clicks).
-class ModuleCard : public QWidget {
+class ModuleCard : public QWidget
+{
     Q_OBJECT
 public:
-    struct Module {
+    struct Module
+    {
         QString title;
         QString description; // up to two lines
         QString meta;        // one-line footer: a status or a count
         AppIcon icon;
-        QColor color;        // the card's identity colour
+        QColor color; // the card's identity colour
         std::function<void()> onTap;
         bool enabled = true;
     };

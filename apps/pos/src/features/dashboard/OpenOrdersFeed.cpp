@@ -14,7 +14,8 @@ const QVariantList &OpenOrdersFeed::openStatuses()
     return statuses;
 }
 
-OpenOrdersFeed::OpenOrdersFeed(AppDatabase &db, QObject *parent) : QObject(parent)
+OpenOrdersFeed::OpenOrdersFeed(AppDatabase &db, QObject *parent)
+    : QObject(parent)
 {
     const OrdersTable &orders = db.orders();
     Query query{orders.col(QStringLiteral("status")).isIn(openStatuses()),

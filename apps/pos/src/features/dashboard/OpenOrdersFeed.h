@@ -10,7 +10,8 @@ class QueryWatch;
 
 // The local orders that are still open ("OPEN", "PREPARING", "READY",
 // "SERVED"), earliest opened first, as one immutable state.
-struct OpenOrdersState {
+struct OpenOrdersState
+{
     enum class Phase { loading, data, error };
     Phase phase = Phase::loading;
     QList<OrderEntity> orders;
@@ -21,7 +22,8 @@ struct OpenOrdersState {
 
 // Watches the orders table and replaces its state after every committed write
 // to it. Created for a screen and destroyed with it.
-class OpenOrdersFeed : public QObject {
+class OpenOrdersFeed : public QObject
+{
     Q_OBJECT
 public:
     explicit OpenOrdersFeed(AppDatabase &db, QObject *parent = nullptr);

@@ -27,7 +27,8 @@ QCoro::Task<> signOutToPinPad(AuthService &auth, PosPlaceholderPage::Navigate na
 
 } // namespace
 
-PosPlaceholderPage::PosPlaceholderPage(AuthService &auth, Navigate navigate, const QString &location, QWidget *parent)
+PosPlaceholderPage::PosPlaceholderPage(AuthService &auth, Navigate navigate,
+                                       const QString &location, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_navigate(std::move(navigate))
@@ -51,12 +52,14 @@ PosPlaceholderPage::PosPlaceholderPage(AuthService &auth, Navigate navigate, con
         actions->addWidget(button);
     }
     layout->addLayout(actions);
-    layout->addWidget(new PlaceholderPage(translationsProvider().state().t(tr::routePos), location, this),
-                      1);
+    layout->addWidget(
+            new PlaceholderPage(translationsProvider().state().t(tr::routePos), location, this), 1);
 
-    connect(m_launcher, &QPushButton::clicked, this, [this] { m_navigate(QStringLiteral("/dashboard")); });
+    connect(m_launcher, &QPushButton::clicked, this,
+            [this] { m_navigate(QStringLiteral("/dashboard")); });
     connect(m_signOut, &QPushButton::clicked, this, &PosPlaceholderPage::signOut);
-    connect(&translationsProvider(), &TranslationsProvider::changed, this, &PosPlaceholderPage::retranslate);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &PosPlaceholderPage::retranslate);
     retranslate();
 }
 
@@ -80,7 +83,8 @@ void registerPosPlaceholderPage()
 {
     AppPages::setFactory(QStringLiteral("pos"), [](const RouteMatch &match) -> QWidget * {
         return new PosPlaceholderPage(
-            AuthService::instance(), [](const QString &location) { AppRouter::instance().go(location); },
-            match.location);
+                AuthService::instance(),
+                [](const QString &location) { AppRouter::instance().go(location); },
+                match.location);
     });
 }

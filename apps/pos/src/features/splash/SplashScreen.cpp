@@ -48,9 +48,11 @@ QPixmap roundedIcon(int size)
     p.drawPixmap(QRect(0, 0, size, size), source);
     return out;
 }
-}
+} // namespace
 
-SplashScreen::SplashScreen(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
+SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
+    : QWidget(parent)
+    , m_router(router)
 {
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
@@ -112,17 +114,19 @@ void SplashScreen::showEvent(QShowEvent *event)
 void SplashScreen::run()
 {
     m_status->setText(QStringLiteral("Sessiya yoxlanılır..."));
-    QCoro::connect(restoreSession(Neighbours::session()), this, [this](const RouterSession &session) {
-        if (session.signedIn) {
-            connectSignedInChannels();
-            m_router.go(QStringLiteral("/pos"));
-        } else {
-            m_router.go(signInLocation(session.stage));
-        }
-    });
+    QCoro::connect(restoreSession(Neighbours::session()), this,
+                   [this](const RouterSession &session) {
+                       if (session.signedIn) {
+                           connectSignedInChannels();
+                           m_router.go(QStringLiteral("/pos"));
+                       } else {
+                           m_router.go(signInLocation(session.stage));
+                       }
+                   });
 }
 
-SplashSpinner::SplashSpinner(QWidget *parent) : QWidget(parent)
+SplashSpinner::SplashSpinner(QWidget *parent)
+    : QWidget(parent)
 {
     const int size = qRound(DesignScale::instance().r(32));
     setFixedSize(size, size);

@@ -7,7 +7,8 @@ class AppRouter;
 
 // The first page: restores the session state, then goes on to the selling
 // screen (signed in) or the sign-in page of the set-up stage.
-class SplashScreen : public QWidget {
+class SplashScreen : public QWidget
+{
     Q_OBJECT
 public:
     explicit SplashScreen(AppRouter &router, QWidget *parent = nullptr);
@@ -29,7 +30,8 @@ private:
 };
 
 // The turning indicator of the splash.
-class SplashSpinner : public QWidget {
+class SplashSpinner : public QWidget
+{
     Q_OBJECT
 public:
     explicit SplashSpinner(QWidget *parent = nullptr);

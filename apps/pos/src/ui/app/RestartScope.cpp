@@ -5,7 +5,9 @@
 #include <QVBoxLayout>
 
 RestartScope::RestartScope(Builder builder, QWidget *parent)
-    : QWidget(parent), m_builder(std::move(builder)), m_key(QUuid::createUuid())
+    : QWidget(parent)
+    , m_builder(std::move(builder))
+    , m_key(QUuid::createUuid())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

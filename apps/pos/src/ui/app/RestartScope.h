@@ -10,7 +10,8 @@
 // and builds it anew under a fresh key; what lives above it (the router, the
 // state holders) keeps its state, so the same page comes back with its data.
 // The live scope puts its restart operation into `appRestartHook`.
-class RestartScope : public QWidget {
+class RestartScope : public QWidget
+{
     Q_OBJECT
 public:
     using Builder = std::function<QWidget *()>;

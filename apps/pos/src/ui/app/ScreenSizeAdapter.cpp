@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-ScreenSizeAdapter::ScreenSizeAdapter(QWidget *content, QWidget *parent) : QWidget(parent)
+ScreenSizeAdapter::ScreenSizeAdapter(QWidget *content, QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,8 @@
 
 // Holds the interface, tells `DesignScale` its size and scales the font it
 // hands down by the width ratio and the text scale factor.
-class ScreenSizeAdapter : public QWidget {
+class ScreenSizeAdapter : public QWidget
+{
     Q_OBJECT
 public:
     explicit ScreenSizeAdapter(QWidget *content, QWidget *parent = nullptr);

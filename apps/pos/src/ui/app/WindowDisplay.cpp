@@ -8,9 +8,7 @@ void applyDisplayMode(QWidget *window, DisplayMode mode)
     if (!window)
         return;
     switch (mode) {
-    case DisplayMode::fullscreen:
-        window->showFullScreen();
-        break;
+    case DisplayMode::fullscreen: window->showFullScreen(); break;
     case DisplayMode::window: {
         window->showNormal();
         if (QScreen *screen = window->screen()) {
@@ -20,8 +18,6 @@ void applyDisplayMode(QWidget *window, DisplayMode mode)
         }
         break;
     }
-    case DisplayMode::maximized:
-        window->showMaximized();
-        break;
+    case DisplayMode::maximized: window->showMaximized(); break;
     }
 }

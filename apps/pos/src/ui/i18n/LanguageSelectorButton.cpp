@@ -9,10 +9,10 @@
 const QList<LanguageSelectorButton::Language> &LanguageSelectorButton::languages()
 {
     static const QList<Language> list = {
-        {"az", "Azərbaycan"},
-        {"ru", "Русский"},
-        {"en", "English"},
-        {"tr", "Türkçe"},
+            {"az", "Azərbaycan"},
+            {"ru", "Русский"},
+            {"en", "English"},
+            {"tr", "Türkçe"},
     };
     return list;
 }
@@ -35,15 +35,17 @@ LanguageSelectorButton::LanguageSelectorButton(SettingsService &settings, QWidge
     setMenu(m_menu);
     setAutoRaise(false);
     // A small rounded panel in the colours of the current palette.
-    setStyleSheet(QStringLiteral(
-        "QToolButton#languageSelectorButton { background: palette(button); color: palette(button-text);"
-        " border: 1px solid palette(mid); border-radius: 8px; padding: 4px 8px;"
-        " min-width: 34px; min-height: 34px; }"));
+    setStyleSheet(
+            QStringLiteral("QToolButton#languageSelectorButton { background: palette(button); "
+                           "color: palette(button-text);"
+                           " border: 1px solid palette(mid); border-radius: 8px; padding: 4px 8px;"
+                           " min-width: 34px; min-height: 34px; }"));
     keepMenuInsideWindow(m_menu);
 
     for (const Language &language : languages()) {
         const QString code = QLatin1String(language.code);
-        QAction *action = m_menu->addAction(code.toUpper() + QStringLiteral("  ") + QString::fromUtf8(language.nativeName));
+        QAction *action = m_menu->addAction(code.toUpper() + QStringLiteral("  ")
+                                            + QString::fromUtf8(language.nativeName));
         action->setCheckable(true);
         action->setData(code);
         connect(action, &QAction::triggered, this, [this, code] { choose(code); });

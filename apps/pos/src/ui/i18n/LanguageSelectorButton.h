@@ -7,14 +7,16 @@ class SettingsService;
 
 // The small language menu of the sign-in screens: shows the current language
 // code ("AZ", "RU", "EN", "TR") and switches RestaurantSettings.locale.
-class LanguageSelectorButton : public QToolButton {
+class LanguageSelectorButton : public QToolButton
+{
     Q_OBJECT
 public:
     explicit LanguageSelectorButton(QWidget *parent = nullptr);
     // For tests: a button over a given settings holder.
     explicit LanguageSelectorButton(SettingsService &settings, QWidget *parent = nullptr);
 
-    struct Language {
+    struct Language
+    {
         const char *code;
         const char *nativeName;
     };

@@ -92,7 +92,8 @@ QString AnimatedAmount::format(double value, int decimals)
     const qint64 scale = static_cast<qint64>(factor);
     QString text = QString::number(magnitude / scale);
     if (decimals > 0)
-        text += QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
+        text += QLatin1Char('.')
+                + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
     if (whole < 0)
         text.prepend(QLatin1Char('-'));
     return text;
@@ -106,8 +107,9 @@ QSize AnimatedAmount::sizeHint() const
     qreal width = 0;
     for (double v : {m_value, m_shown}) {
         const QString t = format(v, m_decimals) + m_suffix;
-        width = std::max(width, m_style.tabularFigures ? TabularFigures::width(font, t)
-                                                       : metrics.horizontalAdvance(t));
+        width = std::max(width,
+                         m_style.tabularFigures ? TabularFigures::width(font, t)
+                                                : metrics.horizontalAdvance(t));
     }
     return QSize(qCeil(width) + 2, qCeil(metrics.height()));
 }

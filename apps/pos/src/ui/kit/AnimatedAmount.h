@@ -8,7 +8,8 @@ class QVariantAnimation;
 
 // An amount that runs to its new value instead of jumping (cart totals):
 // the number with `decimals` decimals and the suffix directly after it.
-class AnimatedAmount : public QWidget {
+class AnimatedAmount : public QWidget
+{
     Q_OBJECT
 public:
     explicit AnimatedAmount(QWidget *parent = nullptr);

@@ -20,14 +20,16 @@ constexpr int kOpenMs = 150;
 constexpr int kCloseMs = 150;
 constexpr qreal kStartScale = 0.92;
 const QColor kBarrier(0, 0, 0, 138); // black at 54 %
-}
+} // namespace
 
 namespace {
 // The card under a dialog's content: the theme's raised surface with its border
 // and corner radius, painted here so the content never depends on its own fill.
-class DialogCard : public QWidget {
+class DialogCard : public QWidget
+{
 public:
-    explicit DialogCard(QWidget *parent) : QWidget(parent)
+    explicit DialogCard(QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("dialogCard"));
         auto *layout = new QVBoxLayout(this);
@@ -38,7 +40,11 @@ public:
         setPalette(pal);
     }
 
-    static QColor fill() { return AppTheme::isDark() ? QColor::fromRgb(AppTheme::palette().surfaceRaised) : AppTheme::surface(); }
+    static QColor fill()
+    {
+        return AppTheme::isDark() ? QColor::fromRgb(AppTheme::palette().surfaceRaised)
+                                  : AppTheme::surface();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -48,17 +54,19 @@ protected:
         const qreal radius = std::min<qreal>(AppTheme::palette().cardRadius, 24);
         // On a dark page the barrier is nearly the card's colour: the edge
         // carries the card there.
-        painter.setPen(QPen(AppTheme::isDark() ? AppTheme::textMuted() : AppTheme::borderColor(), 1));
+        painter.setPen(
+                QPen(AppTheme::isDark() ? AppTheme::textMuted() : AppTheme::borderColor(), 1));
         painter.setBrush(fill());
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     }
 };
 
 constexpr int kMargin = 24;
-}
+} // namespace
 
 AppDialog::AppDialog(QWidget *context, bool barrierDismissible)
-    : QWidget(context ? context->window() : nullptr, context ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(context ? context->window() : nullptr,
+              context ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint)
     , m_barrierDismissible(barrierDismissible)
 {
     setObjectName(QStringLiteral("AppDialog"));
@@ -115,11 +123,16 @@ void AppDialog::layoutCard()
     // placed by hand so every line of the content shows.
     const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     QWidget *content = m_content ? m_content : m_card;
-    int width = content->maximumWidth() < QWIDGETSIZE_MAX ? content->maximumWidth() : m_card->sizeHint().width();
-    width = std::clamp(std::max(width, m_card->minimumSizeHint().width()), 1, std::max(1, area.width()));
-    int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
-    height = std::min(std::max(height, m_card->minimumSizeHint().height()), std::max(1, area.height()));
-    m_card->setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, QSize(width, height), rect()));
+    int width = content->maximumWidth() < QWIDGETSIZE_MAX ? content->maximumWidth()
+                                                          : m_card->sizeHint().width();
+    width = std::clamp(std::max(width, m_card->minimumSizeHint().width()), 1,
+                       std::max(1, area.width()));
+    int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width)
+                                             : m_card->sizeHint().height();
+    height = std::min(std::max(height, m_card->minimumSizeHint().height()),
+                      std::max(1, area.height()));
+    m_card->setGeometry(
+            QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, QSize(width, height), rect()));
 }
 
 void AppDialog::open()
@@ -130,7 +143,8 @@ void AppDialog::open()
     // it has none, so Escape still reaches it.
     QWidget *first = this;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
             first = w;
             break;
         }
@@ -143,7 +157,8 @@ bool AppDialog::focusNextPrevChild(bool next)
     // Tab goes round the controls of the dialog, never to the page under it.
     QList<QWidget *> chain;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w);
     if (chain.isEmpty())
         return true;
@@ -248,19 +263,21 @@ void AppDialog::finish()
 }
 
 AppDialog *openAppDialog(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
-                         std::function<void(std::optional<QVariant>)> onFinished, bool barrierDismissible)
+                         std::function<void(std::optional<QVariant>)> onFinished,
+                         bool barrierDismissible)
 {
     auto *dialog = new AppDialog(context, barrierDismissible);
     dialog->setContent(builder ? builder(*dialog) : nullptr);
     if (onFinished) {
         QObject *receiver = context ? static_cast<QObject *>(context) : dialog;
         const QMetaObject::Connection delivery =
-            QObject::connect(dialog, &AppDialog::finishedWith, receiver, std::move(onFinished));
+                QObject::connect(dialog, &AppDialog::finishedWith, receiver, std::move(onFinished));
         // A widget announces its end before its children go, and the dialog is
         // one of them when `context` is the window: the answer the dying dialog
         // gives must not reach a widget that is half torn down.
         if (context)
-            QObject::connect(context, &QObject::destroyed, dialog, [delivery] { QObject::disconnect(delivery); });
+            QObject::connect(context, &QObject::destroyed, dialog,
+                             [delivery] { QObject::disconnect(delivery); });
     }
     dialog->open();
     return dialog;

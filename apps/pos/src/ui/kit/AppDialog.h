@@ -16,7 +16,8 @@ class TransformEffect;
 // look the same with or without a compositor. It fades in (linear) while the
 // card grows from 0.92 to full size (ease-out back), and runs the same way back
 // when it closes (the scale along ease-in cubic).
-class AppDialog : public QWidget {
+class AppDialog : public QWidget
+{
     Q_OBJECT
 public:
     AppDialog(QWidget *context, bool barrierDismissible);
@@ -81,9 +82,10 @@ AppDialog *openAppDialog(std::function<QWidget *(AppDialog &)> builder, QWidget 
 
 // The same, with the value typed by the caller (a truth value for confirmations);
 // a value of another type counts as none.
-template <typename T>
+template<typename T>
 AppDialog *openAppDialogOf(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
-                           std::function<void(std::optional<T>)> onFinished, bool barrierDismissible = true)
+                           std::function<void(std::optional<T>)> onFinished,
+                           bool barrierDismissible = true)
 {
     auto typed = [onFinished = std::move(onFinished)](const std::optional<QVariant> &value) {
         if (!value || !value->canConvert<T>())

@@ -4,9 +4,14 @@
 #include <QMenu>
 
 namespace {
-class InsideWindow : public QObject {
+class InsideWindow : public QObject
+{
 public:
-    explicit InsideWindow(QMenu *menu) : QObject(menu) { menu->installEventFilter(this); }
+    explicit InsideWindow(QMenu *menu)
+        : QObject(menu)
+    {
+        menu->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -23,7 +28,7 @@ public:
         return false;
     }
 };
-}
+} // namespace
 
 void keepMenuInsideWindow(QMenu *menu)
 {

@@ -12,7 +12,10 @@ constexpr int kScaleMs = 120;
 }
 
 PressScale::PressScale(QWidget *child, qreal pressedScale, bool enabled, QWidget *parent)
-    : QWidget(parent), m_child(child), m_pressedScale(pressedScale), m_enabled(false)
+    : QWidget(parent)
+    , m_child(child)
+    , m_pressedScale(pressedScale)
+    , m_enabled(false)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -71,8 +74,7 @@ bool PressScale::eventFilter(QObject *watched, QEvent *event)
         if (m_pressed)
             setPressed(false);
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -9,7 +9,8 @@ class TransformEffect;
 // Shrinks its child slightly while a pointer is down on it (product cards). It
 // only watches the pointer: the child's own clicks work as before. The release
 // clears the press wherever it happens.
-class PressScale : public QWidget {
+class PressScale : public QWidget
+{
     Q_OBJECT
 public:
     explicit PressScale(QWidget *child, qreal pressedScale = 0.97, bool enabled = true,

@@ -8,10 +8,11 @@
 namespace {
 constexpr int kEntranceMs = 250;
 constexpr qreal kSlideFraction = 0.06;
-}
+} // namespace
 
 SlideFadeIn::SlideFadeIn(QWidget *child, QWidget *parent)
-    : QWidget(parent), m_child(child)
+    : QWidget(parent)
+    , m_child(child)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,8 @@ class TransformEffect;
 
 // Plays an entrance once, the first time it is shown: the child fades in and
 // slides from 6 % of its width to the left into place (new cart rows).
-class SlideFadeIn : public QWidget {
+class SlideFadeIn : public QWidget
+{
     Q_OBJECT
 public:
     explicit SlideFadeIn(QWidget *child, QWidget *parent = nullptr);

@@ -15,14 +15,14 @@
 #include <algorithm>
 
 namespace {
-constexpr int kEdgeMargin = 16;  // from the window's top and right edges
-constexpr int kShadowRoom = 16;  // room around the card for its shadow
+constexpr int kEdgeMargin = 16; // from the window's top and right edges
+constexpr int kShadowRoom = 16; // room around the card for its shadow
 constexpr int kMinWidth = 240;
 constexpr int kMaxWidth = 440;
 constexpr int kEntranceMs = 260;
 const QColor kDefaultBackground(0x2D, 0x34, 0x36);
 const QColor kDefaultActionColor(0x64, 0xFF, 0xDA);
-}
+} // namespace
 
 QPointer<TopToastWidget> TopToast::s_entry;
 QPointer<QTimer> TopToast::s_timer;
@@ -30,11 +30,13 @@ std::chrono::milliseconds TopToast::s_duration{5000};
 
 // The toast's content: a rounded card with the message and the optional
 // action button, sliding down into place while it fades in.
-class TopToastWidget : public QWidget {
+class TopToastWidget : public QWidget
+{
 public:
     TopToastWidget(QWidget *window, const QString &content, const QColor &background,
                    const std::optional<SnackBarAction> &action)
-        : QWidget(window), m_window(window)
+        : QWidget(window)
+        , m_window(window)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setObjectName(QStringLiteral("TopToast"));
@@ -43,10 +45,11 @@ public:
 
         m_card = new QFrame(this);
         m_card->setObjectName(QStringLiteral("TopToastCard"));
-        m_card->setStyleSheet(QStringLiteral("#TopToastCard { background: %1; border-radius: 12px; }"
-                                             "#TopToastCard QLabel { color: white; font-size: 14px;"
-                                             " font-weight: 500; background: transparent; }")
-                                  .arg(background.name(QColor::HexArgb)));
+        m_card->setStyleSheet(
+                QStringLiteral("#TopToastCard { background: %1; border-radius: 12px; }"
+                               "#TopToastCard QLabel { color: white; font-size: 14px;"
+                               " font-weight: 500; background: transparent; }")
+                        .arg(background.name(QColor::HexArgb)));
         outer->addWidget(m_card);
 
         auto *row = new QHBoxLayout(m_card);
@@ -63,9 +66,10 @@ public:
             button->setObjectName(QStringLiteral("TopToastAction"));
             button->setCursor(Qt::PointingHandCursor);
             button->setStyleSheet(
-                QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                               " padding: 6px 10px; font-size: 14px; font-weight: 600; }")
-                    .arg(action->textColor.value_or(kDefaultActionColor).name(QColor::HexArgb)));
+                    QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                                   " padding: 6px 10px; font-size: 14px; font-weight: 600; }")
+                            .arg(action->textColor.value_or(kDefaultActionColor)
+                                         .name(QColor::HexArgb)));
             auto onPressed = action->onPressed;
             QObject::connect(button, &QPushButton::clicked, this, [this, onPressed] {
                 QPointer<TopToastWidget> self(this);

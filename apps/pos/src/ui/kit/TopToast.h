@@ -12,7 +12,8 @@
 class QTimer;
 
 // The action button of a snack bar: a label, its text colour and what it does.
-struct SnackBarAction {
+struct SnackBarAction
+{
     QString label;
     std::optional<QColor> textColor;
     std::function<void()> onPressed;
@@ -20,7 +21,8 @@ struct SnackBarAction {
 
 // What a screen asks to show. Only the content, the background colour and the
 // action are used; the duration is ignored (every toast stays `displayDuration`).
-struct SnackBar {
+struct SnackBar
+{
     QString content;
     std::optional<QColor> backgroundColor;
     std::optional<SnackBarAction> action;
@@ -32,7 +34,8 @@ class TopToastWidget;
 // The one toast on screen, at the top right of the window. A new toast replaces
 // the previous one at once. Conventional colours: green for success, amber for
 // saved locally or partly done, the danger red #E94D6A for errors.
-class TopToast {
+class TopToast
+{
 public:
     // Shows the toast over the window of `context` and returns at once. Without
     // a window nothing is shown (the previous toast is gone all the same).

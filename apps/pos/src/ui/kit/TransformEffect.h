@@ -6,7 +6,8 @@
 // Draws a widget scaled about its centre, moved and faded, without changing its
 // geometry or how it takes input: the toolkit has no transforms for widgets, so
 // the shared animations (press feedback, entrances, dialogs) go through this.
-class TransformEffect : public QGraphicsEffect {
+class TransformEffect : public QGraphicsEffect
+{
     Q_OBJECT
     Q_PROPERTY(qreal scale READ scale WRITE setScale)
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)

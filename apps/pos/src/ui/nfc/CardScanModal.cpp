@@ -39,9 +39,11 @@ constexpr char32_t kCheckGlyph = 0xE86C; // check_circle
 
 // The circle with the card symbol: it breathes with the pulse while waiting and
 // shows a check mark once a card was read.
-class ScanBadge : public QWidget {
+class ScanBadge : public QWidget
+{
 public:
-    explicit ScanBadge(QWidget *parent) : QWidget(parent)
+    explicit ScanBadge(QWidget *parent)
+        : QWidget(parent)
     {
         setFixedSize(static_cast<int>(kCircle * 1.12) + 4, static_cast<int>(kCircle * 1.12) + 4);
     }
@@ -74,7 +76,7 @@ protected:
         const QRectF iconRect(QPointF(width() / 2.0 - iconSize / 2, height() / 2.0 - iconSize / 2),
                               QSizeF(iconSize, iconSize));
         glyph(m_read ? kCheckGlyph : kNfcGlyph)
-            .paint(painter, iconRect, m_read ? AppTheme::success() : AppTheme::accent());
+                .paint(painter, iconRect, m_read ? AppTheme::success() : AppTheme::accent());
     }
 
 private:
@@ -82,14 +84,17 @@ private:
     bool m_read = false;
 };
 
-class CardScanPanel : public QWidget {
+class CardScanPanel : public QWidget
+{
 public:
-    CardScanPanel(AppDialog &dialog, const QString &title) : m_dialog(&dialog)
+    CardScanPanel(AppDialog &dialog, const QString &title)
+        : m_dialog(&dialog)
     {
         setObjectName(QStringLiteral("cardScanModal"));
-    this->setAttribute(Qt::WA_StyledBackground);
-    this->setStyleSheet(this->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                          .arg(this->objectName(), AppTheme::surface().name()));
+        this->setAttribute(Qt::WA_StyledBackground);
+        this->setStyleSheet(this->styleSheet()
+                            + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                      .arg(this->objectName(), AppTheme::surface().name()));
         setFixedWidth(380);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 18);
@@ -105,20 +110,23 @@ public:
         m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
         layout->addWidget(m_title);
 
-        m_text = new QLabel(QStringLiteral("Kartı USB oxuyucuya yaxınlaşdırın.\nOxuma avtomatik tutulur."), this);
+        m_text = new QLabel(
+                QStringLiteral("Kartı USB oxuyucuya yaxınlaşdırın.\nOxuma avtomatik tutulur."),
+                this);
         m_text->setObjectName(QStringLiteral("text"));
         m_text->setAlignment(Qt::AlignCenter);
         m_text->setWordWrap(true);
         m_text->setTextFormat(Qt::PlainText);
-        m_text->setStyleSheet(
-            QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::textSecondary().name()));
+        m_text->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;")
+                                      .arg(AppTheme::textSecondary().name()));
         layout->addWidget(m_text);
 
         m_cancel = new QPushButton(QStringLiteral("Ləğv et"), this);
         m_cancel->setObjectName(QStringLiteral("cancel"));
         m_cancel->setCursor(Qt::PointingHandCursor);
         m_cancel->setMinimumHeight(40);
-        connect(m_cancel, &QPushButton::clicked, this, [this] { m_dialog->closeWith(std::nullopt); });
+        connect(m_cancel, &QPushButton::clicked, this,
+                [this] { m_dialog->closeWith(std::nullopt); });
         layout->addWidget(m_cancel);
 
         m_pulse = new QVariantAnimation(this);
@@ -133,10 +141,10 @@ public:
         m_pulse->start();
 
         m_listener = UsbCardReaderService::instance().addListener(
-            [self = QPointer<CardScanPanel>(this)](const QString &uid) {
-                if (self)
-                    self->onCard(uid);
-            });
+                [self = QPointer<CardScanPanel>(this)](const QString &uid) {
+                    if (self)
+                        self->onCard(uid);
+                });
 
         m_timeout = new QTimer(this);
         m_timeout->setSingleShot(true);
@@ -172,8 +180,8 @@ private:
         m_title->setText(QStringLiteral("Kart oxundu ✓"));
         m_text->setTextFormat(Qt::RichText);
         m_text->setText(QStringLiteral("UID: <span style=\"font-family: '%1';\">%2</span>")
-                            .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
-                                 m_uid->toHtmlEscaped()));
+                                .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                                     m_uid->toHtmlEscaped()));
         m_cancel->hide();
         m_closeTimer->start(CardScanModal::kShowReadCard);
     }
@@ -214,7 +222,9 @@ void CardScanModal::setTimeoutForTests(std::chrono::milliseconds timeout)
 AppDialog *CardScanModal::open(QWidget *context, const QString &title,
                                std::function<void(std::optional<QString> uid)> onDone)
 {
-    auto builder = [title](AppDialog &dialog) -> QWidget * { return new CardScanPanel(dialog, title); };
+    auto builder = [title](AppDialog &dialog) -> QWidget * {
+        return new CardScanPanel(dialog, title);
+    };
     auto finished = [onDone = std::move(onDone)](const std::optional<QVariant> &value) {
         if (!onDone)
             return;

@@ -15,7 +15,8 @@ class AppDialog;
 // 30 s; `onDone` is called only while `context` lives. A second card read in
 // those 350 ms is ignored: the dialog closes once, with the first UID. NFC
 // cards are read by the callers themselves.
-class CardScanModal {
+class CardScanModal
+{
 public:
     static AppDialog *open(QWidget *context, const QString &title,
                            std::function<void(std::optional<QString> uid)> onDone);

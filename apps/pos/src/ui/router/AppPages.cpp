@@ -16,7 +16,10 @@ void AppPages::setFactory(const QString &routeName, Factory factory)
     factories().insert(routeName, std::move(factory));
 }
 
-bool AppPages::hasFactory(const QString &routeName) { return factories().contains(routeName); }
+bool AppPages::hasFactory(const QString &routeName)
+{
+    return factories().contains(routeName);
+}
 
 QWidget *AppPages::build(const QString &location)
 {
@@ -26,5 +29,6 @@ QWidget *AppPages::build(const QString &location)
     const auto it = factories().constFind(match->route->name);
     if (it != factories().constEnd() && *it)
         return (*it)(*match);
-    return new PlaceholderPage(translationsProvider().state().t(match->route->titleKey), match->location);
+    return new PlaceholderPage(translationsProvider().state().t(match->route->titleKey),
+                               match->location);
 }

@@ -12,7 +12,8 @@ class QWidget;
 // screen under the route name; routes without one show the placeholder page
 // with the route's title. A factory gets the resolved location (path and
 // query parameters) and returns a new widget owned by the caller.
-class AppPages {
+class AppPages
+{
 public:
     using Factory = std::function<QWidget *(const RouteMatch &)>;
 

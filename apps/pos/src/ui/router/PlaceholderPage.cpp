@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, QWidget *parent)
-    : QWidget(parent), m_title(title)
+    : QWidget(parent)
+    , m_title(title)
 {
     setObjectName(QStringLiteral("PlaceholderPage"));
     setAutoFillBackground(true);

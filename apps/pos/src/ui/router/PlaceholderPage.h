@@ -6,7 +6,8 @@
 // The page shown for a route whose screen is built by a later part of the
 // terminal: the page's title, its location and a back action when there is a
 // page below. One class serves every such route.
-class PlaceholderPage : public QWidget {
+class PlaceholderPage : public QWidget
+{
     Q_OBJECT
 public:
     PlaceholderPage(const QString &title, const QString &location, QWidget *parent = nullptr);

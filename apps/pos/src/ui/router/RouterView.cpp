@@ -3,7 +3,9 @@
 #include "AppPages.h"
 #include "core/router/AppRouter.h"
 
-RouterView::RouterView(AppRouter &router, QWidget *parent) : QStackedWidget(parent), m_router(router)
+RouterView::RouterView(AppRouter &router, QWidget *parent)
+    : QStackedWidget(parent)
+    , m_router(router)
 {
     connect(&m_router, &AppRouter::stackChanged, this, &RouterView::sync);
     sync();
@@ -15,7 +17,8 @@ void RouterView::sync()
     // A push keeps every page below the new one, a pop every page below the
     // removed one; a `go` replaces the whole stack, so its pages are built anew.
     qsizetype keep = 0;
-    if (!m_shown.isEmpty() && wanted.size() == m_shown.size() + 1 && wanted.mid(0, m_shown.size()) == m_shown)
+    if (!m_shown.isEmpty() && wanted.size() == m_shown.size() + 1
+        && wanted.mid(0, m_shown.size()) == m_shown)
         keep = m_shown.size();
     else if (wanted.size() + 1 == m_shown.size() && m_shown.mid(0, wanted.size()) == wanted)
         keep = wanted.size();

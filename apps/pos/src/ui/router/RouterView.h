@@ -10,7 +10,8 @@ class AppRouter;
 // visible. Pages that stay in the stack are kept with their state; pages
 // removed from it are deleted. Destroying the view (a restart) drops every
 // page; a new view builds the current stack again.
-class RouterView : public QStackedWidget {
+class RouterView : public QStackedWidget
+{
     Q_OBJECT
 public:
     explicit RouterView(AppRouter &router, QWidget *parent = nullptr);
@@ -19,6 +20,6 @@ private:
     void sync();
 
     AppRouter &m_router;
-    QStringList m_shown;          // the locations of the pages held, bottom to top
+    QStringList m_shown; // the locations of the pages held, bottom to top
     QList<QPointer<QWidget>> m_pages;
 };

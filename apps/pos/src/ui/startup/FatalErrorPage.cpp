@@ -33,7 +33,7 @@ QPixmap errorIcon(int size)
     p.drawPoint(QPointF(size / 2.0, size * 0.74));
     return pixmap;
 }
-}
+} // namespace
 
 QString FatalErrorPage::supportEmail()
 {
@@ -70,28 +70,32 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     headRow->addWidget(heading, 1);
     layout->addLayout(headRow);
 
-    auto *caption = new QLabel(QStringLiteral("Texniki məlumat (Velmora-Crashes qovluğuna yazıldı):"), this);
+    auto *caption = new QLabel(
+            QStringLiteral("Texniki məlumat (Velmora-Crashes qovluğuna yazıldı):"), this);
     QFont captionFont = caption->font();
     captionFont.setWeight(QFont::DemiBold);
     caption->setFont(captionFont);
     // Its own colour: the theme's text colour may be light, the page is always pale red.
     caption->setObjectName(QStringLiteral("fatalCaption"));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(pal.color(QPalette::WindowText).name()));
+    caption->setStyleSheet(
+            QStringLiteral("color: %1;").arg(pal.color(QPalette::WindowText).name()));
     layout->addWidget(caption);
 
-    m_details = QStringLiteral("OS: ") + CrashLog::osVersion() + QStringLiteral("\n\nError: ") + error
-                + QStringLiteral("\n\nStack:\n") + stack;
+    m_details = QStringLiteral("OS: ") + CrashLog::osVersion() + QStringLiteral("\n\nError: ")
+            + error + QStringLiteral("\n\nStack:\n") + stack;
     auto *details = new QPlainTextEdit(m_details, this);
     details->setObjectName(QStringLiteral("fatalDetails"));
     details->setReadOnly(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    details->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: #1F2937;"
-                                          " border: 1px solid %1; border-radius: 8px; padding: 8px; }")
-                               .arg(kLightRed.name()));
+    details->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: white; color: #1F2937;"
+                           " border: 1px solid %1; border-radius: 8px; padding: 8px; }")
+                    .arg(kLightRed.name()));
     layout->addWidget(details, 1);
 
-    auto *footer = new QLabel(QStringLiteral("Bu mesajı çəkib texniki dəstəyə göndərin:\n") + supportEmail(), this);
+    auto *footer = new QLabel(
+            QStringLiteral("Bu mesajı çəkib texniki dəstəyə göndərin:\n") + supportEmail(), this);
     footer->setObjectName(QStringLiteral("fatalFooter"));
     footer->setStyleSheet(QStringLiteral("color: %1;").arg(kDarkRed.name()));
     footer->setTextInteractionFlags(Qt::TextSelectableByMouse);

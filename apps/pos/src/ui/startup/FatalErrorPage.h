@@ -5,7 +5,8 @@
 
 // The page shown in place of the application when start-up failed: the error
 // and its stack for the support staff. It stays until the program is closed.
-class FatalErrorPage : public QWidget {
+class FatalErrorPage : public QWidget
+{
     Q_OBJECT
 public:
     FatalErrorPage(const QString &error, const QString &stack, QWidget *parent = nullptr);

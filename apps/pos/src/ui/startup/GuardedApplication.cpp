@@ -6,7 +6,10 @@
 
 #include <exception>
 
-GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
 
 void GuardedApplication::reportInterfaceError(const QString &message, const QString &stack)
 {

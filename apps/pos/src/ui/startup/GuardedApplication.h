@@ -6,7 +6,8 @@
 // escapes an event handler (building, laying out or painting a screen, an
 // input handler) is printed to the console, written to a crash log, and the
 // program goes on running.
-class GuardedApplication : public QApplication {
+class GuardedApplication : public QApplication
+{
     Q_OBJECT
 public:
     GuardedApplication(int &argc, char **argv);

@@ -47,9 +47,10 @@ QPushButton *filledButton(const QString &text, char32_t icon, QWidget *parent)
     auto *button = new QPushButton(UpdateUi::icon(icon, Qt::white), text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 10px; padding: 0 16px; font-weight: 600; }")
-                              .arg(AppTheme::accent().name()));
+    button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                           " border-radius: 10px; padding: 0 16px; font-weight: 600; }")
+                    .arg(AppTheme::accent().name()));
     return button;
 }
 
@@ -58,9 +59,10 @@ QPushButton *textButton(const QString &text, const QColor &color, QWidget *paren
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                         " padding: 0 12px; font-weight: 600; }")
-                              .arg(color.name()));
+    button->setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                           " padding: 0 12px; font-weight: 600; }")
+                    .arg(color.name()));
     return button;
 }
 
@@ -84,22 +86,26 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("updateNewVersionDialog"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                          .arg(panel->objectName(), AppTheme::surface().name()));
+    panel->setStyleSheet(panel->styleSheet()
+                         + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                   .arg(panel->objectName(), AppTheme::surface().name()));
     panel->setMaximumWidth(kDialogWidth);
     panel->setFixedWidth(kDialogWidth);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(14);
-    layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(), tr_(tr::catUpdateNewVersionTitle), panel));
+    layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(),
+                               tr_(tr::catUpdateNewVersionTitle), panel));
 
     auto *versions = new QHBoxLayout;
     versions->setSpacing(16);
     versions->addStretch();
     versions->addWidget(new VersionChip(tr_(tr::catUpdateCurrent), u'v' + AppVersion::current(),
                                         UpdateUi::slate(), false, panel));
-    versions->addWidget(UpdateUi::iconLabel(UpdateUi::kArrow, UpdateUi::slate(), 20, panel), 0, Qt::AlignVCenter);
-    versions->addWidget(new VersionChip(tr_(tr::catUpdateNew), u'v' + info.latest, AppTheme::accent(), true, panel));
+    versions->addWidget(UpdateUi::iconLabel(UpdateUi::kArrow, UpdateUi::slate(), 20, panel), 0,
+                        Qt::AlignVCenter);
+    versions->addWidget(new VersionChip(tr_(tr::catUpdateNew), u'v' + info.latest,
+                                        AppTheme::accent(), true, panel));
     versions->addStretch();
     layout->addLayout(versions);
 
@@ -113,8 +119,9 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
         notes->setTextFormat(Qt::PlainText);
         notes->setWordWrap(true);
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        notes->setStyleSheet(QStringLiteral("background: #F1F5F9; color: #334155; border-radius: 8px;"
-                                            " padding: 10px; font-size: 12px;"));
+        notes->setStyleSheet(
+                QStringLiteral("background: #F1F5F9; color: #334155; border-radius: 8px;"
+                               " padding: 10px; font-size: 12px;"));
         layout->addWidget(notes);
     }
 
@@ -122,16 +129,19 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
         auto *box = new QWidget(panel);
         box->setObjectName(QStringLiteral("mandatoryBox"));
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("#mandatoryBox { background: rgba(233,77,106,0.08);"
-                                          " border: 1px solid rgba(233,77,106,0.25); border-radius: 8px; }"));
+        box->setStyleSheet(
+                QStringLiteral("#mandatoryBox { background: rgba(233,77,106,0.08);"
+                               " border: 1px solid rgba(233,77,106,0.25); border-radius: 8px; }"));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, UpdateUi::danger(), 18, box));
         auto *text = new QLabel(tr_(tr::catUpdateMandatory), box);
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;"
-                                           " border: none;")
-                                .arg(UpdateUi::danger().name()));
+        text->setStyleSheet(
+                QStringLiteral(
+                        "color: %1; font-size: 13px; font-weight: 600; background: transparent;"
+                        " border: none;")
+                        .arg(UpdateUi::danger().name()));
         row->addWidget(text, 1);
         layout->addWidget(box);
     }
@@ -141,11 +151,12 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     if (!info.mandatory) {
         auto *later = textButton(tr_(tr::catUpdateLater), UpdateUi::slate(), panel);
         later->setObjectName(QStringLiteral("later"));
-        QObject::connect(later, &QPushButton::clicked, &dialog, [&dialog, notifier = QPointer(notifier)] {
-            dialog.closeWith(kLater);
-            if (notifier)
-                notifier->dismiss();
-        });
+        QObject::connect(later, &QPushButton::clicked, &dialog,
+                         [&dialog, notifier = QPointer(notifier)] {
+                             dialog.closeWith(kLater);
+                             if (notifier)
+                                 notifier->dismiss();
+                         });
         actions->addWidget(later);
     }
     auto *now = filledButton(tr_(tr::catUpdateNow), UpdateUi::kDownload, panel);
@@ -161,13 +172,15 @@ QWidget *confirmationPanel(AppDialog &dialog)
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("updateConfirmDialog"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(panel->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                          .arg(panel->objectName(), AppTheme::surface().name()));
+    panel->setStyleSheet(panel->styleSheet()
+                         + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                   .arg(panel->objectName(), AppTheme::surface().name()));
     panel->setFixedWidth(kDialogWidth);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(10);
-    layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(), tr_(tr::catUpdateWarnTitle), panel));
+    layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(),
+                               tr_(tr::catUpdateWarnTitle), panel));
     auto *body = new QLabel(tr_(tr::catUpdateWarnBody), panel);
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("font-size: 13px;"));
@@ -183,7 +196,8 @@ QWidget *confirmationPanel(AppDialog &dialog)
     actions->addStretch();
     auto *cancel = textButton(tr_(tr::commonCancel), UpdateUi::slate(), panel);
     cancel->setObjectName(QStringLiteral("cancel"));
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(false); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog,
+                     [&dialog] { dialog.closeWith(false); });
     actions->addWidget(cancel);
     auto *yes = filledButton(tr_(tr::catUpdateConfirmYes), UpdateUi::kCheck, panel);
     yes->setObjectName(QStringLiteral("confirmYes"));
@@ -194,7 +208,8 @@ QWidget *confirmationPanel(AppDialog &dialog)
 }
 
 // One step of an update run: the installer's path, or why the step failed.
-struct UpdateStep {
+struct UpdateStep
+{
     QString installer;
     std::optional<QString> failure;
 };
@@ -206,7 +221,8 @@ QCoro::Task<UpdateStep> downloadInstaller(QString url, CancellationToken token,
 {
     UpdateStep step;
     try {
-        step.installer = co_await UpdateInstallerService::instance().download(url, token, std::move(onProgress));
+        step.installer = co_await UpdateInstallerService::instance().download(
+                url, token, std::move(onProgress));
     } catch (const UpdateError &error) {
         step.failure = error.message();
     } catch (const std::exception &error) {
@@ -231,7 +247,8 @@ QCoro::Task<UpdateStep> handOverTo(QString installer)
 } // namespace
 
 UpdateButton::UpdateButton(QWidget *parent, UpdateNotifier *notifier)
-    : QAbstractButton(parent), m_notifier(notifier ? notifier : &updateProvider())
+    : QAbstractButton(parent)
+    , m_notifier(notifier ? notifier : &updateProvider())
 {
     setObjectName(QStringLiteral("updateButton"));
     setCursor(Qt::PointingHandCursor);
@@ -293,7 +310,8 @@ void UpdateButton::paintEvent(QPaintEvent *)
     painter.setFont(labelFont);
     painter.setPen(ink);
     const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(text());
-    painter.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
     x += labelWidth + 8;
 
     const QFont chipFont = buttonFont(11, 700);
@@ -316,7 +334,9 @@ void UpdateButton::startDialogs()
     m_dialogsOpen = true;
     const UpdateInfo info = *m_shown;
     UpdateNotifier *notifier = m_notifier;
-    auto builder = [info, notifier](AppDialog &dialog) { return newVersionPanel(dialog, info, notifier); };
+    auto builder = [info, notifier](AppDialog &dialog) {
+        return newVersionPanel(dialog, info, notifier);
+    };
     auto chosen = [this, info](const std::optional<QVariant> &choice) {
         if (choice && choice->toString() == kNow)
             confirmAndUpdate(info);
@@ -341,26 +361,30 @@ void UpdateButton::confirmAndUpdate(const UpdateInfo &info)
 void UpdateButton::runAutoUpdate(const UpdateInfo &info)
 {
     CancellationToken token;
-    const QPointer<UpdateRunProgress> progress = new UpdateRunProgress(tr_(tr::catUpdatePhaseDownloading), this);
+    const QPointer<UpdateRunProgress> progress =
+            new UpdateRunProgress(tr_(tr::catUpdatePhaseDownloading), this);
     const QString cancelledReason = tr_(tr::catUpdateCancelledByUser);
 
     auto builder = [progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
-        auto *panel = new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
-            token.cancel(cancelledReason);
-            dialog.closeWith(std::nullopt);
-        });
+        auto *panel =
+                new UpdateProgressDialog(progress, [token, cancelledReason, &dialog]() mutable {
+                    token.cancel(cancelledReason);
+                    dialog.closeWith(std::nullopt);
+                });
         progress->setParent(panel); // lives exactly as long as the dialog that shows it
         return panel;
     };
     // Its answer is not wanted: the dialog stays while the download runs.
-    const QPointer<AppDialog> progressDialog = openAppDialog(builder, this, {}, /*barrierDismissible=*/false);
+    const QPointer<AppDialog> progressDialog =
+            openAppDialog(builder, this, {}, /*barrierDismissible=*/false);
     // Should the button go away meanwhile, the run ends with it: nothing is
     // installed, and no dialog is left that nobody can close.
-    connect(this, &QObject::destroyed, progressDialog, [token, cancelledReason, progressDialog]() mutable {
-        token.cancel(cancelledReason);
-        if (progressDialog)
-            progressDialog->closeWith(std::nullopt);
-    });
+    connect(this, &QObject::destroyed, progressDialog,
+            [token, cancelledReason, progressDialog]() mutable {
+                token.cancel(cancelledReason);
+                if (progressDialog)
+                    progressDialog->closeWith(std::nullopt);
+            });
 
     UpdateInstallerService::Progress onProgress = [progress](qint64 received, qint64 total) {
         // Without a length (-1) the bar stays where it is.
@@ -388,7 +412,8 @@ void UpdateButton::install(const QString &installer, const QPointer<AppDialog> &
     });
 }
 
-void UpdateButton::endRun(const std::optional<QString> &failure, const QPointer<AppDialog> &progressDialog)
+void UpdateButton::endRun(const std::optional<QString> &failure,
+                          const QPointer<AppDialog> &progressDialog)
 {
     m_dialogsOpen = false;
     // Handed over: the program is ending, the dialog stays until it has.
@@ -397,6 +422,7 @@ void UpdateButton::endRun(const std::optional<QString> &failure, const QPointer<
     if (progressDialog)
         progressDialog->closeWith(std::nullopt);
     // The update state stays as it is, so the button stays for another try.
-    TopToast::showSnack(this, SnackBar{tr_(tr::catUpdateFailedPrefix) + *failure, UpdateUi::danger(), std::nullopt,
-                                       std::chrono::milliseconds(5000)});
+    TopToast::showSnack(this,
+                        SnackBar{tr_(tr::catUpdateFailedPrefix) + *failure, UpdateUi::danger(),
+                                 std::nullopt, std::chrono::milliseconds(5000)});
 }

@@ -17,7 +17,8 @@ class UpdateNotifier;
 // this program's; a tap opens the new-version dialog, which leads through a
 // confirmation to the download (with its progress dialog) and the hand-over to
 // the installer.
-class UpdateButton : public QAbstractButton {
+class UpdateButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     // Watches `notifier` (the program's updateProvider() when none is given).

@@ -25,7 +25,7 @@ AppIcon glyph(char32_t codepoint)
     icon.codepoint = codepoint;
     return icon;
 }
-}
+} // namespace
 
 QLabel *iconLabel(char32_t codepoint, const QColor &color, int size, QWidget *parent)
 {
@@ -42,31 +42,34 @@ QIcon icon(char32_t codepoint, const QColor &color)
 
 } // namespace UpdateUi
 
-VersionChip::VersionChip(const QString &label, const QString &value, const QColor &color, bool emphasised,
-                         QWidget *parent)
+VersionChip::VersionChip(const QString &label, const QString &value, const QColor &color,
+                         bool emphasised, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(label, this);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(UpdateUi::slate().name()));
+    caption->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 11px;").arg(UpdateUi::slate().name()));
     auto *version = new QLabel(value, this);
     version->setObjectName(QStringLiteral("versionValue"));
     version->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                               .arg(color.name())
-                               .arg(emphasised ? 18 : 16)
-                               .arg(emphasised ? 800 : 600));
+                                   .arg(color.name())
+                                   .arg(emphasised ? 18 : 16)
+                                   .arg(emphasised ? 800 : 600));
     layout->addWidget(caption, 0, Qt::AlignHCenter);
     layout->addWidget(version, 0, Qt::AlignHCenter);
 }
 
-BulletPoint::BulletPoint(const QString &text, QWidget *parent) : QWidget(parent)
+BulletPoint::BulletPoint(const QString &text, QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
-    layout->addWidget(UpdateUi::iconLabel(UpdateUi::kCheck, AppTheme::accent(), 16, this), 0, Qt::AlignTop);
+    layout->addWidget(UpdateUi::iconLabel(UpdateUi::kCheck, AppTheme::accent(), 16, this), 0,
+                      Qt::AlignTop);
     auto *label = new QLabel(text, this);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size: 13px;"));
@@ -90,17 +93,19 @@ void UpdateRunProgress::setPhase(const QString &phase)
     emit changed();
 }
 
-UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::function<void()> onCancel,
-                                           QWidget *parent)
-    : QWidget(parent), m_progress(progress)
+UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress,
+                                           std::function<void()> onCancel, QWidget *parent)
+    : QWidget(parent)
+    , m_progress(progress)
 {
     const Translations &t = translationsProvider().state();
     const QColor accent = AppTheme::accent();
     setFixedWidth(360);
     setObjectName(QStringLiteral("updateProgressDialog"));
     this->setAttribute(Qt::WA_StyledBackground);
-    this->setStyleSheet(this->styleSheet() + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                          .arg(this->objectName(), AppTheme::surface().name()));
+    this->setStyleSheet(this->styleSheet()
+                        + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
+                                  .arg(this->objectName(), AppTheme::surface().name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
@@ -112,10 +117,10 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::fun
     QColor tint = accent;
     tint.setAlphaF(0.12);
     circle->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 32px;")
-                              .arg(tint.red())
-                              .arg(tint.green())
-                              .arg(tint.blue())
-                              .arg(tint.alphaF()));
+                                  .arg(tint.red())
+                                  .arg(tint.green())
+                                  .arg(tint.blue())
+                                  .arg(tint.alphaF()));
     auto *symbol = UpdateUi::iconLabel(UpdateUi::kCloudDownload, accent, 32, circle);
     symbol->move(16, 16);
     layout->addWidget(circle, 0, Qt::AlignHCenter);
@@ -126,16 +131,18 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::fun
 
     m_phase = new QLabel(this);
     m_phase->setObjectName(QStringLiteral("phase"));
-    m_phase->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(UpdateUi::slate().name()));
+    m_phase->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 13px;").arg(UpdateUi::slate().name()));
     layout->addWidget(m_phase, 0, Qt::AlignHCenter);
 
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
-                                        "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                             .arg(accent.name()));
+    m_bar->setStyleSheet(
+            QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
+                           "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                    .arg(accent.name()));
     layout->addWidget(m_bar);
 
     m_percent = new QLabel(this);
@@ -147,7 +154,7 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress, std::fun
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-style: italic;")
-                            .arg(UpdateUi::slate().name()));
+                                .arg(UpdateUi::slate().name()));
     layout->addWidget(hint);
 
     m_cancel = new QPushButton(t.t(tr::commonCancel), this);

@@ -14,7 +14,8 @@ class QPushButton;
 
 // A small label over a version number, as the new-version dialog shows the
 // current and the offered version.
-class VersionChip : public QWidget {
+class VersionChip : public QWidget
+{
     Q_OBJECT
 public:
     VersionChip(const QString &label, const QString &value, const QColor &color, bool emphasised,
@@ -22,7 +23,8 @@ public:
 };
 
 // One line of the confirmation with an accent check mark before it.
-class BulletPoint : public QWidget {
+class BulletPoint : public QWidget
+{
     Q_OBJECT
 public:
     explicit BulletPoint(const QString &text, QWidget *parent = nullptr);
@@ -30,11 +32,15 @@ public:
 
 // What one update run shows while it downloads and hands over: the share of the
 // installer received (0.0 to 1.0) and the phase text.
-class UpdateRunProgress : public QObject {
+class UpdateRunProgress : public QObject
+{
     Q_OBJECT
 public:
     explicit UpdateRunProgress(const QString &phase, QObject *parent = nullptr)
-        : QObject(parent), m_phase(phase) {}
+        : QObject(parent)
+        , m_phase(phase)
+    {
+    }
 
     double progress() const { return m_progress; }
     QString phase() const { return m_phase; }
@@ -51,7 +57,8 @@ private:
 
 // The panel of the progress dialog: no title bar, the phase, the bar with its
 // percentage and one cancel button that works while the download runs.
-class UpdateProgressDialog : public QWidget {
+class UpdateProgressDialog : public QWidget
+{
     Q_OBJECT
 public:
     UpdateProgressDialog(UpdateRunProgress *progress, std::function<void()> onCancel,
@@ -69,10 +76,22 @@ private:
 
 // Shared looks of the update dialogs.
 namespace UpdateUi {
-inline QColor amber() { return QColor(0xFF, 0xB3, 0x00); }
-inline QColor warningAmber() { return QColor(0xF5, 0x9E, 0x0B); }
-inline QColor danger() { return QColor(0xE9, 0x4D, 0x6A); }
-inline QColor slate() { return QColor(0x64, 0x74, 0x8B); }
+inline QColor amber()
+{
+    return QColor(0xFF, 0xB3, 0x00);
+}
+inline QColor warningAmber()
+{
+    return QColor(0xF5, 0x9E, 0x0B);
+}
+inline QColor danger()
+{
+    return QColor(0xE9, 0x4D, 0x6A);
+}
+inline QColor slate()
+{
+    return QColor(0x64, 0x74, 0x8B);
+}
 // A label holding one glyph of the icon font (download, warning, ...) in `color`.
 QLabel *iconLabel(char32_t codepoint, const QColor &color, int size, QWidget *parent = nullptr);
 QIcon icon(char32_t codepoint, const QColor &color);
@@ -83,4 +102,4 @@ constexpr char32_t kArrow = 0xE5C8;         // arrow_forward
 constexpr char32_t kCheck = 0xE5CA;         // check
 constexpr char32_t kCheckCircle = 0xE86C;   // check_circle
 constexpr char32_t kCloudDownload = 0xE2C0; // cloud_download
-}
+} // namespace UpdateUi

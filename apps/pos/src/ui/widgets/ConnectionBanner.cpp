@@ -12,11 +12,10 @@ ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const
         return {kDanger, Symbol::wifiOff, QStringLiteral("📡"),
                 n == 0 ? t.t(tr::catConnOfflineLocal)
                        : t.t(tr::catConnOfflinePendingPrefix) + QString::number(n)
-                             + t.t(tr::catConnOfflinePendingSuffix)};
+                                + t.t(tr::catConnOfflinePendingSuffix)};
     case ConnectionStatus::serverDown:
         return {kDanger, Symbol::cloudOff, QStringLiteral("🔴"), t.t(tr::catConnServerDownLabel)};
-    case ConnectionStatus::online:
-        break;
+    case ConnectionStatus::online: break;
     }
     if (n == 0)
         return {kSuccess, Symbol::cloudDone, QStringLiteral("🟢"), t.t(tr::catConnOnlineSynced)};
@@ -33,18 +32,26 @@ QString ConnectionBanner::badgeText(int n)
 
 QString ConnectionBanner::titleFor(const QString &tag, const Translations &t)
 {
-    if (tag == QStringLiteral("🟢")) return t.t(tr::catConnTitleConnected);
-    if (tag == QStringLiteral("🟠")) return t.t(tr::catConnTitleSyncPending);
-    if (tag == QStringLiteral("🔴")) return t.t(tr::catConnTitleServerDown);
-    if (tag == QStringLiteral("📡")) return t.t(tr::catConnTitleOffline);
+    if (tag == QStringLiteral("🟢"))
+        return t.t(tr::catConnTitleConnected);
+    if (tag == QStringLiteral("🟠"))
+        return t.t(tr::catConnTitleSyncPending);
+    if (tag == QStringLiteral("🔴"))
+        return t.t(tr::catConnTitleServerDown);
+    if (tag == QStringLiteral("📡"))
+        return t.t(tr::catConnTitleOffline);
     return t.t(tr::catConnStatusTitle);
 }
 
 QString ConnectionBanner::descriptionFor(const QString &tag, const Translations &t)
 {
-    if (tag == QStringLiteral("🟢")) return t.t(tr::catConnDescConnected);
-    if (tag == QStringLiteral("🟠")) return t.t(tr::catConnDescSyncPending);
-    if (tag == QStringLiteral("🔴")) return t.t(tr::catConnDescServerDown);
-    if (tag == QStringLiteral("📡")) return t.t(tr::catConnDescOffline);
+    if (tag == QStringLiteral("🟢"))
+        return t.t(tr::catConnDescConnected);
+    if (tag == QStringLiteral("🟠"))
+        return t.t(tr::catConnDescSyncPending);
+    if (tag == QStringLiteral("🔴"))
+        return t.t(tr::catConnDescServerDown);
+    if (tag == QStringLiteral("📡"))
+        return t.t(tr::catConnDescOffline);
     return {};
 }

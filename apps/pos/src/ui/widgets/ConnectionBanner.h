@@ -6,7 +6,8 @@
 #include <QColor>
 
 // What the connection icon shows for one server state and waiting count.
-struct ConnectionBanner {
+struct ConnectionBanner
+{
     enum class Symbol { wifiOff, cloudOff, cloudDone, cloudSync };
     QColor color;
     Symbol symbol;

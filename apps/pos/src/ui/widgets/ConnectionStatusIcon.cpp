@@ -39,7 +39,8 @@ ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier, Q
 {
     setCursor(Qt::PointingHandCursor);
     connect(&m_notifier, &ConnectionStatusNotifier::changed, this, &ConnectionStatusIcon::rebuild);
-    connect(&translationsProvider(), &TranslationsProvider::changed, this, &ConnectionStatusIcon::rebuild);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &ConnectionStatusIcon::rebuild);
     if (SyncStatusSource *sync = SyncStatusSource::current())
         connect(sync, &SyncStatusSource::statusChanged, this, &ConnectionStatusIcon::onSync);
     rebuild();
@@ -54,7 +55,8 @@ void ConnectionStatusIcon::onSync(const SyncProgress &progress)
 
 void ConnectionStatusIcon::rebuild()
 {
-    m_banner = ConnectionBanner::resolve(m_notifier.state(), m_waiting, translationsProvider().state());
+    m_banner = ConnectionBanner::resolve(m_notifier.state(), m_waiting,
+                                         translationsProvider().state());
     setToolTip(m_banner.label);
     update();
 }
@@ -96,8 +98,9 @@ QDialog *ConnectionStatusIcon::openDetails()
     return sheet;
 }
 
-ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifier, const ConnectionBanner &banner,
-                                               int waiting, std::optional<QDateTime> lastSyncAt,
+ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifier,
+                                               const ConnectionBanner &banner, int waiting,
+                                               std::optional<QDateTime> lastSyncAt,
                                                const Translations &t, QWidget *parent)
     : QDialog(parent)
     , m_notifier(notifier)
@@ -123,8 +126,9 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
     symbol->setFixedSize(56, 56);
     QColor disc = banner.color;
     disc.setAlphaF(0.15f);
-    symbol->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:28px;font-size:24px;")
-                              .arg(banner.color.name(), disc.name(QColor::HexArgb)));
+    symbol->setStyleSheet(
+            QStringLiteral("color:%1;background:%2;border-radius:28px;font-size:24px;")
+                    .arg(banner.color.name(), disc.name(QColor::HexArgb)));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(ConnectionBanner::titleFor(banner.tag, t));
@@ -139,8 +143,8 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
     description->setStyleSheet(QStringLiteral("color:#6B7280;"));
     column->addWidget(description);
 
-    const auto statRow = [&](const QString &glyph, const QString &label, const QString &value, const QColor &color,
-                             const QString &name) {
+    const auto statRow = [&](const QString &glyph, const QString &label, const QString &value,
+                             const QColor &color, const QString &name) {
         auto *row = new QHBoxLayout;
         row->addWidget(new QLabel(glyph));
         row->addWidget(new QLabel(label), 1);
@@ -152,9 +156,11 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
     };
     statRow(QStringLiteral("⇪"), t.t(tr::catConnStatTitleSyncPending),
             QString::number(waiting) + t.t(tr::catConnStatOperationsSuffix),
-            waiting == 0 ? ConnectionBanner::kSuccess : ConnectionBanner::kPending, QStringLiteral("waitingValue"));
+            waiting == 0 ? ConnectionBanner::kSuccess : ConnectionBanner::kPending,
+            QStringLiteral("waitingValue"));
     statRow(QStringLiteral("◷"), t.t(tr::catConnStatLastSync),
-            lastSyncAt ? QLocale(t.languageCode()).toString(*lastSyncAt, QStringLiteral("dd MMM HH:mm:ss"))
+            lastSyncAt ? QLocale(t.languageCode())
+                                 .toString(*lastSyncAt, QStringLiteral("dd MMM HH:mm:ss"))
                        : t.t(tr::catConnStatNotYet),
             QColor(0x6B, 0x72, 0x80), QStringLiteral("lastSyncValue"));
 
@@ -171,14 +177,15 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
     connect(syncButton, &QPushButton::clicked, this, &ConnectionDetailsSheet::syncNow);
 
     const QString tip = banner.tag == QStringLiteral("📡") ? t.t(tr::catConnTipOffline)
-                      : banner.tag == QStringLiteral("🔴") ? t.t(tr::catConnTipServerDown)
+            : banner.tag == QStringLiteral("🔴")           ? t.t(tr::catConnTipServerDown)
                                                            : QString();
     if (!tip.isEmpty()) {
         auto *tipLabel = new QLabel(QStringLiteral("💡 ") + tip);
         tipLabel->setObjectName(QStringLiteral("tip"));
         tipLabel->setWordWrap(true);
-        tipLabel->setStyleSheet(QStringLiteral(
-            "background:#FFF7E6;border:1px solid #FFDFA3;color:#4E342E;border-radius:8px;padding:8px;"));
+        tipLabel->setStyleSheet(
+                QStringLiteral("background:#FFF7E6;border:1px solid "
+                               "#FFDFA3;color:#4E342E;border-radius:8px;padding:8px;"));
         column->addWidget(tipLabel);
     }
     column->addStretch();

@@ -12,7 +12,8 @@
 
 // The top bar's connection icon: the server state combined with the number of
 // operations still waiting to be sent; a click opens the details sheet.
-class ConnectionStatusIcon : public QWidget {
+class ConnectionStatusIcon : public QWidget
+{
     Q_OBJECT
 public:
     explicit ConnectionStatusIcon(ConnectionStatusNotifier &notifier, QWidget *parent = nullptr);
@@ -44,11 +45,13 @@ private:
 
 // The modal sheet: a snapshot of the state, the waiting count and the last
 // sync, with recheck and sync-now buttons.
-class ConnectionDetailsSheet : public QDialog {
+class ConnectionDetailsSheet : public QDialog
+{
     Q_OBJECT
 public:
-    ConnectionDetailsSheet(ConnectionStatusNotifier &notifier, const ConnectionBanner &banner, int waiting,
-                           std::optional<QDateTime> lastSyncAt, const Translations &t, QWidget *parent = nullptr);
+    ConnectionDetailsSheet(ConnectionStatusNotifier &notifier, const ConnectionBanner &banner,
+                           int waiting, std::optional<QDateTime> lastSyncAt, const Translations &t,
+                           QWidget *parent = nullptr);
 
 private:
     void recheck();

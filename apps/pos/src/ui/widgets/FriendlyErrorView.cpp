@@ -47,7 +47,8 @@ std::exception_ptr keep(const std::exception &error)
 }
 } // namespace
 
-FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<void()> retry, QWidget *parent)
+FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<void()> retry,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_error(keep(error))
     , m_retry(std::move(retry))
@@ -73,14 +74,16 @@ FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<
     column->addWidget(m_message);
     m_retryButton = new QPushButton;
     m_retryButton->setObjectName(QStringLiteral("retry"));
-    m_retryButton->setStyleSheet(QStringLiteral("color:#0D9BAA;border:1px solid #0D9BAA;padding:6px 14px;"));
+    m_retryButton->setStyleSheet(
+            QStringLiteral("color:#0D9BAA;border:1px solid #0D9BAA;padding:6px 14px;"));
     column->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     column->addStretch();
     connect(m_retryButton, &QPushButton::clicked, this, [this] {
         if (m_retry)
             m_retry();
     });
-    connect(&translationsProvider(), &TranslationsProvider::changed, this, &FriendlyErrorView::rebuild);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &FriendlyErrorView::rebuild);
     rebuild();
 }
 
@@ -95,8 +98,9 @@ void FriendlyErrorView::rebuild()
     QColor disc = color;
     disc.setAlphaF(0.12f);
     m_icon->setText(glyph(m_record.icon));
-    m_icon->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:32px;font-size:28px;")
-                              .arg(color.name(), disc.name(QColor::HexArgb)));
+    m_icon->setStyleSheet(
+            QStringLiteral("color:%1;background:%2;border-radius:32px;font-size:28px;")
+                    .arg(color.name(), disc.name(QColor::HexArgb)));
     m_title->setText(m_record.title);
     m_message->setText(m_record.message);
     m_message->setVisible(!m_record.message.isEmpty());

@@ -12,10 +12,12 @@ class QPushButton;
 
 // A centred panel describing a failure (describeError) in the current
 // language, with a retry button when retrying makes sense.
-class FriendlyErrorView : public QWidget {
+class FriendlyErrorView : public QWidget
+{
     Q_OBJECT
 public:
-    FriendlyErrorView(const std::exception &error, std::function<void()> retry = {}, QWidget *parent = nullptr);
+    FriendlyErrorView(const std::exception &error, std::function<void()> retry = {},
+                      QWidget *parent = nullptr);
 
     const FriendlyError &record() const { return m_record; }
 

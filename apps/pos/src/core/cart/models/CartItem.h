@@ -10,7 +10,8 @@
 
 // One line of the cart. Immutable: changes go through copyWith. Amounts are
 // never rounded here; screens and print-outs show two decimals.
-struct CartItem {
+struct CartItem
+{
     CartProduct product;
     // Fractional quantities are allowed (weighed products).
     double quantity = 1.0;
@@ -20,7 +21,8 @@ struct CartItem {
     // Kitchen note; absent and the empty text both mean "no note".
     std::optional<QString> notes;
 
-    struct Changes {
+    struct Changes
+    {
         std::optional<double> quantity;
         std::optional<double> discountPercent;
         std::optional<QString> notes;

@@ -7,7 +7,8 @@
 // The product a cart line sells: the fields of a product row that the cart and
 // the order built from it read. Callers fill it from the stored product row; a
 // combo line gets a synthetic one whose id is "combo:" followed by the combo id.
-struct CartProduct {
+struct CartProduct
+{
     QString id;
     QString tenantId;
     std::optional<QString> categoryId;

@@ -4,7 +4,8 @@
 
 // One modifier chosen for a cart line. `price` is what the modifier adds to the
 // line's unit price, per unit of quantity; it may be 0.
-struct ModifierSelection {
+struct ModifierSelection
+{
     QString id;
     QString name;
     double price = 0.0;

@@ -4,8 +4,9 @@
 
 // printed_batches: the ledger against printing one kitchen batch twice. It is
 // written by raw statements only, so it has no companion.
-#define VELMORA_PRINTED_BATCHES_COLUMNS(C)                                       \
-    C(key, "key", QString, NotNull, Required, noDefault())                       \
+#define VELMORA_PRINTED_BATCHES_COLUMNS(C) \
+    C(key, "key", QString, NotNull, Required, noDefault()) \
     C(printedAt, "printed_at", QDateTime, NotNull, Optional, nowDefault())
 
-VELMORA_ROW_RECORD(PrintedBatche, NoCompanion, "printed_batches", false, VELMORA_PRINTED_BATCHES_COLUMNS)
+VELMORA_ROW_RECORD(PrintedBatche, NoCompanion, "printed_batches", false,
+                   VELMORA_PRINTED_BATCHES_COLUMNS)

@@ -4,17 +4,18 @@
 
 // sync_queue: the outgoing queue of changes for the server. Its key is an
 // automatic integer that never reuses a value, also after rows were deleted.
-#define VELMORA_SYNC_QUEUE_COLUMNS(C)                                            \
-    C(id, "id", qint64, NotNull, Auto, noDefault())                              \
-    C(clientId, "client_id", QString, NotNull, Required, noDefault())            \
-    C(entityType, "entity_type", QString, NotNull, Required, noDefault())        \
-    C(operation, "operation", QString, NotNull, Required, noDefault())           \
-    C(payload, "payload", QString, NotNull, Required, noDefault())               \
-    C(status, "status", QString, NotNull, Optional, textDefault("pending"))      \
-    C(retryCount, "retry_count", qint64, NotNull, Optional, sqlDefault("0"))     \
-    C(errorMessage, "error_message", QString, Nullable, Optional, noDefault())   \
-    C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault())       \
+#define VELMORA_SYNC_QUEUE_COLUMNS(C) \
+    C(id, "id", qint64, NotNull, Auto, noDefault()) \
+    C(clientId, "client_id", QString, NotNull, Required, noDefault()) \
+    C(entityType, "entity_type", QString, NotNull, Required, noDefault()) \
+    C(operation, "operation", QString, NotNull, Required, noDefault()) \
+    C(payload, "payload", QString, NotNull, Required, noDefault()) \
+    C(status, "status", QString, NotNull, Optional, textDefault("pending")) \
+    C(retryCount, "retry_count", qint64, NotNull, Optional, sqlDefault("0")) \
+    C(errorMessage, "error_message", QString, Nullable, Optional, noDefault()) \
+    C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
     C(processedAt, "processed_at", QDateTime, Nullable, Optional, noDefault())
 
-VELMORA_ROW_RECORD(SyncQueueEntity, SyncQueueCompanion, "sync_queue", true, VELMORA_SYNC_QUEUE_COLUMNS)
+VELMORA_ROW_RECORD(SyncQueueEntity, SyncQueueCompanion, "sync_queue", true,
+                   VELMORA_SYNC_QUEUE_COLUMNS)
 VELMORA_COMPANION(SyncQueueCompanion, SyncQueueEntity, VELMORA_SYNC_QUEUE_COLUMNS, VELMORA_NO_EXTRA)

@@ -20,12 +20,9 @@ const QString &kCustomerMapKey = PreferenceKeys::kNfcCustomerMap;
 QString jsonValueText(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = value.toDouble();
         const qint64 whole = qint64(d);
@@ -34,12 +31,14 @@ QString jsonValueText(const QJsonValue &value)
         return QString::number(d, 'g', 17);
     }
     default: // arrays and objects: their JSON text
-        return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(
+                QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
     }
 }
 
 // Releases the change slot however the change ends.
-struct ChangeGuard {
+struct ChangeGuard
+{
     std::function<void()> release;
     ~ChangeGuard() { release(); }
 };
@@ -66,7 +65,8 @@ QMap<QString, QString> NfcEnrollmentStore::readMap(const QString &key)
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qWarning() << "Card link map" << key << "is unreadable and is treated as empty:"
-                   << (error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object"));
+                   << (error.error != QJsonParseError::NoError ? error.errorString()
+                                                               : QStringLiteral("not an object"));
         return map;
     }
     const QJsonObject object = doc.object();
@@ -81,7 +81,8 @@ void NfcEnrollmentStore::writeMap(const QString &key, const QMap<QString, QStrin
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), it.value());
     // A store that cannot be written reaches the caller instead of passing unnoticed.
-    if (!PreferenceStore::write(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))))
+    if (!PreferenceStore::write(
+                key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))))
         throw NfcStoreError("Card links could not be saved to the preference store");
 }
 
@@ -106,7 +107,7 @@ QCoro::Task<> NfcEnrollmentStore::linkStaff(QString uid, QString staffId, QStrin
 
     QMap<QString, QString> map = readMap(kStaffMapKey);
     const std::optional<QString> previous =
-        map.contains(uid) ? std::optional<QString>(map.value(uid)) : std::nullopt;
+            map.contains(uid) ? std::optional<QString>(map.value(uid)) : std::nullopt;
     map.insert(uid, staffId);
     writeMap(kStaffMapKey, map);
 

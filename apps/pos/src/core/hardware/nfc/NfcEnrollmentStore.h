@@ -12,7 +12,8 @@
 #include <stdexcept>
 
 // A failure to store a card link; reaches the caller.
-class NfcStoreError : public std::runtime_error {
+class NfcStoreError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -23,7 +24,8 @@ public:
 // store under "nfc.pin." + UID. UIDs are upper-cased on the way in. Every
 // operation reads the stored forms afresh; changes run one after another so
 // overlapping links and unlinks never lose each other's change.
-class NfcEnrollmentStore : public QObject {
+class NfcEnrollmentStore : public QObject
+{
     Q_OBJECT
 public:
     static NfcEnrollmentStore &instance();

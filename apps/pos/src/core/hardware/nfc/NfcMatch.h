@@ -7,7 +7,8 @@
 enum class NfcMatchType { staff, customer, unknown };
 
 // Whose card a UID is.
-struct NfcMatch {
+struct NfcMatch
+{
     NfcMatchType type = NfcMatchType::unknown;
     std::optional<QString> id; // staff or customer id; absent for unknown
 

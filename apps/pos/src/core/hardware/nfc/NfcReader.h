@@ -7,15 +7,20 @@
 
 // A failure of the NFC reader. A poll that ends without a card throws one whose
 // text contains "Timeout"; callers treat that as the normal, quiet outcome.
-class NfcReaderError : public std::runtime_error {
+class NfcReaderError : public std::runtime_error
+{
 public:
-    explicit NfcReaderError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    explicit NfcReaderError(const QString &text)
+        : std::runtime_error(text.toStdString())
+    {
+    }
     QString text() const { return QString::fromStdString(what()); }
 };
 
 // The platform's NFC reader as NfcService sees it. Every call but interrupt()
 // blocks, so NfcService makes them on its own reader thread, one at a time.
-class NfcReader {
+class NfcReader
+{
 public:
     virtual ~NfcReader() = default;
 
@@ -32,5 +37,5 @@ public:
 
     // Thread-safe: makes a poll under way return soon. Used when the program
     // shuts down so it does not wait out a poll window.
-    virtual void interrupt() {}
+    virtual void interrupt() { }
 };

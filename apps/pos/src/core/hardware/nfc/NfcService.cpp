@@ -15,7 +15,8 @@ NfcService &NfcService::instance()
 }
 
 NfcService::NfcService(std::unique_ptr<NfcReader> reader, NfcTimings timings)
-    : m_reader(std::move(reader)), m_timings(timings)
+    : m_reader(std::move(reader))
+    , m_timings(timings)
 {
     qRegisterMetaType<NfcEvent>();
     // One thread: the reader serves one operation at a time.

@@ -17,7 +17,8 @@
 // The poll stream of NfcService: a broadcast of NfcEvent to every connected
 // listener, no replay of past events. finished() is its end; the stream deletes
 // itself after that, so listeners hold it in a QPointer.
-class NfcEventStream : public QObject {
+class NfcEventStream : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -33,9 +34,10 @@ private:
 };
 
 // Pauses of the poll loop; tests shorten them.
-struct NfcTimings {
-    std::chrono::milliseconds pollWindow{5000};       // one poll for a card
-    std::chrono::milliseconds afterCard{2000};        // so a card held still is not reported at once again
+struct NfcTimings
+{
+    std::chrono::milliseconds pollWindow{5000}; // one poll for a card
+    std::chrono::milliseconds afterCard{2000}; // so a card held still is not reported at once again
     std::chrono::milliseconds unavailableRetry{2000}; // between checks while no reader is there
     std::chrono::milliseconds betweenPolls{500};
     std::chrono::milliseconds readOnceTimeout{15000};
@@ -45,7 +47,8 @@ struct NfcTimings {
 // loop reporting every card on a stream. The reader's blocking calls run on a
 // thread of their own, one at a time; everything else runs on the event loop.
 // No reader (or no reader service) is the normal "unavailable" state.
-class NfcService : public QObject {
+class NfcService : public QObject
+{
     Q_OBJECT
 public:
     static NfcService &instance(); // over PC/SC
@@ -70,7 +73,8 @@ public:
     bool isPolling() const { return m_polling; }
 
 private:
-    struct PollOutcome {
+    struct PollOutcome
+    {
         std::optional<QString> uid;
         QString error;
     };

@@ -38,9 +38,13 @@ std::vector<std::string> listReaders(SCARDCONTEXT context, LONG *rvOut)
 }
 
 // A context of its own for one short question, released on every path.
-class ScopedContext {
+class ScopedContext
+{
 public:
-    ScopedContext() { m_rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_context); }
+    ScopedContext()
+    {
+        m_rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_context);
+    }
     ~ScopedContext()
     {
         if (m_rv == SCARD_S_SUCCESS)
@@ -137,8 +141,8 @@ QString PcscNfcReader::readUid(long context, const char *readerName)
 {
     SCARDHANDLE card = 0;
     DWORD protocol = 0;
-    LONG rv = SCardConnect(context, readerName, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
-                           &card, &protocol);
+    LONG rv = SCardConnect(context, readerName, SCARD_SHARE_SHARED,
+                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol);
     if (rv != SCARD_S_SUCCESS)
         throw NfcReaderError(QStringLiteral("Card connect failed: ") + pcscText(rv));
     {
@@ -161,13 +165,15 @@ QString PcscNfcReader::readUid(long context, const char *readerName)
     const BYTE sw2 = answer[answerLength - 1];
     if (sw1 != 0x90 || sw2 != 0x00)
         throw NfcReaderError(QStringLiteral("Card refused the UID request (%1 %2)")
-                                 .arg(sw1, 2, 16, QLatin1Char('0'))
-                                 .arg(sw2, 2, 16, QLatin1Char('0'))
-                                 .toUpper());
+                                     .arg(sw1, 2, 16, QLatin1Char('0'))
+                                     .arg(sw2, 2, 16, QLatin1Char('0'))
+                                     .toUpper());
     if (answerLength == 2)
         throw NfcReaderError(QStringLiteral("Card gave an empty UID"));
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(answer), int(answerLength - 2)).toHex())
-        .toUpper();
+    return QString::fromLatin1(
+                   QByteArray(reinterpret_cast<const char *>(answer), int(answerLength - 2))
+                           .toHex())
+            .toUpper();
 }
 
 void PcscNfcReader::finish()

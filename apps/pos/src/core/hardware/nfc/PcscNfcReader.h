@@ -7,7 +7,8 @@
 // The NFC reader over PC/SC (pcscd on Linux): the first reader that holds a card
 // is asked for the card's UID with the standard "get data" command. No pcscd or
 // no reader attached is simply "not available".
-class PcscNfcReader : public NfcReader {
+class PcscNfcReader : public NfcReader
+{
 public:
     PcscNfcReader();
     ~PcscNfcReader() override;

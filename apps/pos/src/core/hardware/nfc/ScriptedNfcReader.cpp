@@ -77,7 +77,8 @@ QString ScriptedNfcReader::poll(std::chrono::milliseconds timeout)
     std::unique_lock lock(m_mutex);
     ++m_polls;
     m_interrupted = false;
-    m_wake.wait_for(lock, timeout, [this] { return !m_steps.empty() || m_heldCard || m_interrupted; });
+    m_wake.wait_for(lock, timeout,
+                    [this] { return !m_steps.empty() || m_heldCard || m_interrupted; });
     if (!m_steps.empty()) {
         Step step = m_steps.front();
         m_steps.pop_front();

@@ -11,7 +11,8 @@
 // Polls answer the queued steps in order; a card "held" to the reader answers
 // every poll while no step is queued; otherwise a poll waits its time-out and
 // reports "Timeout". Thread-safe: the service calls it from its reader thread.
-class ScriptedNfcReader : public NfcReader {
+class ScriptedNfcReader : public NfcReader
+{
 public:
     void setAvailable(bool available);
     void setAvailabilityFails(bool fails); // isAvailable throws
@@ -30,7 +31,8 @@ public:
     void interrupt() override;
 
 private:
-    struct Step {
+    struct Step
+    {
         std::optional<QString> uid;
         QString error;
     };

@@ -32,7 +32,10 @@ UsbCardReaderService &UsbCardReaderService::instance()
     return TerminalServices::current().usbCardReader();
 }
 
-UsbCardReaderService::UsbCardReaderService() : m_clock(monotonicMicros) {}
+UsbCardReaderService::UsbCardReaderService()
+    : m_clock(monotonicMicros)
+{
+}
 
 UsbCardReaderService::~UsbCardReaderService()
 {

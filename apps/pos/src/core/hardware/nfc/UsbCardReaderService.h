@@ -15,7 +15,8 @@ class QKeyEvent;
 // typing: 4 to 20 characters A-Z, a-z, 0-9 or "-", each within 100 ms of the
 // previous key, ended by Enter within 100 ms. Such an Enter is consumed; every
 // other key goes on to the screen untouched.
-class UsbCardReaderService : public QObject {
+class UsbCardReaderService : public QObject
+{
     Q_OBJECT
 public:
     using Listener = std::function<void(const QString &uid)>;
@@ -50,7 +51,8 @@ private:
     void attach();
     void detach();
 
-    struct Entry {
+    struct Entry
+    {
         ListenerId id;
         Listener listener;
     };

@@ -178,7 +178,8 @@ QByteArray EscPosGenerator::row(const QList<PrintColumn> &columns)
 
     // Each column laid out on its own lines first; the row has as many lines
     // as its longest column.
-    struct Laid {
+    struct Laid
+    {
         Fitted fitted;
         PrintStyle style;
         double from;
@@ -293,9 +294,10 @@ QByteArray EscPosGenerator::qrCode(const QString &data, QrErrorCorrection level)
         out.append(char(len & 0xFF)).append(char((len >> 8) & 0xFF));
         out.append(char(49)).append(fn).append(params);
     };
-    function(char(67), QByteArray(1, char(6)));                                     // module size
-    function(char(69), QByteArray(1, char(level == QrErrorCorrection::M ? 49 : 48))); // error correction
-    function(char(80), QByteArray(1, '0') + payload);                         // store
-    function(char(81), QByteArray(1, '0'));                                         // print
+    function(char(67), QByteArray(1, char(6))); // module size
+    function(char(69),
+             QByteArray(1, char(level == QrErrorCorrection::M ? 49 : 48))); // error correction
+    function(char(80), QByteArray(1, '0') + payload);                       // store
+    function(char(81), QByteArray(1, '0'));                                 // print
     return out;
 }

@@ -15,7 +15,8 @@ PaperSize paperSizeForWidth(int paperWidthMm);
 
 enum class PrintAlign { Left, Center, Right };
 
-struct PrintStyle {
+struct PrintStyle
+{
     bool bold = false;
     bool reverse = false; // white on black
     PrintAlign align = PrintAlign::Left;
@@ -31,7 +32,8 @@ inline PrintStyle styled(bool bold, bool reverse, PrintAlign align, int height, 
 }
 
 // One column of a row: its width in twelfths of the line.
-struct PrintColumn {
+struct PrintColumn
+{
     QString text;
     int width = 12;
     PrintStyle style;
@@ -42,7 +44,8 @@ enum class QrErrorCorrection { L, M };
 // ESC/POS command generator. It remembers the style it last sent and sends only
 // the commands that change; a new generator (and a reset) starts from the plain
 // style. No code table is ever selected. Pure: it only makes bytes.
-class EscPosGenerator {
+class EscPosGenerator
+{
 public:
     explicit EscPosGenerator(PaperSize paper);
     virtual ~EscPosGenerator() = default;
@@ -87,7 +90,8 @@ protected:
 private:
     // A text laid out for a space of `dots`: its lines and the character width
     // they print at.
-    struct Fitted {
+    struct Fitted
+    {
         QList<QByteArray> lines;
         int width = 1;
     };
@@ -106,7 +110,8 @@ private:
 // rule is transliterated to ASCII first (PrintText::ascii), which also turns
 // control characters into blanks: the only commands on the paper are the ones
 // this generator makes.
-class AsciiGenerator : public EscPosGenerator {
+class AsciiGenerator : public EscPosGenerator
+{
 public:
     using EscPosGenerator::EscPosGenerator;
 

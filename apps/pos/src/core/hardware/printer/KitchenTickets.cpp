@@ -71,7 +71,8 @@ TicketLine ReceiptBuilder::toKotLine(const PrintOrderLine &line)
                 if (!element.isObject())
                     break; // keep what was read so far
                 ticketLine.modifiers.append(
-                    jsonText(element.toObject().value(QStringLiteral("name"))).value_or(QString()));
+                        jsonText(element.toObject().value(QStringLiteral("name")))
+                                .value_or(QString()));
             }
         }
     }
@@ -103,7 +104,8 @@ QByteArray ReceiptBuilder::buildKotRaw(const KotTicket &t, const KotLayout &layo
     const PrintAlign C = PrintAlign::Center;
     QByteArray out;
 
-    out += g.text(QStringLiteral("== ") + t.stationName + QStringLiteral(" =="), sized(layout.stationSize, true, C));
+    out += g.text(QStringLiteral("== ") + t.stationName + QStringLiteral(" =="),
+                  sized(layout.stationSize, true, C));
     out += g.feed(1);
     if (layout.showUrgentTag) {
         out += g.text(QStringLiteral("!! TEZ !!"), styled(true, true, C, 2, 2));
@@ -118,7 +120,8 @@ QByteArray ReceiptBuilder::buildKotRaw(const KotTicket &t, const KotLayout &layo
         out += g.feed(1);
     }
     if (t.deliverySource) {
-        out += g.text(QStringLiteral("!!! ") + *t.deliverySource + QStringLiteral(" !!!"), hero(C, true));
+        out += g.text(QStringLiteral("!!! ") + *t.deliverySource + QStringLiteral(" !!!"),
+                      hero(C, true));
         out += g.feed(1);
     }
     if (layout.showOrderRef)
@@ -150,8 +153,9 @@ QByteArray ReceiptBuilder::buildKotRaw(const KotTicket &t, const KotLayout &layo
     if (t.total)
         out += g.text(QStringLiteral("CƏMİ: ") + printMoney(*t.total), soft(L));
     // The settings refuse other counts; a layout filled by hand is held to them too.
-    const int chefNoteLines = std::clamp(layout.chefNoteLines, PrintLayoutSettings::kMinChefNoteLines,
-                                         PrintLayoutSettings::kMaxChefNoteLines);
+    const int chefNoteLines =
+            std::clamp(layout.chefNoteLines, PrintLayoutSettings::kMinChefNoteLines,
+                       PrintLayoutSettings::kMaxChefNoteLines);
     if (chefNoteLines > 0) {
         out += g.feed(1);
         out += g.text(QStringLiteral("Qeyd:"), soft(L));
@@ -186,9 +190,11 @@ QByteArray ReceiptBuilder::buildCancelChitRaw(const CancelChit &c)
         out += g.text(QStringLiteral("Ləğv edən: ") + *c.cancelledBy, PrintStyle{});
     out += g.rule(QLatin1Char('='));
 
-    const PrintStyle lineStyle = m_unifiedMode ? styled(true, false, L, 1, 1) : styled(m_emphasis, false, L, 2, 2);
+    const PrintStyle lineStyle =
+            m_unifiedMode ? styled(true, false, L, 1, 1) : styled(m_emphasis, false, L, 2, 2);
     for (const TicketLine &line : c.lines) {
-        out += g.text(printQuantity(line.qty) + QStringLiteral(" x ") + line.name + QStringLiteral("    ləğv olundu."),
+        out += g.text(printQuantity(line.qty) + QStringLiteral(" x ") + line.name
+                              + QStringLiteral("    ləğv olundu."),
                       lineStyle);
         for (const QString &modifier : line.modifiers)
             out += g.text(QStringLiteral("  + ") + modifier, PrintStyle{});

@@ -14,7 +14,8 @@ struct PrintLayoutSettings;
 // the layouts read nothing else.
 
 // The fields of an order that the receipt and the kitchen ticket read.
-struct PrintOrder {
+struct PrintOrder
+{
     QString id;
     std::optional<QString> orderNumber;
     QString orderType; // "DINE_IN", "TAKEAWAY", "DELIVERY", "EXPRESS", ...
@@ -28,7 +29,8 @@ struct PrintOrder {
 };
 
 // The fields of an order line that the receipt and the kitchen ticket read.
-struct PrintOrderLine {
+struct PrintOrderLine
+{
     QString productName;
     double quantity = 1;
     double totalAmount = 0;
@@ -36,13 +38,15 @@ struct PrintOrderLine {
     std::optional<QString> notes;
 };
 
-struct PrintPayment {
+struct PrintPayment
+{
     QString method; // "CASH", "CARD", ... or a custom code
     double amount = 0;
 };
 
 // What the receipt prints of the restaurant settings.
-struct ReceiptRestaurant {
+struct ReceiptRestaurant
+{
     QString name = QStringLiteral("Velmora");
     std::optional<QString> address;
     std::optional<QString> phone;
@@ -52,13 +56,15 @@ struct ReceiptRestaurant {
 
 // The fiscal record of the sale from the e-kassa service; each field may be
 // absent or empty.
-struct ReceiptFiscalData {
+struct ReceiptFiscalData
+{
     std::optional<QString> fiscalId;
     std::optional<QString> qrUrl;      // public check page of this receipt
     std::optional<QString> taxpayerId; // the taxpayer's VAT number
 };
 
-struct ReceiptInput {
+struct ReceiptInput
+{
     PrintOrder order;
     QList<PrintOrderLine> lines;
     QList<PrintPayment> payments;
@@ -70,7 +76,8 @@ struct ReceiptInput {
 };
 
 // Receipt switches of the restaurant settings.
-struct ReceiptLayout {
+struct ReceiptLayout
+{
     QString fontPreset = QStringLiteral("standard"); // or "compact"
     bool showDoubleTotal = true;
     bool showUnpaidStatus = true;
@@ -82,7 +89,8 @@ struct ReceiptLayout {
 };
 
 // One line of a kitchen document.
-struct TicketLine {
+struct TicketLine
+{
     QStringList modifiers;
     QString name;
     std::optional<QString> notes;
@@ -91,7 +99,8 @@ struct TicketLine {
 
 // Kitchen and waiter ticket switches: the restaurant settings, except whether
 // the reference line prints, which the caller decides.
-struct KotLayout {
+struct KotLayout
+{
     bool showOrderRef = true;
     bool showOrderType = true;
     bool showUrgentTag = false;
@@ -107,7 +116,8 @@ struct KotLayout {
 
 // A kitchen ticket, or a waiter ticket (with a source note and, on the
 // cashier's copy, a total).
-struct KotTicket {
+struct KotTicket
+{
     QList<TicketLine> lines;
     QString stationName;
     QString referenceText;
@@ -120,7 +130,8 @@ struct KotTicket {
     std::optional<double> total;
 };
 
-struct CancelChit {
+struct CancelChit
+{
     std::optional<QString> cancelledBy;
     QList<TicketLine> lines;
     QString referenceText;

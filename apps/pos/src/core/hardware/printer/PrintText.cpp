@@ -5,7 +5,8 @@
 
 namespace {
 
-struct Replacement {
+struct Replacement
+{
     char32_t codePoint;
     const char *ascii;
 };
@@ -14,41 +15,123 @@ struct Replacement {
 // boxDrawing(); control characters become a blank; every other code point
 // above 127 prints as "?".
 constexpr Replacement kTable[] = {
-    // Azerbaijani letters
-    {0x0259, "e"}, {0x018F, "E"}, {0x015F, "s"}, {0x015E, "S"}, {0x00E7, "c"}, {0x00C7, "C"},
-    {0x011F, "g"}, {0x011E, "G"}, {0x00FC, "u"}, {0x00DC, "U"}, {0x00F6, "o"}, {0x00D6, "O"},
-    {0x0131, "i"}, {0x0130, "I"},
-    // Other accented Latin letters
-    {0x00E0, "a"}, {0x00E1, "a"}, {0x00E2, "a"}, {0x00E3, "a"}, {0x00E4, "a"}, {0x00E5, "a"},
-    {0x00C0, "A"}, {0x00C1, "A"}, {0x00C2, "A"}, {0x00C3, "A"}, {0x00C4, "A"}, {0x00C5, "A"},
-    {0x00E8, "e"}, {0x00E9, "e"}, {0x00EA, "e"}, {0x00EB, "e"},
-    {0x00C8, "E"}, {0x00C9, "E"}, {0x00CA, "E"}, {0x00CB, "E"},
-    {0x00EC, "i"}, {0x00ED, "i"}, {0x00EE, "i"}, {0x00EF, "i"},
-    {0x00CC, "I"}, {0x00CD, "I"}, {0x00CE, "I"}, {0x00CF, "I"},
-    {0x00F2, "o"}, {0x00F3, "o"}, {0x00F4, "o"}, {0x00F5, "o"}, {0x00F8, "o"},
-    {0x00D2, "O"}, {0x00D3, "O"}, {0x00D4, "O"}, {0x00D5, "O"}, {0x00D8, "O"},
-    {0x00F9, "u"}, {0x00FA, "u"}, {0x00FB, "u"},
-    {0x00D9, "U"}, {0x00DA, "U"}, {0x00DB, "U"},
-    {0x00F1, "n"}, {0x00D1, "N"},
-    {0x00FD, "y"}, {0x00FF, "y"}, {0x00DD, "Y"},
-    {0x00DF, "ss"}, {0x00E6, "ae"}, {0x00C6, "AE"},
-    // Punctuation
-    {0x2014, "-"}, {0x2013, "-"},
-    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x00AB, "\""}, {0x00BB, "\""},
-    {0x2018, "'"}, {0x2019, "'"},
-    {0x2026, "..."}, {0x00A0, " "}, {0x2116, "No"},
-    // Bullets and separators
-    {0x2022, "*"}, {0x25CF, "*"}, {0x2023, ">"}, {0x25E6, "o"}, {0x2043, "-"}, {0x00B7, "."}, {0x2219, "."},
-    // Unicode line and paragraph separators: a document's lines come only from its layout
-    {0x2028, " "}, {0x2029, " "},
-    // Signs
-    {0x00D7, "x"}, {0x00F7, "/"}, {0x00B1, "+/-"}, {0x00B0, "deg"},
-    {0x2192, "->"}, {0x2190, "<-"},
-    {0x2264, "<="}, {0x2265, ">="}, {0x2260, "!="},
-    {0x2713, "v"}, {0x2714, "v"}, {0x2717, "x"}, {0x2718, "x"}, {0x26A0, "!"},
-    // Currency and marks
-    {0x20BC, "AZN"}, {0x20AC, "EUR"}, {0x00A3, "GBP"}, {0x00A5, "JPY"}, {0x20BA, "TRY"},
-    {0x00A2, "c"}, {0x00A9, "(c)"}, {0x00AE, "(r)"}, {0x2122, "(tm)"},
+        // Azerbaijani letters
+        {0x0259, "e"},
+        {0x018F, "E"},
+        {0x015F, "s"},
+        {0x015E, "S"},
+        {0x00E7, "c"},
+        {0x00C7, "C"},
+        {0x011F, "g"},
+        {0x011E, "G"},
+        {0x00FC, "u"},
+        {0x00DC, "U"},
+        {0x00F6, "o"},
+        {0x00D6, "O"},
+        {0x0131, "i"},
+        {0x0130, "I"},
+        // Other accented Latin letters
+        {0x00E0, "a"},
+        {0x00E1, "a"},
+        {0x00E2, "a"},
+        {0x00E3, "a"},
+        {0x00E4, "a"},
+        {0x00E5, "a"},
+        {0x00C0, "A"},
+        {0x00C1, "A"},
+        {0x00C2, "A"},
+        {0x00C3, "A"},
+        {0x00C4, "A"},
+        {0x00C5, "A"},
+        {0x00E8, "e"},
+        {0x00E9, "e"},
+        {0x00EA, "e"},
+        {0x00EB, "e"},
+        {0x00C8, "E"},
+        {0x00C9, "E"},
+        {0x00CA, "E"},
+        {0x00CB, "E"},
+        {0x00EC, "i"},
+        {0x00ED, "i"},
+        {0x00EE, "i"},
+        {0x00EF, "i"},
+        {0x00CC, "I"},
+        {0x00CD, "I"},
+        {0x00CE, "I"},
+        {0x00CF, "I"},
+        {0x00F2, "o"},
+        {0x00F3, "o"},
+        {0x00F4, "o"},
+        {0x00F5, "o"},
+        {0x00F8, "o"},
+        {0x00D2, "O"},
+        {0x00D3, "O"},
+        {0x00D4, "O"},
+        {0x00D5, "O"},
+        {0x00D8, "O"},
+        {0x00F9, "u"},
+        {0x00FA, "u"},
+        {0x00FB, "u"},
+        {0x00D9, "U"},
+        {0x00DA, "U"},
+        {0x00DB, "U"},
+        {0x00F1, "n"},
+        {0x00D1, "N"},
+        {0x00FD, "y"},
+        {0x00FF, "y"},
+        {0x00DD, "Y"},
+        {0x00DF, "ss"},
+        {0x00E6, "ae"},
+        {0x00C6, "AE"},
+        // Punctuation
+        {0x2014, "-"},
+        {0x2013, "-"},
+        {0x201C, "\""},
+        {0x201D, "\""},
+        {0x201E, "\""},
+        {0x00AB, "\""},
+        {0x00BB, "\""},
+        {0x2018, "'"},
+        {0x2019, "'"},
+        {0x2026, "..."},
+        {0x00A0, " "},
+        {0x2116, "No"},
+        // Bullets and separators
+        {0x2022, "*"},
+        {0x25CF, "*"},
+        {0x2023, ">"},
+        {0x25E6, "o"},
+        {0x2043, "-"},
+        {0x00B7, "."},
+        {0x2219, "."},
+        // Unicode line and paragraph separators: a document's lines come only from its layout
+        {0x2028, " "},
+        {0x2029, " "},
+        // Signs
+        {0x00D7, "x"},
+        {0x00F7, "/"},
+        {0x00B1, "+/-"},
+        {0x00B0, "deg"},
+        {0x2192, "->"},
+        {0x2190, "<-"},
+        {0x2264, "<="},
+        {0x2265, ">="},
+        {0x2260, "!="},
+        {0x2713, "v"},
+        {0x2714, "v"},
+        {0x2717, "x"},
+        {0x2718, "x"},
+        {0x26A0, "!"},
+        // Currency and marks
+        {0x20BC, "AZN"},
+        {0x20AC, "EUR"},
+        {0x00A3, "GBP"},
+        {0x00A5, "JPY"},
+        {0x20BA, "TRY"},
+        {0x00A2, "c"},
+        {0x00A9, "(c)"},
+        {0x00AE, "(r)"},
+        {0x2122, "(tm)"},
 };
 
 // ASCII look-alikes of the box-drawing block: horizontal strokes "-" (double
@@ -56,23 +139,19 @@ constexpr Replacement kTable[] = {
 QLatin1String boxDrawing(char32_t c)
 {
     switch (c) {
-    case 0x2550:
-        return QLatin1String("=");
-    case 0x2551:
-        return QLatin1String("|");
-    case 0x2571:
-        return QLatin1String("/");
-    case 0x2572:
-        return QLatin1String("\\");
-    case 0x2573:
-        return QLatin1String("X");
-    default:
-        break;
+    case 0x2550: return QLatin1String("=");
+    case 0x2551: return QLatin1String("|");
+    case 0x2571: return QLatin1String("/");
+    case 0x2572: return QLatin1String("\\");
+    case 0x2573: return QLatin1String("X");
+    default: break;
     }
     const bool horizontal = c == 0x2500 || c == 0x2501 || c == 0x2504 || c == 0x2505 || c == 0x2508
-        || c == 0x2509 || c == 0x254C || c == 0x254D || (c >= 0x2574 && c <= 0x257F && (c - 0x2574) % 2 == 0);
+            || c == 0x2509 || c == 0x254C || c == 0x254D
+            || (c >= 0x2574 && c <= 0x257F && (c - 0x2574) % 2 == 0);
     const bool vertical = c == 0x2502 || c == 0x2503 || c == 0x2506 || c == 0x2507 || c == 0x250A
-        || c == 0x250B || c == 0x254E || c == 0x254F || (c >= 0x2574 && c <= 0x257F && (c - 0x2574) % 2 == 1);
+            || c == 0x250B || c == 0x254E || c == 0x254F
+            || (c >= 0x2574 && c <= 0x257F && (c - 0x2574) % 2 == 1);
     if (horizontal)
         return QLatin1String("-");
     if (vertical)

@@ -6,7 +6,8 @@
 // Thermal printers get 7-bit ASCII only: no code table is ever selected on the
 // printer. Every text on its way to paper (and every text item sent to the print
 // bridge) passes this one transliteration.
-class PrintText {
+class PrintText
+{
 public:
     // Azerbaijani and other accented Latin letters, typographic punctuation,
     // bullets, box-drawing characters and currency signs become ASCII; any other

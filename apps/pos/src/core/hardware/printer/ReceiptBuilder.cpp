@@ -71,7 +71,8 @@ QByteArray ReceiptBuilder::rowOf(const QString &left, int leftWidth, const Print
 {
     PrintStyle r = rightStyle;
     r.align = PrintAlign::Right;
-    return m_generator->row({PrintColumn{left, leftWidth, leftStyle}, PrintColumn{right, rightWidth, r}});
+    return m_generator->row(
+            {PrintColumn{left, leftWidth, leftStyle}, PrintColumn{right, rightWidth, r}});
 }
 
 QString ReceiptBuilder::modifierLine(const std::optional<QString> &name, const QJsonValue &price)
@@ -93,15 +94,15 @@ QString ReceiptBuilder::modifierLine(const std::optional<QString> &name, const Q
 QString ReceiptBuilder::paymentLabel(const QString &method)
 {
     static const QHash<QString, QString> labels = {
-        {QStringLiteral("CASH"), QStringLiteral("Nağd")},
-        {QStringLiteral("CARD"), QStringLiteral("Kart")},
-        {QStringLiteral("AZSMART"), QStringLiteral("AzSmart")},
-        {QStringLiteral("M10"), QStringLiteral("m10")},
-        {QStringLiteral("MILLION"), QStringLiteral("Million")},
-        {QStringLiteral("BIRKART"), QStringLiteral("BirKart")},
-        {QStringLiteral("KAPITAL_PAY"), QStringLiteral("Kapital Pay")},
-        {QStringLiteral("APPLE_PAY"), QStringLiteral("Apple Pay")},
-        {QStringLiteral("GOOGLE_PAY"), QStringLiteral("Google Pay")},
+            {QStringLiteral("CASH"), QStringLiteral("Nağd")},
+            {QStringLiteral("CARD"), QStringLiteral("Kart")},
+            {QStringLiteral("AZSMART"), QStringLiteral("AzSmart")},
+            {QStringLiteral("M10"), QStringLiteral("m10")},
+            {QStringLiteral("MILLION"), QStringLiteral("Million")},
+            {QStringLiteral("BIRKART"), QStringLiteral("BirKart")},
+            {QStringLiteral("KAPITAL_PAY"), QStringLiteral("Kapital Pay")},
+            {QStringLiteral("APPLE_PAY"), QStringLiteral("Apple Pay")},
+            {QStringLiteral("GOOGLE_PAY"), QStringLiteral("Google Pay")},
     };
     return labels.value(method, method);
 }
@@ -123,8 +124,9 @@ std::optional<QString> ReceiptBuilder::stripSourcePrefix(const std::optional<QSt
 {
     if (!note)
         return std::nullopt;
-    static const QRegularExpression prefix(QStringLiteral("^\\[(WOLT|BOLT_FOOD|YANDEX_FOOD)\\]\\s*"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression prefix(
+            QStringLiteral("^\\[(WOLT|BOLT_FOOD|YANDEX_FOOD)\\]\\s*"),
+            QRegularExpression::UseUnicodePropertiesOption);
     QString stripped = *note;
     const QRegularExpressionMatch match = prefix.match(stripped);
     if (match.hasMatch())
@@ -165,9 +167,8 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     }
 
     // Order facts
-    const QString number = (order.orderNumber && !order.orderNumber->isEmpty())
-                               ? *order.orderNumber
-                               : order.id.left(8);
+    const QString number = (order.orderNumber && !order.orderNumber->isEmpty()) ? *order.orderNumber
+                                                                                : order.id.left(8);
     out += rowOf(QStringLiteral("Çek №:"), 4, soft(), number, 8, plain());
     out += rowOf(QStringLiteral("Tarix:"), 4, plain(),
                  order.openedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), 8, plain());
@@ -180,13 +181,14 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     out += g.rule();
 
     // Lines
-    out += rowOf(QStringLiteral("Məhsul"), 8, soft(), QStringLiteral("Cəm"), 4, soft(PrintAlign::Right));
+    out += rowOf(QStringLiteral("Məhsul"), 8, soft(), QStringLiteral("Cəm"), 4,
+                 soft(PrintAlign::Right));
     out += g.rule();
     const PrintStyle lineStyle = m_unifiedMode ? styled(true, false, PrintAlign::Left, 1, 1)
                                                : styled(m_emphasis, false, PrintAlign::Left, 2, 2);
     for (const PrintOrderLine &line : in.lines) {
-        out += rowOf(line.productName + QStringLiteral(" x") + printQuantity(line.quantity), 8, lineStyle,
-                     printMoney(line.totalAmount), 4, lineStyle);
+        out += rowOf(line.productName + QStringLiteral(" x") + printQuantity(line.quantity), 8,
+                     lineStyle, printMoney(line.totalAmount), 4, lineStyle);
         if (line.modifiersJson) {
             const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
             if (doc.isArray()) {
@@ -207,12 +209,14 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
 
     // Totals. Half the line for each side, so that an amount with its currency
     // ("-10000.00 AZN") stays on one line on 58 mm paper too.
-    out += rowOf(QStringLiteral("Ara cəm"), 6, plain(), printMoney(order.subtotal) + kAzn, 6, plain());
+    out += rowOf(QStringLiteral("Ara cəm"), 6, plain(), printMoney(order.subtotal) + kAzn, 6,
+                 plain());
     if (roundedToCents(order.discountAmount) > 0) // never "-0.00"
         out += rowOf(QStringLiteral("Endirim"), 6, plain(),
                      QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 6, plain());
     if (order.vatAmount > 0)
-        out += rowOf(QStringLiteral("ƏDV"), 6, plain(), printMoney(order.vatAmount) + kAzn, 6, plain());
+        out += rowOf(QStringLiteral("ƏDV"), 6, plain(), printMoney(order.vatAmount) + kAzn, 6,
+                     plain());
     out += g.rule(QLatin1Char('='));
 
     const bool compact = layout.fontPreset == QLatin1String("compact");
@@ -221,9 +225,10 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     if (doubleTotal)
         out += rowOf(QStringLiteral("Cəm"), 6, soft(), total, 6, soft(PrintAlign::Right));
     const int totalSize = (m_unifiedMode || compact) ? 1 : 2;
-    const PrintStyle totalStyle = styled(true, m_unifiedMode, PrintAlign::Left, totalSize, totalSize);
-    out += rowOf(doubleTotal ? QStringLiteral("YEKUN") : QStringLiteral("CƏMİ"), 6, totalStyle, total, 6,
-                 totalStyle);
+    const PrintStyle totalStyle =
+            styled(true, m_unifiedMode, PrintAlign::Left, totalSize, totalSize);
+    out += rowOf(doubleTotal ? QStringLiteral("YEKUN") : QStringLiteral("CƏMİ"), 6, totalStyle,
+                 total, 6, totalStyle);
 
     if (layout.showUnpaidStatus && in.payments.isEmpty()) {
         out += g.feed(1);
@@ -232,8 +237,8 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     if (in.tip > 0) {
         out += rowOf(QStringLiteral("Bəxşiş"), 6, plain(), printMoney(in.tip) + kAzn, 6, plain());
         const PrintStyle paidStyle = styled(true, false, PrintAlign::Left, 2, 1);
-        out += rowOf(QStringLiteral("ÖDƏNİLƏN"), 6, paidStyle, printMoney(order.totalAmount + in.tip) + kAzn,
-                     6, paidStyle);
+        out += rowOf(QStringLiteral("ÖDƏNİLƏN"), 6, paidStyle,
+                     printMoney(order.totalAmount + in.tip) + kAzn, 6, paidStyle);
     }
     out += g.rule(QLatin1Char('='));
 
@@ -271,7 +276,8 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
         out += g.text(QStringLiteral("E-KASSA"), styled(true, false, C, 1, 1));
         if (fiscal.taxpayerId && !fiscal.taxpayerId->isEmpty())
             out += g.text(QStringLiteral("VÖEN: ") + *fiscal.taxpayerId, plain(C));
-        out += g.text(QStringLiteral("Fiscal ID: ") + *fiscal.fiscalId, styled(true, false, C, 1, 1));
+        out += g.text(QStringLiteral("Fiscal ID: ") + *fiscal.fiscalId,
+                      styled(true, false, C, 1, 1));
         if (fiscal.qrUrl && !fiscal.qrUrl->isEmpty()) {
             out += g.feed(1);
             out += g.qrCode(*fiscal.qrUrl, QrErrorCorrection::M);

@@ -18,7 +18,8 @@
 // Layout switches: unified mode prints the role lines at normal size; emphasis
 // prints item and soft lines bold. The returned bytes carry neither the printer
 // reset nor the buzzer signal (the printing path adds both).
-class ReceiptBuilder {
+class ReceiptBuilder
+{
 public:
     ReceiptBuilder(PaperSize paper, bool unifiedMode, bool emphasis);
 

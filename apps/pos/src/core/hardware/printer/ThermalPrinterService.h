@@ -5,7 +5,8 @@
 // Copies of the restaurant settings that the receipt and kitchen-ticket text
 // builders read at every print. Only the settings service writes them (after
 // the settings load and after every change).
-struct PrintLayoutSettings {
+struct PrintLayoutSettings
+{
     bool receiptEmphasis = true; // false only when the setting is "normal"
     bool receiptUnifiedMode = false;
     bool receiptShowUnpaidStatus = true;
@@ -33,7 +34,8 @@ struct PrintLayoutSettings {
 
 // The terminal's receipt-printer service. For now it holds the layout copies;
 // the builders and the direct network printer join it with the printing code.
-class ThermalPrinterService {
+class ThermalPrinterService
+{
 public:
     static const PrintLayoutSettings &layoutSettings();
     static void setLayoutSettings(const PrintLayoutSettings &settings);

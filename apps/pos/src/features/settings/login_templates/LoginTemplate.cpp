@@ -10,10 +10,14 @@
 
 namespace {
 
-LoginTemplate make(const char *id, const char *name, QRgb first, QRgb last, char32_t icon, const char *tag)
+LoginTemplate make(const char *id, const char *name, QRgb first, QRgb last, char32_t icon,
+                   const char *tag)
 {
-    return LoginTemplate{QString::fromUtf8(id), QString::fromUtf8(name), {QColor::fromRgba(first), QColor::fromRgba(last)},
-                         icon, QString::fromUtf8(tag)};
+    return LoginTemplate{QString::fromUtf8(id),
+                         QString::fromUtf8(name),
+                         {QColor::fromRgba(first), QColor::fromRgba(last)},
+                         icon,
+                         QString::fromUtf8(tag)};
 }
 
 QColor withOpacity(QColor color, qreal opacity)
@@ -48,26 +52,26 @@ QString LoginTemplate::assetPath() const
 const QList<LoginTemplate> &LoginTemplate::catalogue()
 {
     static const QList<LoginTemplate> templates = {
-        make("sunset", "Gün batımı", 0xFFFF6B6B, 0xFFFFAD56, 0xE533, "isti, davamlı"),
-        make("wine", "Şərab", 0xFF7B1F2E, 0xFF3D0F18, 0xE6F1, "fine dining"),
-        make("coffee", "Kofe", 0xFF6F4E37, 0xFF2C1810, 0xE38D, "cafe"),
-        make("pizza", "Pizzeria", 0xFFD32F2F, 0xFF8B0000, 0xE3A0, "italyan"),
-        make("amber", "Amber", 0xFFE65100, 0xFFBF360C, 0xE463, "qrill, kabab"),
-        make("midnight", "Gecə yarısı", 0xFF1A1A2E, 0xFF0F3460, 0xE42D, "lounge bar"),
-        make("ocean", "Okean", 0xFF006994, 0xFF003049, 0xE57E, "dəniz məhsulları"),
-        make("teal", "Teal (Brend)", 0xFF0D9BAA, 0xFF086D78, 0xE532, "Velmora rəsmi"),
-        make("mint", "Nanə", 0xFF00B894, 0xFF006266, 0xE217, "vegan, fresh"),
-        make("sky", "Səma", 0xFF3498DB, 0xFF2980B9, 0xE0D6, "beach club"),
-        make("noir", "Noir", 0xFF111111, 0xFF2D2D2D, 0xE5D8, "premium, fine"),
-        make("gold", "Qızıl", 0xFFB8860B, 0xFF5D4037, 0xF05E7, "luxury"),
-        make("velvet", "Velvet", 0xFF3D1A78, 0xFF1A1A40, 0xE654, "şou, dinner"),
-        make("forest", "Meşə", 0xFF2D5016, 0xFF0F2A0F, 0xF050A, "eco bistro"),
-        make("rose", "Çəhrayı", 0xFFD81B60, 0xFF880E4F, 0xE393, "desert, cafe"),
-        make("aurora", "Aurora", 0xFF667EEA, 0xFF764BA2, 0xE42F, "futuristik"),
-        make("peach", "Şaftalı", 0xFFFFAD80, 0xFFEE6F57, 0xE120, "desert, qənnadı"),
-        make("storm", "Tufan", 0xFF373B44, 0xFF4286F4, 0xE0EE, "fastfood, enerji"),
-        make("sand", "Qum", 0xFFEDC9A1, 0xFFC68B59, 0xE331, "çay evi"),
-        make("matrix", "Matrix", 0xFF134E5E, 0xFF71B280, 0xE35E, "açıq mətbəx"),
+            make("sunset", "Gün batımı", 0xFFFF6B6B, 0xFFFFAD56, 0xE533, "isti, davamlı"),
+            make("wine", "Şərab", 0xFF7B1F2E, 0xFF3D0F18, 0xE6F1, "fine dining"),
+            make("coffee", "Kofe", 0xFF6F4E37, 0xFF2C1810, 0xE38D, "cafe"),
+            make("pizza", "Pizzeria", 0xFFD32F2F, 0xFF8B0000, 0xE3A0, "italyan"),
+            make("amber", "Amber", 0xFFE65100, 0xFFBF360C, 0xE463, "qrill, kabab"),
+            make("midnight", "Gecə yarısı", 0xFF1A1A2E, 0xFF0F3460, 0xE42D, "lounge bar"),
+            make("ocean", "Okean", 0xFF006994, 0xFF003049, 0xE57E, "dəniz məhsulları"),
+            make("teal", "Teal (Brend)", 0xFF0D9BAA, 0xFF086D78, 0xE532, "Velmora rəsmi"),
+            make("mint", "Nanə", 0xFF00B894, 0xFF006266, 0xE217, "vegan, fresh"),
+            make("sky", "Səma", 0xFF3498DB, 0xFF2980B9, 0xE0D6, "beach club"),
+            make("noir", "Noir", 0xFF111111, 0xFF2D2D2D, 0xE5D8, "premium, fine"),
+            make("gold", "Qızıl", 0xFFB8860B, 0xFF5D4037, 0xF05E7, "luxury"),
+            make("velvet", "Velvet", 0xFF3D1A78, 0xFF1A1A40, 0xE654, "şou, dinner"),
+            make("forest", "Meşə", 0xFF2D5016, 0xFF0F2A0F, 0xF050A, "eco bistro"),
+            make("rose", "Çəhrayı", 0xFFD81B60, 0xFF880E4F, 0xE393, "desert, cafe"),
+            make("aurora", "Aurora", 0xFF667EEA, 0xFF764BA2, 0xE42F, "futuristik"),
+            make("peach", "Şaftalı", 0xFFFFAD80, 0xFFEE6F57, 0xE120, "desert, qənnadı"),
+            make("storm", "Tufan", 0xFF373B44, 0xFF4286F4, 0xE0EE, "fastfood, enerji"),
+            make("sand", "Qum", 0xFFEDC9A1, 0xFFC68B59, 0xE331, "çay evi"),
+            make("matrix", "Matrix", 0xFF134E5E, 0xFF71B280, 0xE35E, "açıq mətbəx"),
     };
     return templates;
 }
@@ -100,10 +104,11 @@ void LoginTemplate::build(QPainter &painter, const QRectF &rect) const
     const QImage &picture = pictureOf(*this);
     if (!picture.isNull()) {
         // Cover: scale so the shorter relative side fills the area, crop the rest.
-        const qreal scale = std::max(rect.width() / picture.width(), rect.height() / picture.height());
+        const qreal scale =
+                std::max(rect.width() / picture.width(), rect.height() / picture.height());
         const QSizeF size(picture.width() * scale, picture.height() * scale);
-        const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
-                            size.width(), size.height());
+        const QRectF target(rect.center().x() - size.width() / 2,
+                            rect.center().y() - size.height() / 2, size.width(), size.height());
         painter.drawImage(target, picture);
     } else {
         QLinearGradient base(rect.topLeft(), rect.bottomRight());

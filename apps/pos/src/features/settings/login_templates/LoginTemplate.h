@@ -12,7 +12,8 @@ class QRectF;
 // One of the built-in sign-in backgrounds: a picture shipped under
 // "assets/backgrounds/<id>.jpg" over a two-colour gradient. The names and tags
 // are the same in every interface language.
-struct LoginTemplate {
+struct LoginTemplate
+{
     QString id;
     QString name;
     QList<QColor> gradient; // two colours, first and last
