@@ -210,13 +210,12 @@ TEST_F(PrintJournalTest, RewritesCoalesceAndTheNewestStateIsWrittenLast)
     EXPECT_EQ(journal.failedCount(), 0);
 }
 
-// Run as a child process by the next test: records large entries into the
+// Run (disabled otherwise) as a child process by the next test: records large entries into the
 // journal named in the environment until it is killed.
-TEST(PrintJournalChild, WritesUntilKilled)
+TEST(PrintJournalChild, DISABLED_WritesUntilKilled)
 {
     const QString path = qEnvironmentVariable("VELMORA_JOURNAL_CHILD_FILE");
-    if (path.isEmpty())
-        GTEST_SKIP() << "only runs as the child of the kill test";
+    ASSERT_FALSE(path.isEmpty()) << "runs only as the child of the kill test";
     PrintJournal journal(path);
     for (int i = 0;; ++i) {
         journal.record(QByteArray(16000, char('a' + i % 26)), QStringLiteral("job %1").arg(i),
@@ -234,8 +233,10 @@ TEST_F(PrintJournalTest, KillDuringARewriteLeavesACompleteFile)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_JOURNAL_CHILD_FILE"), path);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PrintJournalChild.WritesUntilKilled")});
+        child.start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=PrintJournalChild.DISABLED_WritesUntilKilled")});
         ASSERT_TRUE(child.waitForStarted());
         QDeadlineTimer started(10000);
         while (!QFile::exists(path) && !started.hasExpired())

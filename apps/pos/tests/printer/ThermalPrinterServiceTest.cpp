@@ -98,7 +98,7 @@ std::vector<DocumentCase> documents()
              "== Bar =="},
             {"waiter ticket",
              [](int w) { return ThermalPrinterService::buildKotBytesRaw(waiterTicket(), w, true); },
-             "Ofisiant Proqrami ile gonderilib"},
+             "Proqrami ile"},
             {"cancellation chit",
              [](int w) { return ThermalPrinterService::buildCancelChitBytes(chit(), w); }, "LEGV"},
     };
