@@ -99,24 +99,6 @@ TEST(ReceiptBuilderHelpers, PaymentLabels)
         EXPECT_EQ(ReceiptBuilder::paymentLabel(code), label) << code.toStdString();
 }
 
-TEST(ReceiptLayout, CopiesTheReceiptSettings)
-{
-    PrintLayoutSettings settings;
-    settings.receiptFontPreset = QStringLiteral("compact");
-    settings.receiptShowDoubleTotal = false;
-    settings.receiptShowUnpaidStatus = false;
-    settings.receiptShowFeedbackQr = true;
-    settings.receiptFeedbackQrUrl = QStringLiteral("https://x/{orderId}");
-    settings.receiptFeedbackQrLabel = QStringLiteral("Rəy");
-    const ReceiptLayout layout = ReceiptLayout::fromSettings(settings);
-    EXPECT_EQ(layout.fontPreset, "compact");
-    EXPECT_FALSE(layout.showDoubleTotal);
-    EXPECT_FALSE(layout.showUnpaidStatus);
-    EXPECT_TRUE(layout.showFeedbackQr);
-    EXPECT_EQ(layout.feedbackQrUrl, "https://x/{orderId}");
-    EXPECT_EQ(layout.feedbackQrLabel, "Rəy");
-}
-
 TEST(Receipt, HeaderOrderFactsAndLines)
 {
     const QStringList lines = printReceipt(fixtures::dineIn());

@@ -2,7 +2,6 @@
 
 #include "PrintFormat.h"
 #include "PrintLabels.h"
-#include "ThermalPrinterService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,18 +23,6 @@ PrintStyle plain(PrintAlign align = PrintAlign::Left)
 }
 
 } // namespace
-
-ReceiptLayout ReceiptLayout::fromSettings(const PrintLayoutSettings &settings)
-{
-    ReceiptLayout layout;
-    layout.fontPreset = settings.receiptFontPreset;
-    layout.showDoubleTotal = settings.receiptShowDoubleTotal;
-    layout.showUnpaidStatus = settings.receiptShowUnpaidStatus;
-    layout.showFeedbackQr = settings.receiptShowFeedbackQr;
-    layout.feedbackQrUrl = settings.receiptFeedbackQrUrl;
-    layout.feedbackQrLabel = settings.receiptFeedbackQrLabel;
-    return layout;
-}
 
 ReceiptBuilder::ReceiptBuilder(PaperSize paper, bool unifiedMode, bool emphasis)
     : m_generator(std::make_unique<AsciiGenerator>(paper))
