@@ -198,7 +198,7 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     // ("-10000.00 AZN") stays on one line on 58 mm paper too.
     out += rowOf(QStringLiteral("Ara cəm"), 6, plain(), printMoney(order.subtotal) + kAzn, 6,
                  plain());
-    if (roundedToCents(order.discountAmount) > 0) // never "-0.00"
+    if (Money::round(order.discountAmount) > 0) // never "-0.00"
         out += rowOf(QStringLiteral("Endirim"), 6, plain(),
                      QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 6, plain());
     if (order.vatAmount > 0)
