@@ -210,6 +210,36 @@ TEST_F(PrintJournalTest, RewritesCoalesceAndTheNewestStateIsWrittenLast)
     EXPECT_EQ(journal.failedCount(), 0);
 }
 
+TEST_F(PrintJournalTest, APrintRecordedBeforeTheLoadKeepsTheStoredEntries)
+{
+    {
+        PrintJournal journal;
+        QCoro::waitFor(journal.load());
+        journal.record("one", QStringLiteral("first"), true, QString());
+        journal.record("two", QStringLiteral("second"), false, QString());
+        QCoro::waitFor(journal.flush());
+    }
+    for (bool loadsBeforeGoingAway : {true, false}) {
+        SCOPED_TRACE(loadsBeforeGoingAway ? "loaded" : "gone before its load");
+        const qsizetype before = QJsonDocument::fromJson(fileContent()).array().size();
+        {
+            PrintJournal journal;
+            journal.record("early", QStringLiteral("printed at start-up"), true, QString());
+            if (loadsBeforeGoingAway) {
+                QCoro::waitFor(journal.load());
+                QCoro::waitFor(journal.flush());
+                EXPECT_EQ(journal.jobs().size(), before + 1);
+                EXPECT_EQ(journal.failedCount(), 1);
+            }
+        }
+        const QJsonArray stored = QJsonDocument::fromJson(fileContent()).array();
+        ASSERT_EQ(stored.size(), before + 1);
+        EXPECT_EQ(stored.first().toObject().value("label").toString(),
+                  QStringLiteral("printed at start-up"));
+        EXPECT_EQ(stored.last().toObject().value("label").toString(), QStringLiteral("first"));
+    }
+}
+
 // Run (disabled otherwise) as a child process by the next test: records large entries into the
 // journal named in the environment until it is killed.
 TEST(PrintJournalChild, DISABLED_WritesUntilKilled)
@@ -217,6 +247,7 @@ TEST(PrintJournalChild, DISABLED_WritesUntilKilled)
     const QString path = qEnvironmentVariable("VELMORA_JOURNAL_CHILD_FILE");
     ASSERT_FALSE(path.isEmpty()) << "runs only as the child of the kill test";
     PrintJournal journal(path);
+    QCoro::waitFor(journal.load());
     for (int i = 0;; ++i) {
         journal.record(QByteArray(16000, char('a' + i % 26)), QStringLiteral("job %1").arg(i),
                        i % 3 != 0, QStringLiteral("network:10.0.0.7"));

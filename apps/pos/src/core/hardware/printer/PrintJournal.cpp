@@ -47,6 +47,14 @@ std::optional<QDateTime> parseAt(const QString &text)
     return at.toLocalTime();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -121,6 +129,13 @@ PrintJournal::~PrintJournal()
 {
     m_writer.disconnect(this);
     m_writer.waitForFinished();
+    if (m_waiting && !m_storedRead) {
+        // Going away before the stored entries were read: keep them behind
+        // what was recorded.
+        appendStored(readFile(filePath()));
+        m_storedRead = true;
+        m_waiting = serialized();
+    }
     if (m_waiting)
         writeFile(filePath(), *m_waiting);
 }
@@ -159,15 +174,20 @@ QCoro::Task<> PrintJournal::load()
         co_return;
     m_loaded = true;
     const QString path = filePath();
-    const QByteArray content = co_await QtConcurrent::run([path]() -> QByteArray {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return file.readAll();
-    });
+    const QByteArray content = co_await QtConcurrent::run([path]() { return readFile(path); });
+    appendStored(content);
+    m_storedRead = true;
+    if (m_waiting)
+        changed(); // what was recorded meanwhile, now with the stored entries behind it
+    else
+        emit jobsChanged();
+}
+
+void PrintJournal::appendStored(const QByteArray &content)
+{
     const QJsonDocument document = QJsonDocument::fromJson(content);
     if (!document.isArray())
-        co_return;
+        return;
     int skipped = 0;
     for (const QJsonValue &element : document.array()) {
         const std::optional<PrintJob> job =
@@ -184,7 +204,6 @@ QCoro::Task<> PrintJournal::load()
     const int before = m_failedCount;
     m_failedCount = int(
             std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const PrintJob &j) { return !j.ok; }));
-    emit jobsChanged();
     if (before != m_failedCount)
         emit failedCountChanged(m_failedCount);
 }
@@ -220,6 +239,16 @@ void PrintJournal::changed()
     const int before = m_failedCount;
     m_failedCount = int(
             std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const PrintJob &j) { return !j.ok; }));
+    m_waiting = serialized();
+    if (!m_writing && m_storedRead)
+        startWrite();
+    emit jobsChanged();
+    if (before != m_failedCount)
+        emit failedCountChanged(m_failedCount);
+}
+
+QByteArray PrintJournal::serialized() const
+{
     QByteArray content("[");
     for (qsizetype i = 0; i < m_jobs.size(); ++i) {
         if (i > 0)
@@ -227,17 +256,12 @@ void PrintJournal::changed()
         content += m_jobs.at(i).toJsonText();
     }
     content += ']';
-    m_waiting = std::move(content);
-    if (!m_writing)
-        startWrite();
-    emit jobsChanged();
-    if (before != m_failedCount)
-        emit failedCountChanged(m_failedCount);
+    return content;
 }
 
 void PrintJournal::startWrite()
 {
-    if (!m_waiting)
+    if (!m_waiting || !m_storedRead)
         return;
     const QByteArray content = std::move(*m_waiting);
     m_waiting.reset();
@@ -255,6 +279,10 @@ void PrintJournal::writeFinished()
 
 QCoro::Task<> PrintJournal::flush()
 {
+    if (!m_storedRead)
+        co_await load(); // at once when a load is already under way
+    while (!m_storedRead)
+        co_await qCoro(this, &PrintJournal::jobsChanged);
     while (m_writing || m_waiting) {
         if (!m_writing)
             startWrite();

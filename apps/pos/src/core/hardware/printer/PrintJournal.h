@@ -83,11 +83,17 @@ private:
     QString m_filePath;
     QList<PrintJob> m_jobs;
     bool m_loaded = false;
+    // Until the stored entries are read, nothing is written: a print recorded
+    // before would otherwise replace the file and lose its history.
+    bool m_storedRead = false;
     int m_sequence = 0;
     int m_failedCount = 0;
 
     QFutureWatcher<void> m_writer;
     bool m_writing = false;
     std::optional<QByteArray> m_waiting; // the newest state not written yet
+
+    void appendStored(const QByteArray &content);
+    QByteArray serialized() const;
     int m_writesDone = 0;
 };

@@ -177,11 +177,11 @@ QList<RasterLine> RasterReceiptBuilder::receiptLines(const ReceiptInput &in) con
     out << line(divider(QLatin1Char('-')), 20, false, Align::Center);
     out << line(padded(QStringLiteral("Ara cəm:"), 24) + printMoney(order.subtotal) + azn, 26,
                 false, Align::Left);
-    if (roundedToCents(order.discountAmount) > 0)
+    if (Money::round(order.discountAmount) > 0)
         out << line(padded(QStringLiteral("Endirim:"), 23) + QStringLiteral("-")
                             + printMoney(order.discountAmount) + azn,
                     26, false, Align::Left);
-    if (roundedToCents(order.vatAmount) > 0)
+    if (Money::round(order.vatAmount) > 0)
         out << line(padded(QStringLiteral("ƏDV:"), 24) + printMoney(order.vatAmount) + azn, 26,
                     false, Align::Left);
     out << line(divider(QLatin1Char('=')), 20, false, Align::Center);

@@ -3,7 +3,6 @@
 #include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "PrintLabels.h"
-#include "ThermalPrinterService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,18 +19,6 @@ PrintStyle plain(PrintAlign align = PrintAlign::Left)
 }
 
 } // namespace
-
-ReceiptLayout ReceiptLayout::fromSettings(const PrintLayoutSettings &settings)
-{
-    ReceiptLayout layout;
-    layout.fontPreset = settings.receiptFontPreset;
-    layout.showDoubleTotal = settings.receiptShowDoubleTotal;
-    layout.showUnpaidStatus = settings.receiptShowUnpaidStatus;
-    layout.showFeedbackQr = settings.receiptShowFeedbackQr;
-    layout.feedbackQrUrl = settings.receiptFeedbackQrUrl;
-    layout.feedbackQrLabel = settings.receiptFeedbackQrLabel;
-    return layout;
-}
 
 ReceiptBuilder::ReceiptBuilder(PaperSize paper, bool unifiedMode, bool emphasis)
     : m_generator(std::make_unique<AsciiGenerator>(paper))
@@ -207,7 +194,7 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     // ("-10000.00 AZN") stays on one line on 58 mm paper too.
     out += rowOf(QStringLiteral("Ara cəm"), 6, plain(), printMoney(order.subtotal) + kAzn, 6,
                  plain());
-    if (roundedToCents(order.discountAmount) > 0) // never "-0.00"
+    if (Money::round(order.discountAmount) > 0) // never "-0.00"
         out += rowOf(QStringLiteral("Endirim"), 6, plain(),
                      QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 6, plain());
     if (order.vatAmount > 0)

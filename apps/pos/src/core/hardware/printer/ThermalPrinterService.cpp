@@ -83,11 +83,11 @@ QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(ReceiptInput in
         std::exception_ptr failure;
         try {
             std::optional<QString> feedbackLink;
-            if (settings.receiptShowFeedbackQr)
-                feedbackLink = settings.receiptFeedbackQrUrl.trimmed();
+            if (settings.receipt.showFeedbackQr)
+                feedbackLink = settings.receipt.feedbackQrUrl.trimmed();
             const QByteArray raster =
                     co_await RasterReceiptBuilder(paperWidth)
-                            .buildReceiptBytes(input, settings.receiptFeedbackQrLabel,
+                            .buildReceiptBytes(input, settings.receipt.feedbackQrLabel,
                                                feedbackLink);
             co_return xprinterBeep() + raster;
         } catch (...) {
@@ -96,7 +96,7 @@ QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(ReceiptInput in
         qCWarning(lcThermal) << "raster receipt failed, printing text:" << failureText(failure);
     }
     ReceiptBuilder builder = textBuilder(paperWidth);
-    co_return xprinterBeep() + builder.build(input, ReceiptLayout::fromSettings(settings));
+    co_return xprinterBeep() + builder.build(input, settings.receipt);
 }
 
 QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytes(QList<PrintOrderLine> lines,
@@ -273,8 +273,7 @@ QCoro::Task<bool> ThermalPrinterService::printReceipt(ReceiptInput input)
     try {
         input.waiterName.reset();
         ReceiptBuilder builder = textBuilder(paperWidth);
-        document =
-                xprinterBeep() + builder.build(input, ReceiptLayout::fromSettings(copies().layout));
+        document = xprinterBeep() + builder.build(input, copies().layout.receipt);
     } catch (const std::exception &e) {
         qCWarning(lcThermal) << "receipt could not be laid out:" << e.what();
         co_return false;

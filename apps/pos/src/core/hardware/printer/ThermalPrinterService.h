@@ -16,27 +16,18 @@
 #include <functional>
 #include <optional>
 
-// Copies of the restaurant settings that the receipt and kitchen-ticket text
-// builders read at every print. Only the settings service writes them (after
-// the settings load and after every change).
+// What the receipt and kitchen-ticket builders read of the restaurant settings
+// at every print. Only the settings service writes it, with
+// SettingsService::printLayoutOf (after the settings load and after every
+// change).
 struct PrintLayoutSettings
 {
     bool receiptEmphasis = true; // false only when the setting is "normal"
     bool receiptUnifiedMode = false;
-    bool receiptShowUnpaidStatus = true;
-    bool receiptShowDoubleTotal = true;
-    QString receiptFontPreset = QStringLiteral("standard");
-    bool receiptShowFeedbackQr = false;
-    QString receiptFeedbackQrUrl;
-    QString receiptFeedbackQrLabel = QStringLiteral("QR kodu skan et · Rəy bildirin");
-    QString kotStationSize = QStringLiteral("standard");
-    QString kotItemSize = QStringLiteral("standard");
-    QString kotTableSize = QStringLiteral("standard");
-    bool kotShowOrderType = true;
-    bool kotShowWaiterName = true;
-    int kotChefNoteLines = 3;
-    bool kotAutoCut = true;
-    bool kotShowUrgentTag = false;
+    ReceiptLayout receipt;
+    // The ticket switches but whether the reference line prints: that stays
+    // at its default here, whoever prints passes it (KotLayout::fromSettings).
+    KotLayout kot;
 
     // The range of the chef-note lines setting: the settings service refuses
     // any other count and the kitchen ticket never prints more.
