@@ -131,7 +131,8 @@ TEST_F(ConnectionStatusTest, ClientReportsMoveTheStateWithoutWaitingForTheTimer)
     backend.onJson("GET", "/api/v1/health/live", 503, QJsonObject{});
     QCoro::waitFor(notifier->refresh());
     backend.onJson("POST", "/api/v1/alerts/pos-event", 200, QJsonObject{});
-    QCoro::waitFor(api->post("/alerts/pos-event", QJsonObject{}, ApiRequestOptions::silent()));
+    QCoro::waitFor(
+            api->post("/alerts/pos-event", QJsonObject{}, ApiRequestOptions{.silent = true}));
     EXPECT_EQ(notifier->state(), ConnectionStatus::serverDown);
 
     notifier.reset();

@@ -1,6 +1,5 @@
 #include "core/api/ApiClient.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiBase.h"
 #include "core/api/FriendlyErrors.h"
@@ -166,11 +165,11 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     }
     request.options = std::move(options);
 
-    if (!skipsCredentials(path))
+    if (!request.options.noAuth && !skipsCredentials(path))
         co_await addCredentials(request, path);
 
     Outcome outcome = co_await perform(m_manager, request);
-    const bool silent = request.options.extra.value(QStringLiteral("silent")).toBool();
+    const bool silent = request.options.silent;
 
     if (outcome.value) {
         if (!silent)
@@ -203,9 +202,7 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
         }
     }
 
-    QVariantMap extra = request.options.extra;
-    extra.insert(QStringLiteral("friendlyMessage"), friendlyApiError(failure));
-    failure.setExtra(extra);
+    failure.setFriendlyMessage(friendlyApiError(failure));
     if (!silent)
         if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
             status->markFailure(failure);
@@ -257,7 +254,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
                                      QStringLiteral("Not sent: the server address %1 is not https")
                                              .arg(serverAddressOf(request.url)),
                                      request.method, request.url);
-        refused.error->setExtra(request.options.extra);
+        refused.error->setOptions(request.options);
         co_return refused;
     }
 
@@ -321,7 +318,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
         outcome.value = ApiResponse{status, decodeBody(data)};
     }
     if (outcome.error)
-        outcome.error->setExtra(request.options.extra);
+        outcome.error->setOptions(request.options);
     co_return outcome;
 }
 
