@@ -1,5 +1,6 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
+#include "core/settings/SettingsService.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include "FakeBackend.h"
@@ -108,14 +109,15 @@ TEST(ApiBaseTest, RequestsGoOnlyOverHttpsOrToThisMachine)
               "http://pos.example.test:8080");
 }
 
-TEST_F(ApiClientTest, AddsTokenAndTenantExceptOnOpenPaths)
+TEST_F(ApiClientTest, AddsTokenAndTenantExceptOnOpenPathsAndNoAuthRequests)
 {
     store("access_token", "tok");
     store("tenant_id", "t-42");
-    for (const char *path : {"/orders", "/health/live", "/auth/login", "/auth/register"})
+    for (const char *path : {"/orders", "/menu", "/health/live", "/auth/login", "/auth/register"})
         backend.onJson("*", QStringLiteral("/api/v1") + path, 200, QJsonObject{{"ok", true}});
 
     QCoro::waitFor(client->get("/orders"));
+    QCoro::waitFor(client->get("/menu", {}, ApiRequestOptions{.noAuth = true}));
     QCoro::waitFor(client->get("/health/live"));
     QCoro::waitFor(client->post("/auth/login", QJsonObject{{"pin", "1"}}));
     QCoro::waitFor(client->post("/auth/register", QJsonObject{}));
@@ -124,11 +126,12 @@ TEST_F(ApiClientTest, AddsTokenAndTenantExceptOnOpenPaths)
     EXPECT_EQ(orders.header("Authorization"), "Bearer tok");
     EXPECT_EQ(orders.header("X-Tenant-Id"), "t-42");
     EXPECT_EQ(orders.header("Content-Type"), "application/json");
-    for (const char *open :
-         {"/api/v1/health/live", "/api/v1/auth/login", "/api/v1/auth/register"}) {
-        const auto request = backend.requestsTo(open).value(0);
-        EXPECT_TRUE(request.header("Authorization").isEmpty()) << open;
-        EXPECT_TRUE(request.header("X-Tenant-Id").isEmpty()) << open;
+    for (const char *bare :
+         {"/api/v1/menu", "/api/v1/health/live", "/api/v1/auth/login", "/api/v1/auth/register"}) {
+        const auto request = backend.requestsTo(bare).value(0);
+        EXPECT_EQ(request.path, bare);
+        EXPECT_TRUE(request.header("Authorization").isEmpty()) << bare;
+        EXPECT_TRUE(request.header("X-Tenant-Id").isEmpty()) << bare;
     }
 }
 
@@ -194,7 +197,7 @@ TEST_F(ApiClientTest, RefusedRefreshDeletesBothTokensAndPassesTheFirstFailureOn)
         backend.onJson("POST", "/api/v1/auth/refresh", refusal, QJsonObject{});
         const ApiException failure = failureOf(client->get("/orders"));
         EXPECT_EQ(failure.status(), 401) << refusal;
-        EXPECT_EQ(failure.extra().value("friendlyMessage").toString(),
+        EXPECT_EQ(failure.friendlyMessage().value_or(QString()),
                   "🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
         EXPECT_FALSE(stored("access_token").has_value()) << refusal;
         EXPECT_FALSE(stored("refresh_token").has_value()) << refusal;
@@ -241,7 +244,7 @@ TEST_F(ApiClientTest, UnauthorisedWithoutRefreshTokenOrFromRefreshItselfIsNotRef
     backend.onJson("GET", "/api/v1/orders", 401, QJsonObject{});
     const ApiException noToken = failureOf(client->get("/orders"));
     EXPECT_EQ(noToken.status(), 401);
-    EXPECT_TRUE(noToken.extra().contains("friendlyMessage"));
+    EXPECT_TRUE(noToken.friendlyMessage().has_value());
 
     store("refresh_token", "r");
     backend.onJson("POST", "/api/v1/auth/refresh", 401, QJsonObject{});
@@ -308,14 +311,15 @@ TEST_F(ApiClientTest, NothingIsSentInClearToAnotherMachine)
                                                                       {"password", "s3cret"}}));
     const ApiException refresh =
             failureOf(insecure.post("/auth/refresh", QJsonObject{{"refreshToken", "r-tok"}}));
-    const ApiException data = failureOf(insecure.get("/orders", {}, ApiRequestOptions::silent()));
+    const ApiException data =
+            failureOf(insecure.get("/orders", {}, ApiRequestOptions{.silent = true}));
     EXPECT_TRUE(backend.requests().isEmpty()) << "a request reached the network";
 
     for (const ApiException *failure : {&pin, &password, &refresh, &data}) {
         EXPECT_EQ(failure->kind(), ApiErrorKind::insecureAddress);
         EXPECT_FALSE(failure->status().has_value());
         EXPECT_TRUE(QString::fromUtf8(failure->what()).contains(server)) << failure->what();
-        const QString friendly = failure->extra().value("friendlyMessage").toString();
+        const QString friendly = failure->friendlyMessage().value_or(QString());
         EXPECT_TRUE(friendly.contains(server)) << friendly.toStdString();
         EXPECT_FALSE(friendly.contains("api/v1")) << friendly.toStdString();
     }
@@ -354,6 +358,46 @@ TEST_F(ApiClientTest, PlainHttpToThisMachineStillWorks)
     }
 }
 
+TEST_F(ApiClientTest, FriendlyMessageIsInTheLanguageChosenWhenTheCallFailed)
+{
+    SettingsService &settings = settingsProvider();
+    const QString localeBefore = settings.state().locale;
+    const struct LocaleReset
+    {
+        SettingsService &settings;
+        QString locale;
+        ~LocaleReset()
+        {
+            QCoro::waitFor(settings.update(settings.state().copyWith({.locale = locale})));
+        }
+    } localeReset{settings, localeBefore};
+
+    backend.onJson("GET", "/api/v1/down", 503, QJsonObject{{"message", "ignored"}});
+    backend.onJson("GET", "/api/v1/busy", 429, QJsonObject{});
+    const struct
+    {
+        const char *locale;
+        QString serverDown;
+        QString tooMany;
+    } cases[] = {
+            {"az", "🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.",
+             "⏳ Çox tez-tez sorğu göndərirsiniz. Bir az gözləyin."},
+            {"en", "🔧 The server is not available right now. Try again in a few minutes.",
+             "⏳ Too many requests in a short time. Please wait a moment."},
+            {"ru", "🔧 Сервер сейчас недоступен. Повторите через несколько минут.",
+             "⏳ Слишком много запросов подряд. Подождите немного."},
+            {"tr", "🔧 Sunucu şu anda kullanılamıyor. Birkaç dakika sonra tekrar deneyin.",
+             "⏳ Çok sık istek gönderiyorsunuz. Biraz bekleyin."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QCoro::waitFor(settings.update(
+                settings.state().copyWith({.locale = QString::fromLatin1(c.locale)})));
+        EXPECT_EQ(failureOf(client->get("/down")).friendlyMessage(), c.serverDown);
+        EXPECT_EQ(failureOf(client->get("/busy")).friendlyMessage(), c.tooMany);
+    }
+}
+
 TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)
 {
     // Refused connection: a port nobody listens on.
@@ -362,10 +406,11 @@ TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)
     const quint16 closedPort = probe.serverPort();
     probe.close();
     ApiClient unreachable(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort));
-    const ApiException refused = failureOf(unreachable.get("/x", {}, ApiRequestOptions::silent()));
+    const ApiException refused =
+            failureOf(unreachable.get("/x", {}, ApiRequestOptions{.silent = true}));
     EXPECT_EQ(refused.kind(), ApiErrorKind::connectionError);
     EXPECT_TRUE(refused.isSilent());
-    EXPECT_EQ(refused.extra().value("friendlyMessage").toString(),
+    EXPECT_EQ(refused.friendlyMessage().value_or(QString()),
               "📡 İnternet bağlantısı yoxdur. Wi-Fi və ya kabeli yoxlayın.");
 
     // An answer slower than the receive time-out.
@@ -378,7 +423,7 @@ TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)
                    QJsonObject{{"error", QJsonObject{{"message", "taken"}}}});
     const ApiException conflict = failureOf(client->post("/orders", QJsonObject{{"a", 1}}));
     EXPECT_EQ(conflict.kind(), ApiErrorKind::badResponse);
-    EXPECT_EQ(conflict.extra().value("friendlyMessage").toString(), "taken");
+    EXPECT_EQ(conflict.friendlyMessage().value_or(QString()), "taken");
     FakeResponse text;
     text.body = "plain words";
     text.contentType = "text/plain";

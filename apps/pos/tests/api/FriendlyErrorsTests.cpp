@@ -99,7 +99,7 @@ TEST(FriendlyApiErrorTest, KindsAndOtherErrors)
               "⚠ Naməlum xəta baş verdi. Yenidən cəhd edin.");
 
     ApiException attached = answer(500);
-    attached.setExtra({{"friendlyMessage", "attached"}});
+    attached.setFriendlyMessage(QStringLiteral("attached"));
     EXPECT_EQ(friendlyMessageOf(attached), "attached");
     EXPECT_EQ(friendlyMessageOf(answer(403)),
               "🔒 Bu əməliyyat üçün icazəniz yoxdur. Menecerə müraciət edin.");

@@ -34,15 +34,17 @@ protected:
         backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(userObject));
     }
 
-    PinLoginResult pinLogin(const QString &pin,
-                            std::optional<QString> slug = QStringLiteral("nergiz"))
+    Result<> pinLogin(const QString &pin, std::optional<QString> slug = QStringLiteral("nergiz"))
     {
-        const PinLoginResult result = QCoro::waitFor(service->loginWithPin(pin, slug));
+        Result<> result = QCoro::waitFor(service->loginWithPin(pin, slug));
         settle([this] { return !cache->isRefreshing(); });
         return result;
     }
 
-    bool offline(const QString &pin) { return QCoro::waitFor(service->loginOfflineWithPin(pin)); }
+    Result<> offline(const QString &pin)
+    {
+        return QCoro::waitFor(service->loginOfflineWithPin(pin));
+    }
 
     const AuthState &state() const { return service->state(); }
 };
@@ -98,7 +100,6 @@ TEST_F(AuthServiceTest, RestoreChoosesTheSetupStageFromTheStore)
         EXPECT_EQ(state().cachedTenantName, c.tenantName);
         EXPECT_EQ(state().cachedBrandSlug,
                   c.keys.contains("brand_slug") ? std::optional<QString>("b") : std::nullopt);
-        EXPECT_FALSE(state().lastError.has_value());
         EXPECT_FALSE(state().isSignedIn());
     }
 }
@@ -132,7 +133,8 @@ TEST_F(AuthServiceTest, CheckBrandStoresTheTrimmedLowerCaseSlugAndName)
     for (const Case &c : cases) {
         backend.onJson("GET", apiPath("/public/brands/check"), 200, QJsonObject{{"data", c.data}});
         backend.clearRequests();
-        EXPECT_TRUE(QCoro::waitFor(service->checkBrand("  NerGiz ")));
+        const Result<> checked = QCoro::waitFor(service->checkBrand("  NerGiz "));
+        EXPECT_TRUE(checked) << failureText(checked).toStdString();
         ASSERT_EQ(backend.requests().size(), 1);
         EXPECT_EQ(backend.requests().at(0).query.queryItemValue("slug"), "nergiz");
         EXPECT_EQ(stored("brand_slug"), "nergiz");
@@ -141,7 +143,6 @@ TEST_F(AuthServiceTest, CheckBrandStoresTheTrimmedLowerCaseSlugAndName)
         EXPECT_EQ(state().setupStage, SetupStage::email);
         EXPECT_EQ(state().cachedBrandSlug, "nergiz");
         EXPECT_EQ(state().cachedTenantName, c.expectedName);
-        EXPECT_FALSE(state().lastError.has_value());
     }
 }
 
@@ -152,28 +153,31 @@ TEST_F(AuthServiceTest, CheckBrandFailuresExplainThemselvesAndKeepTheStage)
         const char *name;
         int status;
         QJsonValue body;
+        FailureKind kind;
         QString expected;
     };
     const Case cases[] = {
-            {"unknown brand", 404, QJsonObject{{"message", "ignored"}},
+            {"unknown brand", 404, QJsonObject{{"message", "ignored"}}, FailureKind::refused,
              "Bu adda restoran tapılmadı"},
             {"server message", 500, QJsonObject{{"message", "Baza əlçatan deyil"}},
-             "Baza əlçatan deyil"},
-            {"no message", 502, QJsonObject{}, "Yoxlama xətası"},
-            {"body not an object", 503, QJsonArray{}, "Yoxlama xətası"},
+             FailureKind::unreachable, "Baza əlçatan deyil"},
+            {"no message", 502, QJsonObject{}, FailureKind::unreachable, "Yoxlama xətası"},
+            {"body not an object", 503, QJsonArray{}, FailureKind::unreachable, "Yoxlama xətası"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend.onJson("GET", apiPath("/public/brands/check"), c.status, c.body);
-        EXPECT_FALSE(QCoro::waitFor(service->checkBrand("nowhere")));
+        const Result<> checked = QCoro::waitFor(service->checkBrand("nowhere"));
+        EXPECT_EQ(failureKind(checked), c.kind);
+        EXPECT_EQ(failureText(checked), c.expected);
         EXPECT_EQ(state().status, AuthStatus::loggedOut);
         EXPECT_EQ(state().setupStage, SetupStage::brand);
-        EXPECT_EQ(state().lastError, c.expected);
         EXPECT_FALSE(stored("brand_slug").has_value());
     }
     backend.onJson("GET", apiPath("/public/brands/check"), 200, QJsonObject{{"name", "no data"}});
-    EXPECT_FALSE(QCoro::waitFor(service->checkBrand("x")));
-    EXPECT_TRUE(state().lastError->startsWith("Naməlum xəta: "));
+    const Result<> broken = QCoro::waitFor(service->checkBrand("x"));
+    EXPECT_EQ(failureKind(broken), FailureKind::unexpected);
+    EXPECT_TRUE(failureText(broken).startsWith("Naməlum xəta: "));
 }
 
 TEST_F(AuthServiceTest, EmailSignInStoresTheSessionButSignsNobodyIn)
@@ -185,7 +189,9 @@ TEST_F(AuthServiceTest, EmailSignInStoresTheSessionButSignsNobodyIn)
     backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(owner));
 
     QCoro::waitFor(service->restore());
-    EXPECT_TRUE(QCoro::waitFor(service->loginWithEmail("  owner@velmora.test ", " secret ")));
+    const Result<> signedIn =
+            QCoro::waitFor(service->loginWithEmail("  owner@velmora.test ", " secret "));
+    EXPECT_TRUE(signedIn) << failureText(signedIn).toStdString();
     settle([this] { return !cache->isRefreshing(); });
 
     const QJsonObject body = backend.requestsTo(apiPath("/auth/login")).at(0).json();
@@ -222,15 +228,17 @@ TEST_F(AuthServiceTest, EmailSignInStoresTheSessionButSignsNobodyIn)
 
 TEST_F(AuthServiceTest, EmailSignInFailures)
 {
-    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("a@b.c", "x")));
-    EXPECT_EQ(state().lastError, "Brend tapılmadı, başdan başlayın");
+    const Result<> noBrand = QCoro::waitFor(service->loginWithEmail("a@b.c", "x"));
+    EXPECT_EQ(failureKind(noBrand), FailureKind::notSetUp);
+    EXPECT_EQ(failureText(noBrand), "Brend tapılmadı, başdan başlayın");
     EXPECT_TRUE(backend.requests().isEmpty());
 
     setUpDevice();
     backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{{"message", "bad"}});
-    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("a@b.c", "x")));
+    const Result<> refused = QCoro::waitFor(service->loginWithEmail("a@b.c", "x"));
     EXPECT_EQ(state().status, AuthStatus::loggedOut);
-    EXPECT_EQ(state().lastError, "Email və ya şifrə yanlışdır");
+    EXPECT_EQ(failureKind(refused), FailureKind::refused);
+    EXPECT_EQ(failureText(refused), "Email və ya şifrə yanlışdır");
 
     // An answer without its tokens is a failure and stores nothing.
     QJsonObject broken = signInAnswer(user("u1", "A", "OWNER"));
@@ -238,8 +246,9 @@ TEST_F(AuthServiceTest, EmailSignInFailures)
     data.remove("tokens");
     broken["data"] = data;
     backend.onJson("POST", apiPath("/auth/login"), 200, broken);
-    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("a@b.c", "x")));
-    EXPECT_EQ(state().lastError, "Giriş zamanı naməlum xəta baş verdi.");
+    const Result<> unanswered = QCoro::waitFor(service->loginWithEmail("a@b.c", "x"));
+    EXPECT_EQ(failureKind(unanswered), FailureKind::unexpected);
+    EXPECT_EQ(failureText(unanswered), "Giriş zamanı naməlum xəta baş verdi.");
     EXPECT_FALSE(stored("tenant_id").has_value());
 }
 
@@ -251,8 +260,8 @@ TEST_F(AuthServiceTest, PinSignInOnlineAuthenticatesAndRemembersTheStaffMember)
     waiter.insert("appAccess", QJsonObject{{"canFreeTable", true}});
     answerPin(waiter);
 
-    const PinLoginResult result = pinLogin("4321");
-    EXPECT_TRUE(result.succeeded());
+    const Result<> result = pinLogin("4321");
+    EXPECT_TRUE(result) << failureText(result).toStdString();
     EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).at(0).json(),
               (QJsonObject{{"pin", "4321"}, {"tenantSlug", "nergiz"}}));
     EXPECT_TRUE(state().isSignedIn());
@@ -284,7 +293,7 @@ TEST_F(AuthServiceTest, PinSignInDefaultsAndLenientGrants)
                      {"canAcceptPayment", "no"},
                      {"appAccess", QJsonObject{{"canFreeTable", "true"}}}};
     answerPin(bare);
-    EXPECT_TRUE(pinLogin("1111", std::nullopt).succeeded());
+    EXPECT_TRUE(pinLogin("1111", std::nullopt));
     EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).at(0).json(),
               (QJsonObject{{"pin", "1111"}}));
     EXPECT_EQ(state().userName, "User");
@@ -298,18 +307,17 @@ TEST_F(AuthServiceTest, PinRefusedOnlineAllowsNoOfflineFallbackAndForgetsThatPin
 {
     setUpDevice();
     answerPin(user("w1", "Rauf", "WAITER"));
-    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(pinLogin("4321"));
     QCoro::waitFor(service->logout());
 
     for (int status : {401, 403, 400, 404}) {
         SCOPED_TRACE(status);
         backend.onJson("POST", apiPath("/auth/login"), status,
                        QJsonObject{{"message", "PIN yanlışdır"}});
-        const PinLoginResult result = pinLogin("4321");
-        EXPECT_EQ(result.outcome, PinLoginResult::Outcome::refused);
-        EXPECT_FALSE(result.mayTryOffline());
+        const Result<> result = pinLogin("4321");
+        EXPECT_EQ(failureKind(result), FailureKind::refused);
+        EXPECT_EQ(failureText(result), kPinNotRecognised);
         EXPECT_EQ(state().status, AuthStatus::loggedOut);
-        EXPECT_TRUE(state().lastError.has_value());
     }
     // The server refused a PIN the device knew: it no longer works offline.
     EXPECT_TRUE(QCoro::waitFor(cache->list()).isEmpty());
@@ -366,15 +374,18 @@ TEST_F(AuthServiceTest, RefusedPinOrPasswordIsSentOnceAndExplainedInTheChosenLan
                 settings.state().copyWith({.locale = QString::fromLatin1(c.locale)})));
 
         backend.clearRequests();
-        EXPECT_EQ(pinLogin("9999").outcome, PinLoginResult::Outcome::refused);
-        EXPECT_EQ(state().lastError, c.pinRefused);
+        const Result<> pin = pinLogin("9999");
+        EXPECT_EQ(failureKind(pin), FailureKind::refused);
+        EXPECT_EQ(failureText(pin), c.pinRefused);
         ASSERT_EQ(backend.requests().size(), 1)
                 << "the refused PIN went out again or started a refresh";
         EXPECT_EQ(backend.requests().at(0).json().value("pin").toString(), "9999");
 
         backend.clearRequests();
-        EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("owner@velmora.test", "wrong")));
-        EXPECT_EQ(state().lastError, c.passwordRefused);
+        const Result<> password =
+                QCoro::waitFor(service->loginWithEmail("owner@velmora.test", "wrong"));
+        EXPECT_EQ(failureKind(password), FailureKind::refused);
+        EXPECT_EQ(failureText(password), c.passwordRefused);
         ASSERT_EQ(backend.requests().size(), 1)
                 << "the refused password went out again or started a refresh";
         EXPECT_EQ(backend.requests().at(0).json().value("password").toString(), "wrong");
@@ -386,9 +397,9 @@ TEST_F(AuthServiceTest, RefusalOfAnotherPinKeepsTheOfflineRecords)
 {
     setUpDevice();
     answerPin(user("w1", "Rauf", "WAITER"));
-    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(pinLogin("4321"));
     backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{});
-    EXPECT_EQ(pinLogin("9999").outcome, PinLoginResult::Outcome::refused);
+    EXPECT_EQ(failureKind(pinLogin("9999")), FailureKind::refused);
     EXPECT_EQ(QCoro::waitFor(cache->list()).size(), 1);
     EXPECT_TRUE(stored("last_user_pin").has_value());
 }
@@ -397,31 +408,29 @@ TEST_F(AuthServiceTest, UnreachableServerAllowsTheOfflineSignIn)
 {
     setUpDevice();
     answerPin(user("w1", "Rauf", "MANAGER"));
-    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(pinLogin("4321"));
     QCoro::waitFor(service->logout());
 
     backend.onJson("POST", apiPath("/auth/login"), 503, QJsonObject{});
-    PinLoginResult result = pinLogin("4321");
-    EXPECT_EQ(result.outcome, PinLoginResult::Outcome::unreachable);
-    EXPECT_TRUE(result.mayTryOffline());
-    EXPECT_EQ(state().lastError,
+    const Result<> serverDown = pinLogin("4321");
+    EXPECT_EQ(failureKind(serverDown), FailureKind::unreachable);
+    EXPECT_EQ(failureText(serverDown),
               "🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.");
 
     // No answer within the cut-off.
     service->setPinLoginTimeoutForTests(200);
     backend.onJson("POST", apiPath("/auth/login"), 200, signInAnswer(user("w1", "Rauf", "MANAGER")),
                    800);
-    result = pinLogin("4321");
-    EXPECT_TRUE(result.mayTryOffline());
+    const Result<> late = pinLogin("4321");
+    EXPECT_EQ(failureKind(late), FailureKind::unreachable);
     EXPECT_EQ(state().status, AuthStatus::loggedOut);
-    EXPECT_EQ(state().lastError, kServerNotAnswering);
+    EXPECT_EQ(failureText(late), kServerNotAnswering);
     pump(900); // the late answer arrives and is dropped
     EXPECT_FALSE(state().isSignedIn());
 
     EXPECT_TRUE(offline("4321"));
     EXPECT_TRUE(state().isSignedIn());
     EXPECT_EQ(state().role, "MANAGER");
-    EXPECT_FALSE(state().lastError.has_value());
 }
 
 TEST_F(AuthServiceTest, SignInToAPlainHttpServerElsewhereSendsNothingAndSaysWhy)
@@ -438,19 +447,14 @@ TEST_F(AuthServiceTest, SignInToAPlainHttpServerElsewhereSendsNothingAndSaysWhy)
     cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
     service = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
 
-    const PinLoginResult pin = pinLogin("2468");
-    EXPECT_FALSE(pin.succeeded());
-    EXPECT_TRUE(pin.mayTryOffline()) << "the server was never asked";
-    ASSERT_TRUE(state().lastError.has_value());
-    EXPECT_TRUE(state().lastError->contains(server)) << state().lastError->toStdString();
-
-    EXPECT_FALSE(QCoro::waitFor(service->loginWithEmail("owner@nergiz.az", "s3cret")));
-    ASSERT_TRUE(state().lastError.has_value());
-    EXPECT_TRUE(state().lastError->contains(server)) << state().lastError->toStdString();
-
-    EXPECT_FALSE(QCoro::waitFor(service->checkBrand("nergiz")));
-    ASSERT_TRUE(state().lastError.has_value());
-    EXPECT_TRUE(state().lastError->contains(server)) << state().lastError->toStdString();
+    const Result<> pin = pinLogin("2468");
+    // The server was never asked: the offline sign-in may still be tried.
+    const Result<> email = QCoro::waitFor(service->loginWithEmail("owner@nergiz.az", "s3cret"));
+    const Result<> brand = QCoro::waitFor(service->checkBrand("nergiz"));
+    for (const Result<> *failed : {&pin, &email, &brand}) {
+        EXPECT_EQ(failureKind(*failed), FailureKind::unreachable);
+        EXPECT_TRUE(failureText(*failed).contains(server)) << failureText(*failed).toStdString();
+    }
 
     EXPECT_TRUE(backend.requests().isEmpty()) << "a request reached the network";
     EXPECT_FALSE(stored("access_token").has_value());
@@ -500,23 +504,28 @@ TEST_F(AuthServiceTest, OfflineSignInFromTheLastSignIn)
     EXPECT_TRUE(state().canAcceptPaymentGrant); // absent key: granted
 }
 
-TEST_F(AuthServiceTest, OfflineSignInFailuresOnlySetTheError)
+TEST_F(AuthServiceTest, OfflineSignInFailuresLeaveTheStateAlone)
 {
-    EXPECT_FALSE(offline("1234"));
-    EXPECT_TRUE(state().lastError->startsWith(
+    const Result<> firstUse = offline("1234");
+    EXPECT_EQ(failureKind(firstUse), FailureKind::notSetUp);
+    EXPECT_TRUE(failureText(firstUse).startsWith(
             "Bu cihaz ilk dəfə istifadə olunur — internet lazımdır."));
     EXPECT_EQ(state().status, AuthStatus::unknown);
 
     store("tenant_id", "t1");
     store("last_user_pin", PinCredential::create("2468").toCombined());
     QCoro::waitFor(service->restore());
-    EXPECT_FALSE(offline("1357"));
-    EXPECT_EQ(state().status, AuthStatus::loggedOut);
-    EXPECT_EQ(state().lastError, kPinNotRecognised);
+    const AuthState before = state();
+    const Result<> unknownPin = offline("1357");
+    EXPECT_EQ(failureKind(unknownPin), FailureKind::refused);
+    EXPECT_EQ(failureText(unknownPin), kPinNotRecognised);
+    EXPECT_EQ(state(), before);
 
     store("last_user_pin", "damaged");
-    EXPECT_FALSE(offline("2468"));
-    EXPECT_EQ(state().lastError, kPinNotRecognised);
+    const Result<> damaged = offline("2468");
+    EXPECT_EQ(failureKind(damaged), FailureKind::refused);
+    EXPECT_EQ(failureText(damaged), kPinNotRecognised);
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(AuthServiceTest, PermissionRefreshReplacesOnlyChangedGrants)
@@ -525,7 +534,7 @@ TEST_F(AuthServiceTest, PermissionRefreshReplacesOnlyChangedGrants)
     QJsonObject waiter = user("w1", "Rauf", "WAITER");
     waiter.insert("appAccess", QJsonObject{{"canFreeTable", true}});
     answerPin(waiter);
-    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(pinLogin("4321"));
     ASSERT_TRUE(state().canFreeTableGrant);
 
     // Unchanged answer: nothing is written.
@@ -573,7 +582,7 @@ TEST_F(AuthServiceTest, PlainLogoutKeepsTheRestaurantAndOfflineRecords)
 {
     setUpDevice();
     answerPin(user("w1", "Rauf", "WAITER"));
-    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(pinLogin("4321"));
     store("cached_email", "owner@velmora.test");
     backend.onJson("POST", apiPath("/auth/logout"), 204, QJsonValue());
 
@@ -601,7 +610,7 @@ TEST_F(AuthServiceTest, LogoutWithoutAServerStillSignsOut)
 {
     setUpDevice();
     answerPin(user("w1", "Rauf", "WAITER"));
-    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(pinLogin("4321"));
     for (QTcpServer *server : backend.servers())
         server->close(); // no server any more
     QCoro::waitFor(service->logout());
@@ -613,7 +622,7 @@ TEST_F(AuthServiceTest, LogoutWithWipeKeepsOnlySettingsAndHardwareKeys)
 {
     setUpDevice();
     answerPin(user("w1", "Rauf", "WAITER"));
-    ASSERT_TRUE(pinLogin("4321").succeeded());
+    ASSERT_TRUE(pinLogin("4321"));
     store("settings_name", "Nərgiz");
     store("hardware.printer.mode", "network");
     store("nfc.pin.04AB", "1234");
@@ -628,6 +637,7 @@ TEST_F(AuthServiceTest, LogoutWithWipeKeepsOnlySettingsAndHardwareKeys)
     AuthState expected;
     expected.status = AuthStatus::loggedOut;
     EXPECT_EQ(state(), expected);
-    EXPECT_FALSE(offline("4321"));
-    EXPECT_TRUE(state().lastError->startsWith("Bu cihaz ilk dəfə"));
+    const Result<> afterWipe = offline("4321");
+    EXPECT_EQ(failureKind(afterWipe), FailureKind::notSetUp);
+    EXPECT_TRUE(failureText(afterWipe).startsWith("Bu cihaz ilk dəfə"));
 }

@@ -87,15 +87,14 @@ TEST(AuthStateSignedIn, NeedsAuthenticatedStatusAndTenant)
     EXPECT_FALSE(state.isSignedIn());
 }
 
-TEST(AuthStateCopyWith, KeepsUnnamedAndAbsentFieldsAndClearsOnlyTheError)
+TEST(AuthStateCopyWith, KeepsUnnamedAndAbsentFields)
 {
     AuthState state;
     state.tenantId = QStringLiteral("t1");
     state.userName = QStringLiteral("Aysel");
-    state.lastError = QStringLiteral("old");
 
     EXPECT_EQ(state.copyWith(), state);
-    EXPECT_EQ(state.copyWith({.tenantId = std::nullopt, .lastError = std::nullopt}), state);
+    EXPECT_EQ(state.copyWith({.tenantId = std::nullopt, .userName = std::nullopt}), state);
 
     const AuthState changed = state.copyWith({.status = AuthStatus::loading,
                                               .role = QStringLiteral("WAITER"),
@@ -106,11 +105,5 @@ TEST(AuthStateCopyWith, KeepsUnnamedAndAbsentFieldsAndClearsOnlyTheError)
     EXPECT_EQ(changed.setupStage, SetupStage::pin);
     EXPECT_TRUE(changed.canFreeTableGrant);
     EXPECT_EQ(changed.tenantId, QStringLiteral("t1"));
-    EXPECT_EQ(changed.lastError, QStringLiteral("old"));
-
-    EXPECT_EQ(state.copyWith({.lastError = QStringLiteral("new")}).lastError,
-              QStringLiteral("new"));
-    EXPECT_FALSE(state.copyWith({.lastError = QStringLiteral("new"), .clearError = true})
-                         .lastError.has_value());
-    EXPECT_FALSE(state.copyWith({.clearError = true}).lastError.has_value());
+    EXPECT_EQ(changed.userName, QStringLiteral("Aysel"));
 }

@@ -27,10 +27,21 @@ inline void PrintTo(const AuthState &state, std::ostream *out)
     };
     *out << "{status " << static_cast<int>(state.status) << ", tenant " << text(state.tenantId)
          << "/" << text(state.tenantName) << ", user " << text(state.userId) << "/"
-         << text(state.userName) << ", role " << text(state.role) << ", error "
-         << text(state.lastError) << ", stage " << static_cast<int>(state.setupStage) << ", brand "
-         << text(state.cachedBrandSlug) << "/" << text(state.cachedTenantName) << ", grants "
-         << state.canFreeTableGrant << state.canAcceptPaymentGrant << "}";
+         << text(state.userName) << ", role " << text(state.role) << ", stage "
+         << static_cast<int>(state.setupStage) << ", brand " << text(state.cachedBrandSlug) << "/"
+         << text(state.cachedTenantName) << ", grants " << state.canFreeTableGrant
+         << state.canAcceptPaymentGrant << "}";
+}
+
+// How a step ended, for expectations that print what came instead: the
+// failure's kind (none for a success) and its text ("" for a success).
+inline std::optional<FailureKind> failureKind(const Result<> &result)
+{
+    return result.ok() ? std::nullopt : std::optional<FailureKind>(result.failure().kind);
+}
+inline QString failureText(const Result<> &result)
+{
+    return result.ok() ? QString() : result.failure().message;
 }
 
 // A fake back end, an in-memory secure store and a client, staff cache and sign-in

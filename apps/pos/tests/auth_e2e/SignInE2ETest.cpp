@@ -79,12 +79,13 @@ TEST(SignInSession, BrandOwnerEmailThenStaffPin)
                                                    QStringLiteral("demo1234"))));
     EXPECT_EQ(auth.state().setupStage, SetupStage::pin);
 
-    EXPECT_EQ(QCoro::waitFor(auth.loginWithPin(QStringLiteral("9999"))).outcome,
-              PinLoginResult::Outcome::refused);
+    const Result<> refused = QCoro::waitFor(auth.loginWithPin(QStringLiteral("9999")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().kind, FailureKind::refused);
     EXPECT_FALSE(auth.state().isSignedIn());
 
-    const PinLoginResult signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
-    ASSERT_TRUE(signedIn.succeeded()) << auth.state().lastError.value_or(QString()).toStdString();
+    const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
+    ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
     EXPECT_TRUE(auth.state().isSignedIn());
     EXPECT_EQ(auth.state().normalizedRole(), QStringLiteral("CASHIER"));
 

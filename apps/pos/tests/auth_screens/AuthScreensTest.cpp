@@ -351,7 +351,7 @@ TEST_F(AuthScreensTest, OfflineSignsInWithTheLastPinWithoutCallingTheServer)
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
     backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                    QJsonObject{{"users", QJsonArray{}}});
-    ASSERT_TRUE(QCoro::waitFor(auth->loginWithPin("4321", QStringLiteral("harbour"))).succeeded());
+    ASSERT_TRUE(QCoro::waitFor(auth->loginWithPin("4321", QStringLiteral("harbour"))));
     QCoro::waitFor(auth->logout(false));
     const qsizetype before = backend.countOf("POST", "/api/v1/auth/login");
 

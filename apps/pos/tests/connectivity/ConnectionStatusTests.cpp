@@ -131,8 +131,22 @@ TEST_F(ConnectionStatusTest, ClientReportsMoveTheStateWithoutWaitingForTheTimer)
     backend.onJson("GET", "/api/v1/health/live", 503, QJsonObject{});
     QCoro::waitFor(notifier->refresh());
     backend.onJson("POST", "/api/v1/alerts/pos-event", 200, QJsonObject{});
-    QCoro::waitFor(api->post("/alerts/pos-event", QJsonObject{}, ApiRequestOptions::silent()));
+    QCoro::waitFor(
+            api->post("/alerts/pos-event", QJsonObject{}, ApiRequestOptions{.silent = true}));
     EXPECT_EQ(notifier->state(), ConnectionStatus::serverDown);
+
+    // Nor is a silent time-out, which reported would start a check at once.
+    backend.onJson("GET", "/api/v1/slow", 200, QJsonObject{}, 500);
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "reported");
+        const qsizetype checks = healthChecks();
+        const ApiRequestOptions options{.silent = silent, .receiveTimeoutMs = 50};
+        QCoro::waitFor(api->get("/slow", {}, options)
+                               .then([](const QJsonValue &) {}, [](const std::exception &) {}));
+        const bool checked = QTest::qWaitFor([&] { return healthChecks() > checks; }, 1000);
+        EXPECT_EQ(checked, !silent);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->isBusy(); }, 3000));
+    }
 
     notifier.reset();
     EXPECT_EQ(ConnectionStatusNotifier::current(), nullptr);

@@ -25,11 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString t(const char *key)
-{
-    return translationsProvider().state().t(QString::fromLatin1(key));
-}
-
 // The topmost visible dialog whose content has the given object name.
 AppDialog *openDialog(const QString &contentName)
 {

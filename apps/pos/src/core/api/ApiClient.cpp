@@ -1,6 +1,5 @@
 #include "core/api/ApiClient.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiBase.h"
 #include "core/api/FriendlyErrors.h"
@@ -186,11 +185,11 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
     }
     request.options = std::move(options);
 
-    if (!skipsCredentials(path))
+    if (!request.options.noAuth && !skipsCredentials(path))
         co_await addCredentials(request, path);
 
     Outcome outcome = co_await perform(m_manager, request);
-    const bool silent = request.options.extra.value(QStringLiteral("silent")).toBool();
+    const bool silent = request.options.silent;
 
     if (outcome.value) {
         if (!silent)
@@ -223,9 +222,7 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
         }
     }
 
-    QVariantMap extra = request.options.extra;
-    extra.insert(QStringLiteral("friendlyMessage"), friendlyApiError(failure));
-    failure.setExtra(extra);
+    failure.setFriendlyMessage(friendlyApiError(failure));
     if (!silent)
         if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
             status->markFailure(failure);
@@ -277,7 +274,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
                                      QStringLiteral("Not sent: the server address %1 is not https")
                                              .arg(serverAddressOf(request.url)),
                                      request.method, request.url);
-        refused.error->setExtra(request.options.extra);
+        refused.error->setOptions(request.options);
         co_return refused;
     }
 
@@ -341,7 +338,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
         outcome.value = ApiResponse{status, decodeBody(data)};
     }
     if (outcome.error)
-        outcome.error->setExtra(request.options.extra);
+        outcome.error->setOptions(request.options);
     co_return outcome;
 }
 

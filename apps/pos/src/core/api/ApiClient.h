@@ -32,18 +32,19 @@ struct TokenRefreshFlight
 
 // The one client for every call of the terminal to the back end. Paths are
 // relative to the base address ("/inventory/stock"). Answers arrive as decoded
-// JSON (object, list or text); failures as ApiException with "friendlyMessage"
-// set in its extras.
+// JSON (object, list or text); failures as ApiException with its friendly text
+// set (friendlyMessageOf).
 //
 // Nothing is sent to an address that is neither https nor this machine
 // (maySendTo): such a call fails at once with ApiErrorKind::insecureAddress,
 // its friendly message naming the address, and the diagnostics log says why.
 // On the way out a request gets the bearer token and "X-Tenant-Id" from the
-// secure store (not for sign-in, registration, refresh and health paths). A 401
+// secure store (not with `noAuth`, nor for sign-in, registration, refresh and
+// health paths). A 401
 // triggers one token refresh shared by every request failing at that time,
 // then each of them is repeated once; a 401 of a sign-in, registration or
 // refresh request is a refusal and goes back to the caller as it is. Answers and failures of
-// requests that are not "silent" are reported to the connection status.
+// requests that are not `silent` are reported to the connection status.
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -72,6 +73,7 @@ public:
     // for the answer between two received chunks (30 s).
     void setTimeouts(int connectMs, int receiveMs);
 
+private:
     struct Prepared
     {
         QByteArray method;
@@ -88,7 +90,6 @@ public:
         std::optional<ApiException> error;
     };
 
-private:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
                                   std::optional<QJsonValue> body, ApiRequestOptions options);
     QCoro::Task<ApiResponse> sendEncoded(QByteArray method, QString path, QUrlQuery query,

@@ -4,7 +4,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUrl>
-#include <QVariantMap>
 
 #include <optional>
 #include <stdexcept>
@@ -22,24 +21,17 @@ enum class ApiErrorKind {
     unknown,
 };
 
-// Per-request options. `extra` carries the request extras: "silent" (true:
-// the outcome is not reported to the connection status), "noAuth", and, on a
-// failure, "friendlyMessage".
+// Per-request options: ApiRequestOptions{.silent = true}.
 struct ApiRequestOptions
 {
-    QVariantMap extra;
+    bool silent = false;                 // the outcome is not reported to the connection status
+    bool noAuth = false;                 // sent without the bearer token and the tenant header
     std::optional<int> receiveTimeoutMs; // overrides the client's receive time-out
-
-    static ApiRequestOptions silent()
-    {
-        ApiRequestOptions options;
-        options.extra.insert(QStringLiteral("silent"), true);
-        return options;
-    }
 };
 
 // The failure of a call to the back end: its kind, the answer when there was one
-// (status and decoded body) and the request's options with "friendlyMessage".
+// (status and decoded body), the request's options and the friendly text the
+// client attached.
 class ApiException : public std::runtime_error
 {
 public:
@@ -53,9 +45,13 @@ public:
     const QByteArray &method() const { return m_method; }
     const QUrl &url() const { return m_url; }
 
-    const QVariantMap &extra() const { return m_extra; }
-    void setExtra(QVariantMap extra) { m_extra = std::move(extra); }
-    bool isSilent() const { return m_extra.value(QStringLiteral("silent")).toBool(); }
+    const ApiRequestOptions &options() const { return m_options; }
+    void setOptions(ApiRequestOptions options) { m_options = std::move(options); }
+    bool isSilent() const { return m_options.silent; }
+
+    // Set by the client on every failure it hands out.
+    const std::optional<QString> &friendlyMessage() const { return m_friendlyMessage; }
+    void setFriendlyMessage(QString message) { m_friendlyMessage = std::move(message); }
 
 private:
     ApiErrorKind m_kind;
@@ -64,7 +60,8 @@ private:
     QUrl m_url;
     std::optional<int> m_status;
     QJsonValue m_body;
-    QVariantMap m_extra;
+    ApiRequestOptions m_options;
+    std::optional<QString> m_friendlyMessage;
 };
 
 // Errors raised outside the HTTP client that the friendly texts tell apart.

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiBase.h"
 #include "core/api/ApiException.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "i18n/TextKeys.h"
 
 #include <QJsonArray>
@@ -51,26 +52,18 @@ QString forStatus(int status, const QJsonValue &body)
 {
     const std::optional<QString> message = extractApiMessage(body);
     switch (status) {
-    case 400:
-        return message.value_or(
-                QStringLiteral("⚠ Sorğuda problem var. Daxil etdiyiniz məlumatları yoxlayın."));
-    case 401: return QStringLiteral("🔐 İcazə müddətiniz bitib. Yenidən daxil olun.");
-    case 403:
-        return QStringLiteral("🔒 Bu əməliyyat üçün icazəniz yoxdur. Menecerə müraciət edin.");
-    case 404: return message.value_or(QStringLiteral("🔍 Axtarılan məlumat tapılmadı."));
-    case 409:
-        return message.value_or(QStringLiteral("⚠ Bu əməliyyat artıq edilib və ya konflikt var."));
-    case 422: return message.value_or(QStringLiteral("⚠ Daxil etdiyiniz məlumatlar düzgün deyil."));
-    case 429: return QStringLiteral("⏳ Çox tez-tez sorğu göndərirsiniz. Bir az gözləyin.");
+    case 400: return message.value_or(t(tr::errApiBadRequest));
+    case 401: return t(tr::errApiSessionExpired);
+    case 403: return t(tr::errApiForbidden);
+    case 404: return message.value_or(t(tr::errApiNotFound));
+    case 409: return message.value_or(t(tr::errApiConflict));
+    case 422: return message.value_or(t(tr::errApiInvalidData));
+    case 429: return t(tr::errApiTooManyRequests);
     case 500:
     case 502:
     case 503:
-    case 504:
-        return QStringLiteral(
-                "🔧 Server hazırda mövcud deyil. Bir neçə dəqiqə sonra yenidən cəhd edin.");
-    default:
-        return message.value_or(
-                QStringLiteral("⚠ Server xətası (%1). Sonra yenidən cəhd edin.").arg(status));
+    case 504: return t(tr::errApiServerUnavailable);
+    default: return message.value_or(t(tr::errApiServerError).arg(status));
     }
 }
 } // namespace
@@ -80,36 +73,28 @@ QString friendlyApiError(const std::exception &error, const std::optional<QStrin
     const auto *api = dynamic_cast<const ApiException *>(&error);
     if (!api) {
         if (dynamic_cast<const NetworkSocketError *>(&error))
-            return QStringLiteral("📡 İnternet bağlantısı yoxdur.");
+            return t(tr::errApiNoInternet);
         if (dynamic_cast<const DataFormatError *>(&error))
-            return QStringLiteral("⚠ Server cavabı düzgün formatda deyil. Orvanta-ə xəbər verin.");
-        return fallback.value_or(QStringLiteral("⚠ Naməlum xəta baş verdi. Yenidən cəhd edin."));
+            return t(tr::errApiBadFormat);
+        return fallback.value_or(t(tr::errApiUnknown));
     }
     switch (api->kind()) {
     case ApiErrorKind::connectionTimeout:
-    case ApiErrorKind::sendTimeout:
-        return QStringLiteral(
-                "⏱ Server cavab vermir. İnternet sürətini yoxlayın və yenidən cəhd edin.");
-    case ApiErrorKind::receiveTimeout:
-        return QStringLiteral("⏱ Server cavabı çox uzun çəkdi. Yenidən cəhd edin.");
-    case ApiErrorKind::badCertificate:
-        return QStringLiteral("🔒 Server sertifikatı yanlışdır. Orvanta dəstəyə müraciət edin.");
+    case ApiErrorKind::sendTimeout: return t(tr::errApiConnectTimeout);
+    case ApiErrorKind::receiveTimeout: return t(tr::errApiReceiveTimeout);
+    case ApiErrorKind::badCertificate: return t(tr::errApiBadCertificate);
     case ApiErrorKind::badResponse: return forStatus(api->status().value_or(0), api->body());
-    case ApiErrorKind::cancelled: return QStringLiteral("Əməliyyat ləğv edildi.");
-    case ApiErrorKind::connectionError:
-        return QStringLiteral("📡 İnternet bağlantısı yoxdur. Wi-Fi və ya kabeli yoxlayın.");
+    case ApiErrorKind::cancelled: return t(tr::errApiCancelled);
+    case ApiErrorKind::connectionError: return t(tr::errApiConnectionError);
     case ApiErrorKind::insecureAddress:
-        return QStringLiteral("🔒 Server ünvanı %1 https deyil: PIN, parol və məlumatlar ona açıq "
-                              "göndərilmir. "
-                              "Server ünvanını https ilə təyin edin.")
-                .arg(serverAddressOf(api->url()));
+        return t(tr::errApiInsecureAddress).arg(serverAddressOf(api->url()));
     case ApiErrorKind::unknown: break;
     }
     const QString lower = api->message().toLower();
     if (lower.contains(QLatin1String("socket")) || lower.contains(QLatin1String("network"))
         || lower.contains(QLatin1String("failed host lookup")))
-        return QStringLiteral("📡 İnternet bağlantısı yoxdur. Şəbəkəyə qoşulduğunuzdan əmin olun.");
-    return fallback.value_or(QStringLiteral("⚠ Şəbəkə xətası baş verdi. Yenidən cəhd edin."));
+        return t(tr::errApiNetworkLost);
+    return fallback.value_or(t(tr::errApiNetworkError));
 }
 
 FriendlyError describeError(const std::exception &error, const Translations &t)
@@ -161,10 +146,19 @@ FriendlyError describeError(const std::exception &error, const Translations &t)
 
 QString friendlyMessageOf(const std::exception &error)
 {
-    if (const auto *api = dynamic_cast<const ApiException *>(&error)) {
-        const QVariant attached = api->extra().value(QStringLiteral("friendlyMessage"));
-        if (attached.typeId() == QMetaType::QString)
-            return attached.toString();
-    }
+    if (const auto *api = dynamic_cast<const ApiException *>(&error))
+        if (api->friendlyMessage())
+            return *api->friendlyMessage();
     return friendlyApiError(error);
+}
+
+FailureKind failureKindOf(const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiException *>(&error);
+    if (!api)
+        return FailureKind::unexpected;
+    const std::optional<int> status = api->status();
+    if (api->kind() == ApiErrorKind::badResponse && status && *status >= 400 && *status < 500)
+        return FailureKind::refused;
+    return FailureKind::unreachable;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/i18n/Translations.h"
+#include "core/result/Result.h"
 
 #include <QString>
 
@@ -30,7 +31,7 @@ struct FriendlyError
     bool retry;
 };
 
-// One fixed Azerbaijani line for toasts and dialogs.
+// One line for toasts and dialogs, in the language chosen now.
 QString friendlyApiError(const std::exception &error,
                          const std::optional<QString> &fallback = std::nullopt);
 
@@ -39,3 +40,7 @@ FriendlyError describeError(const std::exception &error, const Translations &t);
 
 // The message the HTTP client attached to a failed call, else friendlyApiError.
 QString friendlyMessageOf(const std::exception &error);
+
+// The kind of a failed call: `refused` for an answer 400-499, `unreachable` for
+// any other failure of the HTTP client, `unexpected` for anything else.
+FailureKind failureKindOf(const std::exception &error);

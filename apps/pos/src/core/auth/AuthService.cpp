@@ -24,9 +24,7 @@ Q_LOGGING_CATEGORY(lcAuth, "velmora.auth")
 
 namespace {
 
-const QString kRestoreFailed = QStringLiteral("Session restore failed");
-// The texts a failed step leaves in AuthState::lastError, in the language
-// chosen when it failed.
+// The texts of a failed step, in the language chosen when it failed.
 QString brandNotFound()
 {
     return translationsProvider().state().t(tr::authBrandNotFound);
@@ -263,7 +261,6 @@ QCoro::Task<> AuthService::restore()
         qCWarning(lcAuth) << "session restore failed:" << error.what();
         AuthState next;
         next.status = AuthStatus::loggedOut;
-        next.lastError = kRestoreFailed;
         setState(next);
     }
 }
@@ -290,11 +287,11 @@ QCoro::Task<> AuthService::bootstrapAuthStage()
     }
 }
 
-QCoro::Task<bool> AuthService::checkBrand(QString slug)
+QCoro::Task<Result<>> AuthService::checkBrand(QString slug)
 {
     slug = slug.trimmed().toLower();
-    setState(m_state.copyWith({.status = AuthStatus::loading, .clearError = true}));
-    QString failure;
+    setState(m_state.copyWith({.status = AuthStatus::loading}));
+    Failure failure;
     try {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("slug"), slug);
@@ -315,29 +312,29 @@ QCoro::Task<bool> AuthService::checkBrand(QString slug)
         setState(m_state.copyWith({.status = AuthStatus::loggedOut,
                                    .setupStage = SetupStage::email,
                                    .cachedBrandSlug = slug,
-                                   .cachedTenantName = name,
-                                   .clearError = true}));
-        co_return true;
+                                   .cachedTenantName = name}));
+        co_return Result<>{};
     } catch (const ApiException &error) {
+        failure.kind = failureKindOf(error);
         if (error.status() == 404) {
-            failure = brandNotFound();
+            failure.message = brandNotFound();
         } else if (error.kind() == ApiErrorKind::insecureAddress) {
-            failure = friendlyMessageOf(error);
+            failure.message = friendlyMessageOf(error);
         } else {
             const QJsonValue message = error.body().toObject().value(QLatin1String("message"));
-            failure = message.isString() ? message.toString() : brandCheckFailed();
+            failure.message = message.isString() ? message.toString() : brandCheckFailed();
         }
     } catch (const std::exception &error) {
-        failure = unknownErrorPrefix() + QString::fromUtf8(error.what());
+        failure = {FailureKind::unexpected, unknownErrorPrefix() + QString::fromUtf8(error.what())};
     }
-    setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
-    co_return false;
+    setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
+    co_return failure;
 }
 
-QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
+QCoro::Task<Result<>> AuthService::loginWithEmail(QString email, QString password)
 {
     std::optional<QString> slug = m_state.cachedBrandSlug;
-    QString failure;
+    Failure failure;
     try {
         if (!slug)
             slug = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
@@ -345,11 +342,11 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
         qCWarning(lcAuth) << "brand slug could not be read:" << error.what();
     }
     if (!slug) {
-        setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = noBrand()}));
-        co_return false;
+        setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
+        co_return Failure{FailureKind::notSetUp, noBrand()};
     }
 
-    setState(m_state.copyWith({.status = AuthStatus::loading, .clearError = true}));
+    setState(m_state.copyWith({.status = AuthStatus::loading}));
     email = email.trimmed();
     try {
         const QJsonObject request{{QStringLiteral("brandSlug"), *slug},
@@ -371,30 +368,27 @@ QCoro::Task<bool> AuthService::loginWithEmail(QString email, QString password)
                                    .role = roleOf(answer.user),
                                    .setupStage = SetupStage::pin,
                                    .cachedBrandSlug = slug,
-                                   .cachedTenantName = tenantName,
-                                   .clearError = true}));
-        co_return true;
+                                   .cachedTenantName = tenantName}));
+        co_return Result<>{};
     } catch (const ApiException &error) {
         // The server refusing the e-mail and password is not an expired session.
         const std::optional<int> status = error.status();
-        failure = (status == 401 || status == 403)
+        failure.kind = failureKindOf(error);
+        failure.message = (status == 401 || status == 403)
                 ? wrongEmailOrPassword()
                 : friendlyApiError(error, wrongEmailOrPassword());
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "e-mail sign-in failed:" << error.what();
-        failure = friendlyApiError(error, unknownLoginError());
+        failure = {FailureKind::unexpected, friendlyApiError(error, unknownLoginError())};
     }
-    setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
-    co_return false;
+    setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
+    co_return failure;
 }
 
-QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin,
-                                                      std::optional<QString> tenantSlug)
+QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QString> tenantSlug)
 {
-    using Outcome = PinLoginResult::Outcome;
-    setState(m_state.copyWith({.status = AuthStatus::loading, .clearError = true}));
-    QString failure;
-    Outcome outcome = Outcome::unreachable;
+    setState(m_state.copyWith({.status = AuthStatus::loading}));
+    Failure failure{FailureKind::unreachable, {}};
     bool refusedPin = false;
     try {
         QJsonObject request{{QStringLiteral("pin"), pin}};
@@ -405,7 +399,7 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin,
         const std::optional<QJsonValue> body = co_await withDeadline(
                 m_api.post(QStringLiteral("/auth/login"), request, options), m_pinLoginTimeoutMs);
         if (!body) {
-            failure = serverNotAnswering();
+            failure.message = serverNotAnswering();
         } else {
             const SignInAnswer answer = SignInAnswer::from(*body);
             co_await persistSession(answer.tenant, answer.tokens, answer.user);
@@ -432,28 +426,27 @@ QCoro::Task<PinLoginResult> AuthService::loginWithPin(QString pin,
                      .userName = userName,
                      .role = role,
                      .canFreeTableGrant = canFreeTable,
-                     .canAcceptPaymentGrant = canAcceptPayment,
-                     .clearError = true}));
-            co_return PinLoginResult{Outcome::success};
+                     .canAcceptPaymentGrant = canAcceptPayment}));
+            co_return Result<>{};
         }
     } catch (const ApiException &error) {
-        failure = friendlyApiError(error, serverNotAnswering());
-        const std::optional<int> status = error.status();
-        if (status && *status >= 400 && *status < 500) {
+        failure.message = friendlyApiError(error, serverNotAnswering());
+        if (failureKindOf(error) == FailureKind::refused) {
             // The server answered about this PIN: offline must not overrule it.
-            outcome = Outcome::refused;
-            refusedPin = isPinRefusal(*status);
+            failure.kind = FailureKind::refused;
+            refusedPin = isPinRefusal(error.status().value_or(0));
             if (refusedPin)
-                failure = pinNotRecognised();
+                failure.message = pinNotRecognised();
         }
     } catch (const std::exception &error) {
+        // A broken answer counts as no answer: the offline sign-in may still help.
         qCWarning(lcAuth) << "PIN sign-in failed:" << error.what();
-        failure = friendlyApiError(error, unknownLoginError());
+        failure.message = friendlyApiError(error, unknownLoginError());
     }
     if (refusedPin)
         co_await forgetRefusedPin(pin);
-    setState(m_state.copyWith({.status = AuthStatus::loggedOut, .lastError = failure}));
-    co_return PinLoginResult{outcome};
+    setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
+    co_return failure;
 }
 
 QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
@@ -477,14 +470,13 @@ QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
     }
 }
 
-QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
+QCoro::Task<Result<>> AuthService::loginOfflineWithPin(QString pin)
 {
+    FailureKind kind = FailureKind::refused;
     try {
         const std::optional<QString> tenantId = co_await m_storage.read(SecureStoreKeys::kTenantId);
-        if (!tenantId) {
-            setState(m_state.copyWith({.lastError = firstUseNeedsInternet()}));
-            co_return false;
-        }
+        if (!tenantId)
+            co_return Failure{FailureKind::notSetUp, firstUseNeedsInternet()};
         std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kTenantName);
         if (!tenantName)
             tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
@@ -503,9 +495,8 @@ QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
                                        .userName = staff->fullName,
                                        .role = staff->role,
                                        .canFreeTableGrant = staff->canFreeTable,
-                                       .canAcceptPaymentGrant = staff->canAcceptPayment,
-                                       .clearError = true}));
-            co_return true;
+                                       .canAcceptPaymentGrant = staff->canAcceptPayment}));
+            co_return Result<>{};
         }
 
         const std::optional<QString> last = co_await m_storage.read(SecureStoreKeys::kLastUserPin);
@@ -531,15 +522,14 @@ QCoro::Task<bool> AuthService::loginOfflineWithPin(QString pin)
                      .userName = userName.value_or(QStringLiteral("User")),
                      .role = role.value_or(QStringLiteral("CASHIER")),
                      .canFreeTableGrant = canFreeTable == QStringLiteral("true"),
-                     .canAcceptPaymentGrant = canAcceptPayment != QStringLiteral("false"),
-                     .clearError = true}));
-            co_return true;
+                     .canAcceptPaymentGrant = canAcceptPayment != QStringLiteral("false")}));
+            co_return Result<>{};
         }
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "offline PIN sign-in failed:" << error.what();
+        kind = FailureKind::unexpected;
     }
-    setState(m_state.copyWith({.lastError = pinNotRecognised()}));
-    co_return false;
+    co_return Failure{kind, pinNotRecognised()};
 }
 
 QCoro::Task<> AuthService::refreshPermissions()

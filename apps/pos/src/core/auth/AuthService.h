@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth/AuthState.h"
+#include "core/result/Result.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -15,26 +16,13 @@ class ApiClient;
 class AppSecureStorage;
 class StaffCredentialsCache;
 
-// Why an online PIN sign-in ended as it did. The offline PIN sign-in may be
-// tried only after `unreachable` (no connection, time-out, a server error or a
-// broken answer), never after `refused` (the server answered that it does not
-// accept this PIN).
-struct PinLoginResult
-{
-    enum class Outcome { success, refused, unreachable };
-    Outcome outcome = Outcome::unreachable;
-
-    bool succeeded() const { return outcome == Outcome::success; }
-    bool mayTryOffline() const { return outcome == Outcome::unreachable; }
-    explicit operator bool() const { return succeeded(); }
-};
-
 // The state holder of the terminal's sign-in and the only code that replaces
 // the AuthState. It decides at start-up which sign-in screen shows, ties a device
 // to a restaurant (brand, then the owner's e-mail), signs staff in by PIN online
 // or offline, refreshes the signed-in staff member's two grants every 30 s and
 // signs out, keeping the restaurant or wiping the device. Sessions live in the
-// secure store; failures come back as a false result and AuthState::lastError.
+// secure store. A step that fails gives the Failure with the text to show, in
+// the language chosen when it failed.
 class AuthService : public QObject
 {
     Q_OBJECT
@@ -49,11 +37,19 @@ public:
 
     QCoro::Task<> restore();
     QCoro::Task<> bootstrapAuthStage();
-    QCoro::Task<bool> checkBrand(QString slug);
-    QCoro::Task<bool> loginWithEmail(QString email, QString password);
-    QCoro::Task<PinLoginResult> loginWithPin(QString pin,
-                                             std::optional<QString> tenantSlug = std::nullopt);
-    QCoro::Task<bool> loginOfflineWithPin(QString pin);
+    // Fails `refused` for a brand the server does not know.
+    QCoro::Task<Result<>> checkBrand(QString slug);
+    // Fails `notSetUp` without a brand, `refused` for a wrong e-mail or password.
+    QCoro::Task<Result<>> loginWithEmail(QString email, QString password);
+    // Fails `refused` when the server answered about this PIN (the offline
+    // sign-in must not overrule it); every other failure (no connection, a
+    // time-out, a server error, a broken answer) is `unreachable`, after which
+    // the offline sign-in may be tried.
+    QCoro::Task<Result<>> loginWithPin(QString pin,
+                                       std::optional<QString> tenantSlug = std::nullopt);
+    // Fails `notSetUp` on a device nobody has signed in to online yet,
+    // `refused` for a PIN the offline records do not know.
+    QCoro::Task<Result<>> loginOfflineWithPin(QString pin);
     QCoro::Task<> refreshPermissions();
     QCoro::Task<> logout(bool wipeAll = false);
     void dispose();

@@ -41,10 +41,6 @@ AuthState AuthState::copyWith(const AuthStateChanges &changes) const
     take(next.userId, changes.userId);
     take(next.userName, changes.userName);
     take(next.role, changes.role);
-    if (changes.clearError)
-        next.lastError.reset();
-    else
-        take(next.lastError, changes.lastError);
     take(next.setupStage, changes.setupStage);
     take(next.cachedBrandSlug, changes.cachedBrandSlug);
     take(next.cachedTenantName, changes.cachedTenantName);

@@ -12,7 +12,7 @@ enum class AuthStatus { unknown, loading, authenticated, loggedOut };
 enum class SetupStage { brand = 0, email = 1, pin = 2 };
 
 // The named fields of AuthState::copyWith. A field left absent keeps the old
-// value; only `clearError` can remove one (lastError).
+// value.
 struct AuthStateChanges
 {
     std::optional<AuthStatus> status;
@@ -21,13 +21,11 @@ struct AuthStateChanges
     std::optional<QString> userId;
     std::optional<QString> userName;
     std::optional<QString> role;
-    std::optional<QString> lastError;
     std::optional<SetupStage> setupStage;
     std::optional<QString> cachedBrandSlug;
     std::optional<QString> cachedTenantName;
     std::optional<bool> canFreeTableGrant;
     std::optional<bool> canAcceptPaymentGrant;
-    bool clearError = false;
 };
 
 // The one immutable record of the terminal's sign-in session. The session tokens
@@ -41,7 +39,6 @@ struct AuthState
     std::optional<QString> userId;
     std::optional<QString> userName;
     std::optional<QString> role;
-    std::optional<QString> lastError;
     SetupStage setupStage = SetupStage::brand;
     std::optional<QString> cachedBrandSlug;
     std::optional<QString> cachedTenantName;

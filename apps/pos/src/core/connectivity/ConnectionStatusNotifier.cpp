@@ -98,9 +98,8 @@ QCoro::Task<> ConnectionStatusNotifier::refresh()
         co_return;
     }
 
-    ApiRequestOptions options = ApiRequestOptions::silent();
-    options.extra.insert(QStringLiteral("noAuth"), true);
-    options.receiveTimeoutMs = m_options.healthTimeoutMs;
+    const ApiRequestOptions options{
+            .silent = true, .noAuth = true, .receiveTimeoutMs = m_options.healthTimeoutMs};
     bool healthy = false;
     try {
         const ApiResponse answer =

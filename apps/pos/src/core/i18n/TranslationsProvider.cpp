@@ -19,3 +19,8 @@ TranslationsProvider &translationsProvider()
 {
     return TerminalServices::current().translations();
 }
+
+QString t(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}

@@ -25,3 +25,7 @@ private:
 
 // The provider over the program's one SettingsService.
 TranslationsProvider &translationsProvider();
+
+// The text of `key`, a generated tr:: constant, in the language chosen now:
+// label->setText(t(tr::authPinTitle)).
+QString t(const char *key);

@@ -45,7 +45,7 @@ QCoro::Task<> EventReporter::report(QString type, QString message, QString detai
                 {QStringLiteral("details"), details},
         };
         co_await m_api.post(QStringLiteral("/alerts/pos-event"), alert,
-                            ApiRequestOptions::silent());
+                            ApiRequestOptions{.silent = true});
     } catch (const std::exception &error) {
         qDebug() << "Event alert not sent:" << error.what();
     }

@@ -35,11 +35,6 @@ Q_LOGGING_CATEGORY(lcAuthScreens, "velmora.auth.screens")
 
 namespace {
 
-QString tr_(const char *key)
-{
-    return translationsProvider().state().t(QString::fromLatin1(key));
-}
-
 constexpr qint64 kMaxPictureBytes = 15 * 1024 * 1024;
 constexpr int kPictureTimeoutMs = 20000;
 
@@ -287,7 +282,7 @@ QPushButton *makeSupportChip(QWidget *parent)
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(44);
     chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::controlText()));
-    chip->setText(tr_(tr::flowAuthSupport));
+    chip->setText(t(tr::flowAuthSupport));
     return chip;
 }
 
@@ -310,7 +305,7 @@ SetupTopBar::SetupTopBar(std::function<void()> onSupport, QWidget *parent)
 
 void SetupTopBar::retranslate()
 {
-    m_support->setText(tr_(tr::flowAuthSupport));
+    m_support->setText(t(tr::flowAuthSupport));
 }
 
 QWidget *thinSeparator(QWidget *parent)
@@ -356,11 +351,11 @@ void showSetupAbout(QWidget *context)
     box->setTextFormat(Qt::PlainText);
     box->setText(
             QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                    .arg(AppVersion::current(), tr_(tr::flowAuthAboutSupport),
-                         tr_(tr::flowAuthAboutDocs)));
+                    .arg(AppVersion::current(), t(tr::flowAuthAboutSupport),
+                         t(tr::flowAuthAboutDocs)));
     box->setStandardButtons(QMessageBox::Close);
     // Qt has no Azerbaijani texts of its own: the button is named from the text table.
-    box->button(QMessageBox::Close)->setText(tr_(tr::flowAuthClose));
+    box->button(QMessageBox::Close)->setText(t(tr::flowAuthClose));
     box->open();
 }
 

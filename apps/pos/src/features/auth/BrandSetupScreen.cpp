@@ -15,11 +15,6 @@
 
 namespace {
 
-QString t(const char *key)
-{
-    return translationsProvider().state().t(QString::fromLatin1(key));
-}
-
 bool isSlugChar(QChar c)
 {
     const char16_t u = c.unicode();
@@ -135,21 +130,21 @@ void BrandSetupScreen::startCheck(const QString &slug)
     m_errorText.reset();
     refresh();
     QCoro::connect(m_auth.checkBrand(slug), this,
-                   [this, slug](bool found) { onChecked(slug, found); });
+                   [this, slug](const Result<> &checked) { onChecked(slug, checked); });
 }
 
-void BrandSetupScreen::onChecked(const QString &slug, bool found)
+void BrandSetupScreen::onChecked(const QString &slug, const Result<> &checked)
 {
     const AuthState &state = m_auth.state();
     m_checking = false;
-    m_confirmed = found;
+    m_confirmed = checked.ok();
     m_lastCheckedSlug = slug;
-    if (found) {
+    if (checked) {
         m_foundName = state.cachedTenantName;
         m_errorText.reset();
     } else {
         m_foundName.reset();
-        m_errorText = state.lastError;
+        m_errorText = checked.failure().message;
     }
     refresh();
 }

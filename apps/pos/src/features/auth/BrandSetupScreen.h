@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result/Result.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -43,7 +45,7 @@ public:
 private:
     void onTextChanged(const QString &text);
     void startCheck(const QString &slug);
-    void onChecked(const QString &slug, bool found);
+    void onChecked(const QString &slug, const Result<> &checked);
     void refresh();
     void retranslate();
 

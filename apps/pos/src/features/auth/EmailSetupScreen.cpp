@@ -21,11 +21,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {
 
-QString t(const char *key)
-{
-    return translationsProvider().state().t(QString::fromLatin1(key));
-}
-
 QCoro::Task<std::optional<QString>> readCachedEmail(AppSecureStorage &storage)
 {
     try {
@@ -223,20 +218,19 @@ void EmailSetupScreen::submit()
     m_submitting = true;
     refresh();
     QCoro::connect(m_auth.loginWithEmail(email, password), this,
-                   [this](bool ok) { onSubmitted(ok); });
+                   [this](const Result<> &signedIn) { onSubmitted(signedIn); });
 }
 
-void EmailSetupScreen::onSubmitted(bool ok)
+void EmailSetupScreen::onSubmitted(const Result<> &signedIn)
 {
     m_submitting = false;
     refresh();
-    if (ok) {
+    if (signedIn) {
         if (m_navigate)
             m_navigate(QStringLiteral("/login"));
         return;
     }
-    const std::optional<QString> error = m_auth.state().lastError;
-    showErrorToast(this, error ? *error : t(tr::flowLoginDefaultErr));
+    showErrorToast(this, signedIn.failure().message);
 }
 
 void EmailSetupScreen::chooseOtherBrand()

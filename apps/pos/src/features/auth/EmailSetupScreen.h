@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result/Result.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -39,7 +41,7 @@ public:
     void chooseOtherBrand();
 
 private:
-    void onSubmitted(bool ok);
+    void onSubmitted(const Result<> &signedIn);
     void refresh();
     void retranslate();
     void setPasswordHidden(bool hidden);

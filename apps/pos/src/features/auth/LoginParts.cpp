@@ -16,11 +16,6 @@
 
 namespace {
 
-QString t(const char *key)
-{
-    return translationsProvider().state().t(QString::fromLatin1(key));
-}
-
 QColor amber()
 {
     return QColor::fromRgba(kPendingAmber);

@@ -32,11 +32,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {
 
-QString t(const char *key)
-{
-    return translationsProvider().state().t(QString::fromLatin1(key));
-}
-
 QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
 {
     try {
@@ -64,21 +59,17 @@ QCoro::Task<std::optional<QString>> linkedPin(LoginCardReaders *cards, QString u
 // that was not possible or the server could not be reached (never after it
 // refused the PIN). It needs the services alone, so it runs to its end even
 // when the screen has gone.
-QCoro::Task<bool> signInWithPin(AuthService &auth, AppSecureStorage &storage, QString pin,
-                                bool online)
+QCoro::Task<Result<>> signInWithPin(AuthService &auth, AppSecureStorage &storage, QString pin,
+                                    bool online)
 {
     const std::optional<QString> slug = co_await readBrandSlug(storage);
-    bool ok = false;
-    bool mayTryOffline = true;
     if (online) {
-        const PinLoginResult result = co_await auth.loginWithPin(pin, slug);
-        ok = result.succeeded();
+        Result<> result = co_await auth.loginWithPin(pin, slug);
         // A PIN the server refused is never tried against this device's memory.
-        mayTryOffline = result.mayTryOffline();
+        if (result.ok() || result.failure().kind != FailureKind::unreachable)
+            co_return result;
     }
-    if (!ok && mayTryOffline)
-        ok = co_await auth.loginOfflineWithPin(pin);
-    co_return ok;
+    co_return co_await auth.loginOfflineWithPin(pin);
 }
 
 QPushButton *padKey(QWidget *parent)
@@ -380,11 +371,10 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
 void LoginScreen::signIn(const QString &pin)
 {
     QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), pin, isOnline()), this,
-                   [this](bool ok) {
-                       if (!ok) {
+                   [this](const Result<> &signedIn) {
+                       if (!signedIn) {
                            clearPin();
-                           const std::optional<QString> error = m_auth.state().lastError;
-                           showErrorToast(this, error ? *error : t(tr::flowLoginFailed));
+                           showErrorToast(this, signedIn.failure().message);
                            return;
                        }
                        const AuthState &state = m_auth.state();

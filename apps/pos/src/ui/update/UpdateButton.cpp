@@ -3,6 +3,7 @@
 #include "UpdateDialogParts.h"
 
 #include "core/i18n/TranslationsProvider.h"
+#include "core/result/Result.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
@@ -28,11 +29,6 @@ namespace {
 constexpr int kDialogWidth = 380;
 const QString kLater = QStringLiteral("later");
 const QString kNow = QStringLiteral("now");
-
-QString tr_(const char *key)
-{
-    return translationsProvider().state().t(QString::fromLatin1(key));
-}
 
 QFont buttonFont(int pixelSize, int weight)
 {
@@ -95,22 +91,22 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(14);
     layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(),
-                               tr_(tr::catUpdateNewVersionTitle), panel));
+                               t(tr::catUpdateNewVersionTitle), panel));
 
     auto *versions = new QHBoxLayout;
     versions->setSpacing(16);
     versions->addStretch();
-    versions->addWidget(new VersionChip(tr_(tr::catUpdateCurrent), u'v' + AppVersion::current(),
+    versions->addWidget(new VersionChip(t(tr::catUpdateCurrent), u'v' + AppVersion::current(),
                                         UpdateUi::slate(), false, panel));
     versions->addWidget(UpdateUi::iconLabel(UpdateUi::kArrow, UpdateUi::slate(), 20, panel), 0,
                         Qt::AlignVCenter);
-    versions->addWidget(new VersionChip(tr_(tr::catUpdateNew), u'v' + info.latest,
-                                        AppTheme::accent(), true, panel));
+    versions->addWidget(new VersionChip(t(tr::catUpdateNew), u'v' + info.latest, AppTheme::accent(),
+                                        true, panel));
     versions->addStretch();
     layout->addLayout(versions);
 
     if (!info.releaseNotes.isEmpty()) {
-        auto *heading = new QLabel(tr_(tr::catUpdateInThisVersion), panel);
+        auto *heading = new QLabel(t(tr::catUpdateInThisVersion), panel);
         heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
         layout->addWidget(heading);
         // As they stand: plain text, line breaks kept, nothing interpreted.
@@ -135,7 +131,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, UpdateUi::danger(), 18, box));
-        auto *text = new QLabel(tr_(tr::catUpdateMandatory), box);
+        auto *text = new QLabel(t(tr::catUpdateMandatory), box);
         text->setWordWrap(true);
         text->setStyleSheet(
                 QStringLiteral(
@@ -149,7 +145,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     if (!info.mandatory) {
-        auto *later = textButton(tr_(tr::catUpdateLater), UpdateUi::slate(), panel);
+        auto *later = textButton(t(tr::catUpdateLater), UpdateUi::slate(), panel);
         later->setObjectName(QStringLiteral("later"));
         QObject::connect(later, &QPushButton::clicked, &dialog,
                          [&dialog, notifier = QPointer(notifier)] {
@@ -159,7 +155,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
                          });
         actions->addWidget(later);
     }
-    auto *now = filledButton(tr_(tr::catUpdateNow), UpdateUi::kDownload, panel);
+    auto *now = filledButton(t(tr::catUpdateNow), UpdateUi::kDownload, panel);
     now->setObjectName(QStringLiteral("updateNow"));
     QObject::connect(now, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(kNow); });
     actions->addWidget(now);
@@ -180,26 +176,26 @@ QWidget *confirmationPanel(AppDialog &dialog)
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(10);
     layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(),
-                               tr_(tr::catUpdateWarnTitle), panel));
-    auto *body = new QLabel(tr_(tr::catUpdateWarnBody), panel);
+                               t(tr::catUpdateWarnTitle), panel));
+    auto *body = new QLabel(t(tr::catUpdateWarnBody), panel);
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("font-size: 13px;"));
     layout->addWidget(body);
-    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletSynced), panel));
-    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletReopen), panel));
-    layout->addWidget(new BulletPoint(tr_(tr::catUpdateBulletPrinter), panel));
-    auto *ready = new QLabel(tr_(tr::catUpdateReady), panel);
+    layout->addWidget(new BulletPoint(t(tr::catUpdateBulletSynced), panel));
+    layout->addWidget(new BulletPoint(t(tr::catUpdateBulletReopen), panel));
+    layout->addWidget(new BulletPoint(t(tr::catUpdateBulletPrinter), panel));
+    auto *ready = new QLabel(t(tr::catUpdateReady), panel);
     ready->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
     layout->addWidget(ready);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = textButton(tr_(tr::commonCancel), UpdateUi::slate(), panel);
+    auto *cancel = textButton(t(tr::commonCancel), UpdateUi::slate(), panel);
     cancel->setObjectName(QStringLiteral("cancel"));
     QObject::connect(cancel, &QPushButton::clicked, &dialog,
                      [&dialog] { dialog.closeWith(false); });
     actions->addWidget(cancel);
-    auto *yes = filledButton(tr_(tr::catUpdateConfirmYes), UpdateUi::kCheck, panel);
+    auto *yes = filledButton(t(tr::catUpdateConfirmYes), UpdateUi::kCheck, panel);
     yes->setObjectName(QStringLiteral("confirmYes"));
     QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog] { dialog.closeWith(true); });
     actions->addWidget(yes);
@@ -207,41 +203,36 @@ QWidget *confirmationPanel(AppDialog &dialog)
     return panel;
 }
 
-// One step of an update run: the installer's path, or why the step failed.
-struct UpdateStep
+// A failed step of an update run, its text as the toast shows it.
+Failure updateFailure(const std::exception &error)
 {
-    QString installer;
-    std::optional<QString> failure;
-};
-
-// The run itself belongs to the installer service, not to the button: the
-// button only hears how each step ended, and only while it is there.
-QCoro::Task<UpdateStep> downloadInstaller(QString url, CancellationToken token,
-                                          UpdateInstallerService::Progress onProgress)
-{
-    UpdateStep step;
-    try {
-        step.installer = co_await UpdateInstallerService::instance().download(
-                url, token, std::move(onProgress));
-    } catch (const UpdateError &error) {
-        step.failure = error.message();
-    } catch (const std::exception &error) {
-        step.failure = QString::fromUtf8(error.what());
-    }
-    co_return step;
+    const auto *update = dynamic_cast<const UpdateError *>(&error);
+    return {FailureKind::unexpected, update ? update->message() : QString::fromUtf8(error.what())};
 }
 
-QCoro::Task<UpdateStep> handOverTo(QString installer)
+// The run itself belongs to the installer service, not to the button: the
+// button only hears how each step ended (the installer's path, or why the step
+// failed), and only while it is there.
+QCoro::Task<Result<QString>> downloadInstaller(QString url, CancellationToken token,
+                                               UpdateInstallerService::Progress onProgress)
 {
-    UpdateStep step;
+    try {
+        QString installer = co_await UpdateInstallerService::instance().download(
+                url, token, std::move(onProgress));
+        co_return installer;
+    } catch (const std::exception &error) {
+        co_return updateFailure(error);
+    }
+}
+
+QCoro::Task<Result<>> handOverTo(QString installer)
+{
     try {
         co_await UpdateInstallerService::instance().runSilentAndExit(installer);
-    } catch (const UpdateError &error) {
-        step.failure = error.message();
     } catch (const std::exception &error) {
-        step.failure = QString::fromUtf8(error.what());
+        co_return updateFailure(error);
     }
-    co_return step;
+    co_return Result<>{};
 }
 
 } // namespace
@@ -271,8 +262,8 @@ void UpdateButton::refresh()
     else
         m_shown.reset();
     if (m_shown) {
-        setText(tr_(tr::catUpdateButton));
-        setToolTip(tr_(tr::catUpdateNewVersionTooltipPrefix) + m_shown->latest);
+        setText(t(tr::catUpdateButton));
+        setToolTip(t(tr::catUpdateNewVersionTooltipPrefix) + m_shown->latest);
     }
     updateGeometry();
     setVisible(m_shown.has_value());
@@ -362,8 +353,8 @@ void UpdateButton::runAutoUpdate(const UpdateInfo &info)
 {
     CancellationToken token;
     const QPointer<UpdateRunProgress> progress =
-            new UpdateRunProgress(tr_(tr::catUpdatePhaseDownloading), this);
-    const QString cancelledReason = tr_(tr::catUpdateCancelledByUser);
+            new UpdateRunProgress(t(tr::catUpdatePhaseDownloading), this);
+    const QString cancelledReason = t(tr::catUpdateCancelledByUser);
 
     auto builder = [progress, token, cancelledReason](AppDialog &dialog) -> QWidget * {
         auto *panel =
@@ -392,11 +383,11 @@ void UpdateButton::runAutoUpdate(const UpdateInfo &info)
             progress->setProgress(static_cast<double>(received) / static_cast<double>(total));
     };
     QCoro::connect(downloadInstaller(info.downloadUrl, token, std::move(onProgress)), this,
-                   [this, progressDialog, progress](const UpdateStep &step) {
-                       if (step.failure)
-                           endRun(step.failure, progressDialog);
+                   [this, progressDialog, progress](const Result<QString> &downloaded) {
+                       if (!downloaded)
+                           endRun(downloaded.failure().message, progressDialog);
                        else
-                           install(step.installer, progressDialog, progress);
+                           install(downloaded.value(), progressDialog, progress);
                    });
 }
 
@@ -404,11 +395,14 @@ void UpdateButton::install(const QString &installer, const QPointer<AppDialog> &
                            const QPointer<UpdateRunProgress> &progress)
 {
     if (progress) {
-        progress->setPhase(tr_(tr::catUpdatePhaseInstalling));
+        progress->setPhase(t(tr::catUpdatePhaseInstalling));
         progress->setProgress(1.0);
     }
-    QCoro::connect(handOverTo(installer), this, [this, progressDialog](const UpdateStep &step) {
-        endRun(step.failure, progressDialog);
+    QCoro::connect(handOverTo(installer), this, [this, progressDialog](const Result<> &handedOver) {
+        if (!handedOver)
+            endRun(handedOver.failure().message, progressDialog);
+        else
+            endRun(std::nullopt, progressDialog);
     });
 }
 
@@ -423,6 +417,6 @@ void UpdateButton::endRun(const std::optional<QString> &failure,
         progressDialog->closeWith(std::nullopt);
     // The update state stays as it is, so the button stays for another try.
     TopToast::showSnack(this,
-                        SnackBar{tr_(tr::catUpdateFailedPrefix) + *failure, UpdateUi::danger(),
+                        SnackBar{t(tr::catUpdateFailedPrefix) + *failure, UpdateUi::danger(),
                                  std::nullopt, std::chrono::milliseconds(5000)});
 }

@@ -83,7 +83,7 @@ QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api)
     try {
         const QString id = co_await deviceId();
         co_await api.postJsonText(QStringLiteral("/print-events"), recordText(event, id),
-                                  ApiRequestOptions::silent());
+                                  ApiRequestOptions{.silent = true});
     } catch (const std::exception &e) {
         qCInfo(lcAudit) << "print event not recorded on the server:" << e.what();
     }
