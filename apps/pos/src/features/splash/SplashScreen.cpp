@@ -57,7 +57,7 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x0F, 0x17, 0x2A));
+    pal.setColor(QPalette::Window, QColor::fromRgb(kBackground));
     setPalette(pal);
 
     const auto &scale = DesignScale::instance();
