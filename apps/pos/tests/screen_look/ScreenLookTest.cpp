@@ -11,6 +11,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/kit/AppDialog.h"
+#include "features/auth/AuthParts.h"
 #include "features/auth/BrandSetupScreen.h"
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
@@ -125,6 +126,8 @@ protected:
         return {
                 {"brand", [=, this] { return new BrandSetupScreen(*auth, noNav); }, {}},
                 {"email", [=, this] { return new EmailSetupScreen(*auth, noNav); }, {}},
+                {"setup_about", [=, this] { return new BrandSetupScreen(*auth, noNav); },
+                 [](QWidget &w) { showSetupAbout(&w); }},
                 {"login",
                  [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
                  {}},

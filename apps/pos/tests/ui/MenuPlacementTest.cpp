@@ -36,9 +36,9 @@ TEST(MenuPlacementTest, APopupMenuStaysInsideItsWindow)
         menu->popup(asked);
         ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
         const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
-        EXPECT_TRUE(inside.contains(menu->geometry())) << menu->geometry().x() << ","
-                                                       << menu->geometry().y() << " "
-                                                       << menu->width() << "x" << menu->height();
+        EXPECT_TRUE(inside.contains(menu->geometry()))
+                << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width()
+                << "x" << menu->height();
         if (QRect(asked, menu->size()).intersected(inside) == QRect(asked, menu->size()))
             EXPECT_EQ(menu->pos(), asked); // a menu that fits stays where it was asked to open
         menu->close();

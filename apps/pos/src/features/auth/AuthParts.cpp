@@ -251,6 +251,22 @@ void paintSetupHeroFallback(QPainter &painter, const QRectF &area)
                    QColor(255, 255, 255, 90));
 }
 
+SidePanel makeSidePanel(QWidget *parent)
+{
+    SidePanel side;
+    side.widget = new QWidget(parent);
+    side.widget->setObjectName(QStringLiteral("sidePanel"));
+    side.widget->setFixedWidth(AuthStyle::kSidePanelWidth);
+    side.widget->setAutoFillBackground(true);
+    QPalette palette = side.widget->palette();
+    palette.setColor(QPalette::Window, AppTheme::surface());
+    side.widget->setPalette(palette);
+    side.column = new QVBoxLayout(side.widget);
+    side.column->setContentsMargins(0, 0, 0, 0);
+    side.column->setSpacing(0);
+    return side;
+}
+
 // --- BrandLogo -------------------------------------------------------------
 
 BrandLogo::BrandLogo(int logoHeight, int iconSize, int nameSize, QWidget *parent)
@@ -379,10 +395,7 @@ void showSetupAbout(QWidget *context)
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(12);
         auto *title = new QLabel(QStringLiteral("Velmora 2.0"), content);
-        title->setProperty("dialogTitle", true);
-        QFont font = AppTheme::current().textTheme.titleLarge.font();
-        font.setBold(true);
-        title->setFont(font);
+        AuthStyle::styleDialogTitle(title);
         column->addWidget(title);
         auto *body =
                 new QLabel(QStringLiteral("%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")

@@ -109,6 +109,17 @@ private:
 // a large menu icon.
 void paintSetupHeroFallback(QPainter &painter, const QRectF &area);
 
+class QVBoxLayout;
+
+// The side panel of every sign-in screen: fixed width, the surface colour, an
+// empty column without margins.
+struct SidePanel
+{
+    QWidget *widget = nullptr;
+    QVBoxLayout *column = nullptr;
+};
+SidePanel makeSidePanel(QWidget *parent);
+
 // The logo of the sign-in screens: the light logo picture at the given height,
 // or the app icon followed by the product name when the picture is missing.
 class BrandLogo : public QWidget

@@ -36,6 +36,13 @@ void styleTitle(QLabel *label)
     setTextColor(label, AppTheme::textPrimary2());
 }
 
+void styleDialogTitle(QLabel *label)
+{
+    QFont font = AppTheme::current().textTheme.titleLarge.font();
+    font.setBold(true);
+    label->setFont(font);
+}
+
 void styleStrongText(QWidget *widget)
 {
     setTextColor(widget, AppTheme::textPrimary2());

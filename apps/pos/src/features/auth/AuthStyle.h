@@ -35,6 +35,8 @@ QColor heroBadgeText();
 
 // A screen title: the headline type, bold, in the text colour.
 void styleTitle(QLabel *label);
+// A dialog's title: the title type, bold.
+void styleDialogTitle(QLabel *label);
 // A label in the strongest text colour (names on pills and banners).
 void styleStrongText(QWidget *widget);
 // A field's error line.

@@ -151,16 +151,9 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     m_hero = new HeroPicture({}, /*glow=*/true, this);
     row->addWidget(m_hero, 1);
 
-    auto *side = new QWidget(this);
-    side->setObjectName(QStringLiteral("sidePanel"));
-    side->setFixedWidth(AuthStyle::kSidePanelWidth);
-    side->setAutoFillBackground(true);
-    QPalette sidePalette = side->palette();
-    sidePalette.setColor(QPalette::Window, AppTheme::surface());
-    side->setPalette(sidePalette);
-    auto *column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const SidePanel panel = makeSidePanel(this);
+    QWidget *side = panel.widget;
+    QVBoxLayout *column = panel.column;
 
     // Top bar: support chip, language, menu with the restaurant change, online indicator.
     auto *top = new QHBoxLayout;
@@ -445,9 +438,7 @@ void LoginScreen::confirmChangeBrand()
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(12);
         auto *title = new QLabel(t(tr::flowLoginChangeBrandTitle), content);
-        QFont font = AppTheme::current().textTheme.titleLarge.font();
-        font.setBold(true);
-        title->setFont(font);
+        AuthStyle::styleDialogTitle(title);
         column->addWidget(title);
         auto *body = new QLabel(t(tr::flowLoginChangeBrandBody), content);
         body->setWordWrap(true);

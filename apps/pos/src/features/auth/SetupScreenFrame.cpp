@@ -21,16 +21,9 @@ SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const Q
     m_hero->setPictureAddress(AuthBrand::defaultHeroPhoto);
     row->addWidget(m_hero, 1);
 
-    m_side = new QWidget(this);
-    m_side->setObjectName(QStringLiteral("sidePanel"));
-    m_side->setFixedWidth(AuthStyle::kSidePanelWidth);
-    m_side->setAutoFillBackground(true);
-    QPalette sidePalette = m_side->palette();
-    sidePalette.setColor(QPalette::Window, AppTheme::surface());
-    m_side->setPalette(sidePalette);
-    auto *column = new QVBoxLayout(m_side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const SidePanel panel = makeSidePanel(this);
+    m_side = panel.widget;
+    QVBoxLayout *column = panel.column;
     m_topBar = new SetupTopBar([this] { showSetupAbout(this); }, m_side);
     column->addWidget(m_topBar);
     column->addStretch(1);

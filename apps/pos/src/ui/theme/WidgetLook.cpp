@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();

@@ -10,9 +10,10 @@
 
 #include <optional>
 
+class AppDialog;
+
 // The top bar's connection icon: the server state combined with the number of
 // operations still waiting to be sent; a click opens the details sheet.
-class AppDialog;
 class ConnectionStatusIcon : public QWidget
 {
     Q_OBJECT
