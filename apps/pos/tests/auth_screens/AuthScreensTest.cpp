@@ -298,6 +298,31 @@ TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
     EXPECT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
 }
 
+// A field's leading icon sits on the text line, ahead of the text.
+TEST_F(AuthScreensTest, FieldIconsSitOnTheTextLine)
+{
+    BrandSetupScreen brand(*auth, {});
+    EmailSetupScreen email(*auth, {});
+    for (QWidget *screen : {static_cast<QWidget *>(&brand), static_cast<QWidget *>(&email)}) {
+        applyThemeTo(AppTheme::current(), screen);
+        screen->resize(1366, 768);
+        screen->show();
+    }
+    pump(50);
+    email.emailField()->edit()->setText(QStringLiteral("owner@harbour.az"));
+    for (AuthField *field : {brand.slugField(), email.emailField(), email.passwordField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QLineEdit *edit = field->edit();
+        auto *icon = edit->findChild<QWidget *>(QStringLiteral("leadingIcon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isVisible());
+        edit->setCursorPosition(0);
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_NEAR(icon->geometry().center().y(), cursor.center().y(), 1);
+        EXPECT_LT(icon->geometry().right(), cursor.left());
+    }
+}
+
 // The bottom bar shortens the venue name only when the whole text has no room.
 TEST_F(AuthScreensTest, TheVenueNameIsShortenedOnlyWhenTheBarHasNoRoom)
 {
@@ -313,6 +338,7 @@ TEST_F(AuthScreensTest, TheVenueNameIsShortenedOnlyWhenTheBarHasNoRoom)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.venue.toStdString());
+        store("brand_slug", "harbour");
         store("cached_tenant_name", c.venue);
         QCoro::waitFor(auth->restore());
         LoginScreenDeps deps;

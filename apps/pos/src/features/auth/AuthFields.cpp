@@ -34,6 +34,13 @@ QValidator::State CharFilterValidator::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
+namespace {
+constexpr int kIconInset = 14;   // from the field's left edge to its icon
+constexpr int kLeadingIcon = 16; // the icon's size
+// Room the text keeps for the icon, beyond the field's own padding.
+constexpr int kLeadingRoom = 30;
+} // namespace
+
 AuthField::AuthField(char32_t leadingGlyph, ErrorLine errorLine, QWidget *parent)
     : QWidget(parent)
 {
@@ -46,11 +53,15 @@ AuthField::AuthField(char32_t leadingGlyph, ErrorLine errorLine, QWidget *parent
 
     m_edit = new QLineEdit(this);
     m_edit->setMinimumHeight(AuthStyle::kFieldHeight);
-    m_edit->addAction(authGlyph(leadingGlyph).icon(AppTheme::textSecondary()),
-                      QLineEdit::LeadingPosition);
-    m_edit->setTextMargins(4, 0, 36, 0);
+    // The leading icon sits in the field's own row, centred on the text line like
+    // the trailing status (the toolkit's leading action is placed for a larger
+    // icon and drew it below the text).
+    m_edit->setTextMargins(kLeadingRoom, 0, 36, 0);
     auto *inner = new QHBoxLayout(m_edit);
-    inner->setContentsMargins(0, 0, 12, 0);
+    inner->setContentsMargins(kIconInset, 0, 12, 0);
+    auto *leading = glyphLabel(leadingGlyph, kLeadingIcon, AppTheme::textSecondary(), m_edit);
+    leading->setObjectName(QStringLiteral("leadingIcon"));
+    inner->addWidget(leading);
     inner->addStretch();
     m_spinner = new SmallSpinner(18, m_edit);
     m_spinner->hide();
