@@ -69,6 +69,16 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                         "QPushButton[destructive=\"true\"]:pressed { background: %2; }\n")
                  .arg(AppTheme::destructiveFill().name(),
                       AppTheme::destructiveFill().darker(112).name());
+    // Accent actions (the update dialogs): white on the accent colour.
+    s += QStringLiteral("QPushButton[accent=\"true\"] { background: %1; color: white; border: none;"
+                        " border-radius: 10px; padding: 0 16px; font-weight: 600; }\n")
+                 .arg(css(p.accent));
+    // A prominent progress bar: thicker, in the accent colour.
+    s += QStringLiteral("QProgressBar[prominent=\"true\"] { background: %1; border: none;"
+                        " border-radius: 4px; max-height: 8px; }\n"
+                        "QProgressBar[prominent=\"true\"]::chunk { background: %2;"
+                        " border-radius: 4px; }\n")
+                 .arg(css(p.borderColor), css(p.accent));
     // Icon buttons without a panel.
     s += QStringLiteral("QToolButton[bare=\"true\"], QPushButton[bare=\"true\"] { border: none;"
                         " background: transparent; padding: 0; }\n");
