@@ -17,6 +17,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/BrandSetupScreen.h"
@@ -264,6 +265,95 @@ TEST_F(AuthScreensTest, UnknownBrandShowsErrorAndKeepsContinueDisabled)
     EXPECT_FALSE(screen.continueButton()->isEnabled());
 }
 
+// Nothing on a sign-in form moves when an error line or the spinner appears.
+TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
+{
+    backend.onJson("GET", "/api/v1/public/brands/check", 404,
+                   QJsonObject{{"message", "not found"}});
+    BrandSetupScreen brand(*auth, {});
+    brand.setCheckDelayMs(10);
+    brand.resize(1366, 768);
+    brand.show();
+    pump(50);
+    const QPoint fieldAt = brand.slugField()->mapTo(&brand, QPoint());
+    const QPoint continueAt = brand.continueButton()->mapTo(&brand, QPoint());
+    QTest::keyClicks(brand.slugField()->edit(), QStringLiteral("nowhere"));
+    ASSERT_TRUE(settle([&] { return brand.errorText().has_value(); }));
+    pump(50);
+    EXPECT_FALSE(brand.slugField()->error().isEmpty());
+    EXPECT_EQ(brand.slugField()->mapTo(&brand, QPoint()), fieldAt);
+    EXPECT_EQ(brand.continueButton()->mapTo(&brand, QPoint()), continueAt);
+
+    store("brand_slug", "harbour");
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(), /*delayMs=*/500);
+    backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
+                   QJsonObject{{"users", QJsonArray{}}});
+    auto login = makeLogin();
+    pump(50);
+    const QPoint keyAt = login->digitKey(1)->mapTo(login.get(), QPoint());
+    typePin(*login, "1234");
+    ASSERT_TRUE(settle([&] { return auth->state().status == AuthStatus::loading; }));
+    pump(30);
+    EXPECT_EQ(login->digitKey(1)->mapTo(login.get(), QPoint()), keyAt);
+    EXPECT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
+}
+
+// A field's leading icon sits on the text line, ahead of the text.
+TEST_F(AuthScreensTest, FieldIconsSitOnTheTextLine)
+{
+    BrandSetupScreen brand(*auth, {});
+    EmailSetupScreen email(*auth, {});
+    for (QWidget *screen : {static_cast<QWidget *>(&brand), static_cast<QWidget *>(&email)}) {
+        applyThemeTo(AppTheme::current(), screen);
+        screen->resize(1366, 768);
+        screen->show();
+    }
+    pump(50);
+    email.emailField()->edit()->setText(QStringLiteral("owner@harbour.az"));
+    for (AuthField *field : {brand.slugField(), email.emailField(), email.passwordField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QLineEdit *edit = field->edit();
+        auto *icon = edit->findChild<QWidget *>(QStringLiteral("leadingIcon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isVisible());
+        edit->setCursorPosition(0);
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_NEAR(icon->geometry().center().y(), cursor.center().y(), 1);
+        EXPECT_LT(icon->geometry().right(), cursor.left());
+    }
+}
+
+// The bottom bar shortens the venue name only when the whole text has no room.
+TEST_F(AuthScreensTest, TheVenueNameIsShortenedOnlyWhenTheBarHasNoRoom)
+{
+    struct Case
+    {
+        QString venue;
+        bool whole;
+    };
+    const QList<Case> cases = {
+            {QStringLiteral("Nərgiz"), true},
+            {QStringLiteral("Nərgiz Restoran Bakı"), true},
+            {QString(60, QLatin1Char('W')), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.venue.toStdString());
+        store("brand_slug", "harbour");
+        store("cached_tenant_name", c.venue);
+        QCoro::waitFor(auth->restore());
+        LoginScreenDeps deps;
+        deps.terminalName = [] { return QStringLiteral("Kassa 1"); };
+        auto login = makeLogin(deps);
+        pump(50);
+        auto *venue = login->findChild<QLabel *>(QStringLiteral("venueLabel"));
+        ASSERT_NE(venue, nullptr);
+        EXPECT_TRUE(venue->text().endsWith(c.venue));
+        EXPECT_EQ(venue->width() >= venue->sizeHint().width(), c.whole)
+                << venue->width() << " of " << venue->sizeHint().width();
+        EXPECT_EQ(login->hero()->title(), c.venue);
+    }
+}
+
 TEST_F(AuthScreensTest, EmailFormValidatesBeforeSigningIn)
 {
     store("brand_slug", "harbour");
@@ -433,11 +523,9 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
     ASSERT_TRUE(settle([&] { return !login->bottomInfo()->isChecking(); }));
     QWidget *toast = TopToast::current();
     ASSERT_NE(toast, nullptr);
-    auto *card = toast->findChild<QFrame *>(QStringLiteral("TopToastCard"));
+    auto *card = toast->findChild<RoundedPanel *>(QStringLiteral("TopToastCard"));
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(
-            card->styleSheet().contains(authErrorRed().name(QColor::HexArgb), Qt::CaseInsensitive))
-            << card->styleSheet().toStdString();
+    EXPECT_EQ(card->fill(), authErrorRed());
 }
 
 TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLeadsToThePinPad)
@@ -761,9 +849,9 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
         typePin(*login, "12");
         render(login.get(), "login");
         login.reset();
-        HeroImage hero;
-        hero.setBackgroundChoice("template:velvet");
-        hero.setVenueName("Nərgiz Restoran");
+        HeroPicture hero({}, /*glow=*/true);
+        showLoginBackground(hero, resolveLoginBackground("template:velvet"));
+        hero.setTitle("Nərgiz Restoran");
         render(&hero, "hero");
     }
     AppTheme::setVariant(original);

@@ -1,8 +1,12 @@
 #include "ui/nfc/CardScanModal.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
+#include "core/settings/SettingsService.h"
+#include "core/storage/AppSecureStorage.h"
 #include "ui/kit/AppDialog.h"
 
 #include "TempHome.h"
+
+#include <QCoroTask>
 
 #include <QApplication>
 #include <QDir>
@@ -206,4 +210,49 @@ TEST_F(CardScanModalTest, TheTimeLimitDoesNotCutAReadCardShort)
     QTest::qWait(150);
     typeCard(QStringLiteral("1234ABCD")); // read at 150 ms, shown until ~500 ms, past the limit
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("1234ABCD")));
+}
+
+TEST_F(CardScanModalTest, ItsTextsFollowTheChosenLanguage)
+{
+    struct Case
+    {
+        const char *code;
+        const char *prompt;
+        const char *cancel;
+        const char *read;
+    };
+    const Case cases[] = {
+            {"az", "Kartı USB oxuyucuya yaxınlaşdırın.\nOxuma avtomatik tutulur.", "Ləğv et",
+             "Kart oxundu ✓"},
+            {"en", "Hold the card to the USB reader.\nThe read is picked up automatically.",
+             "Cancel", "Card read ✓"},
+            {"ru", "Поднесите карту к USB-считывателю.\nСчитывание происходит автоматически.",
+             "Отмена", "Карта считана ✓"},
+            {"tr", "Kartı USB okuyucuya yaklaştırın.\nOkuma otomatik olarak alınır.", "İptal",
+             "Kart okundu ✓"},
+    };
+    AppSecureStorage::useInMemoryBackendForTests();
+    SettingsService &settings = settingsProvider();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        QCoro::waitFor(settings.update(
+                settings.state().copyWith({.locale = QString::fromLatin1(c.code)})));
+        auto answer = scan(QStringLiteral("Staff card"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+        AppDialog *dialog = scanDialog();
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("text"))->text(),
+                  QString::fromUtf8(c.prompt));
+        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->text(),
+                  QString::fromUtf8(c.cancel));
+        typeCard(QStringLiteral("04A7B2C1"));
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return dialog->findChild<QLabel *>(QStringLiteral("title"))->text()
+                            == QString::fromUtf8(c.read);
+                },
+                1000));
+        EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
+        QTest::qWait(200);
+    }
+    QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
 }

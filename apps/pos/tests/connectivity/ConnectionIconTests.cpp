@@ -1,6 +1,7 @@
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/storage/AppSecureStorage.h"
+#include "ui/kit/AppDialog.h"
 #include "ui/widgets/ConnectionStatusIcon.h"
 #include "core/settings/SettingsService.h"
 #include "ui/widgets/FriendlyErrorView.h"
@@ -9,6 +10,7 @@
 #include "TempHome.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -83,7 +85,11 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
     EXPECT_EQ(icon->waitingCount(), 2);
     EXPECT_EQ(icon->toolTip(), "İnternet yoxdur — 2 əməliyyat gözləyir");
 
-    QDialog *sheet = icon->openDetails();
+    // The sheet is drawn inside the window that holds the icon, not as a window of its own.
+    QPointer<AppDialog> sheet = icon->openDetails();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    EXPECT_FALSE(sheet->isWindow());
     EXPECT_EQ(sheet->findChild<QLabel *>("title")->text(), "İnternet yoxdur");
     EXPECT_EQ(sheet->findChild<QLabel *>("lastSyncValue")->text(), "Hələ yox");
     EXPECT_NE(sheet->findChild<QLabel *>("tip"), nullptr);
@@ -97,9 +103,8 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
     EXPECT_EQ(icon->banner().tag, "🟠");
     EXPECT_EQ(sheet->findChild<QLabel *>("title")->text(), "İnternet yoxdur");
 
-    sheet->show();
     sheet->findChild<QPushButton *>("syncNow")->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 2000));
     EXPECT_EQ(sync.runs, 1);
     SyncStatusSource::setCurrent(nullptr);
 }

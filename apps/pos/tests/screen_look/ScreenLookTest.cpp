@@ -11,6 +11,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/kit/AppDialog.h"
+#include "features/auth/AuthParts.h"
 #include "features/auth/BrandSetupScreen.h"
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
@@ -125,6 +126,8 @@ protected:
         return {
                 {"brand", [=, this] { return new BrandSetupScreen(*auth, noNav); }, {}},
                 {"email", [=, this] { return new EmailSetupScreen(*auth, noNav); }, {}},
+                {"setup_about", [=, this] { return new BrandSetupScreen(*auth, noNav); },
+                 [](QWidget &w) { showSetupAbout(&w); }},
                 {"login",
                  [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
                  {}},
@@ -220,6 +223,30 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                     EXPECT_GE(w->width(), 44) << what;
                     EXPECT_GE(w->height(), 44) << what;
                 }
+                auto *button = qobject_cast<QAbstractButton *>(w);
+                // A button's icon is drawn in its own colour: at least 3:1 against the
+                // button's fill, as any control's mark.
+                if (button && !button->icon().isNull() && w->isEnabled()) {
+                    const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
+                    const QRgb under = dominant(shot, area);
+                    double best = 1.0;
+                    for (int y = 0; y < icon.height(); ++y)
+                        for (int x = 0; x < icon.width(); ++x)
+                            if (qAlpha(icon.pixel(x, y)) > 200)
+                                best = std::max(
+                                        best,
+                                        AppTheme::contrast(QColor::fromRgb(icon.pixel(x, y)),
+                                                           QColor::fromRgb(under)));
+                    EXPECT_GE(best, 3.0) << what << " icon";
+                }
+                // An outlined control's edge stands out from what lies around it (3:1).
+                if (button && button->property("outlined").toBool() && w->isEnabled()) {
+                    const QRgb under = dominant(shot, area);
+                    EXPECT_GE(
+                            strongest(shot, QRect(area.left(), area.center().y() - 4, 2, 8), under),
+                            3.0)
+                            << what << " outline";
+                }
                 // Texts: the strongest pixel of the text against what lies under it.
                 QString text;
                 if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().isNull())
@@ -244,7 +271,7 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                 typed.save(outputDir + QStringLiteral("/%1_login_typed.png").arg(id));
                 const QRgb panel = AppTheme::surface().rgb();
                 int dots = 0;
-                for (QLabel *dot : page->findChildren<QLabel *>()) {
+                for (QWidget *dot : page->findChildren<QWidget *>()) {
                     if (!dot->property("filled").isValid())
                         continue;
                     ++dots;

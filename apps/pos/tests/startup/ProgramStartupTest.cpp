@@ -3,11 +3,13 @@
 #include "core/placeholders/NeighbourServices.h"
 #include "ui/startup/FatalErrorPage.h"
 #include "features/app/ProgramStartupSteps.h"
+#include "features/splash/SplashScreen.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
@@ -65,4 +67,18 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
     EXPECT_EQ(steps.window()->windowTitle(), "Velmora Terminal");
     EXPECT_EQ(steps.window()->minimumSize(), QSize(1280, 720));
     EXPECT_FALSE(QDir(documentsPath() + "/Velmora-Crashes").exists());
+}
+
+// The window appears before the theme and the root exist; from its first frame
+// it shows the splash's colour, not an unpainted grey.
+TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
+{
+    ProgramStartupSteps steps;
+    steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
+    ASSERT_NE(steps.window(), nullptr);
+    steps.window()->resize(1280, 720);
+    const QImage shot = steps.window()->grab().toImage();
+    for (const QPoint at : {QPoint(3, 3), QPoint(640, 360), QPoint(1276, 716)})
+        EXPECT_EQ(shot.pixel(at) | 0xFF000000, SplashScreen::kBackground)
+                << at.x() << "," << at.y();
 }

@@ -4,6 +4,8 @@
 #include "core/storage/AppSecureStorage.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
+#include "core/theme/AppPalette.h"
+#include "ui/theme/WidgetLook.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
 #include "ui/update/UpdateButton.h"
@@ -338,10 +340,9 @@ TEST_F(UpdateButtonTest, ARefusedInstallerShowsTheRedToastAndStartsNothing)
         ASSERT_TRUE(QTest::qWaitFor([] { return !toastText().isEmpty(); }, 5000));
         EXPECT_TRUE(toastText().startsWith(t("cat.updateFailedPrefix")));
         EXPECT_GT(toastText().size(), t("cat.updateFailedPrefix").size());
-        auto *card = TopToast::current()->findChild<QFrame *>(QStringLiteral("TopToastCard"));
+        auto *card = TopToast::current()->findChild<RoundedPanel *>(QStringLiteral("TopToastCard"));
         ASSERT_NE(card, nullptr);
-        EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("e94d6a"), Qt::CaseInsensitive))
-                << card->styleSheet().toStdString();
+        EXPECT_EQ(card->fill(), QColor::fromRgba(kDangerRed));
         ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialogs() == 0; }, 2000));
         EXPECT_TRUE(launches.isEmpty());
         EXPECT_TRUE(exitCodes.isEmpty());

@@ -60,16 +60,44 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                         " padding: 8px 12px; min-height: 28px; min-width: 20px; }\n"
                         "QPushButton[flat=\"true\"]:pressed { background: %2; }\n")
                  .arg(controlText.name(), css(AppTheme::control().rgb(), 0.12));
-    // Outlined buttons.
+    // Quiet text buttons: secondary actions in the secondary text colour.
+    s += QStringLiteral("QPushButton[flat=\"true\"][quiet=\"true\"] { color: %1; }\n")
+                 .arg(css(p.textSecondary));
+    // Destructive actions: white on the error red.
+    s += QStringLiteral("QPushButton[destructive=\"true\"] { background: %1; color: white;"
+                        " border: none; border-radius: 8px; }\n"
+                        "QPushButton[destructive=\"true\"]:pressed { background: %2; }\n")
+                 .arg(AppTheme::destructiveFill().name(),
+                      AppTheme::destructiveFill().darker(112).name());
+    // Accent actions (the update dialogs): white on the accent colour.
+    s += QStringLiteral("QPushButton[accent=\"true\"] { background: %1; color: white; border: none;"
+                        " border-radius: 10px; padding: 0 16px; font-weight: 600; }\n")
+                 .arg(css(p.accent));
+    // A prominent progress bar: thicker, in the accent colour.
+    s += QStringLiteral("QProgressBar[prominent=\"true\"] { background: %1; border: none;"
+                        " border-radius: 4px; max-height: 8px; }\n"
+                        "QProgressBar[prominent=\"true\"]::chunk { background: %2;"
+                        " border-radius: 4px; }\n")
+                 .arg(css(p.borderColor), css(p.accent));
+    // Icon buttons without a panel.
+    s += QStringLiteral("QToolButton[bare=\"true\"], QPushButton[bare=\"true\"] { border: none;"
+                        " background: transparent; padding: 0; }\n");
+    // Outlined buttons: the outline is a control's edge (3:1).
     s += QStringLiteral("QPushButton[outlined=\"true\"] { background: transparent; color: %1;"
                         " border: 1px solid %2; padding: 12px 20px; border-radius: %3; }\n"
                         "QPushButton[outlined=\"true\"]:pressed { background: %4; }\n")
-                 .arg(dark ? css(p.textPrimary2) : controlText.name(), css(p.borderColor),
+                 .arg(dark ? css(p.textPrimary2) : controlText.name(),
+                      AppTheme::controlOutline().name(),
                       dark ? px(p.buttonRadius, kButtonHalf) : px(999, kButtonHalf),
                       css(p.textPrimary2, 0.08));
     // Tool buttons (menu, icons): a finger-sized square at least.
     s += QStringLiteral("QToolButton { min-width: %1px; min-height: %1px; }\n")
                  .arg(AppTheme::kMinTouchSize);
+    // Selectors (the language button): a small rounded panel, finger-sized with its padding.
+    s += QStringLiteral("QToolButton[selector=\"true\"] { background: %1; color: %2;"
+                        " border: 1px solid %3; border-radius: 8px; padding: 4px 8px;"
+                        " min-width: 34px; min-height: 34px; }\n")
+                 .arg(css(p.surface), css(p.textPrimary2), css(p.borderColor));
     // Cards.
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; color: %4; border: 1px solid %2;"
                         " border-radius: %3; }\n")
@@ -115,7 +143,7 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
     if (!dark) {
         s += QStringLiteral("*[chip=\"true\"] { background: %1; color: %2; border: 1px solid %3;"
                             " border-radius: %4; padding: 6px 12px; min-height: 32px; %5 }\n")
-                     .arg(css(p.surface), css(p.textPrimary2), css(p.borderColor),
+                     .arg(css(p.surface), AppTheme::chipContent().name(), css(p.borderColor),
                           px(p.chipRadius, kChipHalf), text.labelLarge.css());
         return s;
     }
@@ -362,6 +390,26 @@ QColor AppTheme::controlText()
                          QColor::fromRgb(p.isDark ? p.pageBg : p.lightBg),
                          QColor::fromRgb(p.pageBg)},
                         4.5);
+}
+
+QColor AppTheme::controlOutline()
+{
+    const AppPalette &p = palette();
+    const QColor towards = QColor::fromRgb(p.textPrimary2);
+    return withContrast(QColor::fromRgb(p.borderColor), towards,
+                        {QColor::fromRgb(p.surface), QColor::fromRgb(p.surfaceRaised),
+                         QColor::fromRgb(p.isDark ? p.pageBg : p.lightBg)},
+                        3.0);
+}
+
+QColor AppTheme::chipContent()
+{
+    return isDark() ? onControl() : textPrimary2();
+}
+
+QColor AppTheme::destructiveFill()
+{
+    return withContrast(QColor::fromRgba(kDangerRed), Qt::black, {QColor(Qt::white)}, 4.5);
 }
 
 AppIconStyle AppTheme::iconStyle()

@@ -42,7 +42,9 @@ private:
 // properties: card="true" (QFrame), outlined="true" (QPushButton),
 // flat (QPushButton's own property, a text button), chip="true",
 // appBar="true" with appBarTitle="true" on its title, switch="true" (QCheckBox),
-// secondary="true" and hint="true" (QLabel).
+// secondary="true" and hint="true" (QLabel), quiet="true" (a text button in the
+// secondary text colour), destructive="true" (QPushButton filled in the error
+// red), bare="true" (QToolButton/QPushButton: an icon without a panel).
 struct AppToolkitTheme
 {
     bool dark = false;
@@ -100,6 +102,17 @@ public:
     // page or a card: the control colour moved towards the text colour until
     // it reaches 4.5:1 against both.
     static QColor controlText();
+    // The outline of an outlined control (PIN keys, secondary buttons): the
+    // border colour darkened (lightened on dark palettes) until it reaches 3:1
+    // against the surfaces the control sits on.
+    static QColor controlOutline();
+    // Text and icons on a chip. Light themes draw chips on the surface in the
+    // text colour; dark themes draw them as filled controls, so there it is
+    // `onControl()`.
+    static QColor chipContent();
+    // A destructive action's fill (the error red deepened until white text on
+    // it reads at 4.5:1); its text is white.
+    static QColor destructiveFill();
 
     // WCAG contrast ratio of two opaque colours (1 to 21).
     static double contrast(const QColor &a, const QColor &b);

@@ -6,6 +6,7 @@
 #include "core/startup/HardwareKeys.h"
 #include "core/app/BrandingAssets.h"
 #include "features/app/VelmoraApp.h"
+#include "features/splash/SplashScreen.h"
 #include "core/database/AppDatabase.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
@@ -63,6 +64,16 @@ void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int min
     m_window = new QMainWindow;
     m_window->setWindowTitle(title);
     m_window->setMinimumSize(minWidth, minHeight);
+    // The window shows before the theme and the root exist: until the root
+    // takes its place, it holds a page in the splash's colour, never the
+    // toolkit's unpainted grey.
+    auto *blank = new QWidget;
+    blank->setObjectName(QStringLiteral("startupBlank"));
+    blank->setAutoFillBackground(true);
+    QPalette palette = blank->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(SplashScreen::kBackground));
+    blank->setPalette(palette);
+    m_window->setCentralWidget(blank);
 }
 
 QCoro::Task<> ProgramStartupSteps::initDisplay()

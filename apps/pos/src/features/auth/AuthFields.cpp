@@ -2,6 +2,7 @@
 
 #include "core/theme/AppTheme.h"
 #include "features/auth/AuthParts.h"
+#include "features/auth/AuthStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,14 @@ QValidator::State CharFilterValidator::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
-AuthField::AuthField(char32_t leadingGlyph, QWidget *parent)
+namespace {
+constexpr int kIconInset = 14;   // from the field's left edge to its icon
+constexpr int kLeadingIcon = 16; // the icon's size
+// Room the text keeps for the icon, beyond the field's own padding.
+constexpr int kLeadingRoom = 30;
+} // namespace
+
+AuthField::AuthField(char32_t leadingGlyph, ErrorLine errorLine, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
@@ -44,12 +52,16 @@ AuthField::AuthField(char32_t leadingGlyph, QWidget *parent)
     column->addWidget(m_label);
 
     m_edit = new QLineEdit(this);
-    m_edit->setMinimumHeight(48);
-    m_edit->addAction(authGlyph(leadingGlyph).icon(AppTheme::textSecondary()),
-                      QLineEdit::LeadingPosition);
-    m_edit->setTextMargins(4, 0, 36, 0);
+    m_edit->setMinimumHeight(AuthStyle::kFieldHeight);
+    // The leading icon sits in the field's own row, centred on the text line like
+    // the trailing status (the toolkit's leading action is placed for a larger
+    // icon and drew it below the text).
+    m_edit->setTextMargins(kLeadingRoom, 0, 36, 0);
     auto *inner = new QHBoxLayout(m_edit);
-    inner->setContentsMargins(0, 0, 12, 0);
+    inner->setContentsMargins(kIconInset, 0, 12, 0);
+    auto *leading = glyphLabel(leadingGlyph, kLeadingIcon, AppTheme::textSecondary(), m_edit);
+    leading->setObjectName(QStringLiteral("leadingIcon"));
+    inner->addWidget(leading);
     inner->addStretch();
     m_spinner = new SmallSpinner(18, m_edit);
     m_spinner->hide();
@@ -60,11 +72,14 @@ AuthField::AuthField(char32_t leadingGlyph, QWidget *parent)
     inner->addWidget(m_statusIcon);
     column->addWidget(m_edit);
 
+    if (errorLine == ErrorLine::none)
+        return;
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("fieldError"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(authErrorRed().name()));
-    m_error->hide();
+    AuthStyle::styleError(m_error);
+    // One line is always there, empty or not: an error that appears moves nothing.
+    m_error->setMinimumHeight(m_error->fontMetrics().lineSpacing());
     column->addWidget(m_error);
 }
 
@@ -75,13 +90,13 @@ void AuthField::setLabel(const QString &text)
 
 void AuthField::setError(const QString &text)
 {
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
+    if (m_error)
+        m_error->setText(text);
 }
 
 QString AuthField::error() const
 {
-    return m_error->isVisible() ? m_error->text() : QString();
+    return m_error ? m_error->text() : QString();
 }
 
 void AuthField::setStatus(Status status)
@@ -91,7 +106,7 @@ void AuthField::setStatus(Status status)
     switch (status) {
     case Status::ok:
         m_statusIcon->setPixmap(authGlyph(AuthGlyph::checkCircle)
-                                        .pixmap(20, QColor(0x22C55E), devicePixelRatioF()));
+                                        .pixmap(20, AuthStyle::onlineGreen(), devicePixelRatioF()));
         m_statusIcon->show();
         break;
     case Status::failed:

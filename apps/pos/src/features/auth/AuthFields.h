@@ -25,16 +25,18 @@ private:
 };
 
 // A text field of the sign-in forms: a label above, a leading icon, room for a
-// trailing status (spinner, check, cross or a button) and an error line under it.
+// trailing status (spinner, check, cross or a button) and, when it shows errors,
+// an error line under it whose room is kept while it is empty.
 class AuthField : public QWidget
 {
     Q_OBJECT
 public:
-    AuthField(char32_t leadingGlyph, QWidget *parent = nullptr);
+    enum class ErrorLine { none, reserved };
+    AuthField(char32_t leadingGlyph, ErrorLine errorLine, QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return m_edit; }
     void setLabel(const QString &text);
-    void setError(const QString &text); // empty hides the line
+    void setError(const QString &text); // empty: no error
     QString error() const;
 
     enum class Status { none, busy, ok, failed };

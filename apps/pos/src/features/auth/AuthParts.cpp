@@ -1,5 +1,8 @@
 #include "features/auth/AuthParts.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "features/auth/AuthStyle.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/theme/WidgetLook.h"
 
 #include "AppVersion.h"
 #include "ui/i18n/LanguageSelectorButton.h"
@@ -14,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -124,22 +126,29 @@ void paintCover(QPainter &painter, const QRectF &rect, const QImage &image)
     painter.restore();
 }
 
+namespace {
+
+// The rounded badge at the top left of a hero picture: a dot and a bold title,
+// the whole badge at most `maxWidth` wide (the title is shortened only then).
 void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &title,
-                    const QColor &dot, bool glow)
+                    const QColor &dot, bool glow, qreal maxWidth)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = AppTheme::current().textTheme.titleSmall.font();
     font.setBold(true);
     const QFontMetricsF metrics(font);
-    const qreal textWidth = std::min<qreal>(metrics.horizontalAdvance(title), 520);
-    const QRectF badge(topLeft, QSizeF(14 + 8 + 8 + textWidth + 16, 36));
+    constexpr qreal kChrome = 14 + 8 + 8 + 16; // dot, gaps and the right padding
+    const qreal textWidth =
+            std::max<qreal>(0, std::min(metrics.horizontalAdvance(title) + 1, maxWidth - kChrome));
+    const QRectF badge(topLeft, QSizeF(kChrome + textWidth, AuthStyle::kHeroBadgeHeight));
+    const qreal radius = badge.height() / 2;
     // light shadow
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 40));
-    painter.drawRoundedRect(badge.translated(0, 2), 18, 18);
+    painter.drawRoundedRect(badge.translated(0, 2), radius, radius);
     painter.setBrush(QColor(255, 255, 255, 235));
-    painter.drawRoundedRect(badge, 18, 18);
+    painter.drawRoundedRect(badge, radius, radius);
     const QPointF dotCentre(badge.left() + 18, badge.center().y());
     if (glow) {
         QColor halo = dot;
@@ -150,24 +159,28 @@ void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &ti
     painter.setBrush(dot);
     painter.drawEllipse(dotCentre, 4, 4);
     painter.setFont(font);
-    painter.setPen(QColor(0x1F, 0x29, 0x37));
+    painter.setPen(AuthStyle::heroBadgeText());
     const QRectF textRect(dotCentre.x() + 12, badge.top(), textWidth, badge.height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(title, Qt::ElideRight, textWidth));
     painter.restore();
 }
 
-// --- HeroPanel -------------------------------------------------------------
+} // namespace
 
-HeroPanel::HeroPanel(QWidget *parent)
+// --- HeroPicture -----------------------------------------------------------
+
+HeroPicture::HeroPicture(Painter fallback, bool glow, QWidget *parent)
     : QWidget(parent)
+    , m_fallback(std::move(fallback))
+    , m_glow(glow)
+    , m_title(AuthBrand::productName)
 {
-    setObjectName(QStringLiteral("heroPanel"));
+    setObjectName(QStringLiteral("heroPicture"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_title = AuthBrand::productName;
 }
 
-void HeroPanel::setBackgroundAddress(const QString &address)
+void HeroPicture::setPictureAddress(const QString &address)
 {
     if (address == m_address)
         return;
@@ -175,6 +188,8 @@ void HeroPanel::setBackgroundAddress(const QString &address)
     m_picture = QImage();
     update();
     const int generation = ++m_generation;
+    if (address.isEmpty())
+        return;
     QCoro::connect(loadPicture(address), this, [this, generation](std::optional<QImage> picture) {
         // A later address wins over a picture that arrives late.
         if (generation != m_generation)
@@ -184,39 +199,67 @@ void HeroPanel::setBackgroundAddress(const QString &address)
     });
 }
 
-void HeroPanel::setTitle(const QString &title)
+void HeroPicture::setFallback(Painter fallback)
+{
+    m_fallback = std::move(fallback);
+    update();
+}
+
+void HeroPicture::setTitle(const QString &title)
 {
     m_title = title;
     update();
 }
 
-void HeroPanel::setIdle(bool idle)
+void HeroPicture::setActive(bool active)
 {
-    m_idle = idle;
+    m_active = active;
     update();
 }
 
-void HeroPanel::paintEvent(QPaintEvent *)
+void HeroPicture::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
-    if (!m_picture.isNull()) {
+    if (!m_picture.isNull())
         paintCover(painter, area, m_picture);
-    } else {
-        QLinearGradient gradient(area.topLeft(), area.bottomRight());
-        gradient.setColorAt(0.0, AppTheme::primary());
-        gradient.setColorAt(1.0, AppTheme::accentDark());
-        painter.fillRect(area, gradient);
-        const int size = 96;
-        authGlyph(AuthGlyph::restaurantMenu)
-                .paint(painter,
-                       QRectF(area.center().x() - size / 2.0, area.center().y() - size / 2.0, size,
-                              size),
-                       QColor(255, 255, 255, 90));
-    }
-    const QColor dot = m_idle ? QColor(0x22C55E) : AppTheme::textMuted();
-    paintHeroBadge(painter, QPointF(24, 24), m_title, dot, false);
+    else if (m_fallback)
+        m_fallback(painter, area);
+    const QColor dot = m_active ? AuthStyle::onlineGreen() : AppTheme::textMuted();
+    const qreal margin = AuthStyle::kHeroBadgeMargin;
+    paintHeroBadge(painter, QPointF(margin, margin), m_title, dot, m_glow && m_active,
+                   width() - 2 * margin);
+}
+
+void paintSetupHeroFallback(QPainter &painter, const QRectF &area)
+{
+    QLinearGradient gradient(area.topLeft(), area.bottomRight());
+    gradient.setColorAt(0.0, AppTheme::primary());
+    gradient.setColorAt(1.0, AppTheme::accentDark());
+    painter.fillRect(area, gradient);
+    const int size = 96;
+    authGlyph(AuthGlyph::restaurantMenu)
+            .paint(painter,
+                   QRectF(area.center().x() - size / 2.0, area.center().y() - size / 2.0, size,
+                          size),
+                   QColor(255, 255, 255, 90));
+}
+
+SidePanel makeSidePanel(QWidget *parent)
+{
+    SidePanel side;
+    side.widget = new QWidget(parent);
+    side.widget->setObjectName(QStringLiteral("sidePanel"));
+    side.widget->setFixedWidth(AuthStyle::kSidePanelWidth);
+    side.widget->setAutoFillBackground(true);
+    QPalette palette = side.widget->palette();
+    palette.setColor(QPalette::Window, AppTheme::surface());
+    side.widget->setPalette(palette);
+    side.column = new QVBoxLayout(side.widget);
+    side.column->setContentsMargins(0, 0, 0, 0);
+    side.column->setSpacing(0);
+    return side;
 }
 
 // --- BrandLogo -------------------------------------------------------------
@@ -266,7 +309,7 @@ BrandLogo::BrandLogo(int logoHeight, int iconSize, int nameSize, QWidget *parent
         font.setPixelSize(nameSize);
         font.setWeight(QFont::ExtraBold);
         name->setFont(font);
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
+        AuthStyle::styleStrongText(name);
         row->addWidget(name);
     }
     row->addStretch();
@@ -281,7 +324,8 @@ QPushButton *makeSupportChip(QWidget *parent)
     chip->setProperty("chip", true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(44);
-    chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::controlText()));
+    // The icon takes the chip's own text colour: dark themes fill chips with the control colour.
+    chip->setIcon(authGlyph(AuthGlyph::headset).icon(AppTheme::chipContent()));
     chip->setText(t(tr::flowAuthSupport));
     return chip;
 }
@@ -310,10 +354,7 @@ void SetupTopBar::retranslate()
 
 QWidget *thinSeparator(QWidget *parent)
 {
-    auto *bar = new QFrame(parent);
-    bar->setFixedSize(1, 14);
-    bar->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
-    return bar;
+    return hairline(parent, Qt::Vertical, AuthStyle::kSeparatorLength);
 }
 
 SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, QWidget *parent)
@@ -322,10 +363,7 @@ SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
-    column->addWidget(line);
+    column->addWidget(hairline(this));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(16, 12, 16, 14);
     row->setSpacing(10);
@@ -344,26 +382,43 @@ SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, Q
 
 void showSetupAbout(QWidget *context)
 {
-    auto *box = new QMessageBox(context);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Velmora 2.0"));
-    box->setIconPixmap(QPixmap());
-    box->setTextFormat(Qt::PlainText);
-    box->setText(
-            QStringLiteral("Velmora 2.0\n%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                    .arg(AppVersion::current(), t(tr::flowAuthAboutSupport),
-                         t(tr::flowAuthAboutDocs)));
-    box->setStandardButtons(QMessageBox::Close);
-    // Qt has no Azerbaijani texts of its own: the button is named from the text table.
-    box->button(QMessageBox::Close)->setText(t(tr::flowAuthClose));
-    box->open();
+    auto builder = [](AppDialog &dialog) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("setupAboutDialog"));
+        content->setMaximumWidth(420);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 22, 24, 18);
+        column->setSpacing(12);
+        auto *title = new QLabel(QStringLiteral("Velmora 2.0"), content);
+        AuthStyle::styleDialogTitle(title);
+        column->addWidget(title);
+        auto *body =
+                new QLabel(QStringLiteral("%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
+                                   .arg(AppVersion::current(), t(tr::flowAuthAboutSupport),
+                                        t(tr::flowAuthAboutDocs)),
+                           content);
+        body->setTextFormat(Qt::PlainText);
+        body->setWordWrap(true);
+        column->addWidget(body);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        // Qt has no Azerbaijani texts of its own: the button is named from the text table.
+        auto *close = new QPushButton(t(tr::flowAuthClose), content);
+        close->setObjectName(QStringLiteral("closeButton"));
+        close->setFlat(true);
+        QObject::connect(close, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.closeWith(std::nullopt); });
+        buttons->addWidget(close);
+        column->addLayout(buttons);
+        return content;
+    };
+    openAppDialog(builder, context);
 }
 
 QPushButton *makePrimaryButton(QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setMinimumHeight(52);
-    button->setMaximumHeight(52);
+    button->setFixedHeight(AuthStyle::kPrimaryButtonHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -450,7 +505,7 @@ void focusWhenShown(QWidget *screen, QWidget *field)
 
 QColor authErrorRed()
 {
-    return QColor::fromRgba(kDangerRed);
+    return AuthStyle::errorRed();
 }
 
 void showErrorToast(QWidget *context, const QString &text)
@@ -469,32 +524,4 @@ QCoro::Task<std::optional<QString>> readCustomBackground()
         qCWarning(lcAuthScreens) << "custom background not read:" << e.what();
     }
     co_return std::nullopt;
-}
-
-SetupFrame buildSetupFrame(QWidget *screen)
-{
-    SetupFrame frame;
-    auto *row = new QHBoxLayout(screen);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    frame.hero = new HeroPanel(screen);
-    frame.hero->setBackgroundAddress(AuthBrand::defaultHeroPhoto);
-    row->addWidget(frame.hero, 1);
-
-    frame.side = new QWidget(screen);
-    frame.side->setObjectName(QStringLiteral("sidePanel"));
-    frame.side->setFixedWidth(480);
-    frame.side->setAutoFillBackground(true);
-    QPalette sidePalette = frame.side->palette();
-    sidePalette.setColor(QPalette::Window, AppTheme::surface());
-    frame.side->setPalette(sidePalette);
-    frame.column = new QVBoxLayout(frame.side);
-    frame.column->setContentsMargins(0, 0, 0, 0);
-    frame.column->setSpacing(0);
-    frame.topBar = new SetupTopBar([screen] { showSetupAbout(screen); }, frame.side);
-    frame.column->addWidget(frame.topBar);
-    frame.column->addStretch(1);
-    row->addWidget(frame.side);
-    return frame;
 }

@@ -70,36 +70,55 @@ bool isHttpsAddress(const QString &address);
 // Draws `image` scaled to cover `rect` (cropped, never distorted).
 void paintCover(QPainter &painter, const QRectF &rect, const QImage &image);
 
-// The rounded badge at the top left of a hero panel: a dot and a bold title.
-void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &title,
-                    const QColor &dot, bool glow);
-
-// The hero panel of the two setup screens: the picture at an address (cover),
-// or a diagonal gradient of two accent colours with a large menu icon while it
-// loads and when it cannot be loaded; a badge with a status dot and the title.
-class HeroPanel : public QWidget
+// The hero picture of the sign-in screens: the picture at an address (cover)
+// when it loads, else what `fallback` paints; a badge at the top left with a
+// status dot (green while active, glowing when `glow`) and a title. A later
+// address wins over a picture that arrives late.
+class HeroPicture : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HeroPanel(QWidget *parent = nullptr);
-    void setBackgroundAddress(const QString &address);
+    using Painter = std::function<void(QPainter &, const QRectF &)>;
+
+    HeroPicture(Painter fallback, bool glow, QWidget *parent = nullptr);
+    // Empty: the fallback alone.
+    void setPictureAddress(const QString &address);
+    void setFallback(Painter fallback);
     void setTitle(const QString &title);
-    void setIdle(bool idle);
+    void setActive(bool active);
 
     QString title() const { return m_title; }
-    bool idle() const { return m_idle; }
+    bool active() const { return m_active; }
     bool hasPicture() const { return !m_picture.isNull(); }
+    QString pictureAddress() const { return m_address; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    Painter m_fallback;
+    bool m_glow;
     QString m_address;
     QString m_title;
-    bool m_idle = true;
+    bool m_active = true;
     QImage m_picture;
     int m_generation = 0;
 };
+
+// The set-up screens' fallback: a diagonal gradient of two accent colours with
+// a large menu icon.
+void paintSetupHeroFallback(QPainter &painter, const QRectF &area);
+
+class QVBoxLayout;
+
+// The side panel of every sign-in screen: fixed width, the surface colour, an
+// empty column without margins.
+struct SidePanel
+{
+    QWidget *widget = nullptr;
+    QVBoxLayout *column = nullptr;
+};
+SidePanel makeSidePanel(QWidget *parent);
 
 // The logo of the sign-in screens: the light logo picture at the given height,
 // or the app icon followed by the product name when the picture is missing.
@@ -140,20 +159,6 @@ QWidget *thinSeparator(QWidget *parent);
 
 // The about dialog of the setup screens.
 void showSetupAbout(QWidget *context);
-
-class QVBoxLayout;
-
-// The frame both set-up screens share: the hero panel on the left and the
-// 480-wide side panel on the right with the top bar (its support chip opens the
-// about dialog) and a stretch; the screen adds its form and bottom bar to `column`.
-struct SetupFrame
-{
-    HeroPanel *hero = nullptr;
-    SetupTopBar *topBar = nullptr;
-    QWidget *side = nullptr;
-    QVBoxLayout *column = nullptr;
-};
-SetupFrame buildSetupFrame(QWidget *screen);
 
 // A full-width primary button 52 high.
 QPushButton *makePrimaryButton(QWidget *parent);

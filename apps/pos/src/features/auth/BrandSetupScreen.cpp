@@ -5,6 +5,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
+#include "features/auth/AuthStyle.h"
 #include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
@@ -27,28 +28,16 @@ constexpr int kMaxSlugLength = 48;
 } // namespace
 
 BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : QWidget(parent)
-    , m_auth(auth)
-    , m_navigate(std::move(navigate))
+    : SetupScreenFrame(auth, std::move(navigate), QStringLiteral("Step 1 of 3"),
+                       QStringLiteral("Brand"), parent)
 {
     setObjectName(QStringLiteral("brandSetupScreen"));
-    const SetupFrame frame = buildSetupFrame(this);
-    m_hero = frame.hero;
-    m_topBar = frame.topBar;
-    QWidget *side = frame.side;
-    QVBoxLayout *column = frame.column;
-
-    auto *form = new QVBoxLayout;
-    form->setContentsMargins(48, 0, 48, 0);
-    form->setSpacing(12);
-    form->addWidget(new BrandLogo(42, 36, 28, side));
+    QWidget *side = this->side();
+    QVBoxLayout *form = this->form();
     form->addSpacing(12);
     m_title = new QLabel(side);
     m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = AppTheme::current().textTheme.headlineMedium.font();
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
+    AuthStyle::styleTitle(m_title);
     form->addWidget(m_title);
     m_subtitle = new QLabel(side);
     m_subtitle->setAlignment(Qt::AlignCenter);
@@ -57,7 +46,8 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
     form->addWidget(m_subtitle);
     form->addSpacing(12);
 
-    m_field = new AuthField(AuthGlyph::storefront, side);
+    // The field shows the check's errors: their line is kept, so the form never moves.
+    m_field = new AuthField(AuthGlyph::storefront, AuthField::ErrorLine::reserved, side);
     m_field->setObjectName(QStringLiteral("slugField"));
     m_field->edit()->setValidator(
             new CharFilterValidator(isSlugChar, kMaxSlugLength, m_field->edit()));
@@ -72,10 +62,6 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_continue->setObjectName(QStringLiteral("continueButton"));
     connect(m_continue, &QPushButton::clicked, this, &BrandSetupScreen::submit);
     form->addWidget(m_continue);
-    column->addLayout(form);
-    column->addStretch(1);
-    column->addWidget(
-            new SetupBottomInfo(QStringLiteral("Step 1 of 3"), QStringLiteral("Brand"), side));
 
     m_checkTimer = new QTimer(this);
     m_checkTimer->setSingleShot(true);
@@ -87,13 +73,6 @@ BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget
     retranslate();
     refresh();
     focusWhenShown(this, m_field->edit());
-
-    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
-        if (!address)
-            return;
-        m_customBackground = address;
-        m_hero->setBackgroundAddress(*address);
-    });
 }
 
 BrandSetupScreen::~BrandSetupScreen()
@@ -153,8 +132,7 @@ void BrandSetupScreen::submit()
 {
     if (!m_confirmed)
         return;
-    if (m_navigate)
-        m_navigate(QStringLiteral("/setup/email"));
+    navigate(QStringLiteral("/setup/email"));
 }
 
 void BrandSetupScreen::refresh()
@@ -172,8 +150,8 @@ void BrandSetupScreen::refresh()
     const QString name = m_confirmed && m_foundName && !m_foundName->isEmpty()
             ? *m_foundName
             : AuthBrand::productName;
-    m_hero->setTitle(name);
-    m_hero->setIdle(!m_checking);
+    hero()->setTitle(name);
+    hero()->setActive(!m_checking);
 }
 
 void BrandSetupScreen::retranslate()
@@ -183,5 +161,5 @@ void BrandSetupScreen::retranslate()
     m_field->setLabel(t(tr::flowBrandLabel));
     m_field->edit()->setPlaceholderText(t(tr::flowBrandHint));
     m_continue->setText(t(tr::flowBrandContinue));
-    m_topBar->retranslate();
+    retranslateFrame();
 }

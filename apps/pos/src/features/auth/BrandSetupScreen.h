@@ -1,30 +1,25 @@
 #pragma once
 
+#include "features/auth/SetupScreenFrame.h"
 #include "core/result/Result.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AuthField;
-class AuthService;
-class HeroPanel;
 class QLabel;
 class QPushButton;
 class QTimer;
-class SetupTopBar;
 
 // First setup step of a new device ("/setup/brand"): the restaurant's brand
 // slug is checked with the back end 500 ms after the last keystroke; Continue
 // leads to the owner e-mail step once the restaurant is confirmed.
-class BrandSetupScreen : public QWidget
+class BrandSetupScreen : public SetupScreenFrame
 {
     Q_OBJECT
 public:
-    using Navigate = std::function<void(const QString &location)>;
-
     BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent = nullptr);
     ~BrandSetupScreen() override;
 
@@ -37,7 +32,6 @@ public:
     std::optional<QString> errorText() const { return m_errorText; }
     AuthField *slugField() const { return m_field; }
     QPushButton *continueButton() const { return m_continue; }
-    HeroPanel *hero() const { return m_hero; }
 
     // Continue, as the button and the field's "go" action do it.
     void submit();
@@ -49,10 +43,6 @@ private:
     void refresh();
     void retranslate();
 
-    AuthService &m_auth;
-    Navigate m_navigate;
-    HeroPanel *m_hero = nullptr;
-    SetupTopBar *m_topBar = nullptr;
     AuthField *m_field = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
@@ -65,5 +55,4 @@ private:
     std::optional<QString> m_lastCheckedSlug;
     std::optional<QString> m_foundName;
     std::optional<QString> m_errorText;
-    std::optional<QString> m_customBackground;
 };

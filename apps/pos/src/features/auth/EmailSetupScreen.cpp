@@ -8,6 +8,8 @@
 #include "ui/kit/TopToast.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
+#include "features/auth/AuthStyle.h"
+#include "ui/theme/WidgetLook.h"
 #include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
@@ -57,41 +59,30 @@ QString tenantNameOf(const AuthState &state)
 } // namespace
 
 EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : QWidget(parent)
-    , m_auth(auth)
-    , m_navigate(std::move(navigate))
+    : SetupScreenFrame(auth, std::move(navigate), QStringLiteral("Step 2 of 3"),
+                       QStringLiteral("Email"), parent)
 {
     setObjectName(QStringLiteral("emailSetupScreen"));
-    const SetupFrame frame = buildSetupFrame(this);
-    m_hero = frame.hero;
-    m_topBar = frame.topBar;
-    QWidget *side = frame.side;
-    QVBoxLayout *column = frame.column;
-
-    auto *form = new QVBoxLayout;
-    form->setContentsMargins(48, 0, 48, 0);
-    form->setSpacing(12);
-    form->addWidget(new BrandLogo(42, 36, 28, side));
+    QWidget *side = this->side();
+    QVBoxLayout *form = this->form();
 
     // The restaurant pill: pale green, green border, green dot and the name.
-    auto *pill = new QFrame(side);
+    const QColor green = AuthStyle::onlineGreen();
+    QColor paleGreen = green;
+    paleGreen.setAlphaF(0.12f);
+    auto *pill = new RoundedPanel(paleGreen, green, AuthStyle::kTenantPillRadius, side);
     pill->setObjectName(QStringLiteral("tenantPill"));
-    pill->setStyleSheet(QStringLiteral(
-            "#tenantPill { background: rgba(34,197,94,0.12); border: 1px solid #22C55E;"
-            " border-radius: 14px; }"));
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(12, 5, 14, 5);
     pillRow->setSpacing(8);
-    auto *dot = new QLabel(pill);
+    auto *dot = new RoundedPanel(green, QColor(), 4, pill);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: #22C55E; border-radius: 4px;"));
     pillRow->addWidget(dot);
     m_pillText = new QLabel(pill);
     QFont pillFont = m_pillText->font();
     pillFont.setBold(true);
     m_pillText->setFont(pillFont);
-    m_pillText->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                                      .arg(AppTheme::textPrimary2().name()));
+    AuthStyle::styleStrongText(m_pillText);
     pillRow->addWidget(m_pillText);
     auto *pillLine = new QHBoxLayout;
     pillLine->addStretch();
@@ -101,13 +92,10 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
 
     m_title = new QLabel(side);
     m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = AppTheme::current().textTheme.headlineMedium.font();
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
+    AuthStyle::styleTitle(m_title);
     form->addWidget(m_title);
 
-    m_email = new AuthField(AuthGlyph::mail, side);
+    m_email = new AuthField(AuthGlyph::mail, AuthField::ErrorLine::none, side);
     m_email->setObjectName(QStringLiteral("emailField"));
     m_email->edit()->setValidator(
             new CharFilterValidator([](QChar c) { return !c.isSpace(); }, 0, m_email->edit()));
@@ -115,7 +103,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
     form->addWidget(m_email);
 
-    m_password = new AuthField(AuthGlyph::lock, side);
+    m_password = new AuthField(AuthGlyph::lock, AuthField::ErrorLine::none, side);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->edit()->setPlaceholderText(QStringLiteral("••••••••"));
     m_password->edit()->setEchoMode(QLineEdit::Password);
@@ -123,7 +111,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     m_eye->setObjectName(QStringLiteral("eyeButton"));
     m_eye->setAutoRaise(true);
     m_eye->setCursor(Qt::PointingHandCursor);
-    m_eye->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    m_eye->setProperty("bare", true);
     m_eye->setMinimumSize(44, 44);
     connect(m_eye, &QToolButton::clicked, this, [this] { setPasswordHidden(!m_passwordHidden); });
     m_password->setTrailingWidget(m_eye);
@@ -161,20 +149,14 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
 
     m_otherBrand = new QPushButton(side);
     m_otherBrand->setObjectName(QStringLiteral("otherBrandLink"));
-    m_otherBrand->setFlat(true);
+    AuthStyle::styleQuietLink(m_otherBrand);
     m_otherBrand->setCursor(Qt::PointingHandCursor);
-    m_otherBrand->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name()));
     connect(m_otherBrand, &QPushButton::clicked, this, &EmailSetupScreen::chooseOtherBrand);
     auto *otherLine = new QHBoxLayout;
     otherLine->addStretch();
     otherLine->addWidget(m_otherBrand);
     otherLine->addStretch();
     form->addLayout(otherLine);
-
-    column->addLayout(form);
-    column->addStretch(1);
-    column->addWidget(
-            new SetupBottomInfo(QStringLiteral("Step 2 of 3"), QStringLiteral("Email"), side));
 
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &EmailSetupScreen::retranslate);
@@ -183,10 +165,6 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     refresh();
     focusWhenShown(this, m_email->edit());
 
-    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
-        if (address)
-            m_hero->setBackgroundAddress(*address);
-    });
     QCoro::connect(readCachedEmail(AppSecureStorage::instance()), this,
                    [this](std::optional<QString> email) {
                        if (email && !email->isEmpty())
@@ -226,8 +204,7 @@ void EmailSetupScreen::onSubmitted(const Result<> &signedIn)
     m_submitting = false;
     refresh();
     if (signedIn) {
-        if (m_navigate)
-            m_navigate(QStringLiteral("/login"));
+        navigate(QStringLiteral("/login"));
         return;
     }
     showErrorToast(this, signedIn.failure().message);
@@ -241,8 +218,8 @@ void EmailSetupScreen::chooseOtherBrand()
                    [this](const std::optional<QString> &failure) {
                        if (failure)
                            showErrorToast(this, *failure);
-                       else if (m_navigate)
-                           m_navigate(QStringLiteral("/setup/brand"));
+                       else
+                           navigate(QStringLiteral("/setup/brand"));
                    });
 }
 
@@ -250,8 +227,8 @@ void EmailSetupScreen::refresh()
 {
     const QString name = tenantNameOf(m_auth.state());
     m_pillText->setText(name);
-    m_hero->setTitle(name);
-    m_hero->setIdle(!m_submitting);
+    hero()->setTitle(name);
+    hero()->setActive(!m_submitting);
     m_submit->setEnabled(!m_submitting);
     m_submit->setText(m_submitting ? QString() : t(tr::flowEmailSubmit));
     m_submitSpinner->setVisible(m_submitting);
@@ -268,6 +245,6 @@ void EmailSetupScreen::retranslate()
     m_eye->setToolTip(m_passwordHidden ? t(tr::flowEmailShow) : t(tr::flowEmailHide));
     m_forgot->setText(t(tr::flowEmailForgot));
     m_otherBrand->setText(t(tr::flowEmailChooseOtherBrand));
-    m_topBar->retranslate();
+    retranslateFrame();
     refresh();
 }

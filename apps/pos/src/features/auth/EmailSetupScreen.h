@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/auth/SetupScreenFrame.h"
 #include "core/result/Result.h"
 
 #include <QString>
@@ -8,24 +9,18 @@
 #include <functional>
 
 class AuthField;
-class AuthService;
-class HeroPanel;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class SetupTopBar;
 class SmallSpinner;
-struct AuthState;
 
 // Second setup step ("/setup/email"): the owner signs the device in once with
 // e-mail and password, then the staff PIN screen follows. A link goes back to
 // the first step to choose another restaurant.
-class EmailSetupScreen : public QWidget
+class EmailSetupScreen : public SetupScreenFrame
 {
     Q_OBJECT
 public:
-    using Navigate = std::function<void(const QString &location)>;
-
     EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent = nullptr);
 
     AuthField *emailField() const { return m_email; }
@@ -33,7 +28,6 @@ public:
     QPushButton *submitButton() const { return m_submit; }
     QPushButton *otherBrandLink() const { return m_otherBrand; }
     QToolButton *eyeButton() const { return m_eye; }
-    HeroPanel *hero() const { return m_hero; }
     QLabel *tenantPill() const { return m_pillText; }
     bool isSubmitting() const { return m_submitting; }
 
@@ -46,10 +40,6 @@ private:
     void retranslate();
     void setPasswordHidden(bool hidden);
 
-    AuthService &m_auth;
-    Navigate m_navigate;
-    HeroPanel *m_hero = nullptr;
-    SetupTopBar *m_topBar = nullptr;
     QLabel *m_pillText = nullptr;
     QLabel *m_title = nullptr;
     AuthField *m_email = nullptr;

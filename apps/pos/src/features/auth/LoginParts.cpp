@@ -5,6 +5,8 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"
 #include "features/auth/AuthParts.h"
+#include "features/auth/AuthStyle.h"
+#include "ui/theme/WidgetLook.h"
 #include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
@@ -12,13 +14,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 QColor amber()
 {
-    return QColor::fromRgba(kPendingAmber);
+    return AuthStyle::pendingAmber();
 }
 
 } // namespace
@@ -54,60 +58,41 @@ QString loginBackgroundChoice(const QString &settingValue,
     return QStringLiteral("template:teal");
 }
 
-// --- HeroImage -------------------------------------------------------------
+// --- background and labels -------------------------------------------------
 
-HeroImage::HeroImage(QWidget *parent)
-    : QWidget(parent)
+void showLoginBackground(HeroPicture &hero, const LoginBackground &background)
 {
-    setObjectName(QStringLiteral("heroImage"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_venue = AuthBrand::productName;
+    const LoginTemplate tmpl = background.tmpl;
+    hero.setFallback([tmpl](QPainter &painter, const QRectF &area) { tmpl.build(painter, area); });
+    switch (background.kind) {
+    case LoginBackground::Kind::file:
+        hero.setPictureAddress(QUrl::fromLocalFile(background.address).toString());
+        break;
+    case LoginBackground::Kind::network: hero.setPictureAddress(background.address); break;
+    case LoginBackground::Kind::templateImage: hero.setPictureAddress(QString()); break;
+    }
 }
 
-void HeroImage::setBackgroundChoice(const QString &choice)
+ElidedLabel::ElidedLabel(QWidget *parent)
+    : QLabel(parent)
 {
-    if (choice == m_choice && !m_choice.isNull())
-        return;
-    m_choice = choice;
-    m_background = resolveLoginBackground(choice);
-    m_picture = QImage();
-    const int generation = ++m_generation;
-    if (m_background.kind == LoginBackground::Kind::file)
-        m_picture = QImage(m_background.address); // null: the teal template shows
-    else if (m_background.kind == LoginBackground::Kind::network)
-        QCoro::connect(loadPicture(m_background.address), this,
-                       [this, generation](std::optional<QImage> picture) {
-                           // A later choice wins over a picture that arrives late.
-                           if (generation != m_generation)
-                               return;
-                           m_picture = picture.value_or(QImage());
-                           update();
-                       });
-    update();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void HeroImage::setVenueName(const QString &name)
+QSize ElidedLabel::minimumSizeHint() const
 {
-    m_venue = name;
-    update();
+    QSize size = QLabel::minimumSizeHint();
+    size.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("M…")));
+    return size;
 }
 
-void HeroImage::setOnline(bool online)
-{
-    m_online = online;
-    update();
-}
-
-void HeroImage::paintEvent(QPaintEvent *)
+void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_picture.isNull())
-        paintCover(painter, rect(), m_picture);
-    else
-        m_background.tmpl.build(painter, rect());
-    const QColor dot = m_online ? QColor(0x22C55E) : AppTheme::textMuted();
-    paintHeroBadge(painter, QPointF(24, 24), m_venue, dot, m_online);
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 // --- WifiIndicator ---------------------------------------------------------
@@ -138,7 +123,7 @@ void WifiIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_online ? QColor(0x22C55E) : authErrorRed();
+    const QColor colour = m_online ? AuthStyle::onlineGreen() : authErrorRed();
     const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
     authGlyph(m_online ? AuthGlyph::wifi : AuthGlyph::wifiOff).paint(painter, box, colour);
     if (!m_online) {
@@ -184,10 +169,7 @@ LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
-    column->addWidget(line);
+    column->addWidget(hairline(this));
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(12, 10, 12, 12);
@@ -208,12 +190,12 @@ LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent)
     m_spinner->hide();
     row->addWidget(m_spinner);
     row->addWidget(thinSeparator(this));
-    m_terminal = new QLabel(this);
+    m_terminal = new ElidedLabel(this);
     m_terminal->setObjectName(QStringLiteral("terminalLabel"));
     m_terminal->setProperty("hint", true);
     row->addWidget(m_terminal);
     row->addWidget(thinSeparator(this));
-    m_venue = new QLabel(this);
+    m_venue = new ElidedLabel(this);
     m_venue->setObjectName(QStringLiteral("venueLabel"));
     m_venue->setProperty("hint", true);
     row->addWidget(m_venue);
@@ -259,21 +241,19 @@ void LoginBottomInfo::setNfcAvailable(bool available)
 
 void LoginBottomInfo::retranslate()
 {
-    const QFontMetrics metrics(m_terminal->font());
-    m_terminal->setText(
-            metrics.elidedText(t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ') + m_terminalName,
-                               Qt::ElideRight, 150));
-    m_venue->setText(metrics.elidedText(
-            t(tr::flowLoginVenuePrefix) + QLatin1Char(' ') + m_venueName, Qt::ElideRight, 150));
+    // Each label is shortened only when the bar has no room for the whole text.
+    m_terminal->setText(t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ') + m_terminalName);
+    m_venue->setText(t(tr::flowLoginVenuePrefix) + QLatin1Char(' ') + m_venueName);
 }
 
 void LoginBottomInfo::refreshVersion()
 {
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
     const bool newer = offer && isNewerThanRunning(offer->latest);
-    m_version->setStyleSheet(
-            newer ? QStringLiteral("color: %1; font-weight: 700;").arg(amber().name())
-                  : QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name()));
+    setTextColor(m_version, newer ? amber() : AppTheme::textSecondary());
+    QFont font = m_version->font();
+    font.setWeight(newer ? QFont::Bold : QFont::Normal);
+    m_version->setFont(font);
 }
 
 void LoginBottomInfo::manualCheck()

@@ -4,6 +4,7 @@
 #include "features/settings/login_templates/LoginTemplate.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +12,7 @@
 
 #include <functional>
 
-class QLabel;
+class HeroPicture;
 class QPushButton;
 class SmallSpinner;
 
@@ -34,32 +35,21 @@ LoginBackground resolveLoginBackground(const QString &choice);
 QString loginBackgroundChoice(const QString &settingValue,
                               const std::optional<QString> &customAddress);
 
-// The hero panel of the staff sign-in screen: the chosen background filling
-// the panel and a badge with the online dot and the venue name.
-class HeroImage : public QWidget
+// Puts a background on the staff sign-in screen's hero picture: the picture
+// of a file or an https address over the template, or the template alone.
+void showLoginBackground(HeroPicture &hero, const LoginBackground &background);
+
+// A one-line label that shortens its text with "…" to the width the layout
+// gives it, and asks for the whole text's width when there is room.
+class ElidedLabel : public QLabel
 {
     Q_OBJECT
 public:
-    explicit HeroImage(QWidget *parent = nullptr);
-    void setBackgroundChoice(const QString &choice);
-    void setVenueName(const QString &name);
-    void setOnline(bool online);
-
-    const LoginBackground &background() const { return m_background; }
-    bool showsPicture() const { return !m_picture.isNull(); }
-    QString venueName() const { return m_venue; }
-    bool online() const { return m_online; }
+    explicit ElidedLabel(QWidget *parent = nullptr);
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_choice;
-    LoginBackground m_background;
-    QImage m_picture; // the file or downloaded picture once loaded
-    QString m_venue;
-    bool m_online = true;
-    int m_generation = 0;
 };
 
 // The online indicator of the sign-in top bar: a green Wi-Fi icon, or a red
@@ -123,8 +113,8 @@ private:
     QLabel *m_version = nullptr;
     QPushButton *m_refresh = nullptr;
     SmallSpinner *m_spinner = nullptr;
-    QLabel *m_terminal = nullptr;
-    QLabel *m_venue = nullptr;
+    ElidedLabel *m_terminal = nullptr;
+    ElidedLabel *m_venue = nullptr;
     QWidget *m_nfc = nullptr;
     QWidget *m_nfcSeparator = nullptr;
     QString m_terminalName;

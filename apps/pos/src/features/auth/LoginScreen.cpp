@@ -1,5 +1,4 @@
 #include "features/auth/LoginScreen.h"
-#include "AppVersion.h"
 #include "core/storage/SecureStoreKeys.h"
 
 #include "AppVersion.h"
@@ -13,6 +12,8 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/MenuPlacement.h"
 #include "features/auth/AuthParts.h"
+#include "features/auth/AuthStyle.h"
+#include "ui/theme/WidgetLook.h"
 #include "features/auth/LoginParts.h"
 #include "core/settings/SettingsService.h"
 #include "i18n/TextKeys.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -72,10 +74,46 @@ QCoro::Task<Result<>> signInWithPin(AuthService &auth, AppSecureStorage &storage
     co_return co_await auth.loginOfflineWithPin(pin);
 }
 
+// A PIN dot: filled in the control colour once its digit is typed, else a
+// ring in the muted text colour.
+class PinDot : public QWidget
+{
+public:
+    explicit PinDot(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(AuthStyle::kPinDot, AuthStyle::kPinDot);
+        setFilled(false);
+    }
+    void setFilled(bool filled)
+    {
+        setProperty("filled", filled);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (property("filled").toBool()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppTheme::control());
+            painter.drawEllipse(QRectF(rect()));
+        } else {
+            constexpr qreal kRing = 2;
+            painter.setPen(QPen(AppTheme::textMuted(), kRing));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(
+                    QRectF(rect()).adjusted(kRing / 2, kRing / 2, -kRing / 2, -kRing / 2));
+        }
+    }
+};
+
 QPushButton *padKey(QWidget *parent)
 {
     auto *key = new QPushButton(parent);
-    key->setFixedSize(96, 64);
+    key->setFixedSize(AuthStyle::kPadKeyWidth, AuthStyle::kPadKeyHeight);
     key->setCursor(Qt::PointingHandCursor);
     key->setFocusPolicy(Qt::NoFocus); // the pad takes no keyboard input of its own
     key->setProperty("outlined", true);
@@ -101,19 +139,12 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_hero = new HeroImage(this);
+    m_hero = new HeroPicture({}, /*glow=*/true, this);
     row->addWidget(m_hero, 1);
 
-    auto *side = new QWidget(this);
-    side->setObjectName(QStringLiteral("sidePanel"));
-    side->setFixedWidth(480);
-    side->setAutoFillBackground(true);
-    QPalette sidePalette = side->palette();
-    sidePalette.setColor(QPalette::Window, AppTheme::surface());
-    side->setPalette(sidePalette);
-    auto *column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const SidePanel panel = makeSidePanel(this);
+    QWidget *side = panel.widget;
+    QVBoxLayout *column = panel.column;
 
     // Top bar: support chip, language, menu with the restaurant change, online indicator.
     auto *top = new QHBoxLayout;
@@ -141,24 +172,24 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     column->addLayout(top);
 
     // Update banner.
-    m_banner = new QFrame(side);
+    QColor bannerFill = AuthStyle::pendingAmber();
+    bannerFill.setAlphaF(0.12f);
+    QColor bannerEdge = AuthStyle::pendingAmber();
+    bannerEdge.setAlphaF(0.5f);
+    m_banner = new RoundedPanel(bannerFill, bannerEdge, AuthStyle::kBannerRadius, side);
     m_banner->setObjectName(QStringLiteral("updateBanner"));
-    m_banner->setStyleSheet(
-            QStringLiteral("#updateBanner { background: rgba(232,149,0,0.12); border: 1px solid "
-                           "rgba(232,149,0,0.5); border-radius: 12px; }"
-                           "#updateBanner QLabel { background: transparent; border: none; }"));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 8, 8);
     bannerRow->setSpacing(10);
     bannerRow->addWidget(
-            glyphLabel(AuthGlyph::systemUpdate, 22, QColor::fromRgba(kPendingAmber), m_banner));
+            glyphLabel(AuthGlyph::systemUpdate, 22, AuthStyle::pendingAmber(), m_banner));
     auto *bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(2);
     m_bannerTitle = new QLabel(m_banner);
     QFont bannerFont = m_bannerTitle->font();
     bannerFont.setBold(true);
     m_bannerTitle->setFont(bannerFont);
-    m_bannerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textPrimary2().name()));
+    AuthStyle::styleStrongText(m_bannerTitle);
     bannerTexts->addWidget(m_bannerTitle);
     m_bannerLine = new QLabel(m_banner);
     m_bannerLine->setProperty("secondary", true);
@@ -194,8 +225,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     dotRow->setSpacing(16);
     dotRow->addStretch();
     for (int i = 0; i < 4; ++i) {
-        auto *dot = new QLabel(side);
-        dot->setFixedSize(16, 16);
+        auto *dot = new PinDot(side);
         m_dots.append(dot);
         dotRow->addWidget(dot);
     }
@@ -241,6 +271,10 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     padRow->addStretch();
     area->addLayout(padRow);
     m_spinner = new SmallSpinner(22, side);
+    // Its room is kept while it is hidden: the pad does not move when a sign-in starts.
+    QSizePolicy spinnerPolicy = m_spinner->sizePolicy();
+    spinnerPolicy.setRetainSizeWhenHidden(true);
+    m_spinner->setSizePolicy(spinnerPolicy);
     auto *spinRow = new QHBoxLayout;
     spinRow->addStretch();
     spinRow->addWidget(m_spinner);
@@ -394,9 +428,7 @@ void LoginScreen::confirmChangeBrand()
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(12);
         auto *title = new QLabel(t(tr::flowLoginChangeBrandTitle), content);
-        QFont font = AppTheme::current().textTheme.titleLarge.font();
-        font.setBold(true);
-        title->setFont(font);
+        AuthStyle::styleDialogTitle(title);
         column->addWidget(title);
         auto *body = new QLabel(t(tr::flowLoginChangeBrandBody), content);
         body->setWordWrap(true);
@@ -411,12 +443,7 @@ void LoginScreen::confirmChangeBrand()
         buttons->addWidget(cancel);
         auto *remove = new QPushButton(t(tr::flowLoginDeleteBrand), content);
         remove->setObjectName(QStringLiteral("deleteBrandButton"));
-        // The red deepened until white text on it reads.
-        remove->setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                               " border-radius: 8px; padding: 12px 24px; min-height: 20px; }")
-                        .arg(AppTheme::withContrast(authErrorRed(), Qt::black, {Qt::white}, 4.5)
-                                     .name()));
+        remove->setProperty("destructive", true);
         QObject::connect(remove, &QPushButton::clicked, &dialog,
                          [&dialog] { dialog.closeWith(QVariant(true)); });
         buttons->addWidget(remove);
@@ -447,18 +474,11 @@ void LoginScreen::showAbout()
         version->setAlignment(Qt::AlignCenter);
         version->setProperty("secondary", true);
         column->addWidget(version);
-        auto divider = [content] {
-            auto *line = new QFrame(content);
-            line->setFixedHeight(1);
-            line->setStyleSheet(
-                    QStringLiteral("background: %1;").arg(AppTheme::borderColor().name()));
-            return line;
-        };
-        column->addWidget(divider());
+        column->addWidget(hairline(content));
         column->addWidget(new InfoRow(AuthGlyph::business, AuthBrand::website, {}, content));
         column->addWidget(new InfoRow(AuthGlyph::phone, AuthBrand::supportPhone, {}, content));
         column->addWidget(new InfoRow(AuthGlyph::email, AuthBrand::supportEmail, {}, content));
-        column->addWidget(divider());
+        column->addWidget(hairline(content));
         auto *close = new QPushButton(t(tr::flowAuthClose), content);
         close->setObjectName(QStringLiteral("closeButton"));
         QObject::connect(close, &QPushButton::clicked, &dialog,
@@ -508,10 +528,11 @@ void LoginScreen::refresh()
     if (m_closed)
         return;
     const bool online = isOnline();
-    m_hero->setBackgroundChoice(
-            loginBackgroundChoice(settingsProvider().state().loginBackground, m_customBackground));
-    m_hero->setVenueName(venueName());
-    m_hero->setOnline(online);
+    showLoginBackground(*m_hero,
+                        resolveLoginBackground(loginBackgroundChoice(
+                                settingsProvider().state().loginBackground, m_customBackground)));
+    m_hero->setTitle(venueName());
+    m_hero->setActive(online);
     m_wifi->setOnline(online);
     m_bottom->setTerminalName(terminalName());
     m_bottom->setVenueName(venueName());
@@ -522,16 +543,8 @@ void LoginScreen::refresh()
 
 void LoginScreen::refreshDots()
 {
-    for (int i = 0; i < m_dots.size(); ++i) {
-        const bool filled = i < m_pin.size();
-        m_dots[i]->setStyleSheet(
-                filled ? QStringLiteral("background: %1; border-radius: 8px;")
-                                 .arg(AppTheme::control().name())
-                       : QStringLiteral("background: transparent; border: 2px solid %1;"
-                                        " border-radius: 8px;")
-                                 .arg(AppTheme::textMuted().name()));
-        m_dots[i]->setProperty("filled", filled);
-    }
+    for (int i = 0; i < m_dots.size(); ++i)
+        static_cast<PinDot *>(m_dots[i])->setFilled(i < m_pin.size());
 }
 
 void LoginScreen::refreshBanner()

@@ -12,7 +12,7 @@
 
 class AuthService;
 class ConnectivityWatcher;
-class HeroImage;
+class HeroPicture;
 class LoginBottomInfo;
 class QLabel;
 class QPushButton;
@@ -47,7 +47,7 @@ public:
 
     QString typedPin() const { return m_pin; }
     bool nfcAvailable() const { return m_nfcAvailable; }
-    HeroImage *hero() const { return m_hero; }
+    HeroPicture *hero() const { return m_hero; }
     LoginBottomInfo *bottomInfo() const { return m_bottom; }
     WifiIndicator *wifiIndicator() const { return m_wifi; }
     QWidget *updateBanner() const { return m_banner; }
@@ -89,7 +89,7 @@ private:
     std::optional<QString> m_customBackground;
     bool m_closed = false;
 
-    HeroImage *m_hero = nullptr;
+    HeroPicture *m_hero = nullptr;
     LoginBottomInfo *m_bottom = nullptr;
     WifiIndicator *m_wifi = nullptr;
     QPushButton *m_support = nullptr;
@@ -99,7 +99,7 @@ private:
     QLabel *m_bannerLine = nullptr;
     QPushButton *m_bannerButton = nullptr;
     QLabel *m_header = nullptr;
-    QList<QLabel *> m_dots;
+    QList<QWidget *> m_dots;
     QPushButton *m_digitKeys[10] = {};
     QPushButton *m_backspace = nullptr;
     QPushButton *m_clear = nullptr;

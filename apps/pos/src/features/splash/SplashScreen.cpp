@@ -17,8 +17,8 @@
 #include <chrono>
 
 namespace {
-// The splash's own colours: a dark page whatever the theme variant.
-constexpr QRgb kPage = 0xFF0F172A;
+// The splash's own colours over its dark page (SplashScreen::kBackground), whatever the theme
+// variant.
 constexpr QRgb kName = 0xFFFFFFFF;
 constexpr QRgb kMuted = 0xFF94A3B8;
 constexpr QRgb kSpinnerTrack = 0x28FFFFFF;
@@ -64,7 +64,7 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(kPage));
+    pal.setColor(QPalette::Window, QColor::fromRgb(kBackground));
     setPalette(pal);
     // Each label gets its colour itself: the application's palette, not the
     // page's, is what a label starts from.

@@ -34,12 +34,8 @@ LanguageSelectorButton::LanguageSelectorButton(SettingsService &settings, QWidge
     setPopupMode(QToolButton::InstantPopup); // the menu opens just below the button
     setMenu(m_menu);
     setAutoRaise(false);
-    // A small rounded panel in the colours of the current palette.
-    setStyleSheet(
-            QStringLiteral("QToolButton#languageSelectorButton { background: palette(button); "
-                           "color: palette(button-text);"
-                           " border: 1px solid palette(mid); border-radius: 8px; padding: 4px 8px;"
-                           " min-width: 34px; min-height: 34px; }"));
+    // A small rounded panel in the colours of the current palette (the theme's "selector" look).
+    setProperty("selector", true);
     keepMenuInsideWindow(m_menu);
 
     for (const Language &language : languages()) {

@@ -2,6 +2,8 @@
 
 #include "TransformEffect.h"
 
+#include "ui/theme/WidgetLook.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,8 +22,50 @@ constexpr int kShadowRoom = 16; // room around the card for its shadow
 constexpr int kMinWidth = 240;
 constexpr int kMaxWidth = 440;
 constexpr int kEntranceMs = 260;
+constexpr qreal kCardRadius = 12;
+constexpr int kTextPx = 14;
+constexpr int kFinger = 44;
 const QColor kDefaultBackground(0x2D, 0x34, 0x36);
 const QColor kDefaultActionColor(0x64, 0xFF, 0xDA);
+
+// The toast's action: its text in the action's colour on the card, no panel of
+// its own, as large as a finger.
+class ToastActionButton : public QPushButton
+{
+public:
+    ToastActionButton(const QString &text, QColor color, QWidget *parent)
+        : QPushButton(text, parent)
+        , m_color(color)
+    {
+        m_font = font();
+        m_font.setPixelSize(kTextPx);
+        m_font.setWeight(QFont::DemiBold);
+    }
+    QSize sizeHint() const override
+    {
+        return {std::max(kFinger, QFontMetrics(m_font).horizontalAdvance(text()) + 20), kFinger};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isDown()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, 30));
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        painter.setFont(m_font);
+        painter.setPen(m_color);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor m_color;
+    QFont m_font;
+};
 } // namespace
 
 QPointer<TopToastWidget> TopToast::s_entry;
@@ -43,13 +87,8 @@ public:
         auto *outer = new QHBoxLayout(this);
         outer->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
 
-        m_card = new QFrame(this);
+        m_card = new RoundedPanel(background, QColor(), kCardRadius, this);
         m_card->setObjectName(QStringLiteral("TopToastCard"));
-        m_card->setStyleSheet(
-                QStringLiteral("#TopToastCard { background: %1; border-radius: 12px; }"
-                               "#TopToastCard QLabel { color: white; font-size: 14px;"
-                               " font-weight: 500; background: transparent; }")
-                        .arg(background.name(QColor::HexArgb)));
         outer->addWidget(m_card);
 
         auto *row = new QHBoxLayout(m_card);
@@ -58,18 +97,16 @@ public:
         auto *label = new QLabel(content, m_card);
         label->setObjectName(QStringLiteral("TopToastContent"));
         label->setWordWrap(true);
+        setTextStyle(label, kTextPx, QFont::Medium);
+        setTextColor(label, Qt::white);
         row->addWidget(label, 1);
 
         int naturalWidth = label->fontMetrics().horizontalAdvance(content) + 32;
         if (action) {
-            auto *button = new QPushButton(action->label, m_card);
+            auto *button = new ToastActionButton(
+                    action->label, action->textColor.value_or(kDefaultActionColor), m_card);
             button->setObjectName(QStringLiteral("TopToastAction"));
             button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(
-                    QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                   " padding: 6px 10px; font-size: 14px; font-weight: 600; }")
-                            .arg(action->textColor.value_or(kDefaultActionColor)
-                                         .name(QColor::HexArgb)));
             auto onPressed = action->onPressed;
             QObject::connect(button, &QPushButton::clicked, this, [this, onPressed] {
                 QPointer<TopToastWidget> self(this);

@@ -2,8 +2,11 @@
 
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/theme/AppIcons.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -25,6 +28,15 @@ constexpr int kListenerGraceMs = 2 * static_cast<int>(UsbCardReaderService::kMax
 
 constexpr int kPulseMs = 1100;
 constexpr int kCircle = 84;
+constexpr int kPanelWidth = 380;
+constexpr qreal kPanelRadius = 16;
+constexpr int kTitlePx = 17;
+constexpr int kTextPx = 13;
+
+QString text(const char *key)
+{
+    return translationsProvider().state().t(QString::fromLatin1(key));
+}
 
 AppIcon glyph(char32_t codepoint)
 {
@@ -91,11 +103,7 @@ public:
         : m_dialog(&dialog)
     {
         setObjectName(QStringLiteral("cardScanModal"));
-        this->setAttribute(Qt::WA_StyledBackground);
-        this->setStyleSheet(this->styleSheet()
-                            + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                      .arg(this->objectName(), AppTheme::surface().name()));
-        setFixedWidth(380);
+        setFixedWidth(kPanelWidth);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 18);
         layout->setSpacing(12);
@@ -107,24 +115,22 @@ public:
         m_title->setObjectName(QStringLiteral("title"));
         m_title->setAlignment(Qt::AlignCenter);
         m_title->setWordWrap(true);
-        m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+        setTextStyle(m_title, kTitlePx, QFont::Bold);
         layout->addWidget(m_title);
 
-        m_text = new QLabel(
-                QStringLiteral("Kartı USB oxuyucuya yaxınlaşdırın.\nOxuma avtomatik tutulur."),
-                this);
+        m_text = new QLabel(text(tr::cardScanPrompt), this);
         m_text->setObjectName(QStringLiteral("text"));
         m_text->setAlignment(Qt::AlignCenter);
         m_text->setWordWrap(true);
         m_text->setTextFormat(Qt::PlainText);
-        m_text->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;")
-                                      .arg(AppTheme::textSecondary().name()));
+        setTextStyle(m_text, kTextPx);
+        setTextColor(m_text, AppTheme::textSecondary());
         layout->addWidget(m_text);
 
-        m_cancel = new QPushButton(QStringLiteral("Ləğv et"), this);
+        m_cancel = new QPushButton(text(tr::commonCancel), this);
         m_cancel->setObjectName(QStringLiteral("cancel"));
         m_cancel->setCursor(Qt::PointingHandCursor);
-        m_cancel->setMinimumHeight(40);
+        m_cancel->setMinimumHeight(44);
         connect(m_cancel, &QPushButton::clicked, this,
                 [this] { m_dialog->closeWith(std::nullopt); });
         layout->addWidget(m_cancel);
@@ -166,6 +172,16 @@ public:
 
     ~CardScanPanel() override { stop(); }
 
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::surface());
+        painter.drawRoundedRect(QRectF(rect()), kPanelRadius, kPanelRadius);
+    }
+
 private:
     void onCard(const QString &uid)
     {
@@ -177,7 +193,7 @@ private:
         m_timeout->stop();
         m_pulse->stop();
         m_badge->setRead();
-        m_title->setText(QStringLiteral("Kart oxundu ✓"));
+        m_title->setText(text(tr::cardScanRead));
         m_text->setTextFormat(Qt::RichText);
         m_text->setText(QStringLiteral("UID: <span style=\"font-family: '%1';\">%2</span>")
                                 .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),

@@ -1,5 +1,7 @@
 #include "FatalErrorPage.h"
 
+#include "ui/theme/WidgetLook.h"
+
 #include "core/startup/CrashLog.h"
 
 #include <QFontDatabase>
@@ -66,7 +68,7 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     headFont.setPointSizeF(22);
     headFont.setWeight(QFont::ExtraBold);
     heading->setFont(headFont);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(kDarkRed.name()));
+    setTextColor(heading, kDarkRed);
     headRow->addWidget(heading, 1);
     layout->addLayout(headRow);
 
@@ -77,8 +79,7 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     caption->setFont(captionFont);
     // Its own colour: the theme's text colour may be light, the page is always pale red.
     caption->setObjectName(QStringLiteral("fatalCaption"));
-    caption->setStyleSheet(
-            QStringLiteral("color: %1;").arg(pal.color(QPalette::WindowText).name()));
+    setTextColor(caption, pal.color(QPalette::WindowText));
     layout->addWidget(caption);
 
     m_details = QStringLiteral("OS: ") + CrashLog::osVersion() + QStringLiteral("\n\nError: ")
@@ -88,6 +89,8 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     details->setReadOnly(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The page may show before any theme exists, or under any of them: the text
+    // box keeps its own look on the pale red page whatever the theme says.
     details->setStyleSheet(
             QStringLiteral("QPlainTextEdit { background: white; color: #1F2937;"
                            " border: 1px solid %1; border-radius: 8px; padding: 8px; }")
@@ -97,7 +100,7 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     auto *footer = new QLabel(
             QStringLiteral("Bu mesajı çəkib texniki dəstəyə göndərin:\n") + supportEmail(), this);
     footer->setObjectName(QStringLiteral("fatalFooter"));
-    footer->setStyleSheet(QStringLiteral("color: %1;").arg(kDarkRed.name()));
+    setTextColor(footer, kDarkRed);
     footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(footer);
 }

@@ -42,23 +42,18 @@ QPushButton *filledButton(const QString &text, char32_t icon, QWidget *parent)
 {
     auto *button = new QPushButton(UpdateUi::icon(icon, Qt::white), text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    button->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                           " border-radius: 10px; padding: 0 16px; font-weight: 600; }")
-                    .arg(AppTheme::accent().name()));
+    button->setMinimumHeight(44);
+    button->setProperty("accent", true);
     return button;
 }
 
-QPushButton *textButton(const QString &text, const QColor &color, QWidget *parent)
+// A text button in the secondary text colour.
+QPushButton *textButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    button->setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                           " padding: 0 12px; font-weight: 600; }")
-                    .arg(color.name()));
+    button->setFlat(true);
+    button->setProperty("quiet", true);
     return button;
 }
 
@@ -72,19 +67,15 @@ QWidget *titleRow(char32_t icon, const QColor &color, const QString &text, QWidg
     auto *title = new QLabel(text, row);
     title->setObjectName(QStringLiteral("title"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    setTextStyle(title, UpdateUi::kTitlePx, QFont::Bold);
     layout->addWidget(title, 1);
     return row;
 }
 
 QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifier *notifier)
 {
-    auto *panel = new QWidget;
+    auto *panel = UpdateUi::dialogPanel();
     panel->setObjectName(QStringLiteral("updateNewVersionDialog"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(panel->styleSheet()
-                         + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                   .arg(panel->objectName(), AppTheme::surface().name()));
     panel->setMaximumWidth(kDialogWidth);
     panel->setFixedWidth(kDialogWidth);
     auto *layout = new QVBoxLayout(panel);
@@ -107,37 +98,39 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
 
     if (!info.releaseNotes.isEmpty()) {
         auto *heading = new QLabel(t(tr::catUpdateInThisVersion), panel);
-        heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+        setTextStyle(heading, UpdateUi::kBodyPx, QFont::Bold);
         layout->addWidget(heading);
         // As they stand: plain text, line breaks kept, nothing interpreted.
-        auto *notes = new QLabel(info.releaseNotes, panel);
+        // A pale box in every theme: its text stays dark.
+        auto *notesBox =
+                new RoundedPanel(QColor(0xF1, 0xF5, 0xF9), QColor(), UpdateUi::kBoxRadius, panel);
+        auto *notesLayout = new QVBoxLayout(notesBox);
+        notesLayout->setContentsMargins(10, 10, 10, 10);
+        auto *notes = new QLabel(info.releaseNotes, notesBox);
         notes->setObjectName(QStringLiteral("releaseNotes"));
         notes->setTextFormat(Qt::PlainText);
         notes->setWordWrap(true);
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        notes->setStyleSheet(
-                QStringLiteral("background: #F1F5F9; color: #334155; border-radius: 8px;"
-                               " padding: 10px; font-size: 12px;"));
-        layout->addWidget(notes);
+        setTextStyle(notes, 12);
+        setTextColor(notes, QColor(0x33, 0x41, 0x55));
+        notesLayout->addWidget(notes);
+        layout->addWidget(notesBox);
     }
 
     if (info.mandatory) {
-        auto *box = new QWidget(panel);
+        QColor boxFill = UpdateUi::danger();
+        boxFill.setAlphaF(0.08f);
+        QColor boxEdge = UpdateUi::danger();
+        boxEdge.setAlphaF(0.25f);
+        auto *box = new RoundedPanel(boxFill, boxEdge, UpdateUi::kBoxRadius, panel);
         box->setObjectName(QStringLiteral("mandatoryBox"));
-        box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(
-                QStringLiteral("#mandatoryBox { background: rgba(233,77,106,0.08);"
-                               " border: 1px solid rgba(233,77,106,0.25); border-radius: 8px; }"));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, UpdateUi::danger(), 18, box));
         auto *text = new QLabel(t(tr::catUpdateMandatory), box);
         text->setWordWrap(true);
-        text->setStyleSheet(
-                QStringLiteral(
-                        "color: %1; font-size: 13px; font-weight: 600; background: transparent;"
-                        " border: none;")
-                        .arg(UpdateUi::danger().name()));
+        setTextStyle(text, UpdateUi::kBodyPx, QFont::DemiBold);
+        setTextColor(text, UpdateUi::danger());
         row->addWidget(text, 1);
         layout->addWidget(box);
     }
@@ -145,7 +138,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     if (!info.mandatory) {
-        auto *later = textButton(t(tr::catUpdateLater), UpdateUi::slate(), panel);
+        auto *later = textButton(t(tr::catUpdateLater), panel);
         later->setObjectName(QStringLiteral("later"));
         QObject::connect(later, &QPushButton::clicked, &dialog,
                          [&dialog, notifier = QPointer(notifier)] {
@@ -165,12 +158,8 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
 
 QWidget *confirmationPanel(AppDialog &dialog)
 {
-    auto *panel = new QWidget;
+    auto *panel = UpdateUi::dialogPanel();
     panel->setObjectName(QStringLiteral("updateConfirmDialog"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(panel->styleSheet()
-                         + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                   .arg(panel->objectName(), AppTheme::surface().name()));
     panel->setFixedWidth(kDialogWidth);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);
@@ -179,18 +168,18 @@ QWidget *confirmationPanel(AppDialog &dialog)
                                t(tr::catUpdateWarnTitle), panel));
     auto *body = new QLabel(t(tr::catUpdateWarnBody), panel);
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    setTextStyle(body, UpdateUi::kBodyPx);
     layout->addWidget(body);
     layout->addWidget(new BulletPoint(t(tr::catUpdateBulletSynced), panel));
     layout->addWidget(new BulletPoint(t(tr::catUpdateBulletReopen), panel));
     layout->addWidget(new BulletPoint(t(tr::catUpdateBulletPrinter), panel));
     auto *ready = new QLabel(t(tr::catUpdateReady), panel);
-    ready->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+    setTextStyle(ready, UpdateUi::kBodyPx, QFont::Bold);
     layout->addWidget(ready);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = textButton(t(tr::commonCancel), UpdateUi::slate(), panel);
+    auto *cancel = textButton(t(tr::commonCancel), panel);
     cancel->setObjectName(QStringLiteral("cancel"));
     QObject::connect(cancel, &QPushButton::clicked, &dialog,
                      [&dialog] { dialog.closeWith(false); });

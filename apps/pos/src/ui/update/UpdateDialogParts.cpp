@@ -40,6 +40,11 @@ QIcon icon(char32_t codepoint, const QColor &color)
     return glyph(codepoint).icon(color);
 }
 
+RoundedPanel *dialogPanel(QWidget *parent)
+{
+    return new RoundedPanel(AppTheme::surface(), QColor(), kPanelRadius, parent);
+}
+
 } // namespace UpdateUi
 
 VersionChip::VersionChip(const QString &label, const QString &value, const QColor &color,
@@ -50,14 +55,12 @@ VersionChip::VersionChip(const QString &label, const QString &value, const QColo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(label, this);
-    caption->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 11px;").arg(UpdateUi::slate().name()));
+    setTextStyle(caption, UpdateUi::kSmallPx);
+    setTextColor(caption, UpdateUi::slate());
     auto *version = new QLabel(value, this);
     version->setObjectName(QStringLiteral("versionValue"));
-    version->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                                   .arg(color.name())
-                                   .arg(emphasised ? 18 : 16)
-                                   .arg(emphasised ? 800 : 600));
+    setTextStyle(version, emphasised ? 18 : 16, emphasised ? QFont::ExtraBold : QFont::DemiBold);
+    setTextColor(version, color);
     layout->addWidget(caption, 0, Qt::AlignHCenter);
     layout->addWidget(version, 0, Qt::AlignHCenter);
 }
@@ -72,7 +75,7 @@ BulletPoint::BulletPoint(const QString &text, QWidget *parent)
                       Qt::AlignTop);
     auto *label = new QLabel(text, this);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    setTextStyle(label, UpdateUi::kBodyPx);
     layout->addWidget(label, 1);
 }
 
@@ -95,66 +98,56 @@ void UpdateRunProgress::setPhase(const QString &phase)
 
 UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress,
                                            std::function<void()> onCancel, QWidget *parent)
-    : QWidget(parent)
+    : RoundedPanel(AppTheme::surface(), QColor(), UpdateUi::kPanelRadius, parent)
     , m_progress(progress)
 {
     const Translations &t = translationsProvider().state();
     const QColor accent = AppTheme::accent();
     setFixedWidth(360);
     setObjectName(QStringLiteral("updateProgressDialog"));
-    this->setAttribute(Qt::WA_StyledBackground);
-    this->setStyleSheet(this->styleSheet()
-                        + QStringLiteral("#%1 { background: %2; border-radius: 16px; }")
-                                  .arg(this->objectName(), AppTheme::surface().name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(10);
 
-    auto *circle = new QLabel(this);
-    circle->setFixedSize(64, 64);
-    circle->setAlignment(Qt::AlignCenter);
     QColor tint = accent;
-    tint.setAlphaF(0.12);
-    circle->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 32px;")
-                                  .arg(tint.red())
-                                  .arg(tint.green())
-                                  .arg(tint.blue())
-                                  .arg(tint.alphaF()));
+    tint.setAlphaF(0.12f);
+    auto *circle = new RoundedPanel(tint, QColor(), 32, this);
+    circle->setFixedSize(64, 64);
     auto *symbol = UpdateUi::iconLabel(UpdateUi::kCloudDownload, accent, 32, circle);
     symbol->move(16, 16);
     layout->addWidget(circle, 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(t.t(tr::catUpdateInProgress), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    setTextStyle(title, 16, QFont::Bold);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
     m_phase = new QLabel(this);
     m_phase->setObjectName(QStringLiteral("phase"));
-    m_phase->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 13px;").arg(UpdateUi::slate().name()));
+    setTextStyle(m_phase, UpdateUi::kBodyPx);
+    setTextColor(m_phase, UpdateUi::slate());
     layout->addWidget(m_phase, 0, Qt::AlignHCenter);
 
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(
-            QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
-                           "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                    .arg(accent.name()));
+    m_bar->setProperty("prominent", true);
     layout->addWidget(m_bar);
 
     m_percent = new QLabel(this);
     m_percent->setObjectName(QStringLiteral("percent"));
-    m_percent->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+    setTextStyle(m_percent, UpdateUi::kBodyPx, QFont::DemiBold);
     layout->addWidget(m_percent, 0, Qt::AlignHCenter);
 
     auto *hint = new QLabel(t.t(tr::catUpdateReopenHint), this);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-style: italic;")
-                                .arg(UpdateUi::slate().name()));
+    setTextStyle(hint, UpdateUi::kSmallPx);
+    QFont italic = hint->font();
+    italic.setItalic(true);
+    hint->setFont(italic);
+    setTextColor(hint, UpdateUi::slate());
     layout->addWidget(hint);
 
     m_cancel = new QPushButton(t.t(tr::commonCancel), this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/WidgetLook.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QObject>
@@ -57,7 +59,7 @@ private:
 
 // The panel of the progress dialog: no title bar, the phase, the bar with its
 // percentage and one cancel button that works while the download runs.
-class UpdateProgressDialog : public QWidget
+class UpdateProgressDialog : public RoundedPanel
 {
     Q_OBJECT
 public:
@@ -95,6 +97,14 @@ inline QColor slate()
 // A label holding one glyph of the icon font (download, warning, ...) in `color`.
 QLabel *iconLabel(char32_t codepoint, const QColor &color, int size, QWidget *parent = nullptr);
 QIcon icon(char32_t codepoint, const QColor &color);
+// Sizes of the update dialogs.
+inline constexpr int kPanelRadius = 16;
+inline constexpr int kBoxRadius = 8;
+inline constexpr int kTitlePx = 17;
+inline constexpr int kBodyPx = 13;
+inline constexpr int kSmallPx = 11;
+// A dialog panel: the surface colour, rounded.
+RoundedPanel *dialogPanel(QWidget *parent = nullptr);
 // Material Icons code points used here.
 constexpr char32_t kDownload = 0xE2C4;      // file_download
 constexpr char32_t kWarning = 0xE002;       // warning

@@ -2,7 +2,10 @@
 
 #include "core/async/Detached.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,10 +14,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kSheetWidth = 400;
+constexpr int kSymbolDisc = 56;
+constexpr int kSymbolPx = 24;
+constexpr int kTitlePx = 17;
+constexpr qreal kTipRadius = 8;
+
 // Symbols drawn as text glyphs until the shared icon set exists.
 QString glyphFor(ConnectionBanner::Symbol symbol)
 {
@@ -87,70 +95,77 @@ void ConnectionStatusIcon::paintEvent(QPaintEvent *)
 void ConnectionStatusIcon::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        openDetails()->open();
+        openDetails();
 }
 
-QDialog *ConnectionStatusIcon::openDetails()
+AppDialog *ConnectionStatusIcon::openDetails()
 {
-    auto *sheet = new ConnectionDetailsSheet(m_notifier, m_banner, m_waiting, m_lastSyncAt,
-                                             translationsProvider().state(), window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    return sheet;
+    const ConnectionBanner banner = m_banner;
+    const int waiting = m_waiting;
+    const std::optional<QDateTime> lastSyncAt = m_lastSyncAt;
+    ConnectionStatusNotifier &notifier = m_notifier;
+    return openAppDialog(
+            [&notifier, banner, waiting, lastSyncAt](AppDialog &dialog) -> QWidget * {
+                return new ConnectionDetailsSheet(dialog, notifier, banner, waiting, lastSyncAt,
+                                                  translationsProvider().state());
+            },
+            this);
 }
 
-ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifier,
+ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
+                                               ConnectionStatusNotifier &notifier,
                                                const ConnectionBanner &banner, int waiting,
                                                std::optional<QDateTime> lastSyncAt,
-                                               const Translations &t, QWidget *parent)
-    : QDialog(parent)
+                                               const Translations &t)
+    : m_dialog(&dialog)
     , m_notifier(notifier)
 {
-    setModal(true);
     setObjectName(QStringLiteral("connectionDetailsSheet"));
-    auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    setFixedWidth(kSheetWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 12, 20, 16);
+    column->setSpacing(10);
 
-    auto *handle = new QFrame;
+    auto *handle = new RoundedPanel(QColor(0xCC, 0xCC, 0xCC), QColor(), 2, this);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background:#CCCCCC;border-radius:2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
-    auto *symbol = new QLabel(glyphFor(banner.symbol));
-    symbol->setAlignment(Qt::AlignCenter);
-    symbol->setFixedSize(56, 56);
     QColor disc = banner.color;
     disc.setAlphaF(0.15f);
-    symbol->setStyleSheet(
-            QStringLiteral("color:%1;background:%2;border-radius:28px;font-size:24px;")
-                    .arg(banner.color.name(), disc.name(QColor::HexArgb)));
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto *symbolDisc = new RoundedPanel(disc, QColor(), kSymbolDisc / 2.0, this);
+    symbolDisc->setFixedSize(kSymbolDisc, kSymbolDisc);
+    auto *discLayout = new QVBoxLayout(symbolDisc);
+    discLayout->setContentsMargins(0, 0, 0, 0);
+    auto *symbol = new QLabel(glyphFor(banner.symbol), symbolDisc);
+    symbol->setAlignment(Qt::AlignCenter);
+    setTextStyle(symbol, kSymbolPx);
+    setTextColor(symbol, banner.color);
+    discLayout->addWidget(symbol);
+    column->addWidget(symbolDisc, 0, Qt::AlignHCenter);
 
-    auto *title = new QLabel(ConnectionBanner::titleFor(banner.tag, t));
+    auto *title = new QLabel(ConnectionBanner::titleFor(banner.tag, t), this);
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-weight:600;font-size:17px;"));
+    setTextStyle(title, kTitlePx, QFont::DemiBold);
     column->addWidget(title);
-    auto *description = new QLabel(ConnectionBanner::descriptionFor(banner.tag, t));
+    auto *description = new QLabel(ConnectionBanner::descriptionFor(banner.tag, t), this);
     description->setObjectName(QStringLiteral("description"));
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
-    description->setStyleSheet(QStringLiteral("color:#6B7280;"));
+    setTextColor(description, AppTheme::textSecondary());
     column->addWidget(description);
 
     const auto statRow = [&](const QString &glyph, const QString &label, const QString &value,
                              const QColor &color, const QString &name) {
         auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(glyph));
-        row->addWidget(new QLabel(label), 1);
-        auto *valueLabel = new QLabel(value);
+        row->addWidget(new QLabel(glyph, this));
+        row->addWidget(new QLabel(label, this), 1);
+        auto *valueLabel = new QLabel(value, this);
         valueLabel->setObjectName(name);
-        valueLabel->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(color.name()));
+        QFont bold = valueLabel->font();
+        bold.setBold(true);
+        valueLabel->setFont(bold);
+        setTextColor(valueLabel, color);
         row->addWidget(valueLabel);
         column->addLayout(row);
     };
@@ -162,14 +177,13 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
             lastSyncAt ? QLocale(t.languageCode())
                                  .toString(*lastSyncAt, QStringLiteral("dd MMM HH:mm:ss"))
                        : t.t(tr::catConnStatNotYet),
-            QColor(0x6B, 0x72, 0x80), QStringLiteral("lastSyncValue"));
+            AppTheme::textSecondary(), QStringLiteral("lastSyncValue"));
 
     auto *buttons = new QHBoxLayout;
-    auto *recheckButton = new QPushButton(t.t(tr::catConnRecheck));
+    auto *recheckButton = new QPushButton(t.t(tr::catConnRecheck), this);
     recheckButton->setObjectName(QStringLiteral("recheck"));
-    auto *syncButton = new QPushButton(t.t(tr::catConnSyncNow));
+    auto *syncButton = new QPushButton(t.t(tr::catConnSyncNow), this);
     syncButton->setObjectName(QStringLiteral("syncNow"));
-    syncButton->setStyleSheet(QStringLiteral("background:#0D9BAA;color:white;"));
     buttons->addWidget(recheckButton, 1);
     buttons->addWidget(syncButton, 1);
     column->addLayout(buttons);
@@ -180,15 +194,18 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(ConnectionStatusNotifier &notifie
             : banner.tag == QStringLiteral("🔴")           ? t.t(tr::catConnTipServerDown)
                                                            : QString();
     if (!tip.isEmpty()) {
-        auto *tipLabel = new QLabel(QStringLiteral("💡 ") + tip);
+        auto *tipPanel = new RoundedPanel(QColor(0xFF, 0xF7, 0xE6), QColor(0xFF, 0xDF, 0xA3),
+                                          kTipRadius, this);
+        auto *tipLayout = new QVBoxLayout(tipPanel);
+        tipLayout->setContentsMargins(8, 8, 8, 8);
+        auto *tipLabel = new QLabel(QStringLiteral("💡 ") + tip, tipPanel);
         tipLabel->setObjectName(QStringLiteral("tip"));
         tipLabel->setWordWrap(true);
-        tipLabel->setStyleSheet(
-                QStringLiteral("background:#FFF7E6;border:1px solid "
-                               "#FFDFA3;color:#4E342E;border-radius:8px;padding:8px;"));
-        column->addWidget(tipLabel);
+        // The tip's panel is pale in every theme: its text stays dark.
+        setTextColor(tipLabel, QColor(0x4E, 0x34, 0x2E));
+        tipLayout->addWidget(tipLabel);
+        column->addWidget(tipPanel);
     }
-    column->addStretch();
 }
 
 void ConnectionDetailsSheet::recheck()
@@ -201,8 +218,12 @@ void ConnectionDetailsSheet::syncNow()
 {
     SyncStatusSource *sync = SyncStatusSource::current();
     if (!sync) {
-        close();
+        if (m_dialog)
+            m_dialog->closeWith(std::nullopt);
         return;
     }
-    QCoro::connect(sync->syncNow(), this, [this] { close(); });
+    QCoro::connect(sync->syncNow(), this, [this] {
+        if (m_dialog)
+            m_dialog->closeWith(std::nullopt);
+    });
 }

@@ -5,10 +5,12 @@
 #include "ui/widgets/ConnectionBanner.h"
 
 #include <QDateTime>
-#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
+
+class AppDialog;
 
 // The top bar's connection icon: the server state combined with the number of
 // operations still waiting to be sent; a click opens the details sheet.
@@ -24,8 +26,8 @@ public:
     int waitingCount() const { return m_waiting; }
     QString badgeText() const { return ConnectionBanner::badgeText(m_waiting); }
 
-    // The details sheet with the values of this moment.
-    QDialog *openDetails();
+    // Opens the details sheet with the values of this moment over this window.
+    AppDialog *openDetails();
 
     QSize sizeHint() const override { return {36, 36}; }
 
@@ -44,18 +46,20 @@ private:
 };
 
 // The modal sheet: a snapshot of the state, the waiting count and the last
-// sync, with recheck and sync-now buttons.
-class ConnectionDetailsSheet : public QDialog
+// sync, with recheck and sync-now buttons. It is the content of an in-window
+// dialog (`AppDialog`); sync-now closes that dialog once the sync has run.
+class ConnectionDetailsSheet : public QWidget
 {
     Q_OBJECT
 public:
-    ConnectionDetailsSheet(ConnectionStatusNotifier &notifier, const ConnectionBanner &banner,
-                           int waiting, std::optional<QDateTime> lastSyncAt, const Translations &t,
-                           QWidget *parent = nullptr);
+    ConnectionDetailsSheet(AppDialog &dialog, ConnectionStatusNotifier &notifier,
+                           const ConnectionBanner &banner, int waiting,
+                           std::optional<QDateTime> lastSyncAt, const Translations &t);
 
 private:
     void recheck();
     void syncNow();
 
+    QPointer<AppDialog> m_dialog;
     ConnectionStatusNotifier &m_notifier;
 };

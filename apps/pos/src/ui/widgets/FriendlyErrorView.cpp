@@ -2,13 +2,20 @@
 
 #include "core/api/ApiException.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kDisc = 64;
+constexpr int kIconPx = 28;
+constexpr int kTitlePx = 16;
+constexpr int kMessagePx = 13;
+
 QColor toneColor(FriendlyTone tone)
 {
     switch (tone) {
@@ -56,26 +63,32 @@ FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<
 {
     auto *column = new QVBoxLayout(this);
     column->addStretch();
-    m_icon = new QLabel;
-    m_icon->setFixedSize(64, 64);
+    m_disc = new RoundedPanel(QColor(), QColor(), kDisc / 2.0, this);
+    m_disc->setFixedSize(kDisc, kDisc);
+    auto *discLayout = new QVBoxLayout(m_disc);
+    discLayout->setContentsMargins(0, 0, 0, 0);
+    m_icon = new QLabel(m_disc);
     m_icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    setTextStyle(m_icon, kIconPx);
+    discLayout->addWidget(m_icon);
+    column->addWidget(m_disc, 0, Qt::AlignHCenter);
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-weight:600;color:#333333;font-size:16px;"));
+    setTextStyle(m_title, kTitlePx, QFont::DemiBold);
+    setTextColor(m_title, AppTheme::textPrimary2());
     column->addWidget(m_title);
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color:#888888;font-size:13px;"));
+    setTextStyle(m_message, kMessagePx);
+    setTextColor(m_message, AppTheme::textSecondary());
     column->addWidget(m_message);
     m_retryButton = new QPushButton;
     m_retryButton->setObjectName(QStringLiteral("retry"));
-    m_retryButton->setStyleSheet(
-            QStringLiteral("color:#0D9BAA;border:1px solid #0D9BAA;padding:6px 14px;"));
+    m_retryButton->setProperty("outlined", true);
     column->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     column->addStretch();
     connect(m_retryButton, &QPushButton::clicked, this, [this] {
@@ -98,9 +111,8 @@ void FriendlyErrorView::rebuild()
     QColor disc = color;
     disc.setAlphaF(0.12f);
     m_icon->setText(glyph(m_record.icon));
-    m_icon->setStyleSheet(
-            QStringLiteral("color:%1;background:%2;border-radius:32px;font-size:28px;")
-                    .arg(color.name(), disc.name(QColor::HexArgb)));
+    setTextColor(m_icon, color);
+    m_disc->setColors(disc, QColor());
     m_title->setText(m_record.title);
     m_message->setText(m_record.message);
     m_message->setVisible(!m_record.message.isEmpty());

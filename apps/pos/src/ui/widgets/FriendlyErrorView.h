@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class RoundedPanel;
 
 // A centred panel describing a failure (describeError) in the current
 // language, with a retry button when retrying makes sense.
@@ -27,6 +28,7 @@ private:
     std::exception_ptr m_error;
     std::function<void()> m_retry;
     FriendlyError m_record;
+    RoundedPanel *m_disc;
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_message;

@@ -1,0 +1,55 @@
+#include "features/auth/SetupScreenFrame.h"
+
+#include "core/theme/AppTheme.h"
+#include "features/auth/AuthParts.h"
+#include "features/auth/AuthStyle.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const QString &step,
+                                   const QString &stepName, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_navigate(std::move(navigate))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_hero = new HeroPicture(paintSetupHeroFallback, /*glow=*/false, this);
+    m_hero->setPictureAddress(AuthBrand::defaultHeroPhoto);
+    row->addWidget(m_hero, 1);
+
+    const SidePanel panel = makeSidePanel(this);
+    m_side = panel.widget;
+    QVBoxLayout *column = panel.column;
+    m_topBar = new SetupTopBar([this] { showSetupAbout(this); }, m_side);
+    column->addWidget(m_topBar);
+    column->addStretch(1);
+
+    m_form = new QVBoxLayout;
+    m_form->setContentsMargins(AuthStyle::kFormMargin, 0, AuthStyle::kFormMargin, 0);
+    m_form->setSpacing(12);
+    m_form->addWidget(new BrandLogo(42, 36, 28, m_side));
+    column->addLayout(m_form);
+    column->addStretch(1);
+    column->addWidget(new SetupBottomInfo(step, stepName, m_side));
+    row->addWidget(m_side);
+
+    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
+        if (address)
+            m_hero->setPictureAddress(*address);
+    });
+}
+
+void SetupScreenFrame::navigate(const QString &location) const
+{
+    if (m_navigate)
+        m_navigate(location);
+}
+
+void SetupScreenFrame::retranslateFrame()
+{
+    m_topBar->retranslate();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+
+class QLabel;
+
+// Looks put on single widgets in code, from theme values, instead of style
+// sheets: text colours and type through the palette and the font, lines and
+// rounded panels painted by the widgets themselves.
+
+// The widget's text (labels, buttons, fields) in `color`.
+void setTextColor(QWidget *widget, const QColor &color);
+// The widget's font at a pixel size and weight (the family stays).
+void setTextStyle(QWidget *widget, int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// A line one pixel thick in the theme's border colour: horizontal (its length
+// follows the layout) or vertical with a fixed length.
+QFrame *hairline(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal, int length = 0);
+
+// A rounded panel: a fill, an optional one-pixel border and a corner radius.
+// Its content keeps clear of the border by the contents margins given.
+class RoundedPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    RoundedPanel(QColor fill, QColor border, qreal radius, QWidget *parent = nullptr);
+    void setColors(QColor fill, QColor border);
+    QColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill;
+    QColor m_border; // invalid: no border
+    qreal m_radius;
+};

@@ -1,0 +1,51 @@
+#include "core/theme/AppFonts.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Pixels clearly coloured (not grey): an emoji drawn from the colour font has
+// many, the empty box of a missing glyph or a black outline glyph has none.
+int colouredPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y));
+            if (c.hsvSaturation() > 80 && c.value() > 60)
+                ++count;
+        }
+    return count;
+}
+
+QImage drawn(const QString &text, const QString &family)
+{
+    QImage image(96, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(family);
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+} // namespace
+
+// Error texts start with an emoji; the program's font draws it from the
+// embedded colour emoji font instead of an empty box.
+TEST(EmojiFontTest, EmojiAtTheStartOfATextDrawInColour)
+{
+    const QString inter = AppFonts::loadInter();
+    ASSERT_FALSE(inter.isEmpty());
+    for (const char *emoji : {"🔐", "📡", "💡"}) {
+        SCOPED_TRACE(emoji);
+        EXPECT_GT(colouredPixels(drawn(QString::fromUtf8(emoji), inter)), 100);
+    }
+    // The check itself tells a glyph in colour from plain text.
+    EXPECT_EQ(colouredPixels(drawn(QStringLiteral("PIN"), inter)), 0);
+}
