@@ -21,6 +21,7 @@ class FeatureFlagsService;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
+class SellingScreenData;
 class SettingsService;
 class StaffCredentialsCache;
 class SupportLauncher;
@@ -31,6 +32,7 @@ class UpdateInstallerService;
 class UpdateNotifier;
 class UpdateService;
 class UsbCardReaderService;
+class WaiterDeleteLockNotifier;
 
 // The owner of the terminal's single-instance services. `main` makes one right
 // after the application object; the test programs get one from their bootstrap.
@@ -117,6 +119,8 @@ public:
     ConnectivityWatcher &connectivity();
     ConnectionStatusNotifier &connectionStatus();
     UpdateNotifier &updateNotifier();
+    SellingScreenData &sellingScreenData();
+    WaiterDeleteLockNotifier &waiterDeleteLock();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -162,5 +166,7 @@ private:
     std::unique_ptr<ConnectivityWatcher> m_connectivity;
     std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    std::unique_ptr<SellingScreenData> m_sellingScreenData;
+    std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };
