@@ -60,42 +60,45 @@ inline QCoro::Task<> load(AppDatabase &db, QJsonObject seed)
         for (const QJsonValue &entry : items(seed, "categories")) {
             const QJsonObject c = entry.toObject();
             db.categories().insert(
-                    s, CategoriesCompanion::insert(
-                               c[QStringLiteral("id")].toString(), tenant,
-                               c[QStringLiteral("name")].toString(),
-                               {.color = c[QStringLiteral("color")].toString(),
-                                .iconEmoji = optionalText(c, QStringLiteral("iconEmoji")),
-                                .vatRate = c[QStringLiteral("vatRate")].toDouble(),
-                                .kitchenId = optionalText(c, QStringLiteral("kitchenId")),
-                                .sortOrder = qint64(c[QStringLiteral("sortOrder")].toInt()),
-                                .isActive = c[QStringLiteral("isActive")].toBool(true)}));
+                    s,
+                    CategoriesCompanion::insert(
+                            c[QStringLiteral("id")].toString(), tenant,
+                            c[QStringLiteral("name")].toString(),
+                            {.color = c[QStringLiteral("color")].toString(),
+                             .iconEmoji = optionalText(c, QStringLiteral("iconEmoji")),
+                             .vatRate = c[QStringLiteral("vatRate")].toDouble(),
+                             .kitchenId = optionalText(c, QStringLiteral("kitchenId")),
+                             .sortOrder = qint64(c[QStringLiteral("sortOrder")].toInt()),
+                             .isActive = c[QStringLiteral("isActive")].toBool(true)}));
         }
         for (const QJsonValue &entry : items(seed, "comboCategories")) {
             const QJsonObject c = entry.toObject();
             db.comboCategories().insert(
-                    s, ComboCategoriesCompanion::insert(
-                               c[QStringLiteral("id")].toString(), tenant,
-                               c[QStringLiteral("name")].toString(),
-                               {.color = c[QStringLiteral("color")].toString(),
-                                .isActive = c[QStringLiteral("isActive")].toBool(true),
-                                .sortOrder = qint64(c[QStringLiteral("sortOrder")].toInt())}));
+                    s,
+                    ComboCategoriesCompanion::insert(
+                            c[QStringLiteral("id")].toString(), tenant,
+                            c[QStringLiteral("name")].toString(),
+                            {.color = c[QStringLiteral("color")].toString(),
+                             .isActive = c[QStringLiteral("isActive")].toBool(true),
+                             .sortOrder = qint64(c[QStringLiteral("sortOrder")].toInt())}));
         }
         for (const QJsonValue &entry : items(seed, "products")) {
             const QJsonObject p = entry.toObject();
             db.products().insert(
-                    s, ProductsCompanion::insert(
-                               p[QStringLiteral("id")].toString(), tenant,
-                               p[QStringLiteral("name")].toString(),
-                               p[QStringLiteral("price")].toDouble(),
-                               {.categoryId = optionalText(p, QStringLiteral("categoryId")),
-                                .sku = optionalText(p, QStringLiteral("sku")),
-                                .barcode = optionalText(p, QStringLiteral("barcode")),
-                                .cost = p[QStringLiteral("cost")].toDouble(),
-                                .vatRate = p[QStringLiteral("vatRate")].toDouble(),
-                                .trackStock = p[QStringLiteral("trackStock")].toBool(),
-                                .stockQuantity = p[QStringLiteral("stockQuantity")].toDouble(),
-                                .sortOrder = qint64(p[QStringLiteral("sortOrder")].toInt()),
-                                .isActive = p[QStringLiteral("isActive")].toBool(true)}));
+                    s,
+                    ProductsCompanion::insert(
+                            p[QStringLiteral("id")].toString(), tenant,
+                            p[QStringLiteral("name")].toString(),
+                            p[QStringLiteral("price")].toDouble(),
+                            {.categoryId = optionalText(p, QStringLiteral("categoryId")),
+                             .sku = optionalText(p, QStringLiteral("sku")),
+                             .barcode = optionalText(p, QStringLiteral("barcode")),
+                             .cost = p[QStringLiteral("cost")].toDouble(),
+                             .vatRate = p[QStringLiteral("vatRate")].toDouble(),
+                             .trackStock = p[QStringLiteral("trackStock")].toBool(),
+                             .stockQuantity = p[QStringLiteral("stockQuantity")].toDouble(),
+                             .sortOrder = qint64(p[QStringLiteral("sortOrder")].toInt()),
+                             .isActive = p[QStringLiteral("isActive")].toBool(true)}));
         }
         for (const QJsonValue &entry : items(seed, "combos")) {
             const QJsonObject c = entry.toObject();
@@ -103,26 +106,27 @@ inline QCoro::Task<> load(AppDatabase &db, QJsonObject seed)
             for (const QJsonValue &item : c[QStringLiteral("items")].toArray())
                 components.append(ComboItem::fromJson(item.toObject()));
             db.combos().insert(
-                    s, CombosCompanion::insert(
-                               c[QStringLiteral("id")].toString(), tenant,
-                               c[QStringLiteral("name")].toString(),
-                               c[QStringLiteral("price")].toDouble(),
-                               encodeComboItems(components),
-                               {.categoryId = optionalText(c, QStringLiteral("categoryId")),
-                                .description = optionalText(c, QStringLiteral("description")),
-                                .isActive = c[QStringLiteral("isActive")].toBool(true),
-                                .sortOrder = qint64(c[QStringLiteral("sortOrder")].toInt())}));
+                    s,
+                    CombosCompanion::insert(
+                            c[QStringLiteral("id")].toString(), tenant,
+                            c[QStringLiteral("name")].toString(),
+                            c[QStringLiteral("price")].toDouble(), encodeComboItems(components),
+                            {.categoryId = optionalText(c, QStringLiteral("categoryId")),
+                             .description = optionalText(c, QStringLiteral("description")),
+                             .isActive = c[QStringLiteral("isActive")].toBool(true),
+                             .sortOrder = qint64(c[QStringLiteral("sortOrder")].toInt())}));
         }
         for (const QJsonValue &entry : items(seed, "tables")) {
             const QJsonObject t = entry.toObject();
             db.restaurantTables().insert(
-                    s, RestaurantTablesCompanion::insert(
-                               t[QStringLiteral("id")].toString(), tenant,
-                               t[QStringLiteral("number")].toString(),
-                               {.floor = t[QStringLiteral("floor")].toString(),
-                                .capacity = qint64(t[QStringLiteral("capacity")].toInt()),
-                                .status = t[QStringLiteral("status")].toString(),
-                                .isActive = t[QStringLiteral("isActive")].toBool(true)}));
+                    s,
+                    RestaurantTablesCompanion::insert(
+                            t[QStringLiteral("id")].toString(), tenant,
+                            t[QStringLiteral("number")].toString(),
+                            {.floor = t[QStringLiteral("floor")].toString(),
+                             .capacity = qint64(t[QStringLiteral("capacity")].toInt()),
+                             .status = t[QStringLiteral("status")].toString(),
+                             .isActive = t[QStringLiteral("isActive")].toBool(true)}));
         }
     });
 }

@@ -23,12 +23,12 @@ namespace {
 constexpr int kProducts = 5000;
 
 const QStringList kWords = {
-        QStringLiteral("Toyuq"),  QStringLiteral("Şorba"),   QStringLiteral("Lülə"),
-        QStringLiteral("kabab"),  QStringLiteral("Plov"),    QStringLiteral("Dolma"),
-        QStringLiteral("Salat"),  QStringLiteral("Çoban"),   QStringLiteral("Qutab"),
-        QStringLiteral("Paxlava"), QStringLiteral("Ayran"),  QStringLiteral("Limonad"),
-        QStringLiteral("Mərci"),  QStringLiteral("Düşbərə"), QStringLiteral("Xəngəl"),
-        QStringLiteral("Pizza"),  QStringLiteral("Burger"),  QStringLiteral("(acılı)"),
+        QStringLiteral("Toyuq"),    QStringLiteral("Şorba"),   QStringLiteral("Lülə"),
+        QStringLiteral("kabab"),    QStringLiteral("Plov"),    QStringLiteral("Dolma"),
+        QStringLiteral("Salat"),    QStringLiteral("Çoban"),   QStringLiteral("Qutab"),
+        QStringLiteral("Paxlava"),  QStringLiteral("Ayran"),   QStringLiteral("Limonad"),
+        QStringLiteral("Mərci"),    QStringLiteral("Düşbərə"), QStringLiteral("Xəngəl"),
+        QStringLiteral("Pizza"),    QStringLiteral("Burger"),  QStringLiteral("(acılı)"),
         QStringLiteral("ev-üsulu"), QStringLiteral("Göbələk")};
 
 // The queries typed, each from its first letter on.
@@ -44,18 +44,18 @@ void fill(AppDatabase &db)
                     + kWords[(i / kWords.size()) % kWords.size()] + QLatin1Char(' ')
                     + QString::number(i);
             const QString sku = QStringLiteral("SKU-%1").arg(i, 4, 10, QLatin1Char('0'));
-            db.products().insert(
-                    s, ProductsCompanion::insert(
-                               QStringLiteral("prd_%1").arg(i), QStringLiteral("tenant"), name,
-                               1.0 + (i % 400) * 0.25,
-                               {.categoryId = QStringLiteral("cat_%1").arg(i % 20),
-                                .sku = sku,
-                                .barcode = i % 3 == 0 ? std::optional<QString>(
-                                                   QStringLiteral("476%1").arg(i, 10, 10,
-                                                                               QLatin1Char('0')))
-                                                      : std::nullopt,
-                                .trackStock = i % 7 == 0,
-                                .stockQuantity = double(i % 5)}));
+            db.products().insert(s,
+                                 ProductsCompanion::insert(
+                                         QStringLiteral("prd_%1").arg(i), QStringLiteral("tenant"),
+                                         name, 1.0 + (i % 400) * 0.25,
+                                         {.categoryId = QStringLiteral("cat_%1").arg(i % 20),
+                                          .sku = sku,
+                                          .barcode = i % 3 == 0 ? std::optional<QString>(
+                                                             QStringLiteral("476%1").arg(
+                                                                     i, 10, 10, QLatin1Char('0')))
+                                                                : std::nullopt,
+                                          .trackStock = i % 7 == 0,
+                                          .stockQuantity = double(i % 5)}));
         }
     }));
 }

@@ -25,7 +25,8 @@ TEST(ProductFilterTest, OperationsReplaceTheFilterAndResetReturnsToTheStart)
     notifier.setActiveOnly(false);
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(notifier.state(),
-              (ProductFilter{.minPrice = 5, .maxPrice = 40, .inStockOnly = true, .activeOnly = false}));
+              (ProductFilter{
+                      .minPrice = 5, .maxPrice = 40, .inStockOnly = true, .activeOnly = false}));
 
     notifier.setRange(5, std::nullopt);
     EXPECT_FALSE(notifier.state().maxPrice.has_value());
@@ -36,7 +37,8 @@ TEST(ProductFilterTest, OperationsReplaceTheFilterAndResetReturnsToTheStart)
 
 TEST(ProductFilterTest, CopyWithKeepsWhatIsNotGiven)
 {
-    const ProductFilter base{.minPrice = 2, .maxPrice = 50, .inStockOnly = true, .activeOnly = true};
+    const ProductFilter base{
+            .minPrice = 2, .maxPrice = 50, .inStockOnly = true, .activeOnly = true};
     struct Case
     {
         const char *name;
@@ -62,8 +64,8 @@ TEST(ProductFilterTest, CopyWithKeepsWhatIsNotGiven)
 TEST(ProductFilterTest, PriceBoundsAreIncluded)
 {
     const ProductFilter filter{.minPrice = 1, .maxPrice = 100};
-    const std::pair<double, bool> cases[] = {{0.99, false}, {1, true},      {50, true},
-                                             {100, true},   {100.01, false}};
+    const std::pair<double, bool> cases[] = {
+            {0.99, false}, {1, true}, {50, true}, {100, true}, {100.01, false}};
     for (const auto &[price, admitted] : cases) {
         SCOPED_TRACE(price);
         EXPECT_EQ(filter.admitsPrice(price), admitted);

@@ -155,9 +155,9 @@ TEST(FilteredProductsTest, ReadsAllProductsWhenSearchingOrForFavourites)
         bool all;
     };
     const SourceCase cases[] = {
-            {"", false, std::nullopt, false},  {"", false, QStringLiteral("c"), false},
+            {"", false, std::nullopt, false},         {"", false, QStringLiteral("c"), false},
             {" ", false, QStringLiteral("c"), false}, {"x", false, QStringLiteral("c"), true},
-            {"", true, QStringLiteral("c"), true},   {"x", true, std::nullopt, true},
+            {"", true, QStringLiteral("c"), true},    {"x", true, std::nullopt, true},
     };
     for (const SourceCase &c : cases) {
         SCOPED_TRACE(std::string("query '") + c.query + "' favourites "

@@ -88,8 +88,8 @@ TEST_F(SellingDataTest, OccupiedTablesFollowEveryCommittedOrderChange)
         orders.insert(s, openOrder("on-inactive", QStringLiteral("tbl_terrace_3"), "OPEN", 6));
         orders.insert(s, openOrder("takeaway", std::nullopt, "OPEN", 7));
     }));
-    QTRY_COMPARE_WITH_TIMEOUT(occupied(feed), QStringLiteral("10: on-10 | 1A: on-1a | 2: on-2 more-2"),
-                              2000);
+    QTRY_COMPARE_WITH_TIMEOUT(occupied(feed),
+                              QStringLiteral("10: on-10 | 1A: on-1a | 2: on-2 more-2"), 2000);
     EXPECT_EQ(data().openOrders().count(), 6); // the take-away and the inactive table's too
 
     wait(db().orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},

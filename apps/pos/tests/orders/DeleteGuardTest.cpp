@@ -35,8 +35,7 @@ AuthState signedInAs(std::optional<QString> role)
 AppDialog *refusalDialog()
 {
     for (QWidget *w : QApplication::allWidgets()) {
-        if (auto *d = qobject_cast<AppDialog *>(w);
-            d && d->isVisible() && d->content()
+        if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible() && d->content()
             && d->content()->objectName() == QStringLiteral("orderDeleteRefusal"))
             return d;
     }
@@ -99,13 +98,13 @@ TEST(OrderDeleteGuardTest, TheLockRefusesEveryRoleButTheCashierAndTheAdministrat
         bool allowedWhileLocked;
     };
     const Case cases[] = {
-            {QStringLiteral("OWNER"), true},        {QStringLiteral("ADMIN"), true},
-            {QStringLiteral("SUPER_ADMIN"), true},  {QStringLiteral("CASHIER"), true},
-            {QStringLiteral("cashier"), true},      {QStringLiteral("Owner"), true},
-            {QStringLiteral("MANAGER"), false},     {QStringLiteral("WAITER"), false},
-            {QStringLiteral("KITCHEN"), false},     {QStringLiteral("RECEPTION"), false},
-            {QStringLiteral(" CASHIER"), false},    {QStringLiteral("CASHIER_2"), false},
-            {QStringLiteral(""), false},            {std::nullopt, false},
+            {QStringLiteral("OWNER"), true},       {QStringLiteral("ADMIN"), true},
+            {QStringLiteral("SUPER_ADMIN"), true}, {QStringLiteral("CASHIER"), true},
+            {QStringLiteral("cashier"), true},     {QStringLiteral("Owner"), true},
+            {QStringLiteral("MANAGER"), false},    {QStringLiteral("WAITER"), false},
+            {QStringLiteral("KITCHEN"), false},    {QStringLiteral("RECEPTION"), false},
+            {QStringLiteral(" CASHIER"), false},   {QStringLiteral("CASHIER_2"), false},
+            {QStringLiteral(""), false},           {std::nullopt, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role.value_or(QStringLiteral("<none>")).toStdString());
@@ -122,9 +121,12 @@ TEST(WaiterDeleteLockTest, OnlyAStoredZeroTurnsTheLockOff)
         bool on;
     };
     const Case cases[] = {
-            {std::nullopt, true},           {QStringLiteral("0"), false},
-            {QStringLiteral("1"), true},    {QStringLiteral(""), true},
-            {QStringLiteral("false"), true}, {QStringLiteral(" 0"), true},
+            {std::nullopt, true},
+            {QStringLiteral("0"), false},
+            {QStringLiteral("1"), true},
+            {QStringLiteral(""), true},
+            {QStringLiteral("false"), true},
+            {QStringLiteral(" 0"), true},
             {QStringLiteral("00"), true},
     };
     for (const Case &c : cases) {
@@ -166,8 +168,9 @@ TEST(WaiterDeleteLockTest, SetChangesTheValueAtOnceThenStoresItForTheNextRun)
     waitOrThrow(std::move(off));
     waitOrThrow(lock.set(true));
     waitOrThrow(lock.set(false));
-    EXPECT_EQ(store.backend->writes,
-              QStringList({"waiter_delete_lock=0", "waiter_delete_lock=1", "waiter_delete_lock=0"}));
+    EXPECT_EQ(
+            store.backend->writes,
+            QStringList({"waiter_delete_lock=0", "waiter_delete_lock=1", "waiter_delete_lock=0"}));
 
     WaiterDeleteLockNotifier nextRun(store.storage);
     waitOrThrow(nextRun.loaded());

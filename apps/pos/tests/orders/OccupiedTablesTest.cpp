@@ -93,9 +93,9 @@ TEST(OccupiedTablesTest, GroupsOpenOrdersByActiveTable)
     };
     for (const GroupingCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const OccupiedTablesState state = occupiedTables(
-                Loadable<QList<OrderEntity>>::loaded(c.openOrders),
-                Loadable<QList<RestaurantTableEntity>>::loaded(kTables));
+        const OccupiedTablesState state =
+                occupiedTables(Loadable<QList<OrderEntity>>::loaded(c.openOrders),
+                               Loadable<QList<RestaurantTableEntity>>::loaded(kTables));
         ASSERT_TRUE(state.hasData());
         EXPECT_EQ(describe(state.value), QString::fromUtf8(c.expected));
     }
@@ -124,8 +124,7 @@ TEST(OccupiedTablesTest, IsLoadingUntilBothHaveRowsAndFailsWithTheOrdersFirst)
             {"orders failed after rows", ordersLoaded.failedWith(QStringLiteral("orders broke")),
              tablesLoaded, Phase::error, "orders broke"},
             {"tables failed after rows", ordersLoaded,
-             tablesLoaded.failedWith(QStringLiteral("tables broke")), Phase::error,
-             "tables broke"},
+             tablesLoaded.failedWith(QStringLiteral("tables broke")), Phase::error, "tables broke"},
             {"both failed: the orders' failure", ordersLoaded.failedWith(QStringLiteral("orders")),
              tablesLoaded.failedWith(QStringLiteral("tables")), Phase::error, "orders"},
             {"both read", ordersLoaded, tablesLoaded, Phase::data, ""},
@@ -140,9 +139,9 @@ TEST(OccupiedTablesTest, IsLoadingUntilBothHaveRowsAndFailsWithTheOrdersFirst)
 
 TEST(OccupiedTablesTest, AmountsAndTheOldestOrder)
 {
-    const OccupiedTable paidInPart{table("t1", "1"),
-                                   orders({{"a", "OPEN", "t1", 0, 30, 10},
-                                           {"b", "OPEN", "t1", 5, 20, 0}})};
+    const OccupiedTable paidInPart{
+            table("t1", "1"),
+            orders({{"a", "OPEN", "t1", 0, 30, 10}, {"b", "OPEN", "t1", 5, 20, 0}})};
     EXPECT_DOUBLE_EQ(paidInPart.totalAmount(), 50);
     EXPECT_DOUBLE_EQ(paidInPart.unpaidAmount(), 40);
 
@@ -155,14 +154,14 @@ TEST(OccupiedTablesTest, AmountsAndTheOldestOrder)
     const Case cases[] = {
             {"one order", orders({{"only", "OPEN", "t1", 9}}), "only"},
             {"the earliest wherever it stands",
-             orders({{"late", "OPEN", "t1", 20}, {"early", "OPEN", "t1", 3},
+             orders({{"late", "OPEN", "t1", 20},
+                     {"early", "OPEN", "t1", 3},
                      {"middle", "OPEN", "t1", 10}}),
              "early"},
             {"opened at the same second: the later one in the list",
              orders({{"first", "OPEN", "t1", 7}, {"second", "OPEN", "t1", 7}}), "second"},
             {"a tie after an earlier one keeps the earlier",
-             orders({{"a", "OPEN", "t1", 1}, {"b", "OPEN", "t1", 4}, {"c", "OPEN", "t1", 4}}),
-             "a"},
+             orders({{"a", "OPEN", "t1", 1}, {"b", "OPEN", "t1", 4}, {"c", "OPEN", "t1", 4}}), "a"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,10 @@ struct Loadable
     bool hasValue = false;
 
     static Loadable loaded(T value) { return Loadable{Phase::data, std::move(value), {}, true}; }
-    static Loadable failed(QString message) { return Loadable{Phase::error, T{}, std::move(message)}; }
+    static Loadable failed(QString message)
+    {
+        return Loadable{Phase::error, T{}, std::move(message)};
+    }
     // This one failed: the phase is error, the earlier value stays.
     Loadable failedWith(QString message) const
     {

@@ -19,12 +19,11 @@ ProductsFeed::ProductsFeed(AppDatabase &db, std::optional<QString> categoryId, Q
 }
 
 CategoriesFeed::CategoriesFeed(AppDatabase &db, QObject *parent)
-    : WatchedRows<CategoryEntity>(
-              db.categories(),
-              Query{db.categories().col(QStringLiteral("is_active")).eq(true),
-                    {db.categories().col(QStringLiteral("sort_order")).asc()},
-                    std::nullopt,
-                    0},
-              {}, parent)
+    : WatchedRows<CategoryEntity>(db.categories(),
+                                  Query{db.categories().col(QStringLiteral("is_active")).eq(true),
+                                        {db.categories().col(QStringLiteral("sort_order")).asc()},
+                                        std::nullopt,
+                                        0},
+                                  {}, parent)
 {
 }

@@ -2,9 +2,9 @@
 
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/FavoritesNotifier.h"
-#include "core/utils/ProductSearch.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 bool ProductListCriteria::isSearching() const
 {
@@ -16,11 +16,31 @@ bool ProductListCriteria::readsAllProducts() const
     return isSearching() || favoritesOnly;
 }
 
+QList<FoldedProductText> foldProducts(const QList<ProductEntity> &products)
+{
+    QList<FoldedProductText> folded;
+    folded.reserve(products.size());
+    for (const ProductEntity &product : products)
+        folded.append(foldProductText(product.name(), product.sku(), product.barcode()));
+    return folded;
+}
+
 QList<ProductEntity> filterProducts(const QList<ProductEntity> &source,
                                     const ProductListCriteria &criteria)
 {
-    const QString query = criteria.searchQuery.trimmed();
+    return filterProducts(
+            source, criteria.isSearching() ? foldProducts(source) : QList<FoldedProductText>(),
+            criteria);
+}
+
+QList<ProductEntity> filterProducts(const QList<ProductEntity> &source,
+                                    const QList<FoldedProductText> &folded,
+                                    const ProductListCriteria &criteria)
+{
+    const QString query = azFold(criteria.searchQuery.trimmed());
     const bool searching = !query.isEmpty();
+    if (searching && folded.size() != source.size())
+        throw std::invalid_argument("the folded texts are not those of the source");
     const bool sameCategoryOnly =
             !searching && criteria.favoritesOnly && criteria.selectedCategory.has_value();
 
@@ -31,7 +51,8 @@ QList<ProductEntity> filterProducts(const QList<ProductEntity> &source,
     };
     QList<Ranked> kept;
     kept.reserve(source.size());
-    for (const ProductEntity &product : source) {
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const ProductEntity &product = source[i];
         if (sameCategoryOnly && product.categoryId() != criteria.selectedCategory)
             continue;
         if (criteria.favoritesOnly && !criteria.favorites.contains(product.id()))
@@ -42,7 +63,7 @@ QList<ProductEntity> filterProducts(const QList<ProductEntity> &source,
             continue;
         int score = 0;
         if (searching) {
-            score = productMatchScore(product.name(), query, product.sku(), product.barcode());
+            score = foldedMatchScore(folded[i], query);
             if (score == 0)
                 continue;
         }
@@ -66,10 +87,9 @@ FilteredProductsFeed::FilteredProductsFeed(Inputs inputs, QObject *parent)
     : Observable(parent)
     , m_inputs(std::move(inputs))
 {
-    for (const Observable *input :
-         std::initializer_list<const Observable *>{&m_inputs.searchQuery, &m_inputs.favoritesOnly,
-                                                   &m_inputs.selectedCategory, &m_inputs.filter,
-                                                   &m_inputs.favorites})
+    for (const Observable *input : std::initializer_list<const Observable *>{
+                 &m_inputs.searchQuery, &m_inputs.favoritesOnly, &m_inputs.selectedCategory,
+                 &m_inputs.filter, &m_inputs.favorites})
         connect(input, &Observable::changed, this, &FilteredProductsFeed::recompute);
     recompute();
 }
@@ -82,26 +102,39 @@ ProductListCriteria FilteredProductsFeed::criteria() const
                                QSet<QString>(favorites.begin(), favorites.end())};
 }
 
+const ProductsFeed &FilteredProductsFeed::currentSource(const ProductListCriteria &criteria) const
+{
+    return m_inputs.products(criteria.readsAllProducts() ? std::nullopt
+                                                         : criteria.selectedCategory);
+}
+
 void FilteredProductsFeed::recompute()
 {
     const ProductListCriteria current = criteria();
-    const ProductsFeed &source = m_inputs.products(
-            current.readsAllProducts() ? std::nullopt : current.selectedCategory);
-    // Each source is followed from its first use on; the ones not chosen now
-    // recompute to the same list.
+    const ProductsFeed &source = currentSource(current);
+    // A source is followed from its first use on; only the one chosen at the
+    // time of its change recomputes the list.
     if (!m_watchedSources.contains(&source)) {
         m_watchedSources.insert(&source);
-        connect(&source, &Observable::changed, this, &FilteredProductsFeed::recompute);
+        connect(&source, &Observable::changed, this, [this, feed = &source] {
+            if (&currentSource(criteria()) == feed)
+                recompute();
+        });
     }
 
-    FilteredProductsState next;
     const auto &rows = source.state();
-    if (rows.hasError())
-        next = FilteredProductsState::failed(rows.error);
-    else if (rows.hasData())
-        next = FilteredProductsState::loaded(filterProducts(rows.value, current));
-    if (next == m_state)
-        return;
-    m_state = std::move(next);
+    if (rows.hasError()) {
+        m_state = FilteredProductsState::failed(rows.error);
+    } else if (rows.hasData()) {
+        if (current.isSearching() && !m_foldedSource.isSharedWith(rows.value)) {
+            m_folded = foldProducts(rows.value);
+            m_foldedSource = rows.value;
+        }
+        m_state = FilteredProductsState::loaded(filterProducts(
+                rows.value, current.isSearching() ? m_folded : QList<FoldedProductText>(),
+                current));
+    } else {
+        m_state = FilteredProductsState();
+    }
     emit changed();
 }

@@ -4,6 +4,7 @@
 #include "core/async/Observable.h"
 #include "core/catalog/ProductFilter.h"
 #include "core/database/tables/Products.h"
+#include "core/utils/ProductSearch.h"
 
 #include <QList>
 #include <QSet>
@@ -39,11 +40,17 @@ struct ProductListCriteria
 // codes, upper case first); otherwise the source's order stays.
 QList<ProductEntity> filterProducts(const QList<ProductEntity> &source,
                                     const ProductListCriteria &criteria);
+// The same with the source's search texts folded beforehand (foldProducts of
+// the same list; only read while searching).
+QList<ProductEntity> filterProducts(const QList<ProductEntity> &source,
+                                    const QList<FoldedProductText> &folded,
+                                    const ProductListCriteria &criteria);
+QList<FoldedProductText> foldProducts(const QList<ProductEntity> &products);
 
 using FilteredProductsState = Loadable<QList<ProductEntity>>;
 
 // The selling screen's product list: loading or failed while its source is,
-// recomputed whenever the criteria or the source change.
+// recomputed (and `changed`) whenever the criteria or the chosen source change.
 class FilteredProductsFeed : public Observable
 {
 public:
@@ -64,9 +71,14 @@ public:
 
 private:
     ProductListCriteria criteria() const;
+    const ProductsFeed &currentSource(const ProductListCriteria &criteria) const;
     void recompute();
 
     Inputs m_inputs;
     QSet<const ProductsFeed *> m_watchedSources;
+    // The folded search texts of the last source list searched (a search runs
+    // again on every keystroke; the list changes only with the store).
+    QList<ProductEntity> m_foldedSource;
+    QList<FoldedProductText> m_folded;
     FilteredProductsState m_state;
 };

@@ -51,15 +51,15 @@ public:
     SyncStatusNotifier &syncStatus();
 
     // Held by the catalog's controls; each starts at the value noted.
-    HeldValue<QString> &searchQuery();                             // ""
-    HeldValue<bool> &searchOpen();                                 // false
-    HeldValue<bool> &favoritesOnly();                              // false
-    HeldValue<std::optional<QString>> &selectedCategory();         // none
-    HeldValue<std::optional<QString>> &selectedComboCategory();    // none
-    HeldValue<bool> &catalogEditMode();                            // false
-    HeldValue<CatalogViewMode> &catalogViewMode();                 // grid
-    ProductFilterNotifier &productFilter();                        // no upper price bound
-    FavoritesNotifier &favorites();                                // read from the preferences
+    HeldValue<QString> &searchQuery();                          // ""
+    HeldValue<bool> &searchOpen();                              // false
+    HeldValue<bool> &favoritesOnly();                           // false
+    HeldValue<std::optional<QString>> &selectedCategory();      // none
+    HeldValue<std::optional<QString>> &selectedComboCategory(); // none
+    HeldValue<bool> &catalogEditMode();                         // false
+    HeldValue<CatalogViewMode> &catalogViewMode();              // grid
+    ProductFilterNotifier &productFilter();                     // no upper price bound
+    FavoritesNotifier &favorites();                             // read from the preferences
 
 private:
     AppDatabase &m_db;

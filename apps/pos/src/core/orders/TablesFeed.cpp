@@ -7,9 +7,9 @@
 
 TablesFeed::TablesFeed(AppDatabase &db, QObject *parent)
     : WatchedRows<RestaurantTableEntity>(
-              db.restaurantTables(),
-              Query{db.restaurantTables().col(QStringLiteral("is_active")).eq(true), {}, {}, 0},
-              &TablesFeed::arrange, parent)
+            db.restaurantTables(),
+            Query{db.restaurantTables().col(QStringLiteral("is_active")).eq(true), {}, {}, 0},
+            &TablesFeed::arrange, parent)
 {
 }
 

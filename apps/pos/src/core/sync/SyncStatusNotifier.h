@@ -4,7 +4,6 @@
 #include "core/async/Observable.h"
 #include "core/sync/SyncStatusSource.h"
 
-
 // The sync service's latest status event, for the screens that show it:
 // loading until the first event after the holder was made.
 class SyncStatusNotifier : public Observable
