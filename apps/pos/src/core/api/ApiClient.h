@@ -63,6 +63,10 @@ public:
     QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {},
                                   ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> del(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+    // A POST whose body is JSON text made by the caller, for records whose
+    // members must keep their order (QJsonObject sorts them).
+    QCoro::Task<QJsonValue> postJsonText(QString path, QByteArray json,
+                                         ApiRequestOptions options = {});
 
     // Time-outs in milliseconds: connecting and sending (10 s), then waiting
     // for the answer between two received chunks (30 s).
@@ -87,6 +91,8 @@ public:
 private:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
                                   std::optional<QJsonValue> body, ApiRequestOptions options);
+    QCoro::Task<ApiResponse> sendEncoded(QByteArray method, QString path, QUrlQuery query,
+                                         std::optional<QByteArray> body, ApiRequestOptions options);
     QCoro::Task<> addCredentials(Prepared &request, const QString &path);
     QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
     QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);

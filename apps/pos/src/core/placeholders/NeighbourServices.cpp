@@ -1,6 +1,8 @@
 #include "NeighbourServices.h"
 #include "core/storage/SecureStoreKeys.h"
 
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/PreferenceStore.h"
 
@@ -75,14 +77,21 @@ class StandInPeripherals : public PeripheralsInterface
 public:
     void configurePrinter(const PrinterConfig &config) override
     {
-        qCInfo(lcNeighbours) << "printer" << config.host << config.port << config.paperWidth;
+        ThermalPrinterService::instance().configure(config);
     }
     void configureDrawer(const CashDrawerConfig &config) override
     {
         qCInfo(lcNeighbours) << "drawer"
                              << (config.type == CashDrawerType::serial ? "serial" : "printer");
     }
-    QCoro::Task<> loadPrintJournal() override { co_return; }
+    QCoro::Task<> loadPrintJournal() override
+    {
+        try {
+            co_await PrintJournal::instance().load();
+        } catch (const std::exception &e) {
+            qCWarning(lcNeighbours) << "print journal not loaded:" << e.what();
+        }
+    }
     QCoro::Task<> startWaiterPrinterDevice() override { co_return; }
 };
 

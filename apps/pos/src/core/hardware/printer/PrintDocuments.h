@@ -33,7 +33,9 @@ struct PrintOrderLine
 {
     QString productName;
     double quantity = 1;
-    double totalAmount = 0;
+    double unitPrice = 0;
+    double discountAmount = 0;            // of the whole line
+    double totalAmount = 0;               // as stored
     std::optional<QString> modifiersJson; // stored list of chosen modifiers
     std::optional<QString> notes;
 };

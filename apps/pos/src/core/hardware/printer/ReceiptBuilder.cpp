@@ -1,5 +1,6 @@
 #include "ReceiptBuilder.h"
 
+#include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "PrintLabels.h"
 #include "ThermalPrinterService.h"
@@ -10,11 +11,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// Printed after "Velmora — " at the foot of every receipt.
-const QString kMakerDomain = QStringLiteral("velmora.az");
-// The fiscal service's public check site, printed under the fiscal QR code.
-const QString kFiscalCheckHost = QStringLiteral("monitoring.e-kassa.gov.az");
 
 PrintStyle plain(PrintAlign align = PrintAlign::Left)
 {
@@ -266,7 +262,7 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
 
     // Footer
     out += g.text(in.restaurant.footerMessage, plain(C));
-    out += g.text(QStringLiteral("Velmora — ") + kMakerDomain, plain(C));
+    out += g.text(QStringLiteral("Velmora — ") + PrintBrand::makerDomain(), plain(C));
     out += g.feed(1);
 
     // Fiscal block
@@ -281,7 +277,8 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
         if (fiscal.qrUrl && !fiscal.qrUrl->isEmpty()) {
             out += g.feed(1);
             out += g.qrCode(*fiscal.qrUrl, QrErrorCorrection::M);
-            out += g.text(QStringLiteral("Çeki yoxlamaq: ") + kFiscalCheckHost, plain(C));
+            out += g.text(QStringLiteral("Çeki yoxlamaq: ") + PrintBrand::fiscalCheckHost(),
+                          plain(C));
         }
         out += g.rule(QLatin1Char('='));
     }
