@@ -17,9 +17,9 @@ TEST(HeldValueTest, NotifiesOnlyWhenTheValueReallyChanges)
         int signalsSoFar;
     };
     const Step steps[] = {
-            {std::nullopt, 0},         // the value it started with
-            {QStringLiteral("a"), 1},  {QStringLiteral("a"), 1}, {QStringLiteral(""), 2},
-            {std::nullopt, 3},         {std::nullopt, 3},
+            {std::nullopt, 0}, // the value it started with
+            {QStringLiteral("a"), 1}, {QStringLiteral("a"), 1}, {QStringLiteral(""), 2},
+            {std::nullopt, 3},        {std::nullopt, 3},
     };
     for (const Step &step : steps) {
         selected.set(step.value);
