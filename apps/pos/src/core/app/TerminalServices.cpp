@@ -31,6 +31,8 @@
 #include "core/update/UpdateService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/settings/SettingsService.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/orders/WaiterDeleteLockNotifier.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -109,6 +111,8 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_waiterDeleteLock.reset();
+    m_sellingScreenData.reset();
     m_updateNotifier.reset();
     m_connectionStatus.reset();
     m_connectivity.reset();
@@ -219,6 +223,21 @@ UpdateNotifier &TerminalServices::updateNotifier()
     return onFirstUse(m_updateNotifier, "UpdateNotifier", [this] {
         UpdateService &service = updateService();
         return std::make_unique<UpdateNotifier>([&service] { return service.check(); });
+    });
+}
+
+SellingScreenData &TerminalServices::sellingScreenData()
+{
+    // Its values start watching the local store when first used.
+    return onFirstUse(m_sellingScreenData, "SellingScreenData",
+                      [this] { return std::make_unique<SellingScreenData>(database()); });
+}
+
+WaiterDeleteLockNotifier &TerminalServices::waiterDeleteLock()
+{
+    // Starts reading the stored lock.
+    return onFirstUse(m_waiterDeleteLock, "WaiterDeleteLockNotifier", [this] {
+        return std::make_unique<WaiterDeleteLockNotifier>(secureStorage());
     });
 }
 

@@ -23,6 +23,7 @@ class NfcEnrollmentStore;
 class NfcService;
 class PrintJournal;
 class PrintLedger;
+class SellingScreenData;
 class SettingsService;
 class StaffCredentialsCache;
 class SupportLauncher;
@@ -34,6 +35,7 @@ class UpdateInstallerService;
 class UpdateNotifier;
 class UpdateService;
 class UsbCardReaderService;
+class WaiterDeleteLockNotifier;
 
 // The owner of the terminal's single-instance services. `main` makes one right
 // after the application object; the test programs get one from their bootstrap.
@@ -126,6 +128,8 @@ public:
     ConnectivityWatcher &connectivity();
     ConnectionStatusNotifier &connectionStatus();
     UpdateNotifier &updateNotifier();
+    SellingScreenData &sellingScreenData();
+    WaiterDeleteLockNotifier &waiterDeleteLock();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -174,5 +178,7 @@ private:
     std::unique_ptr<ConnectivityWatcher> m_connectivity;
     std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    std::unique_ptr<SellingScreenData> m_sellingScreenData;
+    std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

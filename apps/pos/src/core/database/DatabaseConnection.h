@@ -89,10 +89,13 @@ public:
     }
 
     // A select re-run whenever a write to one of `tables` commits; `deliver`
-    // gets each fresh result on the event loop, starting with the first.
+    // gets each fresh result on the event loop, starting with the first. A run
+    // that fails gives its message to `fail` instead (when given; it is logged
+    // either way); the next committed write runs the select again.
     template<class R>
     QueryWatch *watch(QSet<QString> tables, QObject *context, std::function<R(Session &)> query,
-                      std::function<void(const R &)> deliver);
+                      std::function<void(const R &)> deliver,
+                      std::function<void(const QString &)> fail = {});
 
 signals:
     void tablesUpdated(const QSet<QString> &tables);
@@ -137,22 +140,25 @@ private:
 template<class R>
 QueryWatch *DatabaseConnection::watch(QSet<QString> tables, QObject *context,
                                       std::function<R(Session &)> query,
-                                      std::function<void(const R &)> deliver)
+                                      std::function<void(const R &)> deliver,
+                                      std::function<void(const QString &)> fail)
 {
-    auto *w = new QueryWatch(this, std::move(tables), context,
-                             [this, query, deliver](QueryWatch *self) {
-                                 const quint64 generation = self->nextGeneration();
-                                 QPointer<QueryWatch> guard(self);
-                                 submit(query)
-                                         .then(self,
-                                               [guard, generation, deliver](const R &result) {
-                                                   if (guard && guard->isCurrent(generation))
-                                                       deliver(result);
-                                               })
-                                         .onFailed(self, [](const std::exception &e) {
-                                             qWarning("Watched select failed: %s", e.what());
-                                         });
-                             });
+    auto *w = new QueryWatch(
+            this, std::move(tables), context, [this, query, deliver, fail](QueryWatch *self) {
+                const quint64 generation = self->nextGeneration();
+                QPointer<QueryWatch> guard(self);
+                submit(query)
+                        .then(self,
+                              [guard, generation, deliver](const R &result) {
+                                  if (guard && guard->isCurrent(generation))
+                                      deliver(result);
+                              })
+                        .onFailed(self, [guard, generation, fail](const std::exception &e) {
+                            qWarning("Watched select failed: %s", e.what());
+                            if (fail && guard && guard->isCurrent(generation))
+                                fail(QString::fromUtf8(e.what()));
+                        });
+            });
     w->refresh();
     return w;
 }

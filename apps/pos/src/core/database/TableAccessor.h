@@ -174,14 +174,14 @@ public:
     }
 
     // Delivers the rows of `query` now and again after every committed write
-    // to this table, until `context` is destroyed.
-    QueryWatch *watch(Query query, QObject *context,
-                      std::function<void(const QList<E> &)> deliver) const
+    // to this table, until `context` is destroyed; a failed run goes to `fail`.
+    QueryWatch *watch(Query query, QObject *context, std::function<void(const QList<E> &)> deliver,
+                      std::function<void(const QString &)> fail = {}) const
     {
         return m_connection->watch<QList<E>>(
                 {info().name}, context,
                 [self = *this, query](Session &s) { return self.select(s, query); },
-                std::move(deliver));
+                std::move(deliver), std::move(fail));
     }
 
 private:

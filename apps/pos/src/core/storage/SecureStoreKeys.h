@@ -42,5 +42,8 @@ inline const QString kHardwarePrefix = QStringLiteral("hardware.");
 inline const QString kNfcPinPrefix = QStringLiteral("nfc.pin.");
 // The problem log of the service mode.
 inline const QString kServiceModeErrorLog = QStringLiteral("service_mode_error_log");
+// Whether only the cashier and the administrative roles may delete order lines
+// and void orders: "0" is off, anything else (or nothing) on.
+inline const QString kWaiterDeleteLock = QStringLiteral("waiter_delete_lock");
 
 } // namespace SecureStoreKeys

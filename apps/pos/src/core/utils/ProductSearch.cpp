@@ -1,6 +1,5 @@
 #include "core/utils/ProductSearch.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 QString azFold(const QString &text)
@@ -31,36 +30,84 @@ QString azFold(const QString &text)
     return folded;
 }
 
+namespace {
+// Where the words of a name end: blanks, "-", "/", ",", "." and brackets.
+bool isWordSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case '-':
+    case '/':
+    case ',':
+    case '.':
+    case '(':
+    case ')': return true;
+    default: return false;
+    }
+}
+
+// Whether a word of `name` begins with `query`.
+bool aWordStartsWith(QStringView name, QStringView query)
+{
+    qsizetype i = 0;
+    while (i < name.size()) {
+        while (i < name.size() && isWordSeparator(name[i]))
+            ++i;
+        qsizetype end = i;
+        while (end < name.size() && !isWordSeparator(name[end]))
+            ++end;
+        if (end > i && end - i >= query.size() && name.mid(i, query.size()) == query)
+            return true;
+        i = end;
+    }
+    return false;
+}
+} // namespace
+
+FoldedProductText foldProductText(const QString &name, const std::optional<QString> &sku,
+                                  const std::optional<QString> &barcode)
+{
+    FoldedProductText folded{azFold(name), {}};
+    for (const std::optional<QString> &code : {sku, barcode}) {
+        if (code && !code->trimmed().isEmpty())
+            folded.codes.append(azFold(*code));
+    }
+    return folded;
+}
+
+int foldedMatchScore(const FoldedProductText &product, const QString &foldedQuery)
+{
+    const QString &q = foldedQuery;
+    if (q.isEmpty())
+        return 0;
+    const QString &n = product.name;
+    for (const QString &code : product.codes) {
+        if (code == q)
+            return 1000;
+    }
+    if (n.startsWith(q))
+        return 500;
+    if (aWordStartsWith(n, q))
+        return 300;
+    if (n.contains(q))
+        return 150;
+    for (const QString &code : product.codes) {
+        if (code.contains(q))
+            return 100;
+    }
+    return 0;
+}
+
 int productMatchScore(const QString &name, const QString &query, const std::optional<QString> &sku,
                       const std::optional<QString> &barcode)
 {
     const QString q = azFold(query.trimmed());
     if (q.isEmpty())
         return 0;
-    const QString n = azFold(name);
-    QStringList codes;
-    for (const std::optional<QString> &code : {sku, barcode}) {
-        if (code && !code->trimmed().isEmpty())
-            codes.append(azFold(*code));
-    }
-
-    for (const QString &code : codes) {
-        if (code == q)
-            return 1000;
-    }
-    if (n.startsWith(q))
-        return 500;
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-/,.()]+"));
-    const QStringList words = n.split(separators, Qt::SkipEmptyParts);
-    for (const QString &word : words) {
-        if (word.startsWith(q))
-            return 300;
-    }
-    if (n.contains(q))
-        return 150;
-    for (const QString &code : codes) {
-        if (code.contains(q))
-            return 100;
-    }
-    return 0;
+    return foldedMatchScore(foldProductText(name, sku, barcode), q);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,3 +15,16 @@ QString azFold(const QString &text);
 int productMatchScore(const QString &name, const QString &query,
                       const std::optional<QString> &sku = std::nullopt,
                       const std::optional<QString> &barcode = std::nullopt);
+
+// A product's texts folded once for productMatchScore, for lists searched
+// again on every keystroke: the folded name and the folded codes that are not
+// blank (SKU, then barcode).
+struct FoldedProductText
+{
+    QString name;
+    QStringList codes;
+};
+FoldedProductText foldProductText(const QString &name, const std::optional<QString> &sku,
+                                  const std::optional<QString> &barcode);
+// productMatchScore of folded texts and a query already trimmed and folded.
+int foldedMatchScore(const FoldedProductText &product, const QString &foldedQuery);

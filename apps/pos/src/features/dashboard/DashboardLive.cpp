@@ -2,10 +2,10 @@
 #include "DashboardInputs.h"
 #include "DashboardNeighbours.h"
 #include "DashboardScreen.h"
-#include "OpenOrdersFeed.h"
 
 #include "core/auth/AuthService.h"
-#include "core/database/AppDatabase.h"
+#include "core/orders/OpenOrdersFeed.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
@@ -18,8 +18,7 @@ public:
     explicit LiveDashboardInputs(QObject *parent)
         : DashboardInputs(parent)
     {
-        m_orders = new OpenOrdersFeed(AppDatabase::instance(), this);
-        connect(m_orders, &OpenOrdersFeed::changed, this, &DashboardInputs::changed);
+        connect(&openOrdersProvider(), &Observable::changed, this, &DashboardInputs::changed);
         connect(&translationsProvider(), &TranslationsProvider::changed, this,
                 [this] { emit changed(); });
         connect(&authProvider(), &AuthService::changed, this, [this] { emit changed(); });
@@ -33,11 +32,8 @@ public:
         return DashboardSession{auth.userName, auth.isManager()};
     }
     Translations texts() const override { return translationsProvider().state(); }
-    int openOrdersCount() const override { return m_orders->state().count(); }
+    int openOrdersCount() const override { return openOrdersProvider().count(); }
     int lowStockCount() const override { return DashboardNeighbours::lowStock().count(); }
-
-private:
-    OpenOrdersFeed *m_orders = nullptr;
 };
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "database/StoreFixture.h"
 
-#include "features/dashboard/OpenOrdersFeed.h"
+#include "core/orders/OpenOrdersFeed.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,10 +13,10 @@ OrdersCompanion order(const QString &id, const QString &status, const QDateTime 
                                    {.status = status, .tableId = tableId, .openedAt = openedAt});
 }
 
-QStringList ids(const OpenOrdersState &state)
+QStringList ids(const OpenOrdersFeed::State &state)
 {
     QStringList list;
-    for (const OrderEntity &o : state.orders)
+    for (const OrderEntity &o : state.value)
         list << o.id();
     return list;
 }
@@ -29,12 +29,12 @@ using OpenOrdersFeedTest = StoreTest;
 TEST_F(OpenOrdersFeedTest, CountsOrdersInTheFourOpenStatusesAndFollowsEveryWrite)
 {
     OpenOrdersFeed feed(db());
-    EXPECT_EQ(feed.state().phase, OpenOrdersState::Phase::loading);
-    EXPECT_EQ(feed.state().count(), 0);
+    EXPECT_TRUE(feed.state().isLoading());
+    EXPECT_EQ(feed.count(), 0);
     QSignalSpy spy(&feed, &OpenOrdersFeed::changed);
     ASSERT_TRUE(spy.wait(2000));
-    EXPECT_EQ(feed.state().phase, OpenOrdersState::Phase::data);
-    EXPECT_EQ(feed.state().count(), 0);
+    EXPECT_TRUE(feed.state().hasData());
+    EXPECT_EQ(feed.count(), 0);
 
     // Three open orders on one table count three; paid, void and cancelled ones do not.
     wait(db().transaction([this](Session &s) {
@@ -46,15 +46,15 @@ TEST_F(OpenOrdersFeedTest, CountsOrdersInTheFourOpenStatusesAndFollowsEveryWrite
         orders.insert(s, order("void", "VOID", kNoon.addSecs(6)));
         orders.insert(s, order("cancelled", "CANCELLED", kNoon.addSecs(7)));
     }));
-    QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 3, 2000);
     EXPECT_EQ(ids(feed.state()), QStringList({"open", "ready", "served"})); // earliest opened first
 
     wait(db().orders().insert(
             order("preparing", "PREPARING", kNoon.addSecs(10), QStringLiteral("T2"))));
-    QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 4, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 4, 2000);
 
     wait(db().orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},
                               db().orders().col(QStringLiteral("id")).eq(QStringLiteral("open"))));
-    QTRY_COMPARE_WITH_TIMEOUT(feed.state().count(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 3, 2000);
     EXPECT_EQ(ids(feed.state()), QStringList({"preparing", "ready", "served"}));
 }

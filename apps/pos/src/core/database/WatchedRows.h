@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/async/Loadable.h"
+#include "core/async/Observable.h"
+#include "core/database/TableAccessor.h"
+
+#include <QList>
+
+#include <functional>
+
+// The rows of one watched query as a state holder: loading until the first
+// result, then the rows of the latest run, or its failure (which keeps the
+// rows delivered before it). The query runs
+// again after every committed write to its table. `arrange` (when given)
+// reorders each result before it becomes the state, for orders SQL cannot
+// express.
+template<class E>
+class WatchedRows : public Observable
+{
+public:
+    using State = Loadable<QList<E>>;
+    using Arrange = std::function<void(QList<E> &)>;
+
+    template<class C>
+    WatchedRows(const TableAccessor<E, C> &table, Query query, Arrange arrange = {},
+                QObject *parent = nullptr)
+        : Observable(parent)
+    {
+        table.watch(
+                std::move(query), this,
+                [this, arrange](const QList<E> &rows) {
+                    QList<E> arranged = rows;
+                    if (arrange)
+                        arrange(arranged);
+                    m_state = State::loaded(std::move(arranged));
+                    emit changed();
+                },
+                [this](const QString &message) {
+                    m_state = m_state.failedWith(message);
+                    emit changed();
+                });
+    }
+
+    const State &state() const { return m_state; }
+
+private:
+    State m_state;
+};

@@ -1,0 +1,17 @@
+#include "core/orders/OrderDeleteGuard.h"
+
+#include "core/auth/AuthState.h"
+
+#include <QStringList>
+
+bool mayDeleteWhileLocked(const QString &normalizedRole)
+{
+    static const QStringList allowed = {QStringLiteral("OWNER"), QStringLiteral("ADMIN"),
+                                        QStringLiteral("SUPER_ADMIN"), QStringLiteral("CASHIER")};
+    return allowed.contains(normalizedRole);
+}
+
+bool orderDeleteAllowed(bool lockOn, const AuthState &auth)
+{
+    return !lockOn || mayDeleteWhileLocked(auth.normalizedRole());
+}

@@ -1,0 +1,202 @@
+#include "core/orders/SellingScreenData.h"
+
+#include "core/app/TerminalServices.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/catalog/FavoritesNotifier.h"
+#include "core/catalog/FilteredProducts.h"
+#include "core/catalog/ProductFilter.h"
+#include "core/orders/OccupiedTable.h"
+#include "core/orders/OpenOrdersFeed.h"
+#include "core/orders/TablesFeed.h"
+#include "core/sync/SyncStatusNotifier.h"
+
+namespace {
+template<class T, class Make>
+T &madeOnce(std::unique_ptr<T> &slot, Make make)
+{
+    if (!slot)
+        slot = make();
+    return *slot;
+}
+
+template<class T>
+HeldValue<T> &heldOnce(std::unique_ptr<HeldValue<T>> &slot, T initial)
+{
+    return madeOnce(slot, [&] { return std::make_unique<HeldValue<T>>(std::move(initial)); });
+}
+} // namespace
+
+SellingScreenData::SellingScreenData(AppDatabase &db)
+    : m_db(db)
+{
+}
+
+SellingScreenData::~SellingScreenData() = default;
+
+SellingScreenData &SellingScreenData::instance()
+{
+    return TerminalServices::current().sellingScreenData();
+}
+
+OpenOrdersFeed &SellingScreenData::openOrders()
+{
+    return madeOnce(m_openOrders, [this] { return std::make_unique<OpenOrdersFeed>(m_db); });
+}
+
+TablesFeed &SellingScreenData::tables()
+{
+    return madeOnce(m_tables, [this] { return std::make_unique<TablesFeed>(m_db); });
+}
+
+ProductsFeed &SellingScreenData::allProducts()
+{
+    return products(std::nullopt);
+}
+
+ProductsFeed &SellingScreenData::products(const std::optional<QString> &categoryId)
+{
+    return madeOnce(m_products[categoryId],
+                    [&] { return std::make_unique<ProductsFeed>(m_db, categoryId); });
+}
+
+CategoriesFeed &SellingScreenData::categories()
+{
+    return madeOnce(m_categories, [this] { return std::make_unique<CategoriesFeed>(m_db); });
+}
+
+OccupiedTablesFeed &SellingScreenData::occupiedTables()
+{
+    return madeOnce(m_occupiedTables, [this] {
+        return std::make_unique<OccupiedTablesFeed>(openOrders(), tables());
+    });
+}
+
+FilteredProductsFeed &SellingScreenData::filteredProducts()
+{
+    return madeOnce(m_filteredProducts, [this] {
+        return std::make_unique<FilteredProductsFeed>(FilteredProductsFeed::Inputs{
+                searchQuery(), favoritesOnly(), selectedCategory(), productFilter(), favorites(),
+                [this](const std::optional<QString> &categoryId) -> const ProductsFeed & {
+                    return products(categoryId);
+                }});
+    });
+}
+
+SyncStatusNotifier &SellingScreenData::syncStatus()
+{
+    return madeOnce(m_syncStatus, [] { return std::make_unique<SyncStatusNotifier>(); });
+}
+
+HeldValue<QString> &SellingScreenData::searchQuery()
+{
+    return heldOnce(m_searchQuery, QString());
+}
+
+HeldValue<bool> &SellingScreenData::searchOpen()
+{
+    return heldOnce(m_searchOpen, false);
+}
+
+HeldValue<bool> &SellingScreenData::favoritesOnly()
+{
+    return heldOnce(m_favoritesOnly, false);
+}
+
+HeldValue<std::optional<QString>> &SellingScreenData::selectedCategory()
+{
+    return heldOnce(m_selectedCategory, std::optional<QString>());
+}
+
+HeldValue<std::optional<QString>> &SellingScreenData::selectedComboCategory()
+{
+    return heldOnce(m_selectedComboCategory, std::optional<QString>());
+}
+
+HeldValue<bool> &SellingScreenData::catalogEditMode()
+{
+    return heldOnce(m_catalogEditMode, false);
+}
+
+HeldValue<CatalogViewMode> &SellingScreenData::catalogViewMode()
+{
+    return heldOnce(m_catalogViewMode, CatalogViewMode::grid);
+}
+
+ProductFilterNotifier &SellingScreenData::productFilter()
+{
+    return madeOnce(m_productFilter, [] { return std::make_unique<ProductFilterNotifier>(); });
+}
+
+FavoritesNotifier &SellingScreenData::favorites()
+{
+    return madeOnce(m_favorites, [] { return std::make_unique<FavoritesNotifier>(); });
+}
+
+OpenOrdersFeed &openOrdersProvider()
+{
+    return SellingScreenData::instance().openOrders();
+}
+TablesFeed &tablesProvider()
+{
+    return SellingScreenData::instance().tables();
+}
+ProductsFeed &allProductsProvider()
+{
+    return SellingScreenData::instance().allProducts();
+}
+ProductsFeed &productsProvider(const std::optional<QString> &categoryId)
+{
+    return SellingScreenData::instance().products(categoryId);
+}
+CategoriesFeed &categoriesProvider()
+{
+    return SellingScreenData::instance().categories();
+}
+OccupiedTablesFeed &occupiedTablesProvider()
+{
+    return SellingScreenData::instance().occupiedTables();
+}
+FilteredProductsFeed &filteredProductsProvider()
+{
+    return SellingScreenData::instance().filteredProducts();
+}
+SyncStatusNotifier &syncStatusProvider()
+{
+    return SellingScreenData::instance().syncStatus();
+}
+HeldValue<QString> &searchQueryProvider()
+{
+    return SellingScreenData::instance().searchQuery();
+}
+HeldValue<bool> &searchOpenProvider()
+{
+    return SellingScreenData::instance().searchOpen();
+}
+HeldValue<bool> &favoritesOnlyProvider()
+{
+    return SellingScreenData::instance().favoritesOnly();
+}
+HeldValue<std::optional<QString>> &selectedCategoryProvider()
+{
+    return SellingScreenData::instance().selectedCategory();
+}
+HeldValue<std::optional<QString>> &selectedComboCategoryProvider()
+{
+    return SellingScreenData::instance().selectedComboCategory();
+}
+HeldValue<bool> &catalogEditModeProvider()
+{
+    return SellingScreenData::instance().catalogEditMode();
+}
+HeldValue<CatalogViewMode> &catalogViewModeProvider()
+{
+    return SellingScreenData::instance().catalogViewMode();
+}
+ProductFilterNotifier &productFilterProvider()
+{
+    return SellingScreenData::instance().productFilter();
+}
+FavoritesNotifier &favoritesProvider()
+{
+    return SellingScreenData::instance().favorites();
+}

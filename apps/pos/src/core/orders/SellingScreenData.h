@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/async/Observable.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class CategoriesFeed;
+class FavoritesNotifier;
+class FilteredProductsFeed;
+class OccupiedTablesFeed;
+class OpenOrdersFeed;
+class ProductFilterNotifier;
+class ProductsFeed;
+class SyncStatusNotifier;
+class TablesFeed;
+
+// How the catalog shows products.
+enum class CatalogViewMode { grid, list };
+
+// The live data the selling screen and the order, catalog and settings screens
+// read: watched queries of the local store, what the catalog's controls hold,
+// and what is derived from both. Each value is made at its first use and then
+// lives as long as this owner (one per program, in TerminalServices); none is
+// dropped when its last watcher goes.
+class SellingScreenData
+{
+public:
+    explicit SellingScreenData(AppDatabase &db);
+    ~SellingScreenData();
+    SellingScreenData(const SellingScreenData &) = delete;
+    SellingScreenData &operator=(const SellingScreenData &) = delete;
+
+    static SellingScreenData &instance();
+
+    // The local store.
+    OpenOrdersFeed &openOrders();
+    TablesFeed &tables();
+    ProductsFeed &allProducts();
+    // One feed per category id; none gives all active products.
+    ProductsFeed &products(const std::optional<QString> &categoryId);
+    CategoriesFeed &categories();
+
+    // Derived.
+    OccupiedTablesFeed &occupiedTables();
+    FilteredProductsFeed &filteredProducts();
+    SyncStatusNotifier &syncStatus();
+
+    // Held by the catalog's controls; each starts at the value noted.
+    HeldValue<QString> &searchQuery();                          // ""
+    HeldValue<bool> &searchOpen();                              // false
+    HeldValue<bool> &favoritesOnly();                           // false
+    HeldValue<std::optional<QString>> &selectedCategory();      // none
+    HeldValue<std::optional<QString>> &selectedComboCategory(); // none
+    HeldValue<bool> &catalogEditMode();                         // false
+    HeldValue<CatalogViewMode> &catalogViewMode();              // grid
+    ProductFilterNotifier &productFilter();                     // no upper price bound
+    FavoritesNotifier &favorites();                             // read from the preferences
+
+private:
+    AppDatabase &m_db;
+    std::unique_ptr<OpenOrdersFeed> m_openOrders;
+    std::unique_ptr<TablesFeed> m_tables;
+    std::map<std::optional<QString>, std::unique_ptr<ProductsFeed>> m_products;
+    std::unique_ptr<CategoriesFeed> m_categories;
+    std::unique_ptr<HeldValue<QString>> m_searchQuery;
+    std::unique_ptr<HeldValue<bool>> m_searchOpen;
+    std::unique_ptr<HeldValue<bool>> m_favoritesOnly;
+    std::unique_ptr<HeldValue<std::optional<QString>>> m_selectedCategory;
+    std::unique_ptr<HeldValue<std::optional<QString>>> m_selectedComboCategory;
+    std::unique_ptr<HeldValue<bool>> m_catalogEditMode;
+    std::unique_ptr<HeldValue<CatalogViewMode>> m_catalogViewMode;
+    std::unique_ptr<ProductFilterNotifier> m_productFilter;
+    std::unique_ptr<FavoritesNotifier> m_favorites;
+    // Derived values last: they are destroyed before what they read.
+    std::unique_ptr<OccupiedTablesFeed> m_occupiedTables;
+    std::unique_ptr<FilteredProductsFeed> m_filteredProducts;
+    std::unique_ptr<SyncStatusNotifier> m_syncStatus;
+};
+
+// One-line accessors of the program's values (SellingScreenData::instance()).
+OpenOrdersFeed &openOrdersProvider();
+TablesFeed &tablesProvider();
+ProductsFeed &allProductsProvider();
+ProductsFeed &productsProvider(const std::optional<QString> &categoryId);
+CategoriesFeed &categoriesProvider();
+OccupiedTablesFeed &occupiedTablesProvider();
+FilteredProductsFeed &filteredProductsProvider();
+SyncStatusNotifier &syncStatusProvider();
+HeldValue<QString> &searchQueryProvider();
+HeldValue<bool> &searchOpenProvider();
+HeldValue<bool> &favoritesOnlyProvider();
+HeldValue<std::optional<QString>> &selectedCategoryProvider();
+HeldValue<std::optional<QString>> &selectedComboCategoryProvider();
+HeldValue<bool> &catalogEditModeProvider();
+HeldValue<CatalogViewMode> &catalogViewModeProvider();
+ProductFilterNotifier &productFilterProvider();
+FavoritesNotifier &favoritesProvider();

@@ -1,0 +1,12 @@
+#include "core/sync/SyncStatusNotifier.h"
+
+SyncStatusNotifier::SyncStatusNotifier(SyncStatusSource *source, QObject *parent)
+    : Observable(parent)
+{
+    if (!source)
+        return;
+    connect(source, &SyncStatusSource::statusChanged, this, [this](const SyncProgress &progress) {
+        m_state = Loadable<SyncProgress>::loaded(progress);
+        emit changed();
+    });
+}

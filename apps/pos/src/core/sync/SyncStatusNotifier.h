@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/async/Loadable.h"
+#include "core/async/Observable.h"
+#include "core/sync/SyncStatusSource.h"
+
+// The sync service's latest status event, for the screens that show it:
+// loading until the first event after the holder was made.
+class SyncStatusNotifier : public Observable
+{
+public:
+    // Follows `source` (the sync service registered when the holder is made, by
+    // default); none: stays loading.
+    explicit SyncStatusNotifier(SyncStatusSource *source = SyncStatusSource::current(),
+                                QObject *parent = nullptr);
+
+    const Loadable<SyncProgress> &state() const { return m_state; }
+
+private:
+    Loadable<SyncProgress> m_state;
+};
