@@ -143,8 +143,35 @@ QCoro::Task<QJsonValue> ApiClient::del(QString path, QJsonValue body, ApiRequest
             .data;
 }
 
+QCoro::Task<QJsonValue> ApiClient::postJsonText(QString path, QByteArray json,
+                                                ApiRequestOptions options)
+{
+    co_return (co_await sendText("POST", std::move(path), {}, std::move(json), std::move(options)))
+            .data;
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQuery query,
                                          std::optional<QJsonValue> body, ApiRequestOptions options)
+{
+    std::optional<QByteArray> text;
+    if (body && !body->isUndefined() && !body->isNull()) {
+        if (body->isObject())
+            text = QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
+        else if (body->isArray())
+            text = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
+        else
+            text = QJsonDocument(QJsonArray{*body})
+                           .toJson(QJsonDocument::Compact)
+                           .mid(1)
+                           .chopped(1);
+    }
+    co_return co_await sendText(std::move(method), std::move(path), std::move(query),
+                                std::move(text), std::move(options));
+}
+
+QCoro::Task<ApiResponse> ApiClient::sendText(QByteArray method, QString path, QUrlQuery query,
+                                             std::optional<QByteArray> body,
+                                             ApiRequestOptions options)
 {
     Prepared request;
     request.method = method;
@@ -152,17 +179,9 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     if (!query.isEmpty())
         request.url.setQuery(query);
     request.setHeader("Content-Type", "application/json");
-    if (body && !body->isUndefined() && !body->isNull()) {
+    if (body) {
         request.hasBody = true;
-        if (body->isObject())
-            request.body = QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
-        else if (body->isArray())
-            request.body = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
-        else
-            request.body = QJsonDocument(QJsonArray{*body})
-                                   .toJson(QJsonDocument::Compact)
-                                   .mid(1)
-                                   .chopped(1);
+        request.body = std::move(*body);
     }
     request.options = std::move(options);
 

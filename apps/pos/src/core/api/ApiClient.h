@@ -60,6 +60,10 @@ public:
                                          ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> post(QString path, QJsonValue body = {},
                                  ApiRequestOptions options = {});
+    // POST with a body already written as JSON text, sent byte for byte: for
+    // bodies whose member order or number form QJsonDocument would change.
+    QCoro::Task<QJsonValue> postJsonText(QString path, QByteArray json,
+                                         ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {},
                                   ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> del(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
@@ -87,6 +91,9 @@ public:
 private:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
                                   std::optional<QJsonValue> body, ApiRequestOptions options);
+    // The same with the body already written (none: no body).
+    QCoro::Task<ApiResponse> sendText(QByteArray method, QString path, QUrlQuery query,
+                                      std::optional<QByteArray> body, ApiRequestOptions options);
     QCoro::Task<> addCredentials(Prepared &request, const QString &path);
     QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
     QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);

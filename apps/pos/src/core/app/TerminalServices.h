@@ -23,6 +23,7 @@ class NfcEnrollmentStore;
 class NfcService;
 class SettingsService;
 class StaffCredentialsCache;
+class SyncService;
 class SupportLauncher;
 class ThemeService;
 class ThemeVariantNotifier;
@@ -117,6 +118,8 @@ public:
     ConnectivityWatcher &connectivity();
     ConnectionStatusNotifier &connectionStatus();
     UpdateNotifier &updateNotifier();
+    // Starts nothing by itself: its cycle begins with start().
+    SyncService &sync();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -162,5 +165,6 @@ private:
     std::unique_ptr<ConnectivityWatcher> m_connectivity;
     std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    std::unique_ptr<SyncService> m_sync;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };
