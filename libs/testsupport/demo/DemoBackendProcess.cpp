@@ -21,8 +21,9 @@ DemoBackendProcess::DemoBackendProcess()
     }
     m_process.setWorkingDirectory(QStringLiteral(VELMORA_DEMO_BACKEND_DIR));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(node, {QStringLiteral("src/server.js"), QStringLiteral("--port"),
-                           QStringLiteral("0"), QStringLiteral("--control")});
+    m_process.start(node,
+                    {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--control")});
     static const QRegularExpression ready(
             QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/api/v1)"));
     const QDeadlineTimer deadline(15000);
@@ -54,8 +55,7 @@ QByteArray DemoBackendProcess::output()
     return m_output;
 }
 
-DemoBackendProcess::Reply DemoBackendProcess::request(const QByteArray &method,
-                                                      const QString &path,
+DemoBackendProcess::Reply DemoBackendProcess::request(const QByteArray &method, const QString &path,
                                                       const QJsonValue &body,
                                                       const QString &accessToken)
 {
@@ -81,8 +81,8 @@ DemoBackendProcess::Reply DemoBackendProcess::request(const QByteArray &method,
     if (reply->isFinished()) {
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        answer.body = document.isArray() ? QJsonValue(document.array())
-                                         : QJsonValue(document.object());
+        answer.body =
+                document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     }
     reply->abort();
     delete reply;
@@ -91,9 +91,9 @@ DemoBackendProcess::Reply DemoBackendProcess::request(const QByteArray &method,
 
 QString DemoBackendProcess::signIn(const QString &pin)
 {
-    const Reply reply = request(
-            "POST", QStringLiteral("/auth/login"),
-            QJsonObject{{"pin", pin}, {"tenantSlug", QStringLiteral("velmora-demo")}});
+    const Reply reply =
+            request("POST", QStringLiteral("/auth/login"),
+                    QJsonObject{{"pin", pin}, {"tenantSlug", QStringLiteral("velmora-demo")}});
     return reply.body.toObject()
             .value(QStringLiteral("data"))
             .toObject()

@@ -84,8 +84,9 @@ void pushPendingThroughSyncService(benchmark::State &state)
         AppDatabase db(dir.filePath("velmora.sqlite"));
         QCoro::waitFor(db.transaction([&db](Session &s) {
             for (int i = 0; i < kEntries; ++i)
-                db.syncQueue().insert(s, SyncQueueCompanion::insert(newClientId(), "order",
-                                                                    "create", payloadText(i)));
+                db.syncQueue().insert(s,
+                                      SyncQueueCompanion::insert(newClientId(), "order", "create",
+                                                                 payloadText(i)));
         }));
         SyncService sync(db, api, storage, network, events, staff, diagnostics);
         state.ResumeTiming();

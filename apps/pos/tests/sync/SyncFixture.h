@@ -130,8 +130,8 @@ protected:
         progress.clear();
         clock = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9));
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        db = std::make_unique<AppDatabase>(
-                documentsPath() + QStringLiteral("/velmora-%1.sqlite").arg(++m_stores));
+        db = std::make_unique<AppDatabase>(documentsPath()
+                                           + QStringLiteral("/velmora-%1.sqlite").arg(++m_stores));
         events = std::make_unique<EventReporter>(*api, [this] { return clock; });
         staff = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
         diagnostics = std::make_unique<DiagnosticsLog>();

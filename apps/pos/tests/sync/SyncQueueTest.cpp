@@ -71,12 +71,13 @@ TEST_F(SyncQueueTest, TheBodyCarriesEachStoredPayloadByteForByte)
 {
     acceptAll();
     store(SecureStoreKeys::kDeviceId, "pos-1741356309000");
-    const QString payload = QStringLiteral(R"({"orderType":"DINE_IN","tableId":null,"guestCount":2,)"
-                                           R"("subtotal":2.0,"totalAmount":12.5,"items":[]})");
+    const QString payload =
+            QStringLiteral(R"({"orderType":"DINE_IN","tableId":null,"guestCount":2,)"
+                           R"("subtotal":2.0,"totalAmount":12.5,"items":[]})");
     queueRow("ord-1", "order", QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)), 0, "pending",
              payload);
-    queueRow("pay-\"1\"", "payment", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)), 3,
-             "failed", R"({"amount":7.0})");
+    queueRow("pay-\"1\"", "payment", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)), 3, "failed",
+             R"({"amount":7.0})");
 
     waitOrThrow(service->pushPending());
     const QList<RecordedRequest> pushes = backend.requestsTo("/api/v1/sync/push");
@@ -134,8 +135,8 @@ TEST_F(SyncQueueTest, ServerIdsAreTakenOnlyFromAcceptedOrderResults)
             {"a refused order", "order",
              QJsonObject{{"clientId", "ord-1"}, {"status", "error"}, {"serverId", "srv-2"}},
              std::nullopt},
-            {"another entity with the order's clientId", "order_status",
-             success("ord-1", "srv-3"), std::nullopt},
+            {"another entity with the order's clientId", "order_status", success("ord-1", "srv-3"),
+             std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,8 +248,7 @@ TEST_F(SyncQueueTest, AnEntryAndTheChangeItDescribesCommitTogetherOrNotAtAll)
     }));
     // A second order with the same id fails its insert: its entry is not kept either.
     EXPECT_NE(waitForFailure(db->transaction([&](Session &s) {
-                  service->enqueueIn(s, "ord-1", SyncEntity::order, SyncOperation::create,
-                                     payload);
+                  service->enqueueIn(s, "ord-1", SyncEntity::order, SyncOperation::create, payload);
                   db->orders().insert(s, OrdersCompanion::insert("ord-1", "tenant", "DINE_IN"));
               })),
               nullptr);
@@ -269,8 +269,8 @@ TEST_F(SyncQueueTest, QueueingOnlineStartsAnImmediatePushThatEndsWithTheStatusOf
     acceptAll();
     SyncJson payload;
     payload.text("status", "PAID");
-    QCoro::waitFor(service->enqueue("ord-1", SyncEntity::orderStatus, SyncOperation::update,
-                                    payload));
+    QCoro::waitFor(
+            service->enqueue("ord-1", SyncEntity::orderStatus, SyncOperation::update, payload));
     settle([this] { return !service->isBusy() && !progress.isEmpty(); });
     EXPECT_EQ(pushedBatches(), (QList<QStringList>{{"ord-1"}}));
     EXPECT_EQ(described(), (QStringList{"idle p=0 f=0"}));

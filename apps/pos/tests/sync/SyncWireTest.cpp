@@ -104,10 +104,11 @@ TEST(SyncPush, OnlyTheTextOfOneObjectIsAPayload)
         QString text;
         bool object;
     } cases[] = {
-            {R"({"a":1})", true},         {R"(  {"a":[1,{}]}  )", true}, {"{}", true},
-            {"[1,2]", false},             {"\"text\"", false},          {"12", false},
-            {"", false},                  {R"({"a":1}{"b":2})", false}, {R"({"a":1)", false},
-            {R"({"a":1},"x":{})", false},
+            {R"({"a":1})", true}, {R"(  {"a":[1,{}]}  )", true},
+            {"{}", true},         {"[1,2]", false},
+            {"\"text\"", false},  {"12", false},
+            {"", false},          {R"({"a":1}{"b":2})", false},
+            {R"({"a":1)", false}, {R"({"a":1},"x":{})", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -160,8 +161,7 @@ TEST(SyncPush, AnswersAreMatchedToTheFirstRowNotYetClosed)
 TEST(SyncPush, AMalformedResultStopsTheReadingThere)
 {
     const QList<SyncQueueEntity> batch{entry(1, "a"), entry(2, "b")};
-    const QJsonValue bad[] = {QJsonObject{{"status", "success"}},
-                              QJsonObject{{"clientId", "b"}},
+    const QJsonValue bad[] = {QJsonObject{{"status", "success"}}, QJsonObject{{"clientId", "b"}},
                               QJsonObject{{"clientId", 2}, {"status", "success"}}, QJsonValue(7)};
     for (const QJsonValue &result : bad) {
         SCOPED_TRACE(QJsonDocument(QJsonArray{result}).toJson().toStdString());

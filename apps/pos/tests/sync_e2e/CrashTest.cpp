@@ -105,8 +105,7 @@ TEST(SyncCrash, KilledWhileWritingAndPushingItLosesAndDoublesNothing)
     // A last push of everything left.
     const QString token = demo.signIn();
     DemoSync terminal(demo.baseUrl(), token, store);
-    while (waitOrThrow(terminal.service->pushPending()) > 0) {
-    }
+    while (waitOrThrow(terminal.service->pushPending()) > 0) { }
     const StoreCheck final = checkStore(terminal.db);
     EXPECT_TRUE(final.faults.isEmpty()) << final.faults.join('\n').toStdString();
     EXPECT_EQ(final.processed, final.orders);
@@ -119,7 +118,8 @@ TEST(SyncCrash, KilledWhileWritingAndPushingItLosesAndDoublesNothing)
     for (const QJsonValue &value : open) {
         const QJsonObject order = value.toObject();
         const QString clientId = order.value("clientOrderId").toString();
-        EXPECT_FALSE(byClientId.contains(clientId)) << "twice on the server: " << clientId.toStdString();
+        EXPECT_FALSE(byClientId.contains(clientId))
+                << "twice on the server: " << clientId.toStdString();
         byClientId.insert(clientId, order);
     }
     const QList<OrderEntity> orders = waitOrThrow(terminal.db.orders().select());

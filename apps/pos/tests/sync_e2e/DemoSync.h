@@ -91,17 +91,17 @@ inline QString newUuid()
 inline QString writeOrder(Session &s, const AppDatabase &db, const SyncService &sync,
                           const QString &orderId, int lines)
 {
-    db.orders().insert(s, OrdersCompanion::insert(orderId, QStringLiteral("tnt_demo_0001"),
-                                                  QStringLiteral("DINE_IN"),
-                                                  {.subtotal = 5.0 * lines,
-                                                   .totalAmount = 5.0 * lines}));
+    db.orders().insert(s,
+                       OrdersCompanion::insert(
+                               orderId, QStringLiteral("tnt_demo_0001"), QStringLiteral("DINE_IN"),
+                               {.subtotal = 5.0 * lines, .totalAmount = 5.0 * lines}));
     SyncJson::List items;
     for (int i = 0; i < lines; ++i) {
         const QString lineId = newUuid();
-        db.orderItems().insert(s, OrderItemsCompanion::insert(lineId, orderId,
-                                                              QStringLiteral("p-%1").arg(i),
-                                                              QStringLiteral("Çay"), 1, 5, 5,
-                                                              {.clientItemId = lineId}));
+        db.orderItems().insert(s,
+                               OrderItemsCompanion::insert(
+                                       lineId, orderId, QStringLiteral("p-%1").arg(i),
+                                       QStringLiteral("Çay"), 1, 5, 5, {.clientItemId = lineId}));
         items.add(SyncJson()
                           .text(QStringLiteral("clientItemId"), lineId)
                           .text(QStringLiteral("productId"), QStringLiteral("p-%1").arg(i))

@@ -65,9 +65,9 @@ TEST(OfflineFlush, TenThousandQueuedEntriesReachTheDemoBackEndOnceAndInOrder)
         arrived << item.toObject().value("clientId").toString();
     EXPECT_EQ(arrived.size(), kEntries);
     EXPECT_TRUE(arrived == written) << "the entries did not arrive once each in queue order";
-    EXPECT_EQ(waitOrThrow(terminal.db.orders().count(
-                      terminal.db.orders().col("is_synced").eq(true))),
-              kEntries);
+    EXPECT_EQ(
+            waitOrThrow(terminal.db.orders().count(terminal.db.orders().col("is_synced").eq(true))),
+            kEntries);
 }
 
 } // namespace

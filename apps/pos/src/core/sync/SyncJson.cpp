@@ -22,8 +22,7 @@ QByteArray SyncJson::quoted(const QString &text)
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 out += "\\u00";
-                out += QByteArray::number(static_cast<unsigned char>(c), 16)
-                               .rightJustified(2, '0');
+                out += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
             } else {
                 out += c;
             }

@@ -69,8 +69,9 @@ Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch)
         const QJsonValue clientId = result.value(QStringLiteral("clientId"));
         const QJsonValue status = result.value(QStringLiteral("status"));
         if (!clientId.isString() || !status.isString()) {
-            read.malformed = QStringLiteral("result %1 of the push answer has no clientId or status")
-                                     .arg(i + 1);
+            read.malformed =
+                    QStringLiteral("result %1 of the push answer has no clientId or status")
+                            .arg(i + 1);
             break;
         }
         qsizetype match = -1;
@@ -86,7 +87,8 @@ Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch)
         Outcome outcome{batch.at(match)};
         outcome.accepted = status.toString() == QLatin1String("success");
         if (outcome.accepted) {
-            const std::optional<QString> serverId = textOrNone(result.value(QStringLiteral("serverId")));
+            const std::optional<QString> serverId =
+                    textOrNone(result.value(QStringLiteral("serverId")));
             if (serverId && !serverId->isEmpty())
                 outcome.serverId = serverId;
         } else {

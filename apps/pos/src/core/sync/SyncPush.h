@@ -32,9 +32,9 @@ QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows);
 struct Outcome
 {
     SyncQueueEntity row;
-    bool accepted = false;            // status "success"
-    std::optional<QString> error;     // the reason of a refusal
-    std::optional<QString> serverId;  // an accepted order's id on the server
+    bool accepted = false;           // status "success"
+    std::optional<QString> error;    // the reason of a refusal
+    std::optional<QString> serverId; // an accepted order's id on the server
 };
 
 struct Answer

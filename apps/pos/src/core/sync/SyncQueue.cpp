@@ -32,11 +32,10 @@ QCoro::Task<> SyncService::enqueue(QString clientId, SyncEntity entity, SyncOper
 qint64 SyncService::enqueueIn(Session &session, const QString &clientId, SyncEntity entity,
                               SyncOperation operation, const SyncJson &payload) const
 {
-    return m_db.syncQueue().insert(
-            session,
-            SyncQueueCompanion::insert(clientId, syncEntityWord(entity),
-                                       syncOperationWord(operation),
-                                       QString::fromUtf8(payload.bytes())));
+    return m_db.syncQueue().insert(session,
+                                   SyncQueueCompanion::insert(clientId, syncEntityWord(entity),
+                                                              syncOperationWord(operation),
+                                                              QString::fromUtf8(payload.bytes())));
 }
 
 QCoro::Task<> SyncService::entriesQueued()
@@ -86,9 +85,9 @@ QCoro::Task<int> SyncService::pushBatch()
     if (batch.isEmpty())
         co_return 0;
     const QString deviceId = co_await getDeviceId();
-    const QJsonValue answer = co_await m_api.postJsonText(
-            QStringLiteral("/sync/push"), SyncPush::body(deviceId, batch),
-            ApiRequestOptions::silent());
+    const QJsonValue answer = co_await m_api.postJsonText(QStringLiteral("/sync/push"),
+                                                          SyncPush::body(deviceId, batch),
+                                                          ApiRequestOptions::silent());
     co_await applyAnswer(answer, batch);
     co_return int(batch.size());
 }
@@ -168,8 +167,9 @@ QCoro::Task<> SyncService::applyAnswer(QJsonValue answer, QList<SyncQueueEntity>
 
 void SyncService::reportParked(const SyncQueueEntity &row, const std::optional<QString> &error)
 {
-    const QString details = QStringLiteral("%1 %2: %3")
-                                    .arg(row.entityType(), row.clientId(), error.value_or(QString()));
+    const QString details =
+            QStringLiteral("%1 %2: %3")
+                    .arg(row.entityType(), row.clientId(), error.value_or(QString()));
     qCWarning(lcSync) << "entry parked after" << kMaxRefusals << "refusals:" << details;
     m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("error"), kParkedMessage, details);
     startDetached(m_events.syncError(kParkedMessage, details), "sync error report");

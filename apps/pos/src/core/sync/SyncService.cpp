@@ -24,8 +24,7 @@ SyncService &SyncService::instance()
 
 SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage,
                          NetworkMonitor &network, EventReporter &events,
-                         StaffCredentialsCache &staff, DiagnosticsLog &diagnostics,
-                         Options options)
+                         StaffCredentialsCache &staff, DiagnosticsLog &diagnostics, Options options)
     : m_db(db)
     , m_api(api)
     , m_storage(storage)
@@ -33,11 +32,11 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
     , m_events(events)
     , m_staff(staff)
     , m_diagnostics(diagnostics)
-    , m_ticker(options.ticker ? std::move(options.ticker)
-                              : std::make_unique<IntervalTicker>(15s))
+    , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(15s))
     , m_pulls(options.pulls ? std::move(options.pulls) : std::make_unique<NoSyncPulls>())
-    , m_clock(options.clock ? std::move(options.clock)
-                            : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); }))
+    , m_clock(options.clock ? std::move(options.clock) : std::function<QDateTime()>([] {
+        return QDateTime::currentDateTime();
+    }))
     , m_pushing(std::make_unique<SerialGate>())
 {
 }

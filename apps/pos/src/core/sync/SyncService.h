@@ -65,9 +65,9 @@ class SyncService : public SyncStatusSource, public SyncServiceInterface
 public:
     struct Options
     {
-        std::unique_ptr<SyncTicker> ticker;  // none: a tick every 15 s
-        std::unique_ptr<SyncPulls> pulls;    // none: the cycle pulls nothing
-        std::function<QDateTime()> clock;    // none: the system clock
+        std::unique_ptr<SyncTicker> ticker; // none: a tick every 15 s
+        std::unique_ptr<SyncPulls> pulls;   // none: the cycle pulls nothing
+        std::function<QDateTime()> clock;   // none: the system clock
     };
 
     static constexpr int kBatchSize = 50;
@@ -76,9 +76,9 @@ public:
 
     static SyncService &instance();
 
-    SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage,
-                NetworkMonitor &network, EventReporter &events, StaffCredentialsCache &staff,
-                DiagnosticsLog &diagnostics, Options options = {});
+    SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,
+                EventReporter &events, StaffCredentialsCache &staff, DiagnosticsLog &diagnostics,
+                Options options = {});
     ~SyncService() override;
 
     // Emits the status of the moment, starts the ticks and the network
@@ -162,7 +162,7 @@ private:
 
     bool m_started = false;
     bool m_disposed = false;
-    bool m_running = false;     // a cycle runs
+    bool m_running = false; // a cycle runs
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
     std::optional<QDateTime> m_lastMasterPull;
