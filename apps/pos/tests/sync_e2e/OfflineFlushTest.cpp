@@ -20,6 +20,8 @@ TEST(OfflineFlush, TenThousandQueuedEntriesReachTheDemoBackEndOnceAndInOrder)
 
     constexpr int kEntries = 10000;
     QTemporaryDir dir;
+    // Outlives the service, whose last cycle may still report while it goes.
+    QList<SyncProgress> events;
     SyncService::Options options;
     // The cycle's ticks, quicker than the terminal's 15 s.
     options.ticker = std::make_unique<IntervalTicker>(5ms);
@@ -40,7 +42,6 @@ TEST(OfflineFlush, TenThousandQueuedEntriesReachTheDemoBackEndOnceAndInOrder)
     }
     QCoro::waitFor(sync.entriesQueued());
 
-    QList<SyncProgress> events;
     QObject::connect(&sync, &SyncStatusSource::statusChanged,
                      [&events](const SyncProgress &p) { events << p; });
     QCoro::waitFor(sync.start());
