@@ -1,22 +1,16 @@
 #include "ProgramSmoke.h"
 
+#include "PrivateKeyringSession.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/types.h>
 
 namespace {
-
-// The inner shell writes its own pid and then becomes the program, so the pid
-// in the file is the program's: SIGTERM goes to it, not to dbus-run-session.
-const char *const kSessionScript = "printf 'velmora-smoke' | gnome-keyring-daemon --unlock "
-                                   "--components=secrets --daemonize >/dev/null || exit 90\n"
-                                   "echo $$ > \"$VELMORA_SMOKE_PID_FILE\"\n"
-                                   "exec \"$@\"\n";
 
 QStringList crashLogs(const QString &home)
 {
@@ -35,18 +29,13 @@ void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptio
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("VELMORA_SMOKE_PID_FILE"), pidFile);
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QLatin1String(kPrivateKeyringPidFileVariable), pidFile);
     for (const QString &key : options.extraEnv.keys())
         env.insert(key, options.extraEnv.value(key));
 
     QProcess session;
-    session.setProcessEnvironment(env);
     session.setProcessChannelMode(QProcess::MergedChannels);
-    session.start(QStringLiteral("dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                   QLatin1String(kSessionScript), QStringLiteral("sh"), binary});
-    ASSERT_TRUE(session.waitForStarted(10000)) << qPrintable(session.errorString());
+    ASSERT_TRUE(startInPrivateKeyring(session, {binary}, env)) << qPrintable(session.errorString());
 
     // Wait in small steps so an early crash is reported at once.
     for (int waited = 0; waited < options.aliveMs; waited += 100) {
@@ -81,9 +70,8 @@ void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptio
 
 void expectStartsAndStopsCleanly(const QString &binary, const ProgramSmokeOptions &options)
 {
-    for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                << tool << " is not installed";
+    const QString missing = missingPrivateKeyringTool();
+    ASSERT_TRUE(missing.isEmpty()) << qPrintable(missing) << " is not installed";
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());

@@ -9,6 +9,10 @@ const { HttpError, readJsonObject } = require('./http');
 // Older alerts are dropped past this many; nothing reads them but tests and the log.
 const MAX_ALERTS = 1000;
 const ALERT_TYPES = new Set(['sync_error', 'order_error', 'payment_error', 'blocked']);
+// Print events kept per restaurant; older ones are dropped past this many.
+const MAX_PRINT_EVENTS = 1000;
+const PRINT_EVENT_REQUIRED = ['deviceId', 'deviceName', 'station', 'printerTarget', 'trigger', 'docType'];
+const PRINT_EVENT_OPTIONAL = ['orderId', 'orderNumber'];
 
 function optionalText(body, key) {
   const value = body[key];
@@ -148,6 +152,28 @@ function buildRoutes({ store, onLogout, log }) {
     'GET /tenants/me/features': {
       auth: true,
       handler: ({ auth }) => [200, { data: structuredClone(auth.tenant.features) }],
+    },
+
+    'POST /print-events': {
+      auth: true,
+      handler: async ({ req, auth }) => {
+        const body = await readJsonObject(req);
+        const known = new Set([...PRINT_EVENT_REQUIRED, ...PRINT_EVENT_OPTIONAL]);
+        const unknown = Object.keys(body).filter((key) => !known.has(key));
+        if (unknown.length > 0) throw new HttpError(400, `Unknown key "${unknown[0]}"`);
+        const event = {};
+        for (const key of PRINT_EVENT_REQUIRED) event[key] = requiredText(body, key);
+        for (const key of PRINT_EVENT_OPTIONAL) {
+          const value = optionalText(body, key);
+          if (value !== undefined) event[key] = value;
+        }
+        const stored = { id: ++store.printEventCount, ...event, createdAt: new Date().toISOString() };
+        const list = store.printEvents.get(auth.tenant.id) ?? [];
+        list.push(stored);
+        if (list.length > MAX_PRINT_EVENTS) list.shift();
+        store.printEvents.set(auth.tenant.id, list);
+        return [201, { data: { id: stored.id, createdAt: stored.createdAt } }];
+      },
     },
 
     'POST /alerts/pos-event': {

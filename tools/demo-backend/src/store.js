@@ -44,7 +44,9 @@ class Store {
     this.accessTokens = new Map(); // digest -> { sessionId, expiresAt }
     this.refreshTokens = new Map(); // digest -> { sessionId, expiresAt }
     this.alerts = [];
+    this.printEvents = new Map(); // tenant id -> print-event records, oldest first
     this.alertCount = 0;
+    this.printEventCount = 0;
 
     for (const t of seed.tenants) {
       const tenant = {

@@ -1,5 +1,11 @@
-// Time to lay out a 30-line customer receipt as ESC/POS bytes.
+// Time to lay out a 30-line customer receipt as ESC/POS bytes: the text form,
+// and the raster form (drawn as a picture) beside it.
+#include "core/hardware/printer/RasterReceiptBuilder.h"
 #include "core/hardware/printer/ReceiptBuilder.h"
+
+#include <QGuiApplication>
+
+#include <QCoroTask>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +22,7 @@ ReceiptInput thirtyLineReceipt()
         PrintOrderLine line;
         line.productName = QStringLiteral("Məhsul nömrə %1 — şəkərsiz").arg(i + 1);
         line.quantity = (i % 3) + 1;
+        line.unitPrice = 4.5;
         line.totalAmount = 4.5 * line.quantity;
         if (i % 2 == 0)
             line.modifiersJson = QStringLiteral(
@@ -52,6 +59,30 @@ void BM_Receipt30Lines(benchmark::State &state)
 }
 BENCHMARK(BM_Receipt30Lines)->Arg(58)->Arg(80)->Unit(benchmark::kMicrosecond);
 
+void BM_RasterReceipt30Lines(benchmark::State &state)
+{
+    const ReceiptInput in = thirtyLineReceipt();
+    const RasterReceiptBuilder builder(int(state.range(0)));
+    for (auto _ : state) {
+        QByteArray bytes = QCoro::waitFor(
+                builder.buildReceiptBytes(in, QStringLiteral("QR kodu skan et"), std::nullopt));
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_RasterReceipt30Lines)->Arg(80)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+// The raster form draws text, which needs the GUI application (offscreen).
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

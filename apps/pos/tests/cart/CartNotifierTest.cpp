@@ -111,13 +111,13 @@ TEST_F(CartNotifierTest, ComboLineDescribesFoundComponents)
         SCOPED_TRACE(c.name);
         cart.clear();
         const CartCombo combo{
-                .id = QStringLiteral("c7"),
-                .tenantId = QStringLiteral("tenant-1"),
-                .categoryId = QStringLiteral("combos"),
-                .name = QStringLiteral("Lunch"),
-                .description = c.ownDescription,
-                .imageUrl = QStringLiteral("https://img/c7.png"),
-                .price = 12.9,
+                .item = {.id = QStringLiteral("c7"),
+                         .tenantId = QStringLiteral("tenant-1"),
+                         .categoryId = QStringLiteral("combos"),
+                         .name = QStringLiteral("Lunch"),
+                         .description = c.ownDescription,
+                         .imageUrl = QStringLiteral("https://img/c7.png"),
+                         .price = 12.9},
                 .components = c.components,
         };
         cart.addCombo(combo, catalog);
@@ -128,13 +128,15 @@ TEST_F(CartNotifierTest, ComboLineDescribesFoundComponents)
 
 TEST_F(CartNotifierTest, ComboLineCarriesASyntheticProductAndNeverMerges)
 {
+    // A VAT rate given with the combo does not reach the line.
     const CartCombo combo{
-            .id = QStringLiteral("c7"),
-            .tenantId = QStringLiteral("tenant-1"),
-            .categoryId = QStringLiteral("combos"),
-            .name = QStringLiteral("Lunch"),
-            .imageUrl = QStringLiteral("https://img/c7.png"),
-            .price = 12.9,
+            .item = {.id = QStringLiteral("c7"),
+                     .tenantId = QStringLiteral("tenant-1"),
+                     .categoryId = QStringLiteral("combos"),
+                     .name = QStringLiteral("Lunch"),
+                     .imageUrl = QStringLiteral("https://img/c7.png"),
+                     .price = 12.9,
+                     .vatRate = 18},
             .components = {{QStringLiteral("burger"), 1}},
     };
     cart.addCombo(combo, {kBurger});

@@ -144,9 +144,9 @@ TEST_F(QueriesTest, RawStatementsShareTheConnection)
 {
     const QString mark = "INSERT OR IGNORE INTO printed_batches (key, printed_at) VALUES (?, ?)";
     const QDateTime first = QDateTime::currentDateTime().addSecs(-60);
-    const qint64 id = wait(db().customInsert(mark, {"k", first}));
-    EXPECT_EQ(wait(db().customInsert(mark, {"k", QDateTime::currentDateTime()})), id)
-            << "an ignored insert leaves the last rowid";
+    EXPECT_EQ(wait(db().customInsert(mark, {"k", first})), 1);
+    EXPECT_EQ(wait(db().customInsert(mark, {"k", QDateTime::currentDateTime()})), 0)
+            << "an ignored insert adds no row";
     const auto batches = wait(db().printedBatches().select());
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches.first().printedAt().toSecsSinceEpoch(), first.toSecsSinceEpoch());

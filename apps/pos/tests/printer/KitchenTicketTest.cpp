@@ -239,27 +239,17 @@ TEST(KitchenTicket, UnifiedModeShrinksOnlyTheRoleLines)
     EXPECT_TRUE(lineWith("Plov x1").contains("{2x2}"));
 }
 
-TEST(KitchenTicket, LayoutFromSettings)
+TEST(KitchenTicket, LayoutFromSettingsTakesTheCallersReferenceSwitch)
 {
     PrintLayoutSettings settings;
-    settings.kotStationSize = QStringLiteral("large");
-    settings.kotItemSize = QStringLiteral("compact");
-    settings.kotTableSize = QStringLiteral("large");
-    settings.kotShowOrderType = false;
-    settings.kotShowWaiterName = false;
-    settings.kotChefNoteLines = 1;
-    settings.kotAutoCut = false;
-    settings.kotShowUrgentTag = true;
-    const KotLayout layout = KotLayout::fromSettings(settings, false);
-    EXPECT_FALSE(layout.showOrderRef);
-    EXPECT_EQ(layout.stationSize, "large");
-    EXPECT_EQ(layout.itemSize, "compact");
-    EXPECT_EQ(layout.tableSize, "large");
-    EXPECT_FALSE(layout.showOrderType);
-    EXPECT_FALSE(layout.showWaiterName);
-    EXPECT_EQ(layout.chefNoteLines, 1);
-    EXPECT_FALSE(layout.autoCut);
-    EXPECT_TRUE(layout.showUrgentTag);
+    settings.kot.stationSize = QStringLiteral("large");
+    settings.kot.chefNoteLines = 1;
+    settings.kot.showUrgentTag = true;
+    for (const bool showOrderRef : {false, true}) {
+        KotLayout expected = settings.kot;
+        expected.showOrderRef = showOrderRef;
+        EXPECT_EQ(KotLayout::fromSettings(settings, showOrderRef), expected) << showOrderRef;
+    }
 }
 
 TEST(CancelChit, LinesAndAlwaysCut)

@@ -99,24 +99,6 @@ TEST(ReceiptBuilderHelpers, PaymentLabels)
         EXPECT_EQ(ReceiptBuilder::paymentLabel(code), label) << code.toStdString();
 }
 
-TEST(ReceiptLayout, CopiesTheReceiptSettings)
-{
-    PrintLayoutSettings settings;
-    settings.receiptFontPreset = QStringLiteral("compact");
-    settings.receiptShowDoubleTotal = false;
-    settings.receiptShowUnpaidStatus = false;
-    settings.receiptShowFeedbackQr = true;
-    settings.receiptFeedbackQrUrl = QStringLiteral("https://x/{orderId}");
-    settings.receiptFeedbackQrLabel = QStringLiteral("Rəy");
-    const ReceiptLayout layout = ReceiptLayout::fromSettings(settings);
-    EXPECT_EQ(layout.fontPreset, "compact");
-    EXPECT_FALSE(layout.showDoubleTotal);
-    EXPECT_FALSE(layout.showUnpaidStatus);
-    EXPECT_TRUE(layout.showFeedbackQr);
-    EXPECT_EQ(layout.feedbackQrUrl, "https://x/{orderId}");
-    EXPECT_EQ(layout.feedbackQrLabel, "Rəy");
-}
-
 TEST(Receipt, HeaderOrderFactsAndLines)
 {
     const QStringList lines = printReceipt(fixtures::dineIn());
@@ -320,14 +302,17 @@ TEST(Receipt, BrokenModifierListsPrintWhatCanBeRead)
 
 TEST(PrintFormat, AmountsAreRoundedToCentsBeforeTheyPrint)
 {
+    // 1.005 and 2.675 are stored a hair below the half: they round up as the
+    // payment check rounds them.
     const std::pair<double, const char *> money[] = {
             {167.5, "167.50"}, {10000, "10000.00"}, {-2.5, "-2.50"},  {0.999, "1.00"},
             {-0.001, "0.00"},  {-0.004, "0.00"},    {-1e-12, "0.00"}, {-0.0, "0.00"},
+            {1.005, "1.01"},   {-1.005, "-1.01"},   {2.675, "2.68"},
     };
     for (const auto &[value, text] : money)
         EXPECT_EQ(printMoney(value), text) << value;
     const std::pair<double, const char *> quantities[] = {
-            {2, "2"}, {0.25, "0.25"}, {1.999, "2"}, {-0.001, "0"}, {1.5, "1.50"},
+            {2, "2"}, {0.25, "0.25"}, {1.999, "2"}, {-0.001, "0"}, {1.5, "1.50"}, {1.005, "1.01"},
     };
     for (const auto &[value, text] : quantities)
         EXPECT_EQ(printQuantity(value), text) << value;

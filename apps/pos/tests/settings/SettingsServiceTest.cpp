@@ -230,13 +230,13 @@ TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythi
         EXPECT_EQ(service.state().kotChefNoteLines, 3) << lines;
         EXPECT_EQ(service.state().name, QStringLiteral("Velmora")) << lines;
         EXPECT_TRUE(store->writtenKeys.isEmpty()) << lines;
-        EXPECT_EQ(ThermalPrinterService::layoutSettings().kotChefNoteLines, 3) << lines;
+        EXPECT_EQ(ThermalPrinterService::layoutSettings().kot.chefNoteLines, 3) << lines;
     }
     EXPECT_EQ(changed.count(), 0);
 
     QCoro::waitFor(service.update(service.state().copyWith(
             {.kotChefNoteLines = PrintLayoutSettings::kMaxChefNoteLines})));
-    EXPECT_EQ(ThermalPrinterService::layoutSettings().kotChefNoteLines,
+    EXPECT_EQ(ThermalPrinterService::layoutSettings().kot.chefNoteLines,
               PrintLayoutSettings::kMaxChefNoteLines);
 }
 
@@ -258,8 +258,8 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
     waitLoaded(service);
     PrintLayoutSettings layout = ThermalPrinterService::layoutSettings();
     EXPECT_FALSE(layout.receiptEmphasis);
-    EXPECT_EQ(layout.kotChefNoteLines, 0);
-    EXPECT_EQ(layout.receiptFeedbackQrUrl, QStringLiteral("https://r.example/{orderId}"));
+    EXPECT_EQ(layout.kot.chefNoteLines, 0);
+    EXPECT_EQ(layout.receipt.feedbackQrUrl, QStringLiteral("https://r.example/{orderId}"));
 
     // Every word but exactly "normal" prints bold.
     QCoro::waitFor(
@@ -270,11 +270,80 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
                                                      .kotShowUrgentTag = true})));
     layout = ThermalPrinterService::layoutSettings();
     EXPECT_TRUE(layout.receiptEmphasis);
-    EXPECT_FALSE(layout.receiptShowUnpaidStatus);
-    EXPECT_EQ(layout.receiptFontPreset, QStringLiteral("compact"));
-    EXPECT_EQ(layout.kotTableSize, QStringLiteral("large"));
-    EXPECT_TRUE(layout.kotShowUrgentTag);
+    EXPECT_FALSE(layout.receipt.showUnpaidStatus);
+    EXPECT_EQ(layout.receipt.fontPreset, QStringLiteral("compact"));
+    EXPECT_EQ(layout.kot.tableSize, QStringLiteral("large"));
+    EXPECT_TRUE(layout.kot.showUrgentTag);
     EXPECT_EQ(layout, SettingsService::printLayoutOf(service.state()));
+}
+
+TEST(PrintLayoutOfTest, TakesEachPrintingSettingToItsLayoutField)
+{
+    // The default record gives the builders' own defaults.
+    EXPECT_EQ(SettingsService::printLayoutOf(RestaurantSettings{}), PrintLayoutSettings{});
+
+    struct Case
+    {
+        const char *name;
+        RestaurantSettingsChanges change;
+        std::function<bool(const PrintLayoutSettings &)> holds;
+    };
+    const Case cases[] = {
+            {"emphasis off only for exactly normal",
+             {.receiptEmphasis = QStringLiteral("normal")},
+             [](const auto &l) { return !l.receiptEmphasis; }},
+            {"any other emphasis word stays bold",
+             {.receiptEmphasis = QStringLiteral("light")},
+             [](const auto &l) { return l.receiptEmphasis; }},
+            {"unified mode",
+             {.receiptUnifiedMode = true},
+             [](const auto &l) { return l.receiptUnifiedMode; }},
+            {"font preset",
+             {.receiptFontPreset = QStringLiteral("compact")},
+             [](const auto &l) { return l.receipt.fontPreset == QStringLiteral("compact"); }},
+            {"double total",
+             {.receiptShowDoubleTotal = false},
+             [](const auto &l) { return !l.receipt.showDoubleTotal; }},
+            {"unpaid status",
+             {.receiptShowUnpaidStatus = false},
+             [](const auto &l) { return !l.receipt.showUnpaidStatus; }},
+            {"feedback QR",
+             {.receiptShowFeedbackQr = true,
+              .receiptFeedbackQrUrl = QStringLiteral("https://x/{orderId}"),
+              .receiptFeedbackQrLabel = QStringLiteral("Rəy")},
+             [](const auto &l) {
+                 return l.receipt.showFeedbackQr
+                         && l.receipt.feedbackQrUrl == QStringLiteral("https://x/{orderId}")
+                         && l.receipt.feedbackQrLabel == QStringLiteral("Rəy");
+             }},
+            {"station, item and table sizes",
+             {.kotStationSize = QStringLiteral("large"),
+              .kotItemSize = QStringLiteral("compact"),
+              .kotTableSize = QStringLiteral("large")},
+             [](const auto &l) {
+                 return l.kot.stationSize == QStringLiteral("large")
+                         && l.kot.itemSize == QStringLiteral("compact")
+                         && l.kot.tableSize == QStringLiteral("large");
+             }},
+            {"order type and waiter name",
+             {.kotShowOrderType = false, .kotShowWaiterName = false},
+             [](const auto &l) { return !l.kot.showOrderType && !l.kot.showWaiterName; }},
+            {"chef-note lines",
+             {.kotChefNoteLines = 7},
+             [](const auto &l) { return l.kot.chefNoteLines == 7; }},
+            {"auto cut and urgent tag",
+             {.kotAutoCut = false, .kotShowUrgentTag = true},
+             [](const auto &l) { return !l.kot.autoCut && l.kot.showUrgentTag; }},
+            {"the reference switch is the caller's, not copied",
+             {.kotShowOrderRef = false},
+             [](const auto &l) { return l.kot.showOrderRef; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintLayoutSettings layout =
+                SettingsService::printLayoutOf(RestaurantSettings{}.copyWith(c.change));
+        EXPECT_TRUE(c.holds(layout));
+    }
 }
 
 TEST(RestaurantSettingsTest, CopyWithKeepsAbsentFieldsAndClearLogoWins)

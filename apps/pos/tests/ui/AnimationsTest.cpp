@@ -12,10 +12,12 @@
 
 TEST(AnimatedAmountTest, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
 {
+    // 1.005 lies a hair below the half as a double: amounts still round it up.
     const std::tuple<double, int, const char *> cases[] = {
-            {10, 2, "10.00"},     {25.5, 2, "25.50"},  {0.125, 2, "0.13"},
-            {-0.125, 2, "-0.13"}, {-0.001, 2, "0.00"}, {1234567.891, 2, "1234567.89"},
-            {2.5, 0, "3"},        {-2.5, 0, "-3"},     {0.0, 2, "0.00"},
+            {10, 2, "10.00"},     {25.5, 2, "25.50"},   {0.125, 2, "0.13"},
+            {-0.125, 2, "-0.13"}, {-0.001, 2, "0.00"},  {1234567.891, 2, "1234567.89"},
+            {2.5, 0, "3"},        {-2.5, 0, "-3"},      {0.0, 2, "0.00"},
+            {1.005, 2, "1.01"},   {-1.005, 2, "-1.01"},
     };
     for (const auto &[value, decimals, expected] : cases)
         EXPECT_EQ(AnimatedAmount::format(value, decimals), QString::fromUtf8(expected))

@@ -146,32 +146,33 @@ QCoro::Task<QJsonValue> ApiClient::del(QString path, QJsonValue body, ApiRequest
 QCoro::Task<QJsonValue> ApiClient::postJsonText(QString path, QByteArray json,
                                                 ApiRequestOptions options)
 {
-    co_return (co_await sendText("POST", std::move(path), {}, std::move(json), std::move(options)))
+    co_return (
+            co_await sendEncoded("POST", std::move(path), {}, std::move(json), std::move(options)))
             .data;
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQuery query,
                                          std::optional<QJsonValue> body, ApiRequestOptions options)
 {
-    std::optional<QByteArray> text;
+    std::optional<QByteArray> encoded;
     if (body && !body->isUndefined() && !body->isNull()) {
         if (body->isObject())
-            text = QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
+            encoded = QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
         else if (body->isArray())
-            text = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
+            encoded = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
         else
-            text = QJsonDocument(QJsonArray{*body})
-                           .toJson(QJsonDocument::Compact)
-                           .mid(1)
-                           .chopped(1);
+            encoded = QJsonDocument(QJsonArray{*body})
+                              .toJson(QJsonDocument::Compact)
+                              .mid(1)
+                              .chopped(1);
     }
-    co_return co_await sendText(std::move(method), std::move(path), std::move(query),
-                                std::move(text), std::move(options));
+    co_return co_await sendEncoded(std::move(method), std::move(path), std::move(query),
+                                   std::move(encoded), std::move(options));
 }
 
-QCoro::Task<ApiResponse> ApiClient::sendText(QByteArray method, QString path, QUrlQuery query,
-                                             std::optional<QByteArray> body,
-                                             ApiRequestOptions options)
+QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path, QUrlQuery query,
+                                                std::optional<QByteArray> body,
+                                                ApiRequestOptions options)
 {
     Prepared request;
     request.method = method;

@@ -60,13 +60,13 @@ public:
                                          ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> post(QString path, QJsonValue body = {},
                                  ApiRequestOptions options = {});
-    // POST with a body already written as JSON text, sent byte for byte: for
-    // bodies whose member order or number form QJsonDocument would change.
-    QCoro::Task<QJsonValue> postJsonText(QString path, QByteArray json,
-                                         ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {},
                                   ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> del(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+    // A POST whose body is JSON text made by the caller, for records whose
+    // members must keep their order (QJsonObject sorts them).
+    QCoro::Task<QJsonValue> postJsonText(QString path, QByteArray json,
+                                         ApiRequestOptions options = {});
 
     // Time-outs in milliseconds: connecting and sending (10 s), then waiting
     // for the answer between two received chunks (30 s).
@@ -91,9 +91,8 @@ public:
 private:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
                                   std::optional<QJsonValue> body, ApiRequestOptions options);
-    // The same with the body already written (none: no body).
-    QCoro::Task<ApiResponse> sendText(QByteArray method, QString path, QUrlQuery query,
-                                      std::optional<QByteArray> body, ApiRequestOptions options);
+    QCoro::Task<ApiResponse> sendEncoded(QByteArray method, QString path, QUrlQuery query,
+                                         std::optional<QByteArray> body, ApiRequestOptions options);
     QCoro::Task<> addCredentials(Prepared &request, const QString &path);
     QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
     QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);

@@ -16,6 +16,9 @@
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/PrintLedger.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
 #include "core/storage/DeviceConfigBackup.h"
@@ -81,6 +84,9 @@ TerminalServices::TerminalServices(Options options)
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
         m_database = std::make_unique<AppDatabase>();
+        m_thermalPrinter = std::make_unique<ThermalPrinterService>();
+        m_printJournal = std::make_unique<PrintJournal>();
+        m_printLedger = std::make_unique<PrintLedger>(*m_database);
         m_updateService = std::make_unique<UpdateService>();
         m_updateInstaller = std::make_unique<UpdateInstallerService>();
         m_supportLauncher = std::make_unique<SupportLauncher>(SupportLauncher::defaultConfig());
@@ -123,6 +129,9 @@ TerminalServices::~TerminalServices()
     m_supportLauncher.reset();
     m_updateInstaller.reset();
     m_updateService.reset();
+    m_printLedger.reset();
+    m_printJournal.reset(); // writes the journal's newest state
+    m_thermalPrinter.reset();
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
     m_auth.reset();
     m_staffCache.reset();

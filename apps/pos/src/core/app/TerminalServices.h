@@ -21,11 +21,14 @@ class FeatureFlagsService;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
+class PrintJournal;
+class PrintLedger;
 class SettingsService;
 class StaffCredentialsCache;
 class SyncService;
 class SupportLauncher;
 class ThemeService;
+class ThermalPrinterService;
 class ThemeVariantNotifier;
 class TranslationsProvider;
 class UpdateInstallerService;
@@ -90,6 +93,12 @@ public:
     }
     AuthService &authService() const { return made(m_auth, "AuthService"); }
     AppDatabase &database() const { return made(m_database, "AppDatabase"); }
+    ThermalPrinterService &thermalPrinter() const
+    {
+        return made(m_thermalPrinter, "ThermalPrinterService");
+    }
+    PrintJournal &printJournal() const { return made(m_printJournal, "PrintJournal"); }
+    PrintLedger &printLedger() const { return made(m_printLedger, "PrintLedger"); }
     UpdateService &updateService() const { return made(m_updateService, "UpdateService"); }
     UpdateInstallerService &updateInstaller() const
     {
@@ -147,6 +156,9 @@ private:
     std::unique_ptr<StaffCredentialsCache> m_staffCache;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<ThermalPrinterService> m_thermalPrinter;
+    std::unique_ptr<PrintJournal> m_printJournal;
+    std::unique_ptr<PrintLedger> m_printLedger;
     std::unique_ptr<UpdateService> m_updateService;
     std::unique_ptr<UpdateInstallerService> m_updateInstaller;
     std::unique_ptr<SupportLauncher> m_supportLauncher;

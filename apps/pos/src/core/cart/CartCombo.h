@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/cart/models/CartProduct.h"
+
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 // One component of a combo: a product id and how many of it the combo holds.
 struct CartComboComponent
@@ -14,16 +14,11 @@ struct CartComboComponent
     bool operator==(const CartComboComponent &) const = default;
 };
 
-// What the cart reads of a stored combo. `components` is the combo's parsed
-// component list, in stored order.
+// What the cart reads of a stored combo: the combo itself as an item for sale
+// (its own id, name, price, ...) and its parsed component list, in stored
+// order. `item.vatRate` is not read: a combo line carries no VAT.
 struct CartCombo
 {
-    QString id;
-    QString tenantId;
-    std::optional<QString> categoryId;
-    QString name;
-    std::optional<QString> description;
-    std::optional<QString> imageUrl;
-    double price = 0.0;
+    CartProduct item;
     QList<CartComboComponent> components;
 };

@@ -83,16 +83,11 @@ void CartNotifier::addCombo(const CartCombo &combo, const QList<CartProduct> &pr
 
     // The line carries a synthetic product: VAT 0, id "combo:<combo id>", which
     // the order service recognises and expands into the components.
-    const CartProduct product{
-            .id = QStringLiteral("combo:") + combo.id,
-            .tenantId = combo.tenantId,
-            .categoryId = combo.categoryId,
-            .name = combo.name,
-            .description = joined.isEmpty() ? combo.description : std::optional<QString>(joined),
-            .imageUrl = combo.imageUrl,
-            .price = combo.price,
-            .vatRate = 0.0,
-    };
+    CartProduct product = combo.item;
+    product.id = QStringLiteral("combo:") + combo.item.id;
+    if (!joined.isEmpty())
+        product.description = joined;
+    product.vatRate = 0.0;
 
     QList<CartItem> items = m_state.items;
     items.append(CartItem{.product = product});

@@ -117,11 +117,14 @@ QCoro::Task<> AppDatabase::customStatement(QString sql, QVariantList args)
     return run([sql, args](Session &s) { s.execute(sql, args); });
 }
 
-QCoro::Task<qint64> AppDatabase::customInsert(QString sql, QVariantList args)
+QCoro::Task<int> AppDatabase::customInsert(QString sql, QVariantList args, QSet<QString> updates)
 {
-    return run([sql, args](Session &s) {
-        s.execute(sql, args);
-        return s.lastInsertRowId();
+    return run([sql, args, updates](Session &s) {
+        const int added = s.write(sql, args);
+        if (added > 0)
+            for (const QString &table : updates)
+                s.markUpdated(table);
+        return added;
     });
 }
 

@@ -91,8 +91,9 @@ public:
 
     // Raw statements on the same connection.
     QCoro::Task<> customStatement(QString sql, QVariantList args = {});
-    // Gives the connection's last insert rowid (unchanged by an ignored insert).
-    QCoro::Task<qint64> customInsert(QString sql, QVariantList args = {});
+    // An INSERT: gives how many rows it added (0 for an ignored insert) and
+    // tells the watchers of the tables named in `updates`.
+    QCoro::Task<int> customInsert(QString sql, QVariantList args = {}, QSet<QString> updates = {});
     QCoro::Task<QList<SqlRow>> customSelect(QString sql, QVariantList args = {});
 
     // A select over joined tables; each accessor maps its part of a row with

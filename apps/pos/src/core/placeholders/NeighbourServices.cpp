@@ -1,4 +1,7 @@
 #include "NeighbourServices.h"
+
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QLoggingCategory>
@@ -60,14 +63,21 @@ class StandInPeripherals : public PeripheralsInterface
 public:
     void configurePrinter(const PrinterConfig &config) override
     {
-        qCInfo(lcNeighbours) << "printer" << config.host << config.port << config.paperWidth;
+        ThermalPrinterService::instance().configure(config);
     }
     void configureDrawer(const CashDrawerConfig &config) override
     {
         qCInfo(lcNeighbours) << "drawer"
                              << (config.type == CashDrawerType::serial ? "serial" : "printer");
     }
-    QCoro::Task<> loadPrintJournal() override { co_return; }
+    QCoro::Task<> loadPrintJournal() override
+    {
+        try {
+            co_await PrintJournal::instance().load();
+        } catch (const std::exception &e) {
+            qCWarning(lcNeighbours) << "print journal not loaded:" << e.what();
+        }
+    }
     QCoro::Task<> startWaiterPrinterDevice() override { co_return; }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hardware/printer/PrinterConfig.h"
 #include "core/router/RouterSession.h"
 
 #include <QObject>
@@ -94,12 +95,6 @@ public:
 };
 
 // Printing and peripherals.
-struct PrinterConfig
-{
-    QString host;
-    int port = 9100;
-    int paperWidth = 80;
-};
 enum class CashDrawerType { printerVia, serial };
 struct CashDrawerConfig
 {

@@ -78,22 +78,26 @@ PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)
 {
     PrintLayoutSettings layout;
     layout.receiptEmphasis = s.receiptEmphasis != QLatin1String("normal");
-    layout.receiptShowUnpaidStatus = s.receiptShowUnpaidStatus;
-    layout.receiptShowDoubleTotal = s.receiptShowDoubleTotal;
-    layout.receiptFontPreset = s.receiptFontPreset;
     layout.receiptUnifiedMode = s.receiptUnifiedMode;
-    layout.receiptShowFeedbackQr = s.receiptShowFeedbackQr;
-    layout.receiptFeedbackQrUrl = s.receiptFeedbackQrUrl.value_or(QString());
-    layout.receiptFeedbackQrLabel = s.receiptFeedbackQrLabel;
-    layout.kotStationSize = s.kotStationSize;
-    layout.kotItemSize = s.kotItemSize;
-    layout.kotTableSize = s.kotTableSize;
-    layout.kotShowOrderType = s.kotShowOrderType;
-    layout.kotShowWaiterName = s.kotShowWaiterName;
-    layout.kotChefNoteLines =
-            static_cast<int>(std::clamp<qint64>(s.kotChefNoteLines, INT_MIN, INT_MAX));
-    layout.kotAutoCut = s.kotAutoCut;
-    layout.kotShowUrgentTag = s.kotShowUrgentTag;
+    layout.receipt = ReceiptLayout{
+            .fontPreset = s.receiptFontPreset,
+            .showDoubleTotal = s.receiptShowDoubleTotal,
+            .showUnpaidStatus = s.receiptShowUnpaidStatus,
+            .showFeedbackQr = s.receiptShowFeedbackQr,
+            .feedbackQrUrl = s.receiptFeedbackQrUrl.value_or(QString()),
+            .feedbackQrLabel = s.receiptFeedbackQrLabel,
+    };
+    layout.kot = KotLayout{
+            .showOrderType = s.kotShowOrderType,
+            .showUrgentTag = s.kotShowUrgentTag,
+            .showWaiterName = s.kotShowWaiterName,
+            .stationSize = s.kotStationSize,
+            .itemSize = s.kotItemSize,
+            .tableSize = s.kotTableSize,
+            .chefNoteLines =
+                    static_cast<int>(std::clamp<qint64>(s.kotChefNoteLines, INT_MIN, INT_MAX)),
+            .autoCut = s.kotAutoCut,
+    };
     return layout;
 }
 

@@ -31,7 +31,8 @@ public:
     // that range loads as the default).
     QCoro::Task<> update(RestaurantSettings next);
 
-    // The sixteen printing values the receipt and ticket builders read.
+    // The printing values the receipt and ticket builders read: the one way
+    // from the settings record to their layouts.
     static PrintLayoutSettings printLayoutOf(const RestaurantSettings &settings);
 
 signals:

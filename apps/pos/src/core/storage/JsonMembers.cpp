@@ -68,3 +68,22 @@ std::optional<QList<QPair<QString, QJsonValue>>> jsonObjectMembersInOrder(const 
     }
     return members;
 }
+
+QByteArray jsonObjectTextInOrder(const QList<QPair<QString, QJsonValue>> &members)
+{
+    // Each name and value is written by QJsonDocument as the only element of
+    // an array, so escaping stays Qt's.
+    auto element = [](const QJsonValue &value) {
+        return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    };
+    QByteArray out("{");
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += element(members.at(i).first);
+        out += ':';
+        out += element(members.at(i).second);
+    }
+    out += '}';
+    return out;
+}

@@ -13,3 +13,7 @@
 // A name written more than once stands at its first place, with the value
 // QJsonObject gives it.
 std::optional<QList<QPair<QString, QJsonValue>>> jsonObjectMembersInOrder(const QByteArray &json);
+
+// A compact JSON object text with its members in the given order (the reverse
+// of jsonObjectMembersInOrder), for records whose readers expect that order.
+QByteArray jsonObjectTextInOrder(const QList<QPair<QString, QJsonValue>> &members);

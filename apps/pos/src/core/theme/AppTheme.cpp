@@ -68,7 +68,8 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                       dark ? px(p.buttonRadius, kButtonHalf) : px(999, kButtonHalf),
                       css(p.textPrimary2, 0.08));
     // Tool buttons (menu, icons): a finger-sized square at least.
-    s += QStringLiteral("QToolButton { min-width: 44px; min-height: 44px; }\n");
+    s += QStringLiteral("QToolButton { min-width: %1px; min-height: %1px; }\n")
+                 .arg(AppTheme::kMinTouchSize);
     // Cards.
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; color: %4; border: 1px solid %2;"
                         " border-radius: %3; }\n")

@@ -81,6 +81,9 @@ public:
     static AppIconStyle iconStyle();
     static bool isDark();
 
+    // The least width and height of anything a finger presses, in pixels.
+    static constexpr int kMinTouchSize = 44;
+
     // What controls are drawn with. Some palettes give `primary` the colour of
     // the surface; their controls take the palette's contrasting colour (the
     // first of primary, its darker shades and the accent that stands out), so a filled button, a

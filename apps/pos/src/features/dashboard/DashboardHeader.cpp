@@ -132,11 +132,11 @@ DashboardHeader::DashboardHeader(QWidget *parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setFont(LauncherStyle::font(34, QFont::DemiBold, -0.8));
-    m_title->setStyleSheet(QStringLiteral("color: #1D1D1F; background: transparent;"));
+    LauncherStyle::setTextColor(*m_title, LauncherStyle::kTextPrimary);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("dashboardSubtitle"));
     m_subtitle->setFont(LauncherStyle::font(14, QFont::Normal, -0.1));
-    m_subtitle->setStyleSheet(QStringLiteral("color: #6E6E73; background: transparent;"));
+    LauncherStyle::setTextColor(*m_subtitle, LauncherStyle::kTextSecondary);
     for (QLabel *label : {m_title, m_subtitle}) {
         label->setTextFormat(Qt::PlainText);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

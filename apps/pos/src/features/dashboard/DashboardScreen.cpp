@@ -31,6 +31,21 @@ constexpr int kGap = 22;       // between cards, both ways
 constexpr int kBottom = 32;    // after the grid
 constexpr int kOverlayBarWidth = 8;
 
+// The alert's panel: the theme's surface with the launcher's alert corners.
+class AlertPanel : public QFrame
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::surface());
+        painter.drawRoundedRect(QRectF(rect()), LauncherStyle::kAlertRadius,
+                                LauncherStyle::kAlertRadius);
+    }
+};
+
 // Code points of the standard icon font (Material Icons).
 constexpr char32_t kPointOfSale = 0xf17e;
 constexpr char32_t kTableRestaurant = 0xeac6;
@@ -304,11 +319,8 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
     const QString body = t(tr::dashboardKdsNotInstalledBody);
     const QString close = t(tr::commonClose);
     auto builder = [title, body, close](AppDialog &dialog) -> QWidget * {
-        auto *panel = new QFrame;
+        auto *panel = new AlertPanel;
         panel->setObjectName(QStringLiteral("kdsNotInstalledAlert"));
-        panel->setStyleSheet(
-                QStringLiteral("#kdsNotInstalledAlert { background: %1; border-radius: 18px; }")
-                        .arg(AppTheme::surface().name()));
         panel->setFixedWidth(420);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(24, 24, 24, 12);

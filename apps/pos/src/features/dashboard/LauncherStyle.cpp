@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -14,6 +15,13 @@ QFont LauncherStyle::font(qreal pixelSize, QFont::Weight weight, qreal letterSpa
     f.setWeight(weight);
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;
+}
+
+void LauncherStyle::setTextColor(QWidget &widget, QRgb color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    widget.setPalette(palette);
 }
 
 void LauncherStyle::paintSoftShadow(QPainter &painter, const QRectF &rect, qreal radius,

@@ -5,6 +5,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 // The launcher's own look: fixed colours (they do not follow the theme
 // variant) and its type, which asks for ".SF Pro Display" and otherwise falls
@@ -19,6 +20,12 @@ inline constexpr QRgb kAccent = 0xFF5B6CF0;
 inline constexpr QRgb kViolet = 0xFF9B59E8;
 inline constexpr QRgb kGreen = 0xFF34C759;
 inline constexpr QRgb kChevronRest = 0xFFC7C7CC;
+
+// Corner radius of the launcher's alert panel.
+inline constexpr qreal kAlertRadius = 18;
+
+// Gives `widget` (a label) the text colour `color`, whatever the theme variant.
+void setTextColor(QWidget &widget, QRgb color);
 
 QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0.0);
 

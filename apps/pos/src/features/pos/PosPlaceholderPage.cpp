@@ -4,6 +4,7 @@
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
+#include "core/theme/AppTheme.h"
 #include "ui/router/AppPages.h"
 #include "ui/router/PlaceholderPage.h"
 #include "i18n/TextKeys.h"
@@ -13,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kTouchSize = 44;
 
 // Runs on when the page goes meanwhile (a theme change rebuilds every page):
 // the staff member asked to sign out, so the PIN pad follows in any case. The
@@ -48,7 +47,7 @@ PosPlaceholderPage::PosPlaceholderPage(AuthService &auth, Navigate navigate,
     m_signOut = new QPushButton(this);
     m_signOut->setObjectName(QStringLiteral("posSignOutButton"));
     for (QPushButton *button : {m_launcher, m_signOut}) {
-        button->setMinimumSize(kTouchSize, kTouchSize);
+        button->setMinimumSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
         actions->addWidget(button);
     }
     layout->addLayout(actions);

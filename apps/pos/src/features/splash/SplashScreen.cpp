@@ -17,6 +17,13 @@
 #include <chrono>
 
 namespace {
+// The splash's own colours: a dark page whatever the theme variant.
+constexpr QRgb kPage = 0xFF0F172A;
+constexpr QRgb kName = 0xFFFFFFFF;
+constexpr QRgb kMuted = 0xFF94A3B8;
+constexpr QRgb kSpinnerTrack = 0x28FFFFFF;
+constexpr QRgb kSpinnerArc = 0xFF5B6CF0;
+
 // Restores the session, then holds the splash a moment; gives the session
 // found. The restore keeps its failures inside; the catch is a safety net.
 QCoro::Task<RouterSession> restoreSession(SessionInterface &sessions)
@@ -57,8 +64,15 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x0F, 0x17, 0x2A));
+    pal.setColor(QPalette::Window, QColor::fromRgba(kPage));
     setPalette(pal);
+    // Each label gets its colour itself: the application's palette, not the
+    // page's, is what a label starts from.
+    auto textColored = [](QLabel *label, QRgb color) {
+        QPalette text = label->palette();
+        text.setColor(QPalette::WindowText, QColor::fromRgba(color));
+        label->setPalette(text);
+    };
 
     const auto &scale = DesignScale::instance();
     auto *layout = new QVBoxLayout(this);
@@ -75,7 +89,7 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     nameFont.setPointSizeF(scale.sp(30));
     nameFont.setWeight(QFont::ExtraBold);
     name->setFont(nameFont);
-    name->setStyleSheet(QStringLiteral("color: white;"));
+    textColored(name, kName);
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
 
@@ -83,7 +97,7 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     QFont small = tagline->font();
     small.setPointSizeF(scale.sp(10));
     tagline->setFont(small);
-    tagline->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+    textColored(tagline, kMuted);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     layout->addSpacing(qRound(scale.h(32)));
@@ -95,7 +109,7 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     m_status = new QLabel(QStringLiteral("Yüklənir..."), this);
     m_status->setObjectName(QStringLiteral("splashStatus"));
     m_status->setFont(small);
-    m_status->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+    textColored(m_status, kMuted);
     m_status->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_status);
     layout->addStretch(1);
@@ -145,8 +159,8 @@ void SplashSpinner::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal pen = width() / 10.0;
     const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    p.setPen(QPen(QColor(255, 255, 255, 40), pen));
+    p.setPen(QPen(QColor::fromRgba(kSpinnerTrack), pen));
     p.drawEllipse(r);
-    p.setPen(QPen(QColor(0x5B, 0x6C, 0xF0), pen, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(QColor::fromRgba(kSpinnerArc), pen, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, -m_angle * 16, 100 * 16);
 }

@@ -1,5 +1,7 @@
 #include "AnimatedAmount.h"
 
+#include "core/orders/Money.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -80,6 +82,9 @@ QString AnimatedAmount::text() const
 
 QString AnimatedAmount::format(double value, int decimals)
 {
+    // Amounts (the only use) round to cents like every other amount shown.
+    if (decimals == Money::kDecimals)
+        return Money::format(value);
     if (!std::isfinite(value))
         return QString::number(value);
     decimals = std::clamp(decimals, 0, 9);

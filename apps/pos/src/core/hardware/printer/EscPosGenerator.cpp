@@ -260,11 +260,15 @@ QByteArray EscPosGenerator::reset()
 
 QByteArray EscPosGenerator::image(const QImage &picture)
 {
-    QByteArray out = alignBytes(PrintAlign::Center);
     const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
     const int w = gray.width();
     const int h = gray.height();
     const int bytesPerRow = (w + 7) / 8;
+    // The command carries both sizes in two bytes each: a larger picture would
+    // print as a different one.
+    if (gray.isNull() || h > 0xFFFF || bytesPerRow > 0xFFFF)
+        throw std::invalid_argument("raster image empty or larger than the command allows");
+    QByteArray out = alignBytes(PrintAlign::Center);
     out.append(GS).append('v').append('0').append(char(0));
     out.append(char(bytesPerRow & 0xFF)).append(char((bytesPerRow >> 8) & 0xFF));
     out.append(char(h & 0xFF)).append(char((h >> 8) & 0xFF));

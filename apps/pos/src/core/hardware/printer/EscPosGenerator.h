@@ -75,6 +75,8 @@ public:
     QByteArray cut();                 // 5 x LF, GS V 48
     QByteArray reset();               // ESC @
     // Centre alignment, then GS v 0 of the picture (dark where gray < 128).
+    // Throws std::invalid_argument for an empty picture or one taller than
+    // 65535 dots (the command's limit).
     QByteArray image(const QImage &picture);
     // Centre alignment, then the GS ( k sequence: module size 6, error
     // correction level, store the UTF-8 bytes, print the symbol. Throws

@@ -38,16 +38,8 @@ const QString kTimeFormat = QStringLiteral("dd.MM HH:mm:ss");
 
 KotLayout KotLayout::fromSettings(const PrintLayoutSettings &settings, bool showOrderRef)
 {
-    KotLayout layout;
+    KotLayout layout = settings.kot;
     layout.showOrderRef = showOrderRef;
-    layout.showOrderType = settings.kotShowOrderType;
-    layout.showUrgentTag = settings.kotShowUrgentTag;
-    layout.showWaiterName = settings.kotShowWaiterName;
-    layout.stationSize = settings.kotStationSize;
-    layout.itemSize = settings.kotItemSize;
-    layout.tableSize = settings.kotTableSize;
-    layout.chefNoteLines = settings.kotChefNoteLines;
-    layout.autoCut = settings.kotAutoCut;
     return layout;
 }
 

@@ -33,7 +33,9 @@ struct PrintOrderLine
 {
     QString productName;
     double quantity = 1;
-    double totalAmount = 0;
+    double unitPrice = 0;
+    double discountAmount = 0;            // of the whole line
+    double totalAmount = 0;               // as stored
     std::optional<QString> modifiersJson; // stored list of chosen modifiers
     std::optional<QString> notes;
 };
@@ -85,7 +87,7 @@ struct ReceiptLayout
     QString feedbackQrUrl; // "{orderId}" stands for the order id
     QString feedbackQrLabel = QStringLiteral("QR kodu skan et · Rəy bildirin");
 
-    static ReceiptLayout fromSettings(const PrintLayoutSettings &settings);
+    bool operator==(const ReceiptLayout &) const = default;
 };
 
 // One line of a kitchen document.
@@ -111,7 +113,10 @@ struct KotLayout
     int chefNoteLines = 3;
     bool autoCut = true;
 
+    // The ticket switches of the settings with the caller's reference switch.
     static KotLayout fromSettings(const PrintLayoutSettings &settings, bool showOrderRef);
+
+    bool operator==(const KotLayout &) const = default;
 };
 
 // A kitchen ticket, or a waiter ticket (with a source note and, on the

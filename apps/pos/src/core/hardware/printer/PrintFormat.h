@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/orders/Money.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,29 +15,21 @@
 
 inline const QString kAzn = QStringLiteral(" AZN");
 
-// The value rounded to whole hundredths (halves away from zero), so that
-// what prints is the rounded value and never "-0.00".
-inline double roundedToCents(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) >= 1e13)
-        return value;
-    const double rounded = std::round(value * 100.0) / 100.0;
-    return rounded == 0.0 ? 0.0 : rounded; // no negative zero
-}
-
-// Two decimals, no currency.
+// Two decimals, no currency: the amount rounded to cents as everywhere else
+// (Money::round), so what prints is what was compared, never "-0.00".
 inline QString printMoney(double amount)
 {
-    return QString::number(roundedToCents(amount), 'f', 2);
+    return Money::format(amount);
 }
 
-// A whole number when there is no fraction, else two decimals.
+// A whole number when there is no fraction, else two decimals (rounded to
+// hundredths the way amounts are).
 inline QString printQuantity(double qty)
 {
-    qty = roundedToCents(qty);
+    qty = Money::round(qty);
     if (std::isfinite(qty) && qty == std::floor(qty) && std::fabs(qty) < 1e15)
         return QString::number(qint64(qty));
-    return QString::number(qty, 'f', 2);
+    return QString::number(qty, 'f', Money::kDecimals);
 }
 
 // A stored JSON value as text: absent or null gives none, a string itself,

@@ -236,3 +236,12 @@ int PrintText::tableSize()
 {
     return int(std::size(kTable));
 }
+
+QList<char32_t> PrintText::tableSources()
+{
+    QList<char32_t> sources;
+    sources.reserve(qsizetype(std::size(kTable)));
+    for (const Replacement &r : kTable)
+        sources.append(r.codePoint);
+    return sources;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QList>
 #include <QString>
 
 // Thermal printers get 7-bit ASCII only: no code table is ever selected on the
@@ -24,4 +25,6 @@ public:
 
     // How many code points the table replaces (for tests of the table itself).
     static int tableSize();
+    // The code points the table replaces, in table order.
+    static QList<char32_t> tableSources();
 };

@@ -1,8 +1,8 @@
 #include "ReceiptBuilder.h"
 
+#include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "PrintLabels.h"
-#include "ThermalPrinterService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,11 +10,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// Printed after "Velmora — " at the foot of every receipt.
-const QString kMakerDomain = QStringLiteral("velmora.az");
-// The fiscal service's public check site, printed under the fiscal QR code.
-const QString kFiscalCheckHost = QStringLiteral("monitoring.e-kassa.gov.az");
 
 PrintStyle plain(PrintAlign align = PrintAlign::Left)
 {
@@ -24,18 +19,6 @@ PrintStyle plain(PrintAlign align = PrintAlign::Left)
 }
 
 } // namespace
-
-ReceiptLayout ReceiptLayout::fromSettings(const PrintLayoutSettings &settings)
-{
-    ReceiptLayout layout;
-    layout.fontPreset = settings.receiptFontPreset;
-    layout.showDoubleTotal = settings.receiptShowDoubleTotal;
-    layout.showUnpaidStatus = settings.receiptShowUnpaidStatus;
-    layout.showFeedbackQr = settings.receiptShowFeedbackQr;
-    layout.feedbackQrUrl = settings.receiptFeedbackQrUrl;
-    layout.feedbackQrLabel = settings.receiptFeedbackQrLabel;
-    return layout;
-}
 
 ReceiptBuilder::ReceiptBuilder(PaperSize paper, bool unifiedMode, bool emphasis)
     : m_generator(std::make_unique<AsciiGenerator>(paper))
@@ -211,7 +194,7 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     // ("-10000.00 AZN") stays on one line on 58 mm paper too.
     out += rowOf(QStringLiteral("Ara cəm"), 6, plain(), printMoney(order.subtotal) + kAzn, 6,
                  plain());
-    if (roundedToCents(order.discountAmount) > 0) // never "-0.00"
+    if (Money::round(order.discountAmount) > 0) // never "-0.00"
         out += rowOf(QStringLiteral("Endirim"), 6, plain(),
                      QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 6, plain());
     if (order.vatAmount > 0)
@@ -266,7 +249,7 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
 
     // Footer
     out += g.text(in.restaurant.footerMessage, plain(C));
-    out += g.text(QStringLiteral("Velmora — ") + kMakerDomain, plain(C));
+    out += g.text(QStringLiteral("Velmora — ") + PrintBrand::makerDomain(), plain(C));
     out += g.feed(1);
 
     // Fiscal block
@@ -281,7 +264,8 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
         if (fiscal.qrUrl && !fiscal.qrUrl->isEmpty()) {
             out += g.feed(1);
             out += g.qrCode(*fiscal.qrUrl, QrErrorCorrection::M);
-            out += g.text(QStringLiteral("Çeki yoxlamaq: ") + kFiscalCheckHost, plain(C));
+            out += g.text(QStringLiteral("Çeki yoxlamaq: ") + PrintBrand::fiscalCheckHost(),
+                          plain(C));
         }
         out += g.rule(QLatin1Char('='));
     }

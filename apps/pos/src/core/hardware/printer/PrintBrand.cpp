@@ -1,0 +1,11 @@
+#include "PrintBrand.h"
+
+QString PrintBrand::makerDomain()
+{
+    return QStringLiteral(VELMORA_MAKER_DOMAIN);
+}
+
+QString PrintBrand::fiscalCheckHost()
+{
+    return QStringLiteral(VELMORA_FISCAL_CHECK_HOST);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "EscPosGenerator.h"
+#include "PrintDocuments.h"
+#include "RasterLine.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// The customer receipt, kitchen and waiter tickets and the cancellation chit
+// drawn as pictures (TextRasterizer) with their letters as they are. The
+// picture is 576 dots wide for paper wider than 58 mm, else 384; dividers are
+// 32 or 24 characters. Printer commands (QR codes, the text rule, feeds, the
+// cut) come from a plain generator for the document's paper size (80 mm only
+// for exactly 80). The bytes carry no buzzer signal.
+class RasterReceiptBuilder
+{
+public:
+    explicit RasterReceiptBuilder(int paperWidthMm);
+
+    int paperWidthMm() const { return m_paperWidthMm; }
+    int paperWidthPx() const;
+    QString divider(QChar ch) const;
+
+    // The clock of the time line on tickets and chits (local time now by default).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // A kitchen or waiter ticket; the reference line only when asked for.
+    QList<RasterLine> buildKotLines(const KotTicket &ticket, bool printReference) const;
+    QList<RasterLine> buildCancelChitLines(const CancelChit &chit) const;
+
+    // Reset, the picture of the lines, feed 2 lines, cut.
+    QCoro::Task<QByteArray> renderBytes(QList<RasterLine> lines) const;
+
+    // The whole receipt: reset, the picture of its main lines, the fiscal block
+    // with its QR code, the feedback QR code (only when a link is given), feed
+    // 3 lines and the cut.
+    QCoro::Task<QByteArray> buildReceiptBytes(ReceiptInput input, QString feedbackLabel,
+                                              std::optional<QString> feedbackLink) const;
+
+    // The receipt's main lines (what goes into its first picture).
+    QList<RasterLine> receiptLines(const ReceiptInput &input) const;
+
+private:
+    QString timeText() const;
+
+    int m_paperWidthMm;
+    std::function<QDateTime()> m_clock;
+};

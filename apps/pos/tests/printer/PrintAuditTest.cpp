@@ -1,0 +1,134 @@
+// The print audit: its diagnostics line and the record posted to the server.
+#include "FakeBackend.h"
+#include "TaskWait.h"
+#include "TempHome.h"
+#include "QtPrinters.h"
+
+#include "core/api/ApiClient.h"
+#include "core/hardware/printer/PrintAudit.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/support/DiagnosticsLog.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FixedDevice : public SyncServiceInterface
+{
+public:
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<QString> getDeviceId() override { co_return QStringLiteral("pos-1717"); }
+    QCoro::Task<> syncNow() override { co_return; }
+};
+
+PrintAuditEvent kot(std::optional<QString> number)
+{
+    return PrintAuditEvent{QStringLiteral("KOT"), QStringLiteral("o-1"),
+                           std::move(number),     QStringLiteral("network:10.0.0.7"),
+                           QStringLiteral("Bar"), QStringLiteral("LOCAL_SEND")};
+}
+
+class PrintAuditTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        Neighbours::setSync(&device);
+        PrintAudit::setTerminalName(QString());
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    }
+    void TearDown() override
+    {
+        api.reset();
+        Neighbours::setSync(nullptr);
+        PrintAudit::setTerminalName(QString());
+        TempHomeTest::TearDown();
+    }
+
+    FixedDevice device;
+    FakeBackend backend;
+    std::unique_ptr<ApiClient> api;
+};
+
+TEST_F(PrintAuditTest, DiagnosticsText)
+{
+    struct Case
+    {
+        PrintAuditEvent event;
+        QString terminal;
+        QString expected;
+    };
+    const Case cases[] = {
+            {kot(QStringLiteral("42")), QStringLiteral("  Kassa 1 "),
+             QStringLiteral(
+                     "🖨 [LOCAL_SEND] KOT → Bar (network:10.0.0.7) · №42 · terminal: Kassa 1")},
+            {kot(QString()), QString(),
+             QStringLiteral("🖨 [LOCAL_SEND] KOT → Bar (network:10.0.0.7) · terminal: POS")},
+            {PrintAuditEvent{QStringLiteral("RECEIPT"), std::nullopt, std::nullopt,
+                             QStringLiteral("system:A|usb:B"), QStringLiteral("Kassa"),
+                             QStringLiteral("RECEIPT")},
+             QStringLiteral("   "),
+             QStringLiteral("🖨 [RECEIPT] RECEIPT → Kassa (system:A|usb:B) · terminal: POS")},
+    };
+    for (const Case &c : cases) {
+        PrintAudit::setTerminalName(c.terminal);
+        EXPECT_EQ(PrintAudit::diagnosticsText(c.event), c.expected);
+    }
+}
+
+TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
+{
+    backend.onJson("POST", "/api/v1/print-events", 201, QJsonObject{});
+    PrintAudit::setTerminalName(QStringLiteral("Kassa 1"));
+    struct Case
+    {
+        PrintAuditEvent event;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+            {kot(QStringLiteral("42")),
+             R"({"deviceId":"pos-1717","deviceName":"Kassa 1","orderId":"o-1","orderNumber":"42",)"
+             R"("station":"Bar","printerTarget":"network:10.0.0.7","trigger":"LOCAL_SEND","docType":"KOT"})"},
+            {kot(QString()),
+             R"({"deviceId":"pos-1717","deviceName":"Kassa 1","orderId":"o-1",)"
+             R"("station":"Bar","printerTarget":"network:10.0.0.7","trigger":"LOCAL_SEND","docType":"KOT"})"},
+            {PrintAuditEvent{QStringLiteral("CANCEL"), std::nullopt, std::nullopt,
+                             QStringLiteral("a|b"), QStringLiteral("Mətbəx \"2\""),
+                             QStringLiteral("CANCEL_CHIT")},
+             R"({"deviceId":"pos-1717","deviceName":"Kassa 1","station":"Mətbəx \"2\"",)"
+             R"("printerTarget":"a|b","trigger":"CANCEL_CHIT","docType":"CANCEL"})"},
+    };
+    for (const Case &c : cases) {
+        backend.clearRequests();
+        const qsizetype logged = DiagnosticsLog::instance().entries().size();
+        waitOrThrow(PrintAudit::record(c.event, *api));
+        const auto requests = backend.requestsTo("/api/v1/print-events");
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests.first().body, c.expected);
+        EXPECT_EQ(requests.first().method, QByteArray("POST"));
+        ASSERT_GT(DiagnosticsLog::instance().entries().size(), logged);
+        const DiagEntry entry = DiagnosticsLog::instance().entries().first();
+        EXPECT_EQ(entry.category, QStringLiteral("printer"));
+        EXPECT_EQ(entry.level, QStringLiteral("info"));
+        EXPECT_EQ(entry.message, PrintAudit::diagnosticsText(c.event));
+    }
+}
+
+TEST_F(PrintAuditTest, FailingServerIsSwallowed)
+{
+    backend.onJson("POST", "/api/v1/print-events", 500, QJsonObject{{"message", "down"}});
+    EXPECT_NO_THROW(waitOrThrow(PrintAudit::record(kot(QStringLiteral("7")), *api)));
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/print-events"), 1) << "sent once, not retried";
+
+    backend.on("POST", "/api/v1/print-events", FakeResponse{.hangUp = true});
+    EXPECT_NO_THROW(waitOrThrow(PrintAudit::record(kot(QStringLiteral("8")), *api)));
+    EXPECT_EQ(DiagnosticsLog::instance().entries().first().message,
+              PrintAudit::diagnosticsText(kot(QStringLiteral("8"))));
+}
+
+} // namespace

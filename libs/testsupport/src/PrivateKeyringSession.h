@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// A private D-Bus session bus with its own unlocked gnome-keyring (the Secret
+// Service), for tests that use the real secure store without touching the
+// user's keyring. The keyring daemon leaves when the session bus ends, that is
+// when the command ends or `session` is killed.
+
+// When the environment given to startInPrivateKeyring names a file in this
+// variable, the command's process id is written there before it starts.
+inline constexpr char kPrivateKeyringPidFileVariable[] = "VELMORA_PRIVATE_KEYRING_PID_FILE";
+
+// The first tool such a session needs that is not installed, or empty.
+QString missingPrivateKeyringTool();
+
+// Starts `command` (a program and its arguments) in `session` inside a new
+// session bus with an unlocked keyring (secrets only), with `environment`
+// minus the caller's session bus address. The command replaces the shell that
+// starts the keyring, so its process id (see kPrivateKeyringPidFileVariable)
+// is the program's: a signal sent there reaches the program, not the bus.
+// The session exits with code 90 when the keyring did not start. Gives whether
+// the session started.
+bool startInPrivateKeyring(QProcess &session, const QStringList &command,
+                           QProcessEnvironment environment);
