@@ -1,6 +1,7 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
+#include "core/sync/SyncService.h"
 #include "features/auth/AuthRoutes.h"
 #include "features/pos/PosPlaceholderPage.h"
 #include "ui/startup/GuardedApplication.h"
@@ -31,6 +32,14 @@ int main(int argc, char **argv)
     Neighbours::setSession(&session);
     // Nothing may reach the session through the neighbours once it is gone.
     const auto sessionUninstall = qScopeGuard([] { Neighbours::setSession(nullptr); });
+    // The sync service answers the frame's sync calls and the connection icon.
+    SyncService &sync = SyncService::instance();
+    Neighbours::setSync(&sync);
+    SyncStatusSource::setCurrent(&sync);
+    const auto syncUninstall = qScopeGuard([] {
+        Neighbours::setSync(nullptr);
+        SyncStatusSource::setCurrent(nullptr);
+    });
     registerAuthScreens();
     registerPosPlaceholderPage();
 

@@ -4,8 +4,11 @@
 // Velmora demo back end: an in-memory stand-in for the operator's server that
 // the terminal can sign in against during development and in tests.
 //
-//   node src/server.js [--port N]
+//   node src/server.js [--port N] [--control]
 //
+// --control (tests only) adds GET /control/received (every pushed item in
+// arrival order) and POST /control/refuse {"clientId"} (that clientId is
+// answered "error" from then on).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.
@@ -13,6 +16,8 @@
 const http = require('node:http');
 const { sendError, sendJson, bearerToken, HttpError } = require('./http');
 const { buildRoutes } = require('./routes');
+const { buildSyncRoutes } = require('./syncroutes');
+const { OrderBook } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
 const { demoSeed } = require('./seed');
@@ -31,29 +36,62 @@ function createDemoServer(options = {}) {
     now: options.now || Date.now,
   });
 
+  const orderBook = new OrderBook(options.now || Date.now);
+  // Test control: what the terminals pushed, and clientIds to refuse.
+  const control = options.control ? { received: [], refused: new Set() } : null;
+
   const httpServer = http.createServer();
   let realtime = null;
-  const routes = buildRoutes({
-    store,
-    log,
-    onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
-  });
+  const routes = {
+    ...buildRoutes({
+      store,
+      log,
+      onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
+    }),
+    ...buildSyncRoutes({ orderBook, control }),
+  };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
+  // Routes with a ":name" segment, tried after the exact ones.
+  const patterns = Object.keys(routes)
+    .filter((key) => key.includes('/:'))
+    .map((key) => {
+      const [method, pattern] = key.split(' ');
+      return { method, parts: pattern.split('/'), route: routes[key] };
+    });
+
+  function findRoute(method, path) {
+    const exact = routes[`${method} ${path}`];
+    if (exact) return { route: exact, params: {} };
+    const parts = path.split('/');
+    for (const p of patterns) {
+      if (p.method !== method || p.parts.length !== parts.length) continue;
+      const params = {};
+      const matches = p.parts.every((part, i) => {
+        if (!part.startsWith(':')) return part === parts[i];
+        if (parts[i] === '') return false;
+        params[part.slice(1)] = decodeURIComponent(parts[i]);
+        return true;
+      });
+      if (matches) return { route: p.route, params };
+    }
+    return null;
+  }
 
   async function handle(req, res) {
     const url = new URL(`http://${HOST}${req.url.startsWith('/') ? '' : '/'}${req.url}`);
     if (!url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not found');
     const path = url.pathname.slice(API_PREFIX.length).replace(/\/+$/, '') || '/';
-    const route = routes[`${req.method} ${path}`];
-    if (!route) {
+    const found = findRoute(req.method, path);
+    if (!found) {
       throw new HttpError(knownPaths.has(path) ? 405 : 404, knownPaths.has(path) ? 'Method not allowed' : 'Not found');
     }
+    const { route, params } = found;
     let auth = null;
     if (route.auth) {
       auth = store.authenticate(bearerToken(req));
       if (!auth) throw new HttpError(401, 'Missing, expired or revoked access token');
     }
-    const [status, body] = await route.handler({ req, url, auth });
+    const [status, body] = await route.handler({ req, url, auth, params });
     sendJson(res, status, body);
     return status;
   }
@@ -77,6 +115,8 @@ function createDemoServer(options = {}) {
 
   return {
     store,
+    orderBook,
+    control,
     io: realtime.io,
     emitToTenant: realtime.emitToTenant,
     listen(port = DEFAULT_PORT) {
@@ -114,12 +154,14 @@ function parseSeconds(name, text) {
 
 async function main(argv, env) {
   let port = env.VELMORA_DEMO_PORT !== undefined ? parsePort(env.VELMORA_DEMO_PORT) : DEFAULT_PORT;
+  let control = false;
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === '--port') port = parsePort(argv[++i]);
     else if (arg.startsWith('--port=')) port = parsePort(arg.slice('--port='.length));
+    else if (arg === '--control') control = true;
     else if (arg === '--help' || arg === '-h') {
-      console.log('usage: node src/server.js [--port N]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD)');
+      console.log('usage: node src/server.js [--port N] [--control]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD)');
       return;
     } else throw new Error(`Unknown argument "${arg}"`);
   }
@@ -129,6 +171,7 @@ async function main(argv, env) {
 
   const server = createDemoServer({
     accessTtlSeconds,
+    control,
     log: (line) => console.log(`[demo-backend] ${line}`),
   });
   const { baseUrl } = await server.listen(port);

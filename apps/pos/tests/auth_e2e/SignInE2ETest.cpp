@@ -1,11 +1,8 @@
 #include "core/auth/AuthService.h"
 #include "core/storage/AppSecureStorage.h"
 
+#include "DemoBackendProcess.h"
 #include "PrivateSecretService.h"
-
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -14,52 +11,11 @@
 // D-Bus session with its own keyring).
 namespace {
 
-class DemoBackend
-{
-public:
-    DemoBackend()
-    {
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (node.isEmpty())
-            return;
-        m_process.setWorkingDirectory(QStringLiteral(VELMORA_DEMO_BACKEND_DIR));
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(
-                node,
-                {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0")});
-        static const QRegularExpression ready(
-                QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/api/v1)"));
-        QByteArray output;
-        while (m_process.waitForReadyRead(10000)) {
-            output += m_process.readAll();
-            const auto match = ready.match(QString::fromUtf8(output));
-            if (match.hasMatch()) {
-                m_baseUrl = match.captured(1);
-                return;
-            }
-        }
-        m_startupOutput = output;
-    }
-    ~DemoBackend()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    QString baseUrl() const { return m_baseUrl; }
-    QByteArray startupOutput() const { return m_startupOutput; }
-
-private:
-    QProcess m_process;
-    QString m_baseUrl;
-    QByteArray m_startupOutput;
-};
-
 TEST(SignInE2E, DeviceSetUpThenStaffPinAgainstTheDemoBackEnd)
 {
-    DemoBackend demo;
-    ASSERT_FALSE(demo.baseUrl().isEmpty()) << "the demo back end did not start:\n"
-                                           << demo.startupOutput().toStdString();
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << "the demo back end did not start:\n"
+                                  << demo.output().toStdString();
     QProcessEnvironment env;
     env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo.baseUrl());
     runInPrivateSecretService(QStringLiteral("SignInSession.*"), env);

@@ -25,6 +25,7 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/support/SupportLauncher.h"
+#include "core/sync/SyncService.h"
 #include "core/theme/ThemeService.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
@@ -113,6 +114,7 @@ TerminalServices::~TerminalServices()
     m_tearingDown = true;
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
+    m_sync.reset();
     m_updateNotifier.reset();
     m_connectionStatus.reset();
     m_connectivity.reset();
@@ -226,6 +228,15 @@ UpdateNotifier &TerminalServices::updateNotifier()
     });
 }
 
+SyncService &TerminalServices::sync()
+{
+    return onFirstUse(m_sync, "SyncService", [this] {
+        return std::make_unique<SyncService>(database(), apiClient(), secureStorage(),
+                                             networkMonitor(), eventReporter(),
+                                             staffCredentialsCache(), diagnosticsLog());
+    });
+}
+
 SellingScreenData &TerminalServices::sellingScreenData()
 {
     // Its values start watching the local store when first used.
@@ -265,8 +276,14 @@ void TerminalServices::finishPendingWork()
         m_updateNotifier->dispose();
     if (m_connectionStatus)
         m_connectionStatus->dispose();
+    if (m_sync)
+        m_sync->dispose();
 
     const QDeadlineTimer deadline(kFinishLimit);
+    // A sync cycle or push under way ends first: its writes belong to the
+    // queue, and it reports through the problem log and the secure store.
+    const bool syncEnded =
+            processEventsUntil([this] { return !m_sync || !m_sync->isBusy(); }, deadline);
     // The problem log's save waiting for its timer runs now; secure-store
     // operations under way (and the backup-file updates of their device keys) end.
     const QCoro::Task<> logSaved = m_diagnostics->flush();
@@ -277,7 +294,7 @@ void TerminalServices::finishPendingWork()
         const QCoro::Task<> backupWritten = m_backup->flush();
         finished = processEventsUntil([&] { return backupWritten.isReady(); }, deadline);
     }
-    if (!finished)
+    if (!finished || !syncEnded)
         qCWarning(lcServices) << "work of the terminal's services did not finish within"
                               << kFinishLimit.count() << "ms; closing without it";
 }

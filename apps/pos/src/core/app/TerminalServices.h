@@ -26,6 +26,7 @@ class PrintLedger;
 class SellingScreenData;
 class SettingsService;
 class StaffCredentialsCache;
+class SyncService;
 class SupportLauncher;
 class ThemeService;
 class ThermalPrinterService;
@@ -128,6 +129,8 @@ public:
     ConnectivityWatcher &connectivity();
     ConnectionStatusNotifier &connectionStatus();
     UpdateNotifier &updateNotifier();
+    // Starts nothing by itself: its cycle begins with start().
+    SyncService &sync();
     SellingScreenData &sellingScreenData();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     // Held by the screens that use it, made anew after the last one let it go.
@@ -178,6 +181,7 @@ private:
     std::unique_ptr<ConnectivityWatcher> m_connectivity;
     std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;

@@ -1,12 +1,9 @@
 #include "NeighbourServices.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/storage/AppSecureStorage.h"
 #include "core/storage/PreferenceStore.h"
 
-#include <QDateTime>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -22,27 +19,12 @@ public:
     RouterSession current() const override { return {}; }
 };
 
+// Until the sync service is installed nothing is synced and the terminal has no id.
 class StandInSync : public SyncServiceInterface
 {
 public:
     QCoro::Task<> start() override { co_return; }
-    // The terminal's id lives in the secure store under "device_id"; the first
-    // start makes one.
-    QCoro::Task<QString> getDeviceId() override
-    {
-        auto &storage = AppSecureStorage::instance();
-        QString key = SecureStoreKeys::kDeviceId;
-        const std::optional<QString> stored = co_await storage.read(key);
-        if (stored && !stored->isEmpty())
-            co_return QString(*stored);
-        QString made =
-                QStringLiteral("pos-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        // Arguments handed over as named values, results returned as copies:
-        // temporaries inside a co_await expression are not safe with GCC 12.
-        QString value = made;
-        co_await storage.write(std::move(key), std::move(value));
-        co_return QString(made);
-    }
+    QCoro::Task<QString> getDeviceId() override { co_return QString(); }
     QCoro::Task<> syncNow() override { co_return; }
 };
 
@@ -66,10 +48,14 @@ public:
     QCoro::Task<> refreshFromServer() override { co_return; }
 };
 
+// A terminal on its own: no peers, nobody to hand the queue to.
 class StandInLanSync : public LanSyncServiceInterface
 {
 public:
     QCoro::Task<> start(QString) override { co_return; }
+    LanSyncStatus status() const override { return {}; }
+    LanRole role() const override { return LanRole::standalone; }
+    QCoro::Task<bool> syncViaLan() override { co_return false; }
 };
 
 class StandInPeripherals : public PeripheralsInterface

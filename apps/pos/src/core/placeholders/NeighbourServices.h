@@ -30,12 +30,14 @@ signals:
     void changed(const RouterSession &previous, const RouterSession &next);
 };
 
-// Server sync.
+// Server sync (SyncService, core/sync).
 class SyncServiceInterface
 {
 public:
     virtual ~SyncServiceInterface() = default;
     virtual QCoro::Task<> start() = 0;
+    // The terminal's id, "pos-" and milliseconds since 1970, made once and
+    // kept in the secure store; a store failure reaches the caller.
     virtual QCoro::Task<QString> getDeviceId() = 0;
     virtual QCoro::Task<> syncNow() = 0;
 };
@@ -66,6 +68,17 @@ public:
     virtual QCoro::Task<> refreshFromServer() = 0;
 };
 
+// This terminal's place on the local network: standalone until the first
+// election, then the elected master or one of its slaves.
+enum class LanRole { standalone, master, slave };
+
+// The local network's state at the last role change or hand-over.
+struct LanSyncStatus
+{
+    int peerCount = 0; // live peers at that moment
+    QString masterIp;  // the elected master's address; empty when none is known
+};
+
 // The local network between terminals.
 class LanSyncServiceInterface
 {
@@ -73,6 +86,12 @@ public:
     virtual ~LanSyncServiceInterface() = default;
     // Once per process; keeps a failure to open the discovery socket inside.
     virtual QCoro::Task<> start(QString deviceId) = 0;
+    virtual LanSyncStatus status() const = 0;
+    virtual LanRole role() const = 0;
+    // Hands the outgoing queue's next batch to the elected master and applies
+    // its answer; true when that happened. A standalone terminal gets false,
+    // the master itself true at once with nothing handed over. Never fails.
+    virtual QCoro::Task<bool> syncViaLan() = 0;
 };
 
 // Printing and peripherals.

@@ -1,0 +1,102 @@
+#include "core/sync/SyncPush.h"
+
+#include "core/api/ApiException.h"
+#include "core/sync/SyncJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace SyncPush {
+
+QString timestamp(const QDateTime &createdAt)
+{
+    return createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.000"));
+}
+
+bool isObjectText(const QString &payload)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
+}
+
+QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows)
+{
+    QByteArray items;
+    for (const SyncQueueEntity &row : rows) {
+        if (!items.isEmpty())
+            items += ',';
+        items += "{\"clientId\":" + SyncJson::quoted(row.clientId())
+                + ",\"entityType\":" + SyncJson::quoted(row.entityType())
+                + ",\"operation\":" + SyncJson::quoted(row.operation())
+                + ",\"payload\":" + row.payload().trimmed().toUtf8()
+                + ",\"timestamp\":" + SyncJson::quoted(timestamp(row.createdAt())) + '}';
+    }
+    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[" + items + "]}";
+}
+
+namespace {
+
+std::optional<QString> textOrNone(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    // A reason given as something else is kept as its JSON text.
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return value.toVariant().toString();
+}
+
+} // namespace
+
+Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch)
+{
+    const QJsonValue data = answer.toObject().value(QStringLiteral("data"));
+    if (!data.isArray())
+        throw DataFormatError("the push answer has no \"data\" list of results");
+
+    Answer read;
+    QSet<qsizetype> closed;
+    const QJsonArray results = data.toArray();
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const QJsonObject result = results.at(i).toObject();
+        const QJsonValue clientId = result.value(QStringLiteral("clientId"));
+        const QJsonValue status = result.value(QStringLiteral("status"));
+        if (!clientId.isString() || !status.isString()) {
+            read.malformed =
+                    QStringLiteral("result %1 of the push answer has no clientId or status")
+                            .arg(i + 1);
+            break;
+        }
+        qsizetype match = -1;
+        for (qsizetype r = 0; r < batch.size(); ++r) {
+            if (!closed.contains(r) && batch.at(r).clientId() == clientId.toString()) {
+                match = r;
+                break;
+            }
+        }
+        if (match < 0)
+            continue;
+        closed.insert(match);
+        Outcome outcome{batch.at(match)};
+        outcome.accepted = status.toString() == QLatin1String("success");
+        if (outcome.accepted) {
+            const std::optional<QString> serverId =
+                    textOrNone(result.value(QStringLiteral("serverId")));
+            if (serverId && !serverId->isEmpty())
+                outcome.serverId = serverId;
+        } else {
+            outcome.error = textOrNone(result.value(QStringLiteral("error")));
+        }
+        read.outcomes << outcome;
+    }
+    return read;
+}
+
+} // namespace SyncPush

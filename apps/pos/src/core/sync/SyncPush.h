@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/database/tables/SyncQueue.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The wire form of the outgoing queue's push (POST "/sync/push"): the request
+// body built from a batch of queue rows, and the answer read back against it.
+namespace SyncPush {
+
+// An entry's time as local wall-clock time without a zone, with the
+// milliseconds the stored whole seconds do not have: "2025-03-07T14:05:09.000".
+QString timestamp(const QDateTime &createdAt);
+
+// Whether a stored payload is the text of one JSON object, which the body
+// embeds unchanged.
+bool isObjectText(const QString &payload);
+
+// {"deviceId":…,"items":[{"clientId","entityType","operation","payload","timestamp"},…]},
+// members in this order, one item per row in batch order. Each row's payload
+// text goes in as it is stored (checked with isObjectText beforehand), so its
+// member order and number forms reach the server unchanged.
+QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows);
+
+// One result of the answer with the row of the batch it closes.
+struct Outcome
+{
+    SyncQueueEntity row;
+    bool accepted = false;           // status "success"
+    std::optional<QString> error;    // the reason of a refusal
+    std::optional<QString> serverId; // an accepted order's id on the server
+};
+
+struct Answer
+{
+    QList<Outcome> outcomes; // in the answer's order
+    // Set when a result had no clientId or status: reading stopped there, the
+    // results before it stand.
+    std::optional<QString> malformed;
+};
+
+// Reads {"data":[{clientId, status, error, serverId},…]} against the batch.
+// Each result closes the first row of the batch, in batch order, with its
+// clientId that no earlier result closed; a result without such a row is
+// skipped. Throws DataFormatError when the answer has no "data" list.
+Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch);
+
+} // namespace SyncPush

@@ -1,0 +1,176 @@
+// The outgoing queue of SyncService: adding entries, the immediate push, and
+// one batch sent to the server with its answer written back.
+#include "core/sync/SyncService.h"
+
+#include "core/api/ApiClient.h"
+#include "core/async/Detached.h"
+#include "core/async/SerialGate.h"
+#include "core/connectivity/NetworkMonitor.h"
+#include "core/database/AppDatabase.h"
+#include "core/support/DiagnosticsLog.h"
+#include "core/support/EventReporter.h"
+#include "core/sync/SyncPush.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+
+namespace {
+const QString kParkedMessage = QStringLiteral("Sinxron qeydi serverdə 15 dəfə rədd edildi");
+const QString kUnreadablePayload = QStringLiteral("the stored payload is not a JSON object");
+} // namespace
+
+QCoro::Task<> SyncService::enqueue(QString clientId, SyncEntity entity, SyncOperation operation,
+                                   SyncJson payload)
+{
+    co_await m_db.transaction([this, clientId, entity, operation, payload](Session &s) {
+        enqueueIn(s, clientId, entity, operation, payload);
+    });
+    co_await entriesQueued();
+}
+
+qint64 SyncService::enqueueIn(Session &session, const QString &clientId, SyncEntity entity,
+                              SyncOperation operation, const SyncJson &payload) const
+{
+    return m_db.syncQueue().insert(session,
+                                   SyncQueueCompanion::insert(clientId, syncEntityWord(entity),
+                                                              syncOperationWord(operation),
+                                                              QString::fromUtf8(payload.bytes())));
+}
+
+QCoro::Task<> SyncService::entriesQueued()
+{
+    try {
+        if (co_await online())
+            startDetached(pushNow(), "sync push");
+        else
+            co_await emitStatusOfTheMoment();
+    } catch (const std::exception &error) {
+        // The entries are stored; the next cycle sends them.
+        qCWarning(lcSync) << "after queueing:" << error.what();
+    }
+}
+
+QCoro::Task<> SyncService::pushNow()
+{
+    if (m_disposed || m_pushing->isBusy())
+        co_return;
+    const auto turn = co_await m_pushing->enter();
+    try {
+        if (!co_await signedIn())
+            co_return;
+        if (!co_await online()) {
+            LanSyncServiceInterface &lan = Neighbours::lanSync();
+            if (lan.status().peerCount > 0 && lan.role() != LanRole::master)
+                co_await lan.syncViaLan();
+            co_return;
+        }
+        co_await pushBatch();
+        co_await emitStatusOfTheMoment();
+    } catch (const std::exception &error) {
+        // The entries stay as they were and go out with a later push.
+        qCWarning(lcSync) << "immediate push failed:" << error.what();
+    }
+}
+
+QCoro::Task<int> SyncService::pushPending()
+{
+    const auto turn = co_await m_pushing->enter();
+    co_return co_await pushBatch();
+}
+
+QCoro::Task<int> SyncService::pushBatch()
+{
+    const QList<SyncQueueEntity> batch = co_await sendableBatch();
+    if (batch.isEmpty())
+        co_return 0;
+    const QString deviceId = co_await getDeviceId();
+    const QJsonValue answer = co_await m_api.postJsonText(QStringLiteral("/sync/push"),
+                                                          SyncPush::body(deviceId, batch),
+                                                          ApiRequestOptions{.silent = true});
+    co_await applyAnswer(answer, batch);
+    co_return int(batch.size());
+}
+
+QCoro::Task<QList<SyncQueueEntity>> SyncService::sendableBatch()
+{
+    QList<SyncQueueEntity> batch = co_await m_db.getPendingSyncItems();
+    QList<SyncQueueEntity> unreadable;
+    for (qsizetype i = batch.size() - 1; i >= 0; --i) {
+        if (!SyncPush::isObjectText(batch.at(i).payload()))
+            unreadable.prepend(batch.takeAt(i));
+    }
+    if (unreadable.isEmpty())
+        co_return batch;
+    // Such an entry would fail every push, and every entry behind it would
+    // wait forever: it is parked at once, never sent.
+    const SyncQueueTable &queue = m_db.syncQueue();
+    co_await m_db.transaction([queue, unreadable](Session &s) {
+        for (const SyncQueueEntity &row : unreadable)
+            queue.update(s,
+                         SyncQueueCompanion{.status = QStringLiteral("failed"),
+                                            .retryCount = qint64(kMaxRefusals),
+                                            .errorMessage = kUnreadablePayload},
+                         queue.col(QStringLiteral("id")).eq(row.id()));
+    });
+    for (const SyncQueueEntity &row : unreadable) {
+        const QString details = row.entityType() + QLatin1Char(' ') + row.clientId();
+        qCWarning(lcSync) << "entry not sent," << kUnreadablePayload << details;
+        m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("error"),
+                          QStringLiteral("A queued change cannot be read and is not sent"),
+                          details);
+    }
+    co_return batch;
+}
+
+QCoro::Task<> SyncService::applyAnswer(QJsonValue answer, QList<SyncQueueEntity> batch)
+{
+    const SyncPush::Answer read = SyncPush::readAnswer(answer, batch);
+    const QList<SyncPush::Outcome> outcomes = read.outcomes;
+    const QDateTime at = now();
+    if (!outcomes.isEmpty()) {
+        // One answer, one transaction: after a crash it is there whole or not at all.
+        const SyncQueueTable &queue = m_db.syncQueue();
+        const OrdersTable &orders = m_db.orders();
+        co_await m_db.transaction([queue, orders, outcomes, at](Session &s) {
+            const QString order = syncEntityWord(SyncEntity::order);
+            for (const SyncPush::Outcome &outcome : outcomes) {
+                const Expr thisRow = queue.col(QStringLiteral("id")).eq(outcome.row.id());
+                if (!outcome.accepted) {
+                    queue.update(s,
+                                 SyncQueueCompanion{.status = QStringLiteral("failed"),
+                                                    .retryCount = outcome.row.retryCount() + 1,
+                                                    .errorMessage = outcome.error},
+                                 thisRow);
+                    continue;
+                }
+                queue.update(s,
+                             SyncQueueCompanion{.status = QStringLiteral("processed"),
+                                                .processedAt = at},
+                             thisRow);
+                if (outcome.row.entityType() == order && outcome.serverId)
+                    orders.update(s,
+                                  OrdersCompanion{.serverId = *outcome.serverId,
+                                                  .isSynced = true,
+                                                  .syncedAt = at},
+                                  orders.col(QStringLiteral("id")).eq(outcome.row.clientId()));
+            }
+        });
+    }
+    for (const SyncPush::Outcome &outcome : outcomes) {
+        if (!outcome.accepted && outcome.row.retryCount() + 1 == kMaxRefusals)
+            reportParked(outcome.row, outcome.error);
+    }
+    if (read.malformed)
+        throw DataFormatError(read.malformed->toStdString());
+}
+
+void SyncService::reportParked(const SyncQueueEntity &row, const std::optional<QString> &error)
+{
+    const QString details =
+            QStringLiteral("%1 %2: %3")
+                    .arg(row.entityType(), row.clientId(), error.value_or(QString()));
+    qCWarning(lcSync) << "entry parked after" << kMaxRefusals << "refusals:" << details;
+    m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("error"), kParkedMessage, details);
+    startDetached(m_events.syncError(kParkedMessage, details), "sync error report");
+}

@@ -1,0 +1,244 @@
+#include "core/sync/SyncService.h"
+
+#include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
+#include "core/async/SerialGate.h"
+#include "core/auth/StaffCredentialsCache.h"
+#include "core/connectivity/NetworkMonitor.h"
+#include "core/database/AppDatabase.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/SecureStoreKeys.h"
+#include "core/support/EventReporter.h"
+
+#include <QLoggingCategory>
+#include <QScopeGuard>
+
+Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
+
+using namespace std::chrono_literals;
+
+SyncService &SyncService::instance()
+{
+    return TerminalServices::current().sync();
+}
+
+SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage,
+                         NetworkMonitor &network, EventReporter &events,
+                         StaffCredentialsCache &staff, DiagnosticsLog &diagnostics, Options options)
+    : m_db(db)
+    , m_api(api)
+    , m_storage(storage)
+    , m_network(network)
+    , m_events(events)
+    , m_staff(staff)
+    , m_diagnostics(diagnostics)
+    , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(15s))
+    , m_pulls(options.pulls ? std::move(options.pulls) : std::make_unique<NoSyncPulls>())
+    , m_clock(options.clock ? std::move(options.clock) : std::function<QDateTime()>([] {
+        return QDateTime::currentDateTime();
+    }))
+    , m_pushing(std::make_unique<SerialGate>())
+{
+}
+
+bool SyncService::isBusy() const
+{
+    return m_running || m_pushing->isBusy();
+}
+
+SyncService::~SyncService()
+{
+    dispose();
+    if (SyncStatusSource::current() == this)
+        SyncStatusSource::setCurrent(nullptr);
+}
+
+QDateTime SyncService::now() const
+{
+    return m_clock();
+}
+
+void SyncService::dispose()
+{
+    m_disposed = true;
+    m_ticker->stop();
+    disconnect(m_ticker.get(), nullptr, this, nullptr);
+    disconnect(&m_network, nullptr, this, nullptr);
+}
+
+QCoro::Task<> SyncService::start()
+{
+    if (m_started || m_disposed)
+        co_return;
+    m_started = true;
+    co_await emitStatusOfTheMoment();
+    connect(m_ticker.get(), &SyncTicker::tick, this,
+            [this] { startDetached(syncNow(), "sync cycle"); });
+    m_ticker->start();
+    connect(&m_network, &NetworkMonitor::kindsChanged, this, &SyncService::onKindsChanged);
+    startDetached(syncNow(), "sync cycle");
+}
+
+void SyncService::onKindsChanged(const QStringList &kinds)
+{
+    if (NetworkMonitor::anyConnection(kinds))
+        startDetached(syncNow(), "sync cycle");
+    else
+        emitProgress(SyncStatus::offline);
+}
+
+QCoro::Task<> SyncService::syncNow()
+{
+    try {
+        co_await runCycle();
+    } catch (const std::exception &error) {
+        // Only when the counts could not be read while a failure was reported.
+        qCWarning(lcSync) << "sync cycle failed without a status:" << error.what();
+    }
+}
+
+QCoro::Task<> SyncService::runCycle()
+{
+    if (m_running || m_disposed)
+        co_return;
+    m_running = true;
+    const auto cleared = qScopeGuard([this] { m_running = false; });
+
+    QString failure;
+    try {
+        co_await cycleSteps();
+        co_return;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    qCWarning(lcSync) << "sync cycle failed:" << failure;
+    startDetached(m_events.syncError(QStringLiteral("Sync uğursuz oldu"), failure),
+                  "sync error report");
+    const SyncCounts current = co_await counts();
+    emitProgress(SyncStatus::error, current, std::nullopt, failure);
+}
+
+QCoro::Task<> SyncService::cycleSteps()
+{
+    if (!co_await signedIn()) {
+        emitProgress(SyncStatus::idle);
+        co_return;
+    }
+
+    if (!co_await online()) {
+        LanSyncServiceInterface &lan = Neighbours::lanSync();
+        // The master itself has nobody to hand its queue to.
+        if (lan.status().peerCount > 0 && lan.role() != LanRole::master) {
+            emitProgress(SyncStatus::syncing, co_await counts());
+            if (co_await handOverToMaster()) {
+                emitProgress(SyncStatus::idle, co_await counts(), now());
+                co_return;
+            }
+        }
+        emitProgress(SyncStatus::offline);
+        co_return;
+    }
+
+    emitProgress(SyncStatus::syncing, co_await counts());
+    {
+        const auto turn = co_await m_pushing->enter();
+        co_await pushBatch();
+    }
+
+    co_await pullMasterDataWhenDue();
+    try {
+        co_await m_pulls->pullOpenOrders();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "open-orders pull failed:" << error.what();
+    }
+    try {
+        co_await m_staff.refresh();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "staff refresh failed:" << error.what();
+    }
+    emitProgress(SyncStatus::idle, co_await counts(), now());
+}
+
+QCoro::Task<bool> SyncService::handOverToMaster()
+{
+    const auto turn = co_await m_pushing->enter();
+    co_return co_await Neighbours::lanSync().syncViaLan();
+}
+
+QCoro::Task<> SyncService::pullMasterDataWhenDue()
+{
+    const QDateTime started = now();
+    // Whole seconds: exactly 60 after the last pull is not yet due, 61 is.
+    if (m_lastMasterPull && m_lastMasterPull->secsTo(started) <= kMasterPullSeconds)
+        co_return;
+    try {
+        co_await m_pulls->pullMasterData();
+        m_lastMasterPull = started;
+    } catch (const std::exception &error) {
+        // Not remembered: the next cycle tries again.
+        qCWarning(lcSync) << "master-data pull failed:" << error.what();
+    }
+}
+
+void SyncService::forgetServerState()
+{
+    m_lastMasterPull.reset();
+    m_notFoundOrderIds.clear();
+}
+
+QCoro::Task<bool> SyncService::signedIn()
+{
+    const std::optional<QString> token = co_await m_storage.read(SecureStoreKeys::kAccessToken);
+    co_return token && !token->isEmpty();
+}
+
+QCoro::Task<bool> SyncService::online()
+{
+    co_return NetworkMonitor::anyConnection(co_await m_network.activeKinds());
+}
+
+QCoro::Task<SyncCounts> SyncService::counts()
+{
+    const SyncQueueTable &queue = m_db.syncQueue();
+    co_return co_await m_db.run([queue](Session &s) {
+        const Col status = queue.col(QStringLiteral("status"));
+        return SyncCounts{queue.count(s, status.eq(QStringLiteral("pending"))),
+                          queue.count(s, status.eq(QStringLiteral("failed")))};
+    });
+}
+
+QCoro::Task<> SyncService::emitStatusOfTheMoment()
+{
+    const bool connected = co_await online();
+    const SyncCounts current = co_await counts();
+    emitProgress(connected ? SyncStatus::idle : SyncStatus::offline, current);
+}
+
+void SyncService::emitProgress(SyncStatus status, const SyncCounts &counts,
+                               std::optional<QDateTime> lastSyncAt, QString error)
+{
+    SyncProgress progress;
+    progress.status = status;
+    progress.pendingCount = counts.pending;
+    progress.failedCount = counts.failed;
+    progress.lastSyncAt = std::move(lastSyncAt);
+    progress.error = std::move(error);
+    emit statusChanged(progress);
+}
+
+void SyncService::emitProgress(SyncStatus status)
+{
+    emitProgress(status, SyncCounts{});
+}
+
+QCoro::Task<QString> SyncService::getDeviceId()
+{
+    QString key = SecureStoreKeys::kDeviceId;
+    const std::optional<QString> stored = co_await m_storage.read(key);
+    if (stored && !stored->isEmpty())
+        co_return QString(*stored);
+    QString made = QStringLiteral("pos-") + QString::number(now().toMSecsSinceEpoch());
+    QString value = made;
+    co_await m_storage.write(std::move(key), std::move(value));
+    co_return made;
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/placeholders/NeighbourServices.h"
+#include "core/sync/SyncJson.h"
+#include "core/sync/SyncPulls.h"
+#include "core/sync/SyncStatusSource.h"
+#include "core/sync/SyncTicker.h"
+#include "core/sync/SyncVocabulary.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class AppDatabase;
+class AppSecureStorage;
+class DiagnosticsLog;
+class EventReporter;
+class NetworkMonitor;
+class SerialGate;
+class Session;
+class StaffCredentialsCache;
+class SyncQueueEntity;
+
+// The queue rows that still have to reach the server.
+struct SyncCounts
+{
+    int pending = 0; // not sent yet, or sent without an answer
+    int failed = 0;  // refused: waiting for their retry, or parked for good
+};
+
+// The terminal's sync engine: keeps the local database and the server in step.
+//
+// The cycle (every 15 s, on each change to a connected network, at start and
+// on syncNow) pushes the next batch of the outgoing queue, pulls the master
+// data (at most once in more than 60 whole seconds) and the open orders, and
+// refreshes the offline staff cache. Without an access token it ends at once
+// as idle; without a network it hands the queue to the local-network master
+// when this terminal is one of its slaves, else it ends offline. Every step
+// reports through statusChanged (SyncProgress).
+//
+// The outgoing queue ("sync_queue") holds every local change the server must
+// learn, oldest first. A change is queued with the local write it describes:
+//
+//     co_await db.transaction([&](Session &s) {
+//         db.orders().insert(s, order);
+//         sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::create, payload);
+//     });
+//     co_await sync.entriesQueued();
+//
+// One push sends at most 50 entries and closes each with the server's result:
+// "processed", or "failed" and sent again until its fifteenth refusal parks it.
+// Pushes never overlap: the cycle waits for an immediate push to end, an
+// immediate push started meanwhile returns at once.
+class SyncService : public SyncStatusSource, public SyncServiceInterface
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        std::unique_ptr<SyncTicker> ticker; // none: a tick every 15 s
+        std::unique_ptr<SyncPulls> pulls;   // none: the cycle pulls nothing
+        std::function<QDateTime()> clock;   // none: the system clock
+    };
+
+    static constexpr int kBatchSize = 50;
+    static constexpr int kMaxRefusals = 15;
+    static constexpr qint64 kMasterPullSeconds = 60;
+
+    static SyncService &instance();
+
+    SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,
+                EventReporter &events, StaffCredentialsCache &staff, DiagnosticsLog &diagnostics,
+                Options options = {});
+    ~SyncService() override;
+
+    // Emits the status of the moment, starts the ticks and the network
+    // listener and a first cycle (not waited for). Once; later calls do nothing.
+    QCoro::Task<> start() override;
+    // Runs one cycle and completes when it has ended; while a cycle runs it
+    // completes at once. Never fails: a failed cycle ends with an error event.
+    QCoro::Task<> syncNow() override;
+    // Reads "device_id" from the secure store, making and storing
+    // "pos-<milliseconds since 1970>" the first time. Not cached: every call
+    // reads the store, whose backup file keeps the id when the store is lost.
+    QCoro::Task<QString> getDeviceId() override;
+
+    // --- the outgoing queue ------------------------------------------------
+
+    // Stores one entry in its own transaction, then does what entriesQueued
+    // does. An insert failure reaches the caller.
+    QCoro::Task<> enqueue(QString clientId, SyncEntity entity, SyncOperation operation,
+                          SyncJson payload);
+    // Stores one entry inside the caller's transaction, so the change it
+    // describes and the entry commit together or not at all. Runs on the
+    // database worker: it touches nothing but the session. Gives the row's id.
+    qint64 enqueueIn(Session &session, const QString &clientId, SyncEntity entity,
+                     SyncOperation operation, const SyncJson &payload) const;
+    // After the transaction holding enqueueIn committed: online, starts an
+    // immediate push (not waited for); offline, emits the status of the moment
+    // with the new counts. Never fails.
+    QCoro::Task<> entriesQueued();
+    // The immediate push: returns at once while another push runs; signed out
+    // it does nothing; offline it hands the queue to the local-network master
+    // when this terminal is a slave; online it pushes one batch and emits the
+    // status of the moment. Never fails (failures are logged).
+    QCoro::Task<> pushNow();
+    // Pushes one batch (waiting for a push under way first) and applies the
+    // answer; gives the number of entries sent. A failed request or an answer
+    // without results fails here, with no row changed.
+    QCoro::Task<int> pushPending();
+
+    // --- state kept for the pulls ------------------------------------------
+
+    // Server order ids the server answered "not found" for (open-orders pull).
+    QSet<QString> &notFoundOrderIds() { return m_notFoundOrderIds; }
+    // After the local database was wiped: the next cycle pulls the master
+    // data whatever the time, and the not-found ids are forgotten.
+    void forgetServerState();
+
+    // Stops the ticks and the network listener; nothing new starts.
+    void dispose();
+    // True while a cycle or a push runs.
+    bool isBusy() const;
+
+private:
+    QCoro::Task<> runCycle();
+    QCoro::Task<> cycleSteps();
+    QCoro::Task<bool> handOverToMaster();
+    QCoro::Task<> pullMasterDataWhenDue();
+    QCoro::Task<int> pushBatch();
+    QCoro::Task<> applyAnswer(QJsonValue answer, QList<SyncQueueEntity> batch);
+    QCoro::Task<QList<SyncQueueEntity>> sendableBatch();
+    QCoro::Task<bool> signedIn();
+    QCoro::Task<bool> online();
+    QCoro::Task<SyncCounts> counts();
+    QCoro::Task<> emitStatusOfTheMoment();
+    void emitProgress(SyncStatus status, const SyncCounts &counts,
+                      std::optional<QDateTime> lastSyncAt = std::nullopt, QString error = {});
+    void emitProgress(SyncStatus status);
+    void onKindsChanged(const QStringList &kinds);
+    void reportParked(const SyncQueueEntity &row, const std::optional<QString> &error);
+    QDateTime now() const;
+
+    AppDatabase &m_db;
+    ApiClient &m_api;
+    AppSecureStorage &m_storage;
+    NetworkMonitor &m_network;
+    EventReporter &m_events;
+    StaffCredentialsCache &m_staff;
+    DiagnosticsLog &m_diagnostics;
+    std::unique_ptr<SyncTicker> m_ticker;
+    std::unique_ptr<SyncPulls> m_pulls;
+    std::function<QDateTime()> m_clock;
+
+    bool m_started = false;
+    bool m_disposed = false;
+    bool m_running = false; // a cycle runs
+    // Held while a push or hand-over runs (its header is kept out of moc's way).
+    std::unique_ptr<SerialGate> m_pushing;
+    std::optional<QDateTime> m_lastMasterPull;
+    QSet<QString> m_notFoundOrderIds;
+};

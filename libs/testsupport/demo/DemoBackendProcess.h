@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QProcess>
+#include <QString>
+
+// The demo back end (tools/demo-backend) as a child process, for end-to-end
+// tests and benchmarks: started with Node on a free port of 127.0.0.1 and with
+// its control channel, stopped when the object goes. Needs `node` on the PATH
+// and the back end's packages installed (scripts/setup does it).
+//
+//     DemoBackendProcess demo;
+//     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+//     ApiClient api(demo.baseUrl());
+class DemoBackendProcess
+{
+public:
+    struct Reply
+    {
+        int status = 0; // 0: no answer
+        QJsonValue body;
+    };
+
+    DemoBackendProcess();
+    ~DemoBackendProcess();
+    DemoBackendProcess(const DemoBackendProcess &) = delete;
+    DemoBackendProcess &operator=(const DemoBackendProcess &) = delete;
+
+    bool isRunning() const { return !m_baseUrl.isEmpty(); }
+    // "http://127.0.0.1:<port>/api/v1"; empty when it did not start.
+    QString baseUrl() const { return m_baseUrl; }
+    // What the process printed (the reason when it did not start).
+    QByteArray output();
+
+    // One request below the base address, waited for (at most 30 s).
+    Reply request(const QByteArray &method, const QString &path, const QJsonValue &body = {},
+                  const QString &accessToken = {});
+    // A staff member's access token from a PIN sign-in of the demo restaurant.
+    QString signIn(const QString &pin = QStringLiteral("3333"));
+
+    // The control channel: every item pushed so far, in arrival order.
+    QJsonArray received();
+    // From now on items with this clientId are answered "error".
+    void refuse(const QString &clientId);
+
+private:
+    QProcess m_process;
+    QString m_baseUrl;
+    QByteArray m_output;
+};

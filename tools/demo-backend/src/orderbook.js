@@ -1,0 +1,217 @@
+'use strict';
+
+// The demo back end's orders per restaurant, filled by the terminals' pushes
+// of their outgoing queues. Every create or add is remembered by its entity
+// type and clientId: the same item pushed again (a terminal that lost the
+// answer sends it once more) is answered as before and changes nothing.
+
+const crypto = require('node:crypto');
+
+const OPEN_STATUSES = new Set(['OPEN', 'PREPARING', 'READY', 'SERVED']);
+
+// A refusal of one item; the push answers it as "error" with this reason.
+class ItemError extends Error {}
+
+function isObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+function text(payload, key, { required = false } = {}) {
+  const value = payload[key];
+  if (value === undefined || value === null) {
+    if (required) throw new ItemError(`"${key}" is required`);
+    return null;
+  }
+  if (typeof value !== 'string') throw new ItemError(`"${key}" must be a string`);
+  if (required && value.trim() === '') throw new ItemError(`"${key}" is required`);
+  return value;
+}
+
+function number(payload, key, { required = false } = {}) {
+  const value = payload[key];
+  if (value === undefined || value === null) {
+    if (required) throw new ItemError(`"${key}" is required`);
+    return 0;
+  }
+  if (typeof value !== 'number' || !Number.isFinite(value)) throw new ItemError(`"${key}" must be a number`);
+  return value;
+}
+
+function list(payload, key) {
+  const value = payload[key];
+  if (value === undefined || value === null) return [];
+  if (!Array.isArray(value) || !value.every(isObject)) throw new ItemError(`"${key}" must be a list of objects`);
+  return value;
+}
+
+function newId(prefix) {
+  return `${prefix}_${crypto.randomUUID()}`;
+}
+
+function lineOf(item) {
+  const quantity = number(item, 'quantity', { required: true });
+  const unitPrice = number(item, 'unitPrice');
+  return {
+    id: newId('itm'),
+    clientItemId: text(item, 'clientItemId'),
+    productId: text(item, 'productId', { required: true }),
+    productName: text(item, 'productName') ?? 'Məhsul',
+    quantity,
+    unitPrice,
+    totalAmount: number(item, 'totalAmount') || unitPrice * quantity,
+    discountPercent: number(item, 'discountPercent'),
+    modifiers: list(item, 'modifiers').map((m) => ({ ...m })),
+    notes: text(item, 'notes'),
+    status: 'NEW',
+  };
+}
+
+class TenantBook {
+  constructor(tenantId) {
+    this.tenantId = tenantId;
+    this.orders = new Map(); // server id -> order
+    this.customers = new Map(); // clientId -> customer
+    this.accepted = new Map(); // "entityType clientId" -> { serverId }
+    this.nextNumber = 1;
+  }
+
+  // The order a push names: by the server's id or by the terminal's own.
+  findOrder(id) {
+    if (typeof id !== 'string' || id === '') return null;
+    if (this.orders.has(id)) return this.orders.get(id);
+    for (const order of this.orders.values()) if (order.clientOrderId === id) return order;
+    return null;
+  }
+
+  requireOrder(id) {
+    const order = this.findOrder(id);
+    if (!order) throw new ItemError(`order "${id}" not found`);
+    return order;
+  }
+}
+
+class OrderBook {
+  constructor(now = Date.now) {
+    this.now = now;
+    this.books = new Map(); // tenantId -> TenantBook
+  }
+
+  book(tenantId) {
+    if (!this.books.has(tenantId)) this.books.set(tenantId, new TenantBook(tenantId));
+    return this.books.get(tenantId);
+  }
+
+  // Applies one pushed item; gives { serverId } (an order create's) or throws ItemError.
+  apply(tenantId, { clientId, entityType, operation, payload }) {
+    const book = this.book(tenantId);
+    const key = `${entityType} ${clientId}`;
+    const once = operation === 'create' || operation === 'add';
+    if (once && book.accepted.has(key)) return book.accepted.get(key);
+    if (!isObject(payload)) throw new ItemError('"payload" must be an object');
+    const handler = HANDLERS[`${entityType} ${operation}`];
+    if (!handler) throw new ItemError(`unknown change "${entityType}" "${operation}"`);
+    const result = handler.call(this, book, clientId, payload) || {};
+    if (once) book.accepted.set(key, result);
+    return result;
+  }
+
+  openOrders(tenantId) {
+    return [...this.book(tenantId).orders.values()].filter((o) => OPEN_STATUSES.has(o.status));
+  }
+
+  order(tenantId, id) {
+    return this.book(tenantId).findOrder(id);
+  }
+}
+
+const HANDLERS = {
+  'order create'(book, clientId, payload) {
+    const items = list(payload, 'items').map(lineOf);
+    const order = {
+      id: newId('ord'),
+      tenantId: book.tenantId,
+      clientOrderId: clientId,
+      orderNumber: String(book.nextNumber++),
+      orderType: text(payload, 'orderType') ?? 'DINE_IN',
+      status: text(payload, 'status') ?? 'OPEN',
+      tableId: text(payload, 'tableId'),
+      customerId: text(payload, 'customerId'),
+      salesChannelId: text(payload, 'salesChannelId'),
+      guestCount: Number.isInteger(payload.guestCount) ? payload.guestCount : null,
+      subtotal: number(payload, 'subtotal'),
+      discountAmount: number(payload, 'discountAmount'),
+      serviceCharge: number(payload, 'serviceCharge'),
+      totalAmount: number(payload, 'totalAmount'),
+      paidAmount: number(payload, 'paidAmount'),
+      tipAmount: 0,
+      notes: text(payload, 'notes'),
+      voidReason: null,
+      openedAt: new Date(this.now()).toISOString(),
+      items,
+      payments: [],
+      tips: [],
+    };
+    book.orders.set(order.id, order);
+    return { serverId: order.id };
+  },
+
+  'order update'(book, clientId, payload) {
+    const order = book.requireOrder(clientId);
+    for (const key of ['tableId', 'notes', 'orderType', 'salesChannelId']) {
+      if (key in payload) order[key] = text(payload, key);
+    }
+    for (const key of ['discountAmount', 'totalAmount']) {
+      if (key in payload) order[key] = number(payload, key);
+    }
+  },
+
+  'order_items add'(book, clientId, payload) {
+    const order = book.requireOrder(text(payload, 'orderId', { required: true }));
+    const items = list(payload, 'items').map(lineOf);
+    if (items.length === 0) throw new ItemError('"items" is empty');
+    order.items.push(...items);
+  },
+
+  'order_status update'(book, clientId, payload) {
+    const order = book.requireOrder(clientId);
+    order.status = text(payload, 'status', { required: true });
+    if ('voidReason' in payload) order.voidReason = text(payload, 'voidReason');
+  },
+
+  'payment create'(book, clientId, payload) {
+    const order = book.requireOrder(text(payload, 'orderId', { required: true }));
+    const amount = number(payload, 'amount', { required: true });
+    order.payments.push({
+      id: newId('pay'),
+      clientPaymentId: clientId,
+      method: text(payload, 'method', { required: true }),
+      amount,
+      reference: text(payload, 'reference'),
+      notes: text(payload, 'notes'),
+    });
+    order.paidAmount += amount;
+  },
+
+  'tip create'(book, clientId, payload) {
+    const order = book.requireOrder(text(payload, 'orderId', { required: true }));
+    const splits = list(payload, 'splits').map((s) => ({
+      recipientId: text(s, 'recipientId', { required: true }),
+      amount: number(s, 'amount', { required: true }),
+      paymentMethod: text(s, 'paymentMethod'),
+    }));
+    order.tips.push({ id: newId('tip'), clientTipId: clientId, splits });
+    order.tipAmount += splits.reduce((sum, s) => sum + s.amount, 0);
+  },
+
+  'customer create'(book, clientId, payload) {
+    book.customers.set(clientId, {
+      id: clientId,
+      fullName: text(payload, 'fullName', { required: true }),
+      phone: text(payload, 'phone') ?? '',
+      email: text(payload, 'email') ?? '',
+      notes: text(payload, 'notes') ?? '',
+    });
+  },
+};
+
+module.exports = { OrderBook, ItemError, OPEN_STATUSES };

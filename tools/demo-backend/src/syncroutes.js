@@ -1,0 +1,107 @@
+'use strict';
+
+// The sync and order-book routes: the terminals' queue push, the pull of
+// master data (nothing to pull yet) and the open orders. With a control
+// channel (server started with --control, for tests) every received item is
+// kept in arrival order and chosen clientIds can be refused.
+
+const { HttpError, readJsonObject } = require('./http');
+const { ItemError } = require('./orderbook');
+
+const MAX_RECEIVED = 200000;
+
+function isObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// Checks the whole body before anything is applied: a malformed push changes nothing.
+function pushedItems(body) {
+  if (typeof body.deviceId !== 'string' || body.deviceId.trim() === '') {
+    throw new HttpError(400, '"deviceId" is required');
+  }
+  if (!Array.isArray(body.items)) throw new HttpError(400, '"items" must be a list');
+  body.items.forEach((item, i) => {
+    if (!isObject(item)) throw new HttpError(400, `item ${i + 1} is not an object`);
+    for (const key of ['clientId', 'entityType', 'operation']) {
+      if (typeof item[key] !== 'string' || item[key] === '') {
+        throw new HttpError(400, `item ${i + 1}: "${key}" is required`);
+      }
+    }
+  });
+  return body.items;
+}
+
+function buildSyncRoutes({ orderBook, control }) {
+  function answerItem(tenantId, item) {
+    const { clientId, entityType, operation } = item;
+    if (control && control.refused.has(clientId)) {
+      return { clientId, status: 'error', error: 'refused by the control channel' };
+    }
+    try {
+      const { serverId } = orderBook.apply(tenantId, item);
+      const result = { clientId, status: 'success' };
+      if (entityType === 'order' && operation === 'create') result.serverId = serverId;
+      return result;
+    } catch (err) {
+      if (!(err instanceof ItemError)) throw err;
+      return { clientId, status: 'error', error: err.message };
+    }
+  }
+
+  const routes = {
+    'POST /sync/push': {
+      auth: true,
+      handler: async ({ req, auth }) => {
+        const body = await readJsonObject(req);
+        const items = pushedItems(body);
+        const tenantId = auth.tenant.id;
+        const results = items.map((item) => {
+          if (control) {
+            control.received.push({ tenantId, deviceId: body.deviceId, ...structuredClone(item) });
+            if (control.received.length > MAX_RECEIVED) control.received.shift();
+          }
+          return answerItem(tenantId, item);
+        });
+        return [200, { data: results }];
+      },
+    },
+
+    'GET /sync/pull': {
+      auth: true,
+      handler: () => [200, { data: { categories: [], products: [], tables: [] } }],
+    },
+
+    'GET /orders/open': {
+      auth: true,
+      handler: ({ auth }) => [200, { data: structuredClone(orderBook.openOrders(auth.tenant.id)) }],
+    },
+
+    'GET /orders/:id': {
+      auth: true,
+      handler: ({ auth, params }) => {
+        const order = orderBook.order(auth.tenant.id, params.id);
+        if (!order) throw new HttpError(404, 'Order not found');
+        return [200, { data: structuredClone(order) }];
+      },
+    },
+  };
+
+  if (control) {
+    routes['GET /control/received'] = {
+      handler: () => [200, { data: control.received }],
+    };
+    routes['POST /control/refuse'] = {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        if (typeof body.clientId !== 'string' || body.clientId === '') {
+          throw new HttpError(400, '"clientId" is required');
+        }
+        control.refused.add(body.clientId);
+        return [200, { data: { refused: [...control.refused] } }];
+      },
+    };
+  }
+  return routes;
+}
+
+module.exports = { buildSyncRoutes };
