@@ -48,14 +48,15 @@ function newId(prefix) {
   return `${prefix}_${crypto.randomUUID()}`;
 }
 
-function lineOf(item) {
+function lineOf(item, catalog) {
   const quantity = number(item, 'quantity', { required: true });
   const unitPrice = number(item, 'unitPrice');
+  const productId = text(item, 'productId', { required: true });
   return {
     id: newId('itm'),
     clientItemId: text(item, 'clientItemId'),
-    productId: text(item, 'productId', { required: true }),
-    productName: text(item, 'productName') ?? 'Məhsul',
+    productId,
+    productName: text(item, 'productName') ?? catalog.productName(productId) ?? 'Məhsul',
     quantity,
     unitPrice,
     totalAmount: number(item, 'totalAmount') || unitPrice * quantity,
@@ -64,6 +65,38 @@ function lineOf(item) {
     notes: text(item, 'notes'),
     status: 'NEW',
   };
+}
+
+// Lines whose "clientItemId" the order already holds (or an earlier line of
+// the same list does) are left out: a line is added once, however often a
+// terminal sends it.
+function newLines(order, items) {
+  const known = new Set(order ? order.items.map((l) => l.clientItemId).filter((id) => id !== null) : []);
+  return items.filter((line) => {
+    if (line.clientItemId === null) return true;
+    if (known.has(line.clientItemId)) return false;
+    known.add(line.clientItemId);
+    return true;
+  });
+}
+
+// What the order book reads of the demo catalog (seed/catalog.json): product
+// names and the tables' numbers and floors.
+class Catalog {
+  constructor(seed = {}) {
+    this.products = new Map((seed.products || []).map((p) => [p.id, p]));
+    this.tables = new Map((seed.tables || []).map((t) => [t.id, t]));
+  }
+
+  productName(id) {
+    const product = this.products.get(id);
+    return product ? product.name : null;
+  }
+
+  table(id) {
+    const table = id === null ? undefined : this.tables.get(id);
+    return table ? { number: table.number, floor: table.floor } : null;
+  }
 }
 
 class TenantBook {
@@ -91,8 +124,9 @@ class TenantBook {
 }
 
 class OrderBook {
-  constructor(now = Date.now) {
+  constructor(now = Date.now, catalog = new Catalog()) {
     this.now = now;
+    this.catalog = catalog;
     this.books = new Map(); // tenantId -> TenantBook
   }
 
@@ -101,8 +135,9 @@ class OrderBook {
     return this.books.get(tenantId);
   }
 
-  // Applies one pushed item; gives { serverId } (an order create's) or throws ItemError.
-  apply(tenantId, { clientId, entityType, operation, payload }) {
+  // Applies one pushed item; gives { serverId } (an order create's) or throws
+  // ItemError. `pushedBy` is the signed-in staff member's name (an order's waiter).
+  apply(tenantId, { clientId, entityType, operation, payload }, { pushedBy = null } = {}) {
     const book = this.book(tenantId);
     const key = `${entityType} ${clientId}`;
     const once = operation === 'create' || operation === 'add';
@@ -110,7 +145,7 @@ class OrderBook {
     if (!isObject(payload)) throw new ItemError('"payload" must be an object');
     const handler = HANDLERS[`${entityType} ${operation}`];
     if (!handler) throw new ItemError(`unknown change "${entityType}" "${operation}"`);
-    const result = handler.call(this, book, clientId, payload) || {};
+    const result = handler.call(this, book, clientId, payload, pushedBy) || {};
     if (once) book.accepted.set(key, result);
     return result;
   }
@@ -125,8 +160,9 @@ class OrderBook {
 }
 
 const HANDLERS = {
-  'order create'(book, clientId, payload) {
-    const items = list(payload, 'items').map(lineOf);
+  'order create'(book, clientId, payload, pushedBy) {
+    const items = newLines(null, list(payload, 'items').map((i) => lineOf(i, this.catalog)));
+    const tableId = text(payload, 'tableId');
     const order = {
       id: newId('ord'),
       tenantId: book.tenantId,
@@ -134,7 +170,9 @@ const HANDLERS = {
       orderNumber: String(book.nextNumber++),
       orderType: text(payload, 'orderType') ?? 'DINE_IN',
       status: text(payload, 'status') ?? 'OPEN',
-      tableId: text(payload, 'tableId'),
+      tableId,
+      table: this.catalog.table(tableId),
+      waiterName: pushedBy,
       customerId: text(payload, 'customerId'),
       salesChannelId: text(payload, 'salesChannelId'),
       guestCount: Number.isInteger(payload.guestCount) ? payload.guestCount : null,
@@ -167,9 +205,9 @@ const HANDLERS = {
 
   'order_items add'(book, clientId, payload) {
     const order = book.requireOrder(text(payload, 'orderId', { required: true }));
-    const items = list(payload, 'items').map(lineOf);
-    if (items.length === 0) throw new ItemError('"items" is empty');
-    order.items.push(...items);
+    // An empty list is accepted: the terminal takes deleted lines out of
+    // entries it has not sent yet, and such an entry has nothing left to add.
+    order.items.push(...newLines(order, list(payload, 'items').map((i) => lineOf(i, this.catalog))));
   },
 
   'order_status update'(book, clientId, payload) {
@@ -214,4 +252,4 @@ const HANDLERS = {
   },
 };
 
-module.exports = { OrderBook, ItemError, OPEN_STATUSES };
+module.exports = { OrderBook, Catalog, ItemError, OPEN_STATUSES };

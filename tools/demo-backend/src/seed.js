@@ -1,5 +1,8 @@
 'use strict';
 
+const fs = require('node:fs');
+const path = require('node:path');
+
 // The one demo restaurant the server starts with. Everything lives in memory
 // and is rebuilt on every start. The owner's password can be replaced through
 // VELMORA_DEMO_OWNER_PASSWORD; the default is the one the README gives.
@@ -73,4 +76,9 @@ function demoSeed(env = process.env) {
   };
 }
 
-module.exports = { demoSeed, DEFAULT_OWNER_PASSWORD };
+// The demo menu and floor plan, the file the terminal's tests load too.
+function demoCatalog() {
+  return JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'seed', 'catalog.json'), 'utf8'));
+}
+
+module.exports = { demoSeed, demoCatalog, DEFAULT_OWNER_PASSWORD };

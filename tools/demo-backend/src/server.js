@@ -17,10 +17,10 @@ const http = require('node:http');
 const { sendError, sendJson, bearerToken, HttpError } = require('./http');
 const { buildRoutes } = require('./routes');
 const { buildSyncRoutes } = require('./syncroutes');
-const { OrderBook } = require('./orderbook');
+const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
-const { demoSeed } = require('./seed');
+const { demoSeed, demoCatalog } = require('./seed');
 
 const HOST = '127.0.0.1';
 const API_PREFIX = '/api/v1';
@@ -36,7 +36,7 @@ function createDemoServer(options = {}) {
     now: options.now || Date.now,
   });
 
-  const orderBook = new OrderBook(options.now || Date.now);
+  const orderBook = new OrderBook(options.now || Date.now, new Catalog(options.catalog || demoCatalog()));
   // Test control: what the terminals pushed, and clientIds to refuse.
   const control = options.control ? { received: [], refused: new Set() } : null;
 

@@ -32,13 +32,13 @@ function pushedItems(body) {
 }
 
 function buildSyncRoutes({ orderBook, control }) {
-  function answerItem(tenantId, item) {
+  function answerItem(tenantId, item, pushedBy) {
     const { clientId, entityType, operation } = item;
     if (control && control.refused.has(clientId)) {
       return { clientId, status: 'error', error: 'refused by the control channel' };
     }
     try {
-      const { serverId } = orderBook.apply(tenantId, item);
+      const { serverId } = orderBook.apply(tenantId, item, { pushedBy });
       const result = { clientId, status: 'success' };
       if (entityType === 'order' && operation === 'create') result.serverId = serverId;
       return result;
@@ -60,7 +60,7 @@ function buildSyncRoutes({ orderBook, control }) {
             control.received.push({ tenantId, deviceId: body.deviceId, ...structuredClone(item) });
             if (control.received.length > MAX_RECEIVED) control.received.shift();
           }
-          return answerItem(tenantId, item);
+          return answerItem(tenantId, item, auth.user.fullName);
         });
         return [200, { data: results }];
       },

@@ -1,0 +1,77 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer } = require('./helpers');
+
+async function session() {
+  const api = await startServer();
+  const login = await api.call('POST', '/auth/login', { body: { pin: '4444', tenantSlug: 'velmora-demo' } });
+  assert.equal(login.status, 200);
+  const token = login.body.data.tokens.accessToken;
+  const push = async (...items) => {
+    const res = await api.call('POST', '/sync/push', { token, body: { deviceId: 'pos-1', items } });
+    assert.equal(res.status, 200);
+    return res.body.data;
+  };
+  const get = (id) => api.call('GET', `/orders/${id}`, { token });
+  return { api, push, get };
+}
+
+const line = (clientItemId, productId, quantity = 1.0) => ({
+  clientItemId, productId, quantity, discountPercent: 0.0, modifiers: [], notes: null,
+});
+const create = (clientId, payload) => ({ clientId, entityType: 'order', operation: 'create', payload });
+const add = (clientId, orderId, items) => ({ clientId, entityType: 'order_items', operation: 'add', payload: { orderId, items } });
+
+test('orders get numbers in turn, and the order answers with its table, waiter and named lines', async (t) => {
+  const { api, push, get } = await session();
+  t.after(() => api.close());
+  const [first] = await push(create('o-1', {
+    orderType: 'DINE_IN', tableId: 'tbl_salon_1', notes: 'window',
+    items: [{ ...line('l-1', 'prd_kebab', 2.0), modifiers: [{ id: 'm', name: 'Acı', price: 0.5 }], notes: 'az duz' }],
+  }));
+  const [second] = await push(create('o-2', { orderType: 'TAKEAWAY', tableId: null, items: [line('l-9', 'no-such-product')] }));
+
+  const one = await get(first.serverId);
+  assert.equal(one.status, 200);
+  const order = one.body.data;
+  assert.equal(order.orderNumber, '1');
+  assert.equal(order.orderType, 'DINE_IN');
+  assert.equal(order.notes, 'window');
+  assert.equal(order.waiterName, 'Orxan Waiter');
+  assert.deepEqual(order.table, { number: '1', floor: 'Salon' });
+  assert.deepEqual(order.items.map(({ clientItemId, productId, productName, quantity, modifiers, notes }) =>
+    ({ clientItemId, productId, productName, quantity, modifiers, notes })), [{
+    clientItemId: 'l-1', productId: 'prd_kebab', productName: 'Lülə kabab', quantity: 2,
+    modifiers: [{ id: 'm', name: 'Acı', price: 0.5 }], notes: 'az duz',
+  }]);
+
+  const other = (await get('o-2')).body.data; // by the terminal's own id
+  assert.equal(other.id, second.serverId);
+  assert.equal(other.orderNumber, '2');
+  assert.equal(other.table, null);
+  assert.equal(other.items[0].productName, 'Məhsul');
+  assert.equal((await get('o-3')).status, 404);
+});
+
+test('added lines find the order by either id and a line is added once', async (t) => {
+  const { api, push, get } = await session();
+  t.after(() => api.close());
+  const [created] = await push(create('o-1', { orderType: 'DINE_IN', items: [line('l-1', 'prd_tea'), line('l-1', 'prd_tea')] }));
+  const cases = [
+    ['by local id', add('a-1', 'o-1', [line('l-2', 'prd_ayran')]), ['l-1', 'l-2']],
+    ['by server id', add('a-2', created.serverId, [line('l-3', 'prd_cola')]), ['l-1', 'l-2', 'l-3']],
+    ['same batch again', add('a-2', created.serverId, [line('l-4', 'prd_cola')]), ['l-1', 'l-2', 'l-3']],
+    ['known lines in a new batch', add('a-3', 'o-1', [line('l-2', 'prd_ayran'), line('l-5', 'prd_tea')]), ['l-1', 'l-2', 'l-3', 'l-5']],
+    ['nothing left to add', add('a-4', 'o-1', []), ['l-1', 'l-2', 'l-3', 'l-5']],
+  ];
+  for (const [name, entry, lines] of cases) {
+    const [result] = await push(entry);
+    assert.equal(result.status, 'success', name);
+    const order = (await get(created.serverId)).body.data;
+    assert.deepEqual(order.items.map((i) => i.clientItemId), lines, name);
+  }
+  const [unknown] = await push(add('a-5', 'o-404', [line('l-6', 'prd_tea')]));
+  assert.equal(unknown.status, 'error');
+});
