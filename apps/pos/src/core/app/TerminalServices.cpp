@@ -26,6 +26,7 @@
 #include "core/support/EventReporter.h"
 #include "core/support/SupportLauncher.h"
 #include "core/sync/SyncService.h"
+#include "core/orders/OrderService.h"
 #include "core/theme/ThemeService.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
@@ -114,6 +115,7 @@ TerminalServices::~TerminalServices()
     m_tearingDown = true;
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
+    m_orderService.reset();
     m_sync.reset();
     m_updateNotifier.reset();
     m_connectionStatus.reset();
@@ -235,6 +237,12 @@ SyncService &TerminalServices::sync()
                                              networkMonitor(), eventReporter(),
                                              staffCredentialsCache(), diagnosticsLog());
     });
+}
+
+OrderService &TerminalServices::orderService()
+{
+    return onFirstUse(m_orderService, "OrderService",
+                      [this] { return std::make_unique<OrderService>(database(), sync()); });
 }
 
 SellingScreenData &TerminalServices::sellingScreenData()

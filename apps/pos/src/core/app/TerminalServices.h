@@ -21,6 +21,7 @@ class FeatureFlagsService;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
+class OrderService;
 class PrintJournal;
 class PrintLedger;
 class SellingScreenData;
@@ -131,6 +132,7 @@ public:
     UpdateNotifier &updateNotifier();
     // Starts nothing by itself: its cycle begins with start().
     SyncService &sync();
+    OrderService &orderService();
     SellingScreenData &sellingScreenData();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     // Held by the screens that use it, made anew after the last one let it go.
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
     std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;

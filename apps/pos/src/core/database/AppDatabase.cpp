@@ -83,17 +83,28 @@ QCoro::Task<QList<SyncQueueEntity>> AppDatabase::getPendingSyncItems()
     });
 }
 
-QCoro::Task<QList<OrderItemEntity>> AppDatabase::getOrderItems(QString orderId)
+namespace {
+Query orderItemsQuery(const OrderItemsTable &items, const QString &orderId)
 {
-    const OrderItemsTable &items = m_orderItems;
-    return items.select(Query{
+    return Query{
             .where = items.col(QStringLiteral("order_id")).eq(orderId),
             // rowid keeps the order in which lines of one second were written.
             .orderBy = {items.col(QStringLiteral("created_at")).asc(),
                         OrderTerm{StatementSql::quoted(items.aliasedName())
                                           + QStringLiteral(".rowid"),
                                   false}},
-    });
+    };
+}
+} // namespace
+
+QCoro::Task<QList<OrderItemEntity>> AppDatabase::getOrderItems(QString orderId)
+{
+    return m_orderItems.select(orderItemsQuery(m_orderItems, orderId));
+}
+
+QList<OrderItemEntity> AppDatabase::getOrderItems(Session &session, const QString &orderId) const
+{
+    return m_orderItems.select(session, orderItemsQuery(m_orderItems, orderId));
 }
 
 QCoro::Task<> AppDatabase::wipeAll()

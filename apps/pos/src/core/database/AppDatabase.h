@@ -71,6 +71,7 @@ public:
     QCoro::Task<QList<SyncQueueEntity>> getPendingSyncItems();
     // The lines of one order, oldest first, in insertion order within a second.
     QCoro::Task<QList<OrderItemEntity>> getOrderItems(QString orderId);
+    QList<OrderItemEntity> getOrderItems(Session &session, const QString &orderId) const;
     // Empties the store in one transaction, except the deleted lines and the
     // printed batches.
     QCoro::Task<> wipeAll();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/cart/models/ModifierSelection.h"
+#include "core/sync/SyncJson.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The forms in which an order's lines are stored and leave the terminal.
+namespace OrderPayloads {
+
+// A cart line that sells a combo has the product id "combo:" + the combo's id.
+bool isComboProductId(const QString &productId);
+QString comboIdOf(const QString &productId);
+
+// The stored modifier list (order_items.modifiers_json): a JSON array of
+// {"id","name","price"} objects in the line's order; none when the line has no
+// modifiers (never the text of an empty array).
+std::optional<QString> storedModifiers(const QList<ModifierSelection> &modifiers);
+// The same objects as a list of a sync payload item ("modifiers").
+SyncJson::List modifierList(const QList<ModifierSelection> &modifiers);
+
+// The "clientItemId" of the component item at `position` (0 for the line's
+// first payload item) of a combo line: a name-based UUID of the line id and
+// the position, so that whoever knows the line can find its components again.
+QString comboComponentItemId(const QString &lineId, int position);
+
+// The JSON object text with the elements at `indices` taken out of its
+// top-level list `key`; every other byte stays as it was (member order and
+// number forms included). None when the text is not an object holding such a
+// list.
+std::optional<QByteArray> withoutListElements(const QByteArray &objectText, const QString &key,
+                                              const QList<int> &indices);
+
+} // namespace OrderPayloads

@@ -1,0 +1,484 @@
+#include "core/orders/OrderService.h"
+
+#include "core/app/TerminalServices.h"
+#include "core/catalog/ComboItem.h"
+#include "core/database/AppDatabase.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/OrderPayloads.h"
+#include "core/orders/OrderVocabulary.h"
+#include "core/sync/SyncService.h"
+#include "i18n/TextKeys.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcOrders, "velmora.orders")
+
+using namespace OrderPayloads;
+
+namespace {
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A combo line that would reach the server as a price without its items.
+class ComboWithoutItems : public std::runtime_error
+{
+public:
+    explicit ComboWithoutItems(QString name)
+        : std::runtime_error("combo without payload items: " + name.toStdString())
+        , comboName(std::move(name))
+    {
+    }
+    QString comboName;
+};
+
+class OrderMissing : public std::runtime_error
+{
+public:
+    OrderMissing()
+        : std::runtime_error("the order to extend is not stored")
+    {
+    }
+};
+
+Failure failureOf(const std::exception &error)
+{
+    if (const auto *combo = dynamic_cast<const ComboWithoutItems *>(&error))
+        return Failure{FailureKind::refused,
+                       translationsProvider()
+                               .state()
+                               .t(tr::ordersComboWithoutItems)
+                               .arg(combo->comboName)};
+    if (dynamic_cast<const OrderMissing *>(&error))
+        return Failure{FailureKind::refused,
+                       translationsProvider().state().t(tr::ordersOrderNotFound)};
+    return Failure{FailureKind::unexpected, error.what()};
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty() ? value : std::nullopt;
+}
+
+double lineVatRate(const CartItem &item)
+{
+    return isComboProductId(item.product.id) ? 0.0 : item.product.vatRate;
+}
+
+// The payload items of the cart's lines, read on the worker inside the
+// writing transaction. Line i has the id lineIds[i].
+SyncJson::List payloadItems(Session &s, const AppDatabase &db, const CartState &cart,
+                            const QStringList &lineIds)
+{
+    SyncJson::List items;
+    for (qsizetype i = 0; i < cart.items.size(); ++i) {
+        const CartItem &line = cart.items.at(i);
+        if (!isComboProductId(line.product.id)) {
+            items.add(SyncJson()
+                              .text(QStringLiteral("clientItemId"), lineIds.at(i))
+                              .text(QStringLiteral("productId"), line.product.id)
+                              .amount(QStringLiteral("quantity"), line.quantity)
+                              .amount(QStringLiteral("discountPercent"), line.discountPercent)
+                              .list(QStringLiteral("modifiers"), modifierList(line.modifiers))
+                              .nullableText(QStringLiteral("notes"),
+                                            line.hasNote() ? line.notes : std::nullopt));
+            continue;
+        }
+        const QString comboId = comboIdOf(line.product.id);
+        const std::optional<ComboEntity> combo =
+                db.combos().getSingleOrNull(s, db.combos().col(QStringLiteral("id")).eq(comboId));
+        if (!combo)
+            throw ComboWithoutItems(line.product.name);
+        const QList<ComboItem> components = parseComboItems(combo->itemsJson());
+        QVariantList productIds;
+        for (const ComboItem &component : components)
+            productIds << component.productId;
+        QHash<QString, ProductEntity> products;
+        for (const ProductEntity &product : db.products().select(
+                     s, Query{db.products().col(QStringLiteral("id")).isIn(productIds)}))
+            products.insert(product.id(), product);
+
+        double sum = 0.0;
+        for (const ComboItem &component : components)
+            if (products.contains(component.productId))
+                sum += products.value(component.productId).price() * component.quantity;
+        const bool priced = sum > 0.0;
+        const double percent =
+                priced ? std::clamp((1.0 - combo->price() / sum) * 100.0, 0.0, 100.0) : 0.0;
+        const QString note = QStringLiteral("[Kombo: ") + combo->name() + QLatin1Char(']');
+
+        int position = 0;
+        for (const ComboItem &component : components) {
+            if (!products.contains(component.productId)) {
+                if (priced)
+                    qCWarning(lcOrders) << "combo" << comboId << "component" << component.productId
+                                        << "is not stored; left out";
+                continue;
+            }
+            SyncJson item;
+            item.text(QStringLiteral("clientItemId"),
+                      comboComponentItemId(lineIds.at(i), position++))
+                    .text(QStringLiteral("productId"), component.productId)
+                    .amount(QStringLiteral("quantity"), component.quantity * line.quantity);
+            if (priced)
+                item.amount(QStringLiteral("discountPercent"), percent);
+            else
+                item.integer(QStringLiteral("discountPercent"), 0);
+            item.text(QStringLiteral("notes"), note);
+            items.add(item);
+        }
+        if (position == 0)
+            throw ComboWithoutItems(combo->name());
+    }
+    return items;
+}
+
+// The lines of the cart as rows of the order, with category name and kitchen
+// id from the categories of their products.
+void insertLines(Session &s, const AppDatabase &db, const CartState &cart,
+                 const QStringList &lineIds, const QString &orderId)
+{
+    QVariantList categoryIds;
+    for (const CartItem &line : cart.items)
+        if (line.product.categoryId && !categoryIds.contains(*line.product.categoryId))
+            categoryIds << *line.product.categoryId;
+    QHash<QString, CategoryEntity> categories;
+    if (!categoryIds.isEmpty())
+        for (const CategoryEntity &category : db.categories().select(
+                     s, Query{db.categories().col(QStringLiteral("id")).isIn(categoryIds)}))
+            categories.insert(category.id(), category);
+
+    for (qsizetype i = 0; i < cart.items.size(); ++i) {
+        const CartItem &line = cart.items.at(i);
+        const double gross = line.unitPrice() * line.quantity;
+        std::optional<QString> categoryName;
+        std::optional<QString> kitchenId;
+        if (line.product.categoryId && categories.contains(*line.product.categoryId)) {
+            const CategoryEntity &category = categories[*line.product.categoryId];
+            categoryName = category.name();
+            kitchenId = category.kitchenId();
+        }
+        db.orderItems().insert(s,
+                               OrderItemsCompanion::insert(
+                                       lineIds.at(i), orderId, line.product.id, line.product.name,
+                                       line.quantity, line.unitPrice(), line.lineAfterDiscount(),
+                                       {.clientItemId = lineIds.at(i),
+                                        .categoryName = categoryName,
+                                        .discountPercent = line.discountPercent,
+                                        .discountAmount = gross * line.discountPercent / 100.0,
+                                        .vatRate = lineVatRate(line),
+                                        .modifiersJson = storedModifiers(line.modifiers),
+                                        .notes = line.hasNote() ? line.notes : std::nullopt,
+                                        .kitchenId = kitchenId}));
+    }
+}
+
+QStringList newIds(qsizetype count)
+{
+    QStringList ids;
+    for (qsizetype i = 0; i < count; ++i)
+        ids << newId();
+    return ids;
+}
+
+std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id)
+{
+    return db.orders().getSingleOrNull(s, db.orders().col(QStringLiteral("id")).eq(id));
+}
+
+// Takes the deleted line's items out of the order's entries that have not
+// been sent: the item with its client item id, or for a combo line its
+// component items. An entry that cannot be read is left as it is.
+void purgePendingItems(Session &s, const AppDatabase &db, const OrderItemEntity &line,
+                       const OrderEntity *order, const QString &orderId)
+{
+    const SyncQueueTable &queue = db.syncQueue();
+    const QList<SyncQueueEntity> rows =
+            queue.select(s,
+                         Query{queue.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
+                               && queue.col(QStringLiteral("entity_type"))
+                                          .isIn({syncEntityWord(SyncEntity::order),
+                                                 syncEntityWord(SyncEntity::orderItems)})});
+    QStringList orderIds{orderId};
+    if (order && order->serverId() && !order->serverId()->isEmpty())
+        orderIds << *order->serverId();
+    const QString itemId = line.clientItemId().value_or(line.id());
+    const bool combo = isComboProductId(line.productId());
+
+    for (const SyncQueueEntity &row : rows) {
+        const QByteArray text = row.payload().toUtf8();
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        if (!document.isObject()) {
+            qCWarning(lcOrders) << "sync entry" << row.id()
+                                << "has no readable payload; left as it is";
+            continue;
+        }
+        const QJsonObject payload = document.object();
+        const bool isOrder = row.entityType() == syncEntityWord(SyncEntity::order);
+        const bool belongs = isOrder
+                ? row.clientId() == orderId
+                : orderIds.contains(payload.value(QStringLiteral("orderId")).toString());
+        if (!belongs)
+            continue;
+        const QJsonArray items = payload.value(QStringLiteral("items")).toArray();
+        QSet<QString> wanted;
+        if (combo)
+            for (qsizetype p = 0; p < items.size(); ++p)
+                wanted << comboComponentItemId(line.id(), int(p));
+        else
+            wanted << itemId;
+        QList<int> drop;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (wanted.contains(
+                        items.at(i).toObject().value(QStringLiteral("clientItemId")).toString()))
+                drop << int(i);
+        if (drop.isEmpty())
+            continue;
+        const std::optional<QByteArray> rewritten =
+                withoutListElements(text, QStringLiteral("items"), drop);
+        if (!rewritten) {
+            qCWarning(lcOrders) << "sync entry" << row.id()
+                                << "could not be rewritten; left as it is";
+            continue;
+        }
+        queue.update(s, SyncQueueCompanion{.payload = QString::fromUtf8(*rewritten)},
+                     queue.col(QStringLiteral("id")).eq(row.id()));
+    }
+}
+
+} // namespace
+
+OrderService &OrderService::instance()
+{
+    return TerminalServices::current().orderService();
+}
+
+OrderService::OrderService(AppDatabase &db, SyncService &sync)
+    : m_db(db)
+    , m_sync(sync)
+{
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QString cashierId,
+                                                           QString tenantId, QString waiterId,
+                                                           QString waiterName, double serviceCharge)
+{
+    if (cart.isEmpty())
+        co_return Failure{FailureKind::refused,
+                          translationsProvider().state().t(tr::ordersEmptyCartCreate)};
+    const QString orderId = newId();
+    const QDateTime openedAt = QDateTime::currentDateTime();
+    const QStringList lineIds = newIds(cart.items.size());
+    try {
+        co_await m_db.transaction([&, this](Session &s) {
+            // Built first: a combo that cannot be sent stops the call before any write.
+            const SyncJson::List items = payloadItems(s, m_db, cart, lineIds);
+            const double total = cart.total() + serviceCharge;
+            m_db.orders().insert(
+                    s,
+                    OrdersCompanion::insert(orderId, tenantId, cart.orderType,
+                                            {.salesChannelId = cart.salesChannelId,
+                                             .salesChannelName = cart.salesChannelName,
+                                             .tableId = cart.tableId,
+                                             .customerId = cart.customerId,
+                                             .guestCount = cart.guestCount
+                                                     ? std::optional<qint64>(*cart.guestCount)
+                                                     : std::nullopt,
+                                             .waiterId = waiterId,
+                                             .waiterName = waiterName,
+                                             .cashierId = cashierId,
+                                             .subtotal = cart.subtotal(),
+                                             .discountAmount = cart.discountTotal(),
+                                             .vatAmount = cart.vatTotal(),
+                                             .serviceCharge = serviceCharge,
+                                             .totalAmount = total,
+                                             .notes = cart.notes,
+                                             .openedAt = openedAt}));
+            insertLines(s, m_db, cart, lineIds, orderId);
+            if (cart.tableId && cart.orderType == orderTypeWord(OrderType::dineIn))
+                m_db.restaurantTables().update(
+                        s, RestaurantTablesCompanion{.status = QStringLiteral("OCCUPIED")},
+                        m_db.restaurantTables().col(QStringLiteral("id")).eq(*cart.tableId));
+
+            SyncJson payload;
+            payload.text(QStringLiteral("orderType"), cart.orderType);
+            if (nonEmpty(cart.salesChannelId))
+                payload.text(QStringLiteral("salesChannelId"), *cart.salesChannelId);
+            payload.nullableText(QStringLiteral("tableId"), cart.tableId)
+                    .nullableText(QStringLiteral("customerId"), cart.customerId);
+            if (cart.guestCount)
+                payload.integer(QStringLiteral("guestCount"), *cart.guestCount);
+            else
+                payload.null(QStringLiteral("guestCount"));
+            payload.amount(QStringLiteral("subtotal"), cart.subtotal())
+                    .amount(QStringLiteral("totalAmount"), total);
+            if (serviceCharge > 0.0)
+                payload.amount(QStringLiteral("serviceCharge"), serviceCharge);
+            payload.nullableText(QStringLiteral("notes"), cart.notes);
+            if (nonEmpty(cart.deliveryAddress))
+                payload.text(QStringLiteral("deliveryAddress"), *cart.deliveryAddress);
+            if (nonEmpty(cart.deliveryPhone))
+                payload.text(QStringLiteral("deliveryPhone"), *cart.deliveryPhone);
+            if (nonEmpty(cart.courierId))
+                payload.text(QStringLiteral("courierId"), *cart.courierId);
+            if (cart.deliveryFee)
+                payload.amount(QStringLiteral("deliveryFee"), *cart.deliveryFee);
+            if (cart.estimatedDeliveryAt)
+                payload.text(QStringLiteral("estimatedDeliveryAt"),
+                             cart.estimatedDeliveryAt->toString(Qt::ISODate));
+            payload.list(QStringLiteral("items"), items);
+            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::create, payload);
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "order not created:" << error.what();
+        co_return failureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return co_await readBack(orderId);
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::addItemsToOrder(CartState cart, OrderEntity order)
+{
+    if (cart.isEmpty())
+        co_return Failure{FailureKind::refused,
+                          translationsProvider().state().t(tr::ordersEmptyCartAdd)};
+    const QString orderId = order.id();
+    const QStringList lineIds = newIds(cart.items.size());
+    try {
+        co_await m_db.transaction([&, this](Session &s) {
+            // The row as stored now: the caller's copy may predate another change.
+            const std::optional<OrderEntity> stored = orderById(s, m_db, orderId);
+            if (!stored)
+                throw OrderMissing();
+            const SyncJson::List items = payloadItems(s, m_db, cart, lineIds);
+            insertLines(s, m_db, cart, lineIds, orderId);
+
+            double added = 0.0;
+            double addedVat = 0.0;
+            for (const CartItem &line : cart.items) {
+                const double amount = line.lineAfterDiscount();
+                const double rate = lineVatRate(line);
+                added += amount;
+                if (rate > 0.0)
+                    addedVat += amount * rate / (rate + 100.0);
+            }
+            const double subtotal = stored->subtotal() + added;
+            const double serviceCharge = stored->serviceCharge() > 0.0 && stored->subtotal() > 0.0
+                    ? stored->serviceCharge() * subtotal / stored->subtotal()
+                    : stored->serviceCharge();
+            m_db.orders().update(s,
+                                 OrdersCompanion{.status = orderStatusWord(OrderStatus::preparing),
+                                                 .subtotal = subtotal,
+                                                 .vatAmount = stored->vatAmount() + addedVat,
+                                                 .serviceCharge = serviceCharge,
+                                                 .totalAmount = subtotal - stored->discountAmount()
+                                                         + serviceCharge,
+                                                 .isSynced = false},
+                                 m_db.orders().col(QStringLiteral("id")).eq(orderId));
+
+            const QString target = stored->serverId() && !stored->serverId()->isEmpty()
+                    ? *stored->serverId()
+                    : orderId;
+            m_sync.enqueueIn(s, newId(), SyncEntity::orderItems, SyncOperation::add,
+                             SyncJson()
+                                     .text(QStringLiteral("orderId"), target)
+                                     .list(QStringLiteral("items"), items));
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "lines not added to order" << orderId << ":" << error.what();
+        co_return failureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return co_await readBack(orderId);
+}
+
+QCoro::Task<Result<std::optional<OrderEntity>>> OrderService::findOpenOrderForTable(QString tableId)
+{
+    const OrdersTable &orders = m_db.orders();
+    QVariantList open;
+    for (OrderStatus status : kOpenOrderStatuses)
+        open << orderStatusWord(status);
+    try {
+        const QList<OrderEntity> rows = co_await orders.select(
+                Query{.where = orders.col(QStringLiteral("table_id")).eq(tableId)
+                              && orders.col(QStringLiteral("status")).isIn(open),
+                      .orderBy = {orders.col(QStringLiteral("opened_at")).asc(),
+                                  OrderTerm{StatementSql::quoted(orders.aliasedName())
+                                                    + QStringLiteral(".rowid"),
+                                            false}},
+                      .limit = 1});
+        co_return rows.isEmpty() ? std::nullopt : std::optional<OrderEntity>(rows.first());
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "open order of a table not read:" << error.what();
+        co_return failureOf(error);
+    }
+}
+
+QCoro::Task<Result<std::optional<OrderEntity>>> OrderService::getOrderById(QString orderId)
+{
+    try {
+        std::optional<OrderEntity> order = co_await m_db.orders().getSingleOrNull(
+                m_db.orders().col(QStringLiteral("id")).eq(orderId));
+        co_return order;
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "order not read:" << error.what();
+        co_return failureOf(error);
+    }
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::readBack(QString orderId)
+{
+    const Result<std::optional<OrderEntity>> read = co_await getOrderById(orderId);
+    if (!read)
+        co_return read.failure();
+    if (!read.value())
+        co_return failureOf(OrderMissing());
+    co_return *read.value();
+}
+
+QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, QString orderId)
+{
+    try {
+        co_await m_db.transaction([&, this](Session &s) {
+            double allLines = 0.0;
+            for (const OrderItemEntity &item : m_db.getOrderItems(s, orderId))
+                allLines += item.totalAmount();
+            m_db.orderItems().deleteWhere(
+                    s, m_db.orderItems().col(QStringLiteral("id")).eq(line.id()));
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (order) {
+                // The order-level discount is what the lines and the service
+                // charge come to above the total: line discounts are already
+                // out of the lines' amounts and must not count a second time.
+                const double orderDiscount =
+                        std::max(0.0, allLines + order->serviceCharge() - order->totalAmount());
+                double remaining = 0.0;
+                for (const OrderItemEntity &item : m_db.getOrderItems(s, orderId))
+                    remaining += item.totalAmount();
+                const double limit = remaining + order->serviceCharge();
+                const double discount = std::min(orderDiscount, limit);
+                m_db.orders().update(s,
+                                     OrdersCompanion{.subtotal = remaining,
+                                                     .discountAmount = discount,
+                                                     .totalAmount = limit - discount,
+                                                     .isSynced = false},
+                                     m_db.orders().col(QStringLiteral("id")).eq(orderId));
+            }
+            purgePendingItems(s, m_db, line, order ? &*order : nullptr, orderId);
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "line not deleted from order" << orderId << ":" << error.what();
+        co_return failureOf(error);
+    }
+    co_return Result<>{};
+}
