@@ -1,0 +1,160 @@
+#include "DemoSync.h"
+
+#include "../CatalogSeed.h"
+
+#include "core/orders/OrderService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// A terminal killed at any moment while it creates, extends and deletes
+// orders leaves every order with exactly the lines its unsent entries name,
+// and no entry without its order.
+namespace {
+
+const char *kStoreVariable = "VELMORA_ORDER_CRASH_CHILD_STORE";
+
+#ifdef VELMORA_SANITIZED_BUILD
+constexpr int kRuns = 3;
+#else
+constexpr int kRuns = 8;
+#endif
+
+QStringList itemIds(const QString &payload)
+{
+    QStringList ids;
+    const QJsonArray items =
+            QJsonDocument::fromJson(payload.toUtf8()).object().value("items").toArray();
+    for (const QJsonValue &item : items)
+        ids << item.toObject().value("clientItemId").toString();
+    return ids;
+}
+
+QStringList checkStore(AppDatabase &db, int *orderCount)
+{
+    QStringList faults;
+    const QList<OrderEntity> orders = waitOrThrow(db.orders().select());
+    *orderCount = int(orders.size());
+    QHash<QString, QStringList> sent; // order id -> item ids of its entries
+    QHash<QString, int> creates;
+    for (const SyncQueueEntity &entry : waitOrThrow(db.syncQueue().select())) {
+        const QString orderId = entry.entityType() == QLatin1String("order")
+                ? entry.clientId()
+                : QJsonDocument::fromJson(entry.payload().toUtf8())
+                          .object()
+                          .value("orderId")
+                          .toString();
+        if (entry.entityType() == QLatin1String("order"))
+            ++creates[orderId];
+        sent[orderId] += itemIds(entry.payload());
+    }
+    for (const OrderEntity &order : orders) {
+        if (creates.value(order.id()) != 1)
+            faults << QStringLiteral("%1 create entries for %2")
+                              .arg(creates.value(order.id()))
+                              .arg(order.id());
+        QStringList lines;
+        for (const OrderItemEntity &line : waitOrThrow(db.getOrderItems(order.id())))
+            lines << line.id();
+        QStringList named = sent.take(order.id());
+        lines.sort();
+        named.sort();
+        if (lines != named)
+            faults << "lines and entries differ for " + order.id();
+        if (order.tableId()) {
+            const auto table = waitOrThrow(db.restaurantTables().getSingleOrNull(
+                    db.restaurantTables().col("id").eq(*order.tableId())));
+            if (!table || table->status() != QLatin1String("OCCUPIED"))
+                faults << "table of an open order not occupied: " + order.id();
+        }
+    }
+    for (const QString &orphan : sent.keys())
+        faults << "entry without its order: " + orphan;
+    return faults;
+}
+
+TEST(OrderCrash, KilledWhileChangingOrdersItLeavesNoHalfWrittenChange)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath("velmora.sqlite");
+    {
+        AppDatabase db(store);
+        CatalogSeed::loadInto(db);
+    }
+    int lastOrders = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kStoreVariable, store);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=OrderCrashChild.*")});
+        QByteArray output;
+        while (!output.contains("writing") && child.waitForReadyRead(20000))
+            output += child.readAll();
+        ASSERT_TRUE(output.contains("writing")) << output.toStdString();
+        QThread::msleep(QRandomGenerator::global()->bounded(20, 400));
+        child.kill();
+        child.waitForFinished(10000);
+
+        AppDatabase db(store);
+        int orders = 0;
+        const QStringList faults = checkStore(db, &orders);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        EXPECT_GE(orders, lastOrders);
+        lastOrders = orders;
+    }
+    EXPECT_GT(lastOrders, 0);
+}
+
+// The child: creates, extends and deletes orders offline until it is killed.
+TEST(OrderCrashChild, ChangesOrdersUntilKilled)
+{
+    const QString store = qEnvironmentVariable(kStoreVariable);
+    if (store.isEmpty())
+        GTEST_SKIP() << "runs only as the child of OrderCrash";
+    // Nothing is pushed: the network stays off.
+    DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
+    terminal.network.kinds = {"none"};
+    OrderService orders(terminal.db, *terminal.service);
+    const QStringList products{"prd_tea", "prd_ayran", "prd_kebab", "prd_dolma"};
+    const QStringList tables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const auto cartOf = [&](int lines) {
+        CartState cart;
+        for (int i = 0; i < lines; ++i) {
+            CartItem item;
+            item.product = CartProduct{.id = products.at(random.bounded(int(products.size()))),
+                                       .tenantId = "tnt_demo_0001",
+                                       .categoryId = QStringLiteral("cat_hot"),
+                                       .name = "Item",
+                                       .price = 2.5};
+            cart.items << item;
+        }
+        return cart;
+    };
+    printf("writing\n");
+    fflush(stdout);
+    for (;;) {
+        CartState cart = cartOf(3);
+        cart.tableId = tables.at(random.bounded(int(tables.size())));
+        ASSERT_TRUE(waitOrThrow(orders.createOrder(cart, "u", "tnt_demo_0001", "u", "U", 1)));
+        const QList<OrderEntity> open = waitOrThrow(terminal.db.orders().select());
+        const OrderEntity target = open.at(random.bounded(int(open.size())));
+        ASSERT_TRUE(waitOrThrow(orders.addItemsToOrder(cartOf(2), target)));
+        const QList<OrderItemEntity> lines = waitOrThrow(terminal.db.getOrderItems(target.id()));
+        ASSERT_TRUE(waitOrThrow(orders.deleteOrderItemLocal(
+                lines.at(random.bounded(int(lines.size()))), target.id())));
+    }
+}
+
+} // namespace

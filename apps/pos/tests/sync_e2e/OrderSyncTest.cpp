@@ -1,0 +1,105 @@
+#include "DemoSync.h"
+
+#include "../CatalogSeed.h"
+
+#include "core/orders/OrderPayloads.h"
+#include "core/orders/OrderService.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// An order taken on the terminal and extended reaches the server through the
+// sync cycle's push with every line once, also when the entries go again.
+namespace {
+
+CartItem seeded(const QString &productId, const QString &name, double price, double quantity,
+                const QString &categoryId)
+{
+    CartItem item;
+    item.product = CartProduct{.id = productId,
+                               .tenantId = QStringLiteral("tnt_demo_0001"),
+                               .categoryId = categoryId,
+                               .name = name,
+                               .price = price,
+                               .vatRate = 18};
+    item.quantity = quantity;
+    return item;
+}
+
+TEST(OrderSync, CreatedAndExtendedOrderShowsEveryLineOnceOnTheServer)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    const QString token = demo.signIn(QStringLiteral("4444"));
+    ASSERT_FALSE(token.isEmpty());
+
+    QTemporaryDir dir;
+    DemoSync terminal(demo.baseUrl(), token, dir.filePath("velmora.sqlite"));
+    terminal.network.kinds = {"none"}; // the test pushes itself
+    CatalogSeed::loadInto(terminal.db);
+    SyncService &sync = *terminal.service;
+    OrderService orders(terminal.db, sync);
+
+    CartState cart;
+    cart.tableId = QStringLiteral("tbl_salon_1");
+    cart.notes = QStringLiteral("window");
+    CartItem kebab = seeded("prd_kebab", "Lülə kabab", 12, 2, "cat_hot");
+    kebab.modifiers = {{QStringLiteral("mod_spicy"), QStringLiteral("Acı"), 0.5}};
+    CartItem lunch = seeded("combo:cmb_business_lunch", "Biznes nahar", 17, 1, "cmbcat_lunch");
+    cart.items = {kebab, seeded("prd_tea", "Çay (armudu stəkan)", 1.5, 1, "cat_drinks"), lunch};
+    const Result<OrderEntity> created =
+            waitOrThrow(orders.createOrder(cart, "usr", "tnt_demo_0001", "usr", "Orxan", 0));
+    ASSERT_TRUE(created) << created.failure().message.toStdString();
+    ASSERT_EQ(waitOrThrow(sync.pushPending()), 1);
+
+    const std::optional<OrderEntity> pushed =
+            waitOrThrow(orders.getOrderById(created.value().id())).value();
+    ASSERT_TRUE(pushed && pushed->serverId());
+    const QString serverId = *pushed->serverId();
+
+    CartState more;
+    more.items = {seeded("prd_ayran", "Ayran", 2, 3, "cat_drinks")};
+    ASSERT_TRUE(waitOrThrow(orders.addItemsToOrder(more, *pushed)));
+    more.items = {seeded("prd_tea", "Çay (armudu stəkan)", 1.5, 1, "cat_drinks")};
+    ASSERT_TRUE(waitOrThrow(orders.addItemsToOrder(more, *pushed)));
+    ASSERT_EQ(waitOrThrow(sync.pushPending()), 2);
+
+    QStringList expected;
+    for (const OrderItemEntity &line : waitOrThrow(terminal.db.getOrderItems(pushed->id()))) {
+        if (!OrderPayloads::isComboProductId(line.productId())) {
+            expected << line.id() + QLatin1Char(' ') + line.productId();
+            continue;
+        }
+        const QStringList parts{"prd_kebab", "prd_shepherd", "prd_ayran"};
+        for (int i = 0; i < parts.size(); ++i)
+            expected << OrderPayloads::comboComponentItemId(line.id(), i) + QLatin1Char(' ')
+                            + parts.at(i);
+    }
+    const auto serverLines = [&] {
+        const DemoBackendProcess::Reply reply =
+                demo.request("GET", QStringLiteral("/orders/") + serverId, {}, token);
+        EXPECT_EQ(reply.status, 200);
+        const QJsonObject order = reply.body.toObject().value("data").toObject();
+        EXPECT_EQ(order.value("waiterName").toString(), QStringLiteral("Orxan Waiter"));
+        EXPECT_EQ(order.value("table").toObject().value("number").toString(), QStringLiteral("1"));
+        EXPECT_EQ(order.value("notes").toString(), QStringLiteral("window"));
+        QStringList lines;
+        for (const QJsonValue &item : order.value("items").toArray())
+            lines << item.toObject().value("clientItemId").toString() + QLatin1Char(' ')
+                            + item.toObject().value("productId").toString();
+        return lines;
+    };
+    EXPECT_EQ(serverLines(), expected);
+
+    // The same entries once more, as after a lost answer.
+    waitOrThrow(terminal.db.syncQueue().update(
+            SyncQueueCompanion{.status = QStringLiteral("pending")}, Expr()));
+    ASSERT_EQ(waitOrThrow(sync.pushPending()), 3);
+    EXPECT_EQ(demo.received().size(), 6);
+    EXPECT_EQ(serverLines(), expected);
+}
+
+} // namespace
