@@ -1,3 +1,4 @@
+#include "FakeNetworkMonitor.h"
 #include "core/api/ApiClient.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/connectivity/Connectivity.h"
@@ -11,26 +12,6 @@
 #include <QTest>
 
 namespace {
-
-class FakeMonitor : public NetworkMonitor
-{
-public:
-    QStringList kinds{QStringLiteral("wifi")};
-    bool failing = false;
-
-    QCoro::Task<QStringList> activeKinds() override
-    {
-        if (failing)
-            throw std::runtime_error("no network service");
-        QStringList answer = kinds; // co_return moves from an lvalue
-        co_return answer;
-    }
-    void change(const QStringList &next)
-    {
-        kinds = next;
-        emit kindsChanged(next);
-    }
-};
 
 class ConnectionStatusTest : public TempHomeTest
 {
@@ -55,7 +36,7 @@ protected:
     qsizetype healthChecks() const { return backend.countOf("GET", "/api/v1/health/live"); }
 
     FakeBackend backend;
-    FakeMonitor monitor;
+    FakeNetworkMonitor monitor;
     std::unique_ptr<ApiClient> api;
 };
 
@@ -199,7 +180,7 @@ TEST_F(ConnectionStatusTest, PeriodicCheck)
 
 TEST(ConnectivityWatcherTest, FirstAnswerThenChanges)
 {
-    FakeMonitor monitor;
+    FakeNetworkMonitor monitor;
     monitor.kinds = {QStringLiteral("none")};
     ConnectivityWatcher watcher(monitor);
     EXPECT_EQ(watcher.value(), std::optional<bool>(false));
@@ -209,7 +190,7 @@ TEST(ConnectivityWatcherTest, FirstAnswerThenChanges)
     EXPECT_TRUE(watcher.isOnline());
     EXPECT_EQ(spy.count(), 1);
 
-    FakeMonitor broken;
+    FakeNetworkMonitor broken;
     broken.failing = true;
     ConnectivityWatcher unknown(broken);
     EXPECT_FALSE(unknown.value().has_value());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeNetworkMonitor.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
@@ -24,24 +25,6 @@
 #include <QCoroTask>
 
 #include <memory>
-
-// The platform's network as the test sets it.
-class FakeNetwork : public NetworkMonitor
-{
-public:
-    QStringList kinds{QStringLiteral("wifi")};
-
-    QCoro::Task<QStringList> activeKinds() override
-    {
-        QStringList answer = kinds;
-        co_return answer;
-    }
-    void change(const QStringList &next)
-    {
-        kinds = next;
-        emit kindsChanged(next);
-    }
-};
 
 // Ticks only when the test says so.
 class ManualTicker : public SyncTicker
@@ -267,7 +250,7 @@ protected:
     }
 
     FakeBackend backend;
-    FakeNetwork network;
+    FakeNetworkMonitor network;
     RecordingLan lan;
     QDateTime clock;
     std::unique_ptr<ApiClient> api;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeNetworkMonitor.h"
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
 
@@ -20,23 +21,6 @@
 #include <QCoroTask>
 
 #include <memory>
-
-// The platform's network as the test sets it.
-class SwitchableNetwork : public NetworkMonitor
-{
-public:
-    QStringList kinds{QStringLiteral("wifi")};
-    QCoro::Task<QStringList> activeKinds() override
-    {
-        QStringList answer = kinds;
-        co_return answer;
-    }
-    void change(const QStringList &next)
-    {
-        kinds = next;
-        emit kindsChanged(next);
-    }
-};
 
 // A sync service of the terminal's library on a store file, signed in to a
 // running demo back end with the test program's (in-memory) secure store.
@@ -72,7 +56,7 @@ public:
         return done();
     }
 
-    SwitchableNetwork network;
+    FakeNetworkMonitor network;
     ApiClient api;
     AppDatabase db;
     EventReporter events;

@@ -24,44 +24,6 @@ Q_LOGGING_CATEGORY(lcAuth, "velmora.auth")
 
 namespace {
 
-// The texts of a failed step, in the language chosen when it failed.
-QString brandNotFound()
-{
-    return translationsProvider().state().t(tr::authBrandNotFound);
-}
-QString brandCheckFailed()
-{
-    return translationsProvider().state().t(tr::authBrandCheckFailed);
-}
-QString unknownErrorPrefix()
-{
-    return translationsProvider().state().t(tr::authUnknownErrorPrefix);
-}
-QString noBrand()
-{
-    return translationsProvider().state().t(tr::authNoBrand);
-}
-QString wrongEmailOrPassword()
-{
-    return translationsProvider().state().t(tr::authWrongEmailOrPassword);
-}
-QString unknownLoginError()
-{
-    return translationsProvider().state().t(tr::authUnknownLoginError);
-}
-QString serverNotAnswering()
-{
-    return translationsProvider().state().t(tr::authServerNotAnswering);
-}
-QString firstUseNeedsInternet()
-{
-    return translationsProvider().state().t(tr::authFirstUseNeedsInternet);
-}
-QString pinNotRecognised()
-{
-    return translationsProvider().state().t(tr::authPinNotRecognised);
-}
-
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -317,15 +279,16 @@ QCoro::Task<Result<>> AuthService::checkBrand(QString slug)
     } catch (const ApiException &error) {
         failure.kind = failureKindOf(error);
         if (error.status() == 404) {
-            failure.message = brandNotFound();
+            failure.message = t(tr::authBrandNotFound);
         } else if (error.kind() == ApiErrorKind::insecureAddress) {
             failure.message = friendlyMessageOf(error);
         } else {
             const QJsonValue message = error.body().toObject().value(QLatin1String("message"));
-            failure.message = message.isString() ? message.toString() : brandCheckFailed();
+            failure.message = message.isString() ? message.toString() : t(tr::authBrandCheckFailed);
         }
     } catch (const std::exception &error) {
-        failure = {FailureKind::unexpected, unknownErrorPrefix() + QString::fromUtf8(error.what())};
+        failure = {FailureKind::unexpected,
+                   t(tr::authUnknownErrorPrefix) + QString::fromUtf8(error.what())};
     }
     setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
     co_return failure;
@@ -343,7 +306,7 @@ QCoro::Task<Result<>> AuthService::loginWithEmail(QString email, QString passwor
     }
     if (!slug) {
         setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
-        co_return Failure{FailureKind::notSetUp, noBrand()};
+        co_return Failure{FailureKind::notSetUp, t(tr::authNoBrand)};
     }
 
     setState(m_state.copyWith({.status = AuthStatus::loading}));
@@ -375,11 +338,11 @@ QCoro::Task<Result<>> AuthService::loginWithEmail(QString email, QString passwor
         const std::optional<int> status = error.status();
         failure.kind = failureKindOf(error);
         failure.message = (status == 401 || status == 403)
-                ? wrongEmailOrPassword()
-                : friendlyApiError(error, wrongEmailOrPassword());
+                ? t(tr::authWrongEmailOrPassword)
+                : friendlyApiError(error, t(tr::authWrongEmailOrPassword));
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << "e-mail sign-in failed:" << error.what();
-        failure = {FailureKind::unexpected, friendlyApiError(error, unknownLoginError())};
+        failure = {FailureKind::unexpected, friendlyApiError(error, t(tr::authUnknownLoginError))};
     }
     setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
     co_return failure;
@@ -399,7 +362,7 @@ QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QStri
         const std::optional<QJsonValue> body = co_await withDeadline(
                 m_api.post(QStringLiteral("/auth/login"), request, options), m_pinLoginTimeoutMs);
         if (!body) {
-            failure.message = serverNotAnswering();
+            failure.message = t(tr::authServerNotAnswering);
         } else {
             const SignInAnswer answer = SignInAnswer::from(*body);
             co_await persistSession(answer.tenant, answer.tokens, answer.user);
@@ -430,18 +393,18 @@ QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QStri
             co_return Result<>{};
         }
     } catch (const ApiException &error) {
-        failure.message = friendlyApiError(error, serverNotAnswering());
+        failure.message = friendlyApiError(error, t(tr::authServerNotAnswering));
         if (failureKindOf(error) == FailureKind::refused) {
             // The server answered about this PIN: offline must not overrule it.
             failure.kind = FailureKind::refused;
             refusedPin = isPinRefusal(error.status().value_or(0));
             if (refusedPin)
-                failure.message = pinNotRecognised();
+                failure.message = t(tr::authPinNotRecognised);
         }
     } catch (const std::exception &error) {
         // A broken answer counts as no answer: the offline sign-in may still help.
         qCWarning(lcAuth) << "PIN sign-in failed:" << error.what();
-        failure.message = friendlyApiError(error, unknownLoginError());
+        failure.message = friendlyApiError(error, t(tr::authUnknownLoginError));
     }
     if (refusedPin)
         co_await forgetRefusedPin(pin);
@@ -476,7 +439,7 @@ QCoro::Task<Result<>> AuthService::loginOfflineWithPin(QString pin)
     try {
         const std::optional<QString> tenantId = co_await m_storage.read(SecureStoreKeys::kTenantId);
         if (!tenantId)
-            co_return Failure{FailureKind::notSetUp, firstUseNeedsInternet()};
+            co_return Failure{FailureKind::notSetUp, t(tr::authFirstUseNeedsInternet)};
         std::optional<QString> tenantName = co_await m_storage.read(SecureStoreKeys::kTenantName);
         if (!tenantName)
             tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
@@ -529,7 +492,7 @@ QCoro::Task<Result<>> AuthService::loginOfflineWithPin(QString pin)
         qCWarning(lcAuth) << "offline PIN sign-in failed:" << error.what();
         kind = FailureKind::unexpected;
     }
-    co_return Failure{kind, pinNotRecognised()};
+    co_return Failure{kind, t(tr::authPinNotRecognised)};
 }
 
 QCoro::Task<> AuthService::refreshPermissions()

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <exception>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcThermal, "velmora.printer.thermal")
 
@@ -44,6 +45,30 @@ ReceiptBuilder textBuilder(int paperWidth)
     return ReceiptBuilder(paperSizeForWidth(paperWidth), s.receiptUnifiedMode, s.receiptEmphasis);
 }
 
+enum class Buzzer { first, none };
+
+// The raster form when the switch is on and it works, else the text form,
+// with the buzzer signal in front when asked. A failing text form reaches the
+// caller. The builders run before this returns, so they may refer to the
+// caller's values.
+QCoro::Task<QByteArray> rasterOrText(const char *what, Buzzer buzzer,
+                                     std::function<QCoro::Task<QByteArray>()> raster,
+                                     std::function<QByteArray()> text)
+{
+    const QByteArray front = buzzer == Buzzer::first ? xprinterBeep() : QByteArray();
+    if (copies().raster) {
+        std::exception_ptr failure;
+        try {
+            const QByteArray bytes = co_await raster();
+            co_return front + bytes;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        qCWarning(lcThermal).nospace()
+                << "raster " << what << " failed, printing text: " << failureText(failure);
+    }
+    co_return front + text();
+}
 } // namespace
 
 ThermalPrinterService &ThermalPrinterService::instance()
@@ -79,24 +104,16 @@ void ThermalPrinterService::setRasterPrinting(bool on)
 QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(ReceiptInput input, int paperWidth)
 {
     const PrintLayoutSettings settings = copies().layout;
-    if (copies().raster) {
-        std::exception_ptr failure;
-        try {
-            std::optional<QString> feedbackLink;
-            if (settings.receipt.showFeedbackQr)
-                feedbackLink = settings.receipt.feedbackQrUrl.trimmed();
-            const QByteArray raster =
-                    co_await RasterReceiptBuilder(paperWidth)
-                            .buildReceiptBytes(input, settings.receipt.feedbackQrLabel,
-                                               feedbackLink);
-            co_return xprinterBeep() + raster;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        qCWarning(lcThermal) << "raster receipt failed, printing text:" << failureText(failure);
-    }
-    ReceiptBuilder builder = textBuilder(paperWidth);
-    co_return xprinterBeep() + builder.build(input, settings.receipt);
+    co_return co_await rasterOrText(
+            "receipt", Buzzer::first,
+            [&]() -> QCoro::Task<QByteArray> {
+                std::optional<QString> feedbackLink;
+                if (settings.receipt.showFeedbackQr)
+                    feedbackLink = settings.receipt.feedbackQrUrl.trimmed();
+                co_return co_await RasterReceiptBuilder(paperWidth)
+                        .buildReceiptBytes(input, settings.receipt.feedbackQrLabel, feedbackLink);
+            },
+            [&] { return textBuilder(paperWidth).build(input, settings.receipt); });
 }
 
 QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytes(QList<PrintOrderLine> lines,
@@ -105,105 +122,83 @@ QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytes(QList<PrintOrderLin
                                                              std::optional<QString> tableLabel,
                                                              std::optional<QString> waiterName)
 {
-    if (copies().raster) {
-        std::exception_ptr failure;
-        try {
-            KotTicket ticket;
-            for (const PrintOrderLine &line : lines)
-                ticket.lines.append(ReceiptBuilder::toKotLine(line));
-            ticket.stationName = stationName;
-            ticket.referenceText = ReceiptBuilder::kotReference(order);
-            ticket.note = ReceiptBuilder::stripSourcePrefix(order.notes);
-            ticket.orderTypeLabel = salesTypeLabel(order.orderType, order.salesChannelName);
-            ticket.tableLabel = tableLabel;
-            ticket.waiterName = waiterName;
-            ticket.deliverySource = ReceiptBuilder::detectDeliverySource(order.notes);
-            const RasterReceiptBuilder raster(paperWidth);
-            const QByteArray bytes =
-                    co_await raster.renderBytes(raster.buildKotLines(ticket, printReference));
-            co_return xprinterBeep() + bytes;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        qCWarning(lcThermal) << "raster kitchen ticket failed, printing text:"
-                             << failureText(failure);
-    }
-    ReceiptBuilder builder = textBuilder(paperWidth);
-    co_return xprinterBeep()
-            + builder.buildKot(lines, stationName, order,
-                               KotLayout::fromSettings(copies().layout, printReference), tableLabel,
-                               waiterName);
+    co_return co_await rasterOrText(
+            "kitchen ticket", Buzzer::first,
+            [&]() -> QCoro::Task<QByteArray> {
+                KotTicket ticket;
+                for (const PrintOrderLine &line : lines)
+                    ticket.lines.append(ReceiptBuilder::toKotLine(line));
+                ticket.stationName = stationName;
+                ticket.referenceText = ReceiptBuilder::kotReference(order);
+                ticket.note = ReceiptBuilder::stripSourcePrefix(order.notes);
+                ticket.orderTypeLabel = salesTypeLabel(order.orderType, order.salesChannelName);
+                ticket.tableLabel = tableLabel;
+                ticket.waiterName = waiterName;
+                ticket.deliverySource = ReceiptBuilder::detectDeliverySource(order.notes);
+                const RasterReceiptBuilder raster(paperWidth);
+                co_return co_await raster.renderBytes(raster.buildKotLines(ticket, printReference));
+            },
+            [&] {
+                return textBuilder(paperWidth)
+                        .buildKot(lines, stationName, order,
+                                  KotLayout::fromSettings(copies().layout, printReference),
+                                  tableLabel, waiterName);
+            });
 }
 
 QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytesRaw(KotTicket ticket, int paperWidth,
                                                                 bool printReference)
 {
     ticket.sourceNote = ReceiptBuilder::waiterSourceNote();
-    if (copies().raster) {
-        std::exception_ptr failure;
-        try {
-            const RasterReceiptBuilder raster(paperWidth);
-            const QByteArray bytes =
-                    co_await raster.renderBytes(raster.buildKotLines(ticket, printReference));
-            co_return xprinterBeep() + bytes;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        qCWarning(lcThermal) << "raster waiter ticket failed, printing text:"
-                             << failureText(failure);
-    }
-    ReceiptBuilder builder = textBuilder(paperWidth);
-    co_return xprinterBeep()
-            + builder.buildKotRaw(ticket, KotLayout::fromSettings(copies().layout, printReference));
+    co_return co_await rasterOrText(
+            "waiter ticket", Buzzer::first,
+            [&]() -> QCoro::Task<QByteArray> {
+                const RasterReceiptBuilder raster(paperWidth);
+                co_return co_await raster.renderBytes(raster.buildKotLines(ticket, printReference));
+            },
+            [&] {
+                return textBuilder(paperWidth)
+                        .buildKotRaw(ticket,
+                                     KotLayout::fromSettings(copies().layout, printReference));
+            });
 }
 
 QCoro::Task<QByteArray> ThermalPrinterService::buildCancelChitBytes(CancelChit chit, int paperWidth)
 {
-    if (copies().raster) {
-        std::exception_ptr failure;
-        try {
-            const RasterReceiptBuilder raster(paperWidth);
-            const QByteArray bytes = co_await raster.renderBytes(raster.buildCancelChitLines(chit));
-            co_return xprinterBeep() + bytes;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        qCWarning(lcThermal) << "raster cancellation chit failed, printing text:"
-                             << failureText(failure);
-    }
-    ReceiptBuilder builder = textBuilder(paperWidth);
-    co_return xprinterBeep() + builder.buildCancelChitRaw(chit);
+    co_return co_await rasterOrText(
+            "cancellation chit", Buzzer::first,
+            [&]() -> QCoro::Task<QByteArray> {
+                const RasterReceiptBuilder raster(paperWidth);
+                co_return co_await raster.renderBytes(raster.buildCancelChitLines(chit));
+            },
+            [&] { return textBuilder(paperWidth).buildCancelChitRaw(chit); });
 }
 
 QCoro::Task<QByteArray> ThermalPrinterService::buildDayReportBytes(QDateTime time, int paperWidth,
                                                                    QList<DayReportRow> rows)
 {
-    const QString date = time.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-    if (copies().raster) {
-        std::exception_ptr failure;
-        try {
-            const RasterReceiptBuilder raster(paperWidth);
-            using Align = RasterLine::Align;
-            const RasterLine rule{raster.divider(QLatin1Char('=')), 20, false, Align::Center};
-            QList<RasterLine> lines;
-            lines << RasterLine{QStringLiteral("GÜN SONU HESABATI"), 40, true, Align::Center};
-            lines << RasterLine{date, 26, false, Align::Left};
-            lines << rule;
-            for (const DayReportRow &row : rows) {
-                if (row.first.isEmpty() && row.second.isEmpty())
-                    lines << RasterLine::blank();
-                else
-                    lines << RasterLine{row.first + QStringLiteral(":  ") + row.second, 30, false,
-                                        Align::Left};
-            }
-            lines << rule;
-            co_return co_await raster.renderBytes(lines);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        qCWarning(lcThermal) << "raster day report failed, printing text:" << failureText(failure);
-    }
-    co_return dayReportText(time, paperWidth, rows);
+    co_return co_await rasterOrText(
+            "day report", Buzzer::none,
+            [&]() -> QCoro::Task<QByteArray> {
+                const QString date = time.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+                const RasterReceiptBuilder raster(paperWidth);
+                using Align = RasterLine::Align;
+                const RasterLine rule{raster.divider(QLatin1Char('=')), 20, false, Align::Center};
+                QList<RasterLine> lines;
+                lines << RasterLine{QStringLiteral("GÜN SONU HESABATI"), 40, true, Align::Center};
+                lines << RasterLine{date, 26, false, Align::Left};
+                lines << rule;
+                for (const DayReportRow &row : rows) {
+                    if (row.first.isEmpty() && row.second.isEmpty())
+                        lines << RasterLine::blank();
+                    else
+                        lines << RasterLine{row.first + QStringLiteral(":  ") + row.second, 30,
+                                            false, Align::Left};
+                }
+                lines << rule;
+                co_return co_await raster.renderBytes(lines);
+            },
+            [&] { return dayReportText(time, paperWidth, rows); });
 }
 
 QByteArray ThermalPrinterService::dayReportText(const QDateTime &time, int paperWidth,
