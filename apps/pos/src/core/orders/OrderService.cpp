@@ -54,14 +54,9 @@ public:
 Failure failureOf(const std::exception &error)
 {
     if (const auto *combo = dynamic_cast<const ComboWithoutItems *>(&error))
-        return Failure{FailureKind::refused,
-                       translationsProvider()
-                               .state()
-                               .t(tr::ordersComboWithoutItems)
-                               .arg(combo->comboName)};
+        return Failure{FailureKind::refused, t(tr::ordersComboWithoutItems).arg(combo->comboName)};
     if (dynamic_cast<const OrderMissing *>(&error))
-        return Failure{FailureKind::refused,
-                       translationsProvider().state().t(tr::ordersOrderNotFound)};
+        return Failure{FailureKind::refused, t(tr::ordersOrderNotFound)};
     return Failure{FailureKind::unexpected, error.what()};
 }
 
@@ -274,8 +269,7 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
                                                            QString waiterName, double serviceCharge)
 {
     if (cart.isEmpty())
-        co_return Failure{FailureKind::refused,
-                          translationsProvider().state().t(tr::ordersEmptyCartCreate)};
+        co_return Failure{FailureKind::refused, t(tr::ordersEmptyCartCreate)};
     const QString orderId = newId();
     const QDateTime openedAt = QDateTime::currentDateTime();
     const QStringList lineIds = newIds(cart.items.size());
@@ -350,8 +344,7 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
 QCoro::Task<Result<OrderEntity>> OrderService::addItemsToOrder(CartState cart, OrderEntity order)
 {
     if (cart.isEmpty())
-        co_return Failure{FailureKind::refused,
-                          translationsProvider().state().t(tr::ordersEmptyCartAdd)};
+        co_return Failure{FailureKind::refused, t(tr::ordersEmptyCartAdd)};
     const QString orderId = order.id();
     const QStringList lineIds = newIds(cart.items.size());
     try {
