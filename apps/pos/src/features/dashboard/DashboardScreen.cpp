@@ -8,6 +8,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
 #include "i18n/TextKeys.h"
 
 #include <QDate>
@@ -30,21 +31,6 @@ constexpr int kHeaderGap = 12; // between header and grid
 constexpr int kGap = 22;       // between cards, both ways
 constexpr int kBottom = 32;    // after the grid
 constexpr int kOverlayBarWidth = 8;
-
-// The alert's panel: the theme's surface with the launcher's alert corners.
-class AlertPanel : public QFrame
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::surface());
-        painter.drawRoundedRect(QRectF(rect()), LauncherStyle::kAlertRadius,
-                                LauncherStyle::kAlertRadius);
-    }
-};
 
 // Code points of the standard icon font (Material Icons).
 constexpr char32_t kPointOfSale = 0xf17e;
@@ -319,7 +305,8 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
     const QString body = t(tr::dashboardKdsNotInstalledBody);
     const QString close = t(tr::commonClose);
     auto builder = [title, body, close](AppDialog &dialog) -> QWidget * {
-        auto *panel = new AlertPanel;
+        // The theme's surface with the launcher's alert corners.
+        auto *panel = new RoundedPanel(AppTheme::surface(), QColor(), LauncherStyle::kAlertRadius);
         panel->setObjectName(QStringLiteral("kdsNotInstalledAlert"));
         panel->setFixedWidth(420);
         auto *column = new QVBoxLayout(panel);

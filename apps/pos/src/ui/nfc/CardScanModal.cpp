@@ -96,11 +96,12 @@ private:
     bool m_read = false;
 };
 
-class CardScanPanel : public QWidget
+class CardScanPanel : public RoundedPanel
 {
 public:
     CardScanPanel(AppDialog &dialog, const QString &title)
-        : m_dialog(&dialog)
+        : RoundedPanel(AppTheme::surface(), QColor(), kPanelRadius)
+        , m_dialog(&dialog)
     {
         setObjectName(QStringLiteral("cardScanModal"));
         setFixedWidth(kPanelWidth);
@@ -171,16 +172,6 @@ public:
     }
 
     ~CardScanPanel() override { stop(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::surface());
-        painter.drawRoundedRect(QRectF(rect()), kPanelRadius, kPanelRadius);
-    }
 
 private:
     void onCard(const QString &uid)
