@@ -433,6 +433,36 @@ TEST_F(AuthServiceTest, UnreachableServerAllowsTheOfflineSignIn)
     EXPECT_EQ(state().role, "MANAGER");
 }
 
+TEST_F(AuthServiceTest, PinPadSignInGoesOfflineOnlyWhenTheServerCannotBeReached)
+{
+    setUpDevice();
+    answerPin(user("w1", "Rauf", "MANAGER"));
+    ASSERT_TRUE(pinLogin("4321"));
+    QCoro::waitFor(service->logout());
+    const auto pinRequests = [this] { return backend.requestsTo(apiPath("/auth/login")).size(); };
+
+    // Without a connection nothing is sent.
+    qsizetype sent = pinRequests();
+    EXPECT_TRUE(QCoro::waitFor(service->signInWithPin("4321", false)));
+    EXPECT_EQ(pinRequests(), sent);
+    EXPECT_TRUE(state().isSignedIn());
+    QCoro::waitFor(service->logout());
+
+    // A server that cannot answer: one try, then this device's memory.
+    backend.onJson("POST", apiPath("/auth/login"), 503, QJsonObject{});
+    sent = pinRequests();
+    EXPECT_TRUE(QCoro::waitFor(service->signInWithPin("4321", true)));
+    EXPECT_EQ(pinRequests(), sent + 1);
+    EXPECT_TRUE(state().isSignedIn());
+    QCoro::waitFor(service->logout());
+
+    // A refusal stands.
+    backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{{"message", "PIN yanlışdır"}});
+    const Result<> refused = QCoro::waitFor(service->signInWithPin("4321", true));
+    EXPECT_EQ(failureKind(refused), FailureKind::refused);
+    EXPECT_FALSE(state().isSignedIn());
+}
+
 TEST_F(AuthServiceTest, SignInToAPlainHttpServerElsewhereSendsNothingAndSaysWhy)
 {
     setUpDevice();

@@ -412,6 +412,48 @@ QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QStri
     co_return failure;
 }
 
+QCoro::Task<Result<>> AuthService::signInWithPin(QString pin, bool online)
+{
+    if (online) {
+        std::optional<QString> slug;
+        try {
+            slug = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
+        } catch (const std::exception &e) {
+            qCWarning(lcAuth) << "brand slug not read:" << e.what();
+        }
+        Result<> result = co_await loginWithPin(pin, slug);
+        // A PIN the server refused is never tried against this device's memory.
+        if (result.ok() || result.failure().kind != FailureKind::unreachable)
+            co_return result;
+    }
+    co_return co_await loginOfflineWithPin(pin);
+}
+
+QCoro::Task<std::optional<QString>> AuthService::cachedEmail()
+{
+    try {
+        co_return co_await m_storage.read(SecureStoreKeys::kCachedEmail);
+    } catch (const std::exception &e) {
+        qCWarning(lcAuth) << "cached e-mail not read:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<Result<>> AuthService::forgetBrand()
+{
+    try {
+        co_await m_storage.remove(SecureStoreKeys::kBrandSlug);
+        co_await m_storage.remove(SecureStoreKeys::kCachedTenantName);
+    } catch (const std::exception &e) {
+        // The stage below goes back to the brand step only without a slug:
+        // report and stay when the slug could not be removed.
+        qCWarning(lcAuth) << "brand not forgotten:" << e.what();
+        co_return Failure{FailureKind::unexpected, QString::fromUtf8(e.what())};
+    }
+    co_await bootstrapAuthStage();
+    co_return Result<>{};
+}
+
 QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
 {
     try {

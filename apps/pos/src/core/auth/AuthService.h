@@ -50,6 +50,16 @@ public:
     // Fails `notSetUp` on a device nobody has signed in to online yet,
     // `refused` for a PIN the offline records do not know.
     QCoro::Task<Result<>> loginOfflineWithPin(QString pin);
+    // The PIN pad's sign-in: online for the stored brand when `online`, then
+    // offline when that was not possible or the server could not be reached
+    // (never after it refused the PIN).
+    QCoro::Task<Result<>> signInWithPin(QString pin, bool online);
+    // The owner e-mail of the last e-mail sign-in, to fill the form; none
+    // when it is not stored or cannot be read.
+    QCoro::Task<std::optional<QString>> cachedEmail();
+    // Forgets the restaurant (not the session) and puts the sign-in back at
+    // the brand stage. Fails `unexpected` when the brand could not be removed.
+    QCoro::Task<Result<>> forgetBrand();
     QCoro::Task<> refreshPermissions();
     QCoro::Task<> logout(bool wipeAll = false);
     void dispose();

@@ -1,9 +1,7 @@
 #include "features/auth/EmailSetupScreen.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"
 #include "features/auth/AuthFields.h"
@@ -19,36 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
-
 namespace {
-
-QCoro::Task<std::optional<QString>> readCachedEmail(AppSecureStorage &storage)
-{
-    try {
-        co_return co_await storage.read(SecureStoreKeys::kCachedEmail);
-    } catch (const std::exception &e) {
-        qCWarning(lcAuthScreens) << "cached e-mail not read:" << e.what();
-    }
-    co_return std::nullopt;
-}
-
-// Forgets the restaurant (not the session) and puts the sign-in back at the
-// brand stage; gives the reason when the brand could not be forgotten.
-QCoro::Task<std::optional<QString>> forgetBrand(AppSecureStorage &storage, AuthService &auth)
-{
-    try {
-        co_await storage.remove(SecureStoreKeys::kBrandSlug);
-        co_await storage.remove(SecureStoreKeys::kCachedTenantName);
-    } catch (const std::exception &e) {
-        // The stage below still goes back to the brand step only without a slug;
-        // report and stay when the slug could not be removed.
-        qCWarning(lcAuthScreens) << "brand not forgotten:" << e.what();
-        co_return QString::fromUtf8(e.what());
-    }
-    co_await auth.bootstrapAuthStage();
-    co_return std::nullopt;
-}
 
 QString tenantNameOf(const AuthState &state)
 {
@@ -165,11 +134,10 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     refresh();
     focusWhenShown(this, m_email->edit());
 
-    QCoro::connect(readCachedEmail(AppSecureStorage::instance()), this,
-                   [this](std::optional<QString> email) {
-                       if (email && !email->isEmpty())
-                           m_email->edit()->setText(*email);
-                   });
+    QCoro::connect(m_auth.cachedEmail(), this, [this](std::optional<QString> email) {
+        if (email && !email->isEmpty())
+            m_email->edit()->setText(*email);
+    });
 }
 
 void EmailSetupScreen::setPasswordHidden(bool hidden)
@@ -214,13 +182,12 @@ void EmailSetupScreen::chooseOtherBrand()
 {
     if (m_submitting)
         return;
-    QCoro::connect(forgetBrand(AppSecureStorage::instance(), m_auth), this,
-                   [this](const std::optional<QString> &failure) {
-                       if (failure)
-                           showErrorToast(this, *failure);
-                       else
-                           navigate(QStringLiteral("/setup/brand"));
-                   });
+    QCoro::connect(m_auth.forgetBrand(), this, [this](const Result<> &forgotten) {
+        if (!forgotten)
+            showErrorToast(this, forgotten.failure().message);
+        else
+            navigate(QStringLiteral("/setup/brand"));
+    });
 }
 
 void EmailSetupScreen::refresh()

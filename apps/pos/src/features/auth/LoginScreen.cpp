@@ -1,5 +1,4 @@
 #include "features/auth/LoginScreen.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include "AppVersion.h"
 #include "core/auth/AuthService.h"
@@ -7,7 +6,6 @@
 #include "core/device/DeviceName.h"
 #include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/MenuPlacement.h"
@@ -34,16 +32,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {
 
-QCoro::Task<std::optional<QString>> readBrandSlug(AppSecureStorage &storage)
-{
-    try {
-        co_return co_await storage.read(SecureStoreKeys::kBrandSlug);
-    } catch (const std::exception &e) {
-        qCWarning(lcAuthScreens) << "brand slug not read:" << e.what();
-    }
-    co_return std::nullopt;
-}
-
 // The PIN linked to a card, if any.
 QCoro::Task<std::optional<QString>> linkedPin(LoginCardReaders *cards, QString uid)
 {
@@ -55,23 +43,6 @@ QCoro::Task<std::optional<QString>> linkedPin(LoginCardReaders *cards, QString u
         qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
     }
     co_return std::nullopt;
-}
-
-// One sign-in attempt: online when there is a connection, then offline when
-// that was not possible or the server could not be reached (never after it
-// refused the PIN). It needs the services alone, so it runs to its end even
-// when the screen has gone.
-QCoro::Task<Result<>> signInWithPin(AuthService &auth, AppSecureStorage &storage, QString pin,
-                                    bool online)
-{
-    const std::optional<QString> slug = co_await readBrandSlug(storage);
-    if (online) {
-        Result<> result = co_await auth.loginWithPin(pin, slug);
-        // A PIN the server refused is never tried against this device's memory.
-        if (result.ok() || result.failure().kind != FailureKind::unreachable)
-            co_return result;
-    }
-    co_return co_await auth.loginOfflineWithPin(pin);
 }
 
 // A PIN dot: filled in the control colour once its digit is typed, else a
@@ -404,18 +375,16 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
 
 void LoginScreen::signIn(const QString &pin)
 {
-    QCoro::connect(signInWithPin(m_auth, AppSecureStorage::instance(), pin, isOnline()), this,
-                   [this](const Result<> &signedIn) {
-                       if (!signedIn) {
-                           clearPin();
-                           showErrorToast(this, signedIn.failure().message);
-                           return;
-                       }
-                       const AuthState &state = m_auth.state();
-                       if (state.status == AuthStatus::authenticated && state.tenantId
-                           && m_navigate)
-                           m_navigate(QStringLiteral("/pos"));
-                   });
+    QCoro::connect(m_auth.signInWithPin(pin, isOnline()), this, [this](const Result<> &signedIn) {
+        if (!signedIn) {
+            clearPin();
+            showErrorToast(this, signedIn.failure().message);
+            return;
+        }
+        const AuthState &state = m_auth.state();
+        if (state.status == AuthStatus::authenticated && state.tenantId && m_navigate)
+            m_navigate(QStringLiteral("/pos"));
+    });
 }
 
 void LoginScreen::confirmChangeBrand()
