@@ -1,6 +1,5 @@
 #include "features/pos/PosPlaceholderPage.h"
 
-#include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
@@ -12,19 +11,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Runs on when the page goes meanwhile (a theme change rebuilds every page):
-// the staff member asked to sign out, so the PIN pad follows in any case. The
-// sign-in page is open only to a signed-out terminal, hence after the sign-out.
-QCoro::Task<> signOutToPinPad(AuthService &auth, PosPlaceholderPage::Navigate navigate)
-{
-    co_await auth.logout(false);
-    navigate(QStringLiteral("/login"));
-}
-
-} // namespace
 
 PosPlaceholderPage::PosPlaceholderPage(AuthService &auth, Navigate navigate,
                                        const QString &location, QWidget *parent)
@@ -68,7 +54,11 @@ void PosPlaceholderPage::signOut()
         return;
     m_signOut->setEnabled(false);
     m_launcher->setEnabled(false);
-    startDetached(signOutToPinPad(m_auth, m_navigate), "sign-out");
+    // The auth service, not the page, takes the end: a theme change rebuilds
+    // every page meanwhile, and the PIN pad must follow the sign-out in any
+    // case (it is open only to a signed-out terminal, hence after it).
+    QCoro::connect(m_auth.logout(false), &m_auth,
+                   [navigate = m_navigate] { navigate(QStringLiteral("/login")); });
 }
 
 void PosPlaceholderPage::retranslate()
