@@ -73,11 +73,12 @@ protected:
                     UpdateInstallerService::Progress progress = {})
     {
         Outcome outcome;
-        try {
-            outcome.path = waitOrThrow(service.download(address, token, std::move(progress)));
-        } catch (const UpdateError &error) {
-            outcome.failure = error.message();
-        }
+        const Result<QString> result =
+                waitOrThrow(service.download(address, token, std::move(progress)));
+        if (result)
+            outcome.path = result.value();
+        else
+            outcome.failure = result.failure().message;
         return outcome;
     }
 
@@ -92,12 +93,8 @@ protected:
 
     QString handOverFailure(const QString &path)
     {
-        try {
-            waitOrThrow(service.runSilentAndExit(path));
-        } catch (const UpdateError &error) {
-            return error.message();
-        }
-        return QString();
+        const Result<> result = waitOrThrow(service.runSilentAndExit(path));
+        return result ? QString() : result.failure().message;
     }
 
     struct Launch

@@ -118,8 +118,9 @@ QString UpdateInstallerService::downloadFolder()
     return m_downloads->isValid() ? m_downloads->path() : QString();
 }
 
-QCoro::Task<QString> UpdateInstallerService::download(const QString &url, CancellationToken token,
-                                                      Progress progress)
+QCoro::Task<QString> UpdateInstallerService::fetchInstaller(const QString &url,
+                                                            CancellationToken token,
+                                                            Progress progress)
 {
     const QUrl address(url.trimmed(), QUrl::StrictMode);
     if (url.trimmed().isEmpty() || !address.isValid() || address.isRelative())
@@ -198,7 +199,7 @@ QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &targ
                 QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
 }
 
-QCoro::Task<> UpdateInstallerService::runSilentAndExit(const QString &installerPath)
+QCoro::Task<> UpdateInstallerService::handOver(const QString &installerPath)
 {
     const QByteArray installer = readFile(installerPath);
     const QByteArray signature = readFile(installerPath + UpdateSignature::signatureSuffix());
@@ -250,4 +251,34 @@ QCoro::Task<> UpdateInstallerService::runSilentAndExit(const QString &installerP
     runDir.setAutoRemove(false); // the hand-over uses it after this program has ended
     co_await QCoro::sleepFor(std::chrono::milliseconds(m_exitDelayMs));
     m_exit(0);
+}
+
+namespace {
+// A failed step, its text as the toast shows it.
+Failure updateFailure(const std::exception &error)
+{
+    const auto *update = dynamic_cast<const UpdateError *>(&error);
+    return {FailureKind::unexpected, update ? update->message() : QString::fromUtf8(error.what())};
+}
+} // namespace
+
+QCoro::Task<Result<QString>> UpdateInstallerService::download(QString url, CancellationToken token,
+                                                              Progress progress)
+{
+    try {
+        QString installer = co_await fetchInstaller(url, token, std::move(progress));
+        co_return installer;
+    } catch (const std::exception &error) {
+        co_return updateFailure(error);
+    }
+}
+
+QCoro::Task<Result<>> UpdateInstallerService::runSilentAndExit(QString installerPath)
+{
+    try {
+        co_await handOver(installerPath);
+    } catch (const std::exception &error) {
+        co_return updateFailure(error);
+    }
+    co_return Result<>{};
 }

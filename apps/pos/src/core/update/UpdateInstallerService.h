@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CancellationToken.h"
+#include "core/result/Result.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -28,16 +29,16 @@ public:
     static QString logFileName() { return QStringLiteral("velmora-install.log"); }
 
     // Downloads the installer and its signature into this run's private folder
-    // and gives the installer's full path. Fails (UpdateError) with the client's
-    // failure or, when cancelled, with the token's reason; a failed or
+    // and gives the installer's full path. Fails with the client's failure or,
+    // when cancelled, with the token's reason (the toast's text); a failed or
     // cancelled download leaves no file behind. total is -1 while the server
     // has not sent a length.
-    QCoro::Task<QString> download(const QString &url, CancellationToken token, Progress progress);
+    QCoro::Task<Result<QString>> download(QString url, CancellationToken token, Progress progress);
 
     // Verifies the installer, copies the verified bytes into a private folder
     // made for this installation, starts the hand-over and ends the program.
-    // Returns only by failing (UpdateError); then nothing was started.
-    QCoro::Task<> runSilentAndExit(const QString &installerPath);
+    // Returns only by failing; then nothing was started.
+    QCoro::Task<Result<>> runSilentAndExit(QString installerPath);
 
     // Tests replace the process start and the program's end.
     void setLauncherForTests(Launcher launcher);
@@ -45,6 +46,10 @@ public:
     void setExitDelayForTests(int ms) { m_exitDelayMs = ms; }
 
 private:
+    // The two steps above; they fail with UpdateError.
+    QCoro::Task<QString> fetchInstaller(const QString &url, CancellationToken token,
+                                        Progress progress);
+    QCoro::Task<> handOver(const QString &installerPath);
     QString downloadFolder();
     QCoro::Task<> fetch(const QUrl &url, const QString &target, const CancellationToken &token,
                         const Progress &progress);

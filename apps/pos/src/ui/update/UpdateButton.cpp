@@ -192,38 +192,6 @@ QWidget *confirmationPanel(AppDialog &dialog)
     return panel;
 }
 
-// A failed step of an update run, its text as the toast shows it.
-Failure updateFailure(const std::exception &error)
-{
-    const auto *update = dynamic_cast<const UpdateError *>(&error);
-    return {FailureKind::unexpected, update ? update->message() : QString::fromUtf8(error.what())};
-}
-
-// The run itself belongs to the installer service, not to the button: the
-// button only hears how each step ended (the installer's path, or why the step
-// failed), and only while it is there.
-QCoro::Task<Result<QString>> downloadInstaller(QString url, CancellationToken token,
-                                               UpdateInstallerService::Progress onProgress)
-{
-    try {
-        QString installer = co_await UpdateInstallerService::instance().download(
-                url, token, std::move(onProgress));
-        co_return installer;
-    } catch (const std::exception &error) {
-        co_return updateFailure(error);
-    }
-}
-
-QCoro::Task<Result<>> handOverTo(QString installer)
-{
-    try {
-        co_await UpdateInstallerService::instance().runSilentAndExit(installer);
-    } catch (const std::exception &error) {
-        co_return updateFailure(error);
-    }
-    co_return Result<>{};
-}
-
 } // namespace
 
 UpdateButton::UpdateButton(QWidget *parent, UpdateNotifier *notifier)
@@ -371,8 +339,11 @@ void UpdateButton::runAutoUpdate(const UpdateInfo &info)
         if (progress && total > 0)
             progress->setProgress(static_cast<double>(received) / static_cast<double>(total));
     };
-    QCoro::connect(downloadInstaller(info.downloadUrl, token, std::move(onProgress)), this,
-                   [this, progressDialog, progress](const Result<QString> &downloaded) {
+    // The run belongs to the installer service, not to the button: the button
+    // only hears how each step ended, and only while it is there.
+    QCoro::connect(UpdateInstallerService::instance().download(info.downloadUrl, token,
+                                                               std::move(onProgress)),
+                   this, [this, progressDialog, progress](const Result<QString> &downloaded) {
                        if (!downloaded)
                            endRun(downloaded.failure().message, progressDialog);
                        else
@@ -387,12 +358,13 @@ void UpdateButton::install(const QString &installer, const QPointer<AppDialog> &
         progress->setPhase(t(tr::catUpdatePhaseInstalling));
         progress->setProgress(1.0);
     }
-    QCoro::connect(handOverTo(installer), this, [this, progressDialog](const Result<> &handedOver) {
-        if (!handedOver)
-            endRun(handedOver.failure().message, progressDialog);
-        else
-            endRun(std::nullopt, progressDialog);
-    });
+    QCoro::connect(UpdateInstallerService::instance().runSilentAndExit(installer), this,
+                   [this, progressDialog](const Result<> &handedOver) {
+                       if (!handedOver)
+                           endRun(handedOver.failure().message, progressDialog);
+                       else
+                           endRun(std::nullopt, progressDialog);
+                   });
 }
 
 void UpdateButton::endRun(const std::optional<QString> &failure,
