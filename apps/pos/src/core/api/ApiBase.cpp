@@ -45,6 +45,13 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+bool isHttpsAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && !url.host().isEmpty();
+}
+
 bool maySendTo(const QUrl &url)
 {
     return url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0

@@ -22,6 +22,8 @@ bool isLoopbackHost(const QString &host);
 // this machine (the demo and the tests run a plain-HTTP server on the loopback
 // interface).
 bool maySendTo(const QUrl &url);
+// An absolute "https" address with a host.
+bool isHttpsAddress(const QString &address);
 
 // A server as people are shown it: scheme, host and port of the address, without
 // user name, password, path, query or fragment ("http://pos.example:8080").

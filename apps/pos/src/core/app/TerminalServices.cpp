@@ -5,6 +5,7 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/app/DesignScale.h"
+#include "core/auth/BackgroundPictures.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
@@ -113,6 +114,7 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
     m_orderService.reset();
@@ -258,6 +260,12 @@ WaiterDeleteLockNotifier &TerminalServices::waiterDeleteLock()
     return onFirstUse(m_waiterDeleteLock, "WaiterDeleteLockNotifier", [this] {
         return std::make_unique<WaiterDeleteLockNotifier>(secureStorage());
     });
+}
+
+BackgroundPictures &TerminalServices::backgroundPictures()
+{
+    return onFirstUse(m_backgroundPictures, "BackgroundPictures",
+                      [this] { return std::make_unique<BackgroundPictures>(secureStorage()); });
 }
 
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()

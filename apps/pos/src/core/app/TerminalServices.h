@@ -38,6 +38,7 @@ class UpdateNotifier;
 class UpdateService;
 class UsbCardReaderService;
 class WaiterDeleteLockNotifier;
+class BackgroundPictures;
 
 // The owner of the terminal's single-instance services. `main` makes one right
 // after the application object; the test programs get one from their bootstrap.
@@ -135,6 +136,7 @@ public:
     OrderService &orderService();
     SellingScreenData &sellingScreenData();
     WaiterDeleteLockNotifier &waiterDeleteLock();
+    BackgroundPictures &backgroundPictures();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -187,5 +189,6 @@ private:
     std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
+    std::unique_ptr<BackgroundPictures> m_backgroundPictures;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

@@ -1,5 +1,5 @@
 #include "features/auth/AuthParts.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "core/auth/BackgroundPictures.h"
 #include "features/auth/AuthStyle.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
@@ -7,7 +7,6 @@
 #include "AppVersion.h"
 #include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"
 #include "i18n/TextKeys.h"
@@ -17,9 +16,6 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -28,17 +24,12 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-#include <QCoroNetworkReply>
-
 #include <algorithm>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcAuthScreens, "velmora.auth.screens")
 
 namespace {
-
-constexpr qint64 kMaxPictureBytes = 15 * 1024 * 1024;
-constexpr int kPictureTimeoutMs = 20000;
 
 } // namespace
 
@@ -57,58 +48,6 @@ QLabel *glyphLabel(char32_t codepoint, int size, const QColor &color, QWidget *p
     label->setPixmap(authGlyph(codepoint).pixmap(size, color, label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
-}
-
-bool isHttpsAddress(const QString &address)
-{
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-            && !url.host().isEmpty();
-}
-
-QCoro::Task<std::optional<QImage>> loadPicture(QString address)
-{
-    address = address.trimmed();
-    if (address.isEmpty())
-        co_return std::nullopt;
-    QString local;
-    if (address.startsWith(QLatin1String("qrc:/")))
-        local = address.mid(3);
-    else if (address.startsWith(QLatin1String(":/")))
-        local = address;
-    else if (address.startsWith(QLatin1String("file:")))
-        local = QUrl(address).toLocalFile();
-    if (!local.isEmpty()) {
-        QImage image(local);
-        if (image.isNull())
-            co_return std::nullopt;
-        co_return image;
-    }
-    if (!isHttpsAddress(address)) {
-        qCInfo(lcAuthScreens) << "background address refused (not https)";
-        co_return std::nullopt;
-    }
-    static QNetworkAccessManager *manager = new QNetworkAccessManager(qApp);
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(kPictureTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-            manager->get(request), [](QNetworkReply *r) { r->deleteLater(); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [r = reply.get()](qint64 received, qint64) {
-                         if (received > kMaxPictureBytes)
-                             r->abort();
-                     });
-    co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError) {
-        qCInfo(lcAuthScreens) << "background picture not loaded:" << reply->errorString();
-        co_return std::nullopt;
-    }
-    QImage image;
-    if (!image.loadFromData(reply->readAll()))
-        co_return std::nullopt;
-    co_return image;
 }
 
 void paintCover(QPainter &painter, const QRectF &rect, const QImage &image)
@@ -190,13 +129,14 @@ void HeroPicture::setPictureAddress(const QString &address)
     const int generation = ++m_generation;
     if (address.isEmpty())
         return;
-    QCoro::connect(loadPicture(address), this, [this, generation](std::optional<QImage> picture) {
-        // A later address wins over a picture that arrives late.
-        if (generation != m_generation)
-            return;
-        m_picture = picture.value_or(QImage());
-        update();
-    });
+    QCoro::connect(BackgroundPictures::instance().loadPicture(address), this,
+                   [this, generation](std::optional<QImage> picture) {
+                       // A later address wins over a picture that arrives late.
+                       if (generation != m_generation)
+                           return;
+                       m_picture = picture.value_or(QImage());
+                       update();
+                   });
 }
 
 void HeroPicture::setFallback(Painter fallback)
@@ -511,17 +451,4 @@ QColor authErrorRed()
 void showErrorToast(QWidget *context, const QString &text)
 {
     TopToast::showSnack(context, SnackBar{text, authErrorRed(), std::nullopt});
-}
-
-QCoro::Task<std::optional<QString>> readCustomBackground()
-{
-    try {
-        const std::optional<QString> value =
-                co_await AppSecureStorage::instance().read(SecureStoreKeys::kLoginBackgroundUrl);
-        if (value && !value->trimmed().isEmpty())
-            co_return QString(*value);
-    } catch (const std::exception &e) {
-        qCWarning(lcAuthScreens) << "custom background not read:" << e.what();
-    }
-    co_return std::nullopt;
 }

@@ -61,12 +61,6 @@ inline const QString website = QStringLiteral("velmora.az");
 inline const QString defaultHeroPhoto = QStringLiteral("qrc:/assets/backgrounds/teal.jpg");
 } // namespace AuthBrand
 
-// Loads a background picture from an address: "qrc:" or ":/" resources and
-// local files at once, "https" addresses over the network (at most 15 MiB,
-// 20 s). Any other address (plain "http" included) gives no picture.
-QCoro::Task<std::optional<QImage>> loadPicture(QString address);
-bool isHttpsAddress(const QString &address);
-
 // Draws `image` scaled to cover `rect` (cropped, never distorted).
 void paintCover(QPainter &painter, const QRectF &rect, const QImage &image);
 
@@ -191,6 +185,3 @@ void focusWhenShown(QWidget *screen, QWidget *field);
 // The error toast colour of the sign-in screens.
 QColor authErrorRed();
 void showErrorToast(QWidget *context, const QString &text);
-
-// The secure-store key of the legacy custom background address.
-QCoro::Task<std::optional<QString>> readCustomBackground();

@@ -1,6 +1,7 @@
 #include "features/auth/LoginParts.h"
 
 #include "AppVersion.h"
+#include "core/api/ApiBase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"

@@ -1,6 +1,8 @@
 #include "features/auth/LoginScreen.h"
 
 #include "AppVersion.h"
+#include "core/api/ApiBase.h"
+#include "core/auth/BackgroundPictures.h"
 #include "core/auth/AuthService.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/device/DeviceName.h"
@@ -278,12 +280,13 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     // Start: NFC, the USB reader and the legacy custom background, none waiting for another.
     startNfcListener();
     startUsbCardListener();
-    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
-        if (!address)
-            return;
-        m_customBackground = address;
-        refresh();
-    });
+    QCoro::connect(BackgroundPictures::instance().customAddress(), this,
+                   [this](std::optional<QString> address) {
+                       if (!address)
+                           return;
+                       m_customBackground = address;
+                       refresh();
+                   });
 }
 
 LoginScreen::~LoginScreen()

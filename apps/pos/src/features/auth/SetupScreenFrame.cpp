@@ -1,5 +1,6 @@
 #include "features/auth/SetupScreenFrame.h"
 
+#include "core/auth/BackgroundPictures.h"
 #include "core/theme/AppTheme.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
@@ -37,10 +38,11 @@ SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const Q
     column->addWidget(new SetupBottomInfo(step, stepName, m_side));
     row->addWidget(m_side);
 
-    QCoro::connect(readCustomBackground(), this, [this](std::optional<QString> address) {
-        if (address)
-            m_hero->setPictureAddress(*address);
-    });
+    QCoro::connect(BackgroundPictures::instance().customAddress(), this,
+                   [this](std::optional<QString> address) {
+                       if (address)
+                           m_hero->setPictureAddress(*address);
+                   });
 }
 
 void SetupScreenFrame::navigate(const QString &location) const

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class AppSecureStorage;
+
+// The sign-in screens' background picture: the address the restaurant chose
+// (kept in the secure store) and the picture itself.
+class BackgroundPictures
+{
+public:
+    static BackgroundPictures &instance();
+    explicit BackgroundPictures(AppSecureStorage &storage);
+
+    // The chosen address, none when there is none or it cannot be read.
+    QCoro::Task<std::optional<QString>> customAddress();
+
+    // Loads a picture from an address: "qrc:" or ":/" resources and local
+    // files at once, "https" addresses over the network (at most 15 MiB, 20 s).
+    // Any other address (plain "http" included) gives no picture.
+    QCoro::Task<std::optional<QImage>> loadPicture(QString address);
+
+private:
+    AppSecureStorage &m_storage;
+    QNetworkAccessManager m_network;
+};
