@@ -87,4 +87,3 @@ QCoro::Task<std::optional<QImage>> BackgroundPictures::loadPicture(QString addre
         co_return std::nullopt;
     co_return image;
 }
-

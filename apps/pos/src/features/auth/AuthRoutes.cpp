@@ -13,9 +13,12 @@
 #include "features/auth/LoginScreen.h"
 #include "features/auth/NotifierUpdateSource.h"
 
+#include <QLoggingCategory>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {
 
@@ -52,8 +55,13 @@ public:
 
     QCoro::Task<std::optional<QString>> pinForUid(QString uid) override
     {
-        std::optional<QString> pin = co_await NfcEnrollmentStore::instance().pinForUid(uid);
-        co_return pin;
+        try {
+            std::optional<QString> pin = co_await NfcEnrollmentStore::instance().pinForUid(uid);
+            co_return pin;
+        } catch (const std::exception &e) {
+            qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
+        }
+        co_return std::nullopt;
     }
 };
 

@@ -24,6 +24,8 @@ public:
     virtual void stopNfc() = 0;
     virtual quint64 addUsbListener(std::function<void(const QString &uid)> listener) = 0;
     virtual void removeUsbListener(quint64 id) = 0;
+    // The PIN linked to a card; none when no PIN is linked or it cannot be
+    // read. Never fails.
     virtual QCoro::Task<std::optional<QString>> pinForUid(QString uid) = 0;
 };
 

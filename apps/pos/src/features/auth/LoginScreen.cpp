@@ -34,19 +34,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {
 
-// The PIN linked to a card, if any.
-QCoro::Task<std::optional<QString>> linkedPin(LoginCardReaders *cards, QString uid)
-{
-    if (!cards)
-        co_return std::nullopt;
-    try {
-        co_return co_await cards->pinForUid(uid);
-    } catch (const std::exception &e) {
-        qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
-    }
-    co_return std::nullopt;
-}
-
 // A PIN dot: filled in the control colour once its digit is typed, else a
 // ring in the muted text colour.
 class PinDot : public QWidget
@@ -365,15 +352,19 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
         signIn(m_pin);
         return;
     }
-    QCoro::connect(linkedPin(m_deps.cards, nfcUid->toUpper()), this,
-                   [this](std::optional<QString> pin) {
-                       if (!pin || pin->isEmpty()) {
-                           // The digits typed so far stay.
-                           showErrorToast(this, t(tr::flowLoginCardNotLinked));
-                           return;
-                       }
-                       signIn(*pin);
-                   });
+    const auto withPin = [this](const std::optional<QString> &pin) {
+        if (!pin || pin->isEmpty()) {
+            // The digits typed so far stay.
+            showErrorToast(this, t(tr::flowLoginCardNotLinked));
+            return;
+        }
+        signIn(*pin);
+    };
+    if (!m_deps.cards) {
+        withPin(std::nullopt);
+        return;
+    }
+    QCoro::connect(m_deps.cards->pinForUid(nfcUid->toUpper()), this, withPin);
 }
 
 void LoginScreen::signIn(const QString &pin)
