@@ -11,6 +11,8 @@
 #include "core/router/AppRouter.h"
 #include "core/cart/CartNotifier.h"
 
+#include <QDebug>
+
 namespace {
 class LiveDashboardInputs final : public DashboardInputs
 {
@@ -48,8 +50,16 @@ DashboardActions DashboardActions::live()
     actions.push = [](const QString &location) { AppRouter::instance().push(location); };
     actions.kdsProgramPath = [] { return KdsProgram::configuredPath(); };
     actions.startProgram = &KdsProgram::startDetached;
-    actions.pickCustomer = [](QWidget *page) {
-        return DashboardNeighbours::customerPicker().show(page);
+    // A picker that fails counts as closed without a choice.
+    actions.pickCustomer = [](QWidget *page) -> QCoro::Task<std::optional<CustomerEntity>> {
+        try {
+            co_return co_await DashboardNeighbours::customerPicker().show(page);
+        } catch (const std::exception &e) {
+            qWarning() << "customer picker failed:" << e.what();
+        } catch (...) {
+            qWarning() << "customer picker failed";
+        }
+        co_return std::nullopt;
     };
     actions.setCartCustomer = [](const CustomerEntity &customer) {
         CartNotifier::instance().setCustomer(

@@ -54,20 +54,6 @@ AppIcon materialIcon(char32_t codepoint, AppIcon::Form form)
 
 const QColor kGreen = QColor::fromRgba(LauncherStyle::kGreen);
 
-// The picker's choice; a picker that fails counts as closed without a choice.
-// The picker is handed the page to show over; nothing here touches the page.
-QCoro::Task<std::optional<CustomerEntity>>
-pickCustomerSafely(std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget *page)> pick,
-                   QWidget *page)
-{
-    if (!pick)
-        co_return std::nullopt;
-    try {
-        co_return co_await pick(page);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 } // namespace
 
 // The scrolled page: fixed background, the header and the cards, with the
@@ -340,19 +326,20 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
 void DashboardScreen::openCustomers()
 {
     const Translations t = m_inputs->texts();
-    QCoro::connect(pickCustomerSafely(m_actions.pickCustomer, this), this,
-                   [this, t](std::optional<CustomerEntity> picked) {
-                       if (!picked)
-                           return;
-                       if (m_actions.setCartCustomer)
-                           m_actions.setCartCustomer(*picked);
-                       TopToast::showSnack(this,
-                                           SnackBar{.content = QStringLiteral("✓ ")
-                                                            + t(tr::dashboardCustomerSelected)
-                                                            + QStringLiteral(": ")
-                                                            + picked->fullName(),
-                                                    .backgroundColor = kGreen});
-                       if (m_actions.push)
-                           m_actions.push(QStringLiteral("/pos"));
-                   });
+    if (!m_actions.pickCustomer)
+        return;
+    QCoro::connect(
+            m_actions.pickCustomer(this), this, [this, t](std::optional<CustomerEntity> picked) {
+                if (!picked)
+                    return;
+                if (m_actions.setCartCustomer)
+                    m_actions.setCartCustomer(*picked);
+                TopToast::showSnack(this,
+                                    SnackBar{.content = QStringLiteral("✓ ")
+                                                     + t(tr::dashboardCustomerSelected)
+                                                     + QStringLiteral(": ") + picked->fullName(),
+                                             .backgroundColor = kGreen});
+                if (m_actions.push)
+                    m_actions.push(QStringLiteral("/pos"));
+            });
 }

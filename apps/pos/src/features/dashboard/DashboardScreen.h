@@ -28,7 +28,8 @@ struct DashboardActions
     // The kitchen display program file and how a program is started.
     std::function<QString()> kdsProgramPath;
     KdsProgram::Starter startProgram;
-    // The customer picker over the given page.
+    // The customer picker over the given page; none when it was closed without
+    // a choice or failed. Never fails.
     std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget *page)> pickCustomer;
     // Makes the row the customer of the cart being built.
     std::function<void(const CustomerEntity &customer)> setCartCustomer;
