@@ -1,3 +1,4 @@
+#include "KilledChild.h"
 #include "DemoSync.h"
 
 #include <QJsonObject>
@@ -77,22 +78,11 @@ TEST(SyncCrash, KilledWhileWritingAndPushingItLosesAndDoublesNothing)
     int lastOrders = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kStoreVariable, store);
-        env.insert(kServerVariable, demo.baseUrl());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=SyncCrashChild.*")});
-        QByteArray output;
-        while (!output.contains("writing") && child.waitForReadyRead(20000))
-            output += child.readAll();
-        ASSERT_TRUE(output.contains("writing")) << output.toStdString();
         // A random moment: between transactions, inside one, or while an answer is written.
-        QThread::msleep(QRandomGenerator::global()->bounded(20, 600));
-        child.kill();
-        child.waitForFinished(10000);
+        const KilledChildRun child = runChildUntilKilled(
+                QStringLiteral("SyncCrashChild.*"),
+                {{kStoreVariable, store}, {kServerVariable, demo.baseUrl()}}, 20, 600);
+        ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
         const StoreCheck check = checkStore(db);

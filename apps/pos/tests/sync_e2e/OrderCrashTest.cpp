@@ -1,3 +1,4 @@
+#include "KilledChild.h"
 #include "DemoSync.h"
 
 #include "../CatalogSeed.h"
@@ -91,20 +92,9 @@ TEST(OrderCrash, KilledWhileChangingOrdersItLeavesNoHalfWrittenChange)
     int lastOrders = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kStoreVariable, store);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=OrderCrashChild.*")});
-        QByteArray output;
-        while (!output.contains("writing") && child.waitForReadyRead(20000))
-            output += child.readAll();
-        ASSERT_TRUE(output.contains("writing")) << output.toStdString();
-        QThread::msleep(QRandomGenerator::global()->bounded(20, 400));
-        child.kill();
-        child.waitForFinished(10000);
+        const KilledChildRun child = runChildUntilKilled(QStringLiteral("OrderCrashChild.*"),
+                                                         {{kStoreVariable, store}}, 20, 400);
+        ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
         int orders = 0;
