@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/placeholders/NeighbourServices.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// Opens the cash drawer hanging on a network receipt printer (kick through the
+// printer's raw port) or on a serial line of this computer. Each kick opens
+// and closes its own connection or port; nothing stays open between kicks.
+class CashDrawerService
+{
+public:
+    static CashDrawerService &instance();
+
+    void configure(const CashDrawerConfig &config);
+    std::optional<CashDrawerConfig> config() const;
+
+    // True when the kick was delivered; every failure is false with a line in
+    // the log, never an exception.
+    QCoro::Task<bool> open();
+
+private:
+    std::optional<CashDrawerConfig> m_config;
+};
