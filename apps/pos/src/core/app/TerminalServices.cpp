@@ -17,6 +17,7 @@
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
@@ -90,6 +91,7 @@ TerminalServices::TerminalServices(Options options)
         m_database = std::make_unique<AppDatabase>();
         m_thermalPrinter = std::make_unique<ThermalPrinterService>();
         m_printJournal = std::make_unique<PrintJournal>();
+        m_cashDrawer = std::make_unique<CashDrawerService>();
         m_printLedger = std::make_unique<PrintLedger>(*m_database);
         m_updateService = std::make_unique<UpdateService>();
         m_updateInstaller = std::make_unique<UpdateInstallerService>();
@@ -138,6 +140,7 @@ TerminalServices::~TerminalServices()
     m_updateInstaller.reset();
     m_updateService.reset();
     m_printLedger.reset();
+    m_cashDrawer.reset();
     m_printJournal.reset(); // writes the journal's newest state
     m_thermalPrinter.reset();
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread

@@ -23,6 +23,7 @@ class NfcEnrollmentStore;
 class NfcService;
 class OrderService;
 class PrintJournal;
+class CashDrawerService;
 class PrintLedger;
 class SellingScreenData;
 class SettingsService;
@@ -102,6 +103,7 @@ public:
         return made(m_thermalPrinter, "ThermalPrinterService");
     }
     PrintJournal &printJournal() const { return made(m_printJournal, "PrintJournal"); }
+    CashDrawerService &cashDrawer() const { return made(m_cashDrawer, "CashDrawerService"); }
     PrintLedger &printLedger() const { return made(m_printLedger, "PrintLedger"); }
     UpdateService &updateService() const { return made(m_updateService, "UpdateService"); }
     UpdateInstallerService &updateInstaller() const
@@ -166,6 +168,7 @@ private:
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThermalPrinterService> m_thermalPrinter;
     std::unique_ptr<PrintJournal> m_printJournal;
+    std::unique_ptr<CashDrawerService> m_cashDrawer;
     std::unique_ptr<PrintLedger> m_printLedger;
     std::unique_ptr<UpdateService> m_updateService;
     std::unique_ptr<UpdateInstallerService> m_updateInstaller;
