@@ -1,6 +1,7 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
+#include "core/hardware/config/TerminalPeripherals.h"
 #include "core/sync/SyncService.h"
 #include "features/auth/AuthRoutes.h"
 #include "features/pos/PosPlaceholderPage.h"
@@ -40,6 +41,10 @@ int main(int argc, char **argv)
         Neighbours::setSync(nullptr);
         SyncStatusSource::setCurrent(nullptr);
     });
+    // The printer, the cash drawer and the print journal of the start-up steps.
+    TerminalPeripherals peripherals;
+    Neighbours::setPeripherals(&peripherals);
+    const auto peripheralsUninstall = qScopeGuard([] { Neighbours::setPeripherals(nullptr); });
     registerAuthScreens();
     registerPosPlaceholderPage();
 

@@ -128,6 +128,7 @@ class OrderBook {
     this.now = now;
     this.catalog = catalog;
     this.books = new Map(); // tenantId -> TenantBook
+    this.paidAt = new Map(); // "tenantId orderId" -> ms when the order was first seen PAID
   }
 
   book(tenantId) {
@@ -147,7 +148,21 @@ class OrderBook {
     if (!handler) throw new ItemError(`unknown change "${entityType}" "${operation}"`);
     const result = handler.call(this, book, clientId, payload, pushedBy) || {};
     if (once) book.accepted.set(key, result);
+    this.notePaid(book);
     return result;
+  }
+
+  // Remembers when each order was first seen "PAID" (the fiscal records start from it).
+  notePaid(book) {
+    for (const order of book.orders.values()) {
+      const key = `${book.tenantId} ${order.id}`;
+      if (order.status === 'PAID' && !this.paidAt.has(key)) this.paidAt.set(key, this.now());
+    }
+  }
+
+  // When the order (by server id) was first seen "PAID", or null.
+  paidSince(tenantId, orderId) {
+    return this.paidAt.get(`${tenantId} ${orderId}`) ?? null;
   }
 
   openOrders(tenantId) {

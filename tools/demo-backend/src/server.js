@@ -17,6 +17,7 @@ const http = require('node:http');
 const { sendError, sendJson, bearerToken, HttpError } = require('./http');
 const { buildRoutes } = require('./routes');
 const { buildSyncRoutes } = require('./syncroutes');
+const { buildEkassaRoutes } = require('./ekassaroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
@@ -49,6 +50,7 @@ function createDemoServer(options = {}) {
       onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
     }),
     ...buildSyncRoutes({ orderBook, control }),
+    ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.
@@ -152,6 +154,12 @@ function parseSeconds(name, text) {
   return value;
 }
 
+function parseMilliseconds(name, text) {
+  const value = Number(text);
+  if (!/^\d+$/.test(text) || !Number.isSafeInteger(value)) throw new Error(`Invalid ${name} "${text}": give whole milliseconds`);
+  return value;
+}
+
 async function main(argv, env) {
   let port = env.VELMORA_DEMO_PORT !== undefined ? parsePort(env.VELMORA_DEMO_PORT) : DEFAULT_PORT;
   let control = false;
@@ -161,7 +169,7 @@ async function main(argv, env) {
     else if (arg.startsWith('--port=')) port = parsePort(arg.slice('--port='.length));
     else if (arg === '--control') control = true;
     else if (arg === '--help' || arg === '-h') {
-      console.log('usage: node src/server.js [--port N] [--control]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD)');
+      console.log('usage: node src/server.js [--port N] [--control]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD, VELMORA_DEMO_EKASSA_DELAY_MS)');
       return;
     } else throw new Error(`Unknown argument "${arg}"`);
   }
@@ -169,8 +177,13 @@ async function main(argv, env) {
     ? parseSeconds('VELMORA_DEMO_ACCESS_TTL_SECONDS', env.VELMORA_DEMO_ACCESS_TTL_SECONDS)
     : undefined;
 
+  const ekassaDelayMs = env.VELMORA_DEMO_EKASSA_DELAY_MS !== undefined
+    ? parseMilliseconds('VELMORA_DEMO_EKASSA_DELAY_MS', env.VELMORA_DEMO_EKASSA_DELAY_MS)
+    : undefined;
+
   const server = createDemoServer({
     accessTtlSeconds,
+    ekassaDelayMs,
     control,
     log: (line) => console.log(`[demo-backend] ${line}`),
   });

@@ -4,12 +4,14 @@
 #include "core/storage/AppSecureStorage.h"
 
 #include "FakeBackend.h"
+#include "FakeRawPrinter.h"
 #include "HttpRoute.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
 #include "core/support/DiagnosticsLog.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -82,6 +84,23 @@ TEST(ApiBaseTest, NormalisesTheConfiguredAddress)
         EXPECT_EQ(normalizeApiBase(QString::fromUtf8(c.configured), fallback),
                   QString::fromUtf8(c.expected))
                 << c.configured;
+}
+
+TEST(ApiBaseTest, IdsBecomeOnePathSegment)
+{
+    const std::pair<const char *, std::optional<QString>> cases[] = {
+            {"ord-1", QStringLiteral("ord-1")},
+            {"a/b", QStringLiteral("a%2Fb")},
+            {"x?y#z", QStringLiteral("x%3Fy%23z")},
+            {"50%", QStringLiteral("50%25")},
+            {"a b", QStringLiteral("a%20b")},
+            {"...", QStringLiteral("...")},
+            {"", std::nullopt},
+            {".", std::nullopt},
+            {"..", std::nullopt},
+    };
+    for (const auto &[id, expected] : cases)
+        EXPECT_EQ(apiPathSegment(QString::fromUtf8(id)), expected) << id;
 }
 
 TEST(ApiBaseTest, RequestsGoOnlyOverHttpsOrToThisMachine)
@@ -396,6 +415,24 @@ TEST_F(ApiClientTest, FriendlyMessageIsInTheLanguageChosenWhenTheCallFailed)
         EXPECT_EQ(failureOf(client->get("/down")).friendlyMessage(), c.serverDown);
         EXPECT_EQ(failureOf(client->get("/busy")).friendlyMessage(), c.tooMany);
     }
+}
+
+TEST_F(ApiClientTest, SendTimeoutEndsABodyThatStopsGoingOut)
+{
+    // A peer that accepts but never reads: the body backs up once the buffers
+    // are full. Without its own send time-out only the connect time-out would
+    // end the request.
+    FakeRawPrinter peer(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::stopReading,
+                                                .receiveBufferBytes = 4096});
+    ApiClient stalled(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(peer.port()));
+    stalled.setTimeouts(20000, 20000);
+    const QJsonObject body{{"blob", QString(16 * 1024 * 1024, QLatin1Char('x'))}};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const ApiException failure = failureOf(
+            stalled.post("/big", body, ApiRequestOptions{.silent = true, .sendTimeoutMs = 300}));
+    EXPECT_EQ(failure.kind(), ApiErrorKind::sendTimeout);
+    EXPECT_LT(elapsed.elapsed(), 10000);
 }
 
 TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)

@@ -65,3 +65,10 @@ QString serverAddressOf(const QUrl &url)
                       | QUrl::RemoveFragment)
             .toString();
 }
+
+std::optional<QString> apiPathSegment(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
+        return std::nullopt;
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}

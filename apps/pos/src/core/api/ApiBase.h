@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The back end's base address: the configured server address (the build-time
 // default, overridden by the environment variable VELMORA_SERVER_URL) with
 // "/api/v<N>" ensured at its end. Formed once per process.
@@ -28,3 +30,8 @@ bool isHttpsAddress(const QString &address);
 // A server as people are shown it: scheme, host and port of the address, without
 // user name, password, path, query or fragment ("http://pos.example:8080").
 QString serverAddressOf(const QUrl &url);
+
+// Outside text (an id) as one segment of a request path: percent-encoded, so
+// that "/", "?", "#" and "%" stay inside the segment. The empty text, "." and
+// ".." give none: placed in a path they would name another resource.
+std::optional<QString> apiPathSegment(const QString &text);

@@ -292,12 +292,17 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
     timer.setSingleShot(true);
     bool timedOut = false;
     bool sent = false;
+    bool sending = false; // a body is going out under its own send time-out
     QNetworkReply *raw = reply.get();
     QObject::connect(&timer, &QTimer::timeout, raw, [&] {
         timedOut = true;
         raw->abort();
     });
     QObject::connect(raw, &QNetworkReply::requestSent, &timer, [&] {
+        // Signalled once the first bytes are out; a body still going out stays
+        // under the send time-out until its last byte.
+        if (sending)
+            return;
         sent = true;
         timer.start(receiveTimeoutMs);
     });
@@ -305,6 +310,21 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
         if (sent)
             timer.start(receiveTimeoutMs);
     };
+    if (const std::optional<int> sendTimeoutMs = request.options.sendTimeoutMs) {
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &timer,
+                         [&, ms = *sendTimeoutMs](qint64 done, qint64 total) {
+                             if (sent || total <= 0)
+                                 return;
+                             if (done < total) {
+                                 sending = true;
+                                 timer.start(ms);
+                                 return;
+                             }
+                             sending = false;
+                             sent = true;
+                             timer.start(receiveTimeoutMs);
+                         });
+    }
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &timer, progressed);
     QObject::connect(raw, &QNetworkReply::downloadProgress, &timer, progressed);
     timer.start(m_connectTimeoutMs);
@@ -320,11 +340,15 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
 
     Outcome outcome;
     if (timedOut) {
-        outcome.error =
-                ApiException(sent ? ApiErrorKind::receiveTimeout : ApiErrorKind::connectionTimeout,
-                             sent ? QStringLiteral("The server took too long to answer")
-                                  : QStringLiteral("Connecting to the server timed out"),
-                             request.method, request.url);
+        const ApiErrorKind kind = sent ? ApiErrorKind::receiveTimeout
+                : sending              ? ApiErrorKind::sendTimeout
+                                       : ApiErrorKind::connectionTimeout;
+        outcome.error = ApiException(kind,
+                                     sent ? QStringLiteral("The server took too long to answer")
+                                             : sending
+                                             ? QStringLiteral("Sending to the server timed out")
+                                             : QStringLiteral("Connecting to the server timed out"),
+                                     request.method, request.url);
     } else if (status != 0 && (status < 200 || status > 299)) {
         outcome.error =
                 ApiException(ApiErrorKind::badResponse,

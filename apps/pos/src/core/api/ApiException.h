@@ -27,6 +27,10 @@ struct ApiRequestOptions
     bool silent = false;                 // the outcome is not reported to the connection status
     bool noAuth = false;                 // sent without the bearer token and the tenant header
     std::optional<int> receiveTimeoutMs; // overrides the client's receive time-out
+    // Bounds the sending of a request body, from its first bytes to its last
+    // (connecting stays under the client's connect time-out); none: a body
+    // going out is under the receive time-out.
+    std::optional<int> sendTimeoutMs;
 };
 
 // The failure of a call to the back end: its kind, the answer when there was one

@@ -17,11 +17,14 @@
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/integrations/ekassa/EkassaService.h"
 #include "core/router/AppRouter.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/support/DiagnosticsLog.h"
@@ -116,6 +119,9 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_ekassa.reset();
+    m_printRouting.reset();
+    m_hardwareConfig.reset();
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
@@ -269,6 +275,26 @@ BackgroundPictures &TerminalServices::backgroundPictures()
 {
     return onFirstUse(m_backgroundPictures, "BackgroundPictures",
                       [this] { return std::make_unique<BackgroundPictures>(secureStorage()); });
+}
+
+HardwareConfigService &TerminalServices::hardwareConfig()
+{
+    return onFirstUse(m_hardwareConfig, "HardwareConfigService", [this] {
+        return std::make_unique<HardwareConfigService>(secureStorage(), thermalPrinter(),
+                                                       cashDrawer());
+    });
+}
+
+PrintRoutingService &TerminalServices::printRouting()
+{
+    return onFirstUse(m_printRouting, "PrintRoutingService",
+                      [this] { return std::make_unique<PrintRoutingService>(secureStorage()); });
+}
+
+EkassaService &TerminalServices::ekassa()
+{
+    return onFirstUse(m_ekassa, "EkassaService",
+                      [this] { return std::make_unique<EkassaService>(apiClient()); });
 }
 
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()

@@ -17,7 +17,9 @@ class DesignScale;
 class DeviceConfigBackup;
 class DiagnosticsLog;
 class EventReporter;
+class EkassaService;
 class FeatureFlagsService;
+class HardwareConfigService;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
@@ -25,6 +27,7 @@ class OrderService;
 class PrintJournal;
 class CashDrawerService;
 class PrintLedger;
+class PrintRoutingService;
 class SellingScreenData;
 class SettingsService;
 class StaffCredentialsCache;
@@ -139,6 +142,12 @@ public:
     SellingScreenData &sellingScreenData();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     BackgroundPictures &backgroundPictures();
+    // Starts reading the stored hardware configuration; applies it to the
+    // thermal printer service, the print audit and the cash drawer.
+    HardwareConfigService &hardwareConfig();
+    // Starts reading the stored print routing.
+    PrintRoutingService &printRouting();
+    EkassaService &ekassa();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -193,5 +202,8 @@ private:
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;
+    std::unique_ptr<HardwareConfigService> m_hardwareConfig;
+    std::unique_ptr<PrintRoutingService> m_printRouting;
+    std::unique_ptr<EkassaService> m_ekassa;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

@@ -38,6 +38,25 @@ inline const QString kDrawerType = QStringLiteral("drawer_type");
 inline const QString kSettingsPrefix = QStringLiteral("settings_");
 inline const QString kHardwarePrefix = QStringLiteral("hardware.");
 
+// The hardware configuration (HardwareConfig), one key per field.
+inline const QString kHwPrinterMode = QStringLiteral("hardware.printer.mode");
+inline const QString kHwPrinterTarget = QStringLiteral("hardware.printer.target");
+inline const QString kHwPrinterPort = QStringLiteral("hardware.printer.port");
+inline const QString kHwPaperWidth = QStringLiteral("hardware.printer.width");
+inline const QString kHwCashDrawerMode = QStringLiteral("hardware.cashdrawer.mode");
+inline const QString kHwCashDrawerPort = QStringLiteral("hardware.cashdrawer.port");
+inline const QString kHwNfcEnabled = QStringLiteral("hardware.nfc.enabled");
+inline const QString kHwKitchenPrinter = QStringLiteral("hardware.printer.kitchen");
+inline const QString kHwStationPrinters = QStringLiteral("hardware.station.printers");
+inline const QString kHwTerminalName = QStringLiteral("hardware.terminal.name");
+inline const QString kHwPrinterBeep = QStringLiteral("hardware.printer.beep");
+inline const QString kHwControlPrinter = QStringLiteral("hardware.printer.control");
+inline const QString kHwTrailingLines = QStringLiteral("hardware.printer.trailing");
+inline const QString kHwReportsPrinter = QStringLiteral("hardware.printer.reports");
+inline const QString kHwRasterPrinting = QStringLiteral("hardware.printer.raster");
+// The print routing of this terminal (PrintRoutingConfig) as one JSON text.
+inline const QString kPrintRouting = QStringLiteral("settings_print_routing");
+
 // A staff card's PIN: "nfc.pin." + the card's UID in upper case.
 inline const QString kNfcPinPrefix = QStringLiteral("nfc.pin.");
 // The problem log of the service mode.

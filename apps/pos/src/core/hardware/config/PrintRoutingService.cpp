@@ -1,0 +1,106 @@
+#include "core/hardware/config/PrintRoutingService.h"
+
+#include "core/api/FriendlyErrors.h"
+#include "core/app/TerminalServices.h"
+#include "core/async/Detached.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/SecureStoreKeys.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcPrintRouting, "velmora.hardware.routing")
+
+namespace {
+
+QCoro::Task<> readStored(AppSecureStorage &storage, std::shared_ptr<AsyncGate> loaded,
+                         std::function<void(PrintRoutingConfig)> apply)
+{
+    const AsyncGateOpener opener(loaded);
+    std::optional<QString> stored;
+    try {
+        stored = co_await storage.read(SecureStoreKeys::kPrintRouting);
+    } catch (const std::exception &e) {
+        qCWarning(lcPrintRouting) << "the print routing could not be read; the defaults stay:"
+                                  << e.what();
+        co_return;
+    }
+    if (!stored)
+        co_return;
+    if (auto config = PrintRoutingService::fromStoredText(*stored))
+        apply(std::move(*config));
+}
+
+} // namespace
+
+PrintRoutingService::PrintRoutingService(AppSecureStorage &storage, QObject *parent)
+    : Observable(parent)
+    , m_storage(storage)
+{
+    QPointer<PrintRoutingService> self(this);
+    startDetached(readStored(storage, m_loaded,
+                             [self](PrintRoutingConfig config) {
+                                 // An update made meanwhile holds the newer record.
+                                 if (self && !self->m_updated)
+                                     self->setState(std::move(config));
+                             }),
+                  "print routing load");
+}
+
+PrintRoutingService &PrintRoutingService::instance()
+{
+    return TerminalServices::current().printRouting();
+}
+
+PrintRoutingService &printRoutingProvider()
+{
+    return PrintRoutingService::instance();
+}
+
+std::optional<PrintRoutingConfig> PrintRoutingService::fromStoredText(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    try {
+        return PrintRoutingConfig::fromJson(document.object());
+    } catch (const std::invalid_argument &) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<> PrintRoutingService::ready()
+{
+    const std::shared_ptr<AsyncGate> gate = m_loaded;
+    co_await gate->wait();
+}
+
+void PrintRoutingService::setState(PrintRoutingConfig config)
+{
+    if (config == m_state)
+        return;
+    m_state = std::move(config);
+    emit changed();
+}
+
+QCoro::Task<Result<>> PrintRoutingService::update(PrintRoutingConfig config)
+{
+    m_updated = true;
+    setState(config);
+    const auto turn = co_await m_writes.enter();
+    try {
+        co_await m_storage.write(SecureStoreKeys::kPrintRouting,
+                                 QString::fromUtf8(config.toJsonText()));
+    } catch (const std::exception &e) {
+        qCWarning(lcPrintRouting) << "the print routing was not stored:" << e.what();
+        co_return Failure{failureKindOf(e), friendlyMessageOf(e)};
+    }
+    co_return Result<>{};
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/async/AsyncGate.h"
+#include "core/async/Observable.h"
+#include "core/async/SerialGate.h"
+#include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/result/Result.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class AppSecureStorage;
+
+// This terminal's print routing, kept as one JSON text in the secure store.
+// Watchers see the defaults until the stored text has been read; a text that is
+// missing, broken or holds a value of a wrong type keeps the defaults.
+class PrintRoutingService : public Observable
+{
+public:
+    // Starts the load.
+    explicit PrintRoutingService(AppSecureStorage &storage, QObject *parent = nullptr);
+
+    static PrintRoutingService &instance();
+
+    const PrintRoutingConfig &state() const { return m_state; }
+
+    // Completes once the first load has ended, successfully or not.
+    QCoro::Task<> ready();
+
+    // Makes `config` the state at once, then stores it. A failed write reaches
+    // the caller; the state keeps the new record.
+    QCoro::Task<Result<>> update(PrintRoutingConfig config);
+
+    // The record a stored text gives: none when it is empty, no JSON object, or
+    // holds a value of a wrong type.
+    static std::optional<PrintRoutingConfig> fromStoredText(const QString &text);
+
+private:
+    void setState(PrintRoutingConfig config);
+
+    AppSecureStorage &m_storage;
+    PrintRoutingConfig m_state;
+    std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
+    bool m_updated = false;
+    SerialGate m_writes;
+};
+
+// The program's one print routing (held by TerminalServices, made at first use).
+PrintRoutingService &printRoutingProvider();

@@ -1,0 +1,35 @@
+#include "core/hardware/config/TerminalPeripherals.h"
+
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcPeripherals, "velmora.hardware.peripherals")
+
+void TerminalPeripherals::configurePrinter(const PrinterConfig &config)
+{
+    ThermalPrinterService::instance().configure(config);
+}
+
+void TerminalPeripherals::configureDrawer(const CashDrawerConfig &config)
+{
+    CashDrawerService::instance().configure(config);
+}
+
+QCoro::Task<> TerminalPeripherals::loadPrintJournal()
+{
+    try {
+        co_await PrintJournal::instance().load();
+    } catch (const std::exception &e) {
+        qCWarning(lcPeripherals) << "print journal not loaded:" << e.what();
+    }
+}
+
+QCoro::Task<> TerminalPeripherals::startWaiterPrinterDevice()
+{
+    co_return;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/integrations/ekassa/EkassaReceiptEntry.h"
+#include "core/result/Result.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class ApiClient;
+
+// The terminal's client of the back end's fiscal receipt records (the back end
+// itself talks to the fiscal service). Holds no state.
+class EkassaService
+{
+public:
+    // Where the wait for a fiscal id takes its time from; tests move it on
+    // without waiting.
+    struct Clock
+    {
+        std::function<std::chrono::milliseconds()> now;
+        std::function<QCoro::Task<>(std::chrono::milliseconds)> pause;
+
+        static Clock system();
+    };
+
+    static constexpr std::chrono::milliseconds kRequestTimeout{1500};
+    static constexpr std::chrono::milliseconds kWaitWindow{3000};
+    static constexpr std::chrono::milliseconds kPauseBetweenTries{400};
+
+    explicit EkassaService(ApiClient &api, Clock clock = Clock::system());
+
+    static EkassaService &instance();
+
+    // The record of one order (its id as the terminal stores it), or none: no
+    // record yet (404), no connection, a time-out or a reply that cannot be
+    // read. Any other failure of the back end is a Failure.
+    QCoro::Task<Result<std::optional<EkassaReceiptEntry>>> getByOrder(QString orderId);
+
+    // Asks until the record has a fiscal id or the wait window has passed,
+    // pausing between tries, then asks once more and gives that answer. A
+    // failure of a try ends the wait with it.
+    QCoro::Task<Result<std::optional<EkassaReceiptEntry>>> waitForReceipt(QString orderId);
+
+    // The records for the fiscal receipts screen; status: "sent", "pending",
+    // "failed" or none for all.
+    QCoro::Task<Result<EkassaReceiptList>> list(std::optional<QString> status = std::nullopt);
+
+    // Asks the back end to submit one record again.
+    QCoro::Task<Result<>> retry(QString id);
+
+private:
+    QCoro::Task<std::optional<EkassaReceiptEntry>> fetchByOrder(QString orderId);
+    QCoro::Task<std::optional<EkassaReceiptEntry>> waitOrThrow(QString orderId);
+
+    ApiClient &m_api;
+    Clock m_clock;
+};
