@@ -1,7 +1,11 @@
-// Finding printers on the local network and installing one as a print-service queue.
+// Finding printers of this computer and of the local network, and installing
+// one as a print-service queue.
+#include "DisposableCupsd.h"
 #include "TaskWait.h"
 
+#include "core/hardware/printer/NativePrinter.h"
 #include "core/hardware/printer/PrinterDiscovery.h"
+#include "core/hardware/printer/UsbRawPrinter.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -14,6 +18,8 @@
 
 #include <algorithm>
 #include <ostream>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -142,8 +148,7 @@ TEST(PrinterDiscoveryScan, FindsTheListenersOfTheSubnet)
     options.connect = [&watch](QString host, quint16 p, std::chrono::milliseconds timeout) {
         return watchedConnect(watch, std::move(host), p, timeout);
     };
-    const QList<DiscoveredPrinter> found =
-            waitOrThrow(PrinterDiscovery(options).scanNetwork());
+    const QList<DiscoveredPrinter> found = waitOrThrow(PrinterDiscovery(options).scanNetwork());
 
     // Text order: .50 before .7. The table's entry for .9 adds no printer.
     const QList<DiscoveredPrinter> expected{
@@ -227,7 +232,8 @@ TEST(PrinterDiscoveryInstall, NamesThePrintServiceTakes)
             {"Bar#1", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PrinterDiscovery::isAcceptableQueueName(c.name), c.acceptable) << c.name.toStdString();
+        EXPECT_EQ(PrinterDiscovery::isAcceptableQueueName(c.name), c.acceptable)
+                << c.name.toStdString();
 }
 
 TEST(PrinterDiscoveryInstall, DottedIpv4Only)
@@ -238,21 +244,11 @@ TEST(PrinterDiscoveryInstall, DottedIpv4Only)
         bool dotted;
     };
     const Case cases[] = {
-            {"10.0.0.7", true},
-            {"192.168.1.254", true},
-            {"0.0.0.0", true},
-            {"255.255.255.255", true},
-            {"10.0.0.256", false},
-            {"10.0.0", false},
-            {"10.0.0.7.1", false},
-            {"010.0.0.7", false},
-            {" 10.0.0.7", false},
-            {"10.0.0.7\n", false},
-            {"10.0.0.7:9100", false},
-            {"10.0.0.7/x", false},
-            {"printer.local", false},
-            {"::1", false},
-            {"", false},
+            {"10.0.0.7", true},        {"192.168.1.254", true},  {"0.0.0.0", true},
+            {"255.255.255.255", true}, {"10.0.0.256", false},    {"10.0.0", false},
+            {"10.0.0.7.1", false},     {"010.0.0.7", false},     {" 10.0.0.7", false},
+            {"10.0.0.7\n", false},     {"10.0.0.7:9100", false}, {"10.0.0.7/x", false},
+            {"printer.local", false},  {"::1", false},           {"", false},
             {"١٠.0.0.7", false},
     };
     for (const Case &c : cases)
@@ -305,7 +301,8 @@ TEST(PrinterDiscoveryInstall, RunsLpadminWithEachValueAsOneArgument)
     };
     const Case cases[] = {
             {"apostrophe", "10.0.0.7", "Kassa's", "exit 0", true, true},
-            {"shell characters", "192.168.1.50", "Bar;$(touch${IFS}x)|&`id`>y\"*", "exit 0", true, true},
+            {"shell characters", "192.168.1.50", "Bar;$(touch${IFS}x)|&`id`>y\"*", "exit 0", true,
+             true},
             {"letters beyond ASCII", "10.0.0.8", "Mətbəx-1", "exit 0", true, true},
             {"lpadmin refuses", "10.0.0.7", "Kassa", "exit 1", false, true},
             {"lpadmin killed", "10.0.0.7", "Kassa", "kill -9 $$", false, true},
@@ -336,9 +333,91 @@ TEST(PrinterDiscoveryInstall, MissingProgramIsFalse)
     QTemporaryDir temp;
     PrinterDiscovery::Options options;
     options.lpadminProgram = temp.filePath(QStringLiteral("no-such-lpadmin"));
-    EXPECT_FALSE(waitOrThrow(
-            PrinterDiscovery(options).installNetworkPrinter(QStringLiteral("10.0.0.7"),
-                                                            QStringLiteral("Kassa"))));
+    EXPECT_FALSE(waitOrThrow(PrinterDiscovery(options).installNetworkPrinter(
+            QStringLiteral("10.0.0.7"), QStringLiteral("Kassa"))));
+}
+
+// The print service of the test's own, for the tests that need CUPS.
+class PrinterDiscoveryCups : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString reason = DisposableCupsd::missingReason(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        cupsd = std::make_unique<DisposableCupsd>();
+        ASSERT_TRUE(cupsd->isRunning()) << cupsd->error().toStdString();
+    }
+
+    // "device for NAME: URI" lines of lpstat, by queue name.
+    QHash<QString, QString> devices()
+    {
+        QHash<QString, QString> found;
+        if (!cupsd->runTool(QStringLiteral("lpstat"), {QStringLiteral("-v")}))
+            return found;
+        const QStringList lines = cupsd->lastToolOutput().split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            static const QLatin1String prefix("device for ");
+            const qsizetype colon = line.lastIndexOf(QLatin1String(": "));
+            if (line.startsWith(prefix) && colon > prefix.size())
+                found.insert(line.mid(prefix.size(), colon - prefix.size()), line.mid(colon + 2));
+        }
+        return found;
+    }
+
+    std::unique_ptr<DisposableCupsd> cupsd;
+};
+
+TEST_F(PrinterDiscoveryCups, QueuesThenUsbDevices)
+{
+    ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Kassa"), 9))
+            << cupsd->lastToolOutput().toStdString();
+    ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Bar"), 9))
+            << cupsd->lastToolOutput().toStdString();
+    QTemporaryDir usb;
+    const QString node = QDir(usb.path()).filePath(QStringLiteral("lp0"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(node).constData(), 0600), 0);
+    const UsbRawPrinter::Roots previous = UsbRawPrinter::roots();
+    UsbRawPrinter::setRoots({usb.path(), QDir(usb.path()).filePath(QStringLiteral("sys"))});
+
+    const QList<DiscoveredPrinter> printers = PrinterDiscovery::systemPrinters();
+    UsbRawPrinter::setRoots(previous);
+
+    // The queues in the print service's own order, then the devices.
+    const QStringList queues = NativePrinter::listSystemPrinters();
+    ASSERT_EQ(QSet<QString>(queues.begin(), queues.end()), (QSet<QString>{"Kassa", "Bar"}));
+    QList<DiscoveredPrinter> expected;
+    for (const QString &queue : queues)
+        expected.append({"system", "system:" + queue, queue});
+    expected.append({"usbraw", "usbraw:" + node, "USB printer (drayversiz)"});
+    EXPECT_EQ(printers, expected);
+}
+
+TEST_F(PrinterDiscoveryCups, InstalledQueueHasExactlyTheGivenName)
+{
+    struct Case
+    {
+        const char *what;
+        QString address;
+        QString name;
+        bool installed;
+    };
+    const Case cases[] = {
+            {"shell characters", "10.0.0.7", "Bar;$(id)|&`x`>y", true},
+            {"letters beyond ASCII", "10.0.0.8", "Mətbəx-1", true},
+            {"an existing queue gets the new address", "10.0.0.9", "Mətbəx-1", true},
+            // lpadmin itself refuses quotes in queue names: false, and no queue.
+            {"apostrophe", "10.0.0.10", "Kassa's", false},
+    };
+    QHash<QString, QString> expected;
+    for (const Case &c : cases) {
+        const bool installed =
+                waitOrThrow(PrinterDiscovery().installNetworkPrinter(c.address, c.name));
+        EXPECT_EQ(installed, c.installed) << c.what << "\n" << cupsd->errorLog().toStdString();
+        if (c.installed)
+            expected.insert(c.name, "socket://" + c.address + ":9100");
+        EXPECT_EQ(devices(), expected) << c.what;
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "PrinterDiscovery.h"
 
+#include "core/hardware/printer/NativePrinter.h"
+#include "core/hardware/printer/UsbRawPrinter.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
@@ -56,7 +59,8 @@ QCoro::Task<> probe(std::shared_ptr<ScanState> state, QString address, quint16 p
     InFlightSlot slot{state->inFlight};
     if (co_await connect(address, port, timeout)) {
         const QString target = QStringLiteral("network:%1:%2").arg(address).arg(port);
-        state->found.append({address, {QStringLiteral("network"), target, kNetworkLabel + address}});
+        state->found.append(
+                {address, {QStringLiteral("network"), target, kNetworkLabel + address}});
     }
 }
 
@@ -77,8 +81,9 @@ QCoro::Task<QList<DiscoveredPrinter>> scan(PrinterDiscovery::Options options)
         qCInfo(lcDiscovery) << "no private IPv4 address; nothing to scan";
         co_return QList<DiscoveredPrinter>{};
     }
-    const PrinterDiscovery::Connector connect =
-            options.connect ? options.connect : PrinterDiscovery::Connector(&PrinterDiscovery::tcpConnects);
+    const PrinterDiscovery::Connector connect = options.connect
+            ? options.connect
+            : PrinterDiscovery::Connector(&PrinterDiscovery::tcpConnects);
 
     // Every probe starts at once and waits for its slot itself, so the first
     // ones connect right away and the rest as slots come free.
@@ -154,6 +159,19 @@ PrinterDiscovery::PrinterDiscovery(Options options)
 {
 }
 
+QList<DiscoveredPrinter> PrinterDiscovery::systemPrinters()
+{
+    QList<DiscoveredPrinter> printers;
+    const QStringList queues = NativePrinter::listSystemPrinters();
+    for (const QString &queue : queues)
+        printers.append({QStringLiteral("system"), QStringLiteral("system:") + queue, queue});
+    const QList<DriverlessUsbPrinter> devices = UsbRawPrinter::list();
+    for (const DriverlessUsbPrinter &device : devices)
+        printers.append(
+                {QStringLiteral("usbraw"), QStringLiteral("usbraw:") + device.path, device.label});
+    return printers;
+}
+
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::scanNetwork() const
 {
     return scan(m_options);
@@ -168,15 +186,16 @@ QCoro::Task<bool> PrinterDiscovery::installNetworkPrinter(QString ipv4, QString 
         co_return false;
     }
     if (!isAcceptableQueueName(name)) {
-        qCWarning(lcDiscovery) << "network printer not installed: the print service refuses the name"
-                               << name;
+        qCWarning(lcDiscovery)
+                << "network printer not installed: the print service refuses the name" << name;
         co_return false;
     }
     // Every value is its own argument: no shell reads the name or the address.
-    co_return co_await runLpadmin(
-            program, {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                      QStringLiteral("socket://%1:%2").arg(ipv4).arg(kRawPrintPort),
-                      QStringLiteral("-m"), QStringLiteral("raw")});
+    co_return co_await runLpadmin(program,
+                                  {QStringLiteral("-p"), name, QStringLiteral("-E"),
+                                   QStringLiteral("-v"),
+                                   QStringLiteral("socket://%1:%2").arg(ipv4).arg(kRawPrintPort),
+                                   QStringLiteral("-m"), QStringLiteral("raw")});
 }
 
 std::optional<QString> PrinterDiscovery::subnetOf(const QList<QHostAddress> &addresses)
