@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/hardware/printer/DiscoveredPrinter.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -10,16 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
-// A printer offered for choice in the printer lists.
-struct DiscoveredPrinter
-{
-    QString type;   // "system", "usbraw", "network", or the type the print bridge reports
-    QString target; // the printer target to store and print with
-    QString label;  // what the lists show
-
-    bool operator==(const DiscoveredPrinter &) const = default;
-};
 
 // Finds printers to choose from: the print service's queues and the USB
 // printer devices of this computer, and raw-printing printers (TCP port 9100)
