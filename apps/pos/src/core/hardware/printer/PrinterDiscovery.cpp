@@ -101,12 +101,12 @@ QCoro::Task<QList<DiscoveredPrinter>> scan(PrinterDiscovery::Options options)
     QList<DiscoveredPrinter> printers;
     for (const ScanState::Found &found : std::as_const(state->found)) {
         DiscoveredPrinter printer = found.printer;
-        const QString address = hardware.value(found.address);
-        if (!address.isEmpty())
-            printer.label += QStringLiteral(" · ") + address;
+        const QString hardwareAddress = hardware.value(found.address);
+        if (!hardwareAddress.isEmpty())
+            printer.label += QStringLiteral(" · ") + hardwareAddress;
         printers.append(printer);
     }
-    // Plain text order, as the lists have always shown it (…10 before …2).
+    // Sorted as text, not by number: …10 comes before …2.
     std::sort(printers.begin(), printers.end(),
               [](const DiscoveredPrinter &a, const DiscoveredPrinter &b) {
                   return a.target < b.target;
