@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -118,16 +119,21 @@ QCoro::Task<bool> runLpadmin(QString program, QStringList arguments)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    // Wakes the wait when the program ends or cannot start (then there is no
+    // "finished"), else after the time-out. QProcess's own state and start
+    // signals carry a private argument that signal awaiting cannot take.
+    QTimer wake;
+    wake.setSingleShot(true);
+    QObject::connect(&process, &QProcess::finished, &wake, [&wake] { wake.start(0); });
+    QObject::connect(&process, &QProcess::errorOccurred, &wake,
+                     [&wake](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             wake.start(0);
+                     });
+    wake.start(kLpadminTimeout);
     process.start(program, arguments);
-    // Waits for the end through the state: a program that never starts emits
-    // neither "started" nor "finished".
-    const auto deadline = std::chrono::steady_clock::now() + kLpadminTimeout;
-    while (process.state() != QProcess::NotRunning) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms || !co_await qCoro(&process, &QProcess::stateChanged, left))
-            break;
-    }
+    if (process.state() != QProcess::NotRunning)
+        co_await wake;
     if (process.state() != QProcess::NotRunning) {
         qCWarning(lcDiscovery) << "lpadmin did not finish; stopped";
         process.kill(); // reaped when the process object goes
