@@ -20,6 +20,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
@@ -122,6 +123,7 @@ TerminalServices::~TerminalServices()
     m_ekassa.reset();
     m_printRouting.reset();
     m_hardwareConfig.reset();
+    m_printBridge.reset();
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
@@ -275,6 +277,12 @@ BackgroundPictures &TerminalServices::backgroundPictures()
 {
     return onFirstUse(m_backgroundPictures, "BackgroundPictures",
                       [this] { return std::make_unique<BackgroundPictures>(secureStorage()); });
+}
+
+PrintBridgeClient &TerminalServices::printBridge()
+{
+    return onFirstUse(m_printBridge, "PrintBridgeClient",
+                      [] { return std::make_unique<PrintBridgeClient>(); });
 }
 
 HardwareConfigService &TerminalServices::hardwareConfig()

@@ -26,6 +26,7 @@ class NfcService;
 class OrderService;
 class PrintJournal;
 class CashDrawerService;
+class PrintBridgeClient;
 class PrintLedger;
 class PrintRoutingService;
 class SellingScreenData;
@@ -142,6 +143,7 @@ public:
     SellingScreenData &sellingScreenData();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     BackgroundPictures &backgroundPictures();
+    PrintBridgeClient &printBridge();
     // Starts reading the stored hardware configuration; applies it to the
     // thermal printer service, the print audit and the cash drawer.
     HardwareConfigService &hardwareConfig();
@@ -202,6 +204,7 @@ private:
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;
+    std::unique_ptr<PrintBridgeClient> m_printBridge;
     std::unique_ptr<HardwareConfigService> m_hardwareConfig;
     std::unique_ptr<PrintRoutingService> m_printRouting;
     std::unique_ptr<EkassaService> m_ekassa;
