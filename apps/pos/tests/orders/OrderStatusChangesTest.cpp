@@ -364,13 +364,13 @@ TEST_F(OrderStatusChangesTest, NoteGetsTheTrimmedTextOnANewLine)
                                         db->orders().col("id").eq("o1")));
         ASSERT_TRUE(waitOrThrow(orders->appendOrderNote("o1", c.text)));
         EXPECT_EQ(order("o1").notes(), c.after ? c.after : c.before);
-        if (c.after)
-            EXPECT_EQ(rows().size(), 1) << "one entry";
-        if (c.after)
-            EXPECT_EQ(json(rows().at(0).payload()),
-                      (QJsonObject{{QStringLiteral("notes"), *c.after}}));
-        else
-            EXPECT_TRUE(rows().isEmpty());
+        // The whole new note goes to the server in one entry.
+        const QStringList expected = c.after
+                ? QStringList{"order update o1 "
+                              + QJsonDocument(QJsonObject{{"notes", *c.after}})
+                                        .toJson(QJsonDocument::Compact)}
+                : QStringList{};
+        EXPECT_EQ(entries(), expected);
     }
 }
 
