@@ -210,12 +210,17 @@ const HANDLERS = {
 
   'order update'(book, clientId, payload) {
     const order = book.requireOrder(clientId);
+    // Read whole before anything changes: a refused item leaves the order as it was.
+    const changes = {};
     for (const key of ['tableId', 'notes', 'orderType', 'salesChannelId']) {
-      if (key in payload) order[key] = text(payload, key);
+      if (key in payload) changes[key] = text(payload, key);
     }
     for (const key of ['discountAmount', 'totalAmount']) {
-      if (key in payload) order[key] = number(payload, key);
+      if (key in payload) changes[key] = number(payload, key);
     }
+    Object.assign(order, changes);
+    // A moved order answers with its new table's number and floor.
+    if ('tableId' in changes) order.table = this.catalog.table(changes.tableId);
   },
 
   'order_items add'(book, clientId, payload) {
@@ -227,8 +232,10 @@ const HANDLERS = {
 
   'order_status update'(book, clientId, payload) {
     const order = book.requireOrder(clientId);
-    order.status = text(payload, 'status', { required: true });
-    if ('voidReason' in payload) order.voidReason = text(payload, 'voidReason');
+    const status = text(payload, 'status', { required: true });
+    const voidReason = 'voidReason' in payload ? text(payload, 'voidReason') : order.voidReason;
+    order.status = status;
+    order.voidReason = voidReason;
   },
 
   'payment create'(book, clientId, payload) {

@@ -75,3 +75,50 @@ test('added lines find the order by either id and a line is added once', async (
   const [unknown] = await push(add('a-5', 'o-404', [line('l-6', 'prd_tea')]));
   assert.equal(unknown.status, 'error');
 });
+
+test('status and order changes find the order by either id and show on the order', async (t) => {
+  const { api, push, get } = await session();
+  t.after(() => api.close());
+  const update = (clientId, payload) => ({ clientId, entityType: 'order', operation: 'update', payload });
+  const status = (clientId, payload) => ({ clientId, entityType: 'order_status', operation: 'update', payload });
+  const [created] = await push(create('o-1', { orderType: 'DINE_IN', tableId: 'tbl_salon_1', salesChannelId: 'ch-1', items: [line('l-1', 'prd_tea')] }));
+  const id = created.serverId;
+  const view = async () => {
+    const { status: code, body } = await get(id);
+    assert.equal(code, 200);
+    const { status: word, voidReason, notes, tableId, table, orderType, salesChannelId } = body.data;
+    return { status: word, voidReason, notes, tableId, table, orderType, salesChannelId };
+  };
+  const start = { status: 'OPEN', voidReason: null, notes: null, tableId: 'tbl_salon_1', table: { number: '1', floor: 'Salon' }, orderType: 'DINE_IN', salesChannelId: 'ch-1' };
+  const cases = [
+    ['status by local id', status('o-1', { status: 'PREPARING' }), { status: 'PREPARING' }],
+    ['status by server id', status(id, { status: 'READY' }), { status: 'READY' }],
+    ['note', update('o-1', { notes: 'window\nrefund' }), { notes: 'window\nrefund' }],
+    ['moved to a table of the terrace', update('o-1', { tableId: 'tbl_terrace_2' }), { tableId: 'tbl_terrace_2', table: { number: 'T2', floor: 'Teras' } }],
+    ['moved to a table the catalog lacks', update('o-1', { tableId: 'tbl_gone' }), { tableId: 'tbl_gone', table: null }],
+    ['type and channel', update('o-1', { orderType: 'TAKEAWAY', salesChannelId: null }), { orderType: 'TAKEAWAY', salesChannelId: null }],
+    ['void with a reason', status(id, { status: 'VOID', voidReason: 'Test' }), { status: 'VOID', voidReason: 'Test' }],
+    ['a status without a reason keeps it', status('o-1', { status: 'PAID' }), { status: 'PAID' }],
+  ];
+  let expected = start;
+  for (const [name, entry, change] of cases) {
+    const [result] = await push(entry);
+    assert.equal(result.status, 'success', name);
+    expected = { ...expected, ...change };
+    assert.deepEqual(await view(), expected, name);
+  }
+
+  // A refused change leaves every field as it was.
+  const refused = [
+    ['an unknown order', update('o-404', { notes: 'x' })],
+    ['a status that is no text', status('o-1', { status: 7 })],
+    ['no status', status('o-1', { voidReason: 'x' })],
+    ['a reason that is no text', status('o-1', { status: 'OPEN', voidReason: 5 })],
+    ['a total that is no number', update('o-1', { notes: 'half', tableId: 'tbl_salon_2', totalAmount: 'ten' })],
+  ];
+  for (const [name, entry] of refused) {
+    const [result] = await push(entry);
+    assert.equal(result.status, 'error', name);
+    assert.deepEqual(await view(), expected, name);
+  }
+});

@@ -1,3 +1,4 @@
+#include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderVocabulary.h"
 
 #include <QStringList>
@@ -60,6 +61,79 @@ TEST(OrderVocabulary, EveryValueRoundTripsThroughItsStoredWord)
             {PaymentMethod::googlePay, "GOOGLE_PAY"},
     };
     expectRoundTrips(kAllPaymentMethods, methods, &paymentMethodCode, &paymentMethodFromCode);
+
+    const WordCase<OrderLineStatus> lineStatuses[] = {
+            {OrderLineStatus::unsent, "NEW"},
+            {OrderLineStatus::sent, "SENT"},
+    };
+    expectRoundTrips(kAllOrderLineStatuses, lineStatuses, &orderLineStatusWord,
+                     &orderLineStatusFromWord);
+
+    const WordCase<TableStatus> tableStatuses[] = {
+            {TableStatus::free, "FREE"},
+            {TableStatus::occupied, "OCCUPIED"},
+            {TableStatus::reserved, "RESERVED"},
+            {TableStatus::cleaning, "CLEANING"},
+    };
+    expectRoundTrips(kAllTableStatuses, tableStatuses, &tableStatusWord, &tableStatusFromWord);
+}
+
+TEST(OrderVocabulary, LineAndTableWordsMatchExactly)
+{
+    const QStringList odd = {QString(),
+                             QStringLiteral("new"),
+                             QStringLiteral(" SENT"),
+                             QStringLiteral("Free"),
+                             QStringLiteral("OCCUPIED "),
+                             QStringLiteral("OPEN"),
+                             QStringLiteral("BUSY")};
+    for (const QString &word : odd) {
+        EXPECT_FALSE(orderLineStatusFromWord(word).has_value()) << word.toStdString();
+        EXPECT_FALSE(tableStatusFromWord(word).has_value()) << word.toStdString();
+    }
+}
+
+// Each known word shows its label from the text table; any other word, or a
+// known one in another case, is shown as it is.
+TEST(OrderVocabulary, LabelsComeFromTheTextTableAndUnknownWordsShowAsTheyAre)
+{
+    struct Case
+    {
+        QString (*label)(const QString &);
+        const char *word;
+        const char *key; // none: the word itself
+        const char *english;
+    };
+    const Case cases[] = {
+            {&orderStatusLabel, "OPEN", "ops.statusNew", "New"},
+            {&orderStatusLabel, "PREPARING", "ops.statusPreparing", "Preparing"},
+            {&orderStatusLabel, "READY", "ops.statusReady", "Ready"},
+            {&orderStatusLabel, "SERVED", "ops.statusServed", "Served"},
+            {&orderStatusLabel, "PAID", "ops.statusPaid", "Paid"},
+            {&orderStatusLabel, "VOID", "ops.statusVoid", "Voided"},
+            {&orderStatusLabel, "CANCELLED", nullptr, nullptr},
+            {&orderStatusLabel, "open", nullptr, nullptr},
+            {&orderStatusLabel, "", nullptr, nullptr},
+            {&orderTypeLabel, "DINE_IN", "ops.typeDineIn", "Dine-in"},
+            {&orderTypeLabel, "TAKEAWAY", "ops.typeTakeaway", "Take-away"},
+            {&orderTypeLabel, "DELIVERY", "ops.delivery", "Delivery"},
+            {&orderTypeLabel, "EXPRESS", "ops.typeExpress", "Express"},
+            {&orderTypeLabel, "PICKUP", nullptr, nullptr},
+            {&tableStatusLabel, "FREE", "table.statusFree", "Free"},
+            {&tableStatusLabel, "OCCUPIED", "table.statusOccupied", "Occupied"},
+            {&tableStatusLabel, "RESERVED", "table.statusReserved", "Reserved"},
+            {&tableStatusLabel, "CLEANING", "table.statusCleaning", "Cleaning"},
+            {&tableStatusLabel, "free", nullptr, nullptr},
+    };
+    const Translations &texts = translationsProvider().state();
+    const Translations english(QStringLiteral("en"));
+    for (const Case &c : cases) {
+        const QString word = QString::fromLatin1(c.word);
+        const QString expected = c.key ? texts.t(c.key) : word;
+        EXPECT_EQ(c.label(word), expected) << c.word;
+        if (c.key)
+            EXPECT_EQ(english.t(QString::fromLatin1(c.key)), QString::fromLatin1(c.english));
+    }
 }
 
 TEST(OrderVocabulary, UnknownOrOddWordsGiveNoValue)

@@ -4,6 +4,7 @@
 #include "TaskWait.h"
 
 #include "core/hardware/printer/NativePrinter.h"
+#include "core/hardware/printer/CupsPrinterState.h"
 #include "core/hardware/printer/PrinterDiscovery.h"
 #include "core/hardware/printer/UsbRawPrinter.h"
 
@@ -232,8 +233,7 @@ TEST(PrinterDiscoveryInstall, NamesThePrintServiceTakes)
             {"Bar#1", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PrinterDiscovery::isAcceptableQueueName(c.name), c.acceptable)
-                << c.name.toStdString();
+        EXPECT_EQ(isCupsQueueName(c.name), c.acceptable) << c.name.toStdString();
 }
 
 TEST(PrinterDiscoveryInstall, DottedIpv4Only)

@@ -5,6 +5,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderPayloads.h"
+#include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 #include "i18n/TextKeys.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QUuid>
 
@@ -28,36 +28,6 @@ namespace {
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-// A combo line that would reach the server as a price without its items.
-class ComboWithoutItems : public std::runtime_error
-{
-public:
-    explicit ComboWithoutItems(QString name)
-        : std::runtime_error("combo without payload items: " + name.toStdString())
-        , comboName(std::move(name))
-    {
-    }
-    QString comboName;
-};
-
-class OrderMissing : public std::runtime_error
-{
-public:
-    OrderMissing()
-        : std::runtime_error("the order to extend is not stored")
-    {
-    }
-};
-
-Failure failureOf(const std::exception &error)
-{
-    if (const auto *combo = dynamic_cast<const ComboWithoutItems *>(&error))
-        return Failure{FailureKind::refused, t(tr::ordersComboWithoutItems).arg(combo->comboName)};
-    if (dynamic_cast<const OrderMissing *>(&error))
-        return Failure{FailureKind::refused, t(tr::ordersOrderNotFound)};
-    return Failure{FailureKind::unexpected, error.what()};
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &value)
@@ -186,11 +156,6 @@ QStringList newIds(qsizetype count)
     return ids;
 }
 
-std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id)
-{
-    return db.orders().getSingleOrNull(s, db.orders().col(QStringLiteral("id")).eq(id));
-}
-
 // Takes the deleted line's items out of the order's entries that have not
 // been sent: the item with its client item id, or for a combo line its
 // component items. An entry that cannot be read is left as it is.
@@ -253,6 +218,20 @@ void purgePendingItems(Session &s, const AppDatabase &db, const OrderItemEntity 
 
 } // namespace
 
+Failure orderFailureOf(const std::exception &error)
+{
+    if (const auto *combo = dynamic_cast<const ComboWithoutItems *>(&error))
+        return Failure{FailureKind::refused, t(tr::ordersComboWithoutItems).arg(combo->comboName)};
+    if (dynamic_cast<const OrderMissing *>(&error))
+        return Failure{FailureKind::refused, t(tr::ordersOrderNotFound)};
+    return Failure{FailureKind::unexpected, error.what()};
+}
+
+std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id)
+{
+    return db.orders().getSingleOrNull(s, db.orders().col(QStringLiteral("id")).eq(id));
+}
+
 OrderService &OrderService::instance()
 {
     return TerminalServices::current().orderService();
@@ -301,7 +280,8 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
             insertLines(s, m_db, cart, lineIds, orderId);
             if (cart.tableId && cart.orderType == orderTypeWord(OrderType::dineIn))
                 m_db.restaurantTables().update(
-                        s, RestaurantTablesCompanion{.status = QStringLiteral("OCCUPIED")},
+                        s,
+                        RestaurantTablesCompanion{.status = tableStatusWord(TableStatus::occupied)},
                         m_db.restaurantTables().col(QStringLiteral("id")).eq(*cart.tableId));
 
             SyncJson payload;
@@ -335,7 +315,7 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
         });
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "order not created:" << error.what();
-        co_return failureOf(error);
+        co_return orderFailureOf(error);
     }
     co_await m_sync.entriesQueued();
     co_return co_await readBack(orderId);
@@ -389,7 +369,7 @@ QCoro::Task<Result<OrderEntity>> OrderService::addItemsToOrder(CartState cart, O
         });
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "lines not added to order" << orderId << ":" << error.what();
-        co_return failureOf(error);
+        co_return orderFailureOf(error);
     }
     co_await m_sync.entriesQueued();
     co_return co_await readBack(orderId);
@@ -413,7 +393,7 @@ QCoro::Task<Result<std::optional<OrderEntity>>> OrderService::findOpenOrderForTa
         co_return rows.isEmpty() ? std::nullopt : std::optional<OrderEntity>(rows.first());
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "open order of a table not read:" << error.what();
-        co_return failureOf(error);
+        co_return orderFailureOf(error);
     }
 }
 
@@ -425,7 +405,7 @@ QCoro::Task<Result<std::optional<OrderEntity>>> OrderService::getOrderById(QStri
         co_return order;
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "order not read:" << error.what();
-        co_return failureOf(error);
+        co_return orderFailureOf(error);
     }
 }
 
@@ -435,7 +415,7 @@ QCoro::Task<Result<OrderEntity>> OrderService::readBack(QString orderId)
     if (!read)
         co_return read.failure();
     if (!read.value())
-        co_return failureOf(OrderMissing());
+        co_return orderFailureOf(OrderMissing());
     co_return *read.value();
 }
 
@@ -471,7 +451,7 @@ QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, Q
         });
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "line not deleted from order" << orderId << ":" << error.what();
-        co_return failureOf(error);
+        co_return orderFailureOf(error);
     }
     co_return Result<>{};
 }

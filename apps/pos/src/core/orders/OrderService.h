@@ -3,6 +3,7 @@
 #include "core/cart/CartState.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
+#include "core/orders/OrderVocabulary.h"
 #include "core/result/Result.h"
 
 #include <QCoroTask>
@@ -47,8 +48,38 @@ public:
     // have not been sent yet, all in one transaction.
     QCoro::Task<Result<>> deleteOrderItemLocal(OrderItemEntity line, QString orderId);
 
+    // --- the course of a stored order (OrderStatusChanges.cpp) -------------
+    // Each change writes the order, the tables it frees or takes and its sync
+    // entry in one transaction. A table is freed only when no other open
+    // order remains at it.
+
+    // Sets the status of the order `orderId` (its local id), whatever it was,
+    // with the time stamp of the new status ("PREPARING": preparedAt,
+    // "SERVED": servedAt, "PAID": paidAt, "VOID": voidedAt) and the void
+    // reason when one is given. "PAID" and "VOID" free the order's table. The
+    // "order_status" "update" entry is keyed by the server id once the order
+    // has one. Refused when the order is not stored.
+    QCoro::Task<Result<>> updateStatus(QString orderId, OrderStatus status,
+                                       std::optional<QString> reason = std::nullopt);
+    // "VOID" with the reason; `actor` (who voided it) only goes to the log.
+    QCoro::Task<Result<>> voidOrder(QString actor, QString orderId, QString reason);
+    // Sets the order type and clears the sales channel; a type other than
+    // dine-in also takes the order off its table. An order that is not stored
+    // is left alone (success).
+    QCoro::Task<Result<>> updateOrderType(QString orderId, OrderType type);
+    // Moves the order to the table (now "OCCUPIED") as a dine-in order; the
+    // old table is freed. Moving it to the table it has changes and queues
+    // nothing. Gives the order as stored afterwards; refused when it is not stored.
+    QCoro::Task<Result<OrderEntity>> transferOrderToTable(QString orderId, QString tableId);
+    // Adds the trimmed text as a new line of the order's note (the whole note
+    // goes to the server). A blank text or an order that is not stored changes nothing.
+    QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);
+
 private:
     QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
+    // Marks the stored lines "SENT" in one transaction; a line keeps the time
+    // of its first send. Failures reach the caller.
+    QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
 
     AppDatabase &m_db;
     SyncService &m_sync;

@@ -1,6 +1,8 @@
 #include "core/orders/OrderVocabulary.h"
 
+#include "core/i18n/TranslationsProvider.h"
 #include "core/utils/WordLookup.h"
+#include "i18n/TextKeys.h"
 
 #include <algorithm>
 
@@ -18,6 +20,17 @@ QString orderTypeWord(OrderType type)
 std::optional<OrderType> orderTypeFromWord(const QString &word)
 {
     return valueOfWord(kAllOrderTypes, &orderTypeWord, word);
+}
+
+const char *orderTypeLabelKey(OrderType type)
+{
+    switch (type) {
+    case OrderType::dineIn: return tr::opsTypeDineIn;
+    case OrderType::takeaway: return tr::opsTypeTakeaway;
+    case OrderType::delivery: return tr::opsDelivery;
+    case OrderType::express: return tr::opsTypeExpress;
+    }
+    return nullptr;
 }
 
 bool isOpen(OrderStatus status)
@@ -43,6 +56,87 @@ QString orderStatusWord(OrderStatus status)
 std::optional<OrderStatus> orderStatusFromWord(const QString &word)
 {
     return valueOfWord(kAllOrderStatuses, &orderStatusWord, word);
+}
+
+const char *orderStatusLabelKey(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::open: return tr::opsStatusNew;
+    case OrderStatus::preparing: return tr::opsStatusPreparing;
+    case OrderStatus::ready: return tr::opsStatusReady;
+    case OrderStatus::served: return tr::opsStatusServed;
+    case OrderStatus::paid: return tr::opsStatusPaid;
+    case OrderStatus::voided: return tr::opsStatusVoid;
+    case OrderStatus::cancelled: return nullptr;
+    }
+    return nullptr;
+}
+
+QString orderLineStatusWord(OrderLineStatus status)
+{
+    switch (status) {
+    case OrderLineStatus::unsent: return QStringLiteral("NEW");
+    case OrderLineStatus::sent: return QStringLiteral("SENT");
+    }
+    return {};
+}
+
+std::optional<OrderLineStatus> orderLineStatusFromWord(const QString &word)
+{
+    return valueOfWord(kAllOrderLineStatuses, &orderLineStatusWord, word);
+}
+
+QString tableStatusWord(TableStatus status)
+{
+    switch (status) {
+    case TableStatus::free: return QStringLiteral("FREE");
+    case TableStatus::occupied: return QStringLiteral("OCCUPIED");
+    case TableStatus::reserved: return QStringLiteral("RESERVED");
+    case TableStatus::cleaning: return QStringLiteral("CLEANING");
+    }
+    return {};
+}
+
+std::optional<TableStatus> tableStatusFromWord(const QString &word)
+{
+    return valueOfWord(kAllTableStatuses, &tableStatusWord, word);
+}
+
+const char *tableStatusLabelKey(TableStatus status)
+{
+    switch (status) {
+    case TableStatus::free: return tr::tableStatusFree;
+    case TableStatus::occupied: return tr::tableStatusOccupied;
+    case TableStatus::reserved: return tr::tableStatusReserved;
+    case TableStatus::cleaning: return tr::tableStatusCleaning;
+    }
+    return nullptr;
+}
+
+namespace {
+
+template<typename E>
+QString labelOf(const std::optional<E> &value, const char *(*keyOf)(E), const QString &word)
+{
+    const char *key = value ? keyOf(*value) : nullptr;
+    return key ? t(key) : word;
+}
+
+} // namespace
+
+QString orderStatusLabel(const QString &word)
+{
+    return labelOf(orderStatusFromWord(word), &orderStatusLabelKey, word);
+}
+
+QString orderTypeLabel(const QString &word)
+{
+    return labelOf(orderTypeFromWord(word), &orderTypeLabelKey, word);
+}
+
+QString tableStatusLabel(const QString &word)
+{
+    return labelOf(tableStatusFromWord(word), &tableStatusLabelKey, word);
 }
 
 QString paymentMethodCode(PaymentMethod method)

@@ -24,6 +24,8 @@ inline constexpr std::array<OrderType, 4> kAllOrderTypes = {
 // "DINE_IN", "TAKEAWAY", "DELIVERY", "EXPRESS".
 QString orderTypeWord(OrderType type);
 std::optional<OrderType> orderTypeFromWord(const QString &word);
+// The text key of the type's label ("ops.typeDineIn", ...).
+const char *orderTypeLabelKey(OrderType type);
 
 // Where an order stands. Paid and void are final; cancelled is final too: this
 // terminal never writes it, but the kitchen display and the server use it.
@@ -43,6 +45,40 @@ bool isOpen(OrderStatus status);
 // "OPEN", "PREPARING", "READY", "SERVED", "PAID", "VOID", "CANCELLED".
 QString orderStatusWord(OrderStatus status);
 std::optional<OrderStatus> orderStatusFromWord(const QString &word);
+// The text key of the status's label ("ops.statusNew", ...); none for
+// cancelled, which this terminal only shows as its word.
+const char *orderStatusLabelKey(OrderStatus status);
+
+// Where a line of an order stands: not yet sent to the kitchen, or its ticket
+// printed (or its category goes to the cashier only). A line marked sent keeps
+// the time of its first send.
+enum class OrderLineStatus { unsent, sent };
+
+inline constexpr std::array<OrderLineStatus, 2> kAllOrderLineStatuses = {OrderLineStatus::unsent,
+                                                                         OrderLineStatus::sent};
+
+// "NEW", "SENT".
+QString orderLineStatusWord(OrderLineStatus status);
+std::optional<OrderLineStatus> orderLineStatusFromWord(const QString &word);
+
+// How a dining table stands. Free and occupied follow the orders at the table;
+// reserved and cleaning are only set by hand (or by the server).
+enum class TableStatus { free, occupied, reserved, cleaning };
+
+inline constexpr std::array<TableStatus, 4> kAllTableStatuses = {
+        TableStatus::free, TableStatus::occupied, TableStatus::reserved, TableStatus::cleaning};
+
+// "FREE", "OCCUPIED", "RESERVED", "CLEANING".
+QString tableStatusWord(TableStatus status);
+std::optional<TableStatus> tableStatusFromWord(const QString &word);
+// The text key of the status's label ("table.statusFree", ...).
+const char *tableStatusLabelKey(TableStatus status);
+
+// The label of a stored word in the language chosen now; a word outside the
+// vocabulary is shown as it is.
+QString orderStatusLabel(const QString &word);
+QString orderTypeLabel(const QString &word);
+QString tableStatusLabel(const QString &word);
 
 // How a payment was made. Payments from the server or from another terminal may
 // carry a code outside this list; the payment row keeps it as it came.

@@ -1,5 +1,6 @@
 #include "PrinterDiscovery.h"
 
+#include "core/hardware/printer/CupsPrinterState.h"
 #include "core/hardware/printer/NativePrinter.h"
 #include "core/hardware/printer/UsbRawPrinter.h"
 
@@ -28,8 +29,6 @@ namespace {
 constexpr auto kSlotPoll = 5ms;
 // lpadmin only talks to the local print service; one that hangs is given up.
 constexpr auto kLpadminTimeout = 30s;
-// The print service refuses longer queue names (counted in bytes).
-constexpr int kMaxQueueNameBytes = 127;
 
 const QString kNetworkLabel = QStringLiteral("Şəbəkə: ");
 
@@ -191,7 +190,7 @@ QCoro::Task<bool> PrinterDiscovery::installNetworkPrinter(QString ipv4, QString 
         qCWarning(lcDiscovery) << "network printer not installed: not an IPv4 address" << ipv4;
         co_return false;
     }
-    if (!isAcceptableQueueName(name)) {
+    if (!isCupsQueueName(name)) {
         qCWarning(lcDiscovery)
                 << "network printer not installed: the print service refuses the name" << name;
         co_return false;
@@ -246,18 +245,6 @@ QHash<QString, QString> PrinterDiscovery::readNeighbourTable(const QString &path
         table.insert(columns[0], hardware);
     }
     return table;
-}
-
-bool PrinterDiscovery::isAcceptableQueueName(const QString &name)
-{
-    if (name.trimmed().isEmpty() || name.toUtf8().size() > kMaxQueueNameBytes)
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('/')
-            || c == QLatin1Char('\\') || c == QLatin1Char('#'))
-            return false;
-    }
-    return true;
 }
 
 bool PrinterDiscovery::isDottedIpv4(const QString &text)

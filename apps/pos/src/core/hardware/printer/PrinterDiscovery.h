@@ -68,7 +68,6 @@ public:
     // IPv4 address -> hardware address ("00:11:22:AA:BB:CC") of the complete
     // entries of a /proc/net/arp-format file; empty when it cannot be read.
     static QHash<QString, QString> readNeighbourTable(const QString &path);
-    static bool isAcceptableQueueName(const QString &name);
     // Four decimal numbers 0-255 without leading zeros, nothing else.
     static bool isDottedIpv4(const QString &text);
 

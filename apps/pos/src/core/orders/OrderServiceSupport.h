@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/database/tables/Orders.h"
+#include "core/result/Result.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+class AppDatabase;
+class Session;
+
+// What the files of the order service share; not for use outside it.
+
+Q_DECLARE_LOGGING_CATEGORY(lcOrders)
+
+// A combo line that would reach the server as a price without its items.
+class ComboWithoutItems : public std::runtime_error
+{
+public:
+    explicit ComboWithoutItems(QString name)
+        : std::runtime_error("combo without payload items: " + name.toStdString())
+        , comboName(std::move(name))
+    {
+    }
+    QString comboName;
+};
+
+// The order a change names is not stored.
+class OrderMissing : public std::runtime_error
+{
+public:
+    OrderMissing()
+        : std::runtime_error("the order is not stored")
+    {
+    }
+};
+
+// The failure a caller of the service sees for an exception inside it.
+Failure orderFailureOf(const std::exception &error);
+
+// The order with this local id, read inside a transaction.
+std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id);
+
+// Marks the lines `lineIds` "SENT", inside a transaction: first those never
+// sent, with `now` as their sentAt, then those that already carry one (a line
+// pulled from the server can), which keep it.
+void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineIds,
+                     const QDateTime &now);

@@ -1,0 +1,224 @@
+#include "core/database/AppDatabase.h"
+#include "core/orders/OrderService.h"
+#include "core/orders/OrderServiceSupport.h"
+#include "core/orders/OrderVocabulary.h"
+#include "core/sync/SyncService.h"
+
+namespace {
+
+bool hasTable(const OrderEntity &order)
+{
+    return order.tableId() && !order.tableId()->isEmpty();
+}
+
+// The id the server knows the order by: its own once it answered, else ours.
+QString statusClientId(const OrderEntity &order)
+{
+    return order.serverId() && !order.serverId()->isEmpty() ? *order.serverId() : order.id();
+}
+
+QVariantList openStatusWords()
+{
+    QVariantList words;
+    for (OrderStatus status : kOpenOrderStatuses)
+        words << orderStatusWord(status);
+    return words;
+}
+
+// Sets the table "FREE" unless an open order other than `orderId` is still at it.
+void freeTableUnlessInUse(Session &s, const AppDatabase &db, const QString &tableId,
+                          const QString &orderId)
+{
+    const OrdersTable &orders = db.orders();
+    const int others =
+            orders.count(s,
+                         orders.col(QStringLiteral("table_id")).eq(tableId)
+                                 && orders.col(QStringLiteral("id")).ne(orderId)
+                                 && orders.col(QStringLiteral("status")).isIn(openStatusWords()));
+    if (others > 0)
+        return;
+    db.restaurantTables().update(
+            s, RestaurantTablesCompanion{.status = tableStatusWord(TableStatus::free)},
+            db.restaurantTables().col(QStringLiteral("id")).eq(tableId));
+}
+
+Expr orderIdIs(const AppDatabase &db, const QString &orderId)
+{
+    return db.orders().col(QStringLiteral("id")).eq(orderId);
+}
+
+} // namespace
+
+void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineIds,
+                     const QDateTime &now)
+{
+    if (lineIds.isEmpty())
+        return;
+    const OrderItemsTable &items = db.orderItems();
+    QVariantList ids;
+    for (const QString &id : lineIds)
+        ids << id;
+    const Expr chosen = items.col(QStringLiteral("id")).isIn(ids);
+    const QString sent = orderLineStatusWord(OrderLineStatus::sent);
+    items.update(s, OrderItemsCompanion{.status = sent, .sentAt = now},
+                 chosen && items.col(QStringLiteral("sent_at")).isNull());
+    items.update(s, OrderItemsCompanion{.status = sent},
+                 chosen && items.col(QStringLiteral("sent_at")).isNotNull());
+}
+
+QCoro::Task<> OrderService::markItemsSent(QList<OrderItemEntity> lines)
+{
+    if (lines.isEmpty())
+        co_return;
+    QStringList ids;
+    for (const OrderItemEntity &line : lines)
+        ids << line.id();
+    const QDateTime now = QDateTime::currentDateTime();
+    co_await m_db.transaction([&, this](Session &s) { markLinesSentIn(s, m_db, ids, now); });
+}
+
+QCoro::Task<Result<>> OrderService::updateStatus(QString orderId, OrderStatus status,
+                                                 std::optional<QString> reason)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString word = orderStatusWord(status);
+    try {
+        co_await m_db.transaction([&, this](Session &s) {
+            OrdersCompanion change{.status = word};
+            switch (status) {
+            case OrderStatus::preparing: change.preparedAt = now; break;
+            case OrderStatus::served: change.servedAt = now; break;
+            case OrderStatus::paid: change.paidAt = now; break;
+            case OrderStatus::voided: change.voidedAt = now; break;
+            default: break;
+            }
+            if (reason)
+                change.voidReason = *reason;
+            if (m_db.orders().update(s, change, orderIdIs(m_db, orderId)) == 0)
+                throw OrderMissing();
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                throw OrderMissing();
+            if ((status == OrderStatus::paid || status == OrderStatus::voided) && hasTable(*order))
+                freeTableUnlessInUse(s, m_db, *order->tableId(), orderId);
+
+            SyncJson payload;
+            payload.text(QStringLiteral("status"), word);
+            if (reason)
+                payload.text(QStringLiteral("voidReason"), *reason);
+            m_sync.enqueueIn(s, statusClientId(*order), SyncEntity::orderStatus,
+                             SyncOperation::update, payload);
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "status of order" << orderId << "not changed to" << word << ":"
+                            << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return Result<>{};
+}
+
+QCoro::Task<Result<>> OrderService::voidOrder(QString actor, QString orderId, QString reason)
+{
+    qCInfo(lcOrders) << "order" << orderId << "voided by" << actor;
+    co_return co_await updateStatus(orderId, OrderStatus::voided, reason);
+}
+
+QCoro::Task<Result<>> OrderService::updateOrderType(QString orderId, OrderType type)
+{
+    const QString word = orderTypeWord(type);
+    try {
+        const bool changed = co_await m_db.transaction([&, this](Session &s) {
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                return false;
+            OrdersCompanion change{.orderType = word,
+                                   .salesChannelId = std::nullopt,
+                                   .salesChannelName = std::nullopt};
+            // Only a dine-in order holds a table.
+            if (type != OrderType::dineIn && hasTable(*order)) {
+                freeTableUnlessInUse(s, m_db, *order->tableId(), orderId);
+                change.tableId = std::nullopt;
+            }
+            m_db.orders().update(s, change, orderIdIs(m_db, orderId));
+            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
+                             SyncJson()
+                                     .text(QStringLiteral("orderType"), word)
+                                     .null(QStringLiteral("salesChannelId")));
+            return true;
+        });
+        if (!changed) {
+            qCInfo(lcOrders) << "type of order" << orderId
+                             << "not changed: the order is not stored";
+            co_return Result<>{};
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "type of order" << orderId << "not changed:" << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return Result<>{};
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::transferOrderToTable(QString orderId,
+                                                                    QString tableId)
+{
+    try {
+        const bool moved = co_await m_db.transaction([&, this](Session &s) {
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                throw OrderMissing();
+            if (order->tableId() == tableId)
+                return false;
+            m_db.restaurantTables().update(
+                    s, RestaurantTablesCompanion{.status = tableStatusWord(TableStatus::occupied)},
+                    m_db.restaurantTables().col(QStringLiteral("id")).eq(tableId));
+            m_db.orders().update(s,
+                                 OrdersCompanion{.orderType = orderTypeWord(OrderType::dineIn),
+                                                 .tableId = tableId},
+                                 orderIdIs(m_db, orderId));
+            if (hasTable(*order))
+                freeTableUnlessInUse(s, m_db, *order->tableId(), orderId);
+            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
+                             SyncJson().text(QStringLiteral("tableId"), tableId));
+            return true;
+        });
+        if (moved)
+            co_await m_sync.entriesQueued();
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "order" << orderId << "not moved to table" << tableId << ":"
+                            << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_return co_await readBack(orderId);
+}
+
+QCoro::Task<Result<>> OrderService::appendOrderNote(QString orderId, QString text)
+{
+    const QString added = text.trimmed();
+    if (added.isEmpty())
+        co_return Result<>{};
+    try {
+        const bool changed = co_await m_db.transaction([&, this](Session &s) {
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                return false;
+            const QString before = order->notes().value_or(QString()).trimmed();
+            const QString note = before.isEmpty() ? added : before + QLatin1Char('\n') + added;
+            m_db.orders().update(s, OrdersCompanion{.notes = note}, orderIdIs(m_db, orderId));
+            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
+                             SyncJson().text(QStringLiteral("notes"), note));
+            return true;
+        });
+        if (!changed) {
+            qCInfo(lcOrders) << "note of order" << orderId
+                             << "not changed: the order is not stored";
+            co_return Result<>{};
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "note of order" << orderId << "not changed:" << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return Result<>{};
+}
