@@ -712,6 +712,29 @@ TEST_F(OpenOrdersPullTest, AnUnchangedListCostsNoWrite)
     EXPECT_EQ(lineIds("loc-1"), (QStringList{"l-1", "l-2"}));
 }
 
+// Two runs at once (a realtime event during a cycle) each decide inside their
+// own transaction: the new order is inserted once and nothing is queued twice.
+TEST_F(OpenOrdersPullTest, OverlappingRunsInsertAndQueueOnce)
+{
+    local({.id = "loc-paid", .serverId = "srv-paid", .status = "PAID"});
+    local({.id = "loc-orphan", .tableId = std::nullopt});
+    backend.onJson(
+            "GET", kOpenPath, 200,
+            QJsonObject{{"data", QJsonArray{serverOrder("srv-new"), serverOrder("srv-paid")}}}, 30);
+    QCoro::Task<> first = service->pullOpenOrders();
+    QCoro::Task<> second = service->pullOpenOrders();
+    waitOrThrow(std::move(first));
+    waitOrThrow(std::move(second));
+    EXPECT_EQ(backend.requestsTo(kOpenPath).size(), 2);
+    EXPECT_EQ(waitOrThrow(db->orders().count()), 3);
+    EXPECT_EQ(lineIds("srv-new"), QStringList{"srv-new-l1"});
+    QStringList kinds;
+    for (const SyncQueueEntity &row : rows())
+        kinds << row.entityType() + ' ' + row.clientId();
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{"order loc-orphan", "order_status srv-paid"}));
+}
+
 // A failure outside the per-order guards ends the run: logged, reported as a
 // sync error, and the caller sees a normal end.
 TEST_F(OpenOrdersPullTest, AFailedListRequestIsReportedAndChangesNothing)

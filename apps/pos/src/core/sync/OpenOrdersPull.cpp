@@ -65,9 +65,26 @@ bool isSet(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
+// In whole seconds, as the store keeps times. UTC: a local time costs a time
+// zone lookup, which thousands of lines a run would pay for nothing.
 QDateTime wholeSeconds(const QDateTime &time)
 {
-    return SqlValue::dateTimeFromSeconds(SqlValue::secondsOf(time));
+    return QDateTime::fromSecsSinceEpoch(SqlValue::secondsOf(time), Qt::UTC);
+}
+
+// A stored line as the store gives it: its column values in the table's order,
+// compared as they are, so an unchanged order is recognised without building
+// its records.
+using StoredLine = QVariantList;
+
+int lineColumn(const char *sqlName)
+{
+    return OrderItemEntity::tableInfo().indexOf(QLatin1String(sqlName));
+}
+
+int orderColumn(const char *sqlName)
+{
+    return OrderEntity::tableInfo().indexOf(QLatin1String(sqlName));
 }
 
 template<class Table>
@@ -172,21 +189,31 @@ SyncJson createPayload(const OrderEntity &order, const QString &status,
     return payload;
 }
 
-OrderItemsCompanion companionOf(const OrderItemEntity::Data &d)
+// Every column of a line given, so its values line up with a stored line's.
+OrderItemsCompanion lineOf(const ServerOrderLine &l, const QString &orderId, const QString &status,
+                           const QDateTime &createdAt)
 {
-    return OrderItemsCompanion::insert(d.id, d.orderId, d.productId, d.productName, d.quantity,
-                                       d.unitPrice, d.totalAmount,
-                                       {.clientItemId = d.clientItemId,
-                                        .categoryName = d.categoryName,
-                                        .discountPercent = d.discountPercent,
-                                        .discountAmount = d.discountAmount,
-                                        .vatRate = d.vatRate,
-                                        .modifiersJson = d.modifiersJson,
-                                        .notes = d.notes,
-                                        .status = d.status,
-                                        .kitchenId = d.kitchenId,
-                                        .createdAt = d.createdAt,
-                                        .sentAt = d.sentAt});
+    return OrderItemsCompanion::insert(l.id, orderId, l.productId, l.productName, l.quantity,
+                                       l.unitPrice, l.totalAmount,
+                                       {.clientItemId = l.clientItemId,
+                                        .categoryName = l.categoryName,
+                                        .discountPercent = l.discountPercent,
+                                        .discountAmount = l.discountAmount,
+                                        .vatRate = l.vatRate,
+                                        .modifiersJson = l.modifiersJson,
+                                        .notes = l.notes,
+                                        .status = status,
+                                        .kitchenId = l.kitchenId,
+                                        .createdAt = createdAt,
+                                        .sentAt = l.sentAt});
+}
+
+StoredLine valuesOf(const OrderItemsCompanion &line)
+{
+    StoredLine values;
+    for (const auto &[column, value] : RecordSupport::presentValues(line))
+        values << value;
+    return values;
 }
 
 // What the merge of the listed orders did, for the event loop.
@@ -236,9 +263,17 @@ private:
                      + selectWhereIn(m_s, orders, QStringLiteral("id"), clientIds))
             remember(row);
         const QStringList localIds = m_byId.keys();
-        for (const OrderItemEntity &line :
-             selectWhereIn(m_s, m_db.orderItems(), QStringLiteral("order_id"), localIds))
-            m_lines[line.orderId()] << line;
+        const OrderItemsTable &items = m_db.orderItems();
+        static const int orderIdAt = lineColumn("order_id");
+        for (qsizetype at = 0; at < localIds.size(); at += kIdsPerStatement) {
+            QVariantList chunk;
+            for (const QString &id : localIds.mid(at, kIdsPerStatement))
+                chunk << id;
+            const JoinQuery query{.from = items.ref(),
+                                  .where = items.col(QStringLiteral("order_id")).isIn(chunk)};
+            for (const SqlRow &row : m_db.select(m_s, query))
+                m_lines[row.values().at(orderIdAt).toString()] << row.values();
+        }
         for (const PaymentEntity &payment :
              selectWhereIn(m_s, m_db.payments(), QStringLiteral("id"), paymentIds))
             m_payments.insert(payment.id(), payment);
@@ -389,7 +424,7 @@ private:
     {
         if (!order.lines)
             return;
-        const QList<OrderItemEntity> local = m_lines.value(localId);
+        const QList<StoredLine> local = m_lines.value(localId);
         if (unsent && !local.isEmpty())
             return;
         if (!order.linesComplete) {
@@ -399,66 +434,59 @@ private:
             return;
         }
 
+        static const int idAt = lineColumn("id");
+        static const int clientItemIdAt = lineColumn("client_item_id");
+        static const int statusAt = lineColumn("status");
+        static const int createdAtAt = lineColumn("created_at");
         QSet<QString> printedHere; // clientItemIds of lines whose ticket printed here
-        QHash<QString, OrderItemEntity> localById;
-        for (const OrderItemEntity &line : local) {
-            localById.insert(line.id(), line);
-            if (line.status() == QLatin1String("SENT") && isSet(line.clientItemId()))
-                printedHere.insert(*line.clientItemId());
+        QHash<QString, qsizetype> localAt;
+        for (qsizetype i = 0; i < local.size(); ++i) {
+            const StoredLine &line = local.at(i);
+            localAt.insert(line.at(idAt).toString(), i);
+            if (line.at(statusAt).toString() == QLatin1String("SENT")
+                && !line.at(clientItemIdAt).toString().isEmpty())
+                printedHere.insert(line.at(clientItemIdAt).toString());
         }
 
-        QList<OrderItemEntity::Data> wanted;
+        QList<OrderItemsCompanion> wanted;
         QHash<QString, qsizetype> wantedAt;
         for (const ServerOrderLine &l : *order.lines) {
-            OrderItemEntity::Data d;
-            d.id = l.id;
-            d.clientItemId = l.clientItemId;
-            d.orderId = localId;
-            d.productId = l.productId;
-            d.productName = l.productName;
-            d.categoryName = l.categoryName;
-            d.quantity = l.quantity;
-            d.unitPrice = l.unitPrice;
-            d.discountPercent = l.discountPercent;
-            d.discountAmount = l.discountAmount;
-            d.vatRate = l.vatRate;
-            d.totalAmount = l.totalAmount;
-            d.modifiersJson = l.modifiersJson;
-            d.notes = l.notes;
-            d.status = l.status;
-            if (l.status == QLatin1String("NEW") && l.clientItemId
+            QString status = l.status;
+            if (status == QLatin1String("NEW") && l.clientItemId
                 && printedHere.contains(*l.clientItemId))
-                d.status = QStringLiteral("SENT");
-            d.kitchenId = l.kitchenId;
+                status = QStringLiteral("SENT");
             // A line the server gives no time keeps the one it has here.
-            d.createdAt = l.createdAt          ? *l.createdAt
-                    : localById.contains(l.id) ? localById.value(l.id).createdAt()
-                                               : m_now;
-            d.sentAt = l.sentAt;
+            QDateTime createdAt = m_now;
+            if (l.createdAt)
+                createdAt = *l.createdAt;
+            else if (const auto stored = localAt.constFind(l.id); stored != localAt.cend())
+                createdAt = QDateTime::fromSecsSinceEpoch(
+                        local.at(*stored).at(createdAtAt).toLongLong(), Qt::UTC);
+            const OrderItemsCompanion line = lineOf(l, localId, status, createdAt);
             // The same id twice: the later element replaces the earlier one.
             if (const auto at = wantedAt.constFind(l.id); at != wantedAt.cend()) {
-                wanted[*at] = d;
+                wanted[*at] = line;
             } else {
                 wantedAt.insert(l.id, wanted.size());
-                wanted << d;
+                wanted << line;
             }
         }
 
+        QList<StoredLine> now;
+        for (const OrderItemsCompanion &line : wanted)
+            now << valuesOf(line);
         bool same = wanted.size() == local.size();
-        for (qsizetype i = 0; same && i < wanted.size(); ++i) {
-            const auto stored = localById.constFind(wanted.at(i).id);
-            same = stored != localById.cend() && *stored == OrderItemEntity(wanted.at(i));
+        for (qsizetype i = 0; same && i < now.size(); ++i) {
+            const auto stored = localAt.constFind(now.at(i).at(idAt).toString());
+            same = stored != localAt.cend() && local.at(*stored) == now.at(i);
         }
         if (same)
             return;
 
         const OrderItemsTable &items = m_db.orderItems();
         items.deleteWhere(m_s, items.col(QStringLiteral("order_id")).eq(localId));
-        QList<OrderItemEntity> now;
-        for (const OrderItemEntity::Data &d : wanted) {
-            items.insertOnConflictUpdate(m_s, companionOf(d));
-            now << OrderItemEntity(d);
-        }
+        for (const OrderItemsCompanion &line : wanted)
+            items.insertOnConflictUpdate(m_s, line);
         m_lines.insert(localId, now);
     }
 
@@ -518,7 +546,7 @@ private:
     UnsentKeys m_keys;
     QHash<QString, OrderEntity> m_byId;
     QMultiHash<QString, QString> m_byServerId; // server id -> local ids
-    QHash<QString, QList<OrderItemEntity>> m_lines;
+    QHash<QString, QList<StoredLine>> m_lines; // order id -> its stored lines
     QHash<QString, PaymentEntity> m_payments;
     MergeOutcome m_outcome;
 };
@@ -636,16 +664,25 @@ QCoro::Task<QJsonObject> OpenOrdersPull::fetchOrder(QString serverId)
 
 QCoro::Task<> OpenOrdersPull::closeStaleOrders(QSet<QString> listed)
 {
-    const OrdersTable &orders = m_db.orders();
-    const QList<OrderEntity> open = co_await orders.select(
-            Query{orders.col(QStringLiteral("status")).isIn(openStatusWords())
-                  && orders.col(QStringLiteral("server_id")).isNotNull()});
-    for (const OrderEntity &order : open) {
-        if (!isSet(order.serverId()) || listed.contains(*order.serverId())
-            || m_sync.notFoundOrderIds().contains(*order.serverId()))
-            continue;
+    QSet<QString> skipped = listed;
+    skipped.unite(m_sync.notFoundOrderIds());
+    // Only the orders to ask for become records: the listed ones are many.
+    const QList<OrderEntity> stale = co_await m_db.run([this, skipped](Session &s) {
+        const OrdersTable &orders = m_db.orders();
+        const int serverIdAt = orderColumn("server_id");
+        const JoinQuery query{.from = orders.ref(),
+                              .where = orders.col(QStringLiteral("status")).isIn(openStatusWords())
+                                      && orders.col(QStringLiteral("server_id")).isNotNull()};
+        QList<OrderEntity> out;
+        for (const SqlRow &row : m_db.select(s, query)) {
+            const QString serverId = row.values().at(serverIdAt).toString();
+            if (!serverId.isEmpty() && !skipped.contains(serverId))
+                out << orders.map(row, orders.aliasedName());
+        }
+        return out;
+    });
+    for (const OrderEntity &order : stale)
         co_await closeStaleOrder(order);
-    }
 }
 
 QCoro::Task<> OpenOrdersPull::closeStaleOrder(OrderEntity order)
@@ -714,12 +751,21 @@ QCoro::Task<> OpenOrdersPull::queueOrphans()
     const QDateTime now = m_clock();
     const QStringList queued = co_await m_db.transaction([this, now](Session &s) {
         const OrdersTable &orders = m_db.orders();
-        const QList<OrderEntity> candidates = orders.select(
-                s, Query{orders.col(QStringLiteral("status")).isIn(openStatusWords())});
+        const int serverIdAt = orderColumn("server_id");
+        const int openedAtAt = orderColumn("opened_at");
+        const qint64 due = SqlValue::secondsOf(now) - kOrphanSeconds;
+        const JoinQuery query{.from = orders.ref(),
+                              .where =
+                                      orders.col(QStringLiteral("status")).isIn(openStatusWords())};
+        QList<OrderEntity> candidates;
         QStringList old;
-        for (const OrderEntity &order : candidates)
-            if (!isSet(order.serverId()) && order.openedAt().secsTo(now) >= kOrphanSeconds)
-                old << order.id();
+        for (const SqlRow &row : m_db.select(s, query)) {
+            if (!row.values().at(serverIdAt).toString().isEmpty()
+                || row.values().at(openedAtAt).toLongLong() > due)
+                continue;
+            candidates << orders.map(row, orders.aliasedName());
+            old << candidates.last().id();
+        }
         if (old.isEmpty())
             return QStringList();
         const UnsentKeys keys = unsentKeys(s, m_db);
@@ -736,8 +782,7 @@ QCoro::Task<> OpenOrdersPull::queueOrphans()
             reached.insert(row.clientId());
         QStringList done;
         for (const OrderEntity &order : candidates) {
-            if (!old.contains(order.id()) || keys.orders.contains(order.id())
-                || reached.contains(order.id()))
+            if (keys.orders.contains(order.id()) || reached.contains(order.id()))
                 continue;
             m_sync.enqueueIn(s, order.id(), SyncEntity::order, SyncOperation::create,
                              createPayload(order, order.status()));

@@ -165,7 +165,7 @@ std::optional<QDateTime> serverDateTime(const QJsonValue &value)
     const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;
-    return SqlValue::dateTimeFromSeconds(SqlValue::secondsOf(parsed));
+    return QDateTime::fromSecsSinceEpoch(SqlValue::secondsOf(parsed), Qt::UTC);
 }
 
 ServerOrder ServerOrder::fromJson(const QJsonObject &json)
