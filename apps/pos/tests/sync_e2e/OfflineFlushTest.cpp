@@ -25,6 +25,9 @@ TEST(OfflineFlush, TenThousandQueuedEntriesReachTheDemoBackEndOnceAndInOrder)
     SyncService::Options options;
     // The cycle's ticks, quicker than the terminal's 15 s.
     options.ticker = std::make_unique<IntervalTicker>(5ms);
+    // What is measured is the push: cycles this quick would otherwise pull the
+    // thousands of orders they create again and again.
+    options.pulls = std::make_unique<NoSyncPulls>();
     DemoSync terminal(demo.baseUrl(), token, dir.filePath("velmora.sqlite"), std::move(options));
     SyncService &sync = *terminal.service;
     terminal.network.kinds = {"none"};

@@ -59,18 +59,15 @@ TEST(OpenOrdersCrash, KilledWhileMergingEachOrderKeepsItsOldOrItsNewLines)
 {
     QTemporaryDir dir;
     const QString store = dir.filePath("velmora.sqlite");
-    int merged = 0; // runs after which the store held the orders
+    QSet<QString> seen; // generations found after the runs
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         const KilledChildRun child = runChildUntilKilled(QStringLiteral("OpenOrdersCrashChild.*"),
-                                                         {{kStoreVariable, store}}, 50, 600);
+                                                         {{kStoreVariable, store}}, 100, 1500);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
         const QList<OrderEntity> orders = waitOrThrow(db.orders().select());
-        if (orders.isEmpty())
-            continue; // killed before the first merge committed
-        ++merged;
         EXPECT_EQ(orders.size(), kOrders);
         QSet<QString> generations;
         for (const OrderEntity &order : orders) {
@@ -84,12 +81,15 @@ TEST(OpenOrdersCrash, KilledWhileMergingEachOrderKeepsItsOldOrItsNewLines)
         }
         // The merge of one answer is one transaction.
         EXPECT_EQ(generations.size(), 1);
+        seen += generations;
     }
-    EXPECT_GT(merged, 0);
+    // The children got further than their first pull: lines were rewritten
+    // while they were killed.
+    EXPECT_GT(seen.size(), 1);
 }
 
-// The child: pulls the open orders again and again, each answer a new
-// generation of lines, until it is killed.
+// The child: pulls the open orders once, so the store holds them, then again
+// and again, each answer a new generation of lines, until it is killed.
 TEST(OpenOrdersCrashChild, PullsUntilKilled)
 {
     const QString store = qEnvironmentVariable(kStoreVariable);
@@ -102,6 +102,7 @@ TEST(OpenOrdersCrashChild, PullsUntilKilled)
     });
     DemoSync terminal(backend.baseUrl().toString() + "/api/v1", QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
+    waitOrThrow(terminal.service->pullOpenOrders());
     printf("writing\n");
     fflush(stdout);
     for (;;)
