@@ -13,7 +13,7 @@ public:
     virtual QCoro::Task<> pullOpenOrders() = 0;
 };
 
-// Until the pulls are built, a cycle pulls nothing.
+// A cycle that pulls nothing (tests of the push).
 class NoSyncPulls : public SyncPulls
 {
 public:

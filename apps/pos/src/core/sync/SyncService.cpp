@@ -9,6 +9,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/OpenOrdersPull.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -16,6 +17,25 @@
 Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The pulls a cycle runs unless a test gives its own.
+class OwnPulls : public SyncPulls
+{
+public:
+    explicit OwnPulls(SyncService &sync)
+        : m_sync(sync)
+    {
+    }
+    QCoro::Task<> pullMasterData() override { co_return; }
+    QCoro::Task<> pullOpenOrders() override { return m_sync.pullOpenOrders(); }
+
+private:
+    SyncService &m_sync;
+};
+
+} // namespace
 
 SyncService &SyncService::instance()
 {
@@ -33,12 +53,19 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
     , m_staff(staff)
     , m_diagnostics(diagnostics)
     , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(15s))
-    , m_pulls(options.pulls ? std::move(options.pulls) : std::make_unique<NoSyncPulls>())
+    , m_pulls(options.pulls ? std::move(options.pulls) : std::make_unique<OwnPulls>(*this))
     , m_clock(options.clock ? std::move(options.clock) : std::function<QDateTime()>([] {
         return QDateTime::currentDateTime();
     }))
     , m_pushing(std::make_unique<SerialGate>())
+    , m_openOrders(std::make_unique<OpenOrdersPull>(db, api, *this, events, diagnostics,
+                                                    [this] { return now(); }))
 {
+}
+
+QCoro::Task<> SyncService::pullOpenOrders()
+{
+    co_await m_openOrders->run();
 }
 
 bool SyncService::isBusy() const

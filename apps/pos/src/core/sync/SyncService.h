@@ -24,6 +24,7 @@ class AppSecureStorage;
 class DiagnosticsLog;
 class EventReporter;
 class NetworkMonitor;
+class OpenOrdersPull;
 class SerialGate;
 class Session;
 class StaffCredentialsCache;
@@ -66,7 +67,7 @@ public:
     struct Options
     {
         std::unique_ptr<SyncTicker> ticker; // none: a tick every 15 s
-        std::unique_ptr<SyncPulls> pulls;   // none: the cycle pulls nothing
+        std::unique_ptr<SyncPulls> pulls;   // none: the service's own pulls
         std::function<QDateTime()> clock;   // none: the system clock
     };
 
@@ -117,6 +118,13 @@ public:
     // without results fails here, with no row changed.
     QCoro::Task<int> pushPending();
 
+    // --- the pulls ----------------------------------------------------------
+
+    // Brings every terminal's open orders into the local store and settles
+    // where the two sides disagree (OpenOrdersPull). Never fails: a failed run
+    // is logged and reported as a sync error.
+    QCoro::Task<> pullOpenOrders();
+
     // --- state kept for the pulls ------------------------------------------
 
     // Server order ids the server answered "not found" for (open-orders pull).
@@ -165,6 +173,7 @@ private:
     bool m_running = false; // a cycle runs
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
+    std::unique_ptr<OpenOrdersPull> m_openOrders;
     std::optional<QDateTime> m_lastMasterPull;
     QSet<QString> m_notFoundOrderIds;
 };
