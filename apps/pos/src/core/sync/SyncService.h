@@ -8,6 +8,7 @@
 #include "core/sync/SyncVocabulary.h"
 
 #include <QDateTime>
+#include <QByteArray>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
@@ -21,9 +22,11 @@
 class ApiClient;
 class AppDatabase;
 class AppSecureStorage;
+class CoalescingRun;
 class DiagnosticsLog;
 class EventReporter;
 class NetworkMonitor;
+class PendingServerWrites;
 class SerialGate;
 class Session;
 class StaffCredentialsCache;
@@ -66,8 +69,9 @@ public:
     struct Options
     {
         std::unique_ptr<SyncTicker> ticker; // none: a tick every 15 s
-        std::unique_ptr<SyncPulls> pulls;   // none: the cycle pulls nothing
+        std::unique_ptr<SyncPulls> pulls;   // none: the service's own pulls
         std::function<QDateTime()> clock;   // none: the system clock
+        QString pendingWritesFile;          // none: in the documents folder
     };
 
     static constexpr int kBatchSize = 50;
@@ -117,6 +121,19 @@ public:
     // without results fails here, with no row changed.
     QCoro::Task<int> pushPending();
 
+    // --- the pulls ------------------------------------------------------------
+
+    // Brings the server's categories, products, combos and tables into the
+    // local store in one transaction, after replaying the pending server
+    // writes. An element that cannot be read is skipped (its local row stays)
+    // with a diagnostics warning and a sync error report; the rest is written.
+    // Fails, writing nothing, when the request fails or the answer lacks a
+    // list. A pull asked for while one runs waits, and one more pull then
+    // serves every waiting caller.
+    QCoro::Task<> pullMasterData();
+    // The server writes made here first and not yet confirmed.
+    PendingServerWrites &pendingWrites() { return *m_pendingWrites; }
+
     // --- state kept for the pulls ------------------------------------------
 
     // Server order ids the server answered "not found" for (open-orders pull).
@@ -127,7 +144,7 @@ public:
 
     // Stops the ticks and the network listener; nothing new starts.
     void dispose();
-    // True while a cycle or a push runs.
+    // True while a cycle, a push, a master-data pull or a replay runs.
     bool isBusy() const;
 
 private:
@@ -135,6 +152,8 @@ private:
     QCoro::Task<> cycleSteps();
     QCoro::Task<bool> handOverToMaster();
     QCoro::Task<> pullMasterDataWhenDue();
+    QCoro::Task<> pullMasterDataOnce();
+    QCoro::Task<std::optional<QByteArray>> comboPostBody(QString comboId, QByteArray stored);
     QCoro::Task<int> pushBatch();
     QCoro::Task<> applyAnswer(QJsonValue answer, QList<SyncQueueEntity> batch);
     QCoro::Task<QList<SyncQueueEntity>> sendableBatch();
@@ -166,5 +185,7 @@ private:
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
     std::optional<QDateTime> m_lastMasterPull;
+    std::unique_ptr<PendingServerWrites> m_pendingWrites;
+    std::unique_ptr<CoalescingRun> m_masterPull;
     QSet<QString> m_notFoundOrderIds;
 };
