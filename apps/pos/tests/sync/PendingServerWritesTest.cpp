@@ -208,4 +208,13 @@ TEST_F(PendingServerWritesTest, TheCycleReplaysAfterItsPush)
     EXPECT_TRUE(service->pendingWrites().isEmpty());
 }
 
+TEST_F(PendingServerWritesTest, AWipeOfTheLocalDataForgetsThePendingWrites)
+{
+    ASSERT_TRUE(service->pendingWrites().add(post("combo:c1", "/menu/products")));
+    service->forgetServerState();
+    EXPECT_TRUE(service->pendingWrites().isEmpty());
+    makeService(); // as after a restart: the file is empty too
+    EXPECT_TRUE(service->pendingWrites().isEmpty());
+}
+
 } // namespace

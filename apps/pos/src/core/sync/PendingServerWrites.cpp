@@ -135,6 +135,12 @@ bool PendingServerWrites::add(PendingServerWrite write)
     return true;
 }
 
+void PendingServerWrites::clear()
+{
+    store({});
+    m_entries.clear();
+}
+
 void PendingServerWrites::remove(const PendingServerWrite &write)
 {
     // Only this very write: one added under the same key meanwhile stays.

@@ -71,6 +71,8 @@ public:
     // the list. False when the file could not be written; the write is then
     // not listed.
     bool add(PendingServerWrite write);
+    // Empties the list (after the local data was wiped: what it wrote is gone).
+    void clear();
     QList<PendingServerWrite> entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.isEmpty(); }
     QSet<QString> unconfirmedIds(const QString &kind) const;

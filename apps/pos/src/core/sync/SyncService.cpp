@@ -198,6 +198,9 @@ void SyncService::forgetServerState()
 {
     m_lastMasterPull.reset();
     m_notFoundOrderIds.clear();
+    // Writes about rows that are gone must not reach the server (of another
+    // restaurant, after a change of brand).
+    m_pendingWrites->clear();
 }
 
 QCoro::Task<bool> SyncService::signedIn()

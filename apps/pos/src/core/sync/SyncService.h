@@ -139,7 +139,8 @@ public:
     // Server order ids the server answered "not found" for (open-orders pull).
     QSet<QString> &notFoundOrderIds() { return m_notFoundOrderIds; }
     // After the local database was wiped: the next cycle pulls the master
-    // data whatever the time, and the not-found ids are forgotten.
+    // data whatever the time, and the not-found ids and the pending server
+    // writes are forgotten.
     void forgetServerState();
 
     // Stops the ticks and the network listener; nothing new starts.
