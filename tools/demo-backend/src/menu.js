@@ -9,7 +9,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { HttpError } = require('./http');
+const { HttpError, readJsonObject } = require('./http');
 
 function readSeed(name) {
   return JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'seed', name), 'utf8'));
@@ -205,7 +205,6 @@ class Menu {
 }
 
 function buildMenuRoutes({ menu, control }) {
-  const { readJsonObject } = require('./http');
   const routes = {
     'GET /sync/pull': {
       auth: true,
