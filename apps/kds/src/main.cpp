@@ -6,8 +6,12 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A peer that goes away mid-write must fail that write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora_kds"));

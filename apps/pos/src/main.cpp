@@ -11,8 +11,12 @@
 #include <QCoroTask>
 #include <QScopeGuard>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A printer or device that goes away mid-write must fail that write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     // The self-update starts this program again as its hand-over helper.
     if (UpdateHandOver::isHelperInvocation(argc, argv))
         return UpdateHandOver::helperMain(argc, argv);

@@ -18,6 +18,7 @@
 #include "core/hardware/nfc/PcscNfcReader.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
@@ -116,6 +117,7 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_printBridge.reset();
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
@@ -269,6 +271,12 @@ BackgroundPictures &TerminalServices::backgroundPictures()
 {
     return onFirstUse(m_backgroundPictures, "BackgroundPictures",
                       [this] { return std::make_unique<BackgroundPictures>(secureStorage()); });
+}
+
+PrintBridgeClient &TerminalServices::printBridge()
+{
+    return onFirstUse(m_printBridge, "PrintBridgeClient",
+                      [] { return std::make_unique<PrintBridgeClient>(); });
 }
 
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()

@@ -24,6 +24,7 @@ class NfcService;
 class OrderService;
 class PrintJournal;
 class CashDrawerService;
+class PrintBridgeClient;
 class PrintLedger;
 class SellingScreenData;
 class SettingsService;
@@ -139,6 +140,7 @@ public:
     SellingScreenData &sellingScreenData();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     BackgroundPictures &backgroundPictures();
+    PrintBridgeClient &printBridge();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -193,5 +195,6 @@ private:
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;
+    std::unique_ptr<PrintBridgeClient> m_printBridge;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

@@ -189,8 +189,10 @@ RawTcpSender::Result RawTcpSender::sendBlocking(const QString &host, quint16 por
             result.error = errnoText("send", errno);
             return result;
         }
-        if (sent == bytes.size() && unacknowledged(fd) == 0)
+        if (sent == bytes.size() && unacknowledged(fd) == 0) {
+            result.acknowledged = true;
             break;
+        }
         if (remainingMs(flushDeadline) == 0) {
             result.error = QStringLiteral("the printer took %1 of %2 bytes before the time-out")
                                    .arg(sent - unacknowledged(fd))
@@ -208,11 +210,15 @@ RawTcpSender::Result RawTcpSender::sendBlocking(const QString &host, quint16 por
             return result;
         }
         if (ready > 0 && (p.revents & POLLERR)) {
+            result.acknowledged = sent == bytes.size() && unacknowledged(fd) == 0;
             result.error = socketError(fd);
             return result;
         }
         if (ready > 0 && (p.revents & (POLLIN | POLLHUP))) {
             const Input input = drain(fd, &result.error);
+            // The printer may close (or reset) as soon as it has read the
+            // document, before this side saw the acknowledgement.
+            result.acknowledged = sent == bytes.size() && unacknowledged(fd) == 0;
             if (input == Input::failed)
                 return result;
             if (input == Input::closed) {

@@ -30,6 +30,10 @@ public:
     struct Result
     {
         bool ok = false;
+        // Every byte was written and acknowledged by the printer's side, even
+        // when the close that followed failed: sending it again would print
+        // the document twice.
+        bool acknowledged = false;
         QString error; // why it failed, for the log
         explicit operator bool() const { return ok; }
     };

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// How a document that goes through `PrintDispatch::sendBytes` is journalled
+// and audited. Without `auditTrigger` nothing is audited.
+struct PrintSendOptions
+{
+    QString label;
+    bool journal = true;
+    std::optional<QString> auditTrigger;
+    std::optional<QString> auditDocType;
+    std::optional<QString> auditOrderId;
+    std::optional<QString> auditOrderNumber;
+    std::optional<QString> auditStation;
+};
+
+// The one road by which ready ESC/POS bytes reach a printer of the terminal.
+//
+// A printer target is one text: "system:NAME" (a queue of the print service;
+// "printer:NAME" and a bare name mean the same), "network:HOST[:PORT]" (raw
+// TCP, port 9100 when absent or not a number), "usbraw:PATH" (a USB printer
+// device) or "usb:REF" (a printer of the local print bridge, never printed
+// as bytes from here). Several targets joined with "|" print the same
+// document at the same time; the print succeeds only when every one does.
+//
+// Every operation that prints finishes with a truth value and never throws.
+class PrintDispatch
+{
+public:
+    static constexpr quint16 kDefaultPort = 9100;
+    static constexpr int kNetworkAttempts = 3;
+
+    // The canonical form of one target: trimmed; "printer:" and bare names
+    // become "system:"; the empty text stays empty.
+    static QString normalizeTarget(const std::optional<QString> &target);
+    // The single targets of a "|" text, trimmed, empty pieces dropped.
+    static QStringList splitTargets(const QString &targets);
+    // Printed by the terminal itself ("system:", "network:", "usbraw:").
+    static bool isNative(const QString &target);
+
+    // Host and port of what follows "network:". The port is 9100 when it is
+    // absent or not a whole number; a whole number outside 1..65535 is
+    // returned as it is, and nothing can be sent to it.
+    struct NetworkAddress
+    {
+        QString host;
+        int port = kDefaultPort;
+        bool operator==(const NetworkAddress &) const = default;
+    };
+    static NetworkAddress networkAddress(const QString &rest);
+
+    // ESC @ followed by the bytes, to one target or to every target of a "|"
+    // text. One journal entry per target (unless `journal` is off); one audit
+    // record for the whole call when `auditTrigger` is given (not awaited).
+    static QCoro::Task<bool> sendBytes(QString target, QByteArray bytes,
+                                       PrintSendOptions options = {});
+    // Print-bridge content: native targets get it as ESC/POS bytes through
+    // sendBytes (journalled, not audited), the others through the print
+    // bridge. Content that cannot be converted is false for native targets.
+    static QCoro::Task<bool> send(QString targets, QJsonArray content, int paperWidthMm);
+    // Stored bytes again, exactly as they are: no reset, no journal, no audit.
+    static QCoro::Task<bool> sendRaw(QString targets, QByteArray bytes);
+
+    // Printer tools; no journal, no audit.
+    static QCoro::Task<bool> cutPaper(QString targets);
+    static QCoro::Task<bool> feedPaper(QString targets);
+    static QCoro::Task<bool> resetPrinter(QString targets);
+    static QByteArray cutPaperBytes();
+    static QByteArray feedPaperBytes();
+    static QByteArray resetPrinterBytes();
+
+    // The ESC/POS test page (80 mm geometry only for exactly 80).
+    static QByteArray testBytes(int paperWidthMm);
+    // Print-bridge content as ESC/POS bytes, ending with the cut; "image",
+    // "qr" and unknown items print nothing. None when a "feed" item's "lines"
+    // is present but not a whole number.
+    static std::optional<QByteArray> contentBytes(const QJsonArray &content, int paperWidthMm);
+
+    // The network transport: connect time-out of each attempt and how the
+    // pauses between attempts are waited (tests record them instead).
+    using Sleeper = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+    struct NetworkSettings
+    {
+        std::chrono::milliseconds connectTimeout{5000};
+        Sleeper sleep;
+    };
+    static void setNetworkSettings(NetworkSettings settings);
+    static NetworkSettings networkSettings();
+    // The real pauses and time-outs again.
+    static void resetNetworkSettings();
+
+private:
+    static QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label);
+    static QCoro::Task<bool> transport(QString normalizedTarget, QByteArray bytes);
+    static QCoro::Task<bool> sendNetwork(QString rest, QByteArray bytes);
+    static QCoro::Task<bool> fanOut(QString targets,
+                                    std::function<QCoro::Task<bool>(QString)> action);
+};

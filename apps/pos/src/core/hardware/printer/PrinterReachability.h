@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+// A quick answer whether a configured printer answers, for the status
+// indicators: true, false, or none when it cannot tell.
+class PrinterReachability
+{
+public:
+    static constexpr std::chrono::milliseconds kConnectTimeout{2000};
+
+    // "network:HOST[:PORT]": a TCP connection opens within 2 s (port 9100 when
+    // absent or not a number; no host: none). "system:NAME" / "printer:NAME":
+    // the print service's queue exists and is neither stopped nor reported
+    // offline. "usb:REF": the print bridge lists it (bridge down: false).
+    // Anything else, bare names and "usbraw:" included: none. The target is
+    // trimmed, not normalised.
+    static QCoro::Task<std::optional<bool>> check(std::optional<QString> target);
+};
