@@ -1,7 +1,7 @@
 'use strict';
 
-// The sync and order-book routes: the terminals' queue push, the pull of
-// master data (nothing to pull yet) and the open orders. With a control
+// The sync and order-book routes: the terminals' queue push and the open
+// orders (the master-data pull is in menu.js). With a control
 // channel (server started with --control, for tests) every received item is
 // kept in arrival order and chosen clientIds can be refused.
 
@@ -65,11 +65,6 @@ function buildSyncRoutes({ orderBook, control }) {
         });
         return [200, { data: results }];
       },
-    },
-
-    'GET /sync/pull': {
-      auth: true,
-      handler: () => [200, { data: { categories: [], products: [], tables: [] } }],
     },
 
     'GET /orders/open': {
