@@ -172,6 +172,92 @@ class OrderBook {
   order(tenantId, id) {
     return this.book(tenantId).findOrder(id);
   }
+
+  // An order made on another device (a waiter's phone, the QR menu): it is on
+  // the server only, with its lines and payments. Throws ItemError.
+  createElsewhere(tenantId, spec) {
+    if (!isObject(spec)) throw new ItemError('the order must be an object');
+    const book = this.book(tenantId);
+    const tableId = text(spec, 'tableId');
+    const payments = list(spec, 'payments').map((p) => ({
+      id: newId('pay'),
+      clientPaymentId: null,
+      method: text(p, 'method') ?? 'CASH',
+      amount: number(p, 'amount', { required: true }),
+      reference: text(p, 'reference'),
+      notes: text(p, 'notes'),
+      paidByName: text(p, 'paidByName'),
+    }));
+    const items = list(spec, 'items').map((i) => lineOf(i, this.catalog));
+    const total = items.reduce((sum, l) => sum + l.totalAmount, 0);
+    const order = {
+      id: newId('ord'),
+      tenantId: book.tenantId,
+      clientOrderId: null,
+      orderNumber: String(book.nextNumber++),
+      orderType: text(spec, 'orderType') ?? 'DINE_IN',
+      status: text(spec, 'status') ?? 'OPEN',
+      tableId,
+      table: this.catalog.table(tableId),
+      waiterName: text(spec, 'waiterName'),
+      customerId: null,
+      salesChannelId: null,
+      guestCount: Number.isInteger(spec.guestCount) ? spec.guestCount : null,
+      subtotal: total,
+      discountAmount: 0,
+      serviceCharge: 0,
+      totalAmount: total,
+      paidAmount: payments.reduce((sum, p) => sum + p.amount, 0),
+      tipAmount: 0,
+      notes: text(spec, 'notes'),
+      voidReason: null,
+      openedAt: new Date(this.now()).toISOString(),
+      items,
+      payments,
+      tips: [],
+    };
+    book.orders.set(order.id, order);
+    return order;
+  }
+
+  // Closes or reopens an order as another device would; false when unknown.
+  setStatus(tenantId, id, status, voidReason = null) {
+    const order = this.order(tenantId, id);
+    if (!order) return false;
+    order.status = status;
+    order.voidReason = voidReason;
+    return true;
+  }
+
+  // Forgets an order: the server answers 404 for it from now on.
+  remove(tenantId, id) {
+    const order = this.order(tenantId, id);
+    if (!order) return false;
+    this.book(tenantId).orders.delete(order.id);
+    return true;
+  }
+
+  // `count` open orders of `lines` lines each from the catalog's products.
+  seed(tenantId, count, lines) {
+    const products = [...this.catalog.products.values()];
+    if (products.length === 0) throw new ItemError('the catalog has no products');
+    const tables = [...this.catalog.tables.keys()];
+    const ids = [];
+    for (let n = 0; n < count; n++) {
+      const items = [];
+      for (let i = 0; i < lines; i++) {
+        const product = products[(n + i) % products.length];
+        items.push({ productId: product.id, quantity: 1 + (i % 3), unitPrice: product.price ?? 1 });
+      }
+      const order = this.createElsewhere(tenantId, {
+        tableId: tables.length > 0 ? tables[n % tables.length] : null,
+        waiterName: 'Seed',
+        items,
+      });
+      ids.push(order.id);
+    }
+    return ids;
+  }
 }
 
 const HANDLERS = {

@@ -8,7 +8,8 @@
 //
 // --control (tests only) adds GET /control/received (every pushed item in
 // arrival order) and POST /control/refuse {"clientId"} (that clientId is
-// answered "error" from then on).
+// answered "error" from then on), POST /control/malformed-product {"id"?}
+// (the next pulls list a product whose price cannot be read).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.
@@ -17,11 +18,12 @@ const http = require('node:http');
 const { sendError, sendJson, bearerToken, HttpError } = require('./http');
 const { buildRoutes } = require('./routes');
 const { buildSyncRoutes } = require('./syncroutes');
+const { Menu, demoMenu, buildMenuRoutes } = require('./menu');
 const { buildEkassaRoutes } = require('./ekassaroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
-const { demoSeed, demoCatalog } = require('./seed');
+const { demoSeed } = require('./seed');
 
 const HOST = '127.0.0.1';
 const API_PREFIX = '/api/v1';
@@ -37,7 +39,9 @@ function createDemoServer(options = {}) {
     now: options.now || Date.now,
   });
 
-  const orderBook = new OrderBook(options.now || Date.now, new Catalog(options.catalog || demoCatalog()));
+  const catalog = options.catalog || demoMenu();
+  const orderBook = new OrderBook(options.now || Date.now, new Catalog(catalog));
+  const menu = new Menu(catalog);
   // Test control: what the terminals pushed, and clientIds to refuse.
   const control = options.control ? { received: [], refused: new Set() } : null;
 
@@ -50,6 +54,7 @@ function createDemoServer(options = {}) {
       onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
     }),
     ...buildSyncRoutes({ orderBook, control }),
+    ...buildMenuRoutes({ menu, control }),
     ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));

@@ -1,7 +1,7 @@
 'use strict';
 
-// The sync and order-book routes: the terminals' queue push, the pull of
-// master data (nothing to pull yet) and the open orders. With a control
+// The sync and order-book routes: the terminals' queue push and the open
+// orders (the master-data pull is in menu.js). With a control
 // channel (server started with --control, for tests) every received item is
 // kept in arrival order and chosen clientIds can be refused.
 
@@ -9,6 +9,7 @@ const { HttpError, readJsonObject } = require('./http');
 const { ItemError } = require('./orderbook');
 
 const MAX_RECEIVED = 200000;
+const DEMO_TENANT = 'tnt_demo_0001';
 
 function isObject(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -66,11 +67,6 @@ function buildSyncRoutes({ orderBook, control }) {
       },
     },
 
-    'GET /sync/pull': {
-      auth: true,
-      handler: () => [200, { data: { categories: [], products: [], tables: [] } }],
-    },
-
     'GET /orders/open': {
       auth: true,
       handler: ({ auth }) => [200, { data: structuredClone(orderBook.openOrders(auth.tenant.id)) }],
@@ -89,6 +85,55 @@ function buildSyncRoutes({ orderBook, control }) {
   if (control) {
     routes['GET /control/received'] = {
       handler: () => [200, { data: control.received }],
+    };
+    // Orders as other devices change them, in the demo restaurant unless the
+    // body names another tenant.
+    const tenantOf = (body) => (typeof body.tenantId === 'string' && body.tenantId !== '' ? body.tenantId : DEMO_TENANT);
+    const asBadRequest = (work) => {
+      try {
+        return work();
+      } catch (err) {
+        if (err instanceof ItemError) throw new HttpError(400, err.message);
+        throw err;
+      }
+    };
+    routes['POST /control/orders'] = {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const order = asBadRequest(() => orderBook.createElsewhere(tenantOf(body), body));
+        return [200, { data: structuredClone(order) }];
+      },
+    };
+    routes['POST /control/orders/seed'] = {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const count = body.count;
+        const lines = body.lines ?? 1;
+        if (!Number.isInteger(count) || count < 0 || count > 100000) throw new HttpError(400, '"count" must be a whole number from 0 to 100000');
+        if (!Number.isInteger(lines) || lines < 0 || lines > 100) throw new HttpError(400, '"lines" must be a whole number from 0 to 100');
+        const ids = asBadRequest(() => orderBook.seed(tenantOf(body), count, lines));
+        return [200, { data: { ids } }];
+      },
+    };
+    routes['POST /control/orders/:id/status'] = {
+      handler: async ({ req, params }) => {
+        const body = await readJsonObject(req);
+        if (typeof body.status !== 'string' || body.status === '') throw new HttpError(400, '"status" is required');
+        if (body.voidReason !== undefined && body.voidReason !== null && typeof body.voidReason !== 'string') {
+          throw new HttpError(400, '"voidReason" must be a string');
+        }
+        if (!orderBook.setStatus(tenantOf(body), params.id, body.status, body.voidReason ?? null)) {
+          throw new HttpError(404, 'Order not found');
+        }
+        return [200, { data: structuredClone(orderBook.order(tenantOf(body), params.id)) }];
+      },
+    };
+    routes['DELETE /control/orders/:id'] = {
+      handler: ({ url, params }) => {
+        const tenantId = url.searchParams.get('tenantId') || DEMO_TENANT;
+        if (!orderBook.remove(tenantId, params.id)) throw new HttpError(404, 'Order not found');
+        return [200, { data: { removed: params.id } }];
+      },
     };
     routes['POST /control/refuse'] = {
       handler: async ({ req }) => {

@@ -142,13 +142,3 @@ test('push: malformed bodies are refused whole, tenants come from the token', as
   assert.equal((await api.call('GET', '/orders/o-1', { token: other })).status, 404);
   assert.equal((await api.call('GET', '/orders/open', { token })).body.data.length, 1);
 });
-
-test('pull: empty master data for now', async (t) => {
-  const api = await startServer();
-  t.after(() => api.close());
-  const token = await signIn(api);
-  const res = await api.call('GET', '/sync/pull', { token });
-  assert.equal(res.status, 200);
-  assert.deepEqual(res.body.data, { categories: [], products: [], tables: [] });
-  assert.equal((await api.call('GET', '/sync/pull')).status, 401);
-});

@@ -11,6 +11,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What is measured is the push: cycles this quick would otherwise pull the
+// thousands of orders they create again and again.
+class NoPulls : public SyncPulls
+{
+public:
+    QCoro::Task<> pullMasterData() override { co_return; }
+    QCoro::Task<> pullOpenOrders() override { co_return; }
+};
+
 TEST(OfflineFlush, TenThousandQueuedEntriesReachTheDemoBackEndOnceAndInOrder)
 {
     DemoBackendProcess demo;
@@ -25,6 +34,7 @@ TEST(OfflineFlush, TenThousandQueuedEntriesReachTheDemoBackEndOnceAndInOrder)
     SyncService::Options options;
     // The cycle's ticks, quicker than the terminal's 15 s.
     options.ticker = std::make_unique<IntervalTicker>(5ms);
+    options.pulls = std::make_unique<NoPulls>();
     DemoSync terminal(demo.baseUrl(), token, dir.filePath("velmora.sqlite"), std::move(options));
     SyncService &sync = *terminal.service;
     terminal.network.kinds = {"none"};

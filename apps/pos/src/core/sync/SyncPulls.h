@@ -13,10 +13,19 @@ public:
     virtual QCoro::Task<> pullOpenOrders() = 0;
 };
 
-// Until the pulls are built, a cycle pulls nothing.
-class NoSyncPulls : public SyncPulls
+class SyncService;
+
+// The pulls of the sync service itself, what a cycle runs unless told otherwise.
+class ServiceSyncPulls : public SyncPulls
 {
 public:
-    QCoro::Task<> pullMasterData() override { co_return; }
-    QCoro::Task<> pullOpenOrders() override { co_return; }
+    explicit ServiceSyncPulls(SyncService &service)
+        : m_service(service)
+    {
+    }
+    QCoro::Task<> pullMasterData() override;
+    QCoro::Task<> pullOpenOrders() override;
+
+private:
+    SyncService &m_service;
 };

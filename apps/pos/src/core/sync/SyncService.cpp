@@ -1,6 +1,7 @@
 #include "core/sync/SyncService.h"
 
 #include "core/app/TerminalServices.h"
+#include "core/async/CoalescingRun.h"
 #include "core/async/Detached.h"
 #include "core/async/SerialGate.h"
 #include "core/auth/StaffCredentialsCache.h"
@@ -9,6 +10,8 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/OpenOrdersPull.h"
+#include "core/sync/PendingServerWrites.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -33,17 +36,41 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
     , m_staff(staff)
     , m_diagnostics(diagnostics)
     , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(15s))
-    , m_pulls(options.pulls ? std::move(options.pulls) : std::make_unique<NoSyncPulls>())
+    , m_pulls(options.pulls ? std::move(options.pulls) : std::make_unique<ServiceSyncPulls>(*this))
     , m_clock(options.clock ? std::move(options.clock) : std::function<QDateTime()>([] {
         return QDateTime::currentDateTime();
     }))
     , m_pushing(std::make_unique<SerialGate>())
+    , m_openOrders(std::make_unique<OpenOrdersPull>(db, api, *this, events, diagnostics,
+                                                    [this] { return now(); }))
+    , m_pendingWrites(std::make_unique<PendingServerWrites>(
+              options.pendingWritesFile.isEmpty() ? PendingServerWrites::defaultFilePath()
+                                                  : options.pendingWritesFile,
+              api, db, diagnostics))
+    , m_masterPull(std::make_unique<CoalescingRun>([this] { return pullMasterDataOnce(); }))
+    , m_openOrdersRun(std::make_unique<CoalescingRun>([this] { return m_openOrders->run(); }))
 {
+    // A combo goes out as it is stored when it is sent, so the newest local
+    // edit reaches the server.
+    m_pendingWrites->setBodyMaker(QStringLiteral("combo"), [this](PendingServerWrite write) {
+        return comboPostBody(write.id(), write.body);
+    });
+}
+
+QCoro::Task<> SyncService::pullOpenOrders()
+{
+    co_await m_openOrdersRun->run();
+}
+
+QCoro::Task<> ServiceSyncPulls::pullOpenOrders()
+{
+    return m_service.pullOpenOrders();
 }
 
 bool SyncService::isBusy() const
 {
-    return m_running || m_pushing->isBusy();
+    return m_running || m_pushing->isBusy() || m_masterPull->isRunning()
+            || m_openOrdersRun->isRunning() || m_pendingWrites->isReplaying();
 }
 
 SyncService::~SyncService()
@@ -144,6 +171,7 @@ QCoro::Task<> SyncService::cycleSteps()
         const auto turn = co_await m_pushing->enter();
         co_await pushBatch();
     }
+    co_await m_pendingWrites->replay();
 
     co_await pullMasterDataWhenDue();
     try {
@@ -184,6 +212,9 @@ void SyncService::forgetServerState()
 {
     m_lastMasterPull.reset();
     m_notFoundOrderIds.clear();
+    // Writes about rows that are gone must not reach the server (of another
+    // restaurant, after a change of brand).
+    m_pendingWrites->clear();
 }
 
 QCoro::Task<bool> SyncService::signedIn()

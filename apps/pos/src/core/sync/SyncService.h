@@ -8,6 +8,7 @@
 #include "core/sync/SyncVocabulary.h"
 
 #include <QDateTime>
+#include <QByteArray>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
@@ -21,9 +22,12 @@
 class ApiClient;
 class AppDatabase;
 class AppSecureStorage;
+class CoalescingRun;
 class DiagnosticsLog;
 class EventReporter;
 class NetworkMonitor;
+class OpenOrdersPull;
+class PendingServerWrites;
 class SerialGate;
 class Session;
 class StaffCredentialsCache;
@@ -66,8 +70,9 @@ public:
     struct Options
     {
         std::unique_ptr<SyncTicker> ticker; // none: a tick every 15 s
-        std::unique_ptr<SyncPulls> pulls;   // none: the cycle pulls nothing
+        std::unique_ptr<SyncPulls> pulls;   // none: the service's own pulls
         std::function<QDateTime()> clock;   // none: the system clock
+        QString pendingWritesFile;          // none: in the documents folder
     };
 
     static constexpr int kBatchSize = 50;
@@ -117,17 +122,37 @@ public:
     // without results fails here, with no row changed.
     QCoro::Task<int> pushPending();
 
+    // --- the pulls ------------------------------------------------------------
+
+    // Brings the server's categories, products, combos and tables into the
+    // local store in one transaction, after replaying the pending server
+    // writes. An element that cannot be read is skipped (its local row stays)
+    // with a diagnostics warning and a sync error report; the rest is written.
+    // Fails, writing nothing, when the request fails or the answer lacks a
+    // list. A pull asked for while one runs waits, and one more pull then
+    // serves every waiting caller.
+    QCoro::Task<> pullMasterData();
+    // The server writes made here first and not yet confirmed.
+    PendingServerWrites &pendingWrites() { return *m_pendingWrites; }
+
+    // Brings every terminal's open orders into the local store and settles
+    // where the two sides disagree (OpenOrdersPull). Never fails: a failed run
+    // is logged and reported as a sync error. Overlapping calls coalesce as
+    // the master-data pull's do.
+    QCoro::Task<> pullOpenOrders();
+
     // --- state kept for the pulls ------------------------------------------
 
     // Server order ids the server answered "not found" for (open-orders pull).
     QSet<QString> &notFoundOrderIds() { return m_notFoundOrderIds; }
     // After the local database was wiped: the next cycle pulls the master
-    // data whatever the time, and the not-found ids are forgotten.
+    // data whatever the time, and the not-found ids and the pending server
+    // writes are forgotten.
     void forgetServerState();
 
     // Stops the ticks and the network listener; nothing new starts.
     void dispose();
-    // True while a cycle or a push runs.
+    // True while a cycle, a push, a master-data pull or a replay runs.
     bool isBusy() const;
 
 private:
@@ -135,6 +160,8 @@ private:
     QCoro::Task<> cycleSteps();
     QCoro::Task<bool> handOverToMaster();
     QCoro::Task<> pullMasterDataWhenDue();
+    QCoro::Task<> pullMasterDataOnce();
+    QCoro::Task<std::optional<QByteArray>> comboPostBody(QString comboId, QByteArray stored);
     QCoro::Task<int> pushBatch();
     QCoro::Task<> applyAnswer(QJsonValue answer, QList<SyncQueueEntity> batch);
     QCoro::Task<QList<SyncQueueEntity>> sendableBatch();
@@ -165,6 +192,10 @@ private:
     bool m_running = false; // a cycle runs
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
+    std::unique_ptr<OpenOrdersPull> m_openOrders;
     std::optional<QDateTime> m_lastMasterPull;
+    std::unique_ptr<PendingServerWrites> m_pendingWrites;
+    std::unique_ptr<CoalescingRun> m_masterPull;
+    std::unique_ptr<CoalescingRun> m_openOrdersRun;
     QSet<QString> m_notFoundOrderIds;
 };

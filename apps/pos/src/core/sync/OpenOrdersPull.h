@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+class ApiClient;
+class AppDatabase;
+class DiagnosticsLog;
+class EventReporter;
+class SyncService;
+class OrderEntity;
+
+// Brings every terminal's open orders from the server into the local store and
+// settles where the two sides disagree about an order:
+//
+// - listed by the server, unknown here: inserted with its lines and payments;
+// - known here: its header, lines and payments follow the server, except the
+//   money totals, lines and payments of an order whose changes this terminal
+//   has not sent yet; an unchanged order costs no write;
+// - closed here, open on the server: the closing status is queued again
+//   (once: not while such an entry still waits);
+// - open here with a server id, no longer listed: asked for by id; closed
+//   there, it is closed here and its table freed. An id the server does not
+//   know is remembered for the run of the program, and the order and its
+//   table are left as they are;
+// - open here, never reached the server, 600 s old and nothing waiting to be
+//   sent for it: queued for creation again;
+// - voided by the synchronisation cleanup ("sinxron təmizləmə" in its void
+//   reason): reopened or closed from the server's state, or, when the server
+//   never had it, marked paid when its own payments cover the total and
+//   reopened otherwise.
+//
+// The merge of the listed orders is one transaction with its queue entries, so
+// an order's lines are replaced whole or not at all. A listed order that
+// cannot be read, or that matches two local orders, is skipped and logged (its
+// id still counts as listed). run() never throws: a failure that ends the run
+// is logged and reported as a sync error.
+class OpenOrdersPull
+{
+public:
+    static constexpr qint64 kOrphanSeconds = 600;
+
+    OpenOrdersPull(AppDatabase &db, ApiClient &api, SyncService &sync, EventReporter &events,
+                   DiagnosticsLog &diagnostics, std::function<QDateTime()> clock);
+
+    QCoro::Task<> run();
+
+private:
+    QCoro::Task<> runSteps();
+    QCoro::Task<> closeStaleOrders(QSet<QString> listed);
+    QCoro::Task<> closeStaleOrder(OrderEntity order);
+    QCoro::Task<> queueOrphans();
+    QCoro::Task<> repairCleanupVoidsWithServer();
+    QCoro::Task<> repairCleanupVoidsLocally();
+    QCoro::Task<QJsonObject> fetchOrder(QString serverId);
+
+    AppDatabase &m_db;
+    ApiClient &m_api;
+    SyncService &m_sync;
+    EventReporter &m_events;
+    DiagnosticsLog &m_diagnostics;
+    std::function<QDateTime()> m_clock;
+};

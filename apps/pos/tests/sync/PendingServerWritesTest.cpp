@@ -1,0 +1,220 @@
+#include "SyncFixture.h"
+
+#include "core/sync/PendingServerWrites.h"
+
+#include <gtest/gtest.h>
+
+// Server writes made here first: kept across restarts, sent in order, and
+// dropped only when the server took or refused them.
+namespace {
+
+class PendingServerWritesTest : public SyncFixture
+{
+protected:
+    QString file() const { return documentsPath() + QStringLiteral("/pending-writes.json"); }
+    std::unique_ptr<PendingServerWrites> writes()
+    {
+        return std::make_unique<PendingServerWrites>(file(), *api, *db, *diagnostics);
+    }
+    static PendingServerWrite post(const QString &key, const QString &path,
+                                   std::optional<QString> after = std::nullopt)
+    {
+        return {key, "POST", path, QStringLiteral(R"({"key":"%1","amount":2.0})").arg(key).toUtf8(),
+                after};
+    }
+    static QStringList keys(const PendingServerWrites &list)
+    {
+        QStringList out;
+        for (const PendingServerWrite &write : list.entries())
+            out << write.key;
+        return out;
+    }
+    QStringList sentPaths() const
+    {
+        QStringList out;
+        for (const RecordedRequest &request : backend.requests())
+            out << request.path.mid(QStringLiteral("/api/v1").size());
+        return out;
+    }
+};
+
+struct ReplayCase
+{
+    const char *name;
+    FakeResponse answer; // of the first write's path
+    QStringList left;    // keys still listed after the replay
+    QStringList sent;    // paths requested, in order
+    bool refused;        // a diagnostics warning and the refusal hook
+};
+
+TEST_F(PendingServerWritesTest, EachAnswerDecidesWhetherTheWriteStays)
+{
+    const QList<ReplayCase> cases{
+            {"201: taken", FakeResponse::json(201, QJsonObject{}), {}, {"/a", "/b"}, false},
+            {"200: taken", FakeResponse::json(200, QJsonObject{}), {}, {"/a", "/b"}, false},
+            {"400: refused, dropped",
+             FakeResponse::json(400, QJsonObject{{"message", "bad"}}),
+             {},
+             {"/a", "/b"},
+             true},
+            {"404: refused, dropped",
+             FakeResponse::json(404, QJsonObject{}),
+             {},
+             {"/a", "/b"},
+             true},
+            {"422: refused, dropped",
+             FakeResponse::json(422, QJsonObject{}),
+             {},
+             {"/a", "/b"},
+             true},
+            {"429: kept, and nothing overtakes it",
+             FakeResponse::json(429, QJsonObject{}),
+             {"table:a", "combo:b"},
+             {"/a"},
+             false},
+            {"500: kept",
+             FakeResponse::json(500, QJsonObject{}),
+             {"table:a", "combo:b"},
+             {"/a"},
+             false},
+            {"no answer: kept",
+             FakeResponse{.hangUp = true},
+             {"table:a", "combo:b"},
+             {"/a"},
+             false},
+    };
+    for (const ReplayCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWorld();
+        QFile::remove(file());
+        backend.on("POST", "/api/v1/a", c.answer);
+        backend.onJson("POST", "/api/v1/b", 201, QJsonObject{});
+        auto list = writes();
+        QStringList hooked;
+        list->setRefusalHook("table", [&](const PendingServerWrite &write, int status) {
+            hooked << write.id() + QLatin1Char(' ') + QString::number(status);
+        });
+        list->setRefusalHook("combo", [&](const PendingServerWrite &, int) { hooked << "combo"; });
+        ASSERT_TRUE(list->add(post("table:a", "/a")));
+        ASSERT_TRUE(list->add(post("combo:b", "/b")));
+
+        waitOrThrow(list->replay());
+
+        EXPECT_EQ(keys(*list), c.left);
+        EXPECT_EQ(keys(*writes()), c.left); // the file says the same
+        // The network layer may repeat a request whose connection closed unanswered.
+        QStringList sent = sentPaths();
+        sent.removeDuplicates();
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(hooked,
+                  c.refused ? QStringList({"a " + QString::number(c.answer.status)})
+                            : QStringList());
+        EXPECT_EQ(diagnostics->entries().size(), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(diagnostics->entries().first().category, "sync");
+            EXPECT_EQ(diagnostics->entries().first().level, "warn");
+            EXPECT_TRUE(diagnostics->entries().first().message.contains("table:a"));
+        }
+    }
+}
+
+TEST_F(PendingServerWritesTest, AWriteWaitsUntilItsQueueEntryWasProcessed)
+{
+    backend.onJson("POST", "/api/v1/loyalty/redeem", 201, QJsonObject{});
+    backend.onJson("POST", "/api/v1/tables", 201, QJsonObject{});
+    const qint64 entry = queueRow("order-1");
+    auto list = writes();
+    ASSERT_TRUE(list->add(post("loyalty:order-1", "/loyalty/redeem", "order-1")));
+    ASSERT_TRUE(list->add(post("table:t9", "/tables")));
+
+    waitOrThrow(list->replay());
+    EXPECT_EQ(keys(*list), QStringList({"loyalty:order-1"}));
+    EXPECT_EQ(sentPaths(), QStringList({"/tables"}));
+
+    waitOrThrow(db->syncQueue().update(SyncQueueCompanion{.status = QStringLiteral("failed")},
+                                       db->syncQueue().col("id").eq(entry)));
+    waitOrThrow(list->replay());
+    EXPECT_EQ(keys(*list), QStringList({"loyalty:order-1"})); // refused entries are not sent
+
+    waitOrThrow(db->syncQueue().update(SyncQueueCompanion{.status = QStringLiteral("processed")},
+                                       db->syncQueue().col("id").eq(entry)));
+    waitOrThrow(list->replay());
+    EXPECT_TRUE(list->isEmpty());
+    EXPECT_EQ(sentPaths(), QStringList({"/tables", "/loyalty/redeem"}));
+}
+
+TEST_F(PendingServerWritesTest, TheListSurvivesARestartInOrderAndANewerWriteReplacesItsKey)
+{
+    {
+        auto list = writes();
+        ASSERT_TRUE(list->add(post("combo:c1", "/menu/products")));
+        ASSERT_TRUE(list->add(post("table:t1", "/tables", "order-7")));
+        PendingServerWrite newer = post("combo:c1", "/menu/products");
+        newer.body = R"({"z":1,"a":"Ə"})";
+        ASSERT_TRUE(list->add(newer));
+    }
+    auto reopened = writes();
+    EXPECT_EQ(keys(*reopened), QStringList({"table:t1", "combo:c1"}));
+    EXPECT_EQ(reopened->entries().at(0).afterClientId, QStringLiteral("order-7"));
+    EXPECT_EQ(reopened->unconfirmedIds("combo"), QSet<QString>({"c1"}));
+    EXPECT_EQ(reopened->unconfirmedIds("table"), QSet<QString>({"t1"}));
+
+    queueRow("order-7");
+    backend.onJson("POST", "/api/v1/menu/products", 201, QJsonObject{});
+    waitOrThrow(reopened->replay());
+    ASSERT_EQ(backend.requests().size(), 1); // the table waits for its order
+    EXPECT_EQ(backend.requests().first().body, QByteArray(R"({"z":1,"a":"Ə"})"));
+}
+
+TEST_F(PendingServerWritesTest, AnUnwritableFileRefusesTheWrite)
+{
+    QDir().mkpath(file()); // a folder where the file should be
+    auto list = writes();
+    EXPECT_FALSE(list->add(post("combo:c1", "/menu/products")));
+    EXPECT_TRUE(list->isEmpty());
+}
+
+TEST_F(PendingServerWritesTest, OverlappingReplaysSendEachWriteOnce)
+{
+    backend.onJson("POST", "/api/v1/a", 201, QJsonObject{}, 200);
+    auto list = writes();
+    ASSERT_TRUE(list->add(post("table:a", "/a")));
+    QCoro::Task<> first = list->replay();
+    QCoro::Task<> second = list->replay();
+    QCoro::Task<> third = list->replay();
+    waitOrThrow(std::move(first));
+    waitOrThrow(std::move(second));
+    waitOrThrow(std::move(third));
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/a"), 1);
+    EXPECT_TRUE(list->isEmpty());
+    EXPECT_FALSE(list->isReplaying());
+}
+
+TEST_F(PendingServerWritesTest, TheCycleReplaysAfterItsPush)
+{
+    signIn();
+    acceptAll();
+    backend.onJson("POST", "/api/v1/loyalty/redeem", 201, QJsonObject{});
+    queueRow("order-1");
+    ASSERT_TRUE(
+            service->pendingWrites().add(post("loyalty:order-1", "/loyalty/redeem", "order-1")));
+
+    waitOrThrow(service->syncNow());
+
+    QStringList sent = sentPaths();
+    sent.removeIf(
+            [](const QString &path) { return path != "/sync/push" && path != "/loyalty/redeem"; });
+    EXPECT_EQ(sent, QStringList({"/sync/push", "/loyalty/redeem"}));
+    EXPECT_TRUE(service->pendingWrites().isEmpty());
+}
+
+TEST_F(PendingServerWritesTest, AWipeOfTheLocalDataForgetsThePendingWrites)
+{
+    ASSERT_TRUE(service->pendingWrites().add(post("combo:c1", "/menu/products")));
+    service->forgetServerState();
+    EXPECT_TRUE(service->pendingWrites().isEmpty());
+    makeService(); // as after a restart: the file is empty too
+    EXPECT_TRUE(service->pendingWrites().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, twoTenantSeed } = require('./helpers');
+
+async function signIn(api, pin = '3333', tenantSlug = 'velmora-demo') {
+  const res = await api.call('POST', '/auth/login', { body: { pin, tenantSlug } });
+  assert.equal(res.status, 200);
+  return res.body.data.tokens.accessToken;
+}
+
+const COMBO = {
+  id: 'cmb_local_1',
+  name: 'Səhər dəsti',
+  price: 9.0,
+  isActive: true,
+  sortOrder: 3,
+  isCombo: true,
+  comboComponents: [{ productId: 'prd_omelette', quantity: 1 }, { productId: 'prd_tea', quantity: 2 }],
+};
+
+test('pull: the whole demo menu in the server form', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const res = await api.call('GET', '/sync/pull', { token });
+  assert.equal(res.status, 200);
+  const { categories, products, tables } = res.body.data;
+
+  assert.equal(categories.length, 10);
+  for (const c of categories) {
+    assert.equal(c.tenantId, 'tnt_demo_0001');
+    assert.match(c.color, /^#[0-9A-F]{6}$/i);
+    assert.equal(typeof c.iconEmoji, 'string');
+  }
+  const plain = products.filter((p) => !p.isCombo);
+  const combos = products.filter((p) => p.isCombo);
+  assert.equal(plain.length, 40);
+  assert.deepEqual(combos.map((c) => c.id), ['cmb_business_lunch', 'cmb_pizza_set']);
+  const categoryIds = new Set(categories.map((c) => c.id));
+  const productIds = new Set(plain.map((p) => p.id));
+  for (const p of plain) {
+    assert.ok(categoryIds.has(p.categoryId), p.id);
+    assert.match(p.price, /^\d+\.\d{2}$/); // decimals as text
+  }
+  for (const c of combos) for (const part of c.comboComponents) assert.ok(productIds.has(part.productId), part.productId);
+  assert.ok(plain.some((p) => p.trackStock && p.stockQuantity > 0));
+  assert.ok(plain.some((p) => !p.isActive));
+
+  const pizza = plain.find((p) => p.id === 'prd_margherita');
+  const sizes = pizza.modifiers.filter((m) => m.modifier.groupName === 'Ölçü');
+  assert.equal(sizes.length, 3);
+  assert.ok(sizes.every((m) => m.isRequired));
+  assert.deepEqual(sizes.filter((m) => m.isDefault).map((m) => m.modifier.id), ['mod_size_medium']);
+  assert.ok(pizza.modifiers.some((m) => m.modifier.isActive === false)); // an inactive modifier
+  assert.ok(plain.find((p) => p.id === 'prd_classic_burger').modifiers.some((m) => m.modifier.groupName === null));
+
+  assert.deepEqual(new Set(tables.map((t) => t.floor)), new Set(['Salon', 'Teras']));
+  assert.equal((await api.call('GET', '/sync/pull')).status, 401);
+  for (const table of tables) assert.equal(typeof table.number, 'string');
+});
+
+test('menu/products: a posted combo is listed by the next pull, an edit replaces it', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const created = await api.call('POST', '/menu/products', { token, body: COMBO });
+  assert.equal(created.status, 201);
+  assert.equal(created.body.data.id, 'cmb_local_1');
+  assert.equal(created.body.data.price, '9.00');
+
+  const edited = await api.call('POST', '/menu/products', { token, body: { ...COMBO, name: 'Böyük səhər dəsti' } });
+  assert.equal(edited.status, 201);
+  const edit = await api.call('POST', '/menu/products', { token, body: { ...COMBO, id: 'cmb_business_lunch', price: 18 } });
+  assert.equal(edit.status, 201);
+
+  const { products } = (await api.call('GET', '/sync/pull', { token })).body.data;
+  const combos = products.filter((p) => p.isCombo);
+  assert.deepEqual(combos.map((c) => [c.id, c.name, c.price]), [
+    ['cmb_pizza_set', 'Pizza dəsti', '16.00'],
+    ['cmb_local_1', 'Böyük səhər dəsti', '9.00'],
+    ['cmb_business_lunch', 'Səhər dəsti', '18.00'],
+  ]);
+});
+
+test('menu/products: a malformed body is refused and stores nothing', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const cases = [
+    ['not a combo', { ...COMBO, isCombo: false }],
+    ['no name', { ...COMBO, name: '' }],
+    ['price as text', { ...COMBO, price: '9.00' }],
+    ['components not a list', { ...COMBO, comboComponents: 'x' }],
+    ['fractional quantity', { ...COMBO, comboComponents: [{ productId: 'prd_tea', quantity: 1.5 }] }],
+    ['id not text', { ...COMBO, id: 7 }],
+  ];
+  for (const [name, body] of cases) {
+    const res = await api.call('POST', '/menu/products', { token, body });
+    assert.equal(res.status, 400, name);
+  }
+  assert.equal((await api.call('POST', '/menu/products', { body: COMBO })).status, 401);
+  const { products } = (await api.call('GET', '/sync/pull', { token })).body.data;
+  assert.equal(products.filter((p) => p.isCombo).length, 2);
+});
+
+test('pull: another restaurant sees neither the demo menu nor its combos', async (t) => {
+  const api = await startServer({ seed: twoTenantSeed() });
+  t.after(() => api.close());
+  const demo = await signIn(api);
+  const other = await signIn(api, '3333', 'other-place');
+  assert.equal((await api.call('POST', '/menu/products', { token: demo, body: COMBO })).status, 201);
+  const res = await api.call('GET', '/sync/pull', { token: other });
+  assert.deepEqual(res.body.data, { categories: [], products: [], tables: [] });
+});
+
+test('control: a malformed product joins the pull, only with the control channel', async (t) => {
+  const api = await startServer({ control: true });
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const added = await api.call('POST', '/control/malformed-product', { body: { id: 'prd_bad' } });
+  assert.equal(added.status, 200);
+  const { products } = (await api.call('GET', '/sync/pull', { token })).body.data;
+  const bad = products.find((p) => p.id === 'prd_bad');
+  assert.equal(bad.price, '12,50');
+  assert.equal(products.filter((p) => !p.isCombo).length, 41);
+
+  const plain = await startServer();
+  t.after(() => plain.close());
+  assert.equal((await plain.call('POST', '/control/malformed-product', { body: {} })).status, 404);
+});
