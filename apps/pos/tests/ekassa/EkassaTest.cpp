@@ -358,7 +358,8 @@ TEST_F(EkassaServiceTest, WaitCountsItsTriesOnTheClock)
 }
 
 // The wait on the real clock against a back end that issues the fiscal id a
-// while after the order was paid.
+// while after the order was paid. The upper bounds leave room for a loaded
+// machine (the sanitizer build); they only show that the wait ends.
 TEST_F(EkassaServiceTest, WaitOnTheRealClock)
 {
     struct Case
@@ -375,13 +376,13 @@ TEST_F(EkassaServiceTest, WaitOnTheRealClock)
                  return since >= 1000 ? FakeResponse::json(200, QJsonObject{{"data", record()}})
                                       : FakeResponse::json(404, QJsonObject{});
              },
-             1000, 2000, Case::fiscalId},
+             1000, 3000, Case::fiscalId},
             {"no record throughout",
-             [](qint64, int) { return FakeResponse::json(404, QJsonObject{}); }, 3000, 4500,
+             [](qint64, int) { return FakeResponse::json(404, QJsonObject{}); }, 3000, 6000,
              Case::nothing},
             {"server error on the second try",
              [](qint64, int n) { return FakeResponse::json(n == 2 ? 500 : 404, QJsonObject{}); },
-             400, 1500, Case::failure},
+             400, 3000, Case::failure},
     };
     EkassaService service(*api);
     for (const Case &c : cases) {

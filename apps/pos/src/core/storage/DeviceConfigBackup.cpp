@@ -3,6 +3,7 @@
 
 #include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
+#include "core/utils/JsonText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,24 +63,6 @@ void DeviceConfigBackup::resetForTests()
     m_cache.reset();
 }
 
-namespace {
-QString textOf(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: return value.toVariant().toString(); // 9100 -> "9100", 0.5 -> "0.5"
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Undefined: break;
-    }
-    return QString();
-}
-} // namespace
-
 QList<QPair<QString, QString>> DeviceConfigBackup::readEntries()
 {
     QList<QPair<QString, QString>> entries;
@@ -90,7 +73,7 @@ QList<QPair<QString, QString>> DeviceConfigBackup::readEntries()
             if (!text.isEmpty()) {
                 if (const auto members = jsonObjectMembersInOrder(text)) {
                     for (const auto &[key, value] : *members)
-                        entries.append({key, textOf(value)});
+                        entries.append({key, jsonValueText(value)});
                 } else {
                     qCWarning(lcDeviceBackup)
                             << "backup file is damaged; starting from an empty one";

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiException.h"
 #include "core/sync/ModifiersGrouped.h"
+#include "core/sync/ServerNumber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,7 +76,7 @@ public:
         const QJsonValue value = m_json.value(QLatin1String(key));
         if (isMissing(value) && fallback)
             return fallback;
-        if (const std::optional<double> read = masterDataNumber(value))
+        if (const std::optional<double> read = serverNumber(value))
             return read;
         refuse(key, "is not a number");
     }
@@ -234,24 +235,6 @@ void noteUnreadable(MasterDataList<Companion> &list, const QString &id)
 }
 
 } // namespace
-
-std::optional<double> masterDataNumber(const QJsonValue &value)
-{
-    double number = 0;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else if (value.isString()) {
-        bool ok = false;
-        number = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
 
 MasterData MasterData::read(const QJsonValue &answer)
 {

@@ -58,7 +58,3 @@ struct MasterData
     // Throws DataFormatError when the answer lacks one of the three lists.
     static MasterData read(const QJsonValue &answer);
 };
-
-// The number rule of the pull: a JSON number, or a text that reads as a
-// finite decimal number (blanks around it allowed). Anything else has none.
-std::optional<double> masterDataNumber(const QJsonValue &value);

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiException.h"
 #include "core/database/SqlValue.h"
+#include "core/sync/ServerNumber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -146,16 +147,7 @@ std::optional<ServerPayment> paymentFromJson(const QJsonObject &json, const QStr
 
 double serverAmount(const QJsonValue &value)
 {
-    double number = 0;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else if (value.isString()) {
-        bool ok = false;
-        number = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            number = 0;
-    }
-    return std::isfinite(number) ? number : 0;
+    return serverNumber(value).value_or(0);
 }
 
 std::optional<QDateTime> serverDateTime(const QJsonValue &value)

@@ -1,6 +1,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 
 #include "core/storage/SecureStoreKeys.h"
+#include "core/utils/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,22 +46,6 @@ bool isTrue(const std::optional<QString> &text)
     return text == kTrue;
 }
 
-QString textOfJson(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: return value.toVariant().toString(); // 12 -> "12"
-    case QJsonValue::Bool: return value.toBool() ? kTrue : kFalse;
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Undefined: break;
-    }
-    return QString();
-}
-
 QMap<QString, QString> stationPrintersOf(const std::optional<QString> &text)
 {
     QMap<QString, QString> printers;
@@ -72,7 +57,7 @@ QMap<QString, QString> stationPrintersOf(const std::optional<QString> &text)
         return printers;
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it)
-        printers.insert(it.key(), textOfJson(it.value()));
+        printers.insert(it.key(), jsonValueText(it.value()));
     return printers;
 }
 

@@ -1,6 +1,7 @@
 #include "core/hardware/config/PrintRoutingConfig.h"
 
 #include "core/storage/JsonMembers.h"
+#include "core/utils/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,22 +12,10 @@
 
 namespace {
 
-// Any JSON value as text: a string as it is, a number in decimal, null and a
-// missing value as "null".
+// A member's text form; a missing member reads like null.
 QString textOf(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: return value.toVariant().toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: break;
-    }
-    return QStringLiteral("null");
+    return value.isUndefined() ? QStringLiteral("null") : jsonValueText(value);
 }
 
 [[noreturn]] void wrongType(const char *member)

@@ -1,6 +1,7 @@
 #include "core/integrations/ekassa/EkassaReceiptEntry.h"
 
 #include "core/api/ApiException.h"
+#include "core/utils/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -37,23 +38,6 @@ std::optional<QString> optionalText(const QJsonObject &json, const char *member)
     if (!value.isString())
         unreadable(member, "must be a text or absent");
     return value.toString();
-}
-
-// Any JSON value in its text form (the number 42 is "42").
-QString textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: return value.toVariant().toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: break;
-    }
-    return QString();
 }
 
 // An ISO 8601 date-time in local time: one with a zone is converted, one
@@ -105,7 +89,7 @@ EkassaReceiptEntry EkassaReceiptEntry::fromJson(const QJsonObject &json)
             unreadable("order", "must be an object or absent");
         const QJsonValue number = order.toObject().value(QLatin1String("orderNumber"));
         if (!isAbsent(number))
-            entry.orderNumber = textForm(number);
+            entry.orderNumber = jsonValueText(number);
     }
 
     const QJsonValue amount = json.value(QLatin1String("totalAmount"));
@@ -119,7 +103,7 @@ EkassaReceiptEntry EkassaReceiptEntry::fromJson(const QJsonObject &json)
 
     const QJsonValue submitted = json.value(QLatin1String("submittedAt"));
     if (!isAbsent(submitted))
-        entry.submittedAt = parseDate(textForm(submitted));
+        entry.submittedAt = parseDate(jsonValueText(submitted));
 
     const std::optional<QDateTime> createdAt = parseDate(created);
     if (!createdAt)

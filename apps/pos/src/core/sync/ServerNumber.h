@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QJsonValue>
+
+#include <optional>
+
+// The number rule of the server's records: a JSON number, or a text that reads
+// as a finite decimal number (blanks around it allowed); "12,50" is none.
+std::optional<double> serverNumber(const QJsonValue &value);
