@@ -359,7 +359,8 @@ TEST_F(EkassaServiceTest, WaitCountsItsTriesOnTheClock)
 
 // The wait on the real clock against a back end that issues the fiscal id a
 // while after the order was paid. The upper bounds leave room for a loaded
-// machine (the sanitizer build); they only show that the wait ends.
+// machine (the sanitizer build); they only show that the wait ends. The lower
+// ones allow for timers that fire a little early.
 TEST_F(EkassaServiceTest, WaitOnTheRealClock)
 {
     struct Case
@@ -378,11 +379,11 @@ TEST_F(EkassaServiceTest, WaitOnTheRealClock)
              },
              1000, 3000, Case::fiscalId},
             {"no record throughout",
-             [](qint64, int) { return FakeResponse::json(404, QJsonObject{}); }, 3000, 6000,
+             [](qint64, int) { return FakeResponse::json(404, QJsonObject{}); }, 2900, 6000,
              Case::nothing},
             {"server error on the second try",
              [](qint64, int n) { return FakeResponse::json(n == 2 ? 500 : 404, QJsonObject{}); },
-             400, 3000, Case::failure},
+             350, 3000, Case::failure},
     };
     EkassaService service(*api);
     for (const Case &c : cases) {
