@@ -12,6 +12,11 @@
 // and services that live as long as the program.
 void startDetached(QCoro::Task<> task, const char *what);
 
+// How many detached tasks have not ended yet. A test waits for none before it
+// takes down the services they use: a task still waiting on a request when its
+// client goes away never ends.
+int detachedTasksRunning();
+
 template<typename T>
     requires(!std::is_void_v<T>)
 void startDetached(QCoro::Task<T> task, const char *what)
