@@ -5,6 +5,7 @@
 #include "TaskWait.h"
 
 #include "core/api/ApiClient.h"
+#include "core/async/Detached.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
@@ -43,7 +44,13 @@ public:
     ~DemoSync()
     {
         service->dispose();
-        settle([this] { return !service->isBusy() && !staff.isRefreshing(); }, 30000);
+        // Sync error reports run on detached; they must end before the client goes.
+        settle(
+                [this] {
+                    return !service->isBusy() && !staff.isRefreshing()
+                            && detachedTasksRunning() == 0;
+                },
+                30000);
         service.reset();
     }
 

@@ -1,13 +1,11 @@
 #include "DemoSync.h"
 
 #include "core/sync/PendingServerWrites.h"
-#include "core/async/Detached.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,8 +93,6 @@ TEST(MasterDataSync, AMalformedProductIsSkippedWhileTheOthersArrive)
     EXPECT_EQ(waitOrThrow(db.restaurantTables().count()), 7);
     ASSERT_EQ(terminal.diagnostics.entries().size(), 1);
     EXPECT_TRUE(terminal.diagnostics.entries().first().details->contains("prd_bad"));
-    // The sync error report is on its way; let it end before the client goes.
-    EXPECT_TRUE(QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 5000));
 }
 
 TEST(MasterDataSync, AComboMadeHereReachesTheServerAndKeepsItsCategory)
