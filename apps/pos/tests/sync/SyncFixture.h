@@ -5,6 +5,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
+#include "core/async/Detached.h"
 #include "core/api/ApiClient.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/NetworkMonitor.h"
@@ -128,7 +129,7 @@ protected:
         service.reset();
         if (staff)
             settle([this] { return !staff->isRefreshing(); });
-        pump(30); // detached alert reports end
+        settle([] { return detachedTasksRunning() == 0; }); // alert reports end first
         diagnostics.reset();
         staff.reset();
         events.reset();
