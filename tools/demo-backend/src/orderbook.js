@@ -175,11 +175,10 @@ class OrderBook {
 
   // An order made on another device (a waiter's phone, the QR menu): it is on
   // the server only, with its lines and payments. Throws ItemError.
-  createElsewhere(tenantId, spec) {
-    if (!isObject(spec)) throw new ItemError('the order must be an object');
+  createElsewhere(tenantId, given) {
+    if (!isObject(given)) throw new ItemError('the order must be an object');
     const book = this.book(tenantId);
-    const tableId = text(spec, 'tableId');
-    const payments = list(spec, 'payments').map((p) => ({
+    const payments = list(given, 'payments').map((p) => ({
       id: newId('pay'),
       clientPaymentId: null,
       method: text(p, 'method') ?? 'CASH',
@@ -188,33 +187,42 @@ class OrderBook {
       notes: text(p, 'notes'),
       paidByName: text(p, 'paidByName'),
     }));
-    const items = list(spec, 'items').map((i) => lineOf(i, this.catalog));
+    const items = list(given, 'items').map((i) => lineOf(i, this.catalog));
     const total = items.reduce((sum, l) => sum + l.totalAmount, 0);
-    const order = {
-      id: newId('ord'),
-      tenantId: book.tenantId,
+    return this.addOrder(book, given, {
       clientOrderId: null,
-      orderNumber: String(book.nextNumber++),
-      orderType: text(spec, 'orderType') ?? 'DINE_IN',
-      status: text(spec, 'status') ?? 'OPEN',
-      tableId,
-      table: this.catalog.table(tableId),
-      waiterName: text(spec, 'waiterName'),
+      waiterName: text(given, 'waiterName'),
       customerId: null,
       salesChannelId: null,
-      guestCount: Number.isInteger(spec.guestCount) ? spec.guestCount : null,
       subtotal: total,
       discountAmount: 0,
       serviceCharge: 0,
       totalAmount: total,
       paidAmount: payments.reduce((sum, p) => sum + p.amount, 0),
-      tipAmount: 0,
-      notes: text(spec, 'notes'),
-      voidReason: null,
-      openedAt: new Date(this.now()).toISOString(),
       items,
       payments,
+    });
+  }
+
+  // Stores a new order: the fields every order starts with, read from
+  // `source` where the sender gives them, and `fields` for the rest.
+  addOrder(book, source, fields) {
+    const tableId = text(source, 'tableId');
+    const order = {
+      id: newId('ord'),
+      tenantId: book.tenantId,
+      orderNumber: String(book.nextNumber++),
+      orderType: text(source, 'orderType') ?? 'DINE_IN',
+      status: text(source, 'status') ?? 'OPEN',
+      tableId,
+      table: this.catalog.table(tableId),
+      guestCount: Number.isInteger(source.guestCount) ? source.guestCount : null,
+      notes: text(source, 'notes'),
+      tipAmount: 0,
+      voidReason: null,
+      openedAt: new Date(this.now()).toISOString(),
       tips: [],
+      ...fields,
     };
     book.orders.set(order.id, order);
     return order;
@@ -263,34 +271,19 @@ class OrderBook {
 const HANDLERS = {
   'order create'(book, clientId, payload, pushedBy) {
     const items = newLines(null, list(payload, 'items').map((i) => lineOf(i, this.catalog)));
-    const tableId = text(payload, 'tableId');
-    const order = {
-      id: newId('ord'),
-      tenantId: book.tenantId,
+    const order = this.addOrder(book, payload, {
       clientOrderId: clientId,
-      orderNumber: String(book.nextNumber++),
-      orderType: text(payload, 'orderType') ?? 'DINE_IN',
-      status: text(payload, 'status') ?? 'OPEN',
-      tableId,
-      table: this.catalog.table(tableId),
       waiterName: pushedBy,
       customerId: text(payload, 'customerId'),
       salesChannelId: text(payload, 'salesChannelId'),
-      guestCount: Number.isInteger(payload.guestCount) ? payload.guestCount : null,
       subtotal: number(payload, 'subtotal'),
       discountAmount: number(payload, 'discountAmount'),
       serviceCharge: number(payload, 'serviceCharge'),
       totalAmount: number(payload, 'totalAmount'),
       paidAmount: number(payload, 'paidAmount'),
-      tipAmount: 0,
-      notes: text(payload, 'notes'),
-      voidReason: null,
-      openedAt: new Date(this.now()).toISOString(),
       items,
       payments: [],
-      tips: [],
-    };
-    book.orders.set(order.id, order);
+    });
     return { serverId: order.id };
   },
 
