@@ -2,6 +2,7 @@
 
 #include "core/api/ApiException.h"
 #include "core/sync/SyncJson.h"
+#include "core/sync/ServerNumber.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -50,16 +51,7 @@ QString requiredText(const QJsonObject &modifier, const QString &key)
 // A JSON number, or a text holding a decimal number; anything else is 0.
 double priceOf(const QJsonValue &value)
 {
-    double price = 0;
-    if (value.isDouble()) {
-        price = value.toDouble();
-    } else if (value.isString()) {
-        bool ok = false;
-        price = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            price = 0;
-    }
-    return std::isfinite(price) ? price : 0;
+    return serverNumber(value).value_or(0);
 }
 
 qint64 sortOrderOf(const QJsonObject &modifier)
