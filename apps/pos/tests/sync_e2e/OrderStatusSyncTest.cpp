@@ -1,17 +1,16 @@
-#include "DemoSync.h"
-
-#include "../CatalogSeed.h"
+#include "DemoOrdersTest.h"
 
 #include "core/orders/OrderService.h"
 
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 // Status, table, type and note changes made on the terminal reach the server's
 // copy of the order, whether the order was known to the server by then or not.
 namespace {
+
+using OrderStatusSync = DemoOrdersTest;
 
 CartState teaAt(const QString &tableId)
 {
@@ -27,19 +26,11 @@ CartState teaAt(const QString &tableId)
     return cart;
 }
 
-TEST(OrderStatusSync, ChangesPushedToTheServerShowOnItsOrder)
+TEST_F(OrderStatusSync, ChangesPushedToTheServerShowOnItsOrder)
 {
-    DemoBackendProcess demo;
-    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    const QString token = demo.signIn(QStringLiteral("4444"));
-    ASSERT_FALSE(token.isEmpty());
-
-    QTemporaryDir dir;
-    DemoSync terminal(demo.baseUrl(), token, dir.filePath("velmora.sqlite"));
-    terminal.network.kinds = {"none"}; // the test pushes itself
-    CatalogSeed::loadInto(terminal.db);
+    DemoSync &terminal = *m_terminal;
     SyncService &sync = *terminal.service;
-    OrderService orders(terminal.db, sync);
+    OrderService &orders = *m_orders;
 
     const auto create = [&](const QString &tableId) {
         const Result<OrderEntity> created = waitOrThrow(

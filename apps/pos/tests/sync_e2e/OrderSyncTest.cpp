@@ -1,19 +1,18 @@
-#include "DemoSync.h"
-
-#include "../CatalogSeed.h"
+#include "DemoOrdersTest.h"
 
 #include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 // An order taken on the terminal and extended reaches the server through the
 // sync cycle's push with every line once, also when the entries go again.
 namespace {
+
+using OrderSync = DemoOrdersTest;
 
 CartItem seeded(const QString &productId, const QString &name, double price, double quantity,
                 const QString &categoryId)
@@ -29,19 +28,11 @@ CartItem seeded(const QString &productId, const QString &name, double price, dou
     return item;
 }
 
-TEST(OrderSync, CreatedAndExtendedOrderShowsEveryLineOnceOnTheServer)
+TEST_F(OrderSync, CreatedAndExtendedOrderShowsEveryLineOnceOnTheServer)
 {
-    DemoBackendProcess demo;
-    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    const QString token = demo.signIn(QStringLiteral("4444"));
-    ASSERT_FALSE(token.isEmpty());
-
-    QTemporaryDir dir;
-    DemoSync terminal(demo.baseUrl(), token, dir.filePath("velmora.sqlite"));
-    terminal.network.kinds = {"none"}; // the test pushes itself
-    CatalogSeed::loadInto(terminal.db);
+    DemoSync &terminal = *m_terminal;
     SyncService &sync = *terminal.service;
-    OrderService orders(terminal.db, sync);
+    OrderService &orders = *m_orders;
 
     CartState cart;
     cart.tableId = QStringLiteral("tbl_salon_1");
