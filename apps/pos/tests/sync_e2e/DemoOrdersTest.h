@@ -21,8 +21,8 @@ protected:
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
         token = demo.signIn(QStringLiteral("4444"));
         ASSERT_FALSE(token.isEmpty());
-        m_terminal = std::make_unique<DemoSync>(demo.baseUrl(), token,
-                                                m_dir.filePath("velmora.sqlite"));
+        m_terminal =
+                std::make_unique<DemoSync>(demo.baseUrl(), token, m_dir.filePath("velmora.sqlite"));
         m_terminal->network.kinds = {"none"}; // the test pushes itself
         CatalogSeed::loadInto(m_terminal->db);
         m_orders = std::make_unique<OrderService>(m_terminal->db, *m_terminal->service);
