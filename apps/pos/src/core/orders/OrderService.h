@@ -75,6 +75,15 @@ public:
     // goes to the server). A blank text or an order that is not stored changes nothing.
     QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);
 
+    // --- kitchen send and kitchen tickets (OrderKitchenSend.cpp) -----------
+
+    // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
+
+    // The label of a table on tickets, chits and receipts: its number, then
+    // " · " and its floor when the floor is not blank; none for no table id or
+    // a table that is not stored.
+    QCoro::Task<std::optional<QString>> resolveTableNumber(std::optional<QString> tableId);
+
 private:
     QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
     // Marks the stored lines "SENT" in one transaction; a line keeps the time

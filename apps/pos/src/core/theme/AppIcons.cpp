@@ -217,6 +217,12 @@ APP_ICON(receipts, "doc_plaintext", kReceiptLong)
 
 #undef APP_ICON
 
+AppIcon AppIcons::named(const QString &materialName)
+{
+    Q_UNUSED(materialName);
+    return glyph(0, Form::filled);
+}
+
 // The star is an outline in every form but the rounded one: its filled and
 // outlined columns are both the outline glyph drawn as it is.
 AppIcon AppIcons::favoriteOff()

@@ -48,6 +48,10 @@ public:
     static AppIcon history();
     static AppIcon receipts();
 
+    // The Material Icons glyph of that name ("local_pizza"), drawn in the
+    // current palette's form; a null icon (codepoint 0) for an unknown name.
+    static AppIcon named(const QString &materialName);
+
     // The family name of the embedded icon font, registering it on first use;
     // empty when it could not be loaded.
     static QString materialFamily();

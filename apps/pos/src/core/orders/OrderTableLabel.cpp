@@ -1,0 +1,15 @@
+#include "core/database/AppDatabase.h"
+#include "core/orders/OrderService.h"
+
+QCoro::Task<std::optional<QString>> OrderService::resolveTableNumber(std::optional<QString> tableId)
+{
+    if (!tableId || tableId->isEmpty())
+        co_return std::nullopt;
+    const RestaurantTablesTable &tables = m_db.restaurantTables();
+    const std::optional<RestaurantTableEntity> table =
+            co_await tables.getSingleOrNull(tables.col(QStringLiteral("id")).eq(*tableId));
+    if (!table)
+        co_return std::nullopt;
+    const QString floor = table->floor().trimmed();
+    co_return floor.isEmpty() ? table->number() : table->number() + QStringLiteral(" · ") + floor;
+}

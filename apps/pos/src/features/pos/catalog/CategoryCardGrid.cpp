@@ -1,0 +1,6 @@
+#include "CategoryCardGrid.h"
+
+CategoryCardGrid::CategoryCardGrid(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ComboCatalogGrid.h"
+
+ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
+    : QWidget(parent)
+{
+}

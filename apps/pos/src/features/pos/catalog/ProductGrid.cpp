@@ -1,0 +1,6 @@
+#include "ProductGrid.h"
+
+ProductGrid::ProductGrid(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,7 @@
+#include "SearchBar.h"
+
+SearchBar::SearchBar(QWidget *parent)
+    : QWidget(parent)
+{
+    hide();
+}
