@@ -18,3 +18,7 @@ QString kotOrderTypeLabel(const QString &orderType);
 // The sales channel's name trimmed and upper-cased when it is not blank, else
 // the order-type label.
 QString salesTypeLabel(const QString &orderType, const std::optional<QString> &salesChannelName);
+
+// The title of the main kitchen's ticket, also the duplicate-print scope that
+// the kitchen send and waiter printing share there.
+inline const QString kMainKitchenTitle = QStringLiteral("Əsas Mətbəx");
