@@ -27,6 +27,7 @@
 #include "ui/theme/ThemeApplication.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -187,15 +188,25 @@ protected:
         QTest::mouseClick(surface(), Qt::LeftButton, {}, rect.center());
     }
 
-    // Press on one card, hold past the drag delay, move over the other, let go.
-    void drag(const QString &from, const QString &to)
+    // Press on one card, hold it until the drag starts (as a user waits for
+    // the card to lift; `lifts` false: past the delay, when it must not), move
+    // over the other, let go.
+    void drag(const QString &from, const QString &to, bool lifts = true)
     {
         const QPoint start = centreOf(from);
         const QPoint end = centreOf(to);
         ASSERT_FALSE(start.isNull());
         ASSERT_FALSE(end.isNull());
+        QElapsedTimer held;
+        held.start();
         QTest::mousePress(surface(), Qt::LeftButton, {}, start);
-        QTest::qWait(CategoryGridView::kHoldMs + 80);
+        if (lifts) {
+            ASSERT_TRUE(settle([this] { return view()->isDragging(); }));
+            EXPECT_GE(held.elapsed(), CategoryGridView::kHoldMs * 3 / 4); // not at once
+        } else {
+            QTest::qWait(CategoryGridView::kHoldMs + 80);
+            EXPECT_FALSE(view()->isDragging());
+        }
         QTest::mouseMove(surface(), (start + end) / 2);
         QTest::mouseMove(surface(), end);
         QTest::mouseRelease(surface(), Qt::LeftButton, {}, end);
@@ -319,7 +330,7 @@ TEST_F(CategoryCardGridTest, ACardHeldAndLetGoOnItsOwnCellOrOutsideEditModeChang
     editor = false;
     catalogEditModeProvider().set(false);
     catalogEditModeProvider().set(true);
-    drag("card-cat-a", "card-cat-d");
+    drag("card-cat-a", "card-cat-d", false);
     QTest::qWait(100);
     EXPECT_EQ(backend.countOf("POST", kReorder), 0);
     EXPECT_EQ(storedOrder(), QStringList({"cat-a", "cat-b", "cat-c", "cat-d", "cat-e"}));

@@ -33,6 +33,7 @@ CategoryGridView::CategoryGridView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(false);
     m_hold.setSingleShot(true);
+    m_hold.setTimerType(Qt::PreciseTimer);
     m_hold.setInterval(kHoldMs);
     connect(&m_hold, &QTimer::timeout, this, &CategoryGridView::startDrag);
     m_spinner.setInterval(50);
