@@ -275,7 +275,7 @@ TEST_F(KitchenSendTest, TheTableLabelIsTheNumberAndTheFloorWhenItHasOne)
     const QList<QPair<std::optional<QString>, std::optional<QString>>> cases{
             {QStringLiteral("tbl_terrace"), QStringLiteral("5 · Terras")},
             {QStringLiteral("tbl_blank"), QStringLiteral("5")},
-            {QStringLiteral("tbl_1"), QStringLiteral("1")},
+            {QStringLiteral("tbl_1"), QStringLiteral("1 · Salon")},
             {QStringLiteral("tbl_unknown"), std::nullopt},
             {QString(), std::nullopt},
             {std::nullopt, std::nullopt},

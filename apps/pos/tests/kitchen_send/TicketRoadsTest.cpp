@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         KitchenSendFixture::SetUp();
-        bridge.onJson("POST", "/print", 200, QJsonObject{{"success", true}});
+        bridge.onJson("POST", "/print", 200, QJsonObject{{"ok", true}});
         PrintBridgeClient::instance().setBaseUrl(bridge.baseUrl());
     }
 
