@@ -43,7 +43,7 @@ class PosNfcTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-                setLanguage(QStringLiteral("en"));
+        setLanguage(QStringLiteral("en"));
         resetSellingState();
         clearTable("customers");
         // The process keeps one home for every test: card links start empty.
@@ -118,7 +118,10 @@ protected:
         screen->show();
     }
 
-    bool pollingStarts() { return QTest::qWaitFor([&] { return screen->isNfcPolling(); }, 3000); }
+    bool pollingStarts()
+    {
+        return QTest::qWaitFor([&] { return screen->isNfcPolling(); }, 3000);
+    }
 
     ScriptedNfcReader *reader = nullptr;
     std::unique_ptr<PosScreen> screen;
@@ -181,8 +184,8 @@ TEST_F(PosNfcTest, ACustomerCardPutsTheCustomerIntoTheCartWithTheTierToast)
         setLoyalty(c.loyalty);
 
         // The toast itself, then the whole road from the reader.
-        const CustomerEntity row = *QCoro::waitFor(AppDatabase::instance().customers().select())
-                                            .begin();
+        const CustomerEntity row =
+                *QCoro::waitFor(AppDatabase::instance().customers().select()).begin();
         const SnackBar snack = customerCardSnack(row, c.loyalty, translationsProvider().state());
         EXPECT_EQ(snack.content, c.toast);
         EXPECT_EQ(snack.backgroundColor, c.colour);
@@ -247,7 +250,8 @@ TEST_F(PosNfcTest, AnUnknownCardIsLinkedToACustomerChosenFromTheLatestVisits)
     }));
     AppDialog *second = openDialog();
     QStringList lines;
-    for (QPushButton *choice : second->findChildren<QPushButton *>(QStringLiteral("customerChoice")))
+    for (QPushButton *choice :
+         second->findChildren<QPushButton *>(QStringLiteral("customerChoice")))
         lines << choice->text();
     ASSERT_EQ(lines.size(), 50) << "only the 50 latest visits";
     EXPECT_EQ(lines[0], QStringLiteral("New Visit"));
@@ -260,8 +264,8 @@ TEST_F(PosNfcTest, AnUnknownCardIsLinkedToACustomerChosenFromTheLatestVisits)
     EXPECT_TRUE(QTest::qWaitFor(
             [] { return toastText() == QStringLiteral("NFC linked: New Visit"); }, 3000))
             << toastText().toStdString();
-    EXPECT_EQ(QCoro::waitFor(NfcEnrollmentStore::instance().findCustomerByUid(
-                      QStringLiteral("AB12CD"))),
+    EXPECT_EQ(QCoro::waitFor(
+                      NfcEnrollmentStore::instance().findCustomerByUid(QStringLiteral("AB12CD"))),
               QStringLiteral("new"));
     EXPECT_FALSE(CartNotifier::instance().state().customerId.has_value())
             << "the next scan puts the customer into the cart, not the link";

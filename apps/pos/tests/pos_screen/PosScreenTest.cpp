@@ -32,14 +32,11 @@ class PosScreenTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-                setLanguage(QStringLiteral("en"));
+        setLanguage(QStringLiteral("en"));
         resetSellingState();
         clearTable("categories");
     }
-    void TearDown() override
-    {
-        resetSellingState();
-    }
+    void TearDown() override { resetSellingState(); }
 
     std::unique_ptr<PosScreen> openScreen()
     {
@@ -93,8 +90,8 @@ void tap(QWidget *widget)
 
 TEST_F(PosScreenTest, TheRailShowsEachRoleItsEntriesAndOpensThemOnTop)
 {
-    const QStringList everything = {"nav.home",    "nav.launcher", "nav.openOrders",
-                                    "nav.orderHistory", "nav.reports", "nav.print",
+    const QStringList everything = {"nav.home",         "nav.launcher", "nav.openOrders",
+                                    "nav.orderHistory", "nav.reports",  "nav.print",
                                     "nav.settings"};
     const struct
     {
@@ -109,7 +106,7 @@ TEST_F(PosScreenTest, TheRailShowsEachRoleItsEntriesAndOpensThemOnTop)
             {"KITCHEN", {"nav.home", "nav.openOrders", "nav.orderHistory", "nav.print"}},
     };
     const QHash<QString, QString> routes = {
-            {"nav.launcher", "/dashboard"},         {"nav.openOrders", "/orders/open"},
+            {"nav.launcher", "/dashboard"},          {"nav.openOrders", "/orders/open"},
             {"nav.orderHistory", "/orders/history"}, {"nav.reports", "/reports"},
             {"nav.settings", "/settings"},
     };
@@ -124,9 +121,9 @@ TEST_F(PosScreenTest, TheRailShowsEachRoleItsEntriesAndOpensThemOnTop)
         for (SidebarIcon *e : rail.entries()) {
             opened.clear();
             tap(e);
-            EXPECT_EQ(opened, routes.contains(e->objectName())
-                                      ? QStringList{routes.value(e->objectName())}
-                                      : QStringList{})
+            EXPECT_EQ(opened,
+                      routes.contains(e->objectName()) ? QStringList{routes.value(e->objectName())}
+                                                       : QStringList{})
                     << e->objectName().toStdString();
             EXPECT_EQ(e->isActiveEntry(), e->objectName() == QStringLiteral("nav.home"));
             EXPECT_GE(e->height(), AppTheme::kMinTouchSize);
@@ -207,7 +204,9 @@ TEST_F(PosScreenTest, TheCatalogColumnSwitchesViewsAndKeepsThemAcrossVisits)
     addCategory(QStringLiteral("c-grill"), QStringLiteral("Grill"), 1);
     auto screen = openScreen();
     CatalogColumn *catalog = screen->catalog();
-    const auto shows = [&]<class W>(W *) { return qobject_cast<W *>(catalog->viewWidget()) != nullptr; };
+    const auto shows = [&]<class W>(W *) {
+        return qobject_cast<W *>(catalog->viewWidget()) != nullptr;
+    };
 
     EXPECT_TRUE(shows((CategoryCardGrid *)nullptr));
     EXPECT_FALSE(catalog->categorySelector()->isVisible());
@@ -300,13 +299,13 @@ TEST_F(PosScreenTest, ColourTextsReadAsOpaqueOrWithTheirOwnAlpha)
         const char *text;
         std::optional<QRgb> rgba;
     } cases[] = {
-            {"#3C6EF5", 0xFF3C6EF5},   {"3C6EF5", 0xFF3C6EF5},    {"##3c6ef5", 0xFF3C6EF5},
-            {"#803C6EF5", 0x803C6EF5}, {"#00000000", 0x00000000}, {"blue", std::nullopt},
-            {"#12345", 0x0FF12345},    {"#1234567890", 0x34567890},
-            {"-3C6EF5", std::nullopt},
+            {"#3C6EF5", 0xFF3C6EF5},   {"3C6EF5", 0xFF3C6EF5},      {"##3c6ef5", 0xFF3C6EF5},
+            {"#803C6EF5", 0x803C6EF5}, {"#00000000", 0x00000000},   {"blue", std::nullopt},
+            {"#12345", 0x0FF12345},    {"#1234567890", 0x34567890}, {"-3C6EF5", std::nullopt},
     };
     for (const auto &c : cases) {
-        const std::optional<QColor> parsed = CategorySelector::parseHex(QString::fromLatin1(c.text));
+        const std::optional<QColor> parsed =
+                CategorySelector::parseHex(QString::fromLatin1(c.text));
         ASSERT_EQ(parsed.has_value(), c.rgba.has_value()) << c.text;
         if (parsed)
             EXPECT_EQ(parsed->rgba(), *c.rgba) << c.text;
@@ -333,10 +332,10 @@ TEST_F(PosScreenTest, RendersTheFrameInTheDefaultAndADarkTheme)
             QTest::qWait(300); // past the chips' transition
             const QImage shot = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(shot.size(), QSize(1366, 768));
-            const QString name = QStringLiteral("%1_pos_%2.png")
-                                         .arg(themeVariantId(variant),
-                                              inCategory ? QStringLiteral("category")
-                                                         : QStringLiteral("home"));
+            const QString name =
+                    QStringLiteral("%1_pos_%2.png")
+                            .arg(themeVariantId(variant),
+                                 inCategory ? QStringLiteral("category") : QStringLiteral("home"));
             EXPECT_TRUE(shot.save(outputDir + QLatin1Char('/') + name));
             // The rail is painted in the theme's darker primary colour.
             EXPECT_EQ(shot.pixelColor(6, 500), AppTheme::primaryDarker());

@@ -32,12 +32,22 @@ TEST(AppIconsNamed, KnownNamesGiveTheirGlyphAndOthersNone)
         const char *name;
         char32_t codepoint;
     } cases[] = {
-            {"home", 0xe88a},          {"local_pizza", 0xe552},   {"soup_kitchen", 0xe7d3},
-            {"restaurant_menu", 0xe561}, {"apps", 0xe5c3},        {"contactless", 0xea71},
-            {"dinner_dining", 0xea57}, {"10k", 0xe951},           {"zoom_out_map", 0xe56b},
+            {"home", 0xe88a},
+            {"local_pizza", 0xe552},
+            {"soup_kitchen", 0xe7d3},
+            {"restaurant_menu", 0xe561},
+            {"apps", 0xe5c3},
+            {"contactless", 0xea71},
+            {"dinner_dining", 0xea57},
+            {"10k", 0xe951},
+            {"zoom_out_map", 0xe56b},
             // Not glyph names: wrong case, blanks, prefixes, other scripts, nothing.
-            {"Home", 0},               {" home", 0},              {"hom", 0},
-            {"home_", 0},              {"ноте", 0},               {"", 0},
+            {"Home", 0},
+            {" home", 0},
+            {"hom", 0},
+            {"home_", 0},
+            {"ноте", 0},
+            {"", 0},
     };
     for (const auto &c : cases) {
         const AppIcon icon = AppIcons::named(QString::fromUtf8(c.name));

@@ -14,8 +14,8 @@ namespace {
 // Icons stay light on the rail's dark fill in every theme.
 QColor railContent()
 {
-    return AppTheme::withContrast(QColor(Qt::white), QColor(Qt::white),
-                                  {AppTheme::primaryDarker()}, 4.5);
+    return AppTheme::withContrast(QColor(Qt::white), QColor(Qt::white), {AppTheme::primaryDarker()},
+                                  4.5);
 }
 
 } // namespace
@@ -101,8 +101,8 @@ void LeftSidebar::rebuild()
     const bool waiter = m_staff.isWaiter();
 
     auto add = [&](const char *key, AppIcon icon, bool active, std::function<void()> tap) {
-        auto *entry = new SidebarIcon(std::move(icon), texts.t(key), active,
-                                      PosStyle::kIconScale, this);
+        auto *entry =
+                new SidebarIcon(std::move(icon), texts.t(key), active, PosStyle::kIconScale, this);
         entry->setObjectName(QString::fromLatin1(key));
         if (tap)
             connect(entry, &QAbstractButton::clicked, this, std::move(tap));
@@ -127,8 +127,8 @@ void LeftSidebar::rebuild()
     // Tickets print by themselves when an order goes to the kitchen; the entry
     // only says so.
     add(tr::navPrint, AppIcons::printer(), false, [this] {
-        TopToast::showSnack(this,
-                            SnackBar{.content = translationsProvider().state().t(tr::navPrintAutoHint)});
+        TopToast::showSnack(
+                this, SnackBar{.content = translationsProvider().state().t(tr::navPrintAutoHint)});
     });
     m_column->addStretch(1);
     if (manager)

@@ -27,12 +27,12 @@ QCoro::Task<QList<CustomerEntity>> customersByLatestVisit(AppDatabase &db, int l
     try {
         // SQLite puts NULL last when sorting down; the row id keeps the rest
         // in the order they were stored.
-        co_return co_await customers.select(Query{
-                .orderBy = {customers.col(QStringLiteral("last_visit_at")).desc(),
-                            OrderTerm{StatementSql::quoted(customers.aliasedName())
-                                              + QStringLiteral(".rowid"),
-                                      false}},
-                .limit = limit});
+        co_return co_await customers.select(
+                Query{.orderBy = {customers.col(QStringLiteral("last_visit_at")).desc(),
+                                  OrderTerm{StatementSql::quoted(customers.aliasedName())
+                                                    + QStringLiteral(".rowid"),
+                                            false}},
+                      .limit = limit});
     } catch (const std::exception &error) {
         qCWarning(lcPosCards) << "customers to link a card to not read:" << error.what();
     }

@@ -235,8 +235,9 @@ void PosScreen::onCardMatched(const QString &uid, const NfcMatch &match)
     switch (match.type) {
     case NfcMatchType::staff:
         // Naming the card only: nobody is signed in or switched.
-        TopToast::showSnack(this, SnackBar{.content = t(tr::posStaffCard) + QStringLiteral(": ")
-                                                   + match.id.value_or(QString())});
+        TopToast::showSnack(this,
+                            SnackBar{.content = t(tr::posStaffCard) + QStringLiteral(": ")
+                                             + match.id.value_or(QString())});
         return;
     case NfcMatchType::customer:
         if (!match.id)
@@ -255,9 +256,9 @@ void PosScreen::showCustomerCard(const CustomerEntity &customer)
 {
     CartNotifier::instance().setCustomer(
             CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
-    TopToast::showSnack(this, customerCardSnack(customer,
-                                                featureFlagsProvider().state().loyalty.enabled,
-                                                translationsProvider().state()));
+    TopToast::showSnack(this,
+                        customerCardSnack(customer, featureFlagsProvider().state().loyalty.enabled,
+                                          translationsProvider().state()));
 }
 
 void PosScreen::askToLinkCard(const QString &uid)
@@ -358,9 +359,10 @@ void PosScreen::linkCard(const QString &uid, const CustomerEntity &customer)
                    [this, name](bool linked) {
                        if (!linked)
                            return;
-                       TopToast::showSnack(this, SnackBar{.content = t(tr::posNfcLinked)
-                                                                  + QStringLiteral(": ") + name,
-                                                          .backgroundColor = AppTheme::accent()});
+                       TopToast::showSnack(this,
+                                           SnackBar{.content = t(tr::posNfcLinked)
+                                                            + QStringLiteral(": ") + name,
+                                                    .backgroundColor = AppTheme::accent()});
                    });
 }
 

@@ -29,7 +29,8 @@ PosTopBarStandIn::PosTopBarStandIn(AuthService &auth, Navigate go, QWidget *pare
         button->setMinimumSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
         row->addWidget(button);
     }
-    connect(m_launcher, &QPushButton::clicked, this, [this] { m_go(QStringLiteral("/dashboard")); });
+    connect(m_launcher, &QPushButton::clicked, this,
+            [this] { m_go(QStringLiteral("/dashboard")); });
     connect(m_signOut, &QPushButton::clicked, this, &PosTopBarStandIn::signOut);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &PosTopBarStandIn::retranslate);
@@ -51,8 +52,7 @@ void PosTopBarStandIn::signOut()
     // The auth service, not the page, takes the end: a theme change rebuilds
     // every page meanwhile, and the PIN pad must follow the sign-out in any
     // case (it is open only to a signed-out terminal, hence after it).
-    QCoro::connect(m_auth.logout(false), &m_auth,
-                   [go = m_go] { go(QStringLiteral("/login")); });
+    QCoro::connect(m_auth.logout(false), &m_auth, [go = m_go] { go(QStringLiteral("/login")); });
 }
 
 void PosTopBarStandIn::paintEvent(QPaintEvent *)

@@ -84,9 +84,11 @@ void CategoryChip::paintEvent(QPaintEvent *)
     shape.addRoundedRect(box, PosStyle::kChipRadius, PosStyle::kChipRadius);
 
     const bool picture = m_imageUrl.has_value();
+    // Selected is the theme's control fill: where a palette's primary colour
+    // is its surface, that is the accent, so the selection stays visible.
     const QColor plainFill = AppTheme::lightBg();
-    painter.fillPath(shape, mix(plainFill, AppTheme::primary(), m_progress));
-    QColor content = mix(AppTheme::textPrimary2(), QColor(Qt::white), m_progress);
+    painter.fillPath(shape, mix(plainFill, AppTheme::controlFill(), m_progress));
+    QColor content = mix(AppTheme::textPrimary2(), AppTheme::onControl(), m_progress);
     if (picture) {
         // The picture itself comes with the shared image loader; until it is
         // there the chip keeps its background, darkened towards the bottom so
@@ -104,7 +106,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
     const AppIcon icon =
             AppIcons::named(m_allChip ? QStringLiteral("apps") : QStringLiteral("restaurant_menu"));
     const QColor iconColor =
-            m_allChip && m_progress < 0.5 && !picture ? AppTheme::primary() : content;
+            m_allChip && m_progress < 0.5 && !picture ? AppTheme::controlText() : content;
     const qreal iconSide = 22 * PosStyle::kIconScale;
     icon.paint(painter, QRectF((width() - iconSide) / 2, 8, iconSide, iconSide), iconColor);
 
