@@ -60,6 +60,16 @@ TEST_F(CatalogSearchTest, TypingCountsInTheFieldAndTheStrip)
     EXPECT_EQ(count()->palette().color(QPalette::WindowText), QColor(0xE9, 0x4D, 0x6A));
     EXPECT_EQ(strip->line(), stripLine(QStringLiteral("ayrzz"), 0));
 
+    // What was typed is shown as written, never read as markup.
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("<b>x</b>"));
+    auto *line = child<QLabel>("catalogSearchLine");
+    QLabel literal;
+    literal.setTextFormat(Qt::PlainText);
+    literal.setFont(line->font());
+    literal.setText(stripLine(QStringLiteral("<b>x</b>"), 0));
+    EXPECT_EQ(line->sizeHint().width(), literal.sizeHint().width());
+
     // Blanks only: the strip counts the unsearched list, the field counts nothing.
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("  "));

@@ -200,3 +200,39 @@ TEST_F(ModifierPickerTest, AnUnreadableMenuStillLetsTheProductBeAdded)
     ASSERT_EQ(lines().size(), 1);
     EXPECT_TRUE(lines()[0].modifiers.isEmpty());
 }
+
+TEST_F(ModifierPickerTest, CatalogNamesAreShownAsWrittenNotAsMarkup)
+{
+    const ProductsTable &products = AppDatabase::instance().products();
+    ProductsCompanion change;
+    change.name = QStringLiteral("<b>Plov</b> <img src=\"x\">");
+    change.modifiersJson = QStringLiteral(
+            R"([{"groupId":"g","groupName":"<i>Sous</i>","options":[{"id":"o","name":"A"}]}])");
+    waitOrThrow(products.update(change,
+                                products.col(QStringLiteral("id")).eq(QStringLiteral("p-plov"))));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                for (const ProductEntity &p : allProductsProvider().state().value)
+                    if (p.id() == QStringLiteral("p-plov"))
+                        return p.modifiersJson().has_value();
+                return false;
+            },
+            3000));
+    ASSERT_NE(open(QStringLiteral("p-plov")), nullptr);
+    for (const QString &written :
+         {QStringLiteral("<b>Plov</b> <img src=\"x\">"), QStringLiteral("<i>Sous</i>")}) {
+        SCOPED_TRACE(written.toStdString());
+        const QLabel *shown = nullptr;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->text() == written)
+                shown = label;
+        ASSERT_NE(shown, nullptr);
+        // Drawn as markup, the tags would vanish and the text would shrink.
+        QLabel literal;
+        literal.setTextFormat(Qt::PlainText);
+        literal.setWordWrap(shown->wordWrap());
+        literal.setFont(shown->font());
+        literal.setText(written);
+        EXPECT_EQ(shown->sizeHint().width(), literal.sizeHint().width());
+    }
+}

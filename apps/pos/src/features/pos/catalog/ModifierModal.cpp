@@ -218,6 +218,8 @@ ModifierModal::ModifierModal(AppDialog &dialog, ProductEntity product, QWidget *
     headerRow->setContentsMargins(24, 16, 12, 16);
     auto *title = new QLabel(m_product.name(), header);
     title->setObjectName(QStringLiteral("modifierTitle"));
+    // Names come from the catalog: shown as written, never read as markup.
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     setTextStyle(title, 22, QFont::Bold);
     setTextColor(title, kHeaderText);
@@ -324,6 +326,7 @@ void ModifierModal::buildGroup(QVBoxLayout *column, const ModifierGroup &group)
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     auto *name = new QLabel(group.name, body);
+    name->setTextFormat(Qt::PlainText);
     setTextStyle(name, 15, QFont::Bold);
     titleRow->addWidget(name);
     if (group.required) {
