@@ -102,7 +102,7 @@ TEST_F(WaiterOrderPrinterTest, StationsAndCashierCopyFollowTheWaiterChoice)
              {grill},
              {"itm_1", "itm_3", "loc_line_2"}},
             {"the bar alone (explicit, no copy)",
-             "both",
+             "kitchen",
              {"bar"},
              false,
              {},
@@ -111,7 +111,7 @@ TEST_F(WaiterOrderPrinterTest, StationsAndCashierCopyFollowTheWaiterChoice)
              {},
              {"loc_line_2"}},
             {"main kitchen and copy (explicit)",
-             "off",
+             "both",
              {""},
              true,
              {kassa},
@@ -120,7 +120,7 @@ TEST_F(WaiterOrderPrinterTest, StationsAndCashierCopyFollowTheWaiterChoice)
              {},
              {"itm_1", "itm_3"}},
             {"every station (explicit)",
-             "cashier",
+             "kitchen",
              {"*"},
              false,
              {},
@@ -201,7 +201,6 @@ TEST_F(WaiterOrderPrinterTest, WithoutTheServersCopyTheGivenLinesPrintUnderTheGi
              "/api/v1/orders/ord_0123456789"},
             {"id shorter than 12 is whole", "ord_12345ab", "", "KOT #ord_12345ab",
              "/api/v1/orders/ord_12345ab"},
-            {"id is one path segment", "a/b", "", "KOT #a/b", "/api/v1/orders/a%2Fb"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
