@@ -86,6 +86,12 @@ public:
     // Adds the trimmed text as a new line of the order's note (the whole note
     // goes to the server). A blank text or an order that is not stored changes nothing.
     QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);
+    // Marks "SENT", in one transaction, the lines of the stored order whose
+    // local id, else server id, is `orderId` and whose client item id or id is
+    // one of `keys` (lines printed for an order that came from the server); a
+    // line keeps the time of its first send. An order that is not stored
+    // changes nothing. Failures reach the caller.
+    QCoro::Task<> markLinesSentByKey(QString orderId, QStringList keys);
 
     // --- kitchen send and kitchen tickets (OrderKitchenSend.cpp) -----------
     // Printing never fails towards the caller: a ticket that cannot be laid

@@ -77,6 +77,33 @@ QCoro::Task<> OrderService::markItemsSent(QList<OrderItemEntity> lines)
     co_await m_db.transaction([&, this](Session &s) { markLinesSentIn(s, m_db, ids, now); });
 }
 
+QCoro::Task<> OrderService::markLinesSentByKey(QString orderId, QStringList keys)
+{
+    if (keys.isEmpty())
+        co_return;
+    QVariantList keyValues;
+    for (const QString &key : keys)
+        keyValues << key;
+    const QDateTime now = QDateTime::currentDateTime();
+    co_await m_db.transaction([&, this](Session &s) {
+        const OrdersTable &orders = m_db.orders();
+        std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+        if (!order)
+            order = orders.getSingleOrNull(s, orders.col(QStringLiteral("server_id")).eq(orderId));
+        if (!order)
+            return;
+        const OrderItemsTable &items = m_db.orderItems();
+        QStringList lineIds;
+        for (const OrderItemEntity &line :
+             items.select(s,
+                          Query{items.col(QStringLiteral("order_id")).eq(order->id())
+                                && (items.col(QStringLiteral("client_item_id")).isIn(keyValues)
+                                    || items.col(QStringLiteral("id")).isIn(keyValues))}))
+            lineIds << line.id();
+        markLinesSentIn(s, m_db, lineIds, now);
+    });
+}
+
 QCoro::Task<Result<>> OrderService::updateStatus(QString orderId, OrderStatus status,
                                                  std::optional<QString> reason)
 {
