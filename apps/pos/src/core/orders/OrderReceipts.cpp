@@ -33,32 +33,12 @@ std::optional<QString> filled(const std::optional<QString> &text)
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-PrintOrder printOrderOf(const OrderEntity &order)
-{
-    return PrintOrder{.id = order.id(),
-                      .orderNumber = order.orderNumber(),
-                      .orderType = order.orderType(),
-                      .salesChannelName = order.salesChannelName(),
-                      .notes = order.notes(),
-                      .openedAt = order.openedAt(),
-                      .subtotal = order.subtotal(),
-                      .discountAmount = order.discountAmount(),
-                      .vatAmount = order.vatAmount(),
-                      .totalAmount = order.totalAmount()};
-}
-
 QList<PrintOrderLine> printLinesOf(const QList<OrderItemEntity> &lines)
 {
     QList<PrintOrderLine> out;
     out.reserve(lines.size());
     for (const OrderItemEntity &line : lines)
-        out.append(PrintOrderLine{.productName = line.productName(),
-                                  .quantity = line.quantity(),
-                                  .unitPrice = line.unitPrice(),
-                                  .discountAmount = line.discountAmount(),
-                                  .totalAmount = line.totalAmount(),
-                                  .modifiersJson = line.modifiersJson(),
-                                  .notes = line.notes()});
+        out.append(printLineOf(line));
     return out;
 }
 
