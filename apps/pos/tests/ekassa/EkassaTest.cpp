@@ -109,6 +109,8 @@ TEST(EkassaReceiptEntryTest, LenientMembers)
              [](const auto &e) { return e.totalAmount == 0; }},
             {"amount as a list", with(record(), "totalAmount", QJsonArray{1}),
              [](const auto &e) { return e.totalAmount == 0; }},
+            {"amount as a truth value", with(record(), "totalAmount", true),
+             [](const auto &e) { return e.totalAmount == 0; }},
             {"amount absent", without(record(), "totalAmount"),
              [](const auto &e) { return e.totalAmount == 0; }},
             {"retries with a fraction", with(record(), "retryCount", 3.9),

@@ -4,9 +4,13 @@
 #include "core/cart/CartState.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
+#include "core/database/tables/Payments.h"
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/printer/PrintDocuments.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderVocabulary.h"
+#include "core/settings/RestaurantSettings.h"
 #include "core/result/Result.h"
 
 #include <QCoroTask>
@@ -19,11 +23,12 @@
 #include <optional>
 
 class AppDatabase;
+class CashDrawerService;
+class EkassaService;
 class EventReporter;
+class PrintBridgeClient;
 class SyncService;
-struct HardwareConfig;
-struct PrintRoutingConfig;
-struct RestaurantSettings;
+class ThermalPrinterService;
 
 // The only writer of the orders this terminal creates and changes. Every
 // change is written to the local store together with the sync entry that tells
@@ -134,6 +139,34 @@ public:
     void setKitchenPrinting(KitchenPrinting printing);
 
     // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
+    // None of these throws or gives a failure: a print gives true only when it
+    // printed; what went wrong goes to the application log, the problem log
+    // ("printer") and, for a receipt, the server's alerts.
+
+    // Prints the receipt of the stored order `orderId` (its local id) again,
+    // without waiting for a fiscal id and without tip, its footer headed
+    // "*** Təkrar Çap *** ". A non-blank `fixedTarget` (the history receipt
+    // printer) is printed on even when a kitchen station shares it.
+    QCoro::Task<bool> reprintReceipt(std::optional<HardwareConfig> hardware, QString orderId,
+                                     RestaurantSettings settings,
+                                     std::optional<QString> fixedTarget = std::nullopt);
+    // Tells every station that prepares the product (its category's stations
+    // in the routing) to stop: one cancellation chit per station that has a
+    // printer, in station order; a station without one is noted in the problem
+    // log. Nothing for a counter category. `orderId` may be the local or the
+    // server id; `orderNumberOverride` names the order when it is not stored
+    // here. True when at least one chit printed.
+    QCoro::Task<bool> printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
+                                         QString orderId, QString productId, QString productName,
+                                         double quantity, std::optional<QString> reason,
+                                         PrintRoutingConfig routing,
+                                         std::optional<QString> orderNumberOverride = std::nullopt);
+    // The chits of a deleted line: only for a line already "SENT" to the
+    // kitchen, and only while kitchen tickets print automatically.
+    QCoro::Task<bool> printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
+                                          OrderItemEntity line, QString orderId,
+                                          std::optional<QString> reason, PrintRoutingConfig routing,
+                                          RestaurantSettings settings);
 
     // The label of a table on tickets, chits and receipts: its number, then
     // " · " and its floor when the floor is not blank; none for no table id or
@@ -141,6 +174,49 @@ public:
     QCoro::Task<std::optional<QString>> resolveTableNumber(std::optional<QString> tableId);
 
 private:
+    friend class OrderServicePrintPeer; // tests
+
+    // What receipts, chits and the drawer kick go through and report to; a
+    // null member is the terminal's own service.
+    struct PrintPeers
+    {
+        EkassaService *ekassa = nullptr;
+        EventReporter *events = nullptr;
+        ThermalPrinterService *directPrinter = nullptr;
+        PrintBridgeClient *bridge = nullptr;
+        CashDrawerService *drawer = nullptr;
+    };
+
+    // Where a receipt goes besides the main printer, and its tip.
+    struct ReceiptRoute
+    {
+        // Lets the receipt print on a kitchen or station printer.
+        bool allowAnyTarget = false;
+        // A non-blank text replaces the main printer (the control copy).
+        std::optional<QString> targetOverride;
+        double tipAmount = 0;
+    };
+    // Prints the receipt of an order as stored after a payment. Unless
+    // `skipFiscalWait`, a fully paid order waits (about 3 s at most) for its
+    // fiscal record and prints its fiscal block when one came. Without an
+    // override, network mode (or no configuration) prints on the direct network
+    // printer; a receipt aimed at a kitchen or station printer that is not the
+    // main printer is refused and reported as "blocked".
+    QCoro::Task<bool> printReceiptRouted(std::optional<HardwareConfig> hardware,
+                                         QList<OrderItemEntity> lines, OrderEntity order,
+                                         QList<PaymentEntity> payments, RestaurantSettings settings,
+                                         bool skipFiscalWait, std::optional<QString> tableLabel,
+                                         ReceiptRoute route);
+    // Opens the cash drawer: through the drawer service on a serial line or in
+    // network mode, else with the kick on the main printer. True when delivered.
+    QCoro::Task<bool> openDrawerRouted(HardwareConfig hardware);
+
+    EkassaService &ekassa() const;
+    EventReporter &events() const;
+    ThermalPrinterService &directPrinter() const;
+    PrintBridgeClient &bridge() const;
+    CashDrawerService &drawer() const;
+
     QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
     // Marks the stored lines "SENT" in one transaction; a line keeps the time
     // of its first send. Failures reach the caller.
@@ -171,4 +247,5 @@ private:
     KitchenPrinting m_kitchenPrinting;
     // One kitchen send at a time per order id; a gate goes once nobody waits at it.
     QHash<QString, std::shared_ptr<SerialGate>> m_kitchenSends;
+    PrintPeers m_printPeers;
 };

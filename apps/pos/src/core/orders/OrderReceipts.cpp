@@ -1,0 +1,413 @@
+// The order service's print-outs besides the kitchen tickets: the customer
+// receipt (with the fiscal block when the fiscal record came in time), its
+// reprint, the cancellation chits of deleted lines and the drawer kick.
+#include "core/async/Detached.h"
+#include "core/database/AppDatabase.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
+#include "core/hardware/printer/PrintDispatch.h"
+#include "core/hardware/printer/ReceiptTemplate.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/integrations/ekassa/EkassaService.h"
+#include "core/orders/OrderService.h"
+#include "core/orders/OrderServiceSupport.h"
+#include "core/orders/OrderVocabulary.h"
+#include "core/support/DiagnosticsLog.h"
+#include "core/support/EventReporter.h"
+
+namespace {
+
+const QString kPrinterCategory = QStringLiteral("printer");
+const QString kError = QStringLiteral("error");
+// The cancellation chit's name of the main kitchen (its tickets say more).
+const QString kMainKitchenChitName = QStringLiteral("Mətbəx");
+// What the receipt's print audit names as its station.
+const QString kCashierStation = QStringLiteral("Kassa");
+const QString kReprintMark = QStringLiteral("*** Təkrar Çap *** ");
+
+// ESC p 0 25 250: a pulse on drawer pin 2, 50 ms on, 500 ms off.
+const QByteArray kDrawerKick("\x1B\x70\x00\x19\xFA", 5);
+
+std::optional<QString> filled(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+QList<PrintOrderLine> printLinesOf(const QList<OrderItemEntity> &lines)
+{
+    QList<PrintOrderLine> out;
+    out.reserve(lines.size());
+    for (const OrderItemEntity &line : lines)
+        out.append(printLineOf(line));
+    return out;
+}
+
+QList<PrintPayment> printPaymentsOf(const QList<PaymentEntity> &payments)
+{
+    QList<PrintPayment> out;
+    out.reserve(payments.size());
+    for (const PaymentEntity &payment : payments)
+        out.append(PrintPayment{.method = payment.method(), .amount = payment.amount()});
+    return out;
+}
+
+ReceiptRestaurant restaurantOf(const RestaurantSettings &settings)
+{
+    return ReceiptRestaurant{.name = settings.name,
+                             .address = settings.address,
+                             .phone = settings.phone,
+                             .vatNumber = settings.vatNumber,
+                             .footerMessage = settings.footerMessage};
+}
+
+// The reference a chit prints: the order's number, else the number the
+// caller knows, else the order id (cut when it is a long one).
+QString chitReference(const std::optional<OrderEntity> &order, const QString &orderId,
+                      const std::optional<QString> &orderNumberOverride)
+{
+    if (order) {
+        if (const auto number = filled(order->orderNumber()))
+            return QStringLiteral("KOT #") + *number;
+    }
+    if (const auto number = filled(orderNumberOverride))
+        return QStringLiteral("KOT #") + *number;
+    return QStringLiteral("KOT #") + (orderId.size() > 11 ? orderId.left(6) : orderId);
+}
+
+struct CancelTarget
+{
+    QString stationName;
+    QString printer;
+};
+
+} // namespace
+
+EkassaService &OrderService::ekassa() const
+{
+    return m_printPeers.ekassa ? *m_printPeers.ekassa : EkassaService::instance();
+}
+
+EventReporter &OrderService::events() const
+{
+    return m_printPeers.events ? *m_printPeers.events : EventReporter::instance();
+}
+
+ThermalPrinterService &OrderService::directPrinter() const
+{
+    return m_printPeers.directPrinter ? *m_printPeers.directPrinter
+                                      : ThermalPrinterService::instance();
+}
+
+PrintBridgeClient &OrderService::bridge() const
+{
+    return m_printPeers.bridge ? *m_printPeers.bridge : PrintBridgeClient::instance();
+}
+
+CashDrawerService &OrderService::drawer() const
+{
+    return m_printPeers.drawer ? *m_printPeers.drawer : CashDrawerService::instance();
+}
+
+QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig> hardware,
+                                                   QList<OrderItemEntity> lines, OrderEntity order,
+                                                   QList<PaymentEntity> payments,
+                                                   RestaurantSettings settings, bool skipFiscalWait,
+                                                   std::optional<QString> tableLabel,
+                                                   ReceiptRoute route)
+{
+    // Only a sale paid in full gets a fiscal record; the wait is short and a
+    // receipt without the fiscal block is better than none.
+    ReceiptFiscalData fiscal;
+    if (!skipFiscalWait && order.status() == orderStatusWord(OrderStatus::paid)) {
+        try {
+            const Result<std::optional<EkassaReceiptEntry>> record =
+                    co_await ekassa().waitForReceipt(order.id());
+            if (record && record.value() && record.value()->hasFiscalId()) {
+                fiscal.fiscalId = record.value()->fiscalId;
+                fiscal.qrUrl = record.value()->qrUrl;
+                fiscal.taxpayerId = record.value()->taxpayerId;
+            } else if (!record) {
+                qCWarning(lcOrders)
+                        << "receipt of order" << order.id()
+                        << "prints without its fiscal record:" << record.failure().message;
+            }
+        } catch (const std::exception &error) {
+            qCWarning(lcOrders) << "receipt of order" << order.id()
+                                << "prints without its fiscal record:" << error.what();
+        }
+    }
+
+    std::optional<QString> target;
+    if (route.targetOverride && !route.targetOverride->trimmed().isEmpty()) {
+        target = route.targetOverride;
+    } else if (!hardware || hardware->printerMode == PrinterMode::network) {
+        ReceiptInput input{.order = printOrderOf(order),
+                           .lines = printLinesOf(lines),
+                           .payments = printPaymentsOf(payments),
+                           .tip = route.tipAmount,
+                           .restaurant = restaurantOf(settings),
+                           .tableLabel = tableLabel,
+                           .fiscal = fiscal};
+        co_return co_await directPrinter().printReceipt(std::move(input));
+    } else {
+        target = hardware->bridgeTarget();
+    }
+
+    // A customer receipt must never come out of a kitchen or station printer,
+    // unless that printer is the main printer itself.
+    if (!route.allowAnyTarget && hardware && target && !target->isEmpty()) {
+        const QString chosen = PrintDispatch::normalizeTarget(target);
+        const QString mainTarget = hardware->bridgeTarget().value_or(QString());
+        const QString main = PrintDispatch::normalizeTarget(mainTarget);
+        const QString kitchen = PrintDispatch::normalizeTarget(hardware->kitchenPrinterTarget);
+        bool stationPrinter = !kitchen.isEmpty() && chosen == kitchen;
+        for (const QString &station : hardware->stationPrinters)
+            stationPrinter = stationPrinter || chosen == PrintDispatch::normalizeTarget(station);
+        if ((main.isEmpty() || main != chosen) && stationPrinter) {
+            qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
+                                << ": a kitchen printer, not the main printer";
+            startDetached(events().blocked(QStringLiteral("target=") + *target
+                                           + QStringLiteral(", main=") + mainTarget),
+                          "blocked receipt report");
+            co_return false;
+        }
+    }
+
+    if (!target || target->isEmpty()) {
+        qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed: no printer";
+        co_return false;
+    }
+
+    if (PrintDispatch::isNative(*target)) {
+        try {
+            ReceiptInput input{.order = printOrderOf(order),
+                               .lines = printLinesOf(lines),
+                               .payments = printPaymentsOf(payments),
+                               .tip = route.tipAmount,
+                               .restaurant = restaurantOf(settings),
+                               .tableLabel = tableLabel,
+                               .waiterName = order.waiterName(),
+                               .fiscal = fiscal};
+            QByteArray bytes = co_await ThermalPrinterService::buildReceiptBytes(
+                    std::move(input), hardware ? hardware->paperWidth : 80);
+            if (hardware && hardware->printerTrailingLines > 0)
+                bytes.append(QByteArray(hardware->printerTrailingLines, '\n'));
+            co_return co_await PrintDispatch::sendBytes(
+                    *target, bytes,
+                    PrintSendOptions{.label = QStringLiteral("Ödəniş çeki"),
+                                     .auditTrigger = QStringLiteral("RECEIPT"),
+                                     .auditDocType = QStringLiteral("RECEIPT"),
+                                     .auditStation = kCashierStation});
+        } catch (const std::exception &error) {
+            const QString reason = QString::fromUtf8(error.what());
+            qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
+                                << ":" << reason;
+            DiagnosticsLog::instance().add(kPrinterCategory, kError,
+                                           QStringLiteral("Çek çap xətası (native ") + *target
+                                                   + QStringLiteral("): ") + reason);
+            startDetached(events().orderError(QStringLiteral("Çek çap olunmadı (native)"),
+                                              QStringLiteral("target=") + *target
+                                                      + QStringLiteral(" · ") + reason),
+                          "receipt error report");
+            co_return false;
+        }
+    }
+
+    try {
+        const double serviceCharge = settings.serviceChargePercent > 0
+                ? order.subtotal() * settings.serviceChargePercent / 100
+                : 0;
+        const QJsonArray content = ReceiptTemplate::buildReceipt(
+                BridgeReceiptInput{.order = printOrderOf(order),
+                                   .lines = printLinesOf(lines),
+                                   .payments = printPaymentsOf(payments),
+                                   .tip = route.tipAmount,
+                                   .serviceCharge = serviceCharge,
+                                   .tableLabel = tableLabel,
+                                   .fiscal = fiscal,
+                                   .settings = settings});
+        co_return co_await bridge().print(content, *target);
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
+                            << ":" << error.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> OrderService::reprintReceipt(std::optional<HardwareConfig> hardware,
+                                               QString orderId, RestaurantSettings settings,
+                                               std::optional<QString> fixedTarget)
+{
+    OrderEntity order;
+    QList<OrderItemEntity> lines;
+    QList<PaymentEntity> payments;
+    std::optional<QString> tableLabel;
+    try {
+        const OrdersTable &orders = m_db.orders();
+        const std::optional<OrderEntity> stored =
+                co_await orders.getSingleOrNull(orders.col(QStringLiteral("id")).eq(orderId));
+        if (!stored) {
+            qCWarning(lcOrders) << "receipt of order" << orderId << "not reprinted: not stored";
+            co_return false;
+        }
+        order = *stored;
+        lines = co_await m_db.getOrderItems(orderId);
+        payments = co_await m_db.payments().select(
+                Query{.where = m_db.payments().col(QStringLiteral("order_id")).eq(orderId)});
+        tableLabel = co_await resolveTableNumber(order.tableId());
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "receipt of order" << orderId << "not reprinted:" << error.what();
+        co_return false;
+    }
+
+    settings = settings.copyWith({.footerMessage = kReprintMark + settings.footerMessage});
+    ReceiptRoute route;
+    if (fixedTarget && !fixedTarget->trimmed().isEmpty()) {
+        route.targetOverride = fixedTarget;
+        route.allowAnyTarget = true;
+    }
+    co_return co_await printReceiptRouted(std::move(hardware), std::move(lines), std::move(order),
+                                          std::move(payments), std::move(settings), true,
+                                          std::move(tableLabel), std::move(route));
+}
+
+QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
+                                                   QString orderId, QString productId,
+                                                   QString productName, double quantity,
+                                                   std::optional<QString> reason,
+                                                   PrintRoutingConfig routing,
+                                                   std::optional<QString> orderNumberOverride)
+{
+    // Which stations prepare the product; when that cannot be read, the main
+    // kitchen still learns of the cancellation.
+    QStringList stations{QString()};
+    try {
+        const ProductsTable &products = m_db.products();
+        const std::optional<ProductEntity> product =
+                co_await products.getSingleOrNull(products.col(QStringLiteral("id")).eq(productId));
+        stations = routing.stationsForCategory(product ? product->categoryId() : std::nullopt);
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "stations of product" << productId
+                            << "not read, the chit goes to the main kitchen:" << error.what();
+    }
+    if (stations.value(0) == PrintRoutingConfig::kCashierOnly)
+        co_return false;
+
+    QList<CancelTarget> targets;
+    for (const QString &stationId : std::as_const(stations)) {
+        std::optional<QString> id;
+        QString name = kMainKitchenChitName;
+        if (!stationId.isEmpty()) {
+            id = stationId;
+            for (const PrintStation &station : routing.stations) {
+                if (station.id == stationId) {
+                    name = station.name;
+                    break;
+                }
+            }
+        }
+        const QString printer = hardware.printerForStation(id).value_or(QString());
+        if (!printer.isEmpty()) {
+            targets.append(CancelTarget{name, printer});
+        } else {
+            DiagnosticsLog::instance().add(
+                    kPrinterCategory, kError,
+                    QStringLiteral("Ləğv çeki: \"%1\" stansiyası üçün printer TƏYİN OLUNMAYIB — "
+                                   "\"%2\" ləğvi ora çatmadı.")
+                            .arg(name, productName));
+        }
+    }
+    if (targets.isEmpty())
+        co_return false;
+
+    // The order may be known here by its server id, or not at all (a line
+    // deleted on another terminal): the chit still prints with what is known.
+    std::optional<OrderEntity> order;
+    std::optional<QString> tableLabel;
+    try {
+        const OrdersTable &orders = m_db.orders();
+        order = co_await orders.getSingleOrNull(orders.col(QStringLiteral("id")).eq(orderId));
+        if (!order)
+            order = co_await orders.getSingleOrNull(
+                    orders.col(QStringLiteral("server_id")).eq(orderId));
+        if (order)
+            tableLabel = co_await resolveTableNumber(order->tableId());
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "order" << orderId
+                            << "not read for its cancellation chit:" << error.what();
+    }
+    const QString reference = chitReference(order, orderId, orderNumberOverride);
+    std::optional<QString> orderNumber = orderNumberOverride;
+    if (order && filled(order->orderNumber()))
+        orderNumber = order->orderNumber();
+    const std::optional<QString> waiterName = order ? order->waiterName() : std::nullopt;
+
+    bool printed = false;
+    try {
+        for (const CancelTarget &target : std::as_const(targets)) {
+            CancelChit chit{.cancelledBy = cancelledBy,
+                            .lines = {TicketLine{.name = productName, .qty = quantity}},
+                            .referenceText = reference,
+                            .reason = reason,
+                            .stationName = target.stationName.toUpper(),
+                            .tableLabel = tableLabel,
+                            .waiterName = waiterName};
+            const QByteArray bytes = co_await ThermalPrinterService::buildCancelChitBytes(
+                    std::move(chit), hardware.paperWidth);
+            const bool ok = co_await PrintDispatch::sendBytes(
+                    target.printer, bytes,
+                    PrintSendOptions{.label = QStringLiteral("Ləğv çeki — ") + productName,
+                                     .auditTrigger = QStringLiteral("CANCEL_CHIT"),
+                                     .auditDocType = QStringLiteral("CANCEL"),
+                                     .auditOrderId = orderId,
+                                     .auditOrderNumber = orderNumber,
+                                     .auditStation = target.stationName});
+            if (ok) {
+                printed = true;
+            } else {
+                DiagnosticsLog::instance().add(
+                        kPrinterCategory, kError,
+                        QStringLiteral("Ləğv çeki \"%1\" printerinə çap OLUNMADI — \"%2\" (%3).")
+                                .arg(target.printer, productName, target.stationName));
+            }
+        }
+    } catch (const std::exception &error) {
+        DiagnosticsLog::instance().add(kPrinterCategory, kError,
+                                       QStringLiteral("Ləğv çeki xətası (%1): %2")
+                                               .arg(productName, QString::fromUtf8(error.what())));
+        co_return false;
+    }
+    co_return printed;
+}
+
+QCoro::Task<bool> OrderService::printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
+                                                    OrderItemEntity line, QString orderId,
+                                                    std::optional<QString> reason,
+                                                    PrintRoutingConfig routing,
+                                                    RestaurantSettings settings)
+{
+    // A line the kitchen never got needs no stop order.
+    if (line.status() != orderLineStatusWord(OrderLineStatus::sent) || !settings.autoPrintKot)
+        co_return false;
+    co_return co_await printCancelChitFor(std::move(cancelledBy), std::move(hardware),
+                                          std::move(orderId), line.productId(), line.productName(),
+                                          line.quantity(), std::move(reason), std::move(routing));
+}
+
+QCoro::Task<bool> OrderService::openDrawerRouted(HardwareConfig hardware)
+{
+    if (hardware.cashDrawerMode == CashDrawerMode::disabled)
+        co_return false;
+    if (hardware.cashDrawerMode == CashDrawerMode::serial
+        || hardware.printerMode == PrinterMode::network)
+        co_return co_await drawer().open();
+    const std::optional<QString> target = hardware.bridgeTarget();
+    if (!target) {
+        qCWarning(lcOrders) << "cash drawer not opened: no main printer";
+        co_return false;
+    }
+    if (PrintDispatch::isNative(*target))
+        co_return co_await PrintDispatch::sendBytes(*target, kDrawerKick,
+                                                    PrintSendOptions{.journal = false});
+    co_return co_await bridge().openCashDrawer(*target);
+}

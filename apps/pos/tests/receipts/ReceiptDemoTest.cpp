@@ -1,0 +1,65 @@
+// End to end with the demo back end: the receipt of an order paid and pushed
+// carries the fiscal id the back end issued for it.
+#include "../sync_e2e/DemoOrdersTest.h"
+#include "OrderServicePrintPeer.h"
+
+#include "FakeRawPrinter.h"
+
+#include "core/integrations/ekassa/EkassaService.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ReceiptDemo = DemoOrdersTest;
+
+TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
+{
+    DemoSync &terminal = *m_terminal;
+    OrderService &orders = *m_orders;
+    EkassaService ekassa(terminal.api);
+    OrderServicePrintPeer::use(orders, {.ekassa = &ekassa, .events = &terminal.events});
+
+    CartItem tea;
+    tea.product = CartProduct{.id = QStringLiteral("prd_tea"),
+                              .tenantId = QStringLiteral("tnt_demo_0001"),
+                              .categoryId = QStringLiteral("cat_drinks"),
+                              .name = QStringLiteral("Çay"),
+                              .price = 1.5};
+    tea.quantity = 2;
+    CartState cart;
+    cart.items = {tea};
+    cart.tableId = QStringLiteral("tbl_salon_1");
+    const Result<OrderEntity> created =
+            waitOrThrow(orders.createOrder(cart, "usr", "tnt_demo_0001", "usr", "Leyla", 0));
+    ASSERT_TRUE(created);
+    const QString id = created.value().id();
+    ASSERT_TRUE(waitOrThrow(orders.updateStatus(id, OrderStatus::paid)));
+    ASSERT_EQ(waitOrThrow(terminal.service->pushPending()), 2);
+
+    const std::optional<OrderEntity> paid = waitOrThrow(orders.getOrderById(id)).value();
+    ASSERT_TRUE(paid);
+    FakeRawPrinter printer;
+    HardwareConfig config;
+    config.printerMode = PrinterMode::usb;
+    config.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(printer.port());
+    RestaurantSettings settings;
+    EXPECT_TRUE(waitOrThrow(OrderServicePrintPeer::printReceipt(
+            orders, config, waitOrThrow(terminal.db.getOrderItems(id)), *paid, {}, settings, false,
+            waitOrThrow(orders.resolveTableNumber(paid->tableId())), ReceiptOptions())));
+    ASSERT_TRUE(DemoSync::settle([&] { return printer.finishedCount() == 1; }, 15000));
+
+    const DemoBackendProcess::Reply record =
+            demo.request("GET", QStringLiteral("/integrations/ekassa/order/") + id, {}, token);
+    ASSERT_EQ(record.status, 200);
+    const QString fiscalId =
+            record.body.toObject().value("data").toObject().value("fiscalId").toString();
+    ASSERT_FALSE(fiscalId.isEmpty());
+    const QByteArray receipt = printer.connections().first();
+    EXPECT_TRUE(receipt.contains("Fiscal ID: " + fiscalId.toLatin1())) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("Salon")) << "the table label";
+}
+
+} // namespace
