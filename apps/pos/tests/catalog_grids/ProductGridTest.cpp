@@ -14,7 +14,13 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/AppTheme.h"
 
+#include "FakeBackend.h"
+#include "ui/kit/NetworkImage.h"
+
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -413,4 +419,49 @@ TEST_F(ProductGridTest, ALargeCategoryDrawsOnlyWhatIsInView)
         ASSERT_EQ(cart().items.size(), 1);
         EXPECT_EQ(cart().items.first().product.id, QStringLiteral("big_1999"));
     }
+}
+
+TEST_F(ProductGridTest, LoadingThenTheCards)
+{
+    // The store answers from its worker: until then a progress indicator.
+    auto *progress = grid->findChild<QProgressBar *>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(view()->isVisible());
+    ASSERT_TRUE(productsShown(10));
+    settle();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(view()->isVisible());
+}
+
+TEST_F(ProductGridTest, ACardShowsItsPictureOnceLoaded)
+{
+    QImage green(64, 64, QImage::Format_RGB32);
+    green.fill(QColor(20, 160, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "PNG");
+    FakeBackend backend;
+    backend.on("GET", QStringLiteral("/pictures/tea.png"),
+               FakeResponse{200, png, "image/png", 100});
+    insertProduct(QStringLiteral("pic"), QStringLiteral("Pictured"), QStringLiteral("cat_pic"), 2,
+                  {.imageUrl = backend.baseUrl().toString() + QStringLiteral("/pictures/tea.png")});
+    insertProduct(QStringLiteral("nopic"), QStringLiteral("Plain"), QStringLiteral("cat_pic"), 2);
+    openCategory(QStringLiteral("cat_pic"), 2);
+
+    const auto pictureColour = [&](const QString &name) {
+        return shot().pixelColor(cardBody(cellOf(name)));
+    };
+    // The placeholder while it loads: the same as a product without a picture.
+    EXPECT_EQ(pictureColour(QStringLiteral("Pictured")), pictureColour(QStringLiteral("Plain")));
+    QSignalSpy ready(&NetworkImageLoader::shared(), &NetworkImageLoader::ready);
+    ASSERT_TRUE(ready.wait(5000));
+    settle(250); // past the fade-in
+    const QColor shown = pictureColour(QStringLiteral("Pictured"));
+    EXPECT_LT(std::abs(shown.red() - 20) + std::abs(shown.green() - 160)
+                      + std::abs(shown.blue() - 60),
+              12)
+            << shown.name().toStdString();
+    EXPECT_EQ(backend.countOf("GET", QStringLiteral("/pictures/tea.png")), 1);
 }
