@@ -1,17 +1,29 @@
 #pragma once
 
+#include "core/async/SerialGate.h"
 #include "core/cart/CartState.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
+#include "core/hardware/printer/PrintDocuments.h"
+#include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/result/Result.h"
 
 #include <QCoroTask>
 
+#include <QByteArray>
+#include <QHash>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppDatabase;
+class EventReporter;
 class SyncService;
+struct HardwareConfig;
+struct PrintRoutingConfig;
+struct RestaurantSettings;
 
 // The only writer of the orders this terminal creates and changes. Every
 // change is written to the local store together with the sync entry that tells
@@ -76,6 +88,44 @@ public:
     QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);
 
     // --- kitchen send and kitchen tickets (OrderKitchenSend.cpp) -----------
+    // Printing never fails towards the caller: a ticket that cannot be laid
+    // out or sent goes to the diagnostics log and an order-error event, and
+    // counts as not printed. Lines become "SENT" only once every ticket they
+    // belong on printed, after the duplicate-print guard confirmed them.
+
+    // Sets the order "PREPARING", then prints the given stored lines that are
+    // not "SENT" yet (as stored when the send's turn comes): one ticket per
+    // station of the routing, in the order the stations first occur, or one
+    // main-kitchen ticket without routing. Lines of a counter-only category
+    // become "SENT" without a ticket. Sends of one order run one at a time.
+    // Gives true when every ticket printed (also when nothing had to print or
+    // automatic tickets are off), false when a station's ticket did not; a
+    // failed status change or store read is the failure.
+    QCoro::Task<Result<bool>> sendToKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
+                                            OrderEntity order, PrintRoutingConfig routing,
+                                            RestaurantSettings settings, bool showOrderRef);
+    // Prints the order's tickets again with every line, whatever its status,
+    // with the waiter's name and without the duplicate-print guard: all on
+    // `fixedTarget` when it is not blank, else by station as the routing says,
+    // else one main-kitchen ticket. Marks nothing. False when the order (by
+    // its local id) or its lines are not stored or a ticket did not print.
+    QCoro::Task<Result<bool>> reprintKot(std::optional<QString> fixedTarget,
+                                         std::optional<HardwareConfig> config, QString orderId,
+                                         PrintRoutingConfig routing, bool showOrderRef);
+
+    // How a ticket for a printer of this terminal is laid out (the thermal
+    // printer service's kitchen ticket unless replaced) and where order errors
+    // are reported (the program's reporter unless replaced). For tests.
+    using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
+            QList<PrintOrderLine> lines, QString title, PrintOrder order, int paperWidth,
+            bool showOrderRef, std::optional<QString> tableLabel,
+            std::optional<QString> waiterName)>;
+    struct KitchenPrinting
+    {
+        KotLayoutMaker layout;
+        EventReporter *events = nullptr;
+    };
+    void setKitchenPrinting(KitchenPrinting printing);
 
     // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
 
@@ -90,6 +140,29 @@ private:
     // of its first send. Failures reach the caller.
     QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
 
+    // One ticket: the lines (under the duplicate-print guard when `useLedger`,
+    // whose claims it confirms after the print and removes after a failure),
+    // to `target`, or the terminal's default road without one. True when it
+    // printed or the guard found every line printed already.
+    QCoro::Task<bool> printKotRouted(std::optional<HardwareConfig> config,
+                                     QList<OrderItemEntity> lines, QString title, OrderEntity order,
+                                     bool showOrderRef, std::optional<QString> tableLabel,
+                                     std::optional<QString> target,
+                                     std::optional<QString> waiterName, bool useLedger);
+    QCoro::Task<bool> sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEntity> lines,
+                                 QString title, OrderEntity order, bool showOrderRef,
+                                 std::optional<QString> tableLabel, std::optional<QString> target,
+                                 std::optional<QString> waiterName);
+    QCoro::Task<bool> sendKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
+                                  OrderEntity order, PrintRoutingConfig routing, bool showOrderRef);
+    void reportTicketError(const QString &title, const OrderEntity &order, const QString &road,
+                           const QString &error);
+
     AppDatabase &m_db;
     SyncService &m_sync;
+    // The guard over the same store as the lines it keeps from printing twice.
+    PrintLedger m_ledger{m_db};
+    KitchenPrinting m_kitchenPrinting;
+    // One kitchen send at a time per order id; a gate goes once nobody waits at it.
+    QHash<QString, std::shared_ptr<SerialGate>> m_kitchenSends;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
+#include "core/hardware/printer/PrintDocuments.h"
 #include "core/result/Result.h"
 
 #include <QDateTime>
@@ -51,3 +53,8 @@ std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QS
 // pulled from the server can), which keep it.
 void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineIds,
                      const QDateTime &now);
+
+// The fields of a stored order and of a stored line that the printed
+// documents read.
+PrintOrder printOrderOf(const OrderEntity &order);
+PrintOrderLine printLineOf(const OrderItemEntity &line);

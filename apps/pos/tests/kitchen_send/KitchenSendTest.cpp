@@ -1,0 +1,289 @@
+// The kitchen send: which lines go on which station's ticket, what becomes of
+// them when a ticket prints or fails, and that a send never prints a line
+// twice on a station.
+#include "KitchenSendFixture.h"
+
+#include "core/hardware/printer/ThermalPrinterService.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Audits of the prints post to the terminal's server: for this test program a
+// loopback port nobody listens on (read when the terminal's services are made).
+[[maybe_unused]] const bool g_localServer = [] {
+    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
+    return true;
+}();
+
+const QStringList kProducts{"hot", "salad", "drink", "cake", "plain", "ghost"};
+
+class KitchenSendTest : public KitchenSendFixture
+{
+};
+
+TEST_F(KitchenSendTest, LinesGoToTheirStationsAndBecomeSentWhenTheirTicketsPrinted)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList products;
+        bool routed = true;
+        bool autoPrint = true;
+        QStringList alreadySent = {};
+        bool barRefuses = false;
+        bool kitchenRefuses = false;
+        bool result = true;
+        // Per printer, the products of each ticket it got.
+        QStringList grill = {};
+        QStringList bar = {};
+        QStringList kitchen = {};
+        QStringList labels = {}; // journalled, oldest first
+        QStringList sentAfter = {};
+    };
+    const QString main = kMainKitchenTitle + " bileti";
+    const QList<Case> cases{
+            {.name = "automatic tickets off: nothing prints, nothing is sent",
+             .products = {"hot", "drink"},
+             .autoPrint = false},
+            {.name = "every line sent already: nothing prints",
+             .products = {"hot", "drink"},
+             .alreadySent = {"hot", "drink"},
+             .sentAfter = {"hot", "drink"}},
+            {.name = "without routing: one main-kitchen ticket of every unsent line",
+             .products = {"hot", "drink", "cake", "salad"},
+             .routed = false,
+             .alreadySent = {"salad"},
+             .kitchen = {"hot,drink,cake"},
+             .labels = {main},
+             .sentAfter = {"hot", "drink", "cake", "salad"}},
+            {.name = "without routing, the kitchen printer fails: nothing is sent",
+             .products = {"hot", "drink"},
+             .routed = false,
+             .kitchenRefuses = true,
+             .result = false,
+             .labels = {main + " (failed)"}},
+            {.name = "two stations in the order they first occur, a shared line on both",
+             .products = {"drink", "salad", "hot"},
+             .grill = {"hot,salad"},
+             .bar = {"salad,drink"},
+             .labels = {"Bar bileti", "Grill bileti"},
+             .sentAfter = {"hot", "salad", "drink"}},
+            {.name = "a counter line is sent without a ticket even when another station fails",
+             .products = {"cake", "drink", "hot"},
+             .barRefuses = true,
+             .result = false,
+             .grill = {"hot"},
+             .labels = {"Bar bileti (failed)", "Grill bileti"},
+             .sentAfter = {"hot", "cake"}},
+            {.name = "a shared line stays unsent while one of its stations failed",
+             .products = {"salad", "hot"},
+             .barRefuses = true,
+             .result = false,
+             .grill = {"hot,salad"},
+             .labels = {"Grill bileti", "Bar bileti (failed)"},
+             .sentAfter = {"hot"}},
+            {.name = "unmapped categories and unknown products go to the main kitchen",
+             .products = {"plain", "ghost", "hot"},
+             .grill = {"hot"},
+             .kitchen = {"plain,ghost"},
+             .labels = {main, "Grill bileti"},
+             .sentAfter = {"hot", "plain", "ghost"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        PrintJournal::instance().clear();
+        FakeRawPrinter grill;
+        FakeRawPrinter bar(FakeRawPrinter::Options{
+                .mode = c.barRefuses ? FakeRawPrinterMode::refuse : FakeRawPrinterMode::takeAll});
+        FakeRawPrinter kitchen(FakeRawPrinter::Options{.mode = c.kitchenRefuses
+                                                               ? FakeRawPrinterMode::refuse
+                                                               : FakeRawPrinterMode::takeAll});
+        const OrderEntity placed = orderOf(c.products);
+        for (const OrderItemEntity &row : lines(placed.id()))
+            if (c.alreadySent.contains(row.productId()))
+                waitOrThrow(db->orderItems().update(
+                        OrderItemsCompanion{.status = QStringLiteral("SENT")},
+                        db->orderItems().col("id").eq(row.id())));
+
+        const Result<bool> sent = send(stationPrinters(grill, bar, kitchen), placed,
+                                       c.routed ? routing() : PrintRoutingConfig{}, c.autoPrint);
+
+        ASSERT_TRUE(sent) << sent.failure().message.toStdString();
+        EXPECT_EQ(sent.value(), c.result);
+        EXPECT_EQ(order(placed.id()).status(), "PREPARING");
+        EXPECT_EQ(ticketsOn(grill, kProducts), c.grill);
+        EXPECT_EQ(ticketsOn(bar, kProducts), c.bar);
+        EXPECT_EQ(ticketsOn(kitchen, kProducts), c.kitchen);
+        EXPECT_EQ(printedLabels(), c.labels);
+        QStringList expectedSent = c.sentAfter;
+        QStringList actualSent = sentProducts(placed.id());
+        expectedSent.sort();
+        actualSent.sort();
+        EXPECT_EQ(actualSent, expectedSent);
+    }
+}
+
+TEST_F(KitchenSendTest, AMarkedLineKeepsTheTimeOfItsFirstSend)
+{
+    FakeRawPrinter grill, bar, kitchen;
+    const OrderEntity placed = orderOf({"hot", "drink"});
+    const QDateTime earlier(QDate(2025, 1, 2), QTime(10, 0));
+    const OrderItemEntity pulled = lines(placed.id()).at(0);
+    waitOrThrow(db->orderItems().update(OrderItemsCompanion{.sentAt = earlier},
+                                        db->orderItems().col("id").eq(pulled.id())));
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(send(stationPrinters(grill, bar, kitchen), placed, routing()).value());
+
+    for (const OrderItemEntity &row : lines(placed.id())) {
+        SCOPED_TRACE(row.productId().toStdString());
+        EXPECT_EQ(row.status(), "SENT");
+        if (row.id() == pulled.id())
+            EXPECT_EQ(row.sentAt(), earlier);
+        else
+            EXPECT_TRUE(row.sentAt() && *row.sentAt() >= before);
+    }
+}
+
+// A layout that fails on one station is that station's failure alone: the
+// others print, its claims go, the operator learns of it, and the next send
+// prints just what is missing.
+TEST_F(KitchenSendTest, AStationWhoseLayoutFailsLeavesItsLinesForTheNextSend)
+{
+    FakeRawPrinter grill, bar, kitchen;
+    bool barBroken = true;
+    orders->setKitchenPrinting(
+            {.layout = [&barBroken](QList<PrintOrderLine> lines, QString title, PrintOrder order,
+                                    int paperWidth, bool showOrderRef,
+                                    std::optional<QString> tableLabel,
+                                    std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
+                 if (barBroken && title == QLatin1String("Bar"))
+                     throw std::runtime_error("layout broke");
+                 co_return co_await ThermalPrinterService::buildKotBytes(
+                         lines, title, order, paperWidth, showOrderRef, tableLabel, waiterName);
+             },
+             .events = events.get()});
+    const OrderEntity placed = orderOf({"salad", "drink", "hot"});
+    const HardwareConfig config = stationPrinters(grill, bar, kitchen);
+
+    const Result<bool> first = send(config, placed, routing());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first.value());
+    EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot,salad"});
+    EXPECT_EQ(bar.connectionCount(), 0);
+    EXPECT_EQ(sentProducts(placed.id()), QStringList{"hot"});
+    const QList<DiagEntry> diagnostics = newDiagnostics();
+    ASSERT_FALSE(diagnostics.isEmpty());
+    EXPECT_EQ(diagnostics.first().category, "printer");
+    EXPECT_EQ(diagnostics.first().level, "error");
+    EXPECT_TRUE(diagnostics.first().message.contains("Bar"));
+    EXPECT_EQ(diagnostics.first().details, "layout broke");
+    ASSERT_TRUE(settle([] { return detachedTasksRunning() == 0; }));
+    EXPECT_EQ(alertMessages(), QStringList{"order_error: KOT çap olunmadı (local)"});
+    // The grill's claims are confirmed, the bar's are gone.
+    for (const auto &[key, confirmed] : ledgerRows().asKeyValueRange()) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_TRUE(key.startsWith("item|grill|"));
+        EXPECT_TRUE(confirmed);
+    }
+
+    barBroken = false;
+    const Result<bool> second = send(config, placed, routing());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second.value());
+    EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot,salad"}) << "nothing twice";
+    EXPECT_EQ(ticketsOn(bar, kProducts), QStringList{"salad,drink"});
+    QStringList sent = sentProducts(placed.id());
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"drink", "hot", "salad"}));
+}
+
+TEST_F(KitchenSendTest, AFailedTicketPrintsOnTheNextSend)
+{
+    FakeRawPrinter grill, kitchen;
+    auto bar = std::make_unique<FakeRawPrinter>(
+            FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
+    HardwareConfig config = stationPrinters(grill, *bar, kitchen);
+    const OrderEntity placed = orderOf({"drink", "hot"});
+
+    EXPECT_FALSE(send(config, placed, routing()).value());
+    EXPECT_EQ(sentProducts(placed.id()), QStringList{"hot"});
+
+    bar.reset();
+    FakeRawPrinter working;
+    config.stationPrinters.insert("bar", networkTarget(working));
+    EXPECT_TRUE(send(config, placed, routing()).value());
+    EXPECT_EQ(ticketsOn(working, kProducts), QStringList{"drink"});
+    EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot"});
+    EXPECT_EQ(sentProducts(placed.id()).size(), 2);
+}
+
+// Two presses of the send before the first has printed: the second waits for
+// the first, finds its lines sent and prints nothing.
+TEST_F(KitchenSendTest, ADoublePressPrintsEachTicketOnce)
+{
+    FakeRawPrinter grill, bar, kitchen;
+    const HardwareConfig config = stationPrinters(grill, bar, kitchen);
+    const OrderEntity placed = orderOf({"salad", "drink", "hot"});
+    const QList<OrderItemEntity> stale = lines(placed.id());
+
+    QCoro::Task<Result<bool>> firstPress =
+            orders->sendToKitchen(config, stale, placed, routing(), settings(), true);
+    QCoro::Task<Result<bool>> secondPress =
+            orders->sendToKitchen(config, stale, placed, routing(), settings(), true);
+    const Result<bool> first = waitOrThrow(std::move(firstPress));
+    const Result<bool> second = waitOrThrow(std::move(secondPress));
+
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first.value());
+    EXPECT_TRUE(second.value());
+    EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot,salad"});
+    EXPECT_EQ(ticketsOn(bar, kProducts), QStringList{"salad,drink"});
+    EXPECT_EQ(sentProducts(placed.id()).size(), 3);
+}
+
+TEST_F(KitchenSendTest, AFailedStatusChangeIsTheSendsFailureAndPrintsNothing)
+{
+    FakeRawPrinter grill, bar, kitchen;
+    OrderEntity ghost = orderOf({"hot"});
+    const QList<OrderItemEntity> ghostLines = lines(ghost.id());
+    waitOrThrow(db->orderItems().deleteWhere(db->orderItems().col("order_id").eq(ghost.id())));
+    waitOrThrow(db->orders().deleteWhere(db->orders().col("id").eq(ghost.id())));
+
+    const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+            stationPrinters(grill, bar, kitchen), ghostLines, ghost, routing(), settings(), true));
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.failure().kind, FailureKind::refused);
+    EXPECT_EQ(grill.connectionCount(), 0);
+}
+
+// resolveTableNumber: the label tickets, chits and receipts print.
+TEST_F(KitchenSendTest, TheTableLabelIsTheNumberAndTheFloorWhenItHasOne)
+{
+    waitOrThrow(db->transaction([this](Session &s) {
+        db->restaurantTables().insert(
+                s,
+                RestaurantTablesCompanion::insert("tbl_terrace", kTenant, "5",
+                                                  {.floor = QStringLiteral(" Terras ")}));
+        db->restaurantTables().insert(
+                s,
+                RestaurantTablesCompanion::insert("tbl_blank", kTenant, "5",
+                                                  {.floor = QStringLiteral("   ")}));
+    }));
+    const QList<QPair<std::optional<QString>, std::optional<QString>>> cases{
+            {QStringLiteral("tbl_terrace"), QStringLiteral("5 · Terras")},
+            {QStringLiteral("tbl_blank"), QStringLiteral("5")},
+            {QStringLiteral("tbl_1"), QStringLiteral("1 · Salon")},
+            {QStringLiteral("tbl_unknown"), std::nullopt},
+            {QString(), std::nullopt},
+            {std::nullopt, std::nullopt},
+    };
+    for (const auto &[tableId, label] : cases) {
+        SCOPED_TRACE(tableId.value_or("<none>").toStdString());
+        EXPECT_EQ(waitOrThrow(orders->resolveTableNumber(tableId)), label);
+    }
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "KilledChild.h"
+#include "DemoSync.h"
+
+#include "../CatalogSeed.h"
+
+#include "FakeRawPrinter.h"
+
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrintDispatch.h"
+#include "core/orders/OrderService.h"
+#include "core/settings/RestaurantSettings.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A terminal killed at any moment while it sends orders to the kitchen and
+// moves them on leaves every stored status change with exactly one queue
+// entry, and no line "SENT" unless the duplicate-print guard confirmed it on
+// every station it goes to (so a line is never taken for printed while its
+// ticket could still be taken back).
+namespace {
+
+const char *kStoreVariable = "VELMORA_KITCHEN_SEND_CRASH_CHILD_STORE";
+const QStringList kTables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
+// Product, its name and the category the demo menu gives it.
+struct MenuLine
+{
+    const char *id;
+    const char *category;
+};
+const QList<MenuLine> kMenu{{"prd_plov", "cat_hot"},
+                            {"prd_shepherd", "cat_salads"},
+                            {"prd_tea", "cat_drinks"},
+                            {"prd_baklava", "cat_desserts"}};
+
+#ifdef VELMORA_SANITIZED_BUILD
+constexpr int kRuns = 3;
+#else
+constexpr int kRuns = 8;
+#endif
+
+// Hot food in the kitchen, drinks at the bar, salads at both, desserts from
+// the counter.
+PrintRoutingConfig routing()
+{
+    PrintRoutingConfig config;
+    config.stations = {{"kitchen", "Mətbəx"}, {"bar", "Bar"}};
+    config.categoryStation = {{"cat_hot", "kitchen"},
+                              {"cat_drinks", "bar"},
+                              {"cat_salads", "kitchen|bar"},
+                              {"cat_desserts", PrintRoutingConfig::kCashierOnly}};
+    return config;
+}
+
+QStringList checkStore(AppDatabase &db, int *changeCount, int *sentCount)
+{
+    QStringList faults;
+    *changeCount = 0;
+    *sentCount = 0;
+    QHash<QString, QString> replayed; // order id -> status its entries give
+    for (const SyncQueueEntity &entry :
+         waitOrThrow(db.syncQueue().select(Query{.orderBy = {db.syncQueue().col("id").asc()}}))) {
+        const QString kind = entry.entityType() + ' ' + entry.operation();
+        if (kind == QLatin1String("order create")) {
+            if (replayed.contains(entry.clientId()))
+                faults << "a second create entry for " + entry.clientId();
+            replayed.insert(entry.clientId(), QStringLiteral("OPEN"));
+            continue;
+        }
+        if (kind != QLatin1String("order_status update")) {
+            faults << "an unexpected entry: " + kind;
+            continue;
+        }
+        if (!replayed.contains(entry.clientId())) {
+            faults << "a status entry before or without its order: " + entry.clientId();
+            continue;
+        }
+        const QString status = QJsonDocument::fromJson(entry.payload().toUtf8())
+                                       .object()
+                                       .value("status")
+                                       .toString();
+        // The child never sets the status an order has: a repeat is a doubled entry.
+        if (replayed.value(entry.clientId()) == status)
+            faults << "a status entry repeats the one before it: " + entry.clientId();
+        replayed.insert(entry.clientId(), status);
+        ++*changeCount;
+    }
+    for (const OrderEntity &row : waitOrThrow(db.orders().select())) {
+        if (!replayed.contains(row.id())) {
+            faults << "an order without its create entry: " + row.id();
+            continue;
+        }
+        const QString fromEntries = replayed.take(row.id());
+        if (fromEntries != row.status())
+            faults << QStringLiteral("%1 stored as %2 but its entries say %3")
+                              .arg(row.id(), row.status(), fromEntries);
+    }
+    for (const QString &orphan : replayed.keys())
+        faults << "entries without their order: " + orphan;
+
+    QHash<QString, QString> categoryOf;
+    for (const MenuLine &item : kMenu)
+        categoryOf.insert(item.id, item.category);
+    QHash<QString, qint64> ledger;
+    for (const SqlRow &row : waitOrThrow(
+                 db.customSelect(QStringLiteral("SELECT key, printed_at FROM printed_batches"))))
+        ledger.insert(row.value("key").toString(), row.value("printed_at").toLongLong());
+    const PrintRoutingConfig routes = routing();
+    for (const OrderItemEntity &line : waitOrThrow(db.orderItems().select())) {
+        if (line.status() != QLatin1String("SENT"))
+            continue;
+        ++*sentCount;
+        const QStringList stations = routes.stationsForCategory(categoryOf.value(line.productId()));
+        if (stations.first() == PrintRoutingConfig::kCashierOnly)
+            continue;
+        const QString key = line.clientItemId() && !line.clientItemId()->isEmpty()
+                ? *line.clientItemId()
+                : line.id();
+        for (const QString &station : stations) {
+            QString title;
+            for (const PrintStation &s : routes.stations)
+                if (s.id == station)
+                    title = s.name;
+            const QString ledgerKey = QStringLiteral("item|") + title.toLower() + '|' + key;
+            if (ledger.value(ledgerKey, 0) == 0)
+                faults << QStringLiteral("line %1 is SENT without a confirmed claim on %2")
+                                  .arg(line.id(), title);
+        }
+    }
+    return faults;
+}
+
+TEST(KitchenSendCrash, KilledWhileSendingToTheKitchenLeavesNoLineSentWithoutItsTicket)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath("velmora.sqlite");
+    {
+        AppDatabase db(store);
+        CatalogSeed::loadInto(db);
+    }
+    int lastChanges = 0;
+    int lastSent = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        const KilledChildRun child = runChildUntilKilled(QStringLiteral("KitchenSendCrashChild.*"),
+                                                         {{kStoreVariable, store}}, 50, 1500);
+        ASSERT_TRUE(child.started) << child.output.toStdString();
+
+        AppDatabase db(store);
+        int changes = 0;
+        int sent = 0;
+        const QStringList faults = checkStore(db, &changes, &sent);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        EXPECT_GE(changes, lastChanges);
+        lastChanges = changes;
+        lastSent = sent;
+    }
+    EXPECT_GT(lastChanges, 0);
+    EXPECT_GT(lastSent, 0);
+}
+
+// The child: takes orders, sends them to the kitchen (the bar's printer now
+// and then unreachable) and moves them on, offline, until it is killed. It
+// never sets the status an order already has.
+TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
+{
+    const QString store = qEnvironmentVariable(kStoreVariable);
+    if (store.isEmpty())
+        GTEST_SKIP() << "runs only as the child of KitchenSendCrash";
+    DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
+    terminal.network.kinds = {"none"};
+    OrderService orders(terminal.db, *terminal.service);
+    orders.setKitchenPrinting({.layout = {}, .events = &terminal.events});
+    PrintDispatch::NetworkSettings quick;
+    quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
+    PrintDispatch::setNetworkSettings(quick);
+    FakeRawPrinter kitchen, bar;
+    FakeRawPrinter broken(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
+    const auto target = [](const FakeRawPrinter &printer) {
+        return QStringLiteral("network:127.0.0.1:%1").arg(printer.port());
+    };
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const auto pick = [&](const auto &list) { return list.at(random.bounded(int(list.size()))); };
+    QVariantList openWords;
+    for (OrderStatus status : kOpenOrderStatuses)
+        openWords << orderStatusWord(status);
+    const auto sendToKitchen = [&](const OrderEntity &order) {
+        HardwareConfig config;
+        config.printerMode = PrinterMode::usb;
+        config.stationPrinters = {{"kitchen", target(kitchen)},
+                                  {"bar", target(random.bounded(4) == 0 ? broken : bar)}};
+        const Result<bool> sent = waitOrThrow(
+                orders.sendToKitchen(config, waitOrThrow(terminal.db.getOrderItems(order.id())),
+                                     order, routing(), RestaurantSettings{}, true));
+        ASSERT_TRUE(sent);
+    };
+
+    printf("writing\n");
+    fflush(stdout);
+    for (;;) {
+        const QList<OrderEntity> open = waitOrThrow(terminal.db.orders().select(
+                Query{terminal.db.orders().col("status").isIn(openWords)}));
+        if (open.size() < 3 || random.bounded(4) == 0) {
+            CartState cart;
+            for (int i = 0, n = 1 + random.bounded(3); i < n; ++i) {
+                const MenuLine item = pick(kMenu);
+                CartItem line;
+                line.product = CartProduct{.id = item.id,
+                                           .tenantId = "tnt_demo_0001",
+                                           .categoryId = QString::fromLatin1(item.category),
+                                           .name = item.id,
+                                           .price = 2.0};
+                cart.items << line;
+            }
+            cart.tableId = pick(kTables);
+            const Result<OrderEntity> created =
+                    waitOrThrow(orders.createOrder(cart, "u", "tnt_demo_0001", "u", "U", 0));
+            ASSERT_TRUE(created);
+            sendToKitchen(created.value());
+            continue;
+        }
+        const OrderEntity order = pick(open);
+        const QString status = order.status();
+        switch (random.bounded(4)) {
+        case 0:
+            // Sent again, from any status but "PREPARING": only what is missing prints.
+            if (status != QLatin1String("PREPARING"))
+                sendToKitchen(order);
+            break;
+        case 1: {
+            const OrderStatus next =
+                    status == QLatin1String("READY") ? OrderStatus::served : OrderStatus::ready;
+            ASSERT_TRUE(waitOrThrow(orders.updateStatus(order.id(), next)));
+            break;
+        }
+        default:
+            if (random.bounded(2) == 0)
+                ASSERT_TRUE(waitOrThrow(orders.updateStatus(order.id(), OrderStatus::paid)));
+            else
+                ASSERT_TRUE(waitOrThrow(orders.voidOrder("u", order.id(), QStringLiteral("r"))));
+            break;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "DemoOrdersTest.h"
+
+#include "FakeRawPrinter.h"
+
+#include "core/async/Detached.h"
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/settings/RestaurantSettings.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+// An order of the demo menu sent to the kitchen on a terminal whose hot food
+// and drinks print on two stations: each station's printer gets one ticket
+// with its own lines, and the server learns the order is being prepared.
+namespace {
+
+using KitchenSendDemo = DemoOrdersTest;
+
+// The audits of the prints post to the terminal's own server: for this test
+// program (and the children it starts) a loopback port nobody listens on.
+[[maybe_unused]] const bool g_localServer = [] {
+    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
+    return true;
+}();
+
+CartItem lineOf(const QString &productId, const QString &categoryId, const QString &name)
+{
+    CartItem item;
+    item.product = CartProduct{.id = productId,
+                               .tenantId = QStringLiteral("tnt_demo_0001"),
+                               .categoryId = categoryId,
+                               .name = name,
+                               .price = 2.0};
+    return item;
+}
+
+TEST_F(KitchenSendDemo, AnOrderForTwoStationsPrintsOneTicketOnEach)
+{
+    FakeRawPrinter kitchen, bar;
+    HardwareConfig config;
+    config.printerMode = PrinterMode::usb;
+    config.stationPrinters = {
+            {"kitchen", QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port())},
+            {"bar", QStringLiteral("network:127.0.0.1:%1").arg(bar.port())}};
+    PrintRoutingConfig routing;
+    routing.stations = {{"kitchen", "Mətbəx"}, {"bar", "Bar"}};
+    routing.categoryStation = {{"cat_hot", "kitchen"}, {"cat_drinks", "bar"}};
+
+    CartState cart;
+    cart.items = {lineOf("prd_plov", "cat_hot", "Plov"), lineOf("prd_tea", "cat_drinks", "Tea"),
+                  lineOf("prd_kebab", "cat_hot", "Kebab")};
+    cart.tableId = QStringLiteral("tbl_salon_1");
+    const Result<OrderEntity> created =
+            waitOrThrow(m_orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Orxan", 0));
+    ASSERT_TRUE(created);
+    const OrderEntity order = created.value();
+    const QList<OrderItemEntity> lines = waitOrThrow(m_terminal->db.getOrderItems(order.id()));
+
+    const Result<bool> sent = waitOrThrow(
+            m_orders->sendToKitchen(config, lines, order, routing, RestaurantSettings{}, true));
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent.value());
+
+    ASSERT_EQ(kitchen.connectionCount(), 1);
+    ASSERT_EQ(bar.connectionCount(), 1);
+    const QByteArray kitchenTicket = kitchen.connections().first();
+    const QByteArray barTicket = bar.connections().first();
+    EXPECT_TRUE(kitchenTicket.contains("Plov") && kitchenTicket.contains("Kebab"));
+    EXPECT_FALSE(kitchenTicket.contains("Tea"));
+    EXPECT_TRUE(barTicket.contains("Tea"));
+    EXPECT_FALSE(barTicket.contains("Plov") || barTicket.contains("Kebab"));
+    for (const OrderItemEntity &line : waitOrThrow(m_terminal->db.getOrderItems(order.id())))
+        EXPECT_EQ(line.status(), "SENT");
+
+    ASSERT_EQ(waitOrThrow(m_terminal->service->pushPending()), 2);
+    const DemoBackendProcess::Reply reply =
+            demo.request("GET", QStringLiteral("/orders/") + order.id(), {}, token);
+    ASSERT_EQ(reply.status, 200);
+    const QJsonObject onServer = reply.body.toObject().value("data").toObject();
+    EXPECT_EQ(onServer.value("status").toString(), "PREPARING");
+    EXPECT_EQ(onServer.value("items").toArray().size(), 3);
+}
+
+} // namespace
