@@ -20,6 +20,7 @@ const { buildRoutes } = require('./routes');
 const { buildSyncRoutes } = require('./syncroutes');
 const { Menu, demoMenu, buildMenuRoutes } = require('./menu');
 const { buildEkassaRoutes } = require('./ekassaroutes');
+const { buildPrintConfigRoutes } = require('./printconfigroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
@@ -57,6 +58,7 @@ function createDemoServer(options = {}) {
     ...buildSyncRoutes({ orderBook, control }),
     ...buildMenuRoutes({ menu, control }),
     ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
+    ...buildPrintConfigRoutes({ now: options.now || Date.now }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.

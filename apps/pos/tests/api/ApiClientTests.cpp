@@ -469,3 +469,34 @@ TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)
 }
 
 } // namespace
+
+TEST_F(ApiClientTest, PutSendsItsBodyWithTheCredentials)
+{
+    store("access_token", "tok");
+    backend.onJson("PUT", "/api/v1/print-configs/mine", 200, QJsonObject{{"ok", true}});
+
+    // A JSON value goes out as QJsonDocument writes it; a text exactly as given,
+    // its members in the caller's order.
+    const QJsonValue fromValue =
+            QCoro::waitFor(client->put("/print-configs/mine", QJsonObject{{"b", 1}, {"a", "x"}}));
+    const QByteArray ordered = R"({"z":true,"a":{"y":1,"b":2}})";
+    const QJsonValue fromText = QCoro::waitFor(client->putJsonText("/print-configs/mine", ordered));
+
+    EXPECT_EQ(fromValue.toObject().value("ok"), true);
+    EXPECT_EQ(fromText.toObject().value("ok"), true);
+    const auto requests = backend.requestsTo("/api/v1/print-configs/mine");
+    ASSERT_EQ(requests.size(), 2);
+    for (const RecordedRequest &request : requests) {
+        EXPECT_EQ(request.method, "PUT");
+        EXPECT_EQ(request.header("Authorization"), "Bearer tok");
+        EXPECT_EQ(request.header("Content-Type"), "application/json");
+    }
+    EXPECT_EQ(requests[0].body, R"({"a":"x","b":1})");
+    EXPECT_EQ(requests[1].body, ordered);
+
+    // A refusal reaches the caller like any other method's.
+    backend.onJson("PUT", "/api/v1/print-configs/mine", 400, QJsonObject{{"message", "bad"}});
+    const ApiException refused = failureOf(client->putJsonText("/print-configs/mine", ordered));
+    EXPECT_EQ(refused.kind(), ApiErrorKind::badResponse);
+    EXPECT_EQ(refused.status(), 400);
+}

@@ -75,6 +75,7 @@ public:
     QCoro::Task<> start(QString) override { co_return; }
     LanSyncStatus status() const override { return current; }
     LanRole role() const override { return currentRole; }
+    QString deviceId() const override { return {}; }
     QCoro::Task<bool> syncViaLan() override
     {
         ++handOvers;

@@ -136,6 +136,11 @@ QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body, ApiReque
             .data;
 }
 
+QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonValue body, ApiRequestOptions options)
+{
+    co_return (co_await send("PUT", std::move(path), {}, std::move(body), std::move(options))).data;
+}
+
 QCoro::Task<QJsonValue> ApiClient::del(QString path, QJsonValue body, ApiRequestOptions options)
 {
     co_return (co_await send("DELETE", std::move(path), {}, std::move(body), std::move(options)))
@@ -147,6 +152,14 @@ QCoro::Task<QJsonValue> ApiClient::postJsonText(QString path, QByteArray json,
 {
     co_return (
             co_await sendEncoded("POST", std::move(path), {}, std::move(json), std::move(options)))
+            .data;
+}
+
+QCoro::Task<QJsonValue> ApiClient::putJsonText(QString path, QByteArray json,
+                                               ApiRequestOptions options)
+{
+    co_return (
+            co_await sendEncoded("PUT", std::move(path), {}, std::move(json), std::move(options)))
             .data;
 }
 

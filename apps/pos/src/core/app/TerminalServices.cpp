@@ -24,6 +24,7 @@
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/ekassa/EkassaService.h"
 #include "core/router/AppRouter.h"
@@ -120,6 +121,7 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_waiterPrinterDevice.reset();
     m_ekassa.reset();
     m_printRouting.reset();
     m_hardwareConfig.reset();
@@ -305,6 +307,13 @@ EkassaService &TerminalServices::ekassa()
                       [this] { return std::make_unique<EkassaService>(apiClient()); });
 }
 
+WaiterPrinterDeviceService &TerminalServices::waiterPrinterDevice()
+{
+    return onFirstUse(m_waiterPrinterDevice, "WaiterPrinterDeviceService", [this] {
+        return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage());
+    });
+}
+
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
 {
     if (auto existing = m_themeVariant.lock())
@@ -331,6 +340,8 @@ void TerminalServices::finishPendingWork()
         m_connectionStatus->dispose();
     if (m_sync)
         m_sync->dispose();
+    if (m_waiterPrinterDevice)
+        m_waiterPrinterDevice->dispose();
 
     const QDeadlineTimer deadline(kFinishLimit);
     // A sync cycle or push under way ends first: its writes belong to the

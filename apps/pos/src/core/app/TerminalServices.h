@@ -43,6 +43,7 @@ class UpdateNotifier;
 class UpdateService;
 class UsbCardReaderService;
 class WaiterDeleteLockNotifier;
+class WaiterPrinterDeviceService;
 class BackgroundPictures;
 
 // The owner of the terminal's single-instance services. `main` makes one right
@@ -150,6 +151,9 @@ public:
     // Starts reading the stored print routing.
     PrintRoutingService &printRouting();
     EkassaService &ekassa();
+    // Which terminal prints the waiters' orders; started by the start-up
+    // sequence, refreshed every minute from then on.
+    WaiterPrinterDeviceService &waiterPrinterDevice();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -208,5 +212,6 @@ private:
     std::unique_ptr<HardwareConfigService> m_hardwareConfig;
     std::unique_ptr<PrintRoutingService> m_printRouting;
     std::unique_ptr<EkassaService> m_ekassa;
+    std::unique_ptr<WaiterPrinterDeviceService> m_waiterPrinterDevice;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

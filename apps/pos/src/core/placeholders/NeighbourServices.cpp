@@ -48,14 +48,23 @@ public:
     QCoro::Task<> refreshFromServer() override { co_return; }
 };
 
-// A terminal on its own: no peers, nobody to hand the queue to.
+// A terminal on its own: no peers, nobody to hand the queue to. It answers to
+// the id it was started with, so a terminal chosen by that id knows itself.
 class StandInLanSync : public LanSyncServiceInterface
 {
 public:
-    QCoro::Task<> start(QString) override { co_return; }
+    QCoro::Task<> start(QString deviceId) override
+    {
+        m_deviceId = std::move(deviceId);
+        co_return;
+    }
     LanSyncStatus status() const override { return {}; }
     LanRole role() const override { return LanRole::standalone; }
+    QString deviceId() const override { return m_deviceId; }
     QCoro::Task<bool> syncViaLan() override { co_return false; }
+
+private:
+    QString m_deviceId;
 };
 
 class StandInPeripherals : public PeripheralsInterface

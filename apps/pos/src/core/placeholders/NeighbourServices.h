@@ -88,6 +88,8 @@ public:
     virtual QCoro::Task<> start(QString deviceId) = 0;
     virtual LanSyncStatus status() const = 0;
     virtual LanRole role() const = 0;
+    // This terminal's id among its peers; empty before discovery has started.
+    virtual QString deviceId() const = 0;
     // Hands the outgoing queue's next batch to the elected master and applies
     // its answer; true when that happened. A standalone terminal gets false,
     // the master itself true at once with nothing handed over. Never fails.

@@ -64,5 +64,8 @@ inline const QString kServiceModeErrorLog = QStringLiteral("service_mode_error_l
 // Whether only the cashier and the administrative roles may delete order lines
 // and void orders: "0" is off, anything else (or nothing) on.
 inline const QString kWaiterDeleteLock = QStringLiteral("waiter_delete_lock");
+// The last waiter-printer terminal the server named: its device id, or "<null>"
+// when none is chosen. Not a device key: wiping the device forgets it.
+inline const QString kWaiterPrinterDeviceCache = QStringLiteral("waiter_printer_device_cache");
 
 } // namespace SecureStoreKeys

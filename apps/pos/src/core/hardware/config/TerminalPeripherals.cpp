@@ -3,6 +3,7 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 
 #include <QLoggingCategory>
 
@@ -31,5 +32,9 @@ QCoro::Task<> TerminalPeripherals::loadPrintJournal()
 
 QCoro::Task<> TerminalPeripherals::startWaiterPrinterDevice()
 {
-    co_return;
+    try {
+        co_await WaiterPrinterDeviceService::instance().start();
+    } catch (const std::exception &e) {
+        qCWarning(lcPeripherals) << "waiter printer terminal not started:" << e.what();
+    }
 }

@@ -3,8 +3,8 @@
 #include "core/placeholders/NeighbourServices.h"
 
 // What the start-up sequence asks of the printing services: the direct
-// network printer and the cash drawer from the older printer keys, and the
-// print journal's load. The waiter-order printer is not started here yet.
+// network printer and the cash drawer from the older printer keys, the print
+// journal's load and the start of the waiter-printer terminal's refresh.
 class TerminalPeripherals : public PeripheralsInterface
 {
 public:
@@ -12,5 +12,6 @@ public:
     void configureDrawer(const CashDrawerConfig &config) override;
     // Never fails; a journal that cannot be read is logged.
     QCoro::Task<> loadPrintJournal() override;
+    // Never fails; waits for the first answer of the server (or its failure).
     QCoro::Task<> startWaiterPrinterDevice() override;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/result/Result.h"
+#include "core/sync/SyncTicker.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class AppSecureStorage;
+
+// Which terminal of the restaurant prints the orders waiters send from their
+// handhelds: a device id chosen in the print settings and kept on the server,
+// or none (the local network's master, or a terminal that is alone, prints).
+// Every terminal follows the server's choice: it reads it at start and every
+// minute, and remembers the last one in the secure store so that a start
+// without the server still knows it.
+class WaiterPrinterDeviceService : public QObject
+{
+    Q_OBJECT
+public:
+    static WaiterPrinterDeviceService &instance();
+
+    struct Options
+    {
+        std::unique_ptr<SyncTicker> ticker; // none: a refresh every 60 s
+    };
+
+    WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage, Options options = {});
+    ~WaiterPrinterDeviceService() override;
+
+    // Takes the remembered choice, asks the server once and then every tick.
+    // Never fails: a choice that cannot be read stays as it was.
+    QCoro::Task<> start();
+    // Stops the periodic refresh for good (the owner's tear-down).
+    void dispose();
+
+    // Chooses the terminal on the server (none: automatic). The choice changes
+    // here only when the server took it.
+    QCoro::Task<Result<>> setSelected(std::optional<QString> deviceId);
+
+    // The chosen terminal's device id; none when the choice is automatic.
+    std::optional<QString> deviceId() const { return m_deviceId; }
+    // Whether a terminal is chosen and it is this one (its id on the local
+    // network; before discovery this terminal has none, so it is never chosen).
+    bool isMe() const;
+
+signals:
+    // Each new choice, none included.
+    void changes(const std::optional<QString> &deviceId);
+
+private:
+    QCoro::Task<> refresh();
+    void take(const std::optional<QString> &deviceId);
+
+    ApiClient &m_api;
+    AppSecureStorage &m_storage;
+    std::unique_ptr<SyncTicker> m_ticker;
+    std::optional<QString> m_deviceId;
+    bool m_known = false; // the cache, the server or a choice made here gave a value
+    bool m_refreshing = false;
+    bool m_disposed = false;
+};

@@ -1,0 +1,112 @@
+// Two terminals of the demo restaurant upload their printer set-ups through the
+// real client; the second learns that both print waiter orders on one printer,
+// until a waiter-printer terminal is chosen on the server.
+#include "WaiterDeviceSupport.h"
+
+#include "DemoBackendProcess.h"
+#include "TaskWait.h"
+#include "TempHome.h"
+
+#include "core/api/ApiClient.h"
+#include "core/hardware/waiter/PrintConfigSync.h"
+#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "core/storage/SecureStoreKeys.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PrintConfigDemoTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+        AppSecureStorage::useInMemoryBackendForTests();
+        QCoro::waitFor(
+                AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, demo.signIn()));
+    }
+    void TearDown() override
+    {
+        QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
+        TempHomeTest::TearDown();
+    }
+
+    std::unique_ptr<WaiterPrinterDeviceService> deviceService(AppSecureStorage &storage)
+    {
+        return std::make_unique<WaiterPrinterDeviceService>(
+                api, storage,
+                WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()});
+    }
+
+    static PrintConfigUpload setUp(const QString &name, const QString &kitchen)
+    {
+        return {kitchen, {{QStringLiteral("Bar"), QStringLiteral("network:10.0.0.8")}}, name, true};
+    }
+
+    DemoBackendProcess demo;
+    ApiClient api{demo.baseUrl()};
+};
+
+TEST_F(PrintConfigDemoTest, TwoTerminalsOnOnePrinterAreWarnedUntilOneIsChosen)
+{
+    AppSecureStorage storage(std::make_unique<InMemorySecureStore>());
+    const auto device = deviceService(storage);
+    FixedDeviceId first(QStringLiteral("pos-1001"));
+    FixedDeviceId second(QStringLiteral("pos-2002"));
+    PrintConfigSync firstSync(api, first, *device);
+    PrintConfigSync secondSync(api, second, *device);
+
+    // Alone on the server: nothing to share.
+    EXPECT_TRUE(waitOrThrow(firstSync.pushAndCheckConflicts(setUp(QStringLiteral("Kassa 1"),
+                                                                  QStringLiteral("system:XP-80"))))
+                        .isEmpty());
+    const QStringList warnings = waitOrThrow(secondSync.pushAndCheckConflicts(
+            setUp(QStringLiteral("Kassa 2"), QStringLiteral(" system:xp-80"))));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(
+            QStringLiteral("«Kassa 1» terminalında da eyni printer(lər) (network:10.0.0.8, "
+                           "system:xp-80) ofisiant avto-çapı ilə aktivdir")))
+            << warnings[0].toStdString();
+
+    // The server keeps one record per terminal, both under the restaurant.
+    const DemoBackendProcess::Reply listed = demo.request(
+            "GET", QStringLiteral("/print-configs"), {},
+            QCoro::waitFor(AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken))
+                    .value_or(QString()));
+    QStringList ids;
+    for (const QJsonValue &r : listed.body.toObject().value("data").toArray())
+        ids.append(r.toObject().value("deviceId").toString());
+    EXPECT_EQ(ids, (QStringList{"pos-1001", "pos-2002"}));
+
+    // Choosing the first terminal to print waiter orders settles it for everyone.
+    ASSERT_TRUE(waitOrThrow(device->setSelected(QStringLiteral("pos-1001"))));
+    EXPECT_TRUE(waitOrThrow(secondSync.pushAndCheckConflicts(setUp(QStringLiteral("Kassa 2"),
+                                                                   QStringLiteral("system:xp-80"))))
+                        .isEmpty());
+
+    // Another terminal starting up reads that choice from the server and remembers it.
+    AppSecureStorage otherStore(std::make_unique<InMemorySecureStore>());
+    const auto other = deviceService(otherStore);
+    waitOrThrow(other->start());
+    EXPECT_EQ(other->deviceId(), QStringLiteral("pos-1001"));
+    EXPECT_EQ(waitOrThrow(otherStore.read(SecureStoreKeys::kWaiterPrinterDeviceCache)),
+              QStringLiteral("pos-1001"));
+
+    // Back to automatic.
+    ASSERT_TRUE(waitOrThrow(device->setSelected(std::nullopt)));
+    waitOrThrow(other->start());
+    EXPECT_EQ(other->deviceId(), std::nullopt);
+    EXPECT_EQ(waitOrThrow(otherStore.read(SecureStoreKeys::kWaiterPrinterDeviceCache)),
+              QStringLiteral("<null>"));
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/async/Detached.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/sync/SyncTicker.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <QCoroTask>
+
+#include <stdexcept>
+
+// Ticks only when the test says so.
+class ManualTicker : public SyncTicker
+{
+public:
+    bool started = false;
+    int starts = 0;
+    void start() override
+    {
+        started = true;
+        ++starts;
+    }
+    void stop() override { started = false; }
+    void fire() { emit tick(); }
+};
+
+// The sync service as far as the printer set-up upload uses it: a fixed
+// device id, or a secure store that fails.
+class FixedDeviceId : public SyncServiceInterface
+{
+public:
+    explicit FixedDeviceId(QString id)
+        : m_id(std::move(id))
+    {
+    }
+    bool fails = false;
+
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<QString> getDeviceId() override
+    {
+        if (fails)
+            throw std::runtime_error("secure store unavailable");
+        co_return QString(m_id);
+    }
+    QCoro::Task<> syncNow() override { co_return; }
+
+private:
+    QString m_id;
+};
+
+// Runs the event loop until `done` holds (at most `ms`); whether it does.
+template<typename Predicate>
+bool settle(Predicate done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
