@@ -4,7 +4,7 @@
 #include "core/hardware/config/TerminalPeripherals.h"
 #include "core/sync/SyncService.h"
 #include "features/auth/AuthRoutes.h"
-#include "features/pos/PosPlaceholderPage.h"
+#include "features/pos/PosScreen.h"
 #include "ui/startup/GuardedApplication.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     Neighbours::setPeripherals(&peripherals);
     const auto peripheralsUninstall = qScopeGuard([] { Neighbours::setPeripherals(nullptr); });
     registerAuthScreens();
-    registerPosPlaceholderPage();
+    registerPosScreen();
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

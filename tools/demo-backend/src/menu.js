@@ -4,7 +4,8 @@
 // pull ("/sync/pull"): the menu of seed/catalog.json (the part the terminal's
 // tests load into a store) and of seed/menu-more.json, with its modifiers and
 // combos, and the tables. Combos posted by the terminals ("/menu/products")
-// are kept per tenant and listed by the next pull; through the control
+// are kept per tenant and listed by the next pull, and so is the category
+// order a terminal sets ("/menu/categories/reorder"); through the control
 // channel a test can add a malformed product.
 
 const fs = require('node:fs');
@@ -95,7 +96,7 @@ class Menu {
   }
 
   tenant(tenantId) {
-    if (!this.tenants.has(tenantId)) this.tenants.set(tenantId, { combos: new Map(), extra: [] });
+    if (!this.tenants.has(tenantId)) this.tenants.set(tenantId, { combos: new Map(), extra: [], categoryOrder: null });
     return this.tenants.get(tenantId);
   }
 
@@ -122,6 +123,8 @@ class Menu {
   pull(tenantId) {
     const menu = this.seeded(tenantId);
     const own = this.tenant(tenantId);
+    const position = new Map((own.categoryOrder || []).map((id, i) => [id, i]));
+    const placed = position.size;
     const categories = (menu.categories || []).map((c) => ({
       id: c.id,
       tenantId,
@@ -132,7 +135,8 @@ class Menu {
       iconEmoji: c.iconEmoji,
       vatRate: c.vatRate,
       kitchenId: c.kitchenId,
-      sortOrder: c.sortOrder,
+      // Categories left out of a set order (inactive ones) come after it.
+      sortOrder: position.has(c.id) ? position.get(c.id) : placed + c.sortOrder,
       isActive: c.isActive,
       deletedAt: null,
     }));
@@ -196,6 +200,21 @@ class Menu {
     return structuredClone(combo);
   }
 
+  // The order of the categories a terminal set: every listed id once, each a
+  // category of the tenant.
+  reorderCategories(tenantId, body) {
+    const ids = body.orderedIds;
+    if (!Array.isArray(ids) || ids.some((id) => typeof id !== 'string' || id === '')) {
+      throw new HttpError(400, '"orderedIds" must be a list of category ids');
+    }
+    if (new Set(ids).size !== ids.length) throw new HttpError(400, '"orderedIds" lists a category twice');
+    const known = new Set((this.seeded(tenantId).categories || []).map((c) => c.id));
+    const unknown = ids.find((id) => !known.has(id));
+    if (unknown !== undefined) throw new HttpError(400, `unknown category "${unknown}"`);
+    this.tenant(tenantId).categoryOrder = [...ids];
+    return { orderedIds: [...ids] };
+  }
+
   // A product whose price a terminal cannot read ("12,50"); the others stay fine.
   insertMalformedProduct(tenantId, id) {
     const product = {
@@ -221,6 +240,10 @@ function buildMenuRoutes({ menu, control }) {
     'POST /menu/products': {
       auth: true,
       handler: async ({ req, auth }) => [201, { data: menu.addCombo(auth.tenant.id, await readJsonObject(req)) }],
+    },
+    'POST /menu/categories/reorder': {
+      auth: true,
+      handler: async ({ req, auth }) => [200, { data: menu.reorderCategories(auth.tenant.id, await readJsonObject(req)) }],
     },
   };
   if (control) {

@@ -130,3 +130,40 @@ test('control: a malformed product joins the pull, only with the control channel
   t.after(() => plain.close());
   assert.equal((await plain.call('POST', '/control/malformed-product', { body: {} })).status, 404);
 });
+
+test('menu/categories/reorder: the next pull returns the order set, for that restaurant only', async (t) => {
+  const api = await startServer({ seed: twoTenantSeed() });
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const byOrder = (categories) =>
+    categories.filter((c) => c.isActive).sort((a, b) => a.sortOrder - b.sortOrder).map((c) => c.id);
+  const before = byOrder((await api.call('GET', '/sync/pull', { token })).body.data.categories);
+  const wanted = [...before.slice(1), before[0]];
+
+  const res = await api.call('POST', '/menu/categories/reorder', { token, body: { orderedIds: wanted } });
+  assert.equal(res.status, 200);
+  const { categories } = (await api.call('GET', '/sync/pull', { token })).body.data;
+  assert.deepEqual(byOrder(categories), wanted);
+  // Sort orders stay distinct: an inactive category left out comes after.
+  assert.equal(new Set(categories.map((c) => c.sortOrder)).size, categories.length);
+
+  const other = await signIn(api, '3333', 'other-place');
+  const refused = await api.call('POST', '/menu/categories/reorder', { token: other, body: { orderedIds: wanted } });
+  assert.equal(refused.status, 400);
+  assert.equal((await api.call('POST', '/menu/categories/reorder', { body: { orderedIds: wanted } })).status, 401);
+});
+
+test('menu/categories/reorder: a malformed body is refused and keeps the order', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const order = async () =>
+    (await api.call('GET', '/sync/pull', { token })).body.data.categories.map((c) => [c.id, c.sortOrder]);
+  const before = await order();
+  const first = before[0][0];
+  for (const body of [{}, { orderedIds: 'x' }, { orderedIds: [first, first] }, { orderedIds: [first, 7] }, { orderedIds: ['cat_nowhere'] }]) {
+    const res = await api.call('POST', '/menu/categories/reorder', { token, body });
+    assert.equal(res.status, 400, JSON.stringify(body));
+  }
+  assert.deepEqual(await order(), before);
+});

@@ -1,8 +1,8 @@
 // The selling screen's product list while someone types a search: 5,000
-// active products in the local store, the query growing one keystroke at a
-// time, each keystroke timed from setting the search text until the filtered
-// list has been recomputed. Reports the median, 95th percentile and slowest
-// keystroke (the goal is at most 2 ms each).
+// active products in the local store, named in Azerbaijani and Russian, the query growing one
+// keystroke at a time, each keystroke timed from setting the search text until the filtered list
+// has been recomputed. Reports the median, 95th percentile and slowest keystroke (the goal is at
+// most 2 ms each).
 #include "core/catalog/FilteredProducts.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/SellingScreenData.h"
@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kProducts = 5000;
 
-const QStringList kWords = {
+// Half the menu is named in Azerbaijani, half in Russian.
+const QStringList kAzWords = {
         QStringLiteral("Toyuq"),    QStringLiteral("Şorba"),   QStringLiteral("Lülə"),
         QStringLiteral("kabab"),    QStringLiteral("Plov"),    QStringLiteral("Dolma"),
         QStringLiteral("Salat"),    QStringLiteral("Çoban"),   QStringLiteral("Qutab"),
@@ -30,18 +31,29 @@ const QStringList kWords = {
         QStringLiteral("Mərci"),    QStringLiteral("Düşbərə"), QStringLiteral("Xəngəl"),
         QStringLiteral("Pizza"),    QStringLiteral("Burger"),  QStringLiteral("(acılı)"),
         QStringLiteral("ev-üsulu"), QStringLiteral("Göbələk")};
+const QStringList kRuWords = {
+        QStringLiteral("Борщ"),         QStringLiteral("Пельмени"), QStringLiteral("Шашлык"),
+        QStringLiteral("куриный"),      QStringLiteral("Оливье"),   QStringLiteral("Блины"),
+        QStringLiteral("Солянка"),      QStringLiteral("Винегрет"), QStringLiteral("Котлета"),
+        QStringLiteral("Морс"),         QStringLiteral("Компот"),   QStringLiteral("Квас"),
+        QStringLiteral("Жаркое"),       QStringLiteral("Щи"),       QStringLiteral("Ёрш"),
+        QStringLiteral("Пицца"),        QStringLiteral("Бургер"),   QStringLiteral("(острый)"),
+        QStringLiteral("по-домашнему"), QStringLiteral("Грибной")};
 
 // The queries typed, each from its first letter on.
 const QStringList kQueries = {QStringLiteral("toyuq şorba"), QStringLiteral("kabab 12"),
-                              QStringLiteral("SKU-04"), QStringLiteral("göbələkli"),
-                              QStringLiteral("xyz")};
+                              QStringLiteral("SKU-04"),      QStringLiteral("göbələkli"),
+                              QStringLiteral("шашлык кур"),  QStringLiteral("пельмени 13"),
+                              QStringLiteral("грибной суп"), QStringLiteral("xyz")};
 
 void fill(AppDatabase &db)
 {
     QCoro::waitFor(db.transaction([&db](Session &s) {
         for (int i = 0; i < kProducts; ++i) {
-            const QString name = kWords[i % kWords.size()] + QLatin1Char(' ')
-                    + kWords[(i / kWords.size()) % kWords.size()] + QLatin1Char(' ')
+            const QStringList &words = i % 2 == 0 ? kAzWords : kRuWords;
+            const int k = i / 2;
+            const QString name = words[k % words.size()] + QLatin1Char(' ')
+                    + words[(k / words.size()) % words.size()] + QLatin1Char(' ')
                     + QString::number(i);
             const QString sku = QStringLiteral("SKU-%1").arg(i, 4, 10, QLatin1Char('0'));
             db.products().insert(s,

@@ -25,7 +25,8 @@
 #include "features/auth/LoginParts.h"
 #include "features/auth/LoginScreen.h"
 #include "core/settings/SettingsService.h"
-#include "features/pos/PosPlaceholderPage.h"
+#include "features/pos/PosScreen.h"
+#include "features/pos/PosTopBarStandIn.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QApplication>
@@ -176,14 +177,13 @@ protected:
         QCoro::waitFor(AppSecureStorage::instance().write(key, value));
     }
 
-    static QJsonObject signInAnswer()
+    static QJsonObject signInAnswer(const QString &role = QStringLiteral("CASHIER"))
     {
         return QJsonObject{
                 {"data",
                  QJsonObject{
                          {"tenant", QJsonObject{{"id", "t1"}, {"name", "Nərgiz Restoran"}}},
-                         {"user",
-                          QJsonObject{{"id", "u1"}, {"fullName", "Aysel"}, {"role", "CASHIER"}}},
+                         {"user", QJsonObject{{"id", "u1"}, {"fullName", "Aysel"}, {"role", role}}},
                          {"tokens", QJsonObject{{"accessToken", "a1"}, {"refreshToken", "r1"}}}}}};
     }
 
@@ -528,10 +528,10 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
     EXPECT_EQ(card->fill(), authErrorRed());
 }
 
-TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLeadsToThePinPad)
+TEST_F(AuthScreensTest, FromTheSellingScreenTheLauncherIsOneTapAndSignOutLeadsToThePinPad)
 {
     store("brand_slug", "harbour");
-    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(QStringLiteral("MANAGER")));
     backend.onJson("POST", "/api/v1/auth/logout", 200, QJsonObject{});
     backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                    QJsonObject{{"users", QJsonArray{}}});
@@ -547,8 +547,8 @@ TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLe
         deps.attemptDelayMs = 20;
         return new LoginScreen(*auth, deps, go);
     });
-    AppPages::setFactory(QStringLiteral("pos"), [&](const RouteMatch &match) -> QWidget * {
-        return new PosPlaceholderPage(*auth, go, match.location);
+    AppPages::setFactory(QStringLiteral("pos"), [&](const RouteMatch &) -> QWidget * {
+        return new PosScreen(*auth, PosScreenDeps{.go = go, .push = go, .afterFirstFrame = [] {}});
     });
     AppPages::setFactory(QStringLiteral("dashboard"), [](const RouteMatch &) -> QWidget * {
         auto *launcher = new QWidget;
@@ -572,19 +572,20 @@ TEST_F(AuthScreensTest, FromTheSellingPlaceholderTheLauncherIsOneTapAndSignOutLe
     ASSERT_NE(pinPad, nullptr);
     typePin(*pinPad, "1234");
     ASSERT_TRUE(settle([&] { return router.location() == QStringLiteral("/pos"); }));
-    auto *pos = qobject_cast<PosPlaceholderPage *>(view.currentWidget());
+    auto *pos = qobject_cast<PosScreen *>(view.currentWidget());
     ASSERT_NE(pos, nullptr);
-    EXPECT_EQ(pos->launcherButton()->text(), QStringLiteral("Main menu"));
+    EXPECT_EQ(pos->topBar()->launcherButton()->text(), QStringLiteral("Main menu"));
+    EXPECT_TRUE(pos->topBar()->launcherButton()->isVisible());
 
-    pos->launcherButton()->click();
+    pos->topBar()->launcherButton()->click();
     EXPECT_EQ(router.location(), QStringLiteral("/dashboard"));
     EXPECT_EQ(view.currentWidget()->objectName(), QStringLiteral("launcher"));
 
     router.go(QStringLiteral("/pos"));
-    pos = qobject_cast<PosPlaceholderPage *>(view.currentWidget());
+    pos = qobject_cast<PosScreen *>(view.currentWidget());
     ASSERT_NE(pos, nullptr);
-    EXPECT_EQ(pos->signOutButton()->text(), QStringLiteral("Sign out"));
-    pos->signOutButton()->click();
+    EXPECT_EQ(pos->topBar()->signOutButton()->text(), QStringLiteral("Sign out"));
+    pos->topBar()->signOutButton()->click();
     ASSERT_TRUE(settle([&] { return router.location() == QStringLiteral("/login"); }));
     EXPECT_FALSE(auth->state().isSignedIn());
     EXPECT_EQ(auth->state().setupStage, SetupStage::pin);

@@ -21,6 +21,11 @@ bool ProductFilter::admitsPrice(double price) const
     return !(price < minPrice) && !(maxPrice && price > *maxPrice);
 }
 
+bool ProductFilter::isSet() const
+{
+    return minPrice != 0 || maxPrice.has_value() || inStockOnly || !activeOnly;
+}
+
 void ProductFilterNotifier::setRange(double minPrice, std::optional<double> maxPrice)
 {
     replace(m_state.copyWith(

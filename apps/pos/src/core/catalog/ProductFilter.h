@@ -21,6 +21,10 @@ struct ProductFilter
 
     // Whether a price lies within the bounds (both included).
     bool admitsPrice(double price) const;
+    // Whether it differs from the filter every run starts with: a lowest price,
+    // any upper bound (the start has none, so a bound only ever narrows), in
+    // stock only, or active only switched off.
+    bool isSet() const;
 
     friend bool operator==(const ProductFilter &, const ProductFilter &) = default;
 };

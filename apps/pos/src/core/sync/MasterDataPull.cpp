@@ -9,6 +9,7 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/ComboPostBody.h"
 #include "core/sync/MasterDataReader.h"
 #include "core/sync/PendingServerWrites.h"
@@ -50,14 +51,22 @@ struct MasterDataWrite
     QSet<QString> unconfirmedCombos;
     QSet<QString> unconfirmedTables;
     QDateTime now;
+    // An order of the categories made here waits for the server: the order
+    // stored here stays until it has gone out.
+    bool keepCategoryOrder = false;
 };
 
 void writeCategories(const AppDatabase &db, Session &s,
-                     const MasterDataList<CategoriesCompanion> &list)
+                     const MasterDataList<CategoriesCompanion> &list, bool keepLocalOrder)
 {
     const CategoriesTable &table = db.categories();
-    for (const CategoriesCompanion &row : list.rows)
+    const Col id = table.col(QStringLiteral("id"));
+    for (CategoriesCompanion row : list.rows) {
+        // A category new here takes the server's place for it.
+        if (keepLocalOrder && table.count(s, id.eq(row.id.value())) > 0)
+            row.sortOrder = Value<qint64>::absent();
         table.insertOnConflictUpdate(s, row);
+    }
     // An empty list (or one of deleted categories only) deletes nothing.
     if (list.listedCount > 0 && !list.hasUnidentified)
         table.deleteWhere(s, table.col(QStringLiteral("id")).isNotIn(idList(list.listedIds)));
@@ -170,9 +179,11 @@ QCoro::Task<> SyncService::pullMasterDataOnce()
         MasterDataWrite write{MasterData::read(answer),
                               m_pendingWrites->unconfirmedIds(QStringLiteral("combo")),
                               m_pendingWrites->unconfirmedIds(QStringLiteral("table")), now()};
+        for (const PendingServerWrite &pending : m_pendingWrites->entries())
+            write.keepCategoryOrder |= pending.key == CategoryOrderSaver::kPendingKey;
         const QList<MasterDataRejection> rejected = write.data.rejected;
         co_await m_db.transaction([this, write](Session &s) {
-            writeCategories(m_db, s, write.data.categories);
+            writeCategories(m_db, s, write.data.categories, write.keepCategoryOrder);
             writeProducts(m_db, s, write.data);
             writeCombos(m_db, s, write);
             writeTables(m_db, s, write);

@@ -9,6 +9,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "core/sync/CategoryOrderSaver.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/OpenOrdersPull.h"
 #include "core/sync/PendingServerWrites.h"
@@ -47,6 +48,7 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
               options.pendingWritesFile.isEmpty() ? PendingServerWrites::defaultFilePath()
                                                   : options.pendingWritesFile,
               api, db, diagnostics))
+    , m_categoryOrder(std::make_unique<CategoryOrderSaver>(db, api, *m_pendingWrites))
     , m_masterPull(std::make_unique<CoalescingRun>([this] { return pullMasterDataOnce(); }))
     , m_openOrdersRun(std::make_unique<CoalescingRun>([this] { return m_openOrders->run(); }))
 {
@@ -70,7 +72,8 @@ QCoro::Task<> ServiceSyncPulls::pullOpenOrders()
 bool SyncService::isBusy() const
 {
     return m_running || m_pushing->isBusy() || m_masterPull->isRunning()
-            || m_openOrdersRun->isRunning() || m_pendingWrites->isReplaying();
+            || m_openOrdersRun->isRunning() || m_pendingWrites->isReplaying()
+            || m_categoryOrder->isSaving();
 }
 
 SyncService::~SyncService()

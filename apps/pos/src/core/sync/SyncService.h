@@ -22,6 +22,7 @@
 class ApiClient;
 class AppDatabase;
 class AppSecureStorage;
+class CategoryOrderSaver;
 class CoalescingRun;
 class DiagnosticsLog;
 class EventReporter;
@@ -134,6 +135,9 @@ public:
     QCoro::Task<> pullMasterData();
     // The server writes made here first and not yet confirmed.
     PendingServerWrites &pendingWrites() { return *m_pendingWrites; }
+    // Saves the menu categories' order here and on the server; an order the
+    // server did not take waits among the pending writes.
+    CategoryOrderSaver &categoryOrder() { return *m_categoryOrder; }
 
     // Brings every terminal's open orders into the local store and settles
     // where the two sides disagree (OpenOrdersPull). Never fails: a failed run
@@ -195,6 +199,7 @@ private:
     std::unique_ptr<OpenOrdersPull> m_openOrders;
     std::optional<QDateTime> m_lastMasterPull;
     std::unique_ptr<PendingServerWrites> m_pendingWrites;
+    std::unique_ptr<CategoryOrderSaver> m_categoryOrder;
     std::unique_ptr<CoalescingRun> m_masterPull;
     std::unique_ptr<CoalescingRun> m_openOrdersRun;
     QSet<QString> m_notFoundOrderIds;

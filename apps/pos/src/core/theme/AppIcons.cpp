@@ -1,6 +1,7 @@
 #include "AppIcons.h"
 
 #include "AppTheme.h"
+#include "icons/MaterialIconTable.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -8,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+
+#include <algorithm>
+#include <string_view>
 
 // The drawings live in the program library's icons.qrc; a static library
 // keeps its resources only when something names them.
@@ -57,7 +61,8 @@ void paintGlyph(QPainter &painter, const QRectF &rect, const QColor &color, char
                 AppIcon::Form form)
 {
     const QString family = AppIcons::materialFamily();
-    if (family.isEmpty())
+    // Code point 0 is the icon of an unknown name: it draws nothing.
+    if (family.isEmpty() || codepoint == 0)
         return;
     const qreal size = std::min(rect.width(), rect.height());
     QFont font(family);
@@ -217,10 +222,44 @@ APP_ICON(receipts, "doc_plaintext", kReceiptLong)
 
 #undef APP_ICON
 
+namespace {
+constexpr bool glyphsSorted()
+{
+    return std::is_sorted(material_icons::kGlyphs.begin(), material_icons::kGlyphs.end(),
+                          [](const auto &a, const auto &b) { return a.name < b.name; });
+}
+static_assert(glyphsSorted(), "the icon name table must be sorted for the binary search");
+
+char32_t codepointNamed(const QString &materialName)
+{
+    // Glyph names are short lower-case ASCII; anything else names no glyph.
+    const QByteArray latin = materialName.toLatin1();
+    if (latin.size() != materialName.size() || latin.size() > 64)
+        return 0;
+    const std::string_view name(latin.constData(), std::size_t(latin.size()));
+    const auto &glyphs = material_icons::kGlyphs;
+    const auto found =
+            std::lower_bound(glyphs.begin(), glyphs.end(), name,
+                             [](const auto &g, std::string_view n) { return g.name < n; });
+    return found != glyphs.end() && found->name == name ? found->codepoint : 0;
+}
+} // namespace
+
 AppIcon AppIcons::named(const QString &materialName)
 {
-    Q_UNUSED(materialName);
-    return glyph(0, Form::filled);
+    const char32_t codepoint = codepointNamed(materialName);
+    if (codepoint == 0)
+        return glyph(0, Form::filled);
+    // The named glyphs have no drawing in the iOS-style set: that style shows
+    // them in the outlined form, the nearest to its line drawings.
+    switch (AppTheme::iconStyle()) {
+    case AppIconStyle::filled: return glyph(codepoint, Form::filled);
+    case AppIconStyle::rounded: return glyph(codepoint, Form::rounded);
+    case AppIconStyle::cupertino:
+    case AppIconStyle::standard:
+    case AppIconStyle::boldOutlined: return glyph(codepoint, Form::outlined);
+    }
+    return glyph(codepoint, Form::outlined);
 }
 
 // The star is an outline in every form but the rounded one: its filled and

@@ -1,6 +1,143 @@
 #include "CategoryCardGrid.h"
 
+#include "CatalogEditors.h"
+#include "CategoryCardLook.h"
+#include "CategoryGridView.h"
+
+#include "core/auth/AuthService.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/catalog/ComboCategoriesFeed.h"
+#include "core/database/AppDatabase.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/sync/CategoryOrderSaver.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/TopToast.h"
+
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+namespace {
+// What was saved only here is announced in amber.
+const QColor kSavedLocally(0xF5, 0x9E, 0x0B);
+} // namespace
+
 CategoryCardGrid::CategoryCardGrid(QWidget *parent)
-    : QWidget(parent)
+    : CategoryCardGrid(Services{}, parent)
 {
+}
+
+CategoryCardGrid::CategoryCardGrid(Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_view(new CategoryGridView(this))
+    , m_combos(std::make_unique<ComboCategoriesFeed>(AppDatabase::instance()))
+{
+    if (!m_services.orderSaver)
+        m_services.orderSaver = &CategoryOrderSaver::instance();
+    if (!m_services.isCatalogEditor)
+        m_services.isCatalogEditor = [] { return authProvider().state().isCatalogEditor(); };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    connect(m_view, &CategoryGridView::productCategoryTapped, this,
+            &CategoryCardGrid::openProductCategory);
+    connect(m_view, &CategoryGridView::comboCategoryTapped, this,
+            &CategoryCardGrid::openComboCategory);
+    connect(m_view, &CategoryGridView::productCategoryDropped, this, &CategoryCardGrid::reorder);
+
+    connect(&categoriesProvider(), &Observable::changed, this, &CategoryCardGrid::refresh);
+    connect(m_combos.get(), &Observable::changed, this, &CategoryCardGrid::refresh);
+    connect(&catalogEditModeProvider(), &Observable::changed, this, &CategoryCardGrid::refresh);
+    connect(&authProvider(), &AuthService::changed, this, &CategoryCardGrid::refresh);
+    refresh();
+}
+
+CategoryCardGrid::~CategoryCardGrid() = default;
+
+bool CategoryCardGrid::editModeInEffect() const
+{
+    return catalogEditModeProvider().state() && m_services.isCatalogEditor();
+}
+
+void CategoryCardGrid::refresh()
+{
+    const CategoriesFeed::State &categories = categoriesProvider().state();
+    const ComboCategoriesFeed::State &combos = m_combos->state();
+    m_view->setEditMode(editModeInEffect());
+    if (categories.isLoading()) {
+        m_view->setPhase(CategoryGridView::Phase::loading);
+        return;
+    }
+    if (categories.hasError()) {
+        m_view->setPhase(CategoryGridView::Phase::failed, categories.error);
+        return;
+    }
+    // A combo list still loading or failed counts as empty.
+    m_categories = categories.value;
+    m_comboCategories = combos.hasData() ? combos.value : QList<ComboCategoryEntity>{};
+    m_view->setContent(m_comboCategories, m_categories);
+    m_view->setPhase(m_categories.isEmpty() && m_comboCategories.isEmpty()
+                             ? CategoryGridView::Phase::empty
+                             : CategoryGridView::Phase::cards);
+}
+
+void CategoryCardGrid::openProductCategory(int index)
+{
+    if (index < 0 || index >= m_categories.size())
+        return;
+    const CategoryEntity category = m_categories[index];
+    if (editModeInEffect()) {
+        CatalogEditors::instance().editCategory(this, category);
+        return;
+    }
+    selectedComboCategoryProvider().set(std::nullopt);
+    selectedCategoryProvider().set(category.id());
+}
+
+void CategoryCardGrid::openComboCategory(int index)
+{
+    if (index < 0 || index >= m_comboCategories.size())
+        return;
+    const ComboCategoryEntity category = m_comboCategories[index];
+    if (editModeInEffect()) {
+        CatalogEditors::instance().editComboCategory(this, category);
+        return;
+    }
+    if (!category.isActive()) {
+        TopToast::showSnack(
+                this,
+                SnackBar{
+                        QStringLiteral("\"%1\" — %2").arg(category.name(), t(tr::catalogNotActive)),
+                        AppTheme::textSecondary()});
+        return;
+    }
+    selectedCategoryProvider().set(std::nullopt);
+    selectedComboCategoryProvider().set(category.id());
+}
+
+void CategoryCardGrid::reorder(int from, int to)
+{
+    if (!editModeInEffect())
+        return;
+    if (from == to || from < 0 || to < 0 || from >= m_categories.size()
+        || to >= m_categories.size())
+        return;
+    saveNewOrder(CategoryCardLook::moveItem(m_categories, from, to));
+}
+
+void CategoryCardGrid::saveNewOrder(QList<CategoryEntity> ordered)
+{
+    // The save goes on if the grid goes; only the toast needs the grid.
+    QCoro::connect(m_services.orderSaver->save(std::move(ordered)), this,
+                   [this](CategoryOrderSaved saved) {
+                       if (saved == CategoryOrderSaved::keptLocally)
+                           TopToast::showSnack(
+                                   this,
+                                   SnackBar{t(tr::catalogReorderSavedLocally), kSavedLocally});
+                   });
 }

@@ -1,11 +1,53 @@
 #pragma once
 
+#include "core/database/tables/Categories.h"
+#include "core/database/tables/ComboCategories.h"
+
+#include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+class CategoryGridView;
+class CategoryOrderSaver;
+class ComboCategoriesFeed;
+
 // The catalog's home: one card per product category and per combo category.
+// A tap opens a category (or, in edit mode, its editor); in edit mode a
+// product-category card held for a moment can be dropped on another one to
+// put it in that place.
 class CategoryCardGrid : public QWidget
 {
     Q_OBJECT
 public:
+    // What the grid works with; the program's own services when not given.
+    struct Services
+    {
+        CategoryOrderSaver *orderSaver = nullptr;
+        // Whether the signed-in staff member may edit the catalog.
+        std::function<bool()> isCatalogEditor;
+    };
+
     explicit CategoryCardGrid(QWidget *parent = nullptr);
+    CategoryCardGrid(Services services, QWidget *parent = nullptr);
+    ~CategoryCardGrid() override;
+
+    CategoryGridView *view() const { return m_view; }
+
+    // Edit mode is in effect only for catalog editors.
+    bool editModeInEffect() const;
+
+private:
+    void refresh();
+    void openProductCategory(int index);
+    void openComboCategory(int index);
+    void reorder(int from, int to);
+    void saveNewOrder(QList<CategoryEntity> ordered);
+
+    Services m_services;
+    CategoryGridView *m_view = nullptr;
+    std::unique_ptr<ComboCategoriesFeed> m_combos;
+    QList<CategoryEntity> m_categories;
+    QList<ComboCategoryEntity> m_comboCategories;
 };

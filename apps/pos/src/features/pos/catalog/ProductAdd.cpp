@@ -1,13 +1,38 @@
 #include "ProductAdd.h"
 
+#include "ModifierModal.h"
+#include "core/cart/CartNotifier.h"
+
 bool productHasModifiers(const ProductEntity &product)
 {
     const QString json = product.modifiersJson().value_or(QString());
     return !json.isEmpty() && json != QStringLiteral("[]");
 }
 
-void addProductToCart(QWidget *context, const ProductEntity &product)
+CartProduct cartProductFrom(const ProductEntity &product)
 {
-    Q_UNUSED(context);
-    Q_UNUSED(product);
+    CartProduct cart;
+    cart.id = product.id();
+    cart.tenantId = product.tenantId();
+    cart.categoryId = product.categoryId();
+    cart.name = product.name();
+    cart.description = product.description();
+    cart.imageUrl = product.imageUrl();
+    cart.price = product.price();
+    cart.vatRate = product.vatRate();
+    return cart;
+}
+
+void addProductToCart(QWidget *context, const ProductEntity &product, std::function<void()> done)
+{
+    if (productHasModifiers(product)) {
+        showModifierModal(context, product, [done = std::move(done)](std::optional<bool>) {
+            if (done)
+                done();
+        });
+        return;
+    }
+    CartNotifier::instance().addProduct(cartProductFrom(product));
+    if (done)
+        done();
 }

@@ -1,7 +1,73 @@
 #include "SearchBar.h"
 
+#include "core/catalog/FilteredProducts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
 SearchBar::SearchBar(QWidget *parent)
     : QWidget(parent)
 {
-    hide();
+    setObjectName(QStringLiteral("catalogSearchBar"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 8, 0);
+    row->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(AppIcons::named(QStringLiteral("search"))
+                              .pixmap(18, AppTheme::controlText(), devicePixelRatioF()));
+    row->addWidget(m_icon);
+    m_line = new QLabel(this);
+    m_line->setObjectName(QStringLiteral("catalogSearchLine"));
+    m_line->setTextFormat(Qt::PlainText);
+    setTextStyle(m_line, 14, QFont::Medium);
+    row->addWidget(m_line, 1);
+    m_clear = new QToolButton(this);
+    m_clear->setObjectName(QStringLiteral("catalogSearchBarClear"));
+    m_clear->setProperty("bare", true);
+    m_clear->setIcon(AppIcons::named(QStringLiteral("close")).icon(AppTheme::textMuted()));
+    m_clear->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
+    connect(m_clear, &QToolButton::clicked, this, [] { searchQueryProvider().set(QString()); });
+    row->addWidget(m_clear);
+
+    connect(&searchQueryProvider(), &Observable::changed, this, &SearchBar::refresh);
+    connect(&filteredProductsProvider(), &Observable::changed, this, &SearchBar::refresh);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &SearchBar::refresh);
+    refresh();
+}
+
+QString SearchBar::line() const
+{
+    return m_line->text();
+}
+
+void SearchBar::refresh()
+{
+    const QString query = searchQueryProvider().state();
+    setVisible(!query.isEmpty());
+    m_clear->setToolTip(t(tr::commonClear));
+    if (query.isEmpty())
+        return;
+    const FilteredProductsState &listed = filteredProductsProvider().state();
+    const qsizetype count = listed.hasData() ? listed.value.size() : 0;
+    m_line->setText(QStringLiteral("\"") + query + QStringLiteral("\" ")
+                    + t(tr::catalogSearchPrefix) + QStringLiteral(": ") + QString::number(count)
+                    + QLatin1Char(' ') + t(tr::catalogSearchResults));
+}
+
+void SearchBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor tint = AppTheme::control();
+    tint.setAlphaF(0.06f);
+    painter.fillRect(rect(), AppTheme::surface());
+    painter.fillRect(rect(), tint);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::borderColor());
 }

@@ -1,0 +1,3 @@
+#include "core/placeholders/SalesChannelsReload.h"
+
+void reloadSalesChannels() { }

@@ -1,0 +1,97 @@
+#include "core/sync/CategoryOrderSaver.h"
+
+#include "core/api/ApiClient.h"
+#include "core/database/AppDatabase.h"
+#include "core/sync/PendingServerWrites.h"
+#include "core/sync/SyncService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+
+namespace {
+const QString kPendingKind = QStringLiteral("categoryOrder");
+} // namespace
+
+const QString CategoryOrderSaver::kPendingKey = kPendingKind + QStringLiteral(":menu");
+const QString CategoryOrderSaver::kPath = QStringLiteral("/menu/categories/reorder");
+
+CategoryOrderSaver &CategoryOrderSaver::instance()
+{
+    return SyncService::instance().categoryOrder();
+}
+
+CategoryOrderSaver::CategoryOrderSaver(AppDatabase &db, ApiClient &api,
+                                       PendingServerWrites &pending)
+    : m_db(db)
+    , m_api(api)
+    , m_pending(pending)
+{
+    // A waiting order goes out as the categories stand when it is sent: an
+    // edit made since (a category added or deactivated) is part of it.
+    m_pending.setBodyMaker(kPendingKind, [this](PendingServerWrite write) {
+        return currentOrderBody(write.body);
+    });
+}
+
+QByteArray CategoryOrderSaver::requestBody(const QStringList &orderedIds)
+{
+    return QJsonDocument(QJsonObject{{"orderedIds", QJsonArray::fromStringList(orderedIds)}})
+            .toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<std::optional<QByteArray>> CategoryOrderSaver::currentOrderBody(QByteArray stored)
+{
+    const CategoriesTable &table = m_db.categories();
+    const QList<CategoryEntity> active =
+            co_await table.select(Query{table.col(QStringLiteral("is_active")).eq(true),
+                                        {table.col(QStringLiteral("sort_order")).asc()},
+                                        std::nullopt,
+                                        0});
+    if (active.isEmpty())
+        co_return stored;
+    QStringList ids;
+    for (const CategoryEntity &category : active)
+        ids << category.id();
+    co_return requestBody(ids);
+}
+
+QCoro::Task<CategoryOrderSaved> CategoryOrderSaver::save(QList<CategoryEntity> ordered)
+{
+    const auto turn = co_await m_turns.enter();
+    QStringList ids;
+    for (const CategoryEntity &category : ordered)
+        ids << category.id();
+
+    const CategoriesTable table = m_db.categories();
+    try {
+        co_await m_db.transaction([table, ordered](Session &s) {
+            const Col id = table.col(QStringLiteral("id"));
+            for (qsizetype i = 0; i < ordered.size(); ++i) {
+                if (ordered[i].sortOrder() == i)
+                    continue;
+                // Only the order: the row's update time stays.
+                CategoriesCompanion change;
+                change.sortOrder = qint64(i);
+                table.update(s, change, id.eq(ordered[i].id()));
+            }
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "category order not stored:" << error.what();
+        co_return CategoryOrderSaved::notSaved;
+    }
+
+    const QByteArray body = requestBody(ids);
+    try {
+        co_await m_api.postJsonText(kPath, body);
+        co_return CategoryOrderSaved::sent;
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "category order not sent, kept for the next sync:" << error.what();
+    }
+    if (!m_pending.add(PendingServerWrite{kPendingKey, "POST", kPath, body, std::nullopt}))
+        qCWarning(lcSync) << "category order could not be kept for the next sync";
+    co_return CategoryOrderSaved::keptLocally;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/async/SerialGate.h"
+#include "core/database/tables/Categories.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+class ApiClient;
+class AppDatabase;
+class PendingServerWrites;
+
+// How a new category order ended.
+enum class CategoryOrderSaved {
+    sent,        // stored here and taken by the server
+    keptLocally, // stored here; the server gets it with the next sync
+    notSaved,    // the local store refused it: nothing changed, nothing sent
+};
+
+// Stores the order of the menu categories a catalog editor dragged into place
+// and tells the server. Saves run one at a time in the order they were asked
+// for, so the server receives quick successive orders in the order they were
+// made. An order the server did not take waits in the pending server writes
+// under one key (a newer order replaces it); until it has gone out the
+// master-data pull leaves the local order alone.
+class CategoryOrderSaver
+{
+public:
+    // The key of the waiting order among the pending server writes.
+    static const QString kPendingKey;
+    static const QString kPath; // "/menu/categories/reorder"
+
+    static CategoryOrderSaver &instance();
+
+    CategoryOrderSaver(AppDatabase &db, ApiClient &api, PendingServerWrites &pending);
+    CategoryOrderSaver(const CategoryOrderSaver &) = delete;
+    CategoryOrderSaver &operator=(const CategoryOrderSaver &) = delete;
+
+    // Gives every category its position in `ordered` as its sort order (rows
+    // already there are not written) in one transaction, then sends the ids in
+    // that order. Never fails.
+    QCoro::Task<CategoryOrderSaved> save(QList<CategoryEntity> ordered);
+    bool isSaving() const { return m_turns.isBusy(); }
+
+    // {"orderedIds":[…]}.
+    static QByteArray requestBody(const QStringList &orderedIds);
+
+private:
+    QCoro::Task<std::optional<QByteArray>> currentOrderBody(QByteArray stored);
+
+    AppDatabase &m_db;
+    ApiClient &m_api;
+    PendingServerWrites &m_pending;
+    SerialGate m_turns;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class CatalogToolbar;
+class CategorySelector;
+class QVBoxLayout;
+class SearchBar;
+
+// Which catalog view the column shows.
+enum class CatalogView { categories, products, combos };
+
+// The choice of view: an open combo category wins; then an open product
+// category, a search text with something besides blanks, or favourites only
+// show the product list; anything else is the category home grid.
+CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
+                              const std::optional<QString> &category, const QString &searchQuery,
+                              bool favoritesOnly);
+
+// The catalog side of the selling screen, top to bottom: the toolbar, the
+// search results strip, the chip strip while a product category is open, and
+// the view chosen from the shared selling-screen state. It keeps no state of
+// its own: leaving the screen and coming back shows the catalog as it was.
+class CatalogColumn : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CatalogColumn(QWidget *parent = nullptr);
+
+    CatalogView view() const { return m_view; }
+    QWidget *viewWidget() const { return m_viewWidget; }
+    CatalogToolbar *toolbar() const { return m_toolbar; }
+    SearchBar *searchBar() const { return m_searchBar; }
+    CategorySelector *categorySelector() const { return m_selector; }
+
+private:
+    void refresh();
+
+    QVBoxLayout *m_layout = nullptr;
+    CatalogToolbar *m_toolbar = nullptr;
+    SearchBar *m_searchBar = nullptr;
+    CategorySelector *m_selector = nullptr;
+    QWidget *m_viewWidget = nullptr;
+    CatalogView m_view = CatalogView::categories;
+};

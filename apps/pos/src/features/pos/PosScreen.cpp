@@ -1,0 +1,377 @@
+#include "features/pos/PosScreen.h"
+
+#include "core/async/Detached.h"
+#include "core/auth/AuthService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/database/AppDatabase.h"
+#include "core/featureflags/FeatureFlagsService.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/nfc/NfcEnrollmentStore.h"
+#include "core/hardware/nfc/NfcService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/placeholders/SalesChannelsReload.h"
+#include "core/router/AppRouter.h"
+#include "core/theme/AppTheme.h"
+#include "features/pos/CatalogColumn.h"
+#include "features/pos/LeftSidebar.h"
+#include "features/pos/PosCardLookups.h"
+#include "features/pos/PosStyle.h"
+#include "features/pos/PosTopBarStandIn.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/router/AppPages.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The cart's place until the cart panel is built: the column keeps its width.
+class CartSlot : public QWidget
+{
+public:
+    explicit CartSlot(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("PosCartPanel"));
+        setFixedWidth(PosStyle::kCartWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::surface());
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), AppTheme::borderColor());
+    }
+};
+
+QColor tierColor(const QString &tier)
+{
+    if (tier == QStringLiteral("Platinum"))
+        return PosStyle::kPlatinum;
+    if (tier == QStringLiteral("Gold"))
+        return PosStyle::kGold;
+    if (tier == QStringLiteral("Silver"))
+        return PosStyle::kSilver;
+    return PosStyle::kBronze;
+}
+
+QLabel *dialogTitle(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    setTextStyle(title, 20, QFont::DemiBold);
+    title->setWordWrap(true);
+    return title;
+}
+
+} // namespace
+
+void startSellingScreenRefreshes()
+{
+    startDetached(featureFlagsProvider().refresh(), "feature flags refresh");
+    reloadSalesChannels();
+}
+
+SnackBar customerCardSnack(const CustomerEntity &customer, bool loyaltyOn,
+                           const Translations &texts)
+{
+    const double points = customer.loyaltyPoints();
+    const std::optional<QString> tier =
+            loyaltyOn && points > 0 ? CartNotifier::tierFor(points) : std::nullopt;
+    if (!tier)
+        return SnackBar{.content = customer.fullName(), .backgroundColor = AppTheme::accent()};
+    // The tier reads the points as they are; only the shown number is rounded.
+    const QString shownPoints = QString::number(std::round(points), 'f', 0);
+    return SnackBar{.content = customer.fullName() + QStringLiteral("  ·  ") + *tier
+                            + QStringLiteral("  ·  ⭐ ") + shownPoints + QLatin1Char(' ')
+                            + texts.t(tr::posLoyaltyPointsSuffix),
+                    .backgroundColor = tierColor(*tier)};
+}
+
+PosScreen::PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("PosScreen"));
+    setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new LeftSidebar(m_deps.push, this);
+    row->addWidget(m_sidebar);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new PosTopBarStandIn(m_auth, m_deps.go, this);
+    column->addWidget(m_topBar);
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_cart = new CartSlot(this);
+    m_catalog = new CatalogColumn(this);
+    body->addWidget(m_cart);
+    body->addWidget(m_catalog, 1);
+    column->addLayout(body, 1);
+    row->addLayout(column, 1);
+
+    const auto onStaff = [this](const AuthState &state) {
+        m_sidebar->setStaff(state);
+        m_topBar->setStaff(state);
+    };
+    onStaff(m_auth.state());
+    connect(&m_auth, &AuthService::changed, this, onStaff);
+
+    m_lastNfcEnabled = hardwareConfigProvider().state().nfcEnabled;
+    connect(&hardwareConfigProvider(), &Observable::changed, this, &PosScreen::onHardwareChanged);
+}
+
+PosScreen::~PosScreen()
+{
+    // Closing stops the poll this screen runs, without waiting for it. A poll
+    // that another start replaced (its stream closed) is someone else's now.
+    if (m_nfcStream && !m_nfcStream->isClosed()) {
+        disconnect(m_nfcStream, nullptr, this, nullptr);
+        NfcService::instance().stopPolling();
+    }
+}
+
+void PosScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFrameSeen)
+        return;
+    m_firstFrameSeen = true;
+    // Once the frame has been painted: the screen shows before the work starts.
+    QTimer::singleShot(0, this, &PosScreen::afterFirstFrame);
+}
+
+void PosScreen::afterFirstFrame()
+{
+    syncNfcPolling();
+    if (m_deps.afterFirstFrame)
+        m_deps.afterFirstFrame();
+    else
+        startSellingScreenRefreshes();
+}
+
+void PosScreen::onHardwareChanged()
+{
+    const bool enabled = hardwareConfigProvider().state().nfcEnabled;
+    if (enabled == m_lastNfcEnabled)
+        return;
+    m_lastNfcEnabled = enabled;
+    if (m_firstFrameSeen)
+        syncNfcPolling();
+}
+
+void PosScreen::syncNfcPolling()
+{
+    const bool enabled = hardwareConfigProvider().state().nfcEnabled;
+    if (enabled && !m_nfcPolling)
+        startNfc();
+    else if (!enabled && m_nfcPolling)
+        stopNfc();
+}
+
+void PosScreen::startNfc()
+{
+    if (m_nfcStarting)
+        return;
+    m_nfcStarting = true;
+    QCoro::connect(NfcService::instance().isAvailable(), this, [this](bool available) {
+        m_nfcStarting = false;
+        // The setting may have been switched off while the reader answered:
+        // a poll started now would run on with nobody to stop it.
+        if (!available || m_nfcPolling || !hardwareConfigProvider().state().nfcEnabled)
+            return;
+        m_nfcPolling = true;
+        m_nfcStream = NfcService::instance().startPolling();
+        connect(m_nfcStream, &NfcEventStream::event, this, &PosScreen::onNfcEvent);
+        connect(m_nfcStream, &NfcEventStream::finished, this, &PosScreen::onNfcStreamEnded);
+    });
+}
+
+void PosScreen::stopNfc()
+{
+    m_nfcPolling = false;
+    if (m_nfcStream)
+        disconnect(m_nfcStream, nullptr, this, nullptr);
+    m_nfcStream = nullptr;
+    NfcService::instance().stopPolling();
+}
+
+void PosScreen::onNfcStreamEnded()
+{
+    // Another screen took the reader over (a start elsewhere ends this
+    // stream): this screen no longer polls.
+    m_nfcPolling = false;
+    m_nfcStream = nullptr;
+}
+
+void PosScreen::onNfcEvent(const NfcEvent &event)
+{
+    if (event.unavailable || event.error || !event.card)
+        return;
+    const QString uid = event.card->uid.toUpper();
+    QCoro::connect(NfcEnrollmentStore::instance().match(uid), this,
+                   [this, uid](const NfcMatch &match) { onCardMatched(uid, match); });
+}
+
+void PosScreen::onCardMatched(const QString &uid, const NfcMatch &match)
+{
+    switch (match.type) {
+    case NfcMatchType::staff:
+        // Naming the card only: nobody is signed in or switched.
+        TopToast::showSnack(this,
+                            SnackBar{.content = t(tr::posStaffCard) + QStringLiteral(": ")
+                                             + match.id.value_or(QString())});
+        return;
+    case NfcMatchType::customer:
+        if (!match.id)
+            return;
+        QCoro::connect(customerById(AppDatabase::instance(), *match.id), this,
+                       [this](const std::optional<CustomerEntity> &customer) {
+                           if (customer)
+                               showCustomerCard(*customer);
+                       });
+        return;
+    case NfcMatchType::unknown: askToLinkCard(uid); return;
+    }
+}
+
+void PosScreen::showCustomerCard(const CustomerEntity &customer)
+{
+    CartNotifier::instance().setCustomer(
+            CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
+    TopToast::showSnack(this,
+                        customerCardSnack(customer, featureFlagsProvider().state().loyalty.enabled,
+                                          translationsProvider().state()));
+}
+
+void PosScreen::askToLinkCard(const QString &uid)
+{
+    const Translations texts = translationsProvider().state();
+    auto builder = [texts, uid](AppDialog &dialog) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("unknownCardDialog"));
+        content->setFixedWidth(420);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 22, 24, 16);
+        column->setSpacing(12);
+        column->addWidget(dialogTitle(texts.t(tr::posUnknownNfcTitle), content));
+        auto *body = new QLabel(QStringLiteral("UID: ") + uid + QStringLiteral("\n\n")
+                                        + texts.t(tr::posUnknownNfcBody),
+                                content);
+        body->setObjectName(QStringLiteral("unknownCardBody"));
+        body->setWordWrap(true);
+        column->addWidget(body);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto *close = new QPushButton(texts.t(tr::commonClose), content);
+        close->setObjectName(QStringLiteral("unknownCardClose"));
+        close->setFlat(true);
+        QObject::connect(close, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.closeWith(QVariant(QStringLiteral("cancel"))); });
+        auto *link = new QPushButton(texts.t(tr::posLinkToCustomer), content);
+        link->setObjectName(QStringLiteral("unknownCardLink"));
+        link->setDefault(true);
+        QObject::connect(link, &QPushButton::clicked, &dialog,
+                         [&dialog] { dialog.closeWith(QVariant(QStringLiteral("link"))); });
+        for (QPushButton *button : {close, link}) {
+            button->setMinimumHeight(AppTheme::kMinTouchSize);
+            buttons->addWidget(button);
+        }
+        column->addLayout(buttons);
+        return content;
+    };
+    openAppDialogOf<QString>(builder, this, [this, uid](std::optional<QString> answer) {
+        if (answer != QStringLiteral("link"))
+            return;
+        QCoro::connect(customersByLatestVisit(AppDatabase::instance(), PosStyle::kLinkCandidates),
+                       this, [this, uid](const QList<CustomerEntity> &customers) {
+                           chooseCustomerFor(uid, customers);
+                       });
+    });
+}
+
+void PosScreen::chooseCustomerFor(const QString &uid, const QList<CustomerEntity> &customers)
+{
+    const QString title = t(tr::posSelectCustomer);
+    auto builder = [title, customers](AppDialog &dialog) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("selectCustomerDialog"));
+        content->setFixedWidth(460);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 22, 24, 16);
+        column->setSpacing(12);
+        column->addWidget(dialogTitle(title, content));
+        auto *scroll = new QScrollArea(content);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new QWidget(scroll);
+        auto *rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(2);
+        for (int i = 0; i < customers.size(); ++i) {
+            const CustomerEntity &customer = customers[i];
+            QString line = customer.fullName();
+            if (const QString phone = customer.phone().value_or(QString()); !phone.isEmpty())
+                line += QStringLiteral(" — ") + phone;
+            auto *choice = new QPushButton(line, list);
+            choice->setObjectName(QStringLiteral("customerChoice"));
+            choice->setFlat(true);
+            choice->setMinimumHeight(AppTheme::kMinTouchSize);
+            QObject::connect(choice, &QPushButton::clicked, &dialog,
+                             [&dialog, i] { dialog.closeWith(QVariant(i)); });
+            rows->addWidget(choice);
+        }
+        rows->addStretch(1);
+        scroll->setWidget(list);
+        scroll->setFixedHeight(std::min(420, int(customers.size()) * 48 + 8));
+        column->addWidget(scroll);
+        return content;
+    };
+    openAppDialogOf<int>(builder, this, [this, uid, customers](std::optional<int> chosen) {
+        if (!chosen || *chosen < 0 || *chosen >= customers.size())
+            return;
+        linkCard(uid, customers[*chosen]);
+    });
+}
+
+void PosScreen::linkCard(const QString &uid, const CustomerEntity &customer)
+{
+    const QString name = customer.fullName();
+    QCoro::connect(linkCardToCustomer(NfcEnrollmentStore::instance(), uid, customer.id()), this,
+                   [this, name](bool linked) {
+                       if (!linked)
+                           return;
+                       TopToast::showSnack(this,
+                                           SnackBar{.content = t(tr::posNfcLinked)
+                                                            + QStringLiteral(": ") + name,
+                                                    .backgroundColor = AppTheme::accent()});
+                   });
+}
+
+void registerPosScreen()
+{
+    AppPages::setFactory(QStringLiteral("pos"), [](const RouteMatch &) -> QWidget * {
+        PosScreenDeps deps;
+        deps.go = [](const QString &location) { AppRouter::instance().go(location); };
+        deps.push = [](const QString &location) { AppRouter::instance().push(location); };
+        return new PosScreen(AuthService::instance(), std::move(deps));
+    });
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/database/tables/Customers.h"
+#include "core/hardware/nfc/NfcMatch.h"
+#include "ui/kit/TopToast.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class AuthService;
+class CatalogColumn;
+class LeftSidebar;
+class NfcEventStream;
+class PosTopBarStandIn;
+class Translations;
+struct NfcEvent;
+
+// What the selling screen does outside itself.
+struct PosScreenDeps
+{
+    using Navigate = std::function<void(const QString &location)>;
+    // Replaces the whole page stack (the launcher, signing out).
+    Navigate go;
+    // Opens a page on top of the selling screen (the icon rail).
+    Navigate push;
+    // Runs once after the first frame, beside the card reader's start: by
+    // default a fresh copy of the tenant's feature switches and of the sales
+    // channels (`startSellingScreenRefreshes`).
+    std::function<void()> afterFirstFrame;
+};
+
+// The default first-frame work: the feature switches are refreshed from the
+// server without waiting, and the sales channels are reloaded.
+void startSellingScreenRefreshes();
+
+// The toast of a customer's card: the name, and with the loyalty programme on
+// and points above 0 also the tier and the points (rounded to whole points)
+// on the tier's colour; otherwise the name alone on the accent colour.
+SnackBar customerCardSnack(const CustomerEntity &customer, bool loyaltyOn,
+                           const Translations &texts);
+
+// The selling screen at "/pos": the icon rail at the left edge, then a column
+// of the top bar above the cart (a fixed 440 px) and the catalog. While it is
+// open it polls the NFC reader when the hardware setting asks for it and acts
+// on each card: a staff card is named, a customer card puts the customer into
+// the cart, an unknown card can be linked to a customer on the spot.
+class PosScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent = nullptr);
+    ~PosScreen() override;
+
+    LeftSidebar *sidebar() const { return m_sidebar; }
+    PosTopBarStandIn *topBar() const { return m_topBar; }
+    QWidget *cartPanel() const { return m_cart; }
+    CatalogColumn *catalog() const { return m_catalog; }
+
+    // True while this screen runs the card poll.
+    bool isNfcPolling() const { return m_nfcPolling; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void afterFirstFrame();
+    void onHardwareChanged();
+    void syncNfcPolling();
+    void startNfc();
+    void stopNfc();
+    void onNfcStreamEnded();
+    void onNfcEvent(const NfcEvent &event);
+    void onCardMatched(const QString &uid, const NfcMatch &match);
+    void showCustomerCard(const CustomerEntity &customer);
+    void askToLinkCard(const QString &uid);
+    void chooseCustomerFor(const QString &uid, const QList<CustomerEntity> &customers);
+    void linkCard(const QString &uid, const CustomerEntity &customer);
+
+    AuthService &m_auth;
+    PosScreenDeps m_deps;
+    LeftSidebar *m_sidebar = nullptr;
+    PosTopBarStandIn *m_topBar = nullptr;
+    QWidget *m_cart = nullptr;
+    CatalogColumn *m_catalog = nullptr;
+
+    bool m_firstFrameSeen = false;
+    bool m_lastNfcEnabled = false;
+    bool m_nfcPolling = false;
+    // An availability check is under way: a second start waits for it
+    // instead of making a second poll.
+    bool m_nfcStarting = false;
+    QPointer<NfcEventStream> m_nfcStream;
+};
+
+// Puts the selling screen on the "pos" route.
+void registerPosScreen();

@@ -1,0 +1,165 @@
+#include "FilterSheet.h"
+
+#include "CatalogStyle.h"
+#include "core/catalog/ProductFilter.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/RangeSlider.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+using namespace CatalogStyle;
+
+// A price as the sheet writes it: no decimals, the top end as "200+".
+QString priceText(int value)
+{
+    return value >= kPriceSliderMax ? QString::number(kPriceSliderMax) + QStringLiteral("+")
+                                    : QString::number(value);
+}
+
+// The handle position of a stored upper bound: none is the top end.
+int upperHandleOf(const std::optional<double> &maxPrice)
+{
+    if (!maxPrice)
+        return kPriceSliderMax;
+    return int(std::lround(std::min<double>(*maxPrice, kPriceSliderMax)));
+}
+
+QCheckBox *switchRow(QVBoxLayout *column, QLabel *&sub, const QString &name, QWidget *parent)
+{
+    auto *box = new QCheckBox(parent);
+    box->setObjectName(name);
+    box->setProperty("switch", true);
+    box->setMinimumHeight(AppTheme::kMinTouchSize);
+    setTextStyle(box, 15, QFont::DemiBold);
+    column->addWidget(box);
+    sub = new QLabel(parent);
+    sub->setProperty("secondary", true);
+    sub->setContentsMargins(0, 0, 0, 6);
+    setTextStyle(sub, 13);
+    column->addWidget(sub);
+    return box;
+}
+
+} // namespace
+
+FilterSheet::FilterSheet(AppDialog &dialog, QWidget *parent)
+    : QWidget(parent)
+    , m_dialog(dialog)
+{
+    setObjectName(QStringLiteral("filterSheet"));
+    setMaximumWidth(520);
+    setMinimumWidth(420);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 16, 20);
+    column->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::named(QStringLiteral("tune"))
+                            .pixmap(22, AppTheme::controlText(), devicePixelRatioF()));
+    header->addWidget(icon);
+    m_title = new QLabel(this);
+    setTextStyle(m_title, 20, QFont::Bold);
+    header->addWidget(m_title, 1);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("filterClose"));
+    m_close->setProperty("bare", true);
+    m_close->setIcon(AppIcons::named(QStringLiteral("close")).icon(AppTheme::textMuted()));
+    m_close->setText(QStringLiteral("✕"));
+    m_close->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
+    connect(m_close, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
+    header->addWidget(m_close);
+    column->addLayout(header);
+
+    m_range = new QLabel(this);
+    m_range->setObjectName(QStringLiteral("filterRangeLine"));
+    setTextStyle(m_range, 15, QFont::DemiBold);
+    column->addWidget(m_range);
+
+    const ProductFilter &filter = productFilterProvider().state();
+    m_slider = new RangeSlider(kPriceSliderMin, kPriceSliderMax, kPriceSliderStep, this);
+    m_slider->setObjectName(QStringLiteral("filterPriceSlider"));
+    m_slider->setValueText([](int value) { return priceText(value) + QStringLiteral(" ₼"); });
+    m_slider->setValues(int(std::lround(filter.minPrice)), upperHandleOf(filter.maxPrice));
+    connect(m_slider, &RangeSlider::valuesChanged, this, &FilterSheet::refresh);
+    column->addWidget(m_slider);
+    column->addSpacing(8);
+
+    m_inStock = switchRow(column, m_inStockSub, QStringLiteral("filterInStock"), this);
+    m_inStock->setChecked(filter.inStockOnly);
+    m_active = switchRow(column, m_activeSub, QStringLiteral("filterActive"), this);
+    m_active->setChecked(filter.activeOnly);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_reset = new QPushButton(this);
+    m_reset->setObjectName(QStringLiteral("filterReset"));
+    m_reset->setProperty("outlined", true);
+    m_reset->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    connect(m_reset, &QPushButton::clicked, this, &FilterSheet::reset);
+    buttons->addWidget(m_reset, 1);
+    m_apply = new QPushButton(this);
+    m_apply->setObjectName(QStringLiteral("filterApply"));
+    m_apply->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    connect(m_apply, &QPushButton::clicked, this, &FilterSheet::apply);
+    buttons->addWidget(m_apply, 1);
+    column->addSpacing(8);
+    column->addLayout(buttons);
+
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &FilterSheet::refresh);
+    refresh();
+}
+
+void FilterSheet::refresh()
+{
+    m_title->setText(t(tr::catalogFilter));
+    m_close->setToolTip(t(tr::commonClose));
+    m_range->setText(t(tr::catalogPriceRange) + QStringLiteral(" (") + priceText(m_slider->lower())
+                     + QStringLiteral(" ₼ — ") + priceText(m_slider->upper())
+                     + QStringLiteral(" ₼)"));
+    m_inStock->setText(t(tr::catalogInStockOnly));
+    m_inStockSub->setText(t(tr::catalogInStockOnlySub));
+    m_active->setText(t(tr::catalogActiveOnly));
+    m_activeSub->setText(t(tr::catalogActiveOnlySub));
+    m_reset->setText(t(tr::commonReset));
+    m_apply->setText(t(tr::commonApply));
+}
+
+void FilterSheet::apply()
+{
+    ProductFilterNotifier &filter = productFilterProvider();
+    // The slider's top end lifts the upper bound altogether: a dearer product
+    // must stay sellable from the catalog.
+    const int upper = m_slider->upper();
+    filter.setRange(m_slider->lower(),
+                    upper >= kPriceSliderMax ? std::nullopt : std::optional<double>(upper));
+    filter.setInStockOnly(m_inStock->isChecked());
+    filter.setActiveOnly(m_active->isChecked());
+    m_dialog.closeWith(QVariant(true));
+}
+
+void FilterSheet::reset()
+{
+    productFilterProvider().reset();
+    m_dialog.closeWith(QVariant(true));
+}
+
+void openFilterSheet(QWidget *context)
+{
+    openAppDialog([](AppDialog &dialog) -> QWidget * { return new FilterSheet(dialog); }, context);
+}

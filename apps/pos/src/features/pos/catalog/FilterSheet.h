@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class AppDialog;
+class QCheckBox;
+class QLabel;
+class RangeSlider;
+
+// The catalog's filter sheet: a price range, in stock only and active only.
+// It works on its own copy of the filter: "Apply" writes the copy, "Reset"
+// puts back the filter every run starts with, the cross and a tap outside
+// change nothing.
+class FilterSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FilterSheet(AppDialog &dialog, QWidget *parent = nullptr);
+
+    RangeSlider *slider() const { return m_slider; }
+
+private:
+    void refresh();
+    void apply();
+    void reset();
+
+    AppDialog &m_dialog;
+    QLabel *m_title = nullptr;
+    QLabel *m_range = nullptr;
+    RangeSlider *m_slider = nullptr;
+    QCheckBox *m_inStock = nullptr;
+    QLabel *m_inStockSub = nullptr;
+    QCheckBox *m_active = nullptr;
+    QLabel *m_activeSub = nullptr;
+    class QPushButton *m_reset = nullptr;
+    class QPushButton *m_apply = nullptr;
+    class QToolButton *m_close = nullptr;
+};
+
+// Opens the filter sheet over the window of `context`.
+void openFilterSheet(QWidget *context);

@@ -1,0 +1,87 @@
+#include "CatalogWidgetsFixture.h"
+
+#include "core/theme/AppFonts.h"
+#include "core/theme/AppTheme.h"
+#include "features/pos/catalog/CatalogSearchField.h"
+#include "features/pos/catalog/ProductAdd.h"
+#include "ui/theme/ThemeApplication.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QVariantAnimation>
+
+// Renders of the catalog's toolbar, search, filter sheet and modifier picker
+// at the design size, in the default theme and a dark one, for people to look
+// at; the test checks only that each was drawn and written.
+class CatalogLookTest : public CatalogWidgetsTest
+{
+protected:
+    void TearDown() override
+    {
+        AppTheme::setVariant(ThemeVariant::orvanta);
+        applyThemeToApplication(AppTheme::current());
+        CatalogWidgetsTest::TearDown();
+    }
+
+    void save(const QString &variant, const char *what)
+    {
+        // Past the dialogs' opening transition.
+        (void)QTest::qWaitFor(
+                [] {
+                    auto *d = openDialog().data();
+                    auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
+                    return !d || (fade && fade->state() == QAbstractAnimation::Stopped);
+                },
+                3000);
+        QTest::qWait(30);
+        const QImage shot = window->grab().toImage();
+        EXPECT_EQ(shot.size(), QSize(1366, 768));
+        EXPECT_TRUE(shot.save(outputDir + QStringLiteral("/%1_%2.png").arg(variant, what))) << what;
+    }
+
+    void closeDialog()
+    {
+        if (QPointer<AppDialog> dialog = openDialog())
+            dialog->reject();
+        EXPECT_TRUE(waitForDialogToClose());
+    }
+
+    const QString outputDir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/catalog");
+};
+
+TEST_F(CatalogLookTest, SearchFilterPickerAndEditModeAreRendered)
+{
+    ASSERT_TRUE(QDir().mkpath(outputDir));
+    AppFonts::loadInter();
+    for (ThemeVariant variant : {ThemeVariant::orvanta, ThemeVariant::obsidian}) {
+        AppTheme::setVariant(variant);
+        applyThemeToApplication(AppTheme::current());
+        const QString id = themeVariantId(variant);
+        SCOPED_TRACE(id.toStdString());
+        resetHeldValues();
+
+        showCatalog();
+        QTest::mouseClick(child("toolbarSearch"), Qt::LeftButton);
+        ASSERT_NE(toolbar->searchField(), nullptr);
+        QTest::keyClicks(toolbar->searchField()->edit(), QStringLiteral("bu"));
+        save(id, "search_results");
+
+        searchOpenProvider().set(false);
+        searchQueryProvider().set(QString());
+        QTest::mouseClick(child("toolbarFilter"), Qt::LeftButton);
+        save(id, "filter_sheet");
+        closeDialog();
+
+        for (const ProductEntity &p : allProductsProvider().state().value)
+            if (p.id() == QStringLiteral("p-burger"))
+                addProductToCart(window.get(), p);
+        save(id, "modifier_picker");
+        closeDialog();
+
+        session.setCatalogEditor(true);
+        catalogEditModeProvider().set(true);
+        save(id, "toolbar_edit_mode");
+        session.setCatalogEditor(false);
+        window.reset();
+    }
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "core/cart/CartNotifier.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/catalog/FilteredProducts.h"
+#include "core/catalog/ProductFilter.h"
+#include "core/database/AppDatabase.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "features/pos/catalog/CatalogEditors.h"
+#include "features/pos/catalog/CatalogToolbar.h"
+#include "features/pos/catalog/SearchBar.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
+
+#include "TaskWait.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+// The sign-in session as the toolbar sees it, with a role the test chooses.
+class FakeSession : public SessionInterface
+{
+public:
+    QCoro::Task<> restore() override { co_return; }
+    RouterSession current() const override { return m_session; }
+    void setCatalogEditor(bool editor)
+    {
+        const RouterSession before = m_session;
+        m_session.catalogEditor = editor;
+        emit changed(before, m_session);
+    }
+
+private:
+    RouterSession m_session{.signedIn = true};
+};
+
+// Counts what the toolbar asked of the catalog editors.
+class RecordingEditors : public CatalogEditors
+{
+public:
+    int addNewCalls = 0;
+    void addNew(QWidget *) override { ++addNewCalls; }
+    void editProduct(QWidget *, std::optional<ProductEntity>) override { }
+    void editCategory(QWidget *, std::optional<CategoryEntity>) override { }
+    void editComboCategory(QWidget *, std::optional<ComboCategoryEntity>) override { }
+    void editCombo(QWidget *, ComboEntity) override { }
+};
+
+namespace CatalogTestMenu {
+// Guarded modifier groups: a required single-select size, a required
+// multi-select sauce group without defaults, and an optional extra with a
+// default of price 0.
+inline const QString kBurgerModifiers = QStringLiteral(
+        R"([{"groupId":"size","groupName":"Ölçü","required":true,"multiSelect":false,)"
+        R"("options":[{"id":"std","name":"Standart","price":0.0},{"id":"big","name":"Böyük","price":2.0}]},)"
+        R"({"groupId":"sauce","groupName":"Sous","required":true,"multiSelect":true,)"
+        R"("options":[{"id":"ket","name":"Ketçup","price":0.0},{"id":"may","name":"Mayonez","price":0.5}]},)"
+        R"({"groupId":"extra","groupName":"Əlavə","required":false,"multiSelect":true,)"
+        R"("options":[{"id":"ice","name":"Buz","price":0.0,"isDefault":true}]}])");
+// Only optional groups, nothing chosen at opening.
+inline const QString kTeaModifiers = QStringLiteral(
+        R"([{"groupId":"sugar","groupName":"Şəkər","required":false,"multiSelect":false,)"
+        R"("options":[{"id":"one","name":"Bir","price":0.0}]}])");
+} // namespace CatalogTestMenu
+
+// A window with the catalog toolbar and the results strip over the program's
+// own selling-screen values, on a small menu written into the program's store:
+// Ayran 2, Burger 7.50 (modifiers), Çay 1.50 (optional modifiers), Dolma 6
+// (tracked, none in stock), Plov 120, Steyk 250, and an inactive product.
+class CatalogWidgetsTest : public ::testing::Test
+{
+protected:
+    static constexpr int kListed = 6;
+
+    void SetUp() override
+    {
+        Neighbours::setSession(&session);
+        CatalogEditors::install(&editors);
+        resetHeldValues();
+        CartNotifier::instance().clear();
+        writeMenu();
+        ASSERT_TRUE(QTest::qWaitFor(
+                [] {
+                    const auto &state = filteredProductsProvider().state();
+                    return state.hasData() && state.value.size() == kListed;
+                },
+                5000));
+    }
+
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != window.get())
+                w->close();
+        window.reset();
+        QApplication::processEvents();
+        resetHeldValues();
+        CatalogEditors::install(nullptr);
+        Neighbours::setSession(nullptr);
+    }
+
+    static void resetHeldValues()
+    {
+        searchQueryProvider().set(QString());
+        searchOpenProvider().set(false);
+        favoritesOnlyProvider().set(false);
+        selectedCategoryProvider().set(std::nullopt);
+        catalogEditModeProvider().set(false);
+        catalogViewModeProvider().set(CatalogViewMode::grid);
+        productFilterProvider().reset();
+    }
+
+    static void writeMenu()
+    {
+        AppDatabase &db = AppDatabase::instance();
+        waitOrThrow(db.customStatement(QStringLiteral("DELETE FROM products")));
+        struct Row
+        {
+            const char *id;
+            const char *name;
+            double price;
+            ProductsCompanion extra;
+        };
+        const Row rows[] = {
+                {"p-ayran", "Ayran", 2.0, {.categoryId = QStringLiteral("drinks")}},
+                {"p-burger",
+                 "Burger",
+                 7.5,
+                 {.categoryId = QStringLiteral("mains"),
+                  .modifiersJson = CatalogTestMenu::kBurgerModifiers}},
+                {"p-tea",
+                 "Çay",
+                 1.5,
+                 {.categoryId = QStringLiteral("drinks"),
+                  .modifiersJson = CatalogTestMenu::kTeaModifiers}},
+                {"p-dolma",
+                 "Dolma",
+                 6.0,
+                 {.categoryId = QStringLiteral("mains"), .trackStock = true, .stockQuantity = 0.0}},
+                {"p-plov", "Plov", 120.0, {.categoryId = QStringLiteral("mains")}},
+                {"p-steak", "Steyk", 250.0, {.categoryId = QStringLiteral("mains")}},
+                {"p-old", "Köhnə şorba", 3.0, {.isActive = false}},
+        };
+        for (const Row &row : rows)
+            waitOrThrow(db.products().insert(
+                    ProductsCompanion::insert(QString::fromUtf8(row.id), QStringLiteral("tenant"),
+                                              QString::fromUtf8(row.name), row.price, row.extra)));
+    }
+
+    // The toolbar and the strip in a window of the design size.
+    void showCatalog()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1366, 768);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        toolbar = new CatalogToolbar(window.get());
+        column->addWidget(toolbar);
+        strip = new SearchBar(window.get());
+        column->addWidget(strip);
+        column->addStretch();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QApplication::processEvents();
+    }
+
+    template<class T = QWidget>
+    T *child(const char *name) const
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    static QStringList listedNames()
+    {
+        QStringList names;
+        const auto &state = filteredProductsProvider().state();
+        if (state.hasData())
+            for (const ProductEntity &p : state.value)
+                names << p.name();
+        return names;
+    }
+
+    static QPointer<AppDialog> openDialog()
+    {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    static bool waitForDialogToClose()
+    {
+        return QTest::qWaitFor([] { return !openDialog(); }, 3000);
+    }
+
+    FakeSession session;
+    RecordingEditors editors;
+    std::unique_ptr<QWidget> window;
+    CatalogToolbar *toolbar = nullptr;
+    SearchBar *strip = nullptr;
+};
