@@ -11,6 +11,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { HttpError, readJsonObject } = require('./http');
+const { PICTURE_PATH } = require('./images');
 
 function readSeed(name) {
   return JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'seed', name), 'utf8'));
@@ -85,6 +86,13 @@ class Menu {
     this.menu = menu;
     this.tenants = new Map(); // tenantId -> { combos: Map(id -> combo), extra: [] }
     this.nextId = 1;
+    // Where the pictures are served (set when the server listens); none: no pictures.
+    this.imageBase = null;
+  }
+
+  // The address of a drawn picture of the seed ("image": its name), or null.
+  imageUrl(name) {
+    return name && this.imageBase ? `${this.imageBase}${PICTURE_PATH}${encodeURIComponent(name)}.png` : null;
   }
 
   tenant(tenantId) {
@@ -122,7 +130,7 @@ class Menu {
       tenantId,
       name: c.name,
       description: null,
-      imageUrl: null,
+      imageUrl: this.imageUrl(c.image),
       color: c.color,
       iconEmoji: c.iconEmoji,
       vatRate: c.vatRate,
@@ -140,7 +148,7 @@ class Menu {
       barcode: p.barcode,
       name: p.name,
       description: null,
-      imageUrl: null,
+      imageUrl: this.imageUrl(p.image),
       price: money(p.price),
       cost: money(p.cost),
       vatRate: p.vatRate,
@@ -160,7 +168,7 @@ class Menu {
         tenantId,
         name: c.name,
         description: c.description ?? null,
-        imageUrl: null,
+        imageUrl: this.imageUrl(c.image),
         price: money(c.price),
         isActive: c.isActive,
         sortOrder: c.sortOrder,

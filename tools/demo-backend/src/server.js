@@ -25,6 +25,7 @@ const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
 const { demoSeed } = require('./seed');
+const { demoPicture, PICTURE_PATH } = require('./images');
 
 const HOST = '127.0.0.1';
 const API_PREFIX = '/api/v1';
@@ -86,10 +87,25 @@ function createDemoServer(options = {}) {
     return null;
   }
 
+  // The menu's pictures: public, like a CDN's, and only the drawn ones.
+  function sendPicture(res, path) {
+    const file = path.slice(PICTURE_PATH.length);
+    const bytes = file.endsWith('.png') ? demoPicture(file.slice(0, -'.png'.length)) : null;
+    if (!bytes) throw new HttpError(404, 'Not found');
+    res.writeHead(200, {
+      'Content-Type': 'image/png',
+      'Content-Length': bytes.length,
+      'Cache-Control': 'public, max-age=86400',
+    });
+    res.end(bytes);
+    return 200;
+  }
+
   async function handle(req, res) {
     const url = new URL(`http://${HOST}${req.url.startsWith('/') ? '' : '/'}${req.url}`);
     if (!url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not found');
     const path = url.pathname.slice(API_PREFIX.length).replace(/\/+$/, '') || '/';
+    if (req.method === 'GET' && path.startsWith(PICTURE_PATH)) return sendPicture(res, path);
     const found = findRoute(req.method, path);
     if (!found) {
       throw new HttpError(knownPaths.has(path) ? 405 : 404, knownPaths.has(path) ? 'Method not allowed' : 'Not found');
@@ -134,6 +150,7 @@ function createDemoServer(options = {}) {
         httpServer.listen(port, HOST, () => {
           httpServer.off('error', reject);
           const actual = httpServer.address().port;
+          menu.imageBase = `http://${HOST}:${actual}${API_PREFIX}`;
           resolve({ port: actual, baseUrl: `http://${HOST}:${actual}${API_PREFIX}` });
         });
       });

@@ -1,6 +1,308 @@
 #include "ComboCatalogGrid.h"
 
+#include "CatalogEditors.h"
+#include "CatalogGridRules.h"
+#include "ComboCardDelegate.h"
+#include "ComboListModel.h"
+
+#include "core/auth/AuthService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/catalog/ComboItem.h"
+#include "core/database/AppDatabase.h"
+#include "i18n/TextKeys.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "ui/kit/NetworkImage.h"
+#include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace CatalogGridRules;
+
+namespace {
+
+QWidget *centred(QWidget *content, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *layout = new QVBoxLayout(holder);
+    layout->addStretch();
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return holder;
+}
+
+CartProduct cartProductOf(const ProductEntity &p)
+{
+    return CartProduct{p.id(),          p.tenantId(), p.categoryId(), p.name(),
+                       p.description(), p.imageUrl(), p.price(),      p.vatRate()};
+}
+
+CartCombo cartComboOf(const ComboEntity &combo)
+{
+    CartCombo cart;
+    cart.item = CartProduct{combo.id(),          combo.tenantId(), combo.categoryId(), combo.name(),
+                            combo.description(), combo.imageUrl(), combo.price(),      0.0};
+    for (const ComboItem &item : parseComboItems(combo.itemsJson()))
+        cart.components << CartComboComponent{item.productId, item.quantity};
+    return cart;
+}
+
+// The active products; none while they load or when they failed.
+QList<ProductEntity> activeProducts()
+{
+    const auto &state = allProductsProvider().state();
+    return state.hasData() ? state.value : QList<ProductEntity>();
+}
+
+} // namespace
+
 ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
     : QWidget(parent)
+    , m_stack(new QStackedLayout(this))
 {
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_none = new QWidget(this);
+
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    m_loading = centred(progress, this);
+
+    m_error = new QLabel(this);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    setTextColor(m_error, kDanger);
+
+    auto *emptyBox = new QWidget;
+    auto *emptyLayout = new QVBoxLayout(emptyBox);
+    emptyLayout->setSpacing(10);
+    auto *tile = new RoundedPanel(QColor(kCombo.red(), kCombo.green(), kCombo.blue(), 26), QColor(),
+                                  18, emptyBox);
+    tile->setFixedSize(72, 72);
+    auto *tileLayout = new QVBoxLayout(tile);
+    auto *tileIcon = new QLabel(tile);
+    AppIcon dinner = AppIcons::named(QStringLiteral("dinner_dining"));
+    dinner.form = AppIcon::Form::outlined;
+    tileIcon->setPixmap(dinner.pixmap(36, kCombo, devicePixelRatioF()));
+    tileIcon->setAlignment(Qt::AlignCenter);
+    tileLayout->addWidget(tileIcon);
+    auto *title = new QLabel(t(tr::comboNoCombosTitle), emptyBox);
+    title->setObjectName(QStringLiteral("noCombosTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    setTextStyle(title, 17, QFont::DemiBold);
+    setTextColor(title, AppTheme::textPrimary2());
+    auto *hint = new QLabel(t(tr::comboNoCombosHint), emptyBox);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setMaximumWidth(420);
+    setTextColor(hint, AppTheme::textSecondary());
+    emptyLayout->addWidget(tile, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(title, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(hint, 0, Qt::AlignHCenter);
+    m_empty = centred(emptyBox, this);
+
+    m_view = new QListView(this);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setViewMode(QListView::IconMode);
+    m_view->setFlow(QListView::LeftToRight);
+    m_view->setWrapping(true);
+    m_view->setMovement(QListView::Static);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setUniformItemSizes(true);
+    m_view->setDragEnabled(false);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->viewport()->installEventFilter(this);
+    m_model = new ComboListModel(this);
+    m_fades = new NetworkImageFades(NetworkImageLoader::shared(), m_view->viewport());
+    m_delegate = new ComboCardDelegate(NetworkImageLoader::shared(), *m_fades, this);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+
+    m_stack->addWidget(m_none);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_error);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_view);
+
+    connect(&selectedComboCategoryProvider(), &Observable::changed, this,
+            [this] { followCategory(); });
+    const auto redraw = [this] { refresh(); };
+    connect(&allProductsProvider(), &Observable::changed, this, redraw);
+    connect(&catalogEditModeProvider(), &Observable::changed, this, redraw);
+    connect(&authProvider(), &AuthService::changed, this, redraw);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, [this, title, hint] {
+        title->setText(t(tr::comboNoCombosTitle));
+        hint->setText(t(tr::comboNoCombosHint));
+        refresh();
+    });
+    followCategory();
+}
+
+ComboCatalogGrid::~ComboCatalogGrid() = default;
+
+void ComboCatalogGrid::followCategory()
+{
+    const std::optional<QString> selected = selectedComboCategoryProvider().state();
+    if (selected == m_categoryId && (m_combos || !selected))
+        return;
+    m_categoryId = selected;
+    m_combos.reset();
+    if (selected) {
+        const CombosTable &table = AppDatabase::instance().combos();
+        m_combos = std::make_unique<WatchedRows<ComboEntity>>(
+                table,
+                Query{table.col(QStringLiteral("category_id")).eq(*selected),
+                      {table.col(QStringLiteral("sort_order")).asc(),
+                       table.col(QStringLiteral("name")).asc()},
+                      std::nullopt,
+                      0});
+        connect(m_combos.get(), &Observable::changed, this, [this] { refresh(); });
+    }
+    refresh();
+}
+
+bool ComboCatalogGrid::editModeInEffect() const
+{
+    return CatalogGridRules::editModeInEffect(catalogEditModeProvider().state(),
+                                              authProvider().state());
+}
+
+int ComboCatalogGrid::columnCount() const
+{
+    return columnsForWidth(width());
+}
+
+QString ComboCatalogGrid::errorText() const
+{
+    return m_stack->currentWidget() == m_error ? m_error->text() : QString();
+}
+
+void ComboCatalogGrid::refresh()
+{
+    m_delegate->setEditMode(editModeInEffect());
+    if (!m_combos) {
+        m_stack->setCurrentWidget(m_none);
+        return;
+    }
+    const auto &state = m_combos->state();
+    if (state.isLoading()) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    if (state.hasError()) {
+        m_error->setText(t(tr::commonErrorPrefix) + QStringLiteral(": ") + state.error);
+        m_stack->setCurrentWidget(m_error);
+        return;
+    }
+    QHash<QString, QString> names;
+    for (const ProductEntity &product : activeProducts())
+        names.insert(product.id(), product.name());
+    m_model->setCombos(state.value, names);
+    if (state.value.isEmpty()) {
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    layoutCells();
+    m_stack->setCurrentWidget(m_view);
+    m_view->viewport()->update();
+}
+
+void ComboCatalogGrid::layoutCells()
+{
+    // The grid's own width: the view has its size only while it is shown.
+    const int available =
+            std::max(1, contentsRect().width() - m_view->verticalScrollBar()->sizeHint().width());
+    const int side = std::max(1, available / columnCount());
+    m_delegate->setCellSize(QSize(side, side));
+    m_view->setGridSize(QSize(side, side));
+    m_view->doItemsLayout();
+}
+
+void ComboCatalogGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCells();
+}
+
+bool ComboCatalogGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        m_pressed = m_view->indexAt(mouse->position().toPoint());
+        m_delegate->setPressed(m_pressed);
+        m_view->viewport()->update();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const QModelIndex released = m_view->indexAt(mouse->position().toPoint());
+        const QPersistentModelIndex pressed = m_pressed;
+        m_pressed = QPersistentModelIndex();
+        m_delegate->setPressed({});
+        m_view->viewport()->update();
+        if (pressed.isValid() && released == pressed)
+            activate(released);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: return true;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ComboCatalogGrid::activate(const QModelIndex &index)
+{
+    const ComboEntity combo = m_model->row(index.row()).combo;
+    if (editModeInEffect()) {
+        CatalogEditors::instance().editCombo(this, combo);
+        return;
+    }
+    if (!combo.isActive()) {
+        showInactiveNotice(this, combo.name());
+        return;
+    }
+    // Products still loading: the line then describes the combo by its own text.
+    QList<CartProduct> products;
+    for (const ProductEntity &product : activeProducts())
+        products << cartProductOf(product);
+    CartNotifier::instance().addCombo(cartComboOf(combo), products);
+    showAddedToCart(this, combo.name());
+}
+
+void ComboCatalogGrid::showAddedToCart(QWidget *context, const QString &comboName)
+{
+    TopToast::showSnack(context,
+                        SnackBar{t(tr::comboAddedToCartPrefix) + QStringLiteral(" \"") + comboName
+                                         + QStringLiteral("\" ") + t(tr::comboAddedToCartSuffix),
+                                 kCombo});
+}
+
+void ComboCatalogGrid::showInactiveNotice(QWidget *context, const QString &comboName)
+{
+    TopToast::showSnack(context,
+                        SnackBar{QLatin1Char('"') + comboName + QStringLiteral("\" — ")
+                                         + t(tr::catalogNotActive),
+                                 AppTheme::textSecondary()});
 }

@@ -1,6 +1,20 @@
 #pragma once
 
+#include "core/database/WatchedRows.h"
+#include "core/database/tables/Combos.h"
+
+#include <QPersistentModelIndex>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ComboCardDelegate;
+class ComboListModel;
+class NetworkImageFades;
+class QLabel;
+class QListView;
+class QStackedLayout;
 
 // The combos of the open combo category as cards.
 class ComboCatalogGrid : public QWidget
@@ -8,4 +22,40 @@ class ComboCatalogGrid : public QWidget
     Q_OBJECT
 public:
     explicit ComboCatalogGrid(QWidget *parent = nullptr);
+    ~ComboCatalogGrid() override;
+
+    int columnCount() const;
+
+    QListView *view() const { return m_view; }
+    ComboListModel *model() const { return m_model; }
+    // The text shown while the combos cannot be read, empty otherwise.
+    QString errorText() const;
+
+    // The two toasts of a combo tap.
+    static void showAddedToCart(QWidget *context, const QString &comboName);
+    static void showInactiveNotice(QWidget *context, const QString &comboName);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followCategory();
+    void refresh();
+    void layoutCells();
+    void activate(const QModelIndex &index);
+    bool editModeInEffect() const;
+
+    std::optional<QString> m_categoryId;
+    std::unique_ptr<WatchedRows<ComboEntity>> m_combos;
+    QStackedLayout *m_stack;
+    QWidget *m_none;
+    QWidget *m_loading;
+    QLabel *m_error;
+    QWidget *m_empty;
+    QListView *m_view;
+    ComboListModel *m_model;
+    ComboCardDelegate *m_delegate;
+    NetworkImageFades *m_fades;
+    QPersistentModelIndex m_pressed;
 };

@@ -1,6 +1,262 @@
 #include "ProductGrid.h"
 
+#include "CatalogEditors.h"
+#include "CatalogGridRules.h"
+#include "ProductAdd.h"
+#include "ProductCardDelegate.h"
+#include "ProductListModel.h"
+
+#include "core/auth/AuthService.h"
+#include "core/catalog/FavoritesNotifier.h"
+#include "core/catalog/FilteredProducts.h"
+#include "i18n/TextKeys.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "ui/kit/NetworkImage.h"
+#include "ui/theme/WidgetLook.h"
+#include "ui/widgets/FriendlyErrorView.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+constexpr int kEmptyIconSize = 72;
+
+QWidget *centred(QWidget *content, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *layout = new QVBoxLayout(holder);
+    layout->addStretch();
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return holder;
+}
+} // namespace
+
 ProductGrid::ProductGrid(QWidget *parent)
     : QWidget(parent)
+    , m_stack(new QStackedLayout(this))
 {
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    m_loading = centred(progress, this);
+
+    m_errorHolder = new QWidget(this);
+    new QVBoxLayout(m_errorHolder);
+
+    auto *emptyBox = new QWidget;
+    auto *emptyLayout = new QVBoxLayout(emptyBox);
+    m_emptyIcon = new QLabel;
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    m_emptyText = new QLabel;
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    setTextStyle(m_emptyText, 16, QFont::Medium);
+    setTextColor(m_emptyText, AppTheme::textSecondary());
+    emptyLayout->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    m_empty = centred(emptyBox, this);
+
+    m_view = new QListView(this);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setMovement(QListView::Static);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setUniformItemSizes(true);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->verticalScrollBar()->setSingleStep(24);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setDragEnabled(false);
+    m_view->setMouseTracking(false);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setAttribute(Qt::WA_TranslucentBackground);
+    m_view->viewport()->installEventFilter(this);
+
+    m_model = new ProductListModel(this);
+    m_fades = new NetworkImageFades(NetworkImageLoader::shared(), m_view->viewport());
+    m_delegate = new ProductCardDelegate(NetworkImageLoader::shared(), *m_fades, this);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_errorHolder);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_view);
+
+    const auto redraw = [this] { refresh(); };
+    connect(&filteredProductsProvider(), &Observable::changed, this, redraw);
+    connect(&favoritesProvider(), &Observable::changed, this, redraw);
+    connect(&catalogViewModeProvider(), &Observable::changed, this, redraw);
+    connect(&catalogEditModeProvider(), &Observable::changed, this, redraw);
+    connect(&searchQueryProvider(), &Observable::changed, this, redraw);
+    connect(&favoritesOnlyProvider(), &Observable::changed, this, redraw);
+    connect(&authProvider(), &AuthService::changed, this, redraw);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, redraw);
+    refresh();
+}
+
+bool ProductGrid::editModeInEffect() const
+{
+    return CatalogGridRules::editModeInEffect(catalogEditModeProvider().state(),
+                                              authProvider().state());
+}
+
+int ProductGrid::columnCount() const
+{
+    if (catalogViewModeProvider().state() == CatalogViewMode::list)
+        return 1;
+    return CatalogGridRules::columnsForWidth(width());
+}
+
+void ProductGrid::refresh()
+{
+    const FilteredProductsState &state = filteredProductsProvider().state();
+    QSet<QString> favorites;
+    for (const QString &id : favoritesProvider().state())
+        favorites.insert(id);
+    m_model->setFavorites(favorites);
+    m_delegate->setEditMode(editModeInEffect());
+
+    if (state.isLoading()) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    if (state.hasError()) {
+        if (m_shownError != state.error || m_errorHolder->layout()->count() == 0) {
+            QLayoutItem *old = m_errorHolder->layout()->takeAt(0);
+            if (old) {
+                delete old->widget();
+                delete old;
+            }
+            m_errorHolder->layout()->addWidget(
+                    new FriendlyErrorView(std::runtime_error(state.error.toStdString())));
+            m_shownError = state.error;
+        }
+        m_stack->setCurrentWidget(m_errorHolder);
+        return;
+    }
+    m_shownError.clear();
+    m_model->setProducts(state.value);
+    if (state.value.isEmpty()) {
+        const bool searching = !searchQueryProvider().state().trimmed().isEmpty();
+        const bool favoritesOnly = favoritesOnlyProvider().state();
+        m_emptyText->setText(searching               ? t(tr::catalogNoSearchResults)
+                                     : favoritesOnly ? t(tr::catalogNoFavorites)
+                                                     : t(tr::catalogNoProductsInCategory));
+        const QString icon =
+                favoritesOnly ? QStringLiteral("star_border") : QStringLiteral("restaurant_menu");
+        m_emptyIcon->setProperty("iconName", icon);
+        m_emptyIcon->setPixmap(AppIcons::named(icon).pixmap(kEmptyIconSize, AppTheme::textMuted(),
+                                                            devicePixelRatioF()));
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    refreshLook();
+    m_stack->setCurrentWidget(m_view);
+    m_view->viewport()->update();
+}
+
+void ProductGrid::refreshLook()
+{
+    const bool list = catalogViewModeProvider().state() == CatalogViewMode::list;
+    const auto mode = list ? ProductCardDelegate::Mode::row : ProductCardDelegate::Mode::card;
+    if (m_delegate->mode() != mode
+        || m_view->viewMode() != (list ? QListView::ListMode : QListView::IconMode)) {
+        m_delegate->setMode(mode);
+        m_view->setViewMode(list ? QListView::ListMode : QListView::IconMode);
+        m_view->setFlow(list ? QListView::TopToBottom : QListView::LeftToRight);
+        m_view->setWrapping(!list);
+        m_view->setMovement(QListView::Static);
+        m_view->setDragEnabled(false);
+    }
+    layoutCells();
+}
+
+void ProductGrid::layoutCells()
+{
+    const bool list = catalogViewModeProvider().state() == CatalogViewMode::list;
+    // The grid's own width (the view has its size only while it is shown),
+    // less the room of the scroll bar, kept whether it shows or not so that
+    // its coming and going never changes the cell size.
+    const int available =
+            std::max(1, contentsRect().width() - m_view->verticalScrollBar()->sizeHint().width());
+    if (list) {
+        m_view->setGridSize(QSize());
+        m_view->setSpacing(0);
+        m_delegate->setCellSize(
+                QSize(available, ProductCardDelegate::kRowHeight + ProductCardDelegate::kRowGap));
+    } else {
+        const int side = std::max(1, available / columnCount());
+        m_view->setSpacing(0);
+        m_delegate->setCellSize(QSize(side, side));
+        m_view->setGridSize(QSize(side, side));
+    }
+    m_view->doItemsLayout();
+}
+
+void ProductGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCells();
+}
+
+bool ProductGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        m_pressed = m_view->indexAt(mouse->position().toPoint());
+        m_delegate->setPressed(m_pressed);
+        m_view->viewport()->update();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const QPoint at = mouse->position().toPoint();
+        const QModelIndex released = m_view->indexAt(at);
+        const QPersistentModelIndex pressed = m_pressed;
+        m_pressed = QPersistentModelIndex();
+        m_delegate->setPressed({});
+        m_view->viewport()->update();
+        if (pressed.isValid() && released == pressed)
+            activate(released, at);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: return true;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProductGrid::activate(const QModelIndex &index, const QPoint &position)
+{
+    const ProductEntity product = m_model->product(index.row());
+    if (m_delegate->mode() == ProductCardDelegate::Mode::card
+        && ProductCardDelegate::favoriteHitRect(m_view->visualRect(index)).contains(position)) {
+        favoritesProvider().toggle(product.id());
+        return;
+    }
+    if (editModeInEffect())
+        CatalogEditors::instance().editProduct(this, product);
+    else
+        addProductToCart(this, product);
 }

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
+
+class NetworkImageFades;
+class ProductCardDelegate;
+class ProductListModel;
+class QLabel;
+class QListView;
+class QStackedLayout;
+class ProductEntity;
 
 // The filtered product list of the catalog as cards or rows.
 class ProductGrid : public QWidget
@@ -8,4 +17,35 @@ class ProductGrid : public QWidget
     Q_OBJECT
 public:
     explicit ProductGrid(QWidget *parent = nullptr);
+
+    // Cards per row at the grid's width (a list has one).
+    int columnCount() const;
+
+    QListView *view() const { return m_view; }
+    ProductListModel *model() const { return m_model; }
+    ProductCardDelegate *delegate() const { return m_delegate; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void refreshLook();
+    void layoutCells();
+    void activate(const QModelIndex &index, const QPoint &position);
+    bool editModeInEffect() const;
+
+    QStackedLayout *m_stack;
+    QWidget *m_loading;
+    QWidget *m_errorHolder;
+    QWidget *m_empty;
+    QLabel *m_emptyIcon;
+    QLabel *m_emptyText;
+    QListView *m_view;
+    ProductListModel *m_model;
+    ProductCardDelegate *m_delegate;
+    NetworkImageFades *m_fades;
+    QPersistentModelIndex m_pressed;
+    QString m_shownError;
 };

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/app/TerminalServices.h"
+#include "core/cart/CartNotifier.h"
+#include "core/catalog/FavoritesNotifier.h"
+#include "core/catalog/FilteredProducts.h"
+#include "core/database/AppDatabase.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "core/theme/AppFonts.h"
+#include "ui/kit/TopToast.h"
+
+#include "CatalogSeed.h"
+#include "TaskWait.h"
+#include "TempHome.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+#include <memory>
+
+// A fresh home with its own services, the demo catalog in the store and the
+// selling screen's values over it.
+class GridFixture : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppFonts::loadInter();
+        TerminalServices::Options options;
+        options.secureStore = std::make_unique<InMemorySecureStore>();
+        m_services = std::make_unique<TerminalServices>(std::move(options));
+        CatalogSeed::loadInto(AppDatabase::instance());
+        TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
+    }
+    void TearDown() override
+    {
+        TopToast::setDisplayDuration(std::chrono::milliseconds(5000));
+        m_services.reset();
+        TempHomeTest::TearDown();
+    }
+
+    static void insertProduct(const QString &id, const QString &name, const QString &category,
+                              double price, ProductsCompanion others = {})
+    {
+        others.categoryId = category;
+        waitOrThrow(AppDatabase::instance().products().insert(ProductsCompanion::insert(
+                id, QStringLiteral("tnt_demo_0001"), name, price, others)));
+    }
+
+    // Waits until the filtered list has loaded with `count` products.
+    static bool productsShown(qsizetype count)
+    {
+        return QTest::qWaitFor(
+                [count] {
+                    const auto &state = filteredProductsProvider().state();
+                    return state.hasData() && state.value.size() == count;
+                },
+                5000);
+    }
+
+    static void settle(int ms = 30)
+    {
+        QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+
+    static const CartState &cart() { return CartNotifier::instance().state(); }
+
+    // A left click where a finger would tap.
+    static void tap(QListView *view, const QPoint &at)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    }
+
+    static QModelIndex rowOf(QListView *view, const QString &name)
+    {
+        const QModelIndexList found = view->model()->match(
+                view->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    }
+
+    static QString toastText()
+    {
+        QWidget *toast = TopToast::current();
+        if (!toast)
+            return {};
+        QStringList texts;
+        for (QLabel *label : toast->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        return texts.join(QLatin1Char('\n'));
+    }
+
+private:
+    std::unique_ptr<TerminalServices> m_services;
+};
