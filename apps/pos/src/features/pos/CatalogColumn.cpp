@@ -86,7 +86,8 @@ void CatalogColumn::refresh()
     m_view = view;
     QWidget *next = makeView(view, this);
     if (m_viewWidget) {
-        m_layout->replaceWidget(m_viewWidget, next);
+        // The layout hands back the old view's item; it is ours to delete.
+        delete m_layout->replaceWidget(m_viewWidget, next);
         m_viewWidget->deleteLater();
         m_viewWidget->hide();
     } else {
