@@ -1,5 +1,7 @@
 #include "ComboCatalogGrid.h"
 
+#include "CellTaps.h"
+
 #include "CatalogEditors.h"
 #include "CatalogGridRules.h"
 #include "ComboCardDelegate.h"
@@ -126,7 +128,10 @@ ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->viewport()->setAutoFillBackground(false);
-    m_view->viewport()->installEventFilter(this);
+    auto *taps = new CellTaps(m_view,
+                              [this](const QModelIndex &index) { m_delegate->setPressed(index); });
+    connect(taps, &CellTaps::tapped, this,
+            [this](const QModelIndex &index, const QPoint &) { activate(index); });
     m_model = new ComboListModel(this);
     m_fades = new NetworkImageFades(NetworkImageLoader::shared(), m_view->viewport());
     m_delegate = new ComboCardDelegate(NetworkImageLoader::shared(), *m_fades, this);
@@ -237,39 +242,6 @@ void ComboCatalogGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutCells();
-}
-
-bool ComboCatalogGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_view->viewport())
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        m_pressed = m_view->indexAt(mouse->position().toPoint());
-        m_delegate->setPressed(m_pressed);
-        m_view->viewport()->update();
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        const QModelIndex released = m_view->indexAt(mouse->position().toPoint());
-        const QPersistentModelIndex pressed = m_pressed;
-        m_pressed = QPersistentModelIndex();
-        m_delegate->setPressed({});
-        m_view->viewport()->update();
-        if (pressed.isValid() && released == pressed)
-            activate(released);
-        return true;
-    }
-    case QEvent::MouseButtonDblClick: return true;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ComboCatalogGrid::activate(const QModelIndex &index)

@@ -37,7 +37,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followCategory();
@@ -57,5 +56,4 @@ private:
     ComboListModel *m_model;
     ComboCardDelegate *m_delegate;
     NetworkImageFades *m_fades;
-    QPersistentModelIndex m_pressed;
 };

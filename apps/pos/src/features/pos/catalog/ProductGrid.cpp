@@ -1,5 +1,7 @@
 #include "ProductGrid.h"
 
+#include "CellTaps.h"
+
 #include "CatalogEditors.h"
 #include "CatalogGridRules.h"
 #include "ProductAdd.h"
@@ -83,7 +85,9 @@ ProductGrid::ProductGrid(QWidget *parent)
     m_view->setMouseTracking(false);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setAttribute(Qt::WA_TranslucentBackground);
-    m_view->viewport()->installEventFilter(this);
+    auto *taps = new CellTaps(m_view,
+                              [this](const QModelIndex &index) { m_delegate->setPressed(index); });
+    connect(taps, &CellTaps::tapped, this, &ProductGrid::activate);
 
     m_model = new ProductListModel(this);
     m_fades = new NetworkImageFades(NetworkImageLoader::shared(), m_view->viewport());
@@ -211,40 +215,6 @@ void ProductGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutCells();
-}
-
-bool ProductGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_view->viewport())
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        m_pressed = m_view->indexAt(mouse->position().toPoint());
-        m_delegate->setPressed(m_pressed);
-        m_view->viewport()->update();
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        const QPoint at = mouse->position().toPoint();
-        const QModelIndex released = m_view->indexAt(at);
-        const QPersistentModelIndex pressed = m_pressed;
-        m_pressed = QPersistentModelIndex();
-        m_delegate->setPressed({});
-        m_view->viewport()->update();
-        if (pressed.isValid() && released == pressed)
-            activate(released, at);
-        return true;
-    }
-    case QEvent::MouseButtonDblClick: return true;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ProductGrid::activate(const QModelIndex &index, const QPoint &position)

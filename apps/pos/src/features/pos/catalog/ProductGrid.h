@@ -27,7 +27,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -46,6 +45,5 @@ private:
     ProductListModel *m_model;
     ProductCardDelegate *m_delegate;
     NetworkImageFades *m_fades;
-    QPersistentModelIndex m_pressed;
     QString m_shownError;
 };
