@@ -174,10 +174,15 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                     + line.name + QLatin1Char('x') + quantityText(line.qty));
     }
 
-    const QString referenceText = QStringLiteral("KOT #") + reference;
-    const QString typeLabel =
-            kotOrderTypeLabel(details.orderType.value_or(QStringLiteral("DINE_IN")));
     const int paperWidth = hardware.paperWidth;
+    // What every ticket of this order carries; each adds its heading and lines.
+    KotTicket orderTicket;
+    orderTicket.referenceText = QStringLiteral("KOT #") + reference;
+    orderTicket.note = details.note;
+    orderTicket.orderTypeLabel =
+            kotOrderTypeLabel(details.orderType.value_or(QStringLiteral("DINE_IN")));
+    orderTicket.tableLabel = details.tableLabel;
+    orderTicket.waiterName = details.waiterName;
 
     bool result = true;
     QStringList sentKeys;
@@ -264,14 +269,9 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
             bool printed = false;
             std::optional<QString> error;
             try {
-                KotTicket ticket;
+                KotTicket ticket = orderTicket;
                 ticket.lines = ticketLines(claimed.lines);
                 ticket.stationName = heading;
-                ticket.referenceText = referenceText;
-                ticket.note = details.note;
-                ticket.orderTypeLabel = typeLabel;
-                ticket.tableLabel = details.tableLabel;
-                ticket.waiterName = details.waiterName;
                 const QByteArray bytes = co_await ThermalPrinterService::buildKotBytesRaw(
                         ticket, paperWidth, showOrderRef);
                 printed = co_await PrintDispatch::sendBytes(
@@ -336,14 +336,9 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
     bool printed = false;
     std::optional<QString> error;
     try {
-        KotTicket ticket;
+        KotTicket ticket = orderTicket;
         ticket.lines = ticketLines(claimed.lines);
         ticket.stationName = kCashierScope;
-        ticket.referenceText = referenceText;
-        ticket.note = details.note;
-        ticket.orderTypeLabel = typeLabel;
-        ticket.tableLabel = details.tableLabel;
-        ticket.waiterName = details.waiterName;
         ticket.total = options.total;
         const QByteArray bytes =
                 co_await ThermalPrinterService::buildKotBytesRaw(ticket, paperWidth, showOrderRef);
