@@ -52,7 +52,7 @@ protected:
     void prepare()
     {
         backend.onJson("POST", "/api/v1/alerts/pos-event", 200, QJsonObject{});
-        orders->setKitchenPrinting({.layout = {}, .events = events.get()});
+        orders->setPrintPeers({.events = events.get()});
         waitOrThrow(db->transaction([this](Session &s) {
             for (const char *category : {"cat_salad", "cat_drinks", "cat_cake"})
                 db->categories().insert(s,

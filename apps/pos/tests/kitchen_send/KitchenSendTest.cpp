@@ -154,11 +154,12 @@ TEST_F(KitchenSendTest, AStationWhoseLayoutFailsLeavesItsLinesForTheNextSend)
 {
     FakeRawPrinter grill, bar, kitchen;
     bool barBroken = true;
-    orders->setKitchenPrinting(
-            {.layout = [&barBroken](QList<PrintOrderLine> lines, QString title, PrintOrder order,
-                                    int paperWidth, bool showOrderRef,
-                                    std::optional<QString> tableLabel,
-                                    std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
+    orders->setPrintPeers(
+            {.kotLayout =
+                     [&barBroken](QList<PrintOrderLine> lines, QString title, PrintOrder order,
+                                  int paperWidth, bool showOrderRef,
+                                  std::optional<QString> tableLabel,
+                                  std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
                  if (barBroken && title == QLatin1String("Bar"))
                      throw std::runtime_error("layout broke");
                  co_return co_await ThermalPrinterService::buildKotBytes(

@@ -16,25 +16,10 @@ struct ReceiptOptions
 };
 
 // Reaches the order service's receipt print and drawer kick, which only its
-// own payment path calls, and points its print-outs at the test's services.
+// own payment path calls.
 class OrderServicePrintPeer
 {
 public:
-    struct Peers
-    {
-        EkassaService *ekassa = nullptr;
-        EventReporter *events = nullptr;
-        ThermalPrinterService *directPrinter = nullptr;
-        PrintBridgeClient *bridge = nullptr;
-        CashDrawerService *drawer = nullptr;
-    };
-
-    static void use(OrderService &orders, const Peers &peers)
-    {
-        orders.m_printPeers = OrderService::PrintPeers{
-                peers.ekassa, peers.events, peers.directPrinter, peers.bridge, peers.drawer};
-    }
-
     static QCoro::Task<bool> printReceipt(OrderService &orders,
                                           std::optional<HardwareConfig> hardware,
                                           QList<OrderItemEntity> lines, OrderEntity order,

@@ -20,7 +20,7 @@ TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
     DemoSync &terminal = *m_terminal;
     OrderService &orders = *m_orders;
     EkassaService ekassa(terminal.api);
-    OrderServicePrintPeer::use(orders, {.ekassa = &ekassa, .events = &terminal.events});
+    orders.setPrintPeers({.ekassa = &ekassa, .events = &terminal.events});
 
     CartItem tea;
     tea.product = CartProduct{.id = QStringLiteral("prd_tea"),

@@ -67,12 +67,11 @@ TEST_F(ReceiptPrint, APaidSaleWaitsBrieflyForItsFiscalId)
         SCOPED_TRACE(c.name);
         reset();
         ekassa = std::make_unique<EkassaService>(*api);
-        OrderServicePrintPeer::use(*orders,
-                                   {.ekassa = ekassa.get(),
-                                    .events = events.get(),
-                                    .directPrinter = &directPrinter,
-                                    .bridge = bridgeClient.get(),
-                                    .drawer = &drawerService});
+        orders->setPrintPeers({.ekassa = ekassa.get(),
+                               .events = events.get(),
+                               .directPrinter = &directPrinter,
+                               .bridge = bridgeClient.get(),
+                               .drawer = &drawerService});
         const OrderEntity sale = storedSale(c.status);
         QElapsedTimer elapsed;
         int tries = 0;

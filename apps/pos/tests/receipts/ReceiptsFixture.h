@@ -32,12 +32,11 @@ protected:
         bridgeBackend.onJson("POST", QStringLiteral("/cash-drawer/open"), 200,
                              QJsonObject{{"ok", true}});
         ekassa = std::make_unique<EkassaService>(*api);
-        OrderServicePrintPeer::use(*orders,
-                                   {.ekassa = ekassa.get(),
-                                    .events = events.get(),
-                                    .directPrinter = &directPrinter,
-                                    .bridge = bridgeClient.get(),
-                                    .drawer = &drawerService});
+        orders->setPrintPeers({.ekassa = ekassa.get(),
+                               .events = events.get(),
+                               .directPrinter = &directPrinter,
+                               .bridge = bridgeClient.get(),
+                               .drawer = &drawerService});
         waitOrThrow(DiagnosticsLog::instance().clear());
     }
     void TearDown() override

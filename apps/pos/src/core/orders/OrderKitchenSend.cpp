@@ -127,9 +127,9 @@ PrintOrderLine printLineOf(const OrderItemEntity &line)
     return out;
 }
 
-void OrderService::setKitchenPrinting(KitchenPrinting printing)
+void OrderService::setPrintPeers(PrintPeers peers)
 {
-    m_kitchenPrinting = std::move(printing);
+    m_printPeers = std::move(peers);
 }
 
 QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
@@ -345,8 +345,8 @@ QCoro::Task<bool> OrderService::sendTicket(std::optional<HardwareConfig> config,
     }
 
     const int paperWidth = config ? config->paperWidth : 80;
-    const KotLayoutMaker layout = m_kitchenPrinting.layout ? m_kitchenPrinting.layout
-                                                           : &ThermalPrinterService::buildKotBytes;
+    const KotLayoutMaker layout =
+            m_printPeers.kotLayout ? m_printPeers.kotLayout : &ThermalPrinterService::buildKotBytes;
     const QByteArray bytes = co_await layout(printLines, title, printOrder, paperWidth,
                                              showOrderRef, tableLabel, waiterName);
     const std::optional<QString> number = order.orderNumber() && !order.orderNumber()->isEmpty()
@@ -371,10 +371,8 @@ void OrderService::reportTicketError(const QString &title, const OrderEntity &or
     DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("error"),
                                    QStringLiteral("Mətbəx bileti çap olunmadı — %1").arg(title),
                                    error);
-    EventReporter &events =
-            m_kitchenPrinting.events ? *m_kitchenPrinting.events : EventReporter::instance();
-    startDetached(events.orderError(QStringLiteral("KOT çap olunmadı (%1)").arg(road),
-                                    QStringLiteral("%1: %2").arg(title, error)),
+    startDetached(events().orderError(QStringLiteral("KOT çap olunmadı (%1)").arg(road),
+                                      QStringLiteral("%1: %2").arg(title, error)),
                   "order error report");
 }
 

@@ -124,19 +124,24 @@ public:
                                          std::optional<HardwareConfig> config, QString orderId,
                                          PrintRoutingConfig routing, bool showOrderRef);
 
-    // How a ticket for a printer of this terminal is laid out (the thermal
-    // printer service's kitchen ticket unless replaced) and where order errors
-    // are reported (the program's reporter unless replaced). For tests.
+    // What kitchen tickets, receipts, chits and the drawer kick go through and
+    // report to; a null member is the terminal's own service (the thermal
+    // printer service's kitchen ticket layout, the program's reporter...).
+    // For tests.
     using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
             QList<PrintOrderLine> lines, QString title, PrintOrder order, int paperWidth,
             bool showOrderRef, std::optional<QString> tableLabel,
             std::optional<QString> waiterName)>;
-    struct KitchenPrinting
+    struct PrintPeers
     {
-        KotLayoutMaker layout;
+        KotLayoutMaker kotLayout;
+        EkassaService *ekassa = nullptr;
         EventReporter *events = nullptr;
+        ThermalPrinterService *directPrinter = nullptr;
+        PrintBridgeClient *bridge = nullptr;
+        CashDrawerService *drawer = nullptr;
     };
-    void setKitchenPrinting(KitchenPrinting printing);
+    void setPrintPeers(PrintPeers peers);
 
     // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
     // None of these throws or gives a failure: a print gives true only when it
@@ -175,17 +180,6 @@ public:
 
 private:
     friend class OrderServicePrintPeer; // tests
-
-    // What receipts, chits and the drawer kick go through and report to; a
-    // null member is the terminal's own service.
-    struct PrintPeers
-    {
-        EkassaService *ekassa = nullptr;
-        EventReporter *events = nullptr;
-        ThermalPrinterService *directPrinter = nullptr;
-        PrintBridgeClient *bridge = nullptr;
-        CashDrawerService *drawer = nullptr;
-    };
 
     // Where a receipt goes besides the main printer, and its tip.
     struct ReceiptRoute
@@ -244,7 +238,6 @@ private:
     SyncService &m_sync;
     // The guard over the same store as the lines it keeps from printing twice.
     PrintLedger m_ledger{m_db};
-    KitchenPrinting m_kitchenPrinting;
     // One kitchen send at a time per order id; a gate goes once nobody waits at it.
     QHash<QString, std::shared_ptr<SerialGate>> m_kitchenSends;
     PrintPeers m_printPeers;
