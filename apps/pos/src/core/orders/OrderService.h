@@ -10,6 +10,7 @@
 #include "core/hardware/printer/PrintDocuments.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderVocabulary.h"
+#include "core/orders/TipSplit.h"
 #include "core/settings/RestaurantSettings.h"
 #include "core/result/Result.h"
 
@@ -64,6 +65,35 @@ public:
     // the order's amounts and takes the line out of the order's entries that
     // have not been sent yet, all in one transaction.
     QCoro::Task<Result<>> deleteOrderItemLocal(OrderItemEntity line, QString orderId);
+
+    // --- payments, order discount and refunds (OrderPayments.cpp) ----------
+
+    // Records a payment of `amount` with the method code on the order `orderId`
+    // (its local id): the payment row, the order's paid amount (and "PAID" with
+    // its table freed once the total less 0.01 is reached) and their sync
+    // entries in one transaction. `paymentId` is chosen by the caller and kept
+    // across retries: when a payment with that id is stored already, nothing
+    // is written again.
+    QCoro::Task<Result<>> addPayment(QString paymentId, QString method, QString orderId,
+                                     std::optional<QString> reference, double amount);
+    // The work after a payment: the drawer for cash, the receipt (waiting for
+    // the fiscal record when online with the fiscal service on), the alert
+    // tone and the control copy. Drawer and printing failures are logged and
+    // passed over; a failed store read is the failure.
+    QCoro::Task<Result<>> finalizePayment(HardwareConfig hardware, bool paidInCash, bool online,
+                                          OrderEntity order, bool printReceipt, double tipAmount,
+                                          RestaurantSettings settings);
+    // Lowers the order's total by `amount` (a negative amount counts as 0) and
+    // raises its discount by what the total could absorb. Gives the order as stored.
+    QCoro::Task<Result<OrderEntity>> applyOrderDiscount(QString orderId, double amount);
+    // Refunds the payments on the server one at a time (one it does not know
+    // counts as done), then takes the order back to "SERVED" with nothing paid,
+    // notes the reason and occupies its table again. Gives the order as stored.
+    QCoro::Task<Result<OrderEntity>> refundOrderPayments(QString orderId, QStringList paymentIds,
+                                                         QString reason);
+    // Queues the tip shares of a payment as one "tip" "create" entry under
+    // `clientId` (kept across retries: an entry with that id is not queued twice).
+    QCoro::Task<Result<>> queueTips(QString clientId, OrderEntity order, QList<TipSplit> splits);
 
     // --- the course of a stored order (OrderStatusChanges.cpp) -------------
     // Each change writes the order, the tables it frees or takes and its sync

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace socketio {
+
+class Socket;
+
+// How a client reaches its server. Only the WebSocket transport exists.
+struct ClientOptions
+{
+    // The server's origin ("https://host:port" or "http://…"); "ws"/"wss" are
+    // accepted as well. Path, query and fragment are ignored.
+    QUrl origin;
+    // The Engine.IO path on the server.
+    QString path = QStringLiteral("/socket.io/");
+    // Extra headers on the WebSocket upgrade request (e.g. "Authorization").
+    QHash<QByteArray, QByteArray> extraHeaders;
+    // The library's own reconnection; off unless asked for.
+    bool reconnection = false;
+    int reconnectionDelayMs = 1000;
+    int reconnectionDelayMaxMs = 5000;
+    double randomizationFactor = 0.5;
+    int reconnectionAttempts = -1; // -1: without end
+    // How long an acknowledgement of our own emit is waited for.
+    int ackTimeoutMs = 10000;
+};
+
+// One Engine.IO connection (the "manager"), carrying any number of
+// namespaces. Lives on the thread that made it; every signal and callback
+// arrives on that thread's event loop.
+class Client : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Client(ClientOptions options, QObject *parent = nullptr);
+    ~Client() override;
+
+    // The socket of a namespace ("/" or "/realtime"), made on first use and
+    // owned by the client. `auth` is sent with every connect of the namespace.
+    Socket *socket(const QString &nsp, const QJsonObject &auth = {});
+
+    // Opens the connection (a socket's connect() does it too); closing drops
+    // every namespace with the reason "io client disconnect".
+    void open();
+    void close();
+    bool isOpen() const;
+
+    const ClientOptions &options() const;
+
+signals:
+    void opened();
+    // The connection closed; with reconnection on, a new attempt follows.
+    void closed(const QString &reason);
+    // A transport or protocol failure, in words.
+    void error(const QString &message);
+
+private:
+    friend class Socket;
+    struct Private;
+    Private *d;
+};
+
+// The answer to an acknowledgement the server asked for; calling it more than
+// once sends nothing more.
+using Ack = std::function<void(const QJsonArray &args)>;
+using EventHandler = std::function<void(const QJsonArray &args, const Ack &ack)>;
+// The acknowledgement of our emit: the arguments, or none with the reason
+// (time-out, disconnect).
+using AckCallback = std::function<void(std::optional<QJsonArray> args, const QString &error)>;
+
+// One namespace on a client.
+class Socket : public QObject
+{
+    Q_OBJECT
+public:
+    ~Socket() override;
+
+    QString nsp() const;
+    // Connects the namespace (opening the client when needed).
+    void connect();
+    // Leaves the namespace; a connected socket emits disconnected("io client
+    // disconnect") before this returns.
+    void disconnect();
+    bool connected() const;
+    // The id the server gave this namespace connection; empty when not connected.
+    QString id() const;
+    void setAuth(const QJsonObject &auth);
+
+    // Handlers of one event run in the order they were added.
+    void on(const QString &event, EventHandler handler);
+    void off(const QString &event);
+    // Every event, before its own handlers.
+    void onAny(std::function<void(const QString &event, const QJsonArray &args)> handler);
+
+    // Sends an event (dropped while not connected). With `ack`, the server's
+    // acknowledgement arrives there, or none after the time-out.
+    void send(const QString &event, const QJsonArray &args = {}, AckCallback ack = {});
+
+signals:
+    void connectedToServer();
+    void disconnected(const QString &reason);
+    // The server refused the connect (its message), or the connection failed.
+    void connectError(const QString &message);
+
+private:
+    friend class Client;
+    Socket(Client *client, QString nsp, QJsonObject auth);
+    struct Private;
+    Private *d;
+};
+
+} // namespace socketio
