@@ -43,8 +43,11 @@ struct Client::Private
     void onOpen(const QString &data);
     void onMessage(const QString &text);
     // Ends the connection: sockets hear of it, then `closed`; a reconnection
-    // follows unless we closed it ourselves. False when the client is gone.
-    bool closeTransport(const QString &reason, bool byUs);
+    // follows unless we closed it ourselves. Sockets still connecting hear
+    // `failure` (else the reason). False when the client is gone.
+    bool closeTransport(const QString &reason, bool byUs, const QString &failure = {});
+    // The WebSocket failed or could not be opened.
+    void transportFailed();
     void protocolError(const QString &message);
     void scheduleReconnect();
     // Sends one Socket.IO packet; the reason when it was refused.

@@ -82,16 +82,16 @@ void Client::Private::startTransport()
     });
     QObject::connect(ws, &QWebSocket::disconnected, q, [this, counter] {
         InTransport guard(counter);
-        closeTransport(QStringLiteral("transport close"), false);
+        // Closed before the server opened the connection: it never worked.
+        if (state == State::Opening)
+            transportFailed();
+        else
+            closeTransport(QStringLiteral("transport close"), false);
     });
     QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), q,
                      [this, counter] {
                          InTransport guard(counter);
-                         const QString message = ws ? ws->errorString() : QString();
-                         const QPointer<Client> alive(q);
-                         emit q->error(message);
-                         if (alive)
-                             closeTransport(QStringLiteral("transport error"), false);
+                         transportFailed();
                      });
     QNetworkRequest request(url());
     for (auto it = options.extraHeaders.cbegin(); it != options.extraHeaders.cend(); ++it)
@@ -116,6 +116,17 @@ void Client::Private::retireTransport()
         old->close();
         delete old;
     }
+}
+
+void Client::Private::transportFailed()
+{
+    QString message = ws ? ws->errorString() : QString();
+    if (message.isEmpty())
+        message = QStringLiteral("the connection to the server could not be opened");
+    const QPointer<Client> alive(q);
+    emit q->error(message);
+    if (alive)
+        closeTransport(QStringLiteral("transport error"), false, message);
 }
 
 bool Client::Private::anySocketWanted() const
@@ -189,20 +200,17 @@ void Client::Private::onMessage(const QString &text)
     // A namespace we have no socket for: nothing to tell.
 }
 
-bool Client::Private::closeTransport(const QString &reason, bool byUs)
+bool Client::Private::closeTransport(const QString &reason, bool byUs, const QString &failure)
 {
     if (state == State::Closed && !ws)
         return true;
-    const QString failure = ws && !ws->errorString().isEmpty() && reason == u"transport error"
-            ? ws->errorString()
-            : reason;
     retireTransport();
     state = State::Closed;
     const QPointer<Client> alive(q);
     for (const QPointer<Socket> &socket :
          QList<QPointer<Socket>>(sockets.cbegin(), sockets.cend())) {
         if (socket)
-            socket->d->engineClosed(socket, reason, failure);
+            socket->d->engineClosed(socket, reason, failure.isEmpty() ? reason : failure);
         if (!alive)
             return false;
     }
@@ -259,9 +267,10 @@ Client::Client(ClientOptions options, QObject *parent)
                      [this] { d->closeTransport(QStringLiteral("ping timeout"), false); });
     QObject::connect(&d->handshake, &QTimer::timeout, this, [this] {
         const QPointer<Client> alive(this);
-        emit error(QStringLiteral("the server did not open the connection in time"));
+        const QString message = QStringLiteral("the server did not open the connection in time");
+        emit error(message);
         if (alive)
-            d->closeTransport(QStringLiteral("transport error"), false);
+            d->closeTransport(QStringLiteral("transport error"), false, message);
     });
     QObject::connect(&d->reconnect, &QTimer::timeout, this, [this] {
         if (d->state == Private::State::Closed)
