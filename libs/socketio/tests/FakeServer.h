@@ -29,6 +29,8 @@ public:
                 });
                 connect(peer, &QWebSocket::disconnected, this, [this] { ++peerClosed; });
                 ++connections;
+                if (autoOpen)
+                    open();
             }
         });
     }
@@ -65,6 +67,7 @@ public:
     int connections = 0;
     int peerClosed = 0;
     bool answerConnects = true;
+    bool autoOpen = false; // send the open packet to every new connection
 
 private:
     QWebSocketServer m_server;

@@ -184,26 +184,28 @@ TEST(ClientWithFakeServer, PacketsOverMaxPayloadAreRefusedAndNotSent)
 
 TEST(ClientWithFakeServer, DeletingTheClientOrSocketInsideItsOwnCallbacksIsSafe)
 {
+    enum Deletes { TheSocket, TheClient };
     const struct
     {
         const char *name;
+        Deletes deletes;
         std::function<void(Connected &)> run;
     } cases[] = {
-            {"client deleted by an event handler, more frames behind",
+            {"client deleted by an event handler, more frames behind", TheClient,
              [](Connected &c) {
                  c.socket->on("e", [&c](const QJsonArray &, const Ack &) { c.client.reset(); });
                  c.server.send(R"(42["e"])");
                  c.server.send(R"(42["e"])");
                  c.server.send("1");
              }},
-            {"socket deleted by its own event handler and an onAny",
+            {"socket deleted by an onAny before the event's handlers", TheSocket,
              [](Connected &c) {
                  c.socket->onAny([&c](const QString &, const QJsonArray &) { delete c.socket; });
                  c.socket->on("e", [](const QJsonArray &, const Ack &) { ADD_FAILURE(); });
                  c.server.send(R"(421["e"])");
                  c.server.send(R"(42["e"])");
              }},
-            {"ack answered after the socket is gone",
+            {"ack answered after the socket is gone", TheSocket,
              [](Connected &c) {
                  c.socket->on("e", [&c](const QJsonArray &, const Ack &ack) {
                      delete c.socket;
@@ -211,17 +213,17 @@ TEST(ClientWithFakeServer, DeletingTheClientOrSocketInsideItsOwnCallbacksIsSafe)
                  });
                  c.server.send(R"(427["e"])");
              }},
-            {"client deleted when closed",
+            {"client deleted when closed", TheClient,
              [](Connected &c) {
                  QObject::connect(c.client.get(), &Client::closed, [&c] { c.client.reset(); });
                  c.server.send("1");
              }},
-            {"client deleted by its protocol error",
+            {"client deleted by its protocol error", TheClient,
              [](Connected &c) {
                  QObject::connect(c.client.get(), &Client::error, [&c] { c.client.reset(); });
                  c.server.send("4x");
              }},
-            {"socket deleted by an ack failing on disconnect",
+            {"socket deleted by an ack failing on disconnect", TheSocket,
              [](Connected &c) {
                  // Whichever fails first deletes the socket; the other is not called.
                  auto calls = std::make_shared<int>(0);
@@ -234,19 +236,32 @@ TEST(ClientWithFakeServer, DeletingTheClientOrSocketInsideItsOwnCallbacksIsSafe)
                  c.client->close();
                  EXPECT_EQ(*calls, 1);
              }},
-            {"client deleted by a socket's disconnect",
+            {"client deleted by a socket's disconnect", TheClient,
              [](Connected &c) {
                  QObject::connect(c.socket.data(), &Socket::disconnected,
                                   [&c] { c.client.reset(); });
                  c.server.send("41");
              }},
-            {"client deleted when the namespace connects",
+            {"socket deleted by its own connect error", TheSocket,
              [](Connected &c) {
+                 c.server.answerConnects = false;
+                 QObject::connect(c.socket.data(), &Socket::connectError,
+                                  [&c] { delete c.socket; });
                  c.socket->disconnect();
                  c.client->open();
-                 QObject::connect(c.client->socket("/"), &Socket::connectedToServer,
+                 c.server.autoOpen = true;
+                 c.socket->connect();
+                 QTest::qWait(50);
+                 c.server.send(R"(44{"message":"no"})");
+             }},
+            {"client deleted when the namespace connects again", TheClient,
+             [](Connected &c) {
+                 c.socket->disconnect(); // the last namespace: the connection closes
+                 EXPECT_FALSE(c.client->isOpen());
+                 c.server.autoOpen = true;
+                 QObject::connect(c.socket.data(), &Socket::connectedToServer,
                                   [&c] { c.client.reset(); });
-                 c.client->socket("/")->connect();
+                 c.socket->connect();
              }},
     };
     for (const auto &scenario : cases) {
@@ -254,9 +269,10 @@ TEST(ClientWithFakeServer, DeletingTheClientOrSocketInsideItsOwnCallbacksIsSafe)
         ASSERT_TRUE(c.socket->connected()) << scenario.name;
         scenario.run(c);
         QTest::qWait(100);
-        // The owner of what remains tears it down as usual.
-        c.client.reset();
+        if (scenario.deletes == TheClient)
+            EXPECT_FALSE(c.client) << scenario.name << ": it never came to the deletion";
         EXPECT_TRUE(c.socket.isNull()) << scenario.name;
+        c.client.reset();
     }
 }
 

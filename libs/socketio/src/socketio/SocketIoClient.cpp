@@ -295,7 +295,7 @@ Client::~Client()
 
 Socket *Client::socket(const QString &nsp, const QJsonObject &auth)
 {
-    const QString name = nsp.isEmpty() ? QStringLiteral("/") : nsp;
+    const QString name = nsp.startsWith(u'/') ? nsp : u'/' + nsp;
     if (auto *s = d->sockets.value(name))
         return s;
     auto *s = new Socket(this, name, auth);
