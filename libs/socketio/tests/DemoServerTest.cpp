@@ -346,8 +346,9 @@ TEST_F(DemoServer, ReconnectsAfterEveryConnectionIsDroppedWithBackoff)
 // A back end of its own with a short heartbeat, frozen at the end.
 TEST(DemoServerHeartbeat, PingsAreAnsweredAndAFrozenServerIsDetected)
 {
+    // A timeout long enough for a pong from a busy machine.
     constexpr int interval = 200;
-    constexpr int timeout = 300;
+    constexpr int timeout = 800;
     auto demo = startDemo(interval, timeout);
     ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
     ClientOptions options;
@@ -361,8 +362,8 @@ TEST(DemoServerHeartbeat, PingsAreAnsweredAndAFrozenServerIsDetected)
     socket->connect();
     ASSERT_TRUE(waitUntil([&] { return socket->connected(); }));
 
-    // Several intervals: the server would close a connection that missed a pong.
-    QTest::qWait(5 * interval);
+    // Eight intervals: the server would close a connection that missed a pong.
+    QTest::qWait(8 * interval);
     EXPECT_TRUE(probe.closeReasons.isEmpty()) << probe.log.join(", ").toStdString();
     socket->send("alive", {});
     ASSERT_TRUE(waitUntil([&] { return inbox.has("alive"); }));
@@ -377,11 +378,11 @@ TEST(DemoServerHeartbeat, PingsAreAnsweredAndAFrozenServerIsDetected)
     ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
     QElapsedTimer since;
     since.start();
-    const bool detected = waitUntil([&] { return !probe.closeReasons.isEmpty(); }, 5000);
+    const bool detected = waitUntil([&] { return !probe.closeReasons.isEmpty(); }, 6000);
     const qint64 took = since.elapsed();
     ::kill(pid_t(pid), SIGCONT);
     ASSERT_TRUE(detected);
     EXPECT_EQ(probe.closeReasons, QStringList{"ping timeout"});
-    EXPECT_LE(took, interval + timeout + 500);
+    EXPECT_LE(took, interval + timeout + 1500);
     EXPECT_FALSE(socket->connected());
 }

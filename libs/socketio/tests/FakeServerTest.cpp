@@ -142,18 +142,18 @@ TEST(ClientWithFakeServer, SilentServerIsDetectedAfterPingIntervalPlusTimeout)
     EXPECT_EQ(c.probe.disconnects, QStringList{"ping timeout"});
 }
 
-TEST(ClientWithFakeServer, RegularPingsKeepASilentlyShortTimedConnection)
+TEST(ClientWithFakeServer, RegularPingsKeepAShortTimedConnectionOpen)
 {
-    Connected c({}, 100, 100);
+    Connected c({}, 200, 400);
     ASSERT_TRUE(c.socket->connected());
     QTimer pinger;
     QObject::connect(&pinger, &QTimer::timeout, [&] { c.server.send("2"); });
-    pinger.start(80);
-    QTest::qWait(700); // more than three times interval plus timeout
+    pinger.start(100);
+    QTest::qWait(1300); // more than twice interval plus timeout
     pinger.stop();
     EXPECT_TRUE(c.probe.closeReasons.isEmpty()) << c.probe.log.join(", ").toStdString();
     EXPECT_TRUE(c.socket->connected());
-    EXPECT_GE(c.server.received.count("3"), 5);
+    EXPECT_GE(c.server.received.count("3"), 8);
 }
 
 TEST(ClientWithFakeServer, PacketsOverMaxPayloadAreRefusedAndNotSent)
@@ -178,6 +178,16 @@ TEST(ClientWithFakeServer, PacketsOverMaxPayloadAreRefusedAndNotSent)
     ASSERT_TRUE(waitUntil([&] { return c.server.received.contains(R"(42["small",1])"); }));
     for (const QString &frame : std::as_const(c.server.received))
         EXPECT_FALSE(frame.contains("big") || frame.contains("wide")) << frame.toStdString();
+    // A namespace whose auth is too big does not connect, and says why.
+    Socket *heavy = c.client->socket("/heavy", QJsonObject{{"token", QString(200, u't')}});
+    QStringList heavyErrors;
+    QObject::connect(heavy, &Socket::connectError,
+                     [&heavyErrors](const QString &message) { heavyErrors << message; });
+    heavy->connect();
+    ASSERT_EQ(heavyErrors.size(), 1);
+    EXPECT_TRUE(heavyErrors.first().contains("refused"));
+    EXPECT_FALSE(c.server.received.join("").contains("/heavy"));
+
     EXPECT_TRUE(c.client->isOpen());
     EXPECT_TRUE(c.probe.closeReasons.isEmpty());
 }

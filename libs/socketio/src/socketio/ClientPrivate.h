@@ -75,7 +75,7 @@ struct Socket::Private
 
     // Called by the client. Those returning bool give false when the socket
     // was deleted meanwhile (by one of its own handlers).
-    void sendConnect();
+    void sendConnect(Socket *q);
     bool engineClosed(Socket *q, const QString &reason, const QString &failure);
     bool dispatch(Socket *q, const packet::Packet &packet);
 

@@ -186,7 +186,7 @@ void Client::Private::onOpen(const QString &data)
         if (!alive || state != State::Open)
             return;
         if (socket && socket->d->wanted && socket->d->state == Socket::Private::State::Idle)
-            socket->d->sendConnect();
+            socket->d->sendConnect(socket);
     }
 }
 

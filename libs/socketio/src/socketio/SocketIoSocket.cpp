@@ -40,7 +40,7 @@ Socket::~Socket()
     delete d;
 }
 
-void Socket::Private::sendConnect()
+void Socket::Private::sendConnect(Socket *q)
 {
     state = State::Connecting;
     const QString refused =
@@ -50,6 +50,7 @@ void Socket::Private::sendConnect()
     if (!refused.isEmpty()) {
         state = State::Idle;
         wanted = false;
+        emit q->connectError(refused);
     }
 }
 
@@ -186,7 +187,7 @@ void Socket::connect()
     if (d->state != Private::State::Idle)
         return;
     if (client->isOpen())
-        d->sendConnect();
+        d->sendConnect(this);
     else
         client->open();
 }
