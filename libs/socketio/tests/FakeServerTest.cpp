@@ -1,6 +1,7 @@
 #include "ClientProbe.h"
 #include "FakeServer.h"
 
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -104,6 +105,49 @@ TEST(ClientWithFakeServer, MalformedOrBinaryFramesCloseWithAProtocolError)
         EXPECT_FALSE(conn.client->isOpen()) << c.name;
         EXPECT_TRUE(waitUntil([&] { return conn.server.peerClosed == 1; })) << c.name;
     }
+}
+
+TEST(ClientWithFakeServer, OversizedMessagesCloseWithAProtocolError)
+{
+    ClientOptions options;
+    options.maxIncomingBytes = 4096;
+    Connected c(options);
+    ASSERT_TRUE(c.socket->connected());
+    c.server.send(R"(42["fits",")" + QString(3000, u'x') + R"("])");
+    c.server.send(R"(42["big",")" + QString(5000, u'x') + R"("])");
+    ASSERT_TRUE(waitUntil([&] { return !c.probe.closeReasons.isEmpty(); }));
+    EXPECT_EQ(c.probe.closeReasons, QStringList{"protocol error"});
+    ASSERT_FALSE(c.probe.errors.isEmpty());
+    EXPECT_TRUE(c.probe.errors.first().contains("over 4096 bytes"))
+            << c.probe.errors.first().toStdString();
+}
+
+TEST(ClientWithFakeServer, RandomFramesNeverCrash)
+{
+    QRandomGenerator random(1215);
+    const QString alphabet = QStringLiteral("0123456789/,[]{}\":-enulrtx ");
+    int closed = 0;
+    for (int i = 0; i < 15; ++i) {
+        Connected c;
+        ASSERT_TRUE(c.socket->connected());
+        for (int n = 0; n < 8; ++n) {
+            QString frame = QString::number(random.bounded(7));
+            if (random.bounded(2))
+                frame += QString::number(random.bounded(7));
+            const int length = random.bounded(0, 16);
+            for (int j = 0; j < length; ++j)
+                frame += alphabet.at(random.bounded(alphabet.size()));
+            c.server.send(frame);
+        }
+        c.server.send("2"); // a ping behind them
+        waitUntil(
+                [&] { return !c.probe.closeReasons.isEmpty() || c.server.received.contains("3"); });
+        for (const QString &reason : std::as_const(c.probe.closeReasons))
+            EXPECT_TRUE(reason == "protocol error" || reason == "transport close")
+                    << reason.toStdString();
+        closed += c.probe.closeReasons.size();
+    }
+    EXPECT_GT(closed, 0); // the frames did reach the decoders
 }
 
 TEST(ClientWithFakeServer, FaultsBeforeTheOpenPacketCloseWithAProtocolError)

@@ -71,6 +71,8 @@ void Client::Private::startTransport()
     state = State::Opening;
     open = {};
     ws = new QWebSocket;
+    ws->setMaxAllowedIncomingMessageSize(quint64(qMax<qint64>(1, options.maxIncomingBytes)));
+    ws->setMaxAllowedIncomingFrameSize(quint64(qMax<qint64>(1, options.maxIncomingBytes)));
     const auto counter = inTransport;
     QObject::connect(ws, &QWebSocket::textMessageReceived, q, [this, counter](const QString &f) {
         InTransport guard(counter);
@@ -82,8 +84,11 @@ void Client::Private::startTransport()
     });
     QObject::connect(ws, &QWebSocket::disconnected, q, [this, counter] {
         InTransport guard(counter);
+        if (ws && ws->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+            protocolError(QStringLiteral("the server sent a message over %1 bytes")
+                                  .arg(options.maxIncomingBytes));
         // Closed before the server opened the connection: it never worked.
-        if (state == State::Opening)
+        else if (state == State::Opening)
             transportFailed();
         else
             closeTransport(QStringLiteral("transport close"), false);

@@ -37,6 +37,9 @@ struct ClientOptions
     std::function<double()> random;
     // How long an acknowledgement of our own emit is waited for.
     int ackTimeoutMs = 10000;
+    // The largest message taken from the server; a bigger one closes the
+    // connection as a protocol error before it is held in memory whole.
+    qint64 maxIncomingBytes = 16 * 1024 * 1024;
 };
 
 // One Engine.IO connection (the "manager"), carrying any number of
