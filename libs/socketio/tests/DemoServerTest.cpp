@@ -220,13 +220,20 @@ TEST_F(DemoServer, UnansweredAcksTimeOutOrFailOnDisconnect)
     EXPECT_TRUE(socket->connected());
 
     AckResult cut;
-    socket->send("ask", {}, cut.callback());
     QStringList order;
+    for (int i = 0; i < 12; ++i) // more than one digit of ids
+        socket->send("ask", {}, [&order, i](std::optional<QJsonArray>, const QString &error) {
+            order << QStringLiteral("%1 %2").arg(i).arg(error);
+        });
+    socket->send("ask", {}, cut.callback());
     QObject::connect(socket, &Socket::disconnected, [&] { order << "disconnected"; });
     socket->disconnect();
     EXPECT_TRUE(cut.called); // before disconnect() returned
     EXPECT_EQ(cut.error, "disconnected");
-    EXPECT_EQ(order, QStringList{"disconnected"});
+    ASSERT_EQ(order.size(), 13);
+    for (int i = 0; i < 12; ++i) // failed in the order sent, then the signal
+        EXPECT_EQ(order.at(i), QStringLiteral("%1 disconnected").arg(i));
+    EXPECT_EQ(order.last(), "disconnected");
     EXPECT_EQ(probe.disconnects, QStringList{"io client disconnect"});
 
     AckResult notConnected;

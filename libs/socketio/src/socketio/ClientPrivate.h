@@ -8,6 +8,7 @@
 #include "SocketIoPacket.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QWebSocket>
@@ -70,7 +71,7 @@ struct Socket::Private
     QString id;
     QHash<QString, QList<EventHandler>> handlers;
     QList<std::function<void(const QString &, const QJsonArray &)>> anyHandlers;
-    QHash<qint64, AckCallback> pendingAcks;
+    QMap<qint64, AckCallback> pendingAcks; // by id: failed in the order sent
     qint64 nextAckId = 0;
 
     // Called by the client. Those returning bool give false when the socket
