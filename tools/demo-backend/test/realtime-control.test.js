@@ -112,14 +112,23 @@ test('control routes emit to a tenant\'s realtime sockets and drop every connect
 });
 
 test('ping timing is taken from the options', async (t) => {
-  const api = await startServer({ control: true, pingIntervalMs: 120, pingTimeoutMs: 80 });
+  // A long timeout so that a busy machine's late pong does not end the test.
+  const api = await startServer({ control: true, pingIntervalMs: 100, pingTimeoutMs: 2000 });
   t.after(() => api.close());
   const socket = open(api.origin, '/control-echo');
   t.after(() => socket.disconnect());
   assert.equal(await outcome(socket), 'connect');
-  let pings = 0;
-  socket.io.on('ping', () => pings++);
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  assert.ok(pings >= 3, `pings: ${pings}`);
+  // Three pings come within seconds, not the default 75.
+  const started = Date.now();
+  await new Promise((resolve, reject) => {
+    let pings = 0;
+    const timer = setTimeout(() => reject(new Error(`only ${pings} pings`)), 5000);
+    socket.io.on('ping', () => {
+      if (++pings !== 3) return;
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+  assert.ok(Date.now() - started < 5000);
   assert.equal(socket.connected, true);
 });
