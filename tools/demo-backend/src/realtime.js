@@ -4,10 +4,23 @@
 // access token, in the handshake's auth payload ({ token }) or as a bearer
 // "Authorization" header; it then joins its tenant's room, so server events
 // reach only the terminals of that restaurant.
+//
+// With the control channel (tests only) a second namespace, "/control-echo",
+// lets a client library be tested against this real server: it admits anyone
+// (unless the auth payload says { refuse: "text" }, which is refused with that
+// text), greets with what the handshake carried, echoes every event back and
+// answers acknowledgements with the arguments received. Its commands:
+//   "ask" (event, ...args)  the server emits `event` with an acknowledgement
+//                            and reports the answer as "answered" (the reply's
+//                            arguments as one list, or { error }).
+//   "bye"                   the server disconnects this namespace.
 
 const { Server } = require('socket.io');
+const { HttpError, readJsonObject } = require('./http');
 
 const NAMESPACE = '/realtime';
+const ECHO_NAMESPACE = '/control-echo';
+const ASK_TIMEOUT_MS = 5000;
 
 function tokenOf(handshake) {
   const fromAuth = handshake.auth && handshake.auth.token;
@@ -23,8 +36,38 @@ function refuse(next, message) {
   next(err);
 }
 
-function attachRealtime(httpServer, store, log) {
-  const io = new Server(httpServer, { serveClient: false });
+function attachEcho(io) {
+  const echo = io.of(ECHO_NAMESPACE);
+  echo.use((socket, next) => {
+    const text = socket.handshake.auth && socket.handshake.auth.refuse;
+    if (typeof text === 'string') return refuse(next, text);
+    next();
+  });
+  echo.on('connection', (socket) => {
+    socket.emit('welcome', { id: socket.id, auth: socket.handshake.auth, headers: socket.handshake.headers });
+    socket.onAny((event, ...args) => {
+      const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+      if (event === 'bye') return socket.disconnect();
+      if (event === 'ask') {
+        const [asked, ...askArgs] = args;
+        if (typeof asked !== 'string') return;
+        socket.timeout(ASK_TIMEOUT_MS).emit(asked, ...askArgs, (err, ...reply) => {
+          socket.emit('answered', err ? { error: err.message } : reply);
+        });
+        return;
+      }
+      if (ack) ack(...args);
+      else socket.emit(event, ...args);
+    });
+  });
+}
+
+// options: { control, pingIntervalMs, pingTimeoutMs }
+function attachRealtime(httpServer, store, log, options = {}) {
+  const timing = {};
+  if (options.pingIntervalMs !== undefined) timing.pingInterval = options.pingIntervalMs;
+  if (options.pingTimeoutMs !== undefined) timing.pingTimeout = options.pingTimeoutMs;
+  const io = new Server(httpServer, { serveClient: false, ...timing });
 
   // Only "/realtime" is offered; the default namespace accepts nobody.
   io.of('/').use((socket, next) => refuse(next, 'Use the "/realtime" namespace'));
@@ -44,17 +87,70 @@ function attachRealtime(httpServer, store, log) {
     log(`realtime: ${socket.data.userId} connected`);
   });
 
+  if (options.control) attachEcho(io);
+
   return {
     io,
     // Sends one event to every connected terminal of a tenant.
     emitToTenant(tenantId, event, payload) {
       realtime.to(`tenant:${tenantId}`).emit(event, payload);
     },
+    // The same with any number of arguments (none, one payload or several);
+    // resolves with how many sockets it reached.
+    async emitArgsToTenant(tenantId, event, args) {
+      const room = `tenant:${tenantId}`;
+      const reached = (await realtime.in(room).fetchSockets()).length;
+      realtime.to(room).emit(event, ...args);
+      return reached;
+    },
     // A session that signed out keeps no open socket.
     closeSession(sessionId) {
       realtime.in(`session:${sessionId}`).disconnectSockets(true);
     },
+    // Drops every connection as a network failure would: no namespace is told
+    // first, so the clients see their transport close. Returns how many.
+    dropAll() {
+      const clients = Object.values(io.engine.clients);
+      clients.forEach((client) => client.close());
+      return clients.length;
+    },
   };
 }
 
-module.exports = { attachRealtime, NAMESPACE };
+const DEMO_TENANT = 'tnt_demo_0001';
+// Names the client library reserves for itself; emitting them would confuse it.
+const RESERVED_EVENTS = new Set(['connect', 'connect_error', 'disconnect', 'disconnecting', 'newListener', 'removeListener']);
+
+// The control routes of the realtime side; `realtimeOf()` gives the attached
+// realtime object (it is attached after the routes are built).
+//   POST /control/realtime/emit {"event", "payload"? | "args"?, "tenantId"?}
+//     emits to the tenant's "/realtime" sockets (the demo restaurant unless
+//     named): "payload" as the one argument, or "args" as the list of them.
+//   POST /control/realtime/drop  closes every socket connection at once.
+function buildRealtimeControlRoutes(realtimeOf) {
+  return {
+    'POST /control/realtime/emit': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        if (typeof body.event !== 'string' || body.event === '') throw new HttpError(400, '"event" is required');
+        if (RESERVED_EVENTS.has(body.event)) throw new HttpError(400, `"${body.event}" is a reserved event name`);
+        if (body.args !== undefined && !Array.isArray(body.args)) throw new HttpError(400, '"args" must be a list');
+        if (body.args !== undefined && body.payload !== undefined) throw new HttpError(400, 'give "payload" or "args", not both');
+        const args = body.args ?? ('payload' in body ? [body.payload] : []);
+        const tenantId = typeof body.tenantId === 'string' && body.tenantId !== '' ? body.tenantId : DEMO_TENANT;
+        const reached = await realtimeOf().emitArgsToTenant(tenantId, body.event, args);
+        return [200, { data: { reached } }];
+      },
+    },
+    'POST /control/realtime/drop': {
+      handler: () => [200, { data: { dropped: realtimeOf().dropAll() } }],
+    },
+    // The process id, so a test can freeze the server (SIGSTOP) and see a
+    // client notice the silence.
+    'GET /control/pid': {
+      handler: () => [200, { data: { pid: process.pid } }],
+    },
+  };
+}
+
+module.exports = { attachRealtime, buildRealtimeControlRoutes, NAMESPACE, ECHO_NAMESPACE };

@@ -9,7 +9,9 @@
 // --control (tests only) adds GET /control/received (every pushed item in
 // arrival order) and POST /control/refuse {"clientId"} (that clientId is
 // answered "error" from then on), POST /control/malformed-product {"id"?}
-// (the next pulls list a product whose price cannot be read).
+// (the next pulls list a product whose price cannot be read), and the
+// realtime controls of realtime.js (the "/control-echo" namespace, emitting
+// to a tenant's sockets, dropping every socket).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.
@@ -22,7 +24,7 @@ const { Menu, demoMenu, buildMenuRoutes } = require('./menu');
 const { buildEkassaRoutes } = require('./ekassaroutes');
 const { buildPrintConfigRoutes } = require('./printconfigroutes');
 const { OrderBook, Catalog } = require('./orderbook');
-const { attachRealtime } = require('./realtime');
+const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
 const { demoSeed } = require('./seed');
 const { demoPicture, PICTURE_PATH } = require('./images');
@@ -59,6 +61,7 @@ function createDemoServer(options = {}) {
     ...buildMenuRoutes({ menu, control }),
     ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
     ...buildPrintConfigRoutes({ now: options.now || Date.now }),
+    ...(control ? buildRealtimeControlRoutes(() => realtime) : {}),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.
@@ -136,7 +139,11 @@ function createDemoServer(options = {}) {
     );
   });
 
-  realtime = attachRealtime(httpServer, store, log);
+  realtime = attachRealtime(httpServer, store, log, {
+    control: Boolean(control),
+    pingIntervalMs: options.pingIntervalMs,
+    pingTimeoutMs: options.pingTimeoutMs,
+  });
 
   return {
     store,
@@ -193,12 +200,20 @@ async function main(argv, env) {
     else if (arg.startsWith('--port=')) port = parsePort(arg.slice('--port='.length));
     else if (arg === '--control') control = true;
     else if (arg === '--help' || arg === '-h') {
-      console.log('usage: node src/server.js [--port N] [--control]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD, VELMORA_DEMO_EKASSA_DELAY_MS)');
+      console.log('usage: node src/server.js [--port N] [--control]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD, VELMORA_DEMO_EKASSA_DELAY_MS, VELMORA_DEMO_PING_INTERVAL_MS, VELMORA_DEMO_PING_TIMEOUT_MS)');
       return;
     } else throw new Error(`Unknown argument "${arg}"`);
   }
   const accessTtlSeconds = env.VELMORA_DEMO_ACCESS_TTL_SECONDS
     ? parseSeconds('VELMORA_DEMO_ACCESS_TTL_SECONDS', env.VELMORA_DEMO_ACCESS_TTL_SECONDS)
+    : undefined;
+
+  // Socket.IO heartbeat timing, short in tests that watch pings.
+  const pingIntervalMs = env.VELMORA_DEMO_PING_INTERVAL_MS !== undefined
+    ? parseMilliseconds('VELMORA_DEMO_PING_INTERVAL_MS', env.VELMORA_DEMO_PING_INTERVAL_MS)
+    : undefined;
+  const pingTimeoutMs = env.VELMORA_DEMO_PING_TIMEOUT_MS !== undefined
+    ? parseMilliseconds('VELMORA_DEMO_PING_TIMEOUT_MS', env.VELMORA_DEMO_PING_TIMEOUT_MS)
     : undefined;
 
   const ekassaDelayMs = env.VELMORA_DEMO_EKASSA_DELAY_MS !== undefined
@@ -208,6 +223,8 @@ async function main(argv, env) {
   const server = createDemoServer({
     accessTtlSeconds,
     ekassaDelayMs,
+    pingIntervalMs,
+    pingTimeoutMs,
     control,
     log: (line) => console.log(`[demo-backend] ${line}`),
   });

@@ -32,8 +32,14 @@ struct ClientOptions
     int reconnectionDelayMaxMs = 5000;
     double randomizationFactor = 0.5;
     int reconnectionAttempts = -1; // -1: without end
+    // Numbers in [0, 1) for the back-off's jitter; empty uses the system's
+    // generator (tests put a fixed source here).
+    std::function<double()> random;
     // How long an acknowledgement of our own emit is waited for.
     int ackTimeoutMs = 10000;
+    // The largest message taken from the server; a bigger one closes the
+    // connection as a protocol error before it is held in memory whole.
+    qint64 maxIncomingBytes = 16 * 1024 * 1024;
 };
 
 // One Engine.IO connection (the "manager"), carrying any number of
@@ -61,9 +67,16 @@ public:
 signals:
     void opened();
     // The connection closed; with reconnection on, a new attempt follows.
+    // Reasons: "io client disconnect" (close()), "transport close" (the
+    // server or the network ended it), "transport error" (it could not be
+    // opened or failed), "ping timeout" (the server fell silent), "protocol
+    // error" (a frame we cannot read, binary data, a send over maxPayload is
+    // not one: it is refused before it leaves).
     void closed(const QString &reason);
     // A transport or protocol failure, in words.
     void error(const QString &message);
+    // Reconnection: attempt `attempt` (1, 2, …) starts after `delayMs`.
+    void reconnecting(int attempt, int delayMs);
 
 private:
     friend class Socket;
@@ -104,7 +117,9 @@ public:
     void onAny(std::function<void(const QString &event, const QJsonArray &args)> handler);
 
     // Sends an event (dropped while not connected). With `ack`, the server's
-    // acknowledgement arrives there, or none after the time-out.
+    // acknowledgement arrives there, or none with the reason: "ack timeout",
+    // "disconnected", "not connected", or the refusal of a packet over the
+    // server's maxPayload. A deleted socket calls none of its callbacks.
     void send(const QString &event, const QJsonArray &args = {}, AckCallback ack = {});
 
 signals:

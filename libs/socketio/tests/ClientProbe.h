@@ -1,0 +1,87 @@
+#pragma once
+
+#include "socketio/SocketIoClient.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QStringList>
+#include <QTest>
+
+#include <optional>
+
+// Waits on the event loop until `done` holds or `ms` pass.
+template<typename Predicate>
+bool waitUntil(Predicate done, int ms = 5000)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+// What a client and one of its sockets said, in order, with the time since
+// the probe was made.
+struct ClientProbe
+{
+    QStringList log; // "opened", "closed:<reason>", "error:<text>", "connect", ...
+    QStringList errors;
+    QStringList closeReasons;
+    QList<std::pair<int, int>> reconnects; // attempt, delay
+    QList<qint64> reconnectAt;             // ms since the probe was made
+    int connects = 0;
+    QStringList connectErrors;
+    QStringList disconnects;
+    QElapsedTimer clock;
+
+    ClientProbe() { clock.start(); }
+
+    void watch(socketio::Client *client)
+    {
+        QObject::connect(client, &socketio::Client::opened, client, [this] { log << "opened"; });
+        QObject::connect(client, &socketio::Client::closed, client, [this](const QString &reason) {
+            log << "closed:" + reason;
+            closeReasons << reason;
+        });
+        QObject::connect(client, &socketio::Client::error, client, [this](const QString &text) {
+            log << "error:" + text;
+            errors << text;
+        });
+        QObject::connect(client, &socketio::Client::reconnecting, client,
+                         [this](int attempt, int delay) {
+                             reconnects << std::pair(attempt, delay);
+                             reconnectAt << clock.elapsed();
+                         });
+    }
+
+    void watch(socketio::Socket *socket)
+    {
+        QObject::connect(socket, &socketio::Socket::connectedToServer, socket, [this] {
+            log << "connect";
+            ++connects;
+        });
+        QObject::connect(socket, &socketio::Socket::connectError, socket,
+                         [this](const QString &message) {
+                             log << "connect_error:" + message;
+                             connectErrors << message;
+                         });
+        QObject::connect(socket, &socketio::Socket::disconnected, socket,
+                         [this](const QString &reason) {
+                             log << "disconnect:" + reason;
+                             disconnects << reason;
+                         });
+    }
+};
+
+// The outcome of one acknowledged send.
+struct AckResult
+{
+    bool called = false;
+    std::optional<QJsonArray> args;
+    QString error;
+
+    socketio::AckCallback callback()
+    {
+        return [this](std::optional<QJsonArray> a, const QString &e) {
+            called = true;
+            args = std::move(a);
+            error = e;
+        };
+    }
+};
