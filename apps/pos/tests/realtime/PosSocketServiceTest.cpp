@@ -1,6 +1,7 @@
 #include "RealtimeFakes.h"
 
 #include "core/realtime/SocketEventReaders.h"
+#include "core/realtime/SocketStatusNotifier.h"
 #include "core/support/DiagnosticsLog.h"
 
 #include <QJsonObject>
@@ -88,7 +89,7 @@ TEST_F(PosSocketServiceTest, ReconnectDelaysGrowByFiveUpToAMinute)
     EXPECT_EQ(h.delays, (QList<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 60, 60}));
     // Each reconnect replaced the previous socket object.
     EXPECT_EQ(h.opened.size(), 14);
-    EXPECT_TRUE(h.opened.first()->closed || !h.opened.first());
+    EXPECT_TRUE(!h.opened.first() || h.opened.first()->closed);
 
     // A connect resets the count: the next failure waits 5 s again.
     h.runPending();
@@ -130,14 +131,17 @@ TEST_F(PosSocketServiceTest, NoSocketOpensAfterSignOutUntilTheNextConnect)
     SocketHarness h;
     int statusCalls = 0;
     h.service->addStatusListener([&] { ++statusCalls; });
+    SocketStatusNotifier status(*h.service);
     FakeConnection *socket = h.connect();
     socket->accept();
+    EXPECT_TRUE(status.state());
     SocketHarness::signOut();
     h.service->disconnect();
     // Closing the connected socket went through the disconnect handling.
     EXPECT_TRUE(socket->closed);
     EXPECT_FALSE(h.service->isConnected());
     EXPECT_EQ(statusCalls, 2);
+    EXPECT_FALSE(status.state());
     EXPECT_FALSE(h.service->watchdogRunning());
     EXPECT_FALSE(h.service->hasSocket());
 
@@ -173,7 +177,7 @@ TEST_F(PosSocketServiceTest, TheWatchdogReconnectsOnlyWhenNothingElseWill)
     emit h.watchdog->tick();
     QTest::qWait(20);
     EXPECT_EQ(h.opened.size(), 1);
-    EXPECT_EQ(h.refreshes, 2);
+    EXPECT_EQ(h.refreshes, 1); // the first connect had no refresh token to spend
 }
 
 TEST_F(PosSocketServiceTest, APlainAddressOfAnotherMachineGetsNoToken)

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 // A connection the test drives: it connects, drops and delivers events when told.
 class FakeConnection final : public RealtimeConnection
 {
@@ -125,10 +127,10 @@ struct SocketHarness
         ASSERT_TRUE(pending) << "no reconnect is pending";
         auto run = std::move(pending);
         pending = nullptr;
-        const int refreshesBefore = refreshes;
+        const qsizetype openedBefore = opened.size();
         run();
-        // The reconnect reads the store and refreshes: wait until it has passed that point.
-        QTest::qWaitFor([&] { return refreshes > refreshesBefore || service->hasSocket(); }, 1000);
-        QTest::qWait(20);
+        // The reconnect ends by opening a socket or by scheduling the next one
+        // (or, without a token after a refresh, by doing nothing).
+        (void)QTest::qWaitFor([&] { return opened.size() > openedBefore || bool(pending); }, 1000);
     }
 };
