@@ -2,8 +2,11 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "core/hardware/config/TerminalPeripherals.h"
+#include "core/realtime/LowStockNotifier.h"
+#include "core/realtime/PosSocketService.h"
 #include "core/sync/SyncService.h"
 #include "features/auth/AuthRoutes.h"
+#include "features/dashboard/LowStockLauncherCount.h"
 #include "features/pos/PosScreen.h"
 #include "ui/startup/GuardedApplication.h"
 #include "features/app/ProgramStartupSteps.h"
@@ -49,6 +52,21 @@ int main(int argc, char **argv)
     TerminalPeripherals peripherals;
     Neighbours::setPeripherals(&peripherals);
     const auto peripheralsUninstall = qScopeGuard([] { Neighbours::setPeripherals(nullptr); });
+    // The realtime socket and the low-stock list the root application keeps
+    // (the launcher counts its entries).
+    Neighbours::setSocket(&PosSocketService::instance());
+    LowStockNotifier &lowStock = LowStockNotifier::instance();
+    Neighbours::setLowStock(&lowStock);
+    Neighbours::setHolders({}, [] { return static_cast<QObject *>(&LowStockNotifier::instance()); },
+                           {});
+    LowStockLauncherCount launcherLowStock(lowStock);
+    DashboardNeighbours::setLowStock(&launcherLowStock);
+    const auto realtimeUninstall = qScopeGuard([] {
+        DashboardNeighbours::setLowStock(nullptr);
+        Neighbours::setHolders({}, {}, {});
+        Neighbours::setLowStock(nullptr);
+        Neighbours::setSocket(nullptr);
+    });
     registerAuthScreens();
     registerPosScreen();
 

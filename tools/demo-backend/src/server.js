@@ -23,6 +23,7 @@ const { buildSyncRoutes } = require('./syncroutes');
 const { Menu, demoMenu, buildMenuRoutes } = require('./menu');
 const { buildEkassaRoutes } = require('./ekassaroutes');
 const { buildPrintConfigRoutes } = require('./printconfigroutes');
+const { StockBook, buildStockRoutes } = require('./stockroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
@@ -57,7 +58,12 @@ function createDemoServer(options = {}) {
       log,
       onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
     }),
-    ...buildSyncRoutes({ orderBook, control }),
+    ...buildStockRoutes({ stock: new StockBook() }),
+    ...buildSyncRoutes({
+      orderBook,
+      control,
+      emitToTenant: (tenantId, event, payload) => realtime && realtime.emitToTenant(tenantId, event, payload),
+    }),
     ...buildMenuRoutes({ menu, control }),
     ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
     ...buildPrintConfigRoutes({ now: options.now || Date.now }),

@@ -32,14 +32,47 @@ function pushedItems(body) {
   return body.items;
 }
 
-function buildSyncRoutes({ orderBook, control }) {
+// The order a pushed item is about, for its realtime event.
+function orderIdOf(item) {
+  if (item.entityType === 'order' || item.entityType === 'order_status') return item.clientId;
+  return isObject(item.payload) && typeof item.payload.orderId === 'string' ? item.payload.orderId : null;
+}
+
+function buildSyncRoutes({ orderBook, control, emitToTenant = () => {} }) {
+  // Tells the tenant's terminals that a push created or changed an order, as
+  // the server does: "order.created" (from "POS", a terminal), then
+  // "order.updated", or "order.paid" when the order's status became PAID.
+  function announce(tenantId, item) {
+    const order = orderBook.order(tenantId, orderIdOf(item));
+    if (!order) return;
+    if (item.entityType === 'order' && item.operation === 'create') {
+      emitToTenant(tenantId, 'order.created', {
+        orderId: order.id,
+        orderNumber: order.orderNumber,
+        totalAmount: order.totalAmount,
+        items: order.items.map((line) => ({ productName: line.productName, quantity: line.quantity })),
+        tableId: order.tableId,
+        status: order.status,
+        waiterName: order.waiterName,
+        source: 'POS',
+      });
+      return;
+    }
+    const event = order.status === 'PAID' ? 'order.paid' : 'order.updated';
+    emitToTenant(tenantId, event, { orderId: order.id, orderNumber: order.orderNumber, status: order.status });
+  }
+
   function answerItem(tenantId, item, pushedBy) {
     const { clientId, entityType, operation } = item;
     if (control && control.refused.has(clientId)) {
       return { clientId, status: 'error', error: 'refused by the control channel' };
     }
     try {
+      // A create or add sent again is answered as before and changes nothing.
+      const once = operation === 'create' || operation === 'add';
+      const replay = once && orderBook.book(tenantId).accepted.has(`${entityType} ${clientId}`);
       const { serverId } = orderBook.apply(tenantId, item, { pushedBy });
+      if (!replay && entityType !== 'customer') announce(tenantId, item);
       const result = { clientId, status: 'success' };
       if (entityType === 'order' && operation === 'create') result.serverId = serverId;
       return result;

@@ -18,6 +18,11 @@ QString configuredServerAddress()
                                                : fromEnvironment;
 }
 
+QString builtInServerAddress()
+{
+    return QStringLiteral(VELMORA_DEFAULT_SERVER_URL);
+}
+
 QString normalizeApiBase(const QString &configured, const QString &fallback)
 {
     QString address = configured.trimmed();

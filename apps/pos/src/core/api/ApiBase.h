@@ -16,6 +16,8 @@ QString normalizeApiBase(const QString &configured, const QString &fallback);
 
 // The configured server address before normalisation.
 QString configuredServerAddress();
+// The operator's server built into the program, without the API path.
+QString builtInServerAddress();
 
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool isLoopbackHost(const QString &host);

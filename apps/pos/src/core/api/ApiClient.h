@@ -76,6 +76,12 @@ public:
     // for the answer between two received chunks (30 s).
     void setTimeouts(int connectMs, int receiveMs);
 
+    // Spends the refresh token for a new pair, stored on success; the new
+    // access token, or none when the refresh failed. Joins the refresh already
+    // under way, so the single-use refresh token is spent once however many
+    // callers (a request that met a 401, the realtime socket) need it at once.
+    QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);
+
 private:
     struct Prepared
     {
@@ -99,7 +105,6 @@ private:
                                          std::optional<QByteArray> body, ApiRequestOptions options);
     QCoro::Task<> addCredentials(Prepared &request, const QString &path);
     QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
-    QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);
     QCoro::Task<> runRefresh(std::shared_ptr<TokenRefreshFlight> flight, QString refreshToken);
     QCoro::Task<std::optional<QString>> doRefresh(QString refreshToken);
     void reportInsecureBase(const QUrl &url);

@@ -27,6 +27,9 @@
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/ekassa/EkassaService.h"
+#include "core/realtime/LowStockNotifier.h"
+#include "core/realtime/PosSocketService.h"
+#include "core/realtime/SocketStatusNotifier.h"
 #include "core/router/AppRouter.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/support/DiagnosticsLog.h"
@@ -121,6 +124,9 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_socketStatus.reset();
+    m_lowStock.reset();
+    m_posSocket.reset();
     m_waiterPrinterDevice.reset();
     m_ekassa.reset();
     m_printRouting.reset();
@@ -342,6 +348,8 @@ void TerminalServices::finishPendingWork()
         m_sync->dispose();
     if (m_waiterPrinterDevice)
         m_waiterPrinterDevice->dispose();
+    if (m_posSocket)
+        m_posSocket->dispose();
 
     const QDeadlineTimer deadline(kFinishLimit);
     // A sync cycle or push under way ends first: its writes belong to the
@@ -361,4 +369,23 @@ void TerminalServices::finishPendingWork()
     if (!finished || !syncEnded)
         qCWarning(lcServices) << "work of the terminal's services did not finish within"
                               << kFinishLimit.count() << "ms; closing without it";
+}
+
+PosSocketService &TerminalServices::posSocket()
+{
+    return onFirstUse(m_posSocket, "PosSocketService",
+                      [] { return std::make_unique<PosSocketService>(); });
+}
+
+LowStockNotifier &TerminalServices::lowStock()
+{
+    return onFirstUse(m_lowStock, "LowStockNotifier", [this] {
+        return std::make_unique<LowStockNotifier>(posSocket(), apiClient());
+    });
+}
+
+SocketStatusNotifier &TerminalServices::socketStatus()
+{
+    return onFirstUse(m_socketStatus, "SocketStatusNotifier",
+                      [this] { return std::make_unique<SocketStatusNotifier>(posSocket()); });
 }

@@ -25,6 +25,9 @@ class NfcEnrollmentStore;
 class NfcService;
 class OrderService;
 class PrintJournal;
+class PosSocketService;
+class LowStockNotifier;
+class SocketStatusNotifier;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintLedger;
@@ -154,6 +157,12 @@ public:
     // Which terminal prints the waiters' orders; started by the start-up
     // sequence, refreshed every minute from then on.
     WaiterPrinterDeviceService &waiterPrinterDevice();
+    // The realtime socket client; opens nothing until connect().
+    PosSocketService &posSocket();
+    // The low-stock list and the socket's connection status, registered with
+    // the realtime socket client.
+    LowStockNotifier &lowStock();
+    SocketStatusNotifier &socketStatus();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -213,5 +222,8 @@ private:
     std::unique_ptr<PrintRoutingService> m_printRouting;
     std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<WaiterPrinterDeviceService> m_waiterPrinterDevice;
+    std::unique_ptr<PosSocketService> m_posSocket;
+    std::unique_ptr<LowStockNotifier> m_lowStock;
+    std::unique_ptr<SocketStatusNotifier> m_socketStatus;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

@@ -1,6 +1,7 @@
 #include "WaiterOrderDetails.h"
 
 #include "core/hardware/printer/ReceiptBuilder.h"
+#include "core/realtime/IncomingNotifications.h"
 #include "core/sync/ServerNumber.h"
 #include "core/utils/JsonText.h"
 
@@ -62,12 +63,7 @@ WaiterTicketLine lineOf(const QJsonObject &item)
 
 QString normalizeOrderNumber(const QJsonValue &value)
 {
-    if (isNone(value))
-        return {};
-    const QString text = jsonValueText(value).trimmed();
-    if (text.isEmpty() || text == QLatin1String("null") || text == QLatin1String("0"))
-        return {};
-    return text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
+    return QrOrderNotification::normalizeOrderNumber(value);
 }
 
 void WaiterOrderDetails::takeServerOrder(const QJsonValue &body, bool readItems)

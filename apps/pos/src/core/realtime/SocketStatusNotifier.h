@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/async/Observable.h"
+#include "core/realtime/RealtimeListeners.h"
+
+// Whether the realtime socket is connected: its value when the holder is
+// made, then at each connect and disconnect (a failed connect attempt leaves
+// it as it is).
+class SocketStatusNotifier final : public Observable
+{
+    Q_OBJECT
+public:
+    static SocketStatusNotifier &instance();
+
+    explicit SocketStatusNotifier(RealtimeListeners &socket, QObject *parent = nullptr);
+    ~SocketStatusNotifier() override;
+
+    bool state() const { return m_connected; }
+
+private:
+    void update();
+
+    RealtimeListeners &m_socket;
+    RealtimeListeners::Handle m_listener = 0;
+    bool m_connected = false;
+};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/realtime/PosSocketService.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/SecureStoreKeys.h"
+#include "core/sync/SyncTicker.h"
+
+#include "TaskWait.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// A connection the test drives: it connects, drops and delivers events when told.
+class FakeConnection final : public RealtimeConnection
+{
+    Q_OBJECT
+public:
+    RealtimeConnectionRequest request;
+    bool up = false;
+    bool closed = false;
+
+    void close() override
+    {
+        closed = true;
+        if (up) {
+            up = false;
+            emit disconnected(QStringLiteral("io client disconnect"));
+        }
+    }
+    void accept()
+    {
+        up = true;
+        emit connected();
+    }
+    void refuse(const QString &message) { emit connectError(message); }
+    void drop()
+    {
+        up = false;
+        emit disconnected(QStringLiteral("transport close"));
+    }
+    void fire(const QString &event, const QJsonArray &args) { emit eventReceived(event, args); }
+};
+
+// Ticks only when the test says so.
+class ManualTicker final : public SyncTicker
+{
+    Q_OBJECT
+public:
+    using SyncTicker::SyncTicker;
+    bool running = false;
+    void start() override { running = true; }
+    void stop() override { running = false; }
+};
+
+// A PosSocketService on fakes: connections, delays, watchdog, token refresh
+// and the open-orders pull are recorded and run by the test.
+struct SocketHarness
+{
+    QList<QPointer<FakeConnection>> opened;
+    QList<int> delays; // every delay a reconnect was scheduled with, in seconds
+    std::function<void()> pending;
+    QPointer<ManualTicker> watchdog;
+    int watchdogsMade = 0;
+    int refreshes = 0;
+    bool refreshWorks = true;
+    int pulls = 0;
+    std::unique_ptr<PosSocketService> service;
+
+    explicit SocketHarness(QString origin = QStringLiteral("http://127.0.0.1:9"))
+    {
+        PosSocketService::Environment env;
+        env.origin = origin;
+        env.openConnection = [this](const RealtimeConnectionRequest &request) {
+            auto connection = std::make_unique<FakeConnection>();
+            connection->request = request;
+            opened.append(connection.get());
+            return std::unique_ptr<RealtimeConnection>(std::move(connection));
+        };
+        env.refresh = [this](QString) -> QCoro::Task<std::optional<QString>> {
+            ++refreshes;
+            if (!refreshWorks)
+                co_return std::nullopt;
+            co_return QStringLiteral("fresh-access");
+        };
+        env.makeWatchdog = [this] {
+            auto ticker = std::make_unique<ManualTicker>();
+            watchdog = ticker.get();
+            ++watchdogsMade;
+            return std::unique_ptr<SyncTicker>(std::move(ticker));
+        };
+        env.schedule = [this](std::chrono::seconds delay, std::function<void()> then) {
+            delays.append(int(delay.count()));
+            pending = std::move(then);
+        };
+        env.pullOpenOrders = [this] { ++pulls; };
+        service = std::make_unique<PosSocketService>(std::move(env));
+    }
+
+    static void signIn()
+    {
+        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
+                                                       QStringLiteral("access-1")));
+        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kRefreshToken,
+                                                       QStringLiteral("refresh-1")));
+    }
+    static void signOut()
+    {
+        waitOrThrow(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
+        waitOrThrow(AppSecureStorage::instance().remove(SecureStoreKeys::kRefreshToken));
+    }
+
+    FakeConnection *last() const { return opened.isEmpty() ? nullptr : opened.last().data(); }
+
+    // Connects and waits for the socket to be opened.
+    FakeConnection *connect()
+    {
+        const int before = int(opened.size());
+        waitOrThrow(service->connect());
+        return int(opened.size()) > before ? last() : nullptr;
+    }
+
+    // Runs the pending delayed reconnect and lets it finish.
+    void runPending()
+    {
+        ASSERT_TRUE(pending) << "no reconnect is pending";
+        auto run = std::move(pending);
+        pending = nullptr;
+        const qsizetype openedBefore = opened.size();
+        run();
+        // The reconnect ends by opening a socket or by scheduling the next one
+        // (or, without a token after a refresh, by doing nothing).
+        (void)QTest::qWaitFor([&] { return opened.size() > openedBefore || bool(pending); }, 1000);
+    }
+};
