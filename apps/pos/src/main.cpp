@@ -2,6 +2,9 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "core/hardware/config/TerminalPeripherals.h"
+#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/PrintJobsClient.h"
+#include "core/realtime/ToneOutput.h"
 #include "core/sync/SyncService.h"
 #include "features/auth/AuthRoutes.h"
 #include "features/pos/PosScreen.h"
@@ -49,6 +52,18 @@ int main(int argc, char **argv)
     TerminalPeripherals peripherals;
     Neighbours::setPeripherals(&peripherals);
     const auto peripheralsUninstall = qScopeGuard([] { Neighbours::setPeripherals(nullptr); });
+    // Incoming orders and calls: the root application makes the holder when it
+    // starts; the print-job poll runs while someone is signed in.
+    Neighbours::setNotificationHolder([] { return &NotificationNotifier::instance(); });
+    Neighbours::setPrintJobs(&PrintJobsClient::instance());
+    const auto notificationsUninstall = qScopeGuard([] {
+        Neighbours::setPrintJobs(nullptr);
+        Neighbours::setNotificationHolder(nullptr);
+    });
+    // The alert tones sound through the default audio output, when there is one.
+    ToneOutput tones;
+    AlertTones::setSink(&tones);
+    const auto tonesUninstall = qScopeGuard([] { AlertTones::setSink(nullptr); });
     registerAuthScreens();
     registerPosScreen();
 

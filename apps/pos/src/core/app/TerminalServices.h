@@ -9,6 +9,7 @@
 class ApiClient;
 class AppDatabase;
 class AppRouter;
+class AutoAcceptNotifier;
 class AuthService;
 class CartNotifier;
 class ConnectionStatusNotifier;
@@ -23,10 +24,12 @@ class HardwareConfigService;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
+class NotificationNotifier;
 class OrderService;
 class PrintJournal;
 class CashDrawerService;
 class PrintBridgeClient;
+class PrintJobsClient;
 class PrintLedger;
 class PrintRoutingService;
 class SellingScreenData;
@@ -43,6 +46,7 @@ class UpdateNotifier;
 class UpdateService;
 class UsbCardReaderService;
 class WaiterDeleteLockNotifier;
+class WaiterOrderPrinter;
 class WaiterPrinterDeviceService;
 class BackgroundPictures;
 
@@ -154,6 +158,13 @@ public:
     // Which terminal prints the waiters' orders; started by the start-up
     // sequence, refreshed every minute from then on.
     WaiterPrinterDeviceService &waiterPrinterDevice();
+    // The incoming orders, calls and automatic printing of what other devices
+    // announce; made by the root application when it starts.
+    NotificationNotifier &notifications();
+    // The server's print jobs; polls only between start and stop.
+    PrintJobsClient &printJobs();
+    // The tenant's auto-accept switches; the first use starts their load.
+    AutoAcceptNotifier &autoAccept();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -213,5 +224,9 @@ private:
     std::unique_ptr<PrintRoutingService> m_printRouting;
     std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<WaiterPrinterDeviceService> m_waiterPrinterDevice;
+    std::unique_ptr<WaiterOrderPrinter> m_notificationPrinter; // made with m_notifications
+    std::unique_ptr<NotificationNotifier> m_notifications;
+    std::unique_ptr<PrintJobsClient> m_printJobs;
+    std::unique_ptr<AutoAcceptNotifier> m_autoAccept;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

@@ -236,3 +236,7 @@ void Neighbours::setHolders(std::function<QObject *()> notifications,
     g_lowStockHolder = std::move(lowStock);
     g_update = std::move(update);
 }
+void Neighbours::setNotificationHolder(std::function<QObject *()> notifications)
+{
+    g_notifications = std::move(notifications);
+}

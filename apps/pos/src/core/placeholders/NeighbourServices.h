@@ -163,4 +163,6 @@ public:
     static void setDisplay(DisplayInterface *impl);
     static void setHolders(std::function<QObject *()> notifications,
                            std::function<QObject *()> lowStock, std::function<QObject *()> update);
+    // Only the incoming-notification holder, leaving the other two as they are.
+    static void setNotificationHolder(std::function<QObject *()> notifications);
 };
