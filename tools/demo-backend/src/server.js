@@ -9,7 +9,8 @@
 // --control (tests only) adds GET /control/received (every pushed item in
 // arrival order) and POST /control/refuse {"clientId"} (that clientId is
 // answered "error" from then on), POST /control/malformed-product {"id"?}
-// (the next pulls list a product whose price cannot be read).
+// (the next pulls list a product whose price cannot be read), and POST/GET
+// /control/print-jobs (add a server print job; the queue with its outcomes).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.

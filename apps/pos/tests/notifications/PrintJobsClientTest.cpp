@@ -178,7 +178,7 @@ TEST_F(PrintJobsClientTest, EachJobIsAcknowledgedWithItsOutcome)
                         {"kind", "ITEM_DELETED"},
                         {"orderNumber", 42},
                         {"payload", QJsonObject{{"productId", "p1"}}}},
-            QJsonObject{{"id", "a/b"}, {"orderId", "o2"}, {"payload", "not an object"}},
+            QJsonObject{{"id", "a?b#c"}, {"orderId", "o2"}, {"payload", "not an object"}},
             job("j-false", "o-false"),
             job("j-250", "o-250"),
             job("j-251", "o-251"),
@@ -187,7 +187,7 @@ TEST_F(PrintJobsClientTest, EachJobIsAcknowledgedWithItsOutcome)
             QStringLiteral("not a job"),
             job("j-odd", "o-odd", QStringLiteral("SOMETHING_ELSE")),
     });
-    for (const char *segment : {"7", "a%2Fb", "j-false", "j-250", "j-251", "j-no-order", "j-odd"})
+    for (const char *segment : {"7", "a?b#c", "j-false", "j-250", "j-251", "j-no-order", "j-odd"})
         acceptAck(QString::fromLatin1(segment));
     pollOnce();
 
@@ -207,7 +207,8 @@ TEST_F(PrintJobsClientTest, EachJobIsAcknowledgedWithItsOutcome)
         return body;
     };
     EXPECT_EQ(ackBody(QStringLiteral("7")), ack(true));
-    EXPECT_EQ(ackBody(QStringLiteral("a%2Fb")), ack(true)); // the id stays one path segment
+    // The id stays one path segment: sent as is, "?" and "#" would end the path.
+    EXPECT_EQ(ackBody(QStringLiteral("a?b#c")), ack(true));
     EXPECT_EQ(ackBody(QStringLiteral("j-false")), ack(false));
     EXPECT_EQ(ackBody(QStringLiteral("j-250")), ack(false, failure250));
     EXPECT_EQ(ackBody(QStringLiteral("j-251")), ack(false, failure251.left(250)));
@@ -216,11 +217,12 @@ TEST_F(PrintJobsClientTest, EachJobIsAcknowledgedWithItsOutcome)
 
     // Acknowledged in the order claimed, each once.
     QStringList acked;
+    const QString prefix = QStringLiteral("/api/v1/print-jobs/");
     for (const RecordedRequest &request : backend.requests())
         if (request.path.endsWith(QLatin1String("/ack")))
-            acked << request.path.section(QLatin1Char('/'), 4, 4);
+            acked << request.path.mid(prefix.size()).chopped(4); // the path as decoded
     EXPECT_EQ(acked,
-              (QStringList{"7", "a%2Fb", "j-false", "j-250", "j-251", "j-no-order", "j-odd"}));
+              (QStringList{"7", "a?b#c", "j-false", "j-250", "j-251", "j-no-order", "j-odd"}));
 }
 
 TEST_F(PrintJobsClientTest, AFailedAcknowledgementIsNotRepeatedAndTheNextJobGoesOn)

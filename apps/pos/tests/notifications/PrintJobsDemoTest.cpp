@@ -44,11 +44,11 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
                         {"orderId", "ord_elsewhere"},
                         {"orderNumber", "77"},
                         {"payload",
-                         QJsonObject{{"addedItems", QJsonArray{QJsonObject{
-                                                            {"productId", "prd_tea"},
-                                                            {"productName", "Çay"},
-                                                            {"quantity", 2},
-                                                            {"clientItemId", "hh-9"}}}}}}});
+                         QJsonObject{{"addedItems",
+                                      QJsonArray{QJsonObject{{"productId", "prd_tea"},
+                                                             {"productName", "Çay"},
+                                                             {"quantity", 2},
+                                                             {"clientItemId", "hh-9"}}}}}}});
     ASSERT_EQ(added.status, 201);
 
     QTemporaryDir dir;
@@ -75,7 +75,8 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
         printers.kitchenPrinterTarget =
                 QStringLiteral("network:127.0.0.1:%1").arg(kitchenPrinter.port());
         printers.stationPrinters = {
-                {QStringLiteral("bar"), QStringLiteral("network:127.0.0.1:%1").arg(barPrinter.port())}};
+                {QStringLiteral("bar"),
+                 QStringLiteral("network:127.0.0.1:%1").arg(barPrinter.port())}};
         ASSERT_TRUE(waitOrThrow(hardware.update(printers)));
     }
     RecordingTones tones;
@@ -87,9 +88,10 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
              .diagnostics = &terminal.diagnostics,
              .settings = [] { return RestaurantSettings{}; },
              .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
-    PrintJobsClient jobs(terminal.api,
-                         {.ticker = std::make_unique<StillTicker>(),
-                          .deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("pos-e2e"); }});
+    PrintJobsClient jobs(
+            terminal.api,
+            {.ticker = std::make_unique<StillTicker>(),
+             .deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("pos-e2e"); }});
 
     jobs.start([&] { return &notifications; });
     const auto acknowledged = [&] {

@@ -245,26 +245,29 @@ QCoro::Task<bool> NotificationNotifier::maybeAutoPrintWaiterOrder(QrOrderNotific
     m_autoPrintedIds.insert(record.id);
     auto flight = std::make_shared<PrintInFlight>();
     m_printing.insert(record.id, flight);
-    bool printed = false;
+    std::optional<bool> printed; // none: waiter printing is off
     std::exception_ptr failure;
     try {
-        printed = co_await runWaiterOrderPrint(record, assigned);
+        printed = co_await runWaiterOrderPrint(record);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!printed)
+    // Forgotten unless printed, so a later arrival or a job can print it.
+    if (printed != true)
         m_autoPrintedIds.remove(record.id);
     if (m_printing.value(record.id) == flight)
         m_printing.remove(record.id);
-    flight->result = printed;
+    flight->result = printed.value_or(false);
     flight->done.open();
     if (failure)
         std::rethrow_exception(failure);
-    co_return printed;
+    // With waiter printing off a job counts as failed; an event heard over
+    // the socket is simply not printed.
+    co_return printed.value_or(!assigned);
 }
 
-QCoro::Task<bool> NotificationNotifier::runWaiterOrderPrint(QrOrderNotification record,
-                                                            bool assigned)
+QCoro::Task<std::optional<bool>>
+NotificationNotifier::runWaiterOrderPrint(QrOrderNotification record)
 {
     co_await waitForConfig();
     const PrintRoutingConfig routing = m_deps.routing->state();
@@ -276,8 +279,7 @@ QCoro::Task<bool> NotificationNotifier::runWaiterOrderPrint(QrOrderNotification 
                 QStringLiteral("Ofisiant sifarişi #") + record.orderNumber
                         + QStringLiteral(" gəldi, amma avtomatik çap SÖNDÜRÜLÜB — Çap Mərkəzi → "
                                          "\"Ofisiant mobil sifariş çapı\" ayarını açın."));
-        // A job counts as failed; an event heard over the socket is simply not printed.
-        co_return !assigned;
+        co_return std::nullopt;
     }
 
     QList<WaiterTicketLine> lines;

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DiagnosticsLog;
 class HardwareConfigService;
@@ -120,7 +121,7 @@ private:
     bool mayPrintUnassigned() const;
     QCoro::Task<> waitForConfig();
     QCoro::Task<bool> maybeAutoPrintWaiterOrder(QrOrderNotification record, bool assigned);
-    QCoro::Task<bool> runWaiterOrderPrint(QrOrderNotification record, bool assigned);
+    QCoro::Task<std::optional<bool>> runWaiterOrderPrint(QrOrderNotification record);
     QCoro::Task<bool> printItemsAdded(ItemsAddedNotification event, bool assigned);
     QCoro::Task<bool> printItemDeleted(ItemDeletedNotification event, bool assigned);
     void setItems(QList<QrOrderNotification> items);
