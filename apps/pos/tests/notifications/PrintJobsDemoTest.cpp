@@ -3,7 +3,6 @@
 #include "../CatalogSeed.h"
 #include "../RecordingTones.h"
 #include "../sync_e2e/DemoSync.h"
-#include "../waiter_print/LocalServerOnly.h"
 #include "FakeRawPrinter.h"
 
 #include "core/async/Detached.h"
