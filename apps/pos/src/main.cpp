@@ -3,7 +3,10 @@
 #include "core/auth/AuthSession.h"
 #include "core/hardware/config/TerminalPeripherals.h"
 #include "core/realtime/LowStockNotifier.h"
+#include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PosSocketService.h"
+#include "core/realtime/PrintJobsClient.h"
+#include "core/realtime/ToneOutput.h"
 #include "core/sync/SyncService.h"
 #include "features/auth/AuthRoutes.h"
 #include "features/dashboard/LowStockLauncherCount.h"
@@ -52,12 +55,15 @@ int main(int argc, char **argv)
     TerminalPeripherals peripherals;
     Neighbours::setPeripherals(&peripherals);
     const auto peripheralsUninstall = qScopeGuard([] { Neighbours::setPeripherals(nullptr); });
-    // The realtime socket and the low-stock list the root application keeps
-    // (the launcher counts its entries).
+    // The realtime socket, the print-job poll (while someone is signed in) and
+    // the holders the root application keeps: incoming orders and calls, and
+    // the low-stock list (the launcher counts its entries).
     Neighbours::setSocket(&PosSocketService::instance());
+    Neighbours::setPrintJobs(&PrintJobsClient::instance());
     LowStockNotifier &lowStock = LowStockNotifier::instance();
     Neighbours::setLowStock(&lowStock);
-    Neighbours::setHolders({}, [] { return static_cast<QObject *>(&LowStockNotifier::instance()); },
+    Neighbours::setHolders([] { return static_cast<QObject *>(&NotificationNotifier::instance()); },
+                           [] { return static_cast<QObject *>(&LowStockNotifier::instance()); },
                            {});
     LowStockLauncherCount launcherLowStock(lowStock);
     DashboardNeighbours::setLowStock(&launcherLowStock);
@@ -65,8 +71,13 @@ int main(int argc, char **argv)
         DashboardNeighbours::setLowStock(nullptr);
         Neighbours::setHolders({}, {}, {});
         Neighbours::setLowStock(nullptr);
+        Neighbours::setPrintJobs(nullptr);
         Neighbours::setSocket(nullptr);
     });
+    // The alert tones sound through the default audio output, when there is one.
+    ToneOutput tones;
+    AlertTones::setSink(&tones);
+    const auto tonesUninstall = qScopeGuard([] { AlertTones::setSink(nullptr); });
     registerAuthScreens();
     registerPosScreen();
 

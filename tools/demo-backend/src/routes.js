@@ -154,6 +154,22 @@ function buildRoutes({ store, onLogout, log }) {
       handler: ({ auth }) => [200, { data: structuredClone(auth.tenant.features) }],
     },
 
+    // Only the auto-accept switches change here, both at once.
+    'PATCH /tenants/me/features': {
+      auth: true,
+      handler: async ({ req, auth }) => {
+        const { autoAccept } = await readJsonObject(req);
+        if (autoAccept === null || typeof autoAccept !== 'object' || Array.isArray(autoAccept)) {
+          throw new HttpError(400, '"autoAccept" must be an object');
+        }
+        for (const key of ['qrMenu', 'waiter']) {
+          if (typeof autoAccept[key] !== 'boolean') throw new HttpError(400, `"autoAccept.${key}" must be true or false`);
+        }
+        auth.tenant.features.autoAccept = { qrMenu: autoAccept.qrMenu, waiter: autoAccept.waiter };
+        return [200, { data: structuredClone(auth.tenant.features) }];
+      },
+    },
+
     'POST /print-events': {
       auth: true,
       handler: async ({ req, auth }) => {

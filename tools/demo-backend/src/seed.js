@@ -22,6 +22,7 @@ function demoSeed(env = process.env) {
           takeaway: { enabled: true },
           reservations: { enabled: false },
           qrMenu: { enabled: true },
+          autoAccept: { qrMenu: false, waiter: false },
         },
         users: [
           {

@@ -9,9 +9,10 @@
 // --control (tests only) adds GET /control/received (every pushed item in
 // arrival order) and POST /control/refuse {"clientId"} (that clientId is
 // answered "error" from then on), POST /control/malformed-product {"id"?}
-// (the next pulls list a product whose price cannot be read), and the
-// realtime controls of realtime.js (the "/control-echo" namespace, emitting
-// to a tenant's sockets, dropping every socket).
+// (the next pulls list a product whose price cannot be read), POST/GET
+// /control/print-jobs (add a server print job; the queue with its outcomes),
+// and the realtime controls of realtime.js (the "/control-echo" namespace,
+// emitting to a tenant's sockets, dropping every socket).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.
@@ -24,6 +25,7 @@ const { Menu, demoMenu, buildMenuRoutes } = require('./menu');
 const { buildEkassaRoutes } = require('./ekassaroutes');
 const { buildPrintConfigRoutes } = require('./printconfigroutes');
 const { StockBook, buildStockRoutes } = require('./stockroutes');
+const { buildPrintJobRoutes } = require('./printjobroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
@@ -68,6 +70,7 @@ function createDemoServer(options = {}) {
     ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
     ...buildPrintConfigRoutes({ now: options.now || Date.now }),
     ...(control ? buildRealtimeControlRoutes(() => realtime) : {}),
+    ...buildPrintJobRoutes({ control }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.

@@ -24,6 +24,7 @@
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/waiter/WaiterOrderPrinter.h"
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/ekassa/EkassaService.h"
@@ -37,6 +38,10 @@
 #include "core/support/SupportLauncher.h"
 #include "core/sync/SyncService.h"
 #include "core/orders/OrderService.h"
+#include "core/realtime/AutoAcceptNotifier.h"
+#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/PrintJobsClient.h"
+#include "core/settings/SettingsService.h"
 #include "core/theme/ThemeService.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
@@ -124,6 +129,10 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_autoAccept.reset();
+    m_printJobs.reset();
+    m_notifications.reset();
+    m_notificationPrinter.reset();
     m_socketStatus.reset();
     m_lowStock.reset();
     m_posSocket.reset();
@@ -320,6 +329,45 @@ WaiterPrinterDeviceService &TerminalServices::waiterPrinterDevice()
     });
 }
 
+NotificationNotifier &TerminalServices::notifications()
+{
+    return onFirstUse(m_notifications, "NotificationNotifier", [this] {
+        m_notificationPrinter = std::make_unique<WaiterOrderPrinter>(
+                apiClient(), database(), printLedger(), orderService(), diagnosticsLog());
+        NotificationNotifier::Deps deps;
+        // The realtime socket's listener lists join here once the socket exists.
+        deps.listeners = nullptr;
+        deps.printer = m_notificationPrinter.get();
+        deps.orders = &orderService();
+        deps.routing = &printRouting();
+        deps.hardware = &hardwareConfig();
+        deps.diagnostics = &diagnosticsLog();
+        deps.settings = [this] { return settings().state(); };
+        deps.situation = [this] {
+            const WaiterPrinterDeviceService &device = waiterPrinterDevice();
+            return WaiterPrintSituation{.terminalChosen = device.deviceId().has_value(),
+                                        .chosenIsMe = device.isMe(),
+                                        .role = Neighbours::lanSync().role()};
+        };
+        return std::make_unique<NotificationNotifier>(std::move(deps));
+    });
+}
+
+PrintJobsClient &TerminalServices::printJobs()
+{
+    return onFirstUse(m_printJobs, "PrintJobsClient",
+                      [this] { return std::make_unique<PrintJobsClient>(apiClient()); });
+}
+
+AutoAcceptNotifier &TerminalServices::autoAccept()
+{
+    return onFirstUse(m_autoAccept, "AutoAcceptNotifier", [this] {
+        auto holder = std::make_unique<AutoAcceptNotifier>(apiClient());
+        startDetached(holder->refresh(), "auto-accept load");
+        return holder;
+    });
+}
+
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
 {
     if (auto existing = m_themeVariant.lock())
@@ -348,6 +396,8 @@ void TerminalServices::finishPendingWork()
         m_sync->dispose();
     if (m_waiterPrinterDevice)
         m_waiterPrinterDevice->dispose();
+    if (m_printJobs)
+        m_printJobs->stop();
     if (m_posSocket)
         m_posSocket->dispose();
 
@@ -356,6 +406,9 @@ void TerminalServices::finishPendingWork()
     // queue, and it reports through the problem log and the secure store.
     const bool syncEnded =
             processEventsUntil([this] { return !m_sync || !m_sync->isBusy(); }, deadline);
+    // A print-job poll under way acknowledges what it printed.
+    const bool printJobsEnded =
+            processEventsUntil([this] { return !m_printJobs || !m_printJobs->isBusy(); }, deadline);
     // The problem log's save waiting for its timer runs now; secure-store
     // operations under way (and the backup-file updates of their device keys) end.
     const QCoro::Task<> logSaved = m_diagnostics->flush();
@@ -366,7 +419,7 @@ void TerminalServices::finishPendingWork()
         const QCoro::Task<> backupWritten = m_backup->flush();
         finished = processEventsUntil([&] { return backupWritten.isReady(); }, deadline);
     }
-    if (!finished || !syncEnded)
+    if (!finished || !syncEnded || !printJobsEnded)
         qCWarning(lcServices) << "work of the terminal's services did not finish within"
                               << kFinishLimit.count() << "ms; closing without it";
 }

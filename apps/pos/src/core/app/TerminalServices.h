@@ -9,6 +9,7 @@
 class ApiClient;
 class AppDatabase;
 class AppRouter;
+class AutoAcceptNotifier;
 class AuthService;
 class CartNotifier;
 class ConnectionStatusNotifier;
@@ -23,6 +24,7 @@ class HardwareConfigService;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
+class NotificationNotifier;
 class OrderService;
 class PrintJournal;
 class PosSocketService;
@@ -30,6 +32,7 @@ class LowStockNotifier;
 class SocketStatusNotifier;
 class CashDrawerService;
 class PrintBridgeClient;
+class PrintJobsClient;
 class PrintLedger;
 class PrintRoutingService;
 class SellingScreenData;
@@ -46,6 +49,7 @@ class UpdateNotifier;
 class UpdateService;
 class UsbCardReaderService;
 class WaiterDeleteLockNotifier;
+class WaiterOrderPrinter;
 class WaiterPrinterDeviceService;
 class BackgroundPictures;
 
@@ -163,6 +167,13 @@ public:
     // the realtime socket client.
     LowStockNotifier &lowStock();
     SocketStatusNotifier &socketStatus();
+    // The incoming orders, calls and automatic printing of what other devices
+    // announce; made by the root application when it starts.
+    NotificationNotifier &notifications();
+    // The server's print jobs; polls only between start and stop.
+    PrintJobsClient &printJobs();
+    // The tenant's auto-accept switches; the first use starts their load.
+    AutoAcceptNotifier &autoAccept();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -225,5 +236,9 @@ private:
     std::unique_ptr<PosSocketService> m_posSocket;
     std::unique_ptr<LowStockNotifier> m_lowStock;
     std::unique_ptr<SocketStatusNotifier> m_socketStatus;
+    std::unique_ptr<WaiterOrderPrinter> m_notificationPrinter; // made with m_notifications
+    std::unique_ptr<NotificationNotifier> m_notifications;
+    std::unique_ptr<PrintJobsClient> m_printJobs;
+    std::unique_ptr<AutoAcceptNotifier> m_autoAccept;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

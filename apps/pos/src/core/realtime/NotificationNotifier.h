@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/async/Observable.h"
+#include "core/hardware/waiter/WaiterPrintRule.h"
+#include "core/realtime/IncomingNotifications.h"
+#include "core/realtime/PrintJobsClient.h"
+#include "core/realtime/RealtimeListeners.h"
+#include "core/settings/RestaurantSettings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DiagnosticsLog;
+class HardwareConfigService;
+class OrderService;
+class PrintRoutingService;
+class WaiterOrderPrinter;
+class WaiterPrinterDeviceService;
+
+// The incoming orders, bill requests and manager calls the panel lists:
+// newest first, at most 50, one entry per kind and id.
+struct NotificationState
+{
+    static constexpr int kMaxItems = 50;
+
+    QList<QrOrderNotification> items;
+
+    int unreadCount() const;
+    bool hasUnread() const { return unreadCount() > 0; }
+
+    NotificationState copyWith(QList<QrOrderNotification> nextItems) const;
+};
+
+// What other devices announce over the realtime socket or as server print
+// jobs: it keeps the list, sounds a tone for each and prints what the kitchen
+// must see (waiter orders, lines added elsewhere, chits of lines deleted
+// elsewhere). Of the terminals that hear the same event only one prints it
+// (printsWaiterOrderHere); a server print job is printed by the terminal
+// that claimed it. Everything runs on the event loop; each printing step
+// records its order id or key before its first wait, so the same event
+// arriving twice close together (over the socket and as a print job) prints
+// once.
+class NotificationNotifier : public Observable, public PrintJobHandler
+{
+    Q_OBJECT
+public:
+    struct Deps
+    {
+        // Where the socket's callbacks come from; none: no socket events.
+        RealtimeListeners *listeners = nullptr;
+        WaiterOrderPrinter *printer = nullptr;
+        OrderService *orders = nullptr;
+        PrintRoutingService *routing = nullptr;
+        HardwareConfigService *hardware = nullptr;
+        DiagnosticsLog *diagnostics = nullptr;
+        // The restaurant settings at the moment of use.
+        std::function<RestaurantSettings()> settings;
+        // Who prints events nobody assigned (the chosen waiter-printer
+        // terminal and the local-network role), read at the moment of use.
+        std::function<WaiterPrintSituation()> situation;
+    };
+
+    static NotificationNotifier &instance();
+
+    explicit NotificationNotifier(Deps deps, QObject *parent = nullptr);
+    ~NotificationNotifier() override;
+
+    const NotificationState &state() const { return m_state; }
+
+    // The panel's operations. An empty kind means every entry with that id.
+    // A dismissed id holds back later records of kind "order" only.
+    void markRead(const QString &id, const QString &kind = {});
+    void dismiss(const QString &id, const QString &kind = {});
+    void clearAll();
+
+    // One server print job: true when it is done (printed, nothing to print,
+    // or already printed here), false when printing failed or the needed
+    // printing switch is off. A failure thrown while printing reaches the
+    // caller.
+    QCoro::Task<bool> handleQueueJob(QString kind, QString orderId, QString orderNumber,
+                                     QJsonObject payload) override;
+    // Whether this terminal should claim server print jobs at all: waiter
+    // printing is on, or kitchen tickets print automatically.
+    QCoro::Task<bool> canClaimPrintJobs() override;
+
+    // What the socket hands over (also the local network's waiter orders).
+    void onOrder(const QrOrderNotification &record);
+    void onItemsAdded(const ItemsAddedNotification &event);
+    void onItemDeleted(const ItemDeletedNotification &event);
+
+    // This terminal printed the order's kitchen tickets itself: its echo
+    // from the server within the next 60 s prints nothing.
+    static void registerLocalKot(const QString &orderId);
+    // This terminal printed (or is printing) the line's cancellation chit.
+    static void registerLocalCancelChit(const QString &orderId, const QString &productId);
+    // The clock of the two maps above; tests move their own. Forgets what
+    // the maps held.
+    static void useClock(std::function<QDateTime()> clock);
+
+    static void playAlert();
+    static void playAlertBill();
+    static void playAlertManager();
+
+    // The key of added lines: order id, ":", then "productIdxquantity" per
+    // line in event order, joined by ",".
+    static QString itemsAddedKey(const ItemsAddedNotification &event);
+
+private:
+    struct PrintInFlight;
+
+    bool mayPrintUnassigned() const;
+    QCoro::Task<> waitForConfig();
+    QCoro::Task<bool> maybeAutoPrintWaiterOrder(QrOrderNotification record, bool assigned);
+    QCoro::Task<std::optional<bool>> runWaiterOrderPrint(QrOrderNotification record);
+    QCoro::Task<bool> printItemsAdded(ItemsAddedNotification event, bool assigned);
+    QCoro::Task<bool> printItemDeleted(ItemDeletedNotification event, bool assigned);
+    void setItems(QList<QrOrderNotification> items);
+
+    Deps m_deps;
+    NotificationState m_state;
+    QSet<QString> m_autoPrintedIds;
+    QHash<QString, std::shared_ptr<PrintInFlight>> m_printing; // waiter orders under way
+    QSet<QString> m_seenItemsAddedKeys;
+    QSet<QString> m_dismissedIds;
+    RealtimeListeners::Handle m_orderHandle = 0;
+    RealtimeListeners::Handle m_itemsAddedHandle = 0;
+    RealtimeListeners::Handle m_itemDeletedHandle = 0;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/placeholders/NeighbourServices.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class ApiClient;
+class SyncTicker;
+
+// What runs the server's print jobs on this terminal (the incoming
+// notification holder).
+class PrintJobHandler
+{
+public:
+    virtual ~PrintJobHandler() = default;
+    virtual QCoro::Task<bool> canClaimPrintJobs() = 0;
+    // True when the job is done, false when printing failed; may throw.
+    virtual QCoro::Task<bool> handleQueueJob(QString kind, QString orderId, QString orderNumber,
+                                             QJsonObject payload) = 0;
+};
+
+// Claims the print jobs the server keeps for the restaurant, every 10 s while
+// a staff member is signed in, has each one printed by the handler the getter
+// gives and acknowledges it with its outcome. Polls never overlap: a tick or a
+// start during a poll does nothing.
+class PrintJobsClient : public QObject, public PrintJobsClientInterface
+{
+    Q_OBJECT
+public:
+    // The longest failure text sent with an acknowledgement.
+    static constexpr int kMaxNoteLength = 250;
+
+    struct Options
+    {
+        std::unique_ptr<SyncTicker> ticker; // none: every 10 s
+        // The terminal's device id; none: the sync service's.
+        std::function<QCoro::Task<QString>()> deviceId;
+    };
+
+    static PrintJobsClient &instance();
+
+    explicit PrintJobsClient(ApiClient &api, Options options = {}, QObject *parent = nullptr);
+    ~PrintJobsClient() override;
+
+    // The getter's object must implement PrintJobHandler.
+    void start(std::function<QObject *()> notifications) override;
+    void stop() override;
+
+    // One claim, print and acknowledge pass; never fails.
+    QCoro::Task<> poll();
+
+    bool isBusy() const { return m_busy; }
+    bool isRunning() const { return m_running; }
+
+private:
+    QCoro::Task<> claimAndRun(std::function<QObject *()> getter);
+    QCoro::Task<> runJob(PrintJobHandler &handler, QString deviceId, QJsonObject job);
+
+    ApiClient &m_api;
+    std::unique_ptr<SyncTicker> m_ticker;
+    std::function<QCoro::Task<QString>()> m_deviceId;
+    std::function<QObject *()> m_getter;
+    bool m_running = false;
+    bool m_busy = false;
+};

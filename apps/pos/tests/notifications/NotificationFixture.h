@@ -1,0 +1,175 @@
+#pragma once
+
+#include "../RecordingTones.h"
+#include "../waiter_print/WaiterPrintFixture.h"
+
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/RealtimeListeners.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+// The realtime client as the holder sees it: the test fires the callbacks.
+class FakeListeners final : public RealtimeListeners
+{
+public:
+    Handle addOrderListener(OrderCallback callback) override { return orders.add(callback); }
+    void removeOrderListener(Handle handle) override { orders.remove(handle); }
+    Handle addItemsAddedListener(ItemsAddedCallback callback) override
+    {
+        return itemsAdded.add(callback);
+    }
+    void removeItemsAddedListener(Handle handle) override { itemsAdded.remove(handle); }
+    Handle addItemDeletedListener(ItemDeletedCallback callback) override
+    {
+        return itemDeleted.add(callback);
+    }
+    void removeItemDeletedListener(Handle handle) override { itemDeleted.remove(handle); }
+    Handle addLowStockListener(LowStockCallback callback) override
+    {
+        return lowStock.add(callback);
+    }
+    void removeLowStockListener(Handle handle) override { lowStock.remove(handle); }
+    Handle addStatusListener(StatusCallback callback) override { return status.add(callback); }
+    void removeStatusListener(Handle handle) override { status.remove(handle); }
+    bool isConnected() const override { return true; }
+
+    void order(const QrOrderNotification &record)
+    {
+        for (const auto &callback : orders.snapshot())
+            callback(record);
+    }
+    void added(const ItemsAddedNotification &event)
+    {
+        for (const auto &callback : itemsAdded.snapshot())
+            callback(event);
+    }
+    void deleted(const ItemDeletedNotification &event)
+    {
+        for (const auto &callback : itemDeleted.snapshot())
+            callback(event);
+    }
+
+    ListenerList<const QrOrderNotification &> orders;
+    ListenerList<const ItemsAddedNotification &> itemsAdded;
+    ListenerList<const ItemDeletedNotification &> itemDeleted;
+    ListenerList<const LowStockNotification &> lowStock;
+    ListenerList<> status;
+};
+
+// The notification holder over the waiter-printing world (demo catalog, the
+// server's copy of the order on the fake back end, four raw printers): the
+// print routing and hardware configuration as the test sets them, the
+// restaurant settings and who prints unassigned events as the test says, the
+// socket's callbacks fired by hand and the tones recorded.
+class NotificationFixture : public WaiterPrintFixture
+{
+protected:
+    void SetUp() override
+    {
+        WaiterPrintFixture::SetUp();
+        NotificationNotifier::useClock([this] { return now; });
+        makeNotifier();
+    }
+    void TearDown() override
+    {
+        dropNotifier();
+        NotificationNotifier::useClock(nullptr);
+        WaiterPrintFixture::TearDown();
+    }
+
+    // Everything anew, the holder included.
+    void freshNotifier()
+    {
+        dropNotifier();
+        fresh();
+        NotificationNotifier::useClock([this] { return now; });
+        makeNotifier();
+    }
+
+    void makeNotifier()
+    {
+        routingService = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
+        hardwareService = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(),
+                                                                  thermal, drawer);
+        waitOrThrow(routingService->ready());
+        waitOrThrow(hardwareService->ready());
+        setRouting(routing(QStringLiteral("kitchen")));
+        setHardware(hardware());
+        NotificationNotifier::Deps deps;
+        deps.listeners = &listeners;
+        deps.printer = printer.get();
+        deps.orders = orders.get();
+        deps.routing = routingService.get();
+        deps.hardware = hardwareService.get();
+        deps.diagnostics = diagnostics.get();
+        deps.settings = [this] { return settings; };
+        deps.situation = [this] { return situation; };
+        notifier = std::make_unique<NotificationNotifier>(std::move(deps));
+        tones.played.clear();
+    }
+    void dropNotifier()
+    {
+        settle([] { return detachedTasksRunning() == 0; }, 20000);
+        notifier.reset();
+        hardwareService.reset();
+        routingService.reset();
+    }
+
+    void setRouting(const PrintRoutingConfig &config)
+    {
+        EXPECT_TRUE(waitOrThrow(routingService->update(config)));
+    }
+    void setHardware(const HardwareConfig &config)
+    {
+        EXPECT_TRUE(waitOrThrow(hardwareService->update(config)));
+    }
+
+    // Lets every print started without being awaited end.
+    void settlePrints()
+    {
+        settle([] { return detachedTasksRunning() == 0; }, 20000);
+    }
+
+    static QrOrderNotification waiterOrder(const QString &id = kOrderId,
+                                           const QString &kind = QStringLiteral("order"),
+                                           const QString &source = QStringLiteral("WAITER"))
+    {
+        QrOrderNotification record;
+        record.id = id;
+        record.orderNumber = QStringLiteral("42");
+        record.source = source;
+        record.kind = kind;
+        record.receivedAt = QDateTime(QDate(2025, 3, 7), QTime(14, 5));
+        record.items = {{QStringLiteral("Çay"), 2}};
+        record.tableNumber = QStringLiteral("5");
+        record.waiterName = QStringLiteral("Orxan");
+        record.totalAmount = 5;
+        return record;
+    }
+
+    int printedCount() const
+    {
+        return mainPrinter->connectionCount() + kitchenPrinter->connectionCount()
+                + barPrinter->connectionCount() + grillPrinter->connectionCount();
+    }
+
+    // The printer lines of the fixture's diagnostics, oldest first.
+    QStringList printerNotes() const { return diagnosticsTexts(); }
+
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    std::unique_ptr<PrintRoutingService> routingService;
+    std::unique_ptr<HardwareConfigService> hardwareService;
+    FakeListeners listeners;
+    RecordingTones tones;
+    RestaurantSettings settings;
+    WaiterPrintSituation situation; // standalone, nothing chosen
+    QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC);
+    std::unique_ptr<NotificationNotifier> notifier;
+};

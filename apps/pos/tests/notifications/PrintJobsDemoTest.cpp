@@ -1,0 +1,120 @@
+// Server print jobs end to end: a job put in the demo back end's queue is
+// claimed by this terminal, printed on its station printer and acknowledged.
+#include "../CatalogSeed.h"
+#include "../RecordingTones.h"
+#include "../sync_e2e/DemoSync.h"
+#include "FakeRawPrinter.h"
+
+#include "core/async/Detached.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintLedger.h"
+#include "core/hardware/printer/PrintText.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/waiter/WaiterOrderPrinter.h"
+#include "core/orders/OrderService.h"
+#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/PrintJobsClient.h"
+#include "core/sync/SyncTicker.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StillTicker : public SyncTicker
+{
+public:
+    void start() override { }
+    void stop() override { }
+};
+
+TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    const DemoBackendProcess::Reply added = demo.request(
+            "POST", QStringLiteral("/control/print-jobs"),
+            QJsonObject{{"kind", "ITEMS_ADDED"},
+                        {"orderId", "ord_elsewhere"},
+                        {"orderNumber", "77"},
+                        {"payload",
+                         QJsonObject{{"addedItems",
+                                      QJsonArray{QJsonObject{{"productId", "prd_tea"},
+                                                             {"productName", "Çay"},
+                                                             {"quantity", 2},
+                                                             {"clientItemId", "hh-9"}}}}}}});
+    ASSERT_EQ(added.status, 201);
+
+    QTemporaryDir dir;
+    DemoSync terminal(demo.baseUrl(), demo.signIn(QStringLiteral("3333")),
+                      dir.filePath(QStringLiteral("velmora.sqlite")));
+    CatalogSeed::loadInto(terminal.db);
+    OrderService orders(terminal.db, *terminal.service);
+    PrintLedger ledger(terminal.db);
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    PrintRoutingService routing(AppSecureStorage::instance());
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    FakeRawPrinter kitchenPrinter;
+    FakeRawPrinter barPrinter;
+    {
+        PrintRoutingConfig config;
+        config.stations = {{QStringLiteral("bar"), QStringLiteral("Bar")}};
+        config.categoryStation = {{QStringLiteral("cat_drinks"), QStringLiteral("bar")}};
+        config.waiterOrderPrint = QStringLiteral("kitchen");
+        ASSERT_TRUE(waitOrThrow(routing.update(config)));
+        HardwareConfig printers;
+        printers.printerMode = PrinterMode::bridge;
+        printers.kitchenPrinterTarget =
+                QStringLiteral("network:127.0.0.1:%1").arg(kitchenPrinter.port());
+        printers.stationPrinters = {
+                {QStringLiteral("bar"),
+                 QStringLiteral("network:127.0.0.1:%1").arg(barPrinter.port())}};
+        ASSERT_TRUE(waitOrThrow(hardware.update(printers)));
+    }
+    RecordingTones tones;
+    NotificationNotifier notifications(
+            {.printer = &printer,
+             .orders = &orders,
+             .routing = &routing,
+             .hardware = &hardware,
+             .diagnostics = &terminal.diagnostics,
+             .settings = [] { return RestaurantSettings{}; },
+             .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
+    PrintJobsClient jobs(
+            terminal.api,
+            {.ticker = std::make_unique<StillTicker>(),
+             .deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("pos-e2e"); }});
+
+    jobs.start([&] { return &notifications; });
+    const auto acknowledged = [&] {
+        const QJsonArray queue = demo.request("GET", QStringLiteral("/control/print-jobs"))
+                                         .body.toObject()
+                                         .value("data")
+                                         .toArray();
+        return queue.first().toObject();
+    };
+    QDeadlineTimer deadline(20000);
+    while ((jobs.isBusy() || detachedTasksRunning() > 0) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    jobs.stop();
+
+    // Printed on the bar's printer, though a slave prints nothing it merely hears.
+    ASSERT_EQ(barPrinter.connectionCount(), 1);
+    EXPECT_TRUE(barPrinter.connections().first().contains(
+            PrintText::ascii(QStringLiteral("Çay x2")).toLatin1()))
+            << barPrinter.connections().first().toStdString();
+    EXPECT_EQ(kitchenPrinter.connectionCount(), 0);
+    const QJsonObject job = acknowledged();
+    EXPECT_EQ(job.value("status").toString(), QStringLiteral("done"));
+    EXPECT_EQ(job.value("claimedBy").toString(), QStringLiteral("pos-e2e"));
+    EXPECT_EQ(tones.played, QList<AlertTones::Tone>{AlertTones::Tone::order});
+}
+
+} // namespace
