@@ -21,6 +21,7 @@ const { buildSyncRoutes } = require('./syncroutes');
 const { Menu, demoMenu, buildMenuRoutes } = require('./menu');
 const { buildEkassaRoutes } = require('./ekassaroutes');
 const { buildPrintConfigRoutes } = require('./printconfigroutes');
+const { buildPaymentRoutes } = require('./paymentroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
@@ -59,6 +60,7 @@ function createDemoServer(options = {}) {
     ...buildMenuRoutes({ menu, control }),
     ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
     ...buildPrintConfigRoutes({ now: options.now || Date.now }),
+    ...buildPaymentRoutes({ orderBook }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.
