@@ -149,10 +149,12 @@ TEST_F(FinalizePayment, TheReceiptWaitsForItsFiscalRecordOnlyOnlineWithFiscalRec
         backend.onJson("GET", kOrderPath + sale.id(), 200,
                        QJsonObject{{"data",
                                     QJsonObject{{"id", "rec-1"},
+                                                {"tenantId", "t-1"},
                                                 {"orderId", sale.id()},
                                                 {"status", "sent"},
                                                 {"fiscalId", "FSC-55"},
-                                                {"totalAmount", 5}}}});
+                                                {"totalAmount", 5},
+                                                {"createdAt", "2026-03-01T10:00:00Z"}}}});
 
         ASSERT_TRUE(finalize(usbMode(networkTarget(printer)), false, sale, true, 0, c.online));
 

@@ -29,8 +29,9 @@ protected:
     // A stored open order of one line priced `total`, at `tableId` when given.
     OrderEntity openOrder(double total, std::optional<QString> tableId = QStringLiteral("tbl_1"))
     {
-        addProduct(QStringLiteral("dish"), total);
-        return create(cart({line(QStringLiteral("dish"), total)}, std::move(tableId)));
+        const QString product = QStringLiteral("dish-%1").arg(++m_dishes);
+        addProduct(product, total);
+        return create(cart({line(product, total)}, std::move(tableId)));
     }
     void setOrder(const QString &id, const OrdersCompanion &change)
     {
@@ -53,4 +54,7 @@ protected:
                 kind << row;
         return kind;
     }
+
+private:
+    int m_dishes = 0;
 };
