@@ -237,6 +237,24 @@ class OrderBook {
     return true;
   }
 
+  // Refunds one payment, found by the server's id or the terminal's own
+  // (clientPaymentId). Refunding it again answers the same record and changes
+  // nothing more. Gives the payment, or null when the restaurant has no such payment.
+  refundPayment(tenantId, paymentId, reason) {
+    if (typeof paymentId !== 'string' || paymentId === '') return null;
+    for (const order of this.book(tenantId).orders.values()) {
+      const payment = order.payments.find((p) => p.id === paymentId || p.clientPaymentId === paymentId);
+      if (!payment) continue;
+      if (!payment.refundedAt) {
+        payment.refundedAt = new Date(this.now()).toISOString();
+        payment.refundReason = reason;
+        order.paidAmount = Math.max(0, order.paidAmount - payment.amount);
+      }
+      return payment;
+    }
+    return null;
+  }
+
   // Forgets an order: the server answers 404 for it from now on.
   remove(tenantId, id) {
     const order = this.order(tenantId, id);

@@ -26,6 +26,7 @@ const { buildEkassaRoutes } = require('./ekassaroutes');
 const { buildPrintConfigRoutes } = require('./printconfigroutes');
 const { StockBook, buildStockRoutes } = require('./stockroutes');
 const { buildPrintJobRoutes } = require('./printjobroutes');
+const { buildPaymentRoutes } = require('./paymentroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
@@ -71,6 +72,7 @@ function createDemoServer(options = {}) {
     ...buildPrintConfigRoutes({ now: options.now || Date.now }),
     ...(control ? buildRealtimeControlRoutes(() => realtime) : {}),
     ...buildPrintJobRoutes({ control }),
+    ...buildPaymentRoutes({ orderBook }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.

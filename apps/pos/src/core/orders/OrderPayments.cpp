@@ -1,32 +1,338 @@
-#include "OrderService.h"
+// Taking payment on a stored order: the payment with its sync entries, the
+// work after it (drawer, receipt, alert, control copy), the order discount,
+// the tip entry and the refund.
+#include "core/api/ApiBase.h"
+#include "core/api/ApiClient.h"
+#include "core/api/FriendlyErrors.h"
+#include "core/database/AppDatabase.h"
+#include "core/hardware/printer/PrintDispatch.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
+#include "core/orders/OrderService.h"
+#include "core/orders/OrderServiceSupport.h"
+#include "core/orders/OrderVocabulary.h"
+#include "core/realtime/AlertTones.h"
+#include "core/sync/SyncService.h"
+#include "i18n/TextKeys.h"
 
-// Placeholder until the payments land.
+#include <QJsonObject>
+
+#include <algorithm>
+
 namespace {
-Failure notYet()
+
+std::optional<QString> filled(const std::optional<QString> &text)
 {
-    return Failure{FailureKind::unexpected, QStringLiteral("not built yet")};
+    return text && !text->isEmpty() ? text : std::nullopt;
 }
+
+Expr orderIdIs(const AppDatabase &db, const QString &orderId)
+{
+    return db.orders().col(QStringLiteral("id")).eq(orderId);
+}
+
+// What the outcome of a write transaction was.
+enum class Written { nothing, queued };
+
 } // namespace
 
-QCoro::Task<Result<>> OrderService::addPayment(QString, QString, QString, std::optional<QString>,
-                                               double)
+QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method, QString orderId,
+                                               std::optional<QString> reference, double amount)
 {
-    co_return notYet();
+    if (paymentId.isEmpty())
+        co_return Failure{FailureKind::unexpected, QStringLiteral("payment without an id")};
+    const std::optional<QString> givenReference = filled(reference);
+    const QDateTime now = QDateTime::currentDateTime();
+    try {
+        const Written written = co_await m_db.transaction([&, this](Session &s) {
+            const PaymentsTable &payments = m_db.payments();
+            // A retry of a payment that was recorded: the first record stands.
+            if (payments.getSingleOrNull(s, payments.col(QStringLiteral("id")).eq(paymentId)))
+                return Written::nothing;
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                throw OrderMissing();
+            payments.insert(s,
+                            PaymentsCompanion::insert(
+                                    paymentId, orderId, method, amount,
+                                    {.clientPaymentId = paymentId, .reference = givenReference}));
+
+            double recorded = 0.0;
+            for (const PaymentEntity &payment :
+                 payments.select(s, Query{payments.col(QStringLiteral("order_id")).eq(orderId)}))
+                recorded += payment.amount();
+            // The server may know of payments this terminal holds no rows for.
+            const double paid = std::max(recorded, order->paidAmount() + amount);
+            const bool settled = Money::covers(paid, order->totalAmount() - 0.01);
+
+            OrdersCompanion change{.paidAmount = paid};
+            if (settled) {
+                change.status = orderStatusWord(OrderStatus::paid);
+                change.paidAt = now;
+            }
+            m_db.orders().update(s, change, orderIdIs(m_db, orderId));
+            if (settled && hasTable(*order))
+                freeTableUnlessInUse(s, m_db, *order->tableId(), orderId);
+
+            m_sync.enqueueIn(s, paymentId, SyncEntity::payment, SyncOperation::create,
+                             SyncJson()
+                                     .text(QStringLiteral("orderId"), statusClientId(*order))
+                                     .text(QStringLiteral("method"), method)
+                                     .amount(QStringLiteral("amount"), amount)
+                                     .nullableText(QStringLiteral("reference"), givenReference)
+                                     .null(QStringLiteral("notes")));
+            if (settled)
+                m_sync.enqueueIn(s, statusClientId(*order), SyncEntity::orderStatus,
+                                 SyncOperation::update,
+                                 SyncJson().text(QStringLiteral("status"),
+                                                 orderStatusWord(OrderStatus::paid)));
+            return Written::queued;
+        });
+        if (written == Written::nothing) {
+            qCInfo(lcOrders) << "payment" << paymentId << "of order" << orderId
+                             << "is recorded already; nothing written again";
+            co_return Result<>{};
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "payment of order" << orderId << "not recorded:" << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return Result<>{};
 }
-QCoro::Task<Result<>> OrderService::finalizePayment(HardwareConfig, bool, bool, OrderEntity, bool,
-                                                    double, RestaurantSettings)
+
+QCoro::Task<Result<>> OrderService::finalizePayment(HardwareConfig hardware, bool paidInCash,
+                                                    bool online, OrderEntity order,
+                                                    bool printReceipt, double tipAmount,
+                                                    RestaurantSettings settings)
 {
-    co_return notYet();
+    const QString orderId = order.id();
+    OrderEntity stored;
+    QList<OrderItemEntity> lines;
+    QList<PaymentEntity> payments;
+    try {
+        const std::optional<OrderEntity> found =
+                co_await m_db.orders().getSingleOrNull(orderIdIs(m_db, orderId));
+        if (!found)
+            throw OrderMissing();
+        stored = *found;
+        lines = co_await m_db.getOrderItems(orderId);
+        payments = co_await m_db.payments().select(
+                Query{.where = m_db.payments().col(QStringLiteral("order_id")).eq(orderId)});
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "work after the payment of order" << orderId
+                            << "not done:" << error.what();
+        co_return orderFailureOf(error);
+    }
+
+    if (paidInCash && settings.cashDrawerAutoOpen) {
+        bool opened = false;
+        try {
+            opened = co_await openDrawerRouted(hardware);
+        } catch (const std::exception &error) {
+            qCWarning(lcOrders) << "cash drawer after the payment of order" << orderId
+                                << "failed:" << error.what();
+        }
+        if (!opened)
+            qCWarning(lcOrders) << "cash drawer not opened after the payment of order" << orderId;
+    }
+
+    if (!printReceipt || !settings.autoPrintReceipt)
+        co_return Result<>{};
+
+    // The fiscal record can only come while the server is reachable.
+    const bool skipFiscalWait = !(online && settings.ekassaEnabled);
+    std::optional<QString> tableLabel;
+    try {
+        tableLabel = co_await resolveTableNumber(stored.tableId());
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "table of order" << orderId
+                            << "not read for its receipt:" << error.what();
+    }
+
+    bool printed = false;
+    try {
+        printed = co_await printReceiptRouted(hardware, lines, stored, payments, settings,
+                                              skipFiscalWait, tableLabel,
+                                              ReceiptRoute{.tipAmount = tipAmount});
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "receipt of order" << orderId << "not printed:" << error.what();
+    }
+    if (!printed)
+        qCWarning(lcOrders) << "receipt of order" << orderId << "did not print";
+    else if (hardware.printerBeep)
+        AlertTones::playAlert();
+
+    // The control copy, on a printer of its own, also when the first receipt failed.
+    const QString control = hardware.controlPrinterTarget.trimmed();
+    if (!control.isEmpty()
+        && PrintDispatch::normalizeTarget(control)
+                != PrintDispatch::normalizeTarget(hardware.bridgeTarget())) {
+        bool copied = false;
+        try {
+            copied = co_await printReceiptRouted(
+                    hardware, lines, stored, payments, settings, skipFiscalWait, tableLabel,
+                    ReceiptRoute{.targetOverride = control, .tipAmount = tipAmount});
+        } catch (const std::exception &error) {
+            qCWarning(lcOrders) << "control copy of order" << orderId
+                                << "not printed:" << error.what();
+        }
+        if (!copied)
+            qCWarning(lcOrders) << "control copy of order" << orderId << "did not print on"
+                                << control;
+    }
+    co_return Result<>{};
 }
-QCoro::Task<Result<OrderEntity>> OrderService::applyOrderDiscount(QString, double)
+
+QCoro::Task<Result<OrderEntity>> OrderService::applyOrderDiscount(QString orderId, double amount)
 {
-    co_return notYet();
+    // A negative amount counts as none (std::max keeps 0 for NaN too).
+    const double asked = std::max(0.0, amount);
+    try {
+        co_await m_db.transaction([&, this](Session &s) {
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                throw OrderMissing();
+            // The discount grows only by what the total could absorb, so it
+            // never exceeds the bill.
+            const double absorbed = std::min(asked, std::max(0.0, order->totalAmount()));
+            const double discount = order->discountAmount() + absorbed;
+            const double total = std::max(0.0, order->totalAmount() - absorbed);
+            m_db.orders().update(s,
+                                 OrdersCompanion{.discountAmount = discount, .totalAmount = total},
+                                 orderIdIs(m_db, orderId));
+            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
+                             SyncJson()
+                                     .amount(QStringLiteral("discountAmount"), discount)
+                                     .amount(QStringLiteral("totalAmount"), total));
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "discount of order" << orderId << "not applied:" << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return co_await readBack(orderId);
 }
-QCoro::Task<Result<OrderEntity>> OrderService::refundOrderPayments(QString, QStringList, QString)
+
+QCoro::Task<Result<OrderEntity>>
+OrderService::refundOrderPayments(QString orderId, QStringList paymentIds, QString reason)
 {
-    co_return notYet();
+    const QString note = QStringLiteral("Ödəniş geri qaytarıldı (refund): ") + reason;
+    try {
+        // Before anything is sent: a payment the server has not received
+        // cannot be refunded there, and refunding the rest would leave the
+        // two sides apart.
+        const std::optional<OrderEntity> order =
+                co_await m_db.orders().getSingleOrNull(orderIdIs(m_db, orderId));
+        if (!order)
+            throw OrderMissing();
+        if (!paymentIds.isEmpty()) {
+            QVariantList ids;
+            for (const QString &id : paymentIds)
+                ids << id;
+            const SyncQueueTable &queue = m_db.syncQueue();
+            const int unsent = co_await queue.count(
+                    queue.col(QStringLiteral("entity_type")).eq(syncEntityWord(SyncEntity::payment))
+                    && queue.col(QStringLiteral("client_id")).isIn(ids)
+                    && queue.col(QStringLiteral("status")).ne(QStringLiteral("processed")));
+            if (unsent > 0) {
+                qCInfo(lcOrders) << "refund of order" << orderId
+                                 << "refused: a payment has not reached the server";
+                co_return Failure{FailureKind::refused, t(tr::ordersRefundNotSynced)};
+            }
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "refund of order" << orderId << "not started:" << error.what();
+        co_return orderFailureOf(error);
+    }
+
+    for (const QString &paymentId : paymentIds) {
+        const std::optional<QString> segment = apiPathSegment(paymentId);
+        if (!segment) {
+            qCWarning(lcOrders) << "refund of order" << orderId
+                                << "stopped: a payment id cannot name a path";
+            co_return Failure{FailureKind::unexpected, QStringLiteral("invalid payment id")};
+        }
+        try {
+            co_await m_api.post(QStringLiteral("/payments/") + *segment + QStringLiteral("/refund"),
+                                QJsonObject{{QStringLiteral("reason"), reason}});
+        } catch (const std::exception &error) {
+            qCWarning(lcOrders) << "refund of payment" << paymentId << "of order" << orderId
+                                << "failed:" << error.what();
+            co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
+        }
+    }
+
+    try {
+        co_await m_db.transaction([&, this](Session &s) {
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                throw OrderMissing();
+            const QString served = orderStatusWord(OrderStatus::served);
+            m_db.orders().update(s,
+                                 OrdersCompanion{.status = served,
+                                                 .paidAmount = 0.0,
+                                                 .paidAt = std::nullopt,
+                                                 .isSynced = false},
+                                 orderIdIs(m_db, orderId));
+            m_sync.enqueueIn(s, statusClientId(*order), SyncEntity::orderStatus,
+                             SyncOperation::update,
+                             SyncJson().text(QStringLiteral("status"), served));
+            appendOrderNoteIn(s, m_db, m_sync, orderId, note.trimmed());
+            if (hasTable(*order))
+                m_db.restaurantTables().update(
+                        s,
+                        RestaurantTablesCompanion{.status = tableStatusWord(TableStatus::occupied)},
+                        m_db.restaurantTables().col(QStringLiteral("id")).eq(*order->tableId()));
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "refunded order" << orderId << "not changed here:" << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return co_await readBack(orderId);
 }
-QCoro::Task<Result<>> OrderService::queueTips(QString, OrderEntity, QList<TipSplit>)
+
+QCoro::Task<Result<>> OrderService::queueTips(QString clientId, OrderEntity order,
+                                              QList<TipSplit> splits)
 {
-    co_return notYet();
+    if (splits.isEmpty())
+        co_return Result<>{};
+    if (clientId.isEmpty())
+        co_return Failure{FailureKind::unexpected, QStringLiteral("tip entry without an id")};
+    SyncJson::List shares;
+    for (const TipSplit &split : splits)
+        shares.add(SyncJson()
+                           .text(QStringLiteral("recipientId"), split.recipientId)
+                           .amount(QStringLiteral("amount"), split.amount)
+                           .text(QStringLiteral("paymentMethod"), split.paymentMethod));
+    try {
+        const Written written = co_await m_db.transaction([&, this](Session &s) {
+            const SyncQueueTable &queue = m_db.syncQueue();
+            // Queued or sent before (any state): a retry adds no second tip.
+            if (queue.count(
+                        s,
+                        queue.col(QStringLiteral("entity_type")).eq(syncEntityWord(SyncEntity::tip))
+                                && queue.col(QStringLiteral("client_id")).eq(clientId))
+                > 0)
+                return Written::nothing;
+            // The stored row may have learnt its server id since the caller read it.
+            const std::optional<OrderEntity> stored = orderById(s, m_db, order.id());
+            m_sync.enqueueIn(s, clientId, SyncEntity::tip, SyncOperation::create,
+                             SyncJson()
+                                     .text(QStringLiteral("orderId"),
+                                           statusClientId(stored ? *stored : order))
+                                     .list(QStringLiteral("splits"), shares));
+            return Written::queued;
+        });
+        if (written == Written::nothing) {
+            qCInfo(lcOrders) << "tip entry" << clientId << "is queued already";
+            co_return Result<>{};
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "tips of order" << order.id() << "not queued:" << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return Result<>{};
 }

@@ -1,5 +1,6 @@
 #include "core/orders/OrderService.h"
 
+#include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
@@ -238,8 +239,14 @@ OrderService &OrderService::instance()
 }
 
 OrderService::OrderService(AppDatabase &db, SyncService &sync)
+    : OrderService(db, sync, ApiClient::instance())
+{
+}
+
+OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api)
     : m_db(db)
     , m_sync(sync)
+    , m_api(api)
 {
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class ApiClient;
 class AppDatabase;
 class CashDrawerService;
 class EkassaService;
@@ -43,7 +44,9 @@ class OrderService
 public:
     static OrderService &instance();
 
+    // Refunds go to the program's back-end client.
     OrderService(AppDatabase &db, SyncService &sync);
+    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api);
 
     // Stores the cart as a new open order (its dine-in table becomes
     // "OCCUPIED") with the "order" "create" entry. `serviceCharge` is the
@@ -86,9 +89,14 @@ public:
     // Lowers the order's total by `amount` (a negative amount counts as 0) and
     // raises its discount by what the total could absorb. Gives the order as stored.
     QCoro::Task<Result<OrderEntity>> applyOrderDiscount(QString orderId, double amount);
-    // Refunds the payments on the server one at a time (one it does not know
-    // counts as done), then takes the order back to "SERVED" with nothing paid,
-    // notes the reason and occupies its table again. Gives the order as stored.
+    // Refunds the payments on the server one at a time, then, in one
+    // transaction, takes the order back to "SERVED" with nothing paid, notes
+    // the reason, occupies its table again and queues the status and the note.
+    // Refused, with nothing sent or changed, while a payment's own entry has
+    // not reached the server; any refusal of the server (a payment it does
+    // not know included) or a missing answer stops it with the local order
+    // unchanged (payments refunded before stay refunded there). Gives the
+    // order as stored.
     QCoro::Task<Result<OrderEntity>> refundOrderPayments(QString orderId, QStringList paymentIds,
                                                          QString reason);
     // Queues the tip shares of a payment as one "tip" "create" entry under
@@ -266,6 +274,7 @@ private:
 
     AppDatabase &m_db;
     SyncService &m_sync;
+    ApiClient &m_api;
     // The guard over the same store as the lines it keeps from printing twice.
     PrintLedger m_ledger{m_db};
     // One kitchen send at a time per order id; a gate goes once nobody waits at it.

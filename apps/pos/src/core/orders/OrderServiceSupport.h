@@ -15,6 +15,7 @@
 
 class AppDatabase;
 class Session;
+class SyncService;
 
 // What the files of the order service share; not for use outside it.
 
@@ -47,6 +48,20 @@ Failure orderFailureOf(const std::exception &error);
 
 // The order with this local id, read inside a transaction.
 std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id);
+
+bool hasTable(const OrderEntity &order);
+// The id the server knows the order by (the "order_status" entries' client
+// id): its own once it answered, else ours.
+QString statusClientId(const OrderEntity &order);
+// Sets the table "FREE" unless an open order other than `orderId` is still at
+// it, inside a transaction.
+void freeTableUnlessInUse(Session &s, const AppDatabase &db, const QString &tableId,
+                          const QString &orderId);
+// Adds `added` (trimmed, not blank) as a new line of the order's note and
+// queues the whole note as an "order" "update", inside a transaction. False
+// when the order is not stored.
+bool appendOrderNoteIn(Session &s, const AppDatabase &db, const SyncService &sync,
+                       const QString &orderId, const QString &added);
 
 // Marks the lines `lineIds` "SENT", inside a transaction: first those never
 // sent, with `now` as their sentAt, then those that already carry one (a line

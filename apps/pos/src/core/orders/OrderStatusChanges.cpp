@@ -6,17 +6,6 @@
 
 namespace {
 
-bool hasTable(const OrderEntity &order)
-{
-    return order.tableId() && !order.tableId()->isEmpty();
-}
-
-// The id the server knows the order by: its own once it answered, else ours.
-QString statusClientId(const OrderEntity &order)
-{
-    return order.serverId() && !order.serverId()->isEmpty() ? *order.serverId() : order.id();
-}
-
 QVariantList openStatusWords()
 {
     QVariantList words;
@@ -25,7 +14,23 @@ QVariantList openStatusWords()
     return words;
 }
 
-// Sets the table "FREE" unless an open order other than `orderId` is still at it.
+Expr orderIdIs(const AppDatabase &db, const QString &orderId)
+{
+    return db.orders().col(QStringLiteral("id")).eq(orderId);
+}
+
+} // namespace
+
+bool hasTable(const OrderEntity &order)
+{
+    return order.tableId() && !order.tableId()->isEmpty();
+}
+
+QString statusClientId(const OrderEntity &order)
+{
+    return order.serverId() && !order.serverId()->isEmpty() ? *order.serverId() : order.id();
+}
+
 void freeTableUnlessInUse(Session &s, const AppDatabase &db, const QString &tableId,
                           const QString &orderId)
 {
@@ -42,12 +47,19 @@ void freeTableUnlessInUse(Session &s, const AppDatabase &db, const QString &tabl
             db.restaurantTables().col(QStringLiteral("id")).eq(tableId));
 }
 
-Expr orderIdIs(const AppDatabase &db, const QString &orderId)
+bool appendOrderNoteIn(Session &s, const AppDatabase &db, const SyncService &sync,
+                       const QString &orderId, const QString &added)
 {
-    return db.orders().col(QStringLiteral("id")).eq(orderId);
+    const std::optional<OrderEntity> order = orderById(s, db, orderId);
+    if (!order)
+        return false;
+    const QString before = order->notes().value_or(QString()).trimmed();
+    const QString note = before.isEmpty() ? added : before + QLatin1Char('\n') + added;
+    db.orders().update(s, OrdersCompanion{.notes = note}, orderIdIs(db, orderId));
+    sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
+                   SyncJson().text(QStringLiteral("notes"), note));
+    return true;
 }
-
-} // namespace
 
 void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineIds,
                      const QDateTime &now)
@@ -227,15 +239,7 @@ QCoro::Task<Result<>> OrderService::appendOrderNote(QString orderId, QString tex
         co_return Result<>{};
     try {
         const bool changed = co_await m_db.transaction([&, this](Session &s) {
-            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
-            if (!order)
-                return false;
-            const QString before = order->notes().value_or(QString()).trimmed();
-            const QString note = before.isEmpty() ? added : before + QLatin1Char('\n') + added;
-            m_db.orders().update(s, OrdersCompanion{.notes = note}, orderIdIs(m_db, orderId));
-            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
-                             SyncJson().text(QStringLiteral("notes"), note));
-            return true;
+            return appendOrderNoteIn(s, m_db, m_sync, orderId, added);
         });
         if (!changed) {
             qCInfo(lcOrders) << "note of order" << orderId

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
@@ -19,3 +20,13 @@ struct TipSplit
     }
     bool operator==(const TipSplit &) const = default;
 };
+
+// The client id of the tip entry of one payment on the order `orderId` (its
+// local id, also once it has a server id): "tip-<id>-<ms since 1970>". Made
+// once per payment and kept across its retries, so the entry is queued once.
+inline QString tipClientId(const QString &orderId,
+                           const QDateTime &at = QDateTime::currentDateTimeUtc())
+{
+    return QStringLiteral("tip-") + orderId + QLatin1Char('-')
+            + QString::number(at.toMSecsSinceEpoch());
+}

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+class ApiClient;
+
 // One member of the tenant's staff as the tips' recipient picker lists them.
 struct StaffMember
 {
@@ -14,6 +16,8 @@ struct StaffMember
     QString role = QStringLiteral("CASHIER");
     bool isActive = true;
 
+    // "id"; the name from "fullName", else "name", else empty; "role"
+    // ("CASHIER" when absent); "isActive" (true when absent).
     static StaffMember fromJson(const QJsonObject &json);
 };
 
@@ -27,11 +31,26 @@ struct StaffRole
     static StaffRole byCode(const QString &code);
 };
 
-// The tenant's staff on the server (GET "/hr/employees").
+// The tenant's staff on the server (GET "/hr/employees"). Holds nothing
+// between calls.
 class StaffRepository
 {
 public:
     static StaffRepository &instance();
-    // A failed request reaches the caller as an exception.
+
+    // The program's back-end client, reached at each call.
+    StaffRepository() = default;
+    explicit StaffRepository(ApiClient &api)
+        : m_api(&api)
+    {
+    }
+
+    // The staff in the server's order. The answer is a list, or an object
+    // whose "data" is one; elements that are not objects are left out. A
+    // failed request or an answer of neither form reaches the caller as an
+    // exception.
     QCoro::Task<QList<StaffMember>> list();
+
+private:
+    ApiClient *m_api = nullptr;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "../receipts/ReceiptsFixture.h"
+
+#include "core/sync/SyncVocabulary.h"
+
+// The order service's payments over a fresh store: the receipt peers of the
+// receipts' fixture, and refunds sent to the fake back end.
+class PaymentsFixture : public ReceiptsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReceiptsFixture::SetUp();
+        remake(*api);
+    }
+
+    // The order service again, its refunds going through `client`.
+    void remake(ApiClient &client)
+    {
+        orders = std::make_unique<OrderService>(*db, *service, client);
+        orders->setPrintPeers({.ekassa = ekassa.get(),
+                               .events = events.get(),
+                               .directPrinter = &directPrinter,
+                               .bridge = bridgeClient.get(),
+                               .drawer = &drawerService});
+    }
+
+    // A stored open order of one line priced `total`, at `tableId` when given.
+    OrderEntity openOrder(double total, std::optional<QString> tableId = QStringLiteral("tbl_1"))
+    {
+        const QString product = QStringLiteral("dish-%1").arg(++m_dishes);
+        addProduct(product, total);
+        return create(cart({line(product, total)}, std::move(tableId)));
+    }
+    void setOrder(const QString &id, const OrdersCompanion &change)
+    {
+        waitOrThrow(db->orders().update(change, db->orders().col("id").eq(id)));
+    }
+
+    Result<> pay(const QString &paymentId, const QString &orderId, double amount,
+                 const QString &method = QStringLiteral("CASH"),
+                 std::optional<QString> reference = std::nullopt)
+    {
+        return waitOrThrow(orders->addPayment(paymentId, method, orderId, reference, amount));
+    }
+
+    // The queue rows of one kind, oldest first.
+    QList<SyncQueueEntity> queued(SyncEntity entity)
+    {
+        QList<SyncQueueEntity> kind;
+        for (const SyncQueueEntity &row : rows())
+            if (row.entityType() == syncEntityWord(entity))
+                kind << row;
+        return kind;
+    }
+
+private:
+    int m_dishes = 0;
+};

@@ -1,0 +1,147 @@
+// Refunds: every payment refunded on the server first, then the order back
+// to "SERVED" with its note, table and entries in one transaction; any
+// refusal, a missing answer or a payment the server has not received yet
+// leaves the order paid.
+#include "PaymentsFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kReason = QStringLiteral("Səhv masa");
+const QString kNote = QStringLiteral("Ödəniş geri qaytarıldı (refund): Səhv masa");
+
+class Refund : public PaymentsFixture
+{
+protected:
+    // An order of 30.00 at table 1, paid with 10 and 20, known to the server
+    // with its payments.
+    OrderEntity paidOrder()
+    {
+        const OrderEntity made = openOrder(30.0);
+        EXPECT_TRUE(pay(QStringLiteral("pay-1"), made.id(), 10.0));
+        EXPECT_TRUE(pay(QStringLiteral("pay-2"), made.id(), 20.0, QStringLiteral("CARD")));
+        setOrder(made.id(), OrdersCompanion{.serverId = QStringLiteral("ord_srv_1")});
+        waitOrThrow(
+                db->syncQueue().update(SyncQueueCompanion{.status = QStringLiteral("processed")},
+                                       db->syncQueue().col("entity_type").eq("payment")));
+        return order(made.id());
+    }
+    Result<OrderEntity> refund(const OrderEntity &paid)
+    {
+        return waitOrThrow(orders->refundOrderPayments(
+                paid.id(), {QStringLiteral("pay-1"), QStringLiteral("pay-2")}, kReason));
+    }
+    static QString refundPath(const QString &paymentId)
+    {
+        return QStringLiteral("/api/v1/payments/") + paymentId + QStringLiteral("/refund");
+    }
+    void expectStillPaid(const OrderEntity &paid, int entriesBefore)
+    {
+        const OrderEntity now = order(paid.id());
+        EXPECT_EQ(now.status(), QStringLiteral("PAID"));
+        EXPECT_DOUBLE_EQ(now.paidAmount(), 30.0);
+        EXPECT_TRUE(now.paidAt().has_value());
+        EXPECT_FALSE(now.notes().has_value());
+        EXPECT_EQ(tableStatus(QStringLiteral("tbl_1")), QStringLiteral("FREE"));
+        EXPECT_EQ(rows().size(), entriesBefore);
+    }
+};
+
+TEST_F(Refund, AnAcceptedRefundTakesTheOrderBackToServedWithItsNoteAndEntries)
+{
+    const OrderEntity paid = paidOrder();
+    backend.onJson("POST", refundPath("pay-1"), 200, QJsonObject{{"data", QJsonObject()}});
+    backend.onJson("POST", refundPath("pay-2"), 200, QJsonObject{{"data", QJsonObject()}});
+    const int entries = int(rows().size());
+
+    const Result<OrderEntity> result = refund(paid);
+
+    ASSERT_TRUE(result) << result.failure().message.toStdString();
+    QStringList asked;
+    for (const RecordedRequest &request : backend.requests()) {
+        asked << request.path;
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.json(), (QJsonObject{{"reason", kReason}}));
+    }
+    EXPECT_EQ(asked, (QStringList{refundPath("pay-1"), refundPath("pay-2")}))
+            << "one at a time, in order";
+
+    const OrderEntity back = result.value();
+    EXPECT_EQ(back.status(), QStringLiteral("SERVED"));
+    EXPECT_DOUBLE_EQ(back.paidAmount(), 0.0);
+    EXPECT_FALSE(back.paidAt().has_value());
+    EXPECT_FALSE(back.isSynced());
+    EXPECT_EQ(back.notes(), kNote);
+    EXPECT_DOUBLE_EQ(back.totalAmount(), 30.0);
+    EXPECT_EQ(tableStatus(QStringLiteral("tbl_1")), QStringLiteral("OCCUPIED"));
+    EXPECT_EQ(paymentsOf(paid.id()).size(), 2) << "the payment rows stay";
+
+    const QList<SyncQueueEntity> all = rows();
+    ASSERT_EQ(all.size(), entries + 2);
+    EXPECT_EQ(all.at(entries).entityType(), QStringLiteral("order_status"));
+    EXPECT_EQ(all.at(entries).clientId(), QStringLiteral("ord_srv_1"));
+    EXPECT_EQ(all.at(entries).payload(), QStringLiteral(R"({"status":"SERVED"})"));
+    EXPECT_EQ(all.at(entries + 1).entityType(), QStringLiteral("order"));
+    EXPECT_EQ(all.at(entries + 1).clientId(), paid.id());
+    EXPECT_EQ(json(all.at(entries + 1).payload()), (QJsonObject{{"notes", kNote}}));
+}
+
+TEST_F(Refund, AnyRefusalOrAMissingAnswerLeavesTheOrderPaid)
+{
+    struct Case
+    {
+        const char *name;
+        int firstStatus; // 0: no server at all
+        int secondStatus;
+        int requests;
+        FailureKind kind;
+    };
+    const Case cases[] = {
+            {"a payment the server does not know", 404, 200, 1, FailureKind::refused},
+            {"the second refused after the first went through", 200, 400, 2, FailureKind::refused},
+            {"a server error", 500, 200, 1, FailureKind::unreachable},
+            {"no connection", 0, 0, 0, FailureKind::unreachable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        ekassa = std::make_unique<EkassaService>(*api);
+        ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"));
+        remake(c.firstStatus == 0 ? nowhere : *api);
+        const OrderEntity paid = paidOrder();
+        backend.clearRequests();
+        backend.onJson("POST", refundPath("pay-1"), c.firstStatus,
+                       QJsonObject{{"message", "Payment not found"}});
+        backend.onJson("POST", refundPath("pay-2"), c.secondStatus,
+                       QJsonObject{{"message", "Payment cannot be refunded"}});
+        const int entries = int(rows().size());
+
+        const Result<OrderEntity> result = refund(paid);
+
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.failure().kind, c.kind);
+        EXPECT_FALSE(result.failure().message.isEmpty());
+        EXPECT_EQ(backend.requests().size(), c.requests);
+        expectStillPaid(paid, entries);
+        remake(*api); // before `nowhere` goes
+    }
+}
+
+TEST_F(Refund, APaymentTheServerHasNotReceivedIsRefusedBeforeAnythingIsSent)
+{
+    const OrderEntity paid = paidOrder();
+    waitOrThrow(db->syncQueue().update(SyncQueueCompanion{.status = QStringLiteral("failed")},
+                                       db->syncQueue().col("client_id").eq("pay-2")));
+    const int entries = int(rows().size());
+
+    const Result<OrderEntity> result = refund(paid);
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().kind, FailureKind::refused);
+    EXPECT_EQ(result.failure().message, t(tr::ordersRefundNotSynced));
+    EXPECT_TRUE(backend.requests().isEmpty());
+    expectStillPaid(paid, entries);
+}
+
+} // namespace
