@@ -34,6 +34,9 @@
 #include "core/support/SupportLauncher.h"
 #include "core/sync/SyncService.h"
 #include "core/orders/OrderService.h"
+#include "core/payments/PashaBankPaymentService.h"
+#include "core/payments/PaymentMethods.h"
+#include "core/payments/SalesChannelService.h"
 #include "core/theme/ThemeService.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
@@ -121,6 +124,10 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_pashaBankPayments.reset();
+    m_salesChannels.reset();
+    m_salesChannelService.reset();
+    m_paymentMethods.reset();
     m_waiterPrinterDevice.reset();
     m_ekassa.reset();
     m_printRouting.reset();
@@ -312,6 +319,38 @@ WaiterPrinterDeviceService &TerminalServices::waiterPrinterDevice()
     return onFirstUse(m_waiterPrinterDevice, "WaiterPrinterDeviceService", [this] {
         return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage());
     });
+}
+
+PaymentMethodsService &TerminalServices::paymentMethods()
+{
+    return onFirstUse(m_paymentMethods, "PaymentMethodsService", [] {
+        auto service = std::make_unique<PaymentMethodsService>();
+        // Never fails; the set changes when the stored choice has been read.
+        startDetached(service->loadStored(), "payment methods load");
+        return service;
+    });
+}
+
+SalesChannelService &TerminalServices::salesChannelService()
+{
+    return onFirstUse(m_salesChannelService, "SalesChannelService",
+                      [this] { return std::make_unique<SalesChannelService>(apiClient()); });
+}
+
+SalesChannelsNotifier &TerminalServices::salesChannels()
+{
+    return onFirstUse(m_salesChannels, "SalesChannelsNotifier", [this] {
+        auto holder = std::make_unique<SalesChannelsNotifier>(salesChannelService());
+        // Never fails; the list is loading until the first answer.
+        startDetached(holder->reload(), "sales channels load");
+        return holder;
+    });
+}
+
+PashaBankPaymentService &TerminalServices::pashaBankPayments()
+{
+    return onFirstUse(m_pashaBankPayments, "PashaBankPaymentService",
+                      [this] { return std::make_unique<PashaBankPaymentService>(apiClient()); });
 }
 
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()

@@ -24,11 +24,15 @@ class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
 class OrderService;
+class PashaBankPaymentService;
+class PaymentMethodsService;
 class PrintJournal;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintLedger;
 class PrintRoutingService;
+class SalesChannelService;
+class SalesChannelsNotifier;
 class SellingScreenData;
 class SettingsService;
 class StaffCredentialsCache;
@@ -154,6 +158,12 @@ public:
     // Which terminal prints the waiters' orders; started by the start-up
     // sequence, refreshed every minute from then on.
     WaiterPrinterDeviceService &waiterPrinterDevice();
+    // Starts reading the stored choice of payment methods.
+    PaymentMethodsService &paymentMethods();
+    SalesChannelService &salesChannelService();
+    // Starts fetching the active sales channels.
+    SalesChannelsNotifier &salesChannels();
+    PashaBankPaymentService &pashaBankPayments();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -213,5 +223,9 @@ private:
     std::unique_ptr<PrintRoutingService> m_printRouting;
     std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<WaiterPrinterDeviceService> m_waiterPrinterDevice;
+    std::unique_ptr<PaymentMethodsService> m_paymentMethods;
+    std::unique_ptr<SalesChannelService> m_salesChannelService;
+    std::unique_ptr<SalesChannelsNotifier> m_salesChannels;
+    std::unique_ptr<PashaBankPaymentService> m_pashaBankPayments;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };
