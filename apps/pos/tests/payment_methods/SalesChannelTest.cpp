@@ -191,9 +191,11 @@ TEST_F(SalesChannelServiceTest, AFailedFetchGivesTheCachedList)
 
 TEST_F(SalesChannelServiceTest, CreateUpdateAndRemoveSendTheirRequests)
 {
-    const QJsonObject answer = channelJson("c 1/x", "Kuryer", true, true, 4);
+    const QJsonObject answer = channelJson("c 1/x?", "Kuryer", true, true, 4);
     backend.onJson("POST", kPath, 201, QJsonObject{{"data", answer}});
-    const QString itemPath = kPath + QStringLiteral("/c%201%2Fx");
+    // Recorded decoded: the whole id after the prefix, with no query, shows it
+    // went as one segment.
+    const QString itemPath = kPath + QStringLiteral("/c 1/x?");
     backend.onJson("PATCH", itemPath, 200, answer);
     backend.onJson("DELETE", itemPath, 200, QJsonObject{});
     ASSERT_TRUE(PreferenceStore::write(PreferenceKeys::kSalesChannelsCache, QStringLiteral("[]")));
@@ -205,15 +207,16 @@ TEST_F(SalesChannelServiceTest, CreateUpdateAndRemoveSendTheirRequests)
               (QJsonObject{{"name", "Kuryer"}, {"requiresAddress", true}}));
 
     const Result<SalesChannel> updated = waitOrThrow(service->update(
-            "c 1/x",
+            "c 1/x?",
             {.name = QStringLiteral("Kuryer"), .requiresAddress = true, .isActive = false}));
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated.value(), SalesChannel::fromJson(answer)) << "a bare object answer";
     ASSERT_EQ(backend.countOf("PATCH", itemPath), 1) << "the id is one path segment";
+    EXPECT_TRUE(backend.requestsTo(itemPath).last().query.isEmpty());
     EXPECT_EQ(backend.requestsTo(itemPath).last().json(),
               (QJsonObject{{"name", "Kuryer"}, {"requiresAddress", true}, {"isActive", false}}));
 
-    EXPECT_TRUE(waitOrThrow(service->remove("c 1/x")));
+    EXPECT_TRUE(waitOrThrow(service->remove("c 1/x?")));
     EXPECT_EQ(backend.countOf("DELETE", itemPath), 1);
     EXPECT_EQ(cacheText(), QStringLiteral("[]")) << "changes leave the cache to the next fetch";
 

@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -166,8 +167,13 @@ public:
         titleRow->addWidget(title, 1);
         layout->addLayout(titleRow);
 
+        // One page per state; the card takes the height of the tallest, so it
+        // never has to grow while it is open.
+        m_pages = new QStackedWidget(this);
+        layout->addWidget(m_pages);
+
         // Starting.
-        m_starting = new QWidget(this);
+        m_starting = new QWidget(m_pages);
         m_starting->setObjectName(QStringLiteral("starting"));
         auto *starting = new QVBoxLayout(m_starting);
         starting->setContentsMargins(0, 8, 0, 8);
@@ -175,10 +181,10 @@ public:
         starting->addWidget(new ProgressRing(m_starting), 0, Qt::AlignHCenter);
         starting->addWidget(
                 textLabel(text(tr::bankPayConnecting), "connecting", kTextPx, m_starting));
-        layout->addWidget(m_starting);
+        m_pages->addWidget(m_starting);
 
         // The start failed.
-        m_failed = new QWidget(this);
+        m_failed = new QWidget(m_pages);
         m_failed->setObjectName(QStringLiteral("failed"));
         auto *failed = new QVBoxLayout(m_failed);
         failed->setContentsMargins(0, 8, 0, 8);
@@ -189,11 +195,10 @@ public:
         m_error = textLabel(text(tr::bankPayStartFailed), "error", kTextPx, m_failed);
         setTextColor(m_error, AppTheme::destructiveFill());
         failed->addWidget(m_error);
-        m_failed->hide();
-        layout->addWidget(m_failed);
+        m_pages->addWidget(m_failed);
 
         // Waiting for the bank.
-        m_waiting = new QWidget(this);
+        m_waiting = new QWidget(m_pages);
         m_waiting->setObjectName(QStringLiteral("waiting"));
         auto *waiting = new QVBoxLayout(m_waiting);
         waiting->setContentsMargins(0, 4, 0, 4);
@@ -213,8 +218,8 @@ public:
         m_seconds = textLabel(QStringLiteral("0s"), "seconds", kSecondsPx, m_waiting);
         setTextColor(m_seconds, AppTheme::textMuted());
         waiting->addWidget(m_seconds);
-        m_waiting->hide();
-        layout->addWidget(m_waiting);
+        m_pages->addWidget(m_waiting);
+        m_pages->setCurrentWidget(m_starting);
 
         m_cancel = new QPushButton(text(tr::commonCancel), this);
         m_cancel->setObjectName(QStringLiteral("cancel"));
@@ -244,16 +249,15 @@ private:
     {
         if (m_closed)
             return; // cancelled meanwhile: no page, no timer
-        m_starting->hide();
         if (!started) {
-            m_failed->show();
+            m_pages->setCurrentWidget(m_failed);
             return;
         }
         const QUrl page(started->paymentUrl, QUrl::StrictMode);
         if (!isOpenablePaymentPage(page)) {
             qCWarning(lcBankDialog) << "the bank's page was not opened: its address is neither"
                                        " https nor on this machine";
-            m_failed->show();
+            m_pages->setCurrentWidget(m_failed);
             return;
         }
         m_transactionId = started->transactionId;
@@ -261,7 +265,7 @@ private:
         // pay on another device, and the wait tells.
         if (!m_deps.openUrl(page))
             qCWarning(lcBankDialog) << "the browser did not open the bank's page";
-        m_waiting->show();
+        m_pages->setCurrentWidget(m_waiting);
         m_timers->start(
                 PashaBankDialog::kPollEvery, PashaBankDialog::kLimit, [this] { onTick(); },
                 [this] { lastCheck(PashaBankResult::expired(m_transactionId)); });
@@ -341,6 +345,7 @@ private:
     PashaBankDialogDeps m_deps;
     std::shared_ptr<std::optional<PashaBankResult>> m_outcome;
     std::unique_ptr<PashaBankWaitTimers> m_timers;
+    QStackedWidget *m_pages = nullptr;
     QWidget *m_starting = nullptr;
     QWidget *m_failed = nullptr;
     QWidget *m_waiting = nullptr;
