@@ -123,6 +123,12 @@ TEST_F(PaymentMethodsTest, ToggleAndSetEnabledKeepTheirRulesAndSaveEveryNewSet)
             {"m10 goes", [](auto &s) { s.toggle("M10"); }, {"CARD"}, true},
             {"the last method card may go", [](auto &s) { s.toggle("CARD"); }, {}, true},
             {"choosing none gives cash", [](auto &s) { s.setEnabled({}); }, {"CASH"}, true},
+            {"a set holds a code once",
+             [](auto &s) {
+                 s.setEnabled({"CARD", "CASH", "CARD"});
+             },
+             {"CARD", "CASH"},
+             true},
             {"all in catalogue order", [](auto &s) { s.setEnabled(kAll); }, kAll, true},
     };
     PaymentMethodsService service;

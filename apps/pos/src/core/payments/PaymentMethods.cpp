@@ -97,7 +97,9 @@ void PaymentMethodsService::toggle(const QString &code)
 
 void PaymentMethodsService::setEnabled(const QStringList &codes)
 {
-    replace(codes.isEmpty() ? QStringList{codeOf(PaymentMethod::cash)} : codes);
+    QStringList set = codes;
+    set.removeDuplicates();
+    replace(set.isEmpty() ? QStringList{codeOf(PaymentMethod::cash)} : std::move(set));
 }
 
 void PaymentMethodsService::replace(QStringList codes)
