@@ -27,6 +27,8 @@ const { buildPrintConfigRoutes } = require('./printconfigroutes');
 const { StockBook, buildStockRoutes } = require('./stockroutes');
 const { buildPrintJobRoutes } = require('./printjobroutes');
 const { buildPaymentRoutes } = require('./paymentroutes');
+const { buildSalesChannelRoutes } = require('./saleschannelroutes');
+const { buildBankRoutes } = require('./bankroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
@@ -55,6 +57,8 @@ function createDemoServer(options = {}) {
 
   const httpServer = http.createServer();
   let realtime = null;
+  // The server's own address, for the pages it links to; set once it listens.
+  const links = { base: null };
   const routes = {
     ...buildRoutes({
       store,
@@ -73,6 +77,8 @@ function createDemoServer(options = {}) {
     ...(control ? buildRealtimeControlRoutes(() => realtime) : {}),
     ...buildPrintJobRoutes({ control }),
     ...buildPaymentRoutes({ orderBook }),
+    ...buildSalesChannelRoutes(),
+    ...buildBankRoutes({ links, now: options.now || Date.now }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.
@@ -130,6 +136,8 @@ function createDemoServer(options = {}) {
       auth = store.authenticate(bearerToken(req));
       if (!auth) throw new HttpError(401, 'Missing, expired or revoked access token');
     }
+    // A `raw` route (a web page) writes its own answer and gives its status.
+    if (route.raw) return route.handler({ req, res, url, auth, params });
     const [status, body] = await route.handler({ req, url, auth, params });
     sendJson(res, status, body);
     return status;
@@ -169,6 +177,7 @@ function createDemoServer(options = {}) {
           httpServer.off('error', reject);
           const actual = httpServer.address().port;
           menu.imageBase = `http://${HOST}:${actual}${API_PREFIX}`;
+          links.base = `http://${HOST}:${actual}${API_PREFIX}`;
           resolve({ port: actual, baseUrl: `http://${HOST}:${actual}${API_PREFIX}` });
         });
       });

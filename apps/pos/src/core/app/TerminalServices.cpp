@@ -42,6 +42,9 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"
 #include "core/settings/SettingsService.h"
+#include "core/payments/PashaBankPaymentService.h"
+#include "core/payments/PaymentMethods.h"
+#include "core/payments/SalesChannelService.h"
 #include "core/theme/ThemeService.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
@@ -136,6 +139,10 @@ TerminalServices::~TerminalServices()
     m_socketStatus.reset();
     m_lowStock.reset();
     m_posSocket.reset();
+    m_pashaBankPayments.reset();
+    m_salesChannels.reset();
+    m_salesChannelService.reset();
+    m_paymentMethods.reset();
     m_waiterPrinterDevice.reset();
     m_ekassa.reset();
     m_printRouting.reset();
@@ -364,8 +371,36 @@ AutoAcceptNotifier &TerminalServices::autoAccept()
     return onFirstUse(m_autoAccept, "AutoAcceptNotifier", [this] {
         auto holder = std::make_unique<AutoAcceptNotifier>(apiClient());
         startDetached(holder->refresh(), "auto-accept load");
+PaymentMethodsService &TerminalServices::paymentMethods()
+{
+    return onFirstUse(m_paymentMethods, "PaymentMethodsService", [] {
+        auto service = std::make_unique<PaymentMethodsService>();
+        // Never fails; the set changes when the stored choice has been read.
+        startDetached(service->loadStored(), "payment methods load");
+        return service;
+    });
+}
+
+SalesChannelService &TerminalServices::salesChannelService()
+{
+    return onFirstUse(m_salesChannelService, "SalesChannelService",
+                      [this] { return std::make_unique<SalesChannelService>(apiClient()); });
+}
+
+SalesChannelsNotifier &TerminalServices::salesChannels()
+{
+    return onFirstUse(m_salesChannels, "SalesChannelsNotifier", [this] {
+        auto holder = std::make_unique<SalesChannelsNotifier>(salesChannelService());
+        // Never fails; the list is loading until the first answer.
+        startDetached(holder->reload(), "sales channels load");
         return holder;
     });
+}
+
+PashaBankPaymentService &TerminalServices::pashaBankPayments()
+{
+    return onFirstUse(m_pashaBankPayments, "PashaBankPaymentService",
+                      [this] { return std::make_unique<PashaBankPaymentService>(apiClient()); });
 }
 
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()

@@ -26,6 +26,8 @@ class NfcEnrollmentStore;
 class NfcService;
 class NotificationNotifier;
 class OrderService;
+class PashaBankPaymentService;
+class PaymentMethodsService;
 class PrintJournal;
 class PosSocketService;
 class LowStockNotifier;
@@ -35,6 +37,8 @@ class PrintBridgeClient;
 class PrintJobsClient;
 class PrintLedger;
 class PrintRoutingService;
+class SalesChannelService;
+class SalesChannelsNotifier;
 class SellingScreenData;
 class SettingsService;
 class StaffCredentialsCache;
@@ -174,6 +178,12 @@ public:
     PrintJobsClient &printJobs();
     // The tenant's auto-accept switches; the first use starts their load.
     AutoAcceptNotifier &autoAccept();
+    // Starts reading the stored choice of payment methods.
+    PaymentMethodsService &paymentMethods();
+    SalesChannelService &salesChannelService();
+    // Starts fetching the active sales channels.
+    SalesChannelsNotifier &salesChannels();
+    PashaBankPaymentService &pashaBankPayments();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -240,5 +250,9 @@ private:
     std::unique_ptr<NotificationNotifier> m_notifications;
     std::unique_ptr<PrintJobsClient> m_printJobs;
     std::unique_ptr<AutoAcceptNotifier> m_autoAccept;
+    std::unique_ptr<PaymentMethodsService> m_paymentMethods;
+    std::unique_ptr<SalesChannelService> m_salesChannelService;
+    std::unique_ptr<SalesChannelsNotifier> m_salesChannels;
+    std::unique_ptr<PashaBankPaymentService> m_pashaBankPayments;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

@@ -2,6 +2,8 @@
 
 #include "core/async/Observable.h"
 
+#include <QCoroTask>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,11 @@ struct PaymentMethodOption
     static const QList<PaymentMethodOption> &catalogue();
 };
 
-// The methods this terminal offers, kept in the preference store.
+// The methods this terminal offers, kept in the preference store
+// ("enabled_payment_methods": the codes joined with ",", in the order they
+// were enabled). Starts with every method; the stored choice is read by
+// `loadStored`, which the owner starts in the background when it makes the
+// service. `changed` follows every new set.
 class PaymentMethodsService : public Observable
 {
 public:
@@ -30,9 +36,24 @@ public:
     // The catalogue entries whose code is enabled, in catalogue order.
     QList<PaymentMethodOption> visible() const;
 
+    // Disables an enabled code (except "CASH" when it is the only one: then
+    // nothing changes), else enables it last; saves the new set.
     void toggle(const QString &code);
+    // Takes this set (only "CASH" for an empty one) and saves it.
     void setEnabled(const QStringList &codes);
 
+    // Reads the stored choice; never fails. A choice made here before it
+    // finished is newer and stays.
+    QCoro::Task<> loadStored();
+
+    // The enabled codes a stored text names: split at ",", trimmed, empty parts
+    // and codes outside the catalogue dropped (each once). An absent or empty
+    // text gives every code.
+    static QStringList parseStored(const QString &text);
+
 private:
+    void replace(QStringList codes);
+
     QStringList m_enabled;
+    bool m_chosenHere = false;
 };

@@ -1,3 +1,9 @@
 #include "core/placeholders/SalesChannelsReload.h"
 
-void reloadSalesChannels() { }
+#include "core/async/Detached.h"
+#include "core/payments/SalesChannelService.h"
+
+void reloadSalesChannels()
+{
+    startDetached(salesChannelsProvider().reload(), "sales channels reload");
+}

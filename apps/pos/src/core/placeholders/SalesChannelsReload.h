@@ -1,7 +1,7 @@
 #pragma once
 
 // The selling screen asks for a fresh list of the sales channels each time it
-// opens, so the top bar reads them anew. The terminal keeps no sales channels
-// yet (they come with payments and the top bar): until then there is nothing
-// to reload and this does nothing.
+// opens, so the top bar shows the server's current channels (the cached ones
+// while it cannot be reached). Starts the reload of `salesChannelsProvider()`
+// and returns at once; never fails.
 void reloadSalesChannels();

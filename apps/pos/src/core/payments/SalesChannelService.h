@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/async/CoalescingRun.h"
+#include "core/async/Loadable.h"
+#include "core/async/Observable.h"
+#include "core/payments/SalesChannel.h"
+#include "core/result/Result.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class ApiClient;
+
+// The server's sales channels ("/menu/sales-channels"). The list of the last
+// fetch of the active channels is kept in the preference store
+// ("sales_channels_cache") for working offline.
+class SalesChannelService
+{
+public:
+    // The changes `update` sends; a member left out is not sent.
+    struct Changes
+    {
+        std::optional<QString> name;
+        std::optional<bool> requiresAddress;
+        std::optional<bool> isActive;
+    };
+
+    static SalesChannelService &instance();
+    explicit SalesChannelService(ApiClient &api);
+
+    // The server's list in its order (the active channels, or all of them
+    // with `includeInactive`). A fetch of the active ones replaces the cache
+    // with what came. Never fails: any failure gives the cached list (empty
+    // when there is none or it cannot be read).
+    QCoro::Task<QList<SalesChannel>> fetch(bool includeInactive = false);
+
+    QCoro::Task<Result<SalesChannel>> create(QString name, bool requiresAddress);
+    QCoro::Task<Result<SalesChannel>> update(QString id, Changes changes);
+    QCoro::Task<Result<>> remove(QString id);
+
+    // The cached list; an absent, unreadable or broken cache gives none.
+    static QList<SalesChannel> readCache();
+
+private:
+    static void writeCache(const QList<SalesChannel> &channels);
+
+    ApiClient &m_api;
+};
+
+// The active sales channels the selling screen shows: loading until the first
+// fetch has answered, then its list (the cached one while the server cannot
+// be reached). Read again on `reload` (the selling screen opens, the channel
+// settings changed something); otherwise the first list stays.
+class SalesChannelsNotifier : public Observable
+{
+public:
+    using State = Loadable<QList<SalesChannel>>;
+
+    explicit SalesChannelsNotifier(SalesChannelService &service, QObject *parent = nullptr);
+
+    const State &state() const { return m_state; }
+
+    // Fetches the list again; a reload asked for while one runs is served by
+    // one more fetch after it. Never fails.
+    QCoro::Task<> reload();
+
+private:
+    QCoro::Task<> fetchOnce();
+
+    SalesChannelService &m_service;
+    State m_state;
+    CoalescingRun m_reload{[this] { return fetchOnce(); }};
+};
+
+SalesChannelsNotifier &salesChannelsProvider();
