@@ -136,3 +136,26 @@ TEST(AppDialogTest, TheOpenerHearsOfADialogThatWentAwayButNothingOnceItIsGoneIts
     }
     delete window;
 }
+
+TEST(AppDialogTest, ASheetStandsOnTheBottomEdgeCentredAndStillTakesTaps)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    Answers answers;
+    openAppDialogOf<bool>(confirmContent, &window, answers.record(), true,
+                          AppDialog::Placement::bottomSheet);
+    QPointer<AppDialog> dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    // Once it has risen, the card sits on the window's bottom edge in the middle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->card()->graphicsEffect(); }, 2000));
+    const QRect card = dialog->card()->geometry();
+    EXPECT_EQ(card.bottom(), window.rect().bottom());
+    EXPECT_EQ(card.center().x(), window.rect().center().x());
+    EXPECT_EQ(card.size(), QSize(300, 160));
+
+    QTest::mouseClick(dialog->content()->findChild<QPushButton *>(QStringLiteral("yes")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count > 0; }, 2000));
+    EXPECT_EQ(answers.last, std::optional<bool>(true));
+}

@@ -28,8 +28,9 @@ namespace {
 class DialogCard : public QWidget
 {
 public:
-    explicit DialogCard(QWidget *parent)
+    DialogCard(QWidget *parent, bool sheet)
         : QWidget(parent)
+        , m_sheet(sheet)
     {
         setObjectName(QStringLiteral("dialogCard"));
         auto *layout = new QVBoxLayout(this);
@@ -57,23 +58,31 @@ protected:
         painter.setPen(
                 QPen(AppTheme::isDark() ? AppTheme::textMuted() : AppTheme::borderColor(), 1));
         painter.setBrush(fill());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        // A sheet stands on the window's bottom edge: rounded at the top only.
+        if (m_sheet)
+            shape.adjust(0, 0, 0, radius + 1);
+        painter.drawRoundedRect(shape, radius, radius);
     }
+
+private:
+    bool m_sheet;
 };
 
 constexpr int kMargin = 24;
 } // namespace
 
-AppDialog::AppDialog(QWidget *context, bool barrierDismissible)
+AppDialog::AppDialog(QWidget *context, bool barrierDismissible, Placement placement)
     : QWidget(context ? context->window() : nullptr,
               context ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint)
     , m_barrierDismissible(barrierDismissible)
+    , m_placement(placement)
 {
     setObjectName(QStringLiteral("AppDialog"));
     setFocusPolicy(Qt::StrongFocus);
     // The barrier's label for screen readers, as the toolkit words it.
     setAccessibleName(QApplication::translate("QDialog", "Dismiss"));
-    m_card = new DialogCard(this);
+    m_card = new DialogCard(this, placement == Placement::bottomSheet);
 
     if (QWidget *window = parentWidget()) {
         setGeometry(window->rect());
@@ -91,6 +100,8 @@ AppDialog::AppDialog(QWidget *context, bool barrierDismissible)
     connect(m_transition, &QVariantAnimation::finished, this, [this] {
         if (m_closing)
             finish();
+        else
+            settle();
     });
 }
 
@@ -111,8 +122,6 @@ void AppDialog::setContent(QWidget *content)
     m_content = content;
     content->setParent(m_card);
     m_card->layout()->addWidget(content);
-    m_effect = new TransformEffect(m_card);
-    m_card->setGraphicsEffect(m_effect);
     layoutCard();
     setProgress(m_progress);
 }
@@ -121,7 +130,9 @@ void AppDialog::layoutCard()
 {
     // Wrapped texts need their height for the width they get: the card is
     // placed by hand so every line of the content shows.
-    const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const bool sheet = m_placement == Placement::bottomSheet;
+    const QRect area = sheet ? rect().adjusted(0, kMargin, 0, 0)
+                             : rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     QWidget *content = m_content ? m_content : m_card;
     int width = content->maximumWidth() < QWIDGETSIZE_MAX ? content->maximumWidth()
                                                           : m_card->sizeHint().width();
@@ -131,8 +142,9 @@ void AppDialog::layoutCard()
                                              : m_card->sizeHint().height();
     height = std::min(std::max(height, m_card->minimumSizeHint().height()),
                       std::max(1, area.height()));
-    m_card->setGeometry(
-            QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, QSize(width, height), rect()));
+    m_card->setGeometry(QStyle::alignedRect(
+            layoutDirection(), sheet ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter,
+            QSize(width, height), sheet ? area : rect()));
 }
 
 void AppDialog::open()
@@ -198,10 +210,32 @@ void AppDialog::showEvent(QShowEvent *event)
 void AppDialog::setProgress(qreal progress)
 {
     m_progress = progress;
-    if (m_effect) {
+    if (!m_effect && progress < 1.0 && m_content) {
+        m_effect = new TransformEffect(m_card);
+        m_card->setGraphicsEffect(m_effect);
+    }
+    if (m_effect && m_placement == Placement::bottomSheet) {
+        // A sheet rises from below the window's edge.
+        const QEasingCurve curve(m_closing ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
+        m_effect->setOffset(
+                QPointF(0, (1.0 - curve.valueForProgress(progress)) * (height() - m_card->y())));
+    } else if (m_effect) {
         const QEasingCurve curve(m_closing ? QEasingCurve::InCubic : QEasingCurve::OutBack);
         m_effect->setOpacity(progress);
         m_effect->setScale(kStartScale + (1.0 - kStartScale) * curve.valueForProgress(progress));
+    }
+    update();
+}
+
+void AppDialog::settle()
+{
+    // At rest the card is drawn as it is. A graphics effect left on it would
+    // keep opaque widgets inside (a scroll area's page, a text field) from
+    // being painted on a real screen: the toolkit leaves their area out of
+    // the dialog's paint and then draws nothing there through the effect.
+    if (m_effect) {
+        m_card->setGraphicsEffect(nullptr); // deletes the effect
+        m_effect = nullptr;
     }
     update();
 }
@@ -264,9 +298,9 @@ void AppDialog::finish()
 
 AppDialog *openAppDialog(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
                          std::function<void(std::optional<QVariant>)> onFinished,
-                         bool barrierDismissible)
+                         bool barrierDismissible, AppDialog::Placement placement)
 {
-    auto *dialog = new AppDialog(context, barrierDismissible);
+    auto *dialog = new AppDialog(context, barrierDismissible, placement);
     dialog->setContent(builder ? builder(*dialog) : nullptr);
     if (onFinished) {
         QObject *receiver = context ? static_cast<QObject *>(context) : dialog;

@@ -11,7 +11,8 @@ class QVariantAnimation;
 class TransformEffect;
 
 // The modal dialog frame of the terminal: a barrier over the whole window that
-// opened it, with the content on a card in the middle. Both are painted by the
+// opened it, with the content on a card in the middle (or, as a sheet, on the
+// window's bottom edge). Both are painted by the
 // dialog itself as a child of that window (never a window of its own), so they
 // look the same with or without a compositor. It fades in (linear) while the
 // card grows from 0.92 to full size (ease-out back), and runs the same way back
@@ -20,7 +21,13 @@ class AppDialog : public QWidget
 {
     Q_OBJECT
 public:
-    AppDialog(QWidget *context, bool barrierDismissible);
+    enum class Placement {
+        centre,
+        // On the bottom edge, rounded at the top, rising from below.
+        bottomSheet,
+    };
+
+    AppDialog(QWidget *context, bool barrierDismissible, Placement placement = Placement::centre);
     ~AppDialog() override;
 
     // Takes the content (built by the caller for this dialog) and shows it.
@@ -56,9 +63,11 @@ protected:
 private:
     void layoutCard();
     void setProgress(qreal progress);
+    void settle();
     void finish();
 
     bool m_barrierDismissible;
+    Placement m_placement;
     QWidget *m_content = nullptr;
     QWidget *m_card = nullptr;
     TransformEffect *m_effect = nullptr;
@@ -78,14 +87,16 @@ private:
 // the open dialog, which deletes itself once closed.
 AppDialog *openAppDialog(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
                          std::function<void(std::optional<QVariant>)> onFinished = {},
-                         bool barrierDismissible = true);
+                         bool barrierDismissible = true,
+                         AppDialog::Placement placement = AppDialog::Placement::centre);
 
 // The same, with the value typed by the caller (a truth value for confirmations);
 // a value of another type counts as none.
 template<typename T>
 AppDialog *openAppDialogOf(std::function<QWidget *(AppDialog &)> builder, QWidget *context,
                            std::function<void(std::optional<T>)> onFinished,
-                           bool barrierDismissible = true)
+                           bool barrierDismissible = true,
+                           AppDialog::Placement placement = AppDialog::Placement::centre)
 {
     auto typed = [onFinished = std::move(onFinished)](const std::optional<QVariant> &value) {
         if (!value || !value->canConvert<T>())
@@ -93,5 +104,6 @@ AppDialog *openAppDialogOf(std::function<QWidget *(AppDialog &)> builder, QWidge
         else
             onFinished(value->value<T>());
     };
-    return openAppDialog(std::move(builder), context, std::move(typed), barrierDismissible);
+    return openAppDialog(std::move(builder), context, std::move(typed), barrierDismissible,
+                         placement);
 }

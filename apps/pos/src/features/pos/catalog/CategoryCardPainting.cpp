@@ -5,6 +5,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
+#include "ui/kit/NetworkImage.h"
 #include "i18n/TextKeys.h"
 
 #include <QFontMetricsF>
@@ -33,16 +34,28 @@ void paintIcon(QPainter &painter, const QRectF &rect, const QString &name, const
     icon.paint(painter, rect, color);
 }
 
-// A card's picture. Categories with an image address will show the image
-// once the shared network image loader draws here; until it has loaded, and
-// when it fails, the card's own stand-in is what shows.
+// A card's picture: the image of its address once the loader has it (faded in
+// over the stand-in as it arrives), covering the card; the stand-in while it
+// loads, when it fails and without an address.
 void paintCardPicture(QPainter &painter, const QRectF &rect, const std::optional<QString> &imageUrl,
-                      const std::function<void()> &standIn)
+                      const Pictures *pictures, const std::function<void()> &standIn)
 {
-    Q_UNUSED(painter);
-    Q_UNUSED(rect);
-    Q_UNUSED(imageUrl);
-    standIn();
+    const QString url = imageUrl.value_or(QString()).trimmed();
+    const QSize size = rect.toAlignedRect().size();
+    const QPixmap picture =
+            url.isEmpty() || !pictures ? QPixmap() : pictures->loader.pixmap(url, size);
+    const qreal opacity = picture.isNull() ? 0.0 : pictures->fades.opacity(url);
+    if (opacity < 1.0)
+        standIn();
+    if (picture.isNull())
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    const QRectF target(rect.center().x() - picture.width() / 2.0,
+                        rect.center().y() - picture.height() / 2.0, picture.width(),
+                        picture.height());
+    painter.drawPixmap(target, picture, QRectF(picture.rect()));
+    painter.restore();
 }
 
 // Black from `top` to `bottom` opacity, top to bottom.
@@ -174,14 +187,14 @@ void paintGradientPlaceholder(QPainter &painter, const QRectF &rect, const QColo
 }
 
 void paintProductCard(QPainter &painter, const QRectF &rect, const CategoryEntity &category,
-                      bool editMode)
+                      bool editMode, const Pictures *pictures)
 {
     const QColor color = productCategoryColor(category);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(roundedPath(rect), Qt::IntersectClip);
     painter.fillRect(rect, color);
-    paintCardPicture(painter, rect, category.imageUrl(), [&] {
+    paintCardPicture(painter, rect, category.imageUrl(), pictures, [&] {
         paintGradientPlaceholder(painter, rect, color, category.name(),
                                  category.iconEmoji().value_or(QString()));
     });
@@ -201,7 +214,7 @@ void paintProductCard(QPainter &painter, const QRectF &rect, const CategoryEntit
 }
 
 void paintComboCard(QPainter &painter, const QRectF &rect, const ComboCategoryEntity &category,
-                    bool editMode)
+                    bool editMode, const Pictures *pictures)
 {
     const QColor color = comboCategoryColor(category);
     const bool active = category.isActive();
@@ -213,7 +226,7 @@ void paintComboCard(QPainter &painter, const QRectF &rect, const ComboCategoryEn
     painter.fillRect(rect, color);
     if (hasText(category.imageUrl())) {
         // A plain box of the colour while the image loads and when it fails.
-        paintCardPicture(painter, rect, category.imageUrl(), [] {});
+        paintCardPicture(painter, rect, category.imageUrl(), pictures, [] {});
     } else {
         const QColor text = AppTheme::textPrimary2();
         const QColor mixed = QColor::fromRgbF(color.redF() * 0.7 + text.redF() * 0.3,

@@ -7,20 +7,30 @@
 #include <QRectF>
 #include <QString>
 
+class NetworkImageLoader;
+class NetworkImageFades;
 class QPainter;
 
 // How the cards of the catalog's home grid are drawn. Everything is painted
 // straight into the grid, so only the cards in view cost anything.
 namespace CategoryCardPainting {
 
+// Where the cards' pictures come from: the loader, and the fades of the view
+// that draws them. Without it a card shows its stand-in.
+struct Pictures
+{
+    NetworkImageLoader &loader;
+    const NetworkImageFades &fades;
+};
+
 // A product category's card: its picture (or placeholder), the darkening, the
 // name and, in edit mode, the border, the drag handle and the edit mark.
 void paintProductCard(QPainter &painter, const QRectF &rect, const CategoryEntity &category,
-                      bool editMode);
+                      bool editMode, const Pictures *pictures = nullptr);
 
 // A combo category's card, faded with a "not active" badge when it is off.
 void paintComboCard(QPainter &painter, const QRectF &rect, const ComboCategoryEntity &category,
-                    bool editMode);
+                    bool editMode, const Pictures *pictures = nullptr);
 
 // A category's picture without an image: a diagonal gradient of its colour
 // with a soft glow, and its emoji or the icon its name suggests.

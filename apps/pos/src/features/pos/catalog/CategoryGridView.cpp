@@ -7,6 +7,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/NetworkImage.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -32,6 +33,7 @@ CategoryGridView::CategoryGridView(QWidget *parent)
     verticalScrollBar()->setSingleStep(40);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(false);
+    m_fades = new NetworkImageFades(NetworkImageLoader::shared(), viewport());
     m_hold.setSingleShot(true);
     m_hold.setTimerType(Qt::PreciseTimer);
     m_hold.setInterval(kHoldMs);
@@ -185,6 +187,7 @@ void CategoryGridView::paintEvent(QPaintEvent *)
     const QRectF visible(0, verticalScrollBar()->value(), viewport()->width(),
                          viewport()->height());
     painter.translate(0, -verticalScrollBar()->value());
+    const CategoryCardPainting::Pictures pictures{NetworkImageLoader::shared(), *m_fades};
 
     if (m_comboHeader && m_comboHeader->intersects(visible))
         CategoryCardPainting::paintSectionHeader(
@@ -192,7 +195,8 @@ void CategoryGridView::paintEvent(QPaintEvent *)
                 CategoryCardLook::kComboColor);
     for (qsizetype i = 0; i < m_comboCells.size(); ++i) {
         if (m_comboCells[i].intersects(visible))
-            CategoryCardPainting::paintComboCard(painter, m_comboCells[i], m_combos[i], m_editMode);
+            CategoryCardPainting::paintComboCard(painter, m_comboCells[i], m_combos[i], m_editMode,
+                                                 &pictures);
     }
     if (m_divider && m_divider->intersects(visible))
         painter.fillRect(*m_divider, AppTheme::borderColor());
@@ -209,7 +213,7 @@ void CategoryGridView::paintEvent(QPaintEvent *)
         if (i == dragged)
             painter.setOpacity(0.35);
         CategoryCardPainting::paintProductCard(painter, m_productCells[i], m_categories[i],
-                                               m_editMode);
+                                               m_editMode, &pictures);
         painter.restore();
         if (i == m_hover)
             CategoryCardPainting::paintDropMark(painter, m_productCells[i]);
@@ -220,7 +224,8 @@ void CategoryGridView::paintEvent(QPaintEvent *)
         copy.moveCenter(contentPos(m_pointerPos));
         painter.save();
         painter.setOpacity(0.75);
-        CategoryCardPainting::paintProductCard(painter, copy, m_categories[dragged], m_editMode);
+        CategoryCardPainting::paintProductCard(painter, copy, m_categories[dragged], m_editMode,
+                                               &pictures);
         painter.restore();
     }
 }

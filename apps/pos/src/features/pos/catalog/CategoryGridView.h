@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class NetworkImageFades;
+
 // The scrolling body of the catalog's home: the combo categories, then the
 // product categories, as painted cards. Only the cards in view are drawn. It
 // reports taps and, in edit mode, a product-category card held for 200 ms and
@@ -70,6 +72,7 @@ private:
     void startDrag();
     void endPointer();
 
+    NetworkImageFades *m_fades = nullptr;
     QList<ComboCategoryEntity> m_combos;
     QList<CategoryEntity> m_categories;
     Phase m_phase = Phase::loading;

@@ -7,6 +7,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/NetworkImage.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/widgets/FriendlyErrorView.h"
 
@@ -45,6 +46,13 @@ CategoryChip::CategoryChip(const QString &label, bool allChip, QColor color,
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(PosStyle::kChipWidth, PosStyle::kChipHeight);
+    if (const QString url = m_imageUrl.value_or(QString()).trimmed(); !url.isEmpty()) {
+        connect(&NetworkImageLoader::shared(), &NetworkImageLoader::ready, this,
+                [this, url](const QString &ready) {
+                    if (ready == url)
+                        update();
+                });
+    }
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(PosStyle::kChipAnimationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -90,9 +98,19 @@ void CategoryChip::paintEvent(QPaintEvent *)
     painter.fillPath(shape, mix(plainFill, AppTheme::controlFill(), m_progress));
     QColor content = mix(AppTheme::textPrimary2(), AppTheme::onControl(), m_progress);
     if (picture) {
-        // The picture itself comes with the shared image loader; until it is
-        // there the chip keeps its background, darkened towards the bottom so
-        // its white label reads.
+        // The picture covers the chip once the shared loader has it; until
+        // then, and when it fails, the chip keeps its background. Either way
+        // it is darkened towards the bottom so the white label reads.
+        if (const QString url = m_imageUrl->trimmed(); !url.isEmpty()) {
+            const QPixmap image = NetworkImageLoader::shared().pixmap(url, size());
+            if (!image.isNull()) {
+                painter.save();
+                painter.setClipPath(shape);
+                painter.drawPixmap((width() - image.width()) / 2, (height() - image.height()) / 2,
+                                   image);
+                painter.restore();
+            }
+        }
         QLinearGradient shade(box.topLeft(), box.bottomLeft());
         shade.setColorAt(0, QColor(0, 0, 0, 0));
         shade.setColorAt(1, QColor(0, 0, 0, int(255 * 0.55)));

@@ -62,7 +62,8 @@ FilterSheet::FilterSheet(AppDialog &dialog, QWidget *parent)
     , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("filterSheet"));
-    setMaximumWidth(520);
+    // A sheet spans the window up to the width a sheet keeps on wide screens.
+    setMaximumWidth(640);
     setMinimumWidth(420);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 16, 20);
@@ -161,5 +162,6 @@ void FilterSheet::reset()
 
 void openFilterSheet(QWidget *context)
 {
-    openAppDialog([](AppDialog &dialog) -> QWidget * { return new FilterSheet(dialog); }, context);
+    openAppDialog([](AppDialog &dialog) -> QWidget * { return new FilterSheet(dialog); }, context,
+                  {}, true, AppDialog::Placement::bottomSheet);
 }
