@@ -13,6 +13,16 @@
 // inside such a session and get the operating system's store there.
 namespace {
 
+// Nothing a test program does reaches the operator's real server (the print
+// audit, the event alerts, a refresh started on its own): unless the program
+// points the terminal somewhere, its server is a loopback port nobody listens
+// on. Set before any service reads it.
+[[maybe_unused]] const bool g_localServerOnly = [] {
+    if (qEnvironmentVariable("VELMORA_SERVER_URL").trimmed().isEmpty())
+        qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
+    return true;
+}();
+
 class TerminalServicesEnvironment : public ::testing::Environment
 {
 public:

@@ -5,7 +5,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/RangeSlider.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 
@@ -111,7 +111,7 @@ TEST_F(FilterSheetTest, ResetPutsBackTheStartingFilterAndTheCrossChangesNothing)
     FilterSheet *sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     dragUpperTo(in<RangeSlider>(sheet, "filterPriceSlider"), 50);
-    in<QCheckBox>(sheet, "filterInStock")->click();
+    in<QAbstractButton>(sheet, "filterInStock")->click();
     press(sheet, "filterClose");
     EXPECT_EQ(productFilterProvider().state().maxPrice, std::optional<double>(130.0));
     EXPECT_TRUE(productFilterProvider().state().inStockOnly);
@@ -129,9 +129,9 @@ TEST_F(FilterSheetTest, TheSwitchesFilterStockAndMarkActiveOnly)
     showCatalog();
     FilterSheet *sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_FALSE(in<QCheckBox>(sheet, "filterInStock")->isChecked());
-    EXPECT_TRUE(in<QCheckBox>(sheet, "filterActive")->isChecked());
-    in<QCheckBox>(sheet, "filterInStock")->click();
+    EXPECT_FALSE(in<QAbstractButton>(sheet, "filterInStock")->isChecked());
+    EXPECT_TRUE(in<QAbstractButton>(sheet, "filterActive")->isChecked());
+    in<QAbstractButton>(sheet, "filterInStock")->click();
     press(sheet, "filterApply");
     // A tracked product with none in stock goes; untracked ones stay.
     EXPECT_EQ(listedNames(), (QStringList{"Ayran", "Burger", "Plov", "Steyk", "Çay"}));
@@ -139,8 +139,8 @@ TEST_F(FilterSheetTest, TheSwitchesFilterStockAndMarkActiveOnly)
 
     sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    in<QCheckBox>(sheet, "filterInStock")->click();
-    in<QCheckBox>(sheet, "filterActive")->click();
+    in<QAbstractButton>(sheet, "filterInStock")->click();
+    in<QAbstractButton>(sheet, "filterActive")->click();
     press(sheet, "filterApply");
     EXPECT_FALSE(productFilterProvider().state().activeOnly);
     EXPECT_TRUE(filterMarked());

@@ -9,13 +9,6 @@
 
 namespace {
 
-// Audits of the prints post to the terminal's server: for this test program a
-// loopback port nobody listens on (read when the terminal's services are made).
-[[maybe_unused]] const bool g_localServer = [] {
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
-    return true;
-}();
-
 const QStringList kProducts{"hot", "salad", "drink", "cake", "plain", "ghost"};
 
 class KitchenSendTest : public KitchenSendFixture

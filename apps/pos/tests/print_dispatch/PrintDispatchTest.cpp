@@ -28,14 +28,6 @@ using namespace std::chrono_literals;
 
 const QByteArray kInit("\x1B\x40", 2);
 
-// The audit's server post must not leave this machine: for this test program
-// the server is a loopback port nobody listens on (read when the terminal's
-// services are made, after this).
-[[maybe_unused]] const bool g_localServer = [] {
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
-    return true;
-}();
-
 QString networkTarget(quint16 port)
 {
     return QStringLiteral("network:127.0.0.1:%1").arg(port);

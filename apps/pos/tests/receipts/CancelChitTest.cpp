@@ -9,11 +9,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_localServer = [] {
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
-    return true;
-}();
-
 using CancelChits = ReceiptsFixture;
 
 // A text as it reaches the paper.

@@ -10,11 +10,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_localServer = [] {
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
-    return true;
-}();
-
 // ESC @ from the dispatch, then ESC p 0 25 250.
 const QByteArray kKickOnPrinter("\x1B\x40\x1B\x70\x00\x19\xFA", 7);
 

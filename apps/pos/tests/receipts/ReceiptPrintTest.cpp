@@ -9,14 +9,6 @@
 
 namespace {
 
-// Print-event records must not leave this machine: for this test program the
-// server is a loopback port nobody listens on (read when the terminal's
-// services are made, after this).
-[[maybe_unused]] const bool g_localServer = [] {
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
-    return true;
-}();
-
 const QByteArray kDispatchReset("\x1B\x40", 2);
 const QByteArray kDirectReset("\x1B\x40\x1C\x2E", 4);
 

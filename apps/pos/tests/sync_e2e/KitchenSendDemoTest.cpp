@@ -19,13 +19,6 @@ namespace {
 
 using KitchenSendDemo = DemoOrdersTest;
 
-// The audits of the prints post to the terminal's own server: for this test
-// program (and the children it starts) a loopback port nobody listens on.
-[[maybe_unused]] const bool g_localServer = [] {
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:1");
-    return true;
-}();
-
 CartItem lineOf(const QString &productId, const QString &categoryId, const QString &name)
 {
     CartItem item;

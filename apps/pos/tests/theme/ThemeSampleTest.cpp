@@ -4,6 +4,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/kit/AnimatedAmount.h"
+#include "ui/kit/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,8 +102,8 @@ QWidget *sample()
     auto *check = new QCheckBox(QStringLiteral("Mətbəxə göndər"));
     check->setChecked(true);
     controls->addWidget(check);
-    auto *toggle = new QCheckBox(QStringLiteral("Səs"));
-    toggle->setProperty("switch", true);
+    auto *toggle = new ToggleSwitch;
+    toggle->setChecked(true);
     controls->addWidget(toggle);
     auto *tabs = new QTabBar;
     tabs->addTab(QStringLiteral("Açıq"));

@@ -3,7 +3,6 @@
 #include "../CatalogSeed.h"
 #include "../sync_e2e/DemoSync.h"
 #include "FakeRawPrinter.h"
-#include "LocalServerOnly.h"
 
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/PrintText.h"

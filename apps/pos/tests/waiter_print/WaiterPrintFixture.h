@@ -3,7 +3,6 @@
 #include "../CatalogSeed.h"
 #include "../sync/SyncFixture.h"
 #include "FakeRawPrinter.h"
-#include "LocalServerOnly.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintJournal.h"

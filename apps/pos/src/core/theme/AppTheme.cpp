@@ -169,13 +169,8 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
     s += QStringLiteral("QCheckBox { color: %1; spacing: 10px; }\n"
                         "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %2;"
                         " border-radius: 3px; background: transparent; }\n"
-                        "QCheckBox::indicator:checked { background: %3; border-color: %3; }\n"
-                        "QCheckBox[switch=\"true\"]::indicator { width: 36px; height: 18px;"
-                        " border-radius: 11px; border: 2px solid %4; background: %2; }\n"
-                        "QCheckBox[switch=\"true\"]::indicator:checked { background: %5;"
-                        " border-color: %3; }\n")
-                 .arg(css(p.textPrimary2), css(p.borderColor), AppTheme::control().name(),
-                      css(p.textMuted), css(AppTheme::control().rgb(), 0.4));
+                        "QCheckBox::indicator:checked { background: %3; border-color: %3; }\n")
+                 .arg(css(p.textPrimary2), css(p.borderColor), AppTheme::control().name());
     s += QStringLiteral("QFrame[frameShape=\"4\"] { border: none; background: %1;"
                         " max-height: 1px; min-height: 1px; }\n"
                         "QFrame[frameShape=\"5\"] { border: none; background: %1;"

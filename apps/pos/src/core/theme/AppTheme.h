@@ -41,7 +41,7 @@ private:
 // application font. Widgets opt into component looks through dynamic
 // properties: card="true" (QFrame), outlined="true" (QPushButton),
 // flat (QPushButton's own property, a text button), chip="true",
-// appBar="true" with appBarTitle="true" on its title, switch="true" (QCheckBox),
+// appBar="true" with appBarTitle="true" on its title,
 // secondary="true" and hint="true" (QLabel), quiet="true" (a text button in the
 // secondary text colour), destructive="true" (QPushButton filled in the error
 // red), bare="true" (QToolButton/QPushButton: an icon without a panel).

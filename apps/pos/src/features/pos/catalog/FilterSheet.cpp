@@ -9,9 +9,9 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/RangeSlider.h"
+#include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,20 +39,27 @@ int upperHandleOf(const std::optional<double> &maxPrice)
     return int(std::lround(std::min<double>(*maxPrice, kPriceSliderMax)));
 }
 
-QCheckBox *switchRow(QVBoxLayout *column, QLabel *&sub, const QString &name, QWidget *parent)
+// A title with its explanation under it and the switch at the end of the row.
+ToggleSwitch *switchRow(QVBoxLayout *column, QLabel *&title, QLabel *&sub, const QString &name,
+                        QWidget *parent)
 {
-    auto *box = new QCheckBox(parent);
-    box->setObjectName(name);
-    box->setProperty("switch", true);
-    box->setMinimumHeight(AppTheme::kMinTouchSize);
-    setTextStyle(box, 15, QFont::DemiBold);
-    column->addWidget(box);
+    auto *row = new QHBoxLayout;
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title = new QLabel(parent);
+    setTextStyle(title, 15, QFont::DemiBold);
+    texts->addWidget(title);
     sub = new QLabel(parent);
     sub->setProperty("secondary", true);
-    sub->setContentsMargins(0, 0, 0, 6);
     setTextStyle(sub, 13);
-    column->addWidget(sub);
-    return box;
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    auto *toggle = new ToggleSwitch(parent);
+    toggle->setObjectName(name);
+    row->addWidget(toggle, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    title->setBuddy(toggle);
+    return toggle;
 }
 
 } // namespace
@@ -101,9 +108,10 @@ FilterSheet::FilterSheet(AppDialog &dialog, QWidget *parent)
     column->addWidget(m_slider);
     column->addSpacing(8);
 
-    m_inStock = switchRow(column, m_inStockSub, QStringLiteral("filterInStock"), this);
+    m_inStock =
+            switchRow(column, m_inStockTitle, m_inStockSub, QStringLiteral("filterInStock"), this);
     m_inStock->setChecked(filter.inStockOnly);
-    m_active = switchRow(column, m_activeSub, QStringLiteral("filterActive"), this);
+    m_active = switchRow(column, m_activeTitle, m_activeSub, QStringLiteral("filterActive"), this);
     m_active->setChecked(filter.activeOnly);
 
     auto *buttons = new QHBoxLayout;
@@ -133,9 +141,11 @@ void FilterSheet::refresh()
     m_range->setText(t(tr::catalogPriceRange) + QStringLiteral(" (") + priceText(m_slider->lower())
                      + QStringLiteral(" ₼ — ") + priceText(m_slider->upper())
                      + QStringLiteral(" ₼)"));
-    m_inStock->setText(t(tr::catalogInStockOnly));
+    m_inStockTitle->setText(t(tr::catalogInStockOnly));
+    m_inStock->setAccessibleName(m_inStockTitle->text());
     m_inStockSub->setText(t(tr::catalogInStockOnlySub));
-    m_active->setText(t(tr::catalogActiveOnly));
+    m_activeTitle->setText(t(tr::catalogActiveOnly));
+    m_active->setAccessibleName(m_activeTitle->text());
     m_activeSub->setText(t(tr::catalogActiveOnlySub));
     m_reset->setText(t(tr::commonReset));
     m_apply->setText(t(tr::commonApply));

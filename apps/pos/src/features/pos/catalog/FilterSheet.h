@@ -3,9 +3,9 @@
 #include <QWidget>
 
 class AppDialog;
-class QCheckBox;
 class QLabel;
 class RangeSlider;
+class ToggleSwitch;
 
 // The catalog's filter sheet: a price range, in stock only and active only.
 // It works on its own copy of the filter: "Apply" writes the copy, "Reset"
@@ -28,9 +28,11 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_range = nullptr;
     RangeSlider *m_slider = nullptr;
-    QCheckBox *m_inStock = nullptr;
+    ToggleSwitch *m_inStock = nullptr;
+    QLabel *m_inStockTitle = nullptr;
     QLabel *m_inStockSub = nullptr;
-    QCheckBox *m_active = nullptr;
+    ToggleSwitch *m_active = nullptr;
+    QLabel *m_activeTitle = nullptr;
     QLabel *m_activeSub = nullptr;
     class QPushButton *m_reset = nullptr;
     class QPushButton *m_apply = nullptr;
