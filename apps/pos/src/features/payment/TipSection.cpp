@@ -7,9 +7,9 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,17 +28,6 @@ QCoro::Task<QList<StaffMember>> staffOrNone(TipSection::StaffList staffList)
         co_return QList<StaffMember>{};
     }
 }
-
-// The on/off switch: the whole finger-sized square takes the tap, not only
-// the drawn indicator.
-class TipSwitch : public QCheckBox
-{
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
 
 } // namespace
 
@@ -61,10 +50,8 @@ TipSection::TipSection(StaffList staffList, SharesReported reported, QWidget *pa
     m_amount->setObjectName(QStringLiteral("tipHeaderAmount"));
     setTextStyle(m_amount, 16, QFont::Bold);
     setTextColor(m_amount, PaymentStyle::kChangeGreen);
-    m_switch = new TipSwitch(this);
+    m_switch = new ToggleSwitch(this);
     m_switch->setObjectName(QStringLiteral("tipSwitch"));
-    m_switch->setProperty("switch", true);
-    m_switch->setMinimumSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     header->addWidget(mark);
     header->addWidget(m_title);
     header->addStretch();
@@ -144,7 +131,7 @@ TipSection::TipSection(StaffList staffList, SharesReported reported, QWidget *pa
     body->addLayout(people);
     column->addWidget(m_body);
 
-    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_switch, &ToggleSwitch::toggled, this, [this](bool on) {
         m_model.setEnabled(on);
         if (!on) {
             for (QLineEdit *field : {m_customPercent, m_manualAmount}) {

@@ -11,7 +11,7 @@
 #include <optional>
 
 class PayChip;
-class QCheckBox;
+class ToggleSwitch;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,7 +50,7 @@ private:
 
     QLabel *m_title = nullptr;
     QLabel *m_amount = nullptr;
-    QCheckBox *m_switch = nullptr;
+    ToggleSwitch *m_switch = nullptr;
     QWidget *m_body = nullptr;
     PayChip *m_percentMode = nullptr;
     PayChip *m_amountMode = nullptr;
