@@ -28,9 +28,9 @@ namespace {
 class DialogCard : public QWidget
 {
 public:
-    DialogCard(QWidget *parent, bool sheet)
+    DialogCard(QWidget *parent, AppDialog::Placement placement)
         : QWidget(parent)
-        , m_sheet(sheet)
+        , m_placement(placement)
     {
         setObjectName(QStringLiteral("dialogCard"));
         auto *layout = new QVBoxLayout(this);
@@ -52,6 +52,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (m_placement == AppDialog::Placement::fullWindow) {
+            painter.fillRect(rect(), fill());
+            return;
+        }
         const qreal radius = std::min<qreal>(AppTheme::palette().cardRadius, 24);
         // On a dark page the barrier is nearly the card's colour: the edge
         // carries the card there.
@@ -60,13 +64,13 @@ protected:
         painter.setBrush(fill());
         QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         // A sheet stands on the window's bottom edge: rounded at the top only.
-        if (m_sheet)
+        if (m_placement == AppDialog::Placement::bottomSheet)
             shape.adjust(0, 0, 0, radius + 1);
         painter.drawRoundedRect(shape, radius, radius);
     }
 
 private:
-    bool m_sheet;
+    AppDialog::Placement m_placement;
 };
 
 constexpr int kMargin = 24;
@@ -82,7 +86,7 @@ AppDialog::AppDialog(QWidget *context, bool barrierDismissible, Placement placem
     setFocusPolicy(Qt::StrongFocus);
     // The barrier's label for screen readers, as the toolkit words it.
     setAccessibleName(QApplication::translate("QDialog", "Dismiss"));
-    m_card = new DialogCard(this, placement == Placement::bottomSheet);
+    m_card = new DialogCard(this, placement);
 
     if (QWidget *window = parentWidget()) {
         setGeometry(window->rect());
@@ -130,6 +134,10 @@ void AppDialog::layoutCard()
 {
     // Wrapped texts need their height for the width they get: the card is
     // placed by hand so every line of the content shows.
+    if (m_placement == Placement::fullWindow) {
+        m_card->setGeometry(rect());
+        return;
+    }
     const bool sheet = m_placement == Placement::bottomSheet;
     const QRect area = sheet ? rect().adjusted(0, kMargin, 0, 0)
                              : rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);

@@ -25,6 +25,8 @@ public:
         centre,
         // On the bottom edge, rounded at the top, rising from below.
         bottomSheet,
+        // Covering the whole window, square.
+        fullWindow,
     };
 
     AppDialog(QWidget *context, bool barrierDismissible, Placement placement = Placement::centre);
