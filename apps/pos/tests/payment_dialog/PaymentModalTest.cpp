@@ -61,6 +61,7 @@ TEST_F(PaymentDialogTest, TheTenderedTextTakesNoCommaWhileTheDiscountDoes)
 TEST_F(PaymentDialogTest, PercentDiscountIsCappedAndANothingToPayBillIsRefused)
 {
     inputs->value.cart = cartOf({line(QStringLiteral("steak"), 40.0)});
+    inputs->value.auth.role = QStringLiteral("MANAGER"); // may give the whole bill away
     ASSERT_TRUE(open());
     tap(QStringLiteral("paymentDiscountPercent"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("paymentDiscountLabel"))->text(),
@@ -397,4 +398,41 @@ TEST_F(PaymentDialogTest, RendersOffline)
     ASSERT_TRUE(open());
     tap(QStringLiteral("paymentMethod_CARD"));
     savePng(QStringLiteral("payment-offline.png"));
+}
+
+TEST_F(PaymentDialogTest, ADiscountAboveAFifthOfTheBillNeedsAManager)
+{
+    struct Case
+    {
+        const char *role;
+        const char *discount;
+        bool percent;
+        bool refused;
+    };
+    const Case cases[] = {
+            {"CASHIER", "25", true, true},    {"CASHIER", "20", true, false},
+            {"CASHIER", "2.01", false, true}, {"MANAGER", "25", true, false},
+            {"OWNER", "90", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.discount + (c.percent ? " %" : " AZN"));
+        orders = FakeOrders{};
+        answers.clear();
+        inputs->value.auth = cashier();
+        inputs->value.auth.role = QString::fromLatin1(c.role);
+        ASSERT_TRUE(open());
+        if (c.percent)
+            tap(QStringLiteral("paymentDiscountPercent"));
+        type(QStringLiteral("paymentDiscount"), QString::fromLatin1(c.discount));
+        tap(QStringLiteral("paymentCompleteAndPrint"));
+        if (c.refused) {
+            EXPECT_EQ(modal->errorText(), t(tr::itemDiscountManagerNeeded));
+            EXPECT_FALSE(modal->isBusy());
+            EXPECT_EQ(orders.created, 0);
+            dialog->closeWith(std::nullopt);
+        }
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(answers.front(), c.refused ? std::nullopt : std::optional<bool>(true));
+        QTest::qWait(250);
+    }
 }

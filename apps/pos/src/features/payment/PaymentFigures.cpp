@@ -1,6 +1,7 @@
 #include "PaymentFigures.h"
 
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
 #include "i18n/TextKeys.h"
 
 #include <algorithm>
@@ -76,6 +77,11 @@ double PaymentFigures::change() const
 double PaymentFigures::paymentAmount() const
 {
     return std::max(0.0, grandTotal() - tipTotal());
+}
+
+bool PaymentFigures::discountNeedsManager() const
+{
+    return Money::round(discount()) > Money::round(bill() * kCashierDiscountPercent / 100.0);
 }
 
 std::optional<const char *> PaymentFigures::refusal() const

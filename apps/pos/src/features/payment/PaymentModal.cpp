@@ -8,9 +8,9 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kDialogMargin = 24; // the dialog's own margin around its card
 constexpr int kNoticeMs = 3000;
 constexpr int kQuickAmounts[] = {5, 10, 20, 50, 100};
 const QString kDiscountTitle = QStringLiteral("Endirim");
@@ -109,7 +108,6 @@ PaymentModal::PaymentModal(AppDialog &dialog, std::optional<OrderEntity> existin
                            refresh();
                        });
     }
-    dialog.installEventFilter(this);
 }
 
 QWidget *PaymentModal::buildHeader()
@@ -223,10 +221,10 @@ QWidget *PaymentModal::buildForm()
     // Methods.
     m_methodLabel = label(form, QStringLiteral("paymentMethodLabel"), 15, QFont::DemiBold);
     column->addWidget(m_methodLabel);
-    m_methodRow = new QHBoxLayout;
-    m_methodRow->setSpacing(8);
-    m_methodRow->addStretch();
-    column->addLayout(m_methodRow);
+    auto *methods = new QWidget(form);
+    m_methodRow = new FlowLayout(methods, 8);
+    m_methodRow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(methods);
     m_methodNotice = label(form, QStringLiteral("paymentMethodNotice"), 14, QFont::DemiBold);
     setTextColor(m_methodNotice, PaymentStyle::kErrorRed);
     m_methodNotice->hide();
@@ -394,11 +392,12 @@ void PaymentModal::rebuildMethods()
     m_shownMethods = m_inputs.methods;
     for (const QString &code : std::as_const(m_shownMethods)) {
         const PaymentMethodLook look = paymentMethodLook(code);
-        auto *chip = new PayChip(look.emoji + QLatin1Char(' ') + look.label);
+        auto *chip = new PayChip(look.emoji + QLatin1Char(' ') + look.label,
+                                 m_methodRow->parentWidget());
         chip->setObjectName(QStringLiteral("paymentMethod_") + code);
         chip->setProperty("methodCode", code);
         connect(chip, &PayChip::clicked, this, [this, code] { chooseMethod(code); });
-        m_methodRow->insertWidget(m_methodRow->count() - 1, chip);
+        m_methodRow->addWidget(chip);
         m_methodChips.append(chip);
     }
 }
@@ -525,6 +524,12 @@ void PaymentModal::pay(bool printReceipt)
         refresh();
         return;
     }
+    // As with line discounts, more than a fifth of the bill is a manager's call.
+    if (figures.discountNeedsManager() && !m_inputs.auth.isManager()) {
+        m_error = t(tr::itemDiscountManagerNeeded);
+        refresh();
+        return;
+    }
     m_busy = true;
     m_error.reset();
     const AuthState auth = m_inputs.auth;
@@ -633,28 +638,6 @@ void PaymentModal::fail(const QString &message)
     refresh();
 }
 
-void PaymentModal::fitWindow()
-{
-    // The payment takes the whole window: the dialog's card follows the
-    // content's minimum size.
-    const QSize area = m_dialog.size() - QSize(2 * kDialogMargin, 2 * kDialogMargin);
-    if (area.isValid())
-        setMinimumSize(area);
-}
-
-bool PaymentModal::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == &m_dialog && event->type() == QEvent::Resize)
-        fitWindow();
-    return QWidget::eventFilter(watched, event);
-}
-
-void PaymentModal::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    fitWindow();
-}
-
 void showPaymentModal(QWidget *context, std::optional<OrderEntity> existingOrder,
                       std::function<void(std::optional<bool>)> done,
                       std::optional<PaymentModalDeps> deps)
@@ -671,5 +654,5 @@ void showPaymentModal(QWidget *context, std::optional<OrderEntity> existingOrder
                 if (done)
                     done(paid);
             },
-            false);
+            false, AppDialog::Placement::fullWindow);
 }

@@ -11,8 +11,8 @@
 #include <optional>
 
 class AppDialog;
+class FlowLayout;
 class PayChip;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -39,10 +39,6 @@ public:
     void pay(bool printReceipt);
     void pressKey(const QString &key);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     QWidget *buildHeader();
     QWidget *buildForm();
@@ -51,7 +47,6 @@ private:
     void rebuildMethods();
     void takeInputs();
     void refresh();
-    void fitWindow();
     void setTendered(const QString &text);
     void resetTendered();
     void chooseMethod(const QString &code);
@@ -91,7 +86,7 @@ private:
     QLabel *m_offlineTitle = nullptr;
     QLabel *m_offlineBody = nullptr;
     QLabel *m_methodLabel = nullptr;
-    QHBoxLayout *m_methodRow = nullptr;
+    FlowLayout *m_methodRow = nullptr;
     QList<PayChip *> m_methodChips;
     QLabel *m_methodNotice = nullptr;
     QLabel *m_amountLabel = nullptr;
