@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/auth/AuthState.h"
+#include "core/cart/CartState.h"
+#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "core/database/tables/Orders.h"
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/orders/TipSplit.h"
+#include "core/payments/PashaBankPayment.h"
+#include "core/result/Result.h"
+#include "core/settings/RestaurantSettings.h"
+#include "core/staff/StaffRepository.h"
+
+#include <QCoroTask>
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// What the payment dialog shows and follows: it rebuilds on `changed`.
+struct PaymentInputs
+{
+    AuthState auth;
+    CartState cart;
+    RestaurantSettings settings;
+    ConnectionStatus connection = ConnectionStatus::online;
+    QStringList methods; // the visible payment method codes, in their order
+};
+
+class PaymentInputsSource : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual PaymentInputs current() const = 0;
+    // Whether the system reports a network connection (for the receipt's fiscal wait).
+    virtual bool networkUp() const = 0;
+    virtual HardwareConfig hardware() const = 0;
+
+signals:
+    void changed();
+};
+
+// The work the dialog asks of the rest of the program, in the order of a
+// payment. Each is a value-taking call, so the payment can run on after the
+// dialog's widgets are gone.
+struct PaymentActions
+{
+    std::function<QCoro::Task<Result<OrderEntity>>(CartState cart, QString cashierId,
+                                                   QString tenantId, QString waiterId,
+                                                   QString waiterName, double serviceCharge)>
+            createOrder;
+    std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, double amount)>
+            applyOrderDiscount;
+    std::function<QCoro::Task<Result<>>(QString paymentId, QString method, QString orderId,
+                                        std::optional<QString> reference, double amount)>
+            addPayment;
+    std::function<QCoro::Task<Result<>>(QString clientId, OrderEntity order,
+                                        QList<TipSplit> splits)>
+            queueTips;
+    std::function<QCoro::Task<Result<>>(HardwareConfig hardware, bool paidInCash, bool online,
+                                        OrderEntity order, bool printReceipt, double tipAmount,
+                                        RestaurantSettings settings)>
+            finalizePayment;
+    // The stored order with this local id, or none.
+    std::function<QCoro::Task<Result<std::optional<OrderEntity>>>(QString orderId)> readOrder;
+    std::function<void()> clearCart;
+    // The online bank payment's own dialog over the window of `context`.
+    std::function<void(QWidget *context, QString orderId, QString orderNumber, QString tenantId,
+                       double amount, std::function<void(std::optional<PashaBankResult>)> done)>
+            onlineBank;
+    // The tenant's staff for the tip recipients; a failure is an exception.
+    std::function<QCoro::Task<QList<StaffMember>>()> staff;
+};
+
+struct PaymentModalDeps
+{
+    std::shared_ptr<PaymentInputsSource> inputs;
+    PaymentActions actions;
+};
+
+// The program's own: the sign-in, cart, settings, connection status and
+// payment methods, and the order service, online bank dialog and staff list.
+PaymentModalDeps livePaymentModalDeps();

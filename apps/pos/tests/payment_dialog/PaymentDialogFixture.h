@@ -1,0 +1,356 @@
+#pragma once
+
+#include "core/auth/AuthState.h"
+#include "core/cart/CartState.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppFonts.h"
+#include "core/theme/AppTheme.h"
+#include "features/payment/PaymentModal.h"
+#include "features/payment/PaymentParts.h"
+#include "features/payment/TipSection.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/theme/ThemeApplication.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace paytest {
+
+inline CartItem line(const QString &id, double price, double quantity = 1,
+                     double discountPercent = 0)
+{
+    CartItem item;
+    item.product.id = id;
+    item.product.tenantId = QStringLiteral("t1");
+    item.product.categoryId = QStringLiteral("c1");
+    item.product.name = id;
+    item.product.price = price;
+    item.quantity = quantity;
+    item.discountPercent = discountPercent;
+    return item;
+}
+
+inline CartState cartOf(QList<CartItem> items)
+{
+    CartState cart;
+    cart.items = std::move(items);
+    return cart;
+}
+
+inline AuthState cashier(bool mayTakePayment = true)
+{
+    AuthState state;
+    state.status = AuthStatus::authenticated;
+    state.tenantId = QStringLiteral("t1");
+    state.userId = QStringLiteral("u-cashier");
+    state.userName = QStringLiteral("Leyla Cashier");
+    state.role = QStringLiteral("CASHIER");
+    state.canAcceptPaymentGrant = mayTakePayment;
+    return state;
+}
+
+inline OrderEntity storedOrder(const QString &id, double total, double paid,
+                               std::optional<QString> waiterId = std::nullopt,
+                               std::optional<QString> serverId = std::nullopt)
+{
+    return OrderEntity(OrderEntity::Data{
+            .id = id,
+            .serverId = std::move(serverId),
+            .tenantId = QStringLiteral("t1"),
+            .orderType = QStringLiteral("DINE_IN"),
+            .status = QStringLiteral("SERVED"),
+            .waiterId = waiterId,
+            .waiterName = waiterId ? std::optional<QString>(QStringLiteral("Orxan")) : std::nullopt,
+            .totalAmount = total,
+            .paidAmount = paid});
+}
+
+// The dialog's inputs as a test sets them.
+class FakeInputs : public PaymentInputsSource
+{
+public:
+    PaymentInputs value;
+    bool network = true;
+
+    PaymentInputs current() const override { return value; }
+    bool networkUp() const override { return network; }
+    HardwareConfig hardware() const override { return {}; }
+
+    void change(const std::function<void(PaymentInputs &)> &edit)
+    {
+        edit(value);
+        emit changed();
+    }
+};
+
+struct RecordedPayment
+{
+    QString paymentId;
+    QString method;
+    QString orderId;
+    std::optional<QString> reference;
+    double amount = 0;
+};
+
+struct RecordedTips
+{
+    QString clientId;
+    QString orderId;
+    QList<TipSplit> splits;
+};
+
+// Stand-ins for the order service, the bank dialog and the staff list that
+// behave like the real ones where the dialog relies on it: the payment and the
+// tip entry are kept once per id. Each can be told to fail its next call.
+struct FakeOrders
+{
+    int created = 0;
+    QList<CartState> createdCarts;
+    QList<double> serviceCharges;
+    QList<double> discounts;
+    QList<RecordedPayment> paymentCalls;
+    QList<RecordedPayment> payments; // stored, one per payment id
+    QList<RecordedTips> tipCalls;
+    QList<RecordedTips> tips; // queued, one per client id
+    int finalized = 0;
+    QList<bool> finalizedInCash;
+    int cartCleared = 0;
+    int bankCalls = 0;
+    QList<double> bankAmounts;
+    std::optional<PashaBankResult> bankAnswer = PashaBankResult::success(QStringLiteral("tx-1"));
+    std::optional<OrderEntity> storedCopy; // what readOrder finds
+    QList<StaffMember> staff;
+    bool failStaff = false;
+
+    int failCreate = 0;
+    int failDiscount = 0;
+    int failPayment = 0;
+    int failTips = 0;
+    int failFinalize = 0;
+    int pauseMs = 0; // each call waits this long, so presses can overlap
+
+    OrderEntity order = storedOrder(QStringLiteral("local-1"), 0, 0);
+
+    static Failure failure() { return Failure{FailureKind::unreachable, QStringLiteral("Boom")}; }
+
+    PaymentActions actions()
+    {
+        PaymentActions a;
+        a.createOrder = [this](CartState cart, QString, QString, QString, QString,
+                               double serviceCharge) -> QCoro::Task<Result<OrderEntity>> {
+            co_await pause();
+            if (failCreate > 0 && failCreate--)
+                co_return failure();
+            ++created;
+            createdCarts << cart;
+            serviceCharges << serviceCharge;
+            OrderEntity::Data data = order.data();
+            data.totalAmount = cart.total() + serviceCharge;
+            data.serviceCharge = serviceCharge;
+            order = OrderEntity(data);
+            co_return OrderEntity(order);
+        };
+        a.applyOrderDiscount = [this](QString, double amount) -> QCoro::Task<Result<OrderEntity>> {
+            co_await pause();
+            if (failDiscount > 0 && failDiscount--)
+                co_return failure();
+            discounts << amount;
+            OrderEntity::Data data = order.data();
+            data.discountAmount += amount;
+            data.totalAmount -= amount;
+            order = OrderEntity(data);
+            co_return OrderEntity(order);
+        };
+        a.addPayment = [this](QString id, QString method, QString orderId,
+                              std::optional<QString> reference,
+                              double amount) -> QCoro::Task<Result<>> {
+            co_await pause();
+            const RecordedPayment payment{id, method, orderId, reference, amount};
+            paymentCalls << payment;
+            if (failPayment > 0 && failPayment--)
+                co_return failure();
+            if (std::none_of(payments.begin(), payments.end(),
+                             [&](const RecordedPayment &p) { return p.paymentId == id; }))
+                payments << payment;
+            co_return Result<>{};
+        };
+        a.queueTips = [this](QString clientId, OrderEntity o,
+                             QList<TipSplit> splits) -> QCoro::Task<Result<>> {
+            co_await pause();
+            const RecordedTips entry{clientId, o.id(), splits};
+            tipCalls << entry;
+            if (failTips > 0 && failTips--)
+                co_return failure();
+            if (std::none_of(tips.begin(), tips.end(),
+                             [&](const RecordedTips &t) { return t.clientId == clientId; }))
+                tips << entry;
+            co_return Result<>{};
+        };
+        a.finalizePayment = [this](HardwareConfig, bool cash, bool, OrderEntity, bool, double,
+                                   RestaurantSettings) -> QCoro::Task<Result<>> {
+            co_await pause();
+            if (failFinalize > 0 && failFinalize--)
+                co_return failure();
+            ++finalized;
+            finalizedInCash << cash;
+            co_return Result<>{};
+        };
+        a.readOrder = [this](QString) -> QCoro::Task<Result<std::optional<OrderEntity>>> {
+            co_await pause();
+            co_return std::optional<OrderEntity>(storedCopy);
+        };
+        a.clearCart = [this] { ++cartCleared; };
+        a.onlineBank = [this](QWidget *, QString, QString, QString, double amount,
+                              std::function<void(std::optional<PashaBankResult>)> done) {
+            ++bankCalls;
+            bankAmounts << amount;
+            QTimer::singleShot(0, [answer = bankAnswer, done] { done(answer); });
+        };
+        a.staff = [this]() -> QCoro::Task<QList<StaffMember>> {
+            co_await pause();
+            if (failStaff)
+                throw std::runtime_error("no connection");
+            co_return QList<StaffMember>(staff);
+        };
+        return a;
+    }
+
+    QCoro::Task<> pause()
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(pauseMs);
+        co_await timer;
+    }
+};
+
+// The dialog on screen once its opening transition has run, or null.
+inline AppDialog *openDialogNamed(const QString &contentName, int timeoutMs = 3000)
+{
+    AppDialog *found = nullptr;
+    (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget *w : QApplication::allWidgets()) {
+                    auto *d = qobject_cast<AppDialog *>(w);
+                    if (!d || !d->isVisible() || !d->content()
+                        || d->content()->objectName() != contentName)
+                        continue;
+                    auto *fade = d->findChild<QVariantAnimation *>();
+                    if (fade && fade->state() == QAbstractAnimation::Running)
+                        continue;
+                    found = d;
+                    return true;
+                }
+                return false;
+            },
+            timeoutMs);
+    return found;
+}
+
+// A window of the design size with the payment dialog opened over it the way
+// the selling screen opens it, driven by taps and typing.
+class PaymentDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppFonts::loadInter();
+        applyThemeToApplication(AppTheme::current());
+        window = std::make_unique<QWidget>();
+        window->resize(1366, 768);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        inputs = std::make_shared<FakeInputs>();
+        inputs->value.auth = cashier();
+        inputs->value.cart = cartOf({line(QStringLiteral("tea"), 10.0)});
+        inputs->value.methods = {QStringLiteral("CASH"), QStringLiteral("CARD"),
+                                 QStringLiteral("PASHABANK")};
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->closeWith(std::nullopt);
+        QTest::qWait(250);
+        window.reset();
+    }
+
+    PaymentModal *open(std::optional<OrderEntity> existing = std::nullopt)
+    {
+        showPaymentModal(
+                window.get(), std::move(existing),
+                [this](std::optional<bool> paid) { answers << paid; },
+                PaymentModalDeps{inputs, orders.actions()});
+        dialog = openDialogNamed(QStringLiteral("paymentModal"));
+        modal = dialog ? qobject_cast<PaymentModal *>(dialog->content()) : nullptr;
+        return modal;
+    }
+
+    template<class W = QWidget>
+    W *find(const QString &name) const
+    {
+        W *w = dialog->findChild<W *>(name);
+        if (!w)
+            throw std::runtime_error(("no widget " + name).toStdString());
+        return w;
+    }
+    // A widget shown a moment ago gets its size from the pending layout pass first.
+    static void settle()
+    {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    void tap(const QString &name) const
+    {
+        settle();
+        QTest::mouseClick(find(name), Qt::LeftButton);
+    }
+    void type(const QString &name, const QString &text) const
+    {
+        settle();
+        auto *field = find<QLineEdit>(name);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+    QString text(const QString &name) const { return find<QLabel>(name)->text(); }
+    bool shown(const QString &name) const { return find(name)->isVisible(); }
+    // The dialog answered (or went away) and its closing transition ran.
+    bool waitClosed(int timeoutMs = 3000)
+    {
+        return QTest::qWaitFor([&] { return !answers.isEmpty(); }, timeoutMs);
+    }
+    bool waitIdle(int timeoutMs = 3000)
+    {
+        return QTest::qWaitFor([&] { return !answers.isEmpty() || (modal && !modal->isBusy()); },
+                               timeoutMs);
+    }
+    void savePng(const QString &file)
+    {
+        QTest::qWait(50);
+        const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/payment_dialog");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + file));
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<FakeInputs> inputs;
+    FakeOrders orders;
+    QPointer<AppDialog> dialog;
+    QPointer<PaymentModal> modal;
+    QList<std::optional<bool>> answers;
+};
+
+} // namespace paytest
