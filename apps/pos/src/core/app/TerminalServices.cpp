@@ -342,8 +342,7 @@ NotificationNotifier &TerminalServices::notifications()
         m_notificationPrinter = std::make_unique<WaiterOrderPrinter>(
                 apiClient(), database(), printLedger(), orderService(), diagnosticsLog());
         NotificationNotifier::Deps deps;
-        // The realtime socket's listener lists join here once the socket exists.
-        deps.listeners = nullptr;
+        deps.listeners = &posSocket();
         deps.printer = m_notificationPrinter.get();
         deps.orders = &orderService();
         deps.routing = &printRouting();
@@ -371,6 +370,10 @@ AutoAcceptNotifier &TerminalServices::autoAccept()
     return onFirstUse(m_autoAccept, "AutoAcceptNotifier", [this] {
         auto holder = std::make_unique<AutoAcceptNotifier>(apiClient());
         startDetached(holder->refresh(), "auto-accept load");
+        return holder;
+    });
+}
+
 PaymentMethodsService &TerminalServices::paymentMethods()
 {
     return onFirstUse(m_paymentMethods, "PaymentMethodsService", [] {
