@@ -96,7 +96,9 @@ class Menu {
   }
 
   tenant(tenantId) {
-    if (!this.tenants.has(tenantId)) this.tenants.set(tenantId, { combos: new Map(), extra: [], categoryOrder: null });
+    if (!this.tenants.has(tenantId)) {
+      this.tenants.set(tenantId, { combos: new Map(), extra: [], categoryOrder: null, tables: [] });
+    }
     return this.tenants.get(tenantId);
   }
 
@@ -176,7 +178,7 @@ class Menu {
         comboComponents: (c.items || []).map((i) => ({ productId: i.productId, quantity: i.quantity })),
         deletedAt: null,
       }));
-    const tables = (menu.tables || []).map((t) => ({
+    const tables = [...(menu.tables || []), ...own.tables].map((t) => ({
       id: t.id,
       tenantId,
       number: t.number,
@@ -198,6 +200,27 @@ class Menu {
     const combo = postedCombo(tenantId, body, () => `cmb_posted_${this.nextId++}`);
     this.tenant(tenantId).combos.set(combo.id, combo);
     return structuredClone(combo);
+  }
+
+  // A table a terminal created: its own id, a number, a floor and seats. A
+  // number already on that floor is a conflict; the next pull lists it.
+  addTable(tenantId, body) {
+    const text = (v) => (typeof v === 'string' ? v.trim() : '');
+    const id = text(body.id);
+    const number = text(body.number);
+    const floor = text(body.floor);
+    if (!id) throw new HttpError(400, '"id" must be a non-empty text');
+    if (!number) throw new HttpError(422, '"number" must be a non-empty text');
+    if (!floor) throw new HttpError(422, '"floor" must be a non-empty text');
+    if (!Number.isInteger(body.seats)) throw new HttpError(422, '"seats" must be a whole number');
+    const all = [...(this.seeded(tenantId).tables || []), ...this.tenant(tenantId).tables];
+    if (all.some((t) => t.id === id)) throw new HttpError(409, `A table with the id "${id}" exists`);
+    if (all.some((t) => t.floor === floor && t.number === number)) {
+      throw new HttpError(409, `Masa "${number}" artıq "${floor}" sahəsində var`);
+    }
+    const table = { id, number, floor, capacity: body.seats, status: 'FREE', isActive: true };
+    this.tenant(tenantId).tables.push(table);
+    return { ...table, tenantId };
   }
 
   // The order of the categories a terminal set: every listed id once, each a
@@ -240,6 +263,10 @@ function buildMenuRoutes({ menu, control }) {
     'POST /menu/products': {
       auth: true,
       handler: async ({ req, auth }) => [201, { data: menu.addCombo(auth.tenant.id, await readJsonObject(req)) }],
+    },
+    'POST /tables': {
+      auth: true,
+      handler: async ({ req, auth }) => [201, { data: menu.addTable(auth.tenant.id, await readJsonObject(req)) }],
     },
     'POST /menu/categories/reorder': {
       auth: true,

@@ -167,3 +167,31 @@ test('menu/categories/reorder: a malformed body is refused and keeps the order',
   }
   assert.deepEqual(await order(), before);
 });
+
+test('tables: a created table is in the next pull; a number taken on its floor or a bad body is refused', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const created = await api.call('POST', '/tables', {
+    token,
+    body: { id: 'tbl_new_1', number: ' 9 ', floor: 'Terras', seats: 6, tenantId: 'tnt_other' },
+  });
+  assert.equal(created.status, 201);
+  assert.equal(created.body.data.tenantId, 'tnt_demo_0001');
+  const pulled = await api.call('GET', '/sync/pull', { token });
+  const table = pulled.body.data.tables.find((x) => x.id === 'tbl_new_1');
+  assert.deepEqual([table.number, table.floor, table.capacity, table.status], ['9', 'Terras', 6, 'FREE']);
+
+  const again = await api.call('POST', '/tables', { token, body: { id: 'tbl_new_2', number: '9', floor: 'Terras', seats: 2 } });
+  assert.equal(again.status, 409);
+  for (const body of [
+    { id: 'tbl_x', number: '', floor: 'Terras', seats: 2 },
+    { id: 'tbl_x', number: '1', floor: ' ', seats: 2 },
+    { id: 'tbl_x', number: '1', floor: 'Terras', seats: '2' },
+  ]) {
+    const refused = await api.call('POST', '/tables', { token, body });
+    assert.equal(refused.status, 422, JSON.stringify(body));
+  }
+  const elsewhere = await api.call('POST', '/tables', { token, body: { id: 'tbl_new_3', number: '9', floor: 'Salon', seats: 4 } });
+  assert.equal(elsewhere.status, 201);
+});

@@ -243,6 +243,11 @@ void CartNotifier::setGuestCount(std::optional<int> count)
     replace(m_state.copyWith({.guestCount = count}));
 }
 
+void CartNotifier::clearGuestCount()
+{
+    replace(m_state.copyWith({.clearGuestCount = true}));
+}
+
 void CartNotifier::setOrderNotes(const std::optional<QString> &notes)
 {
     replace(m_state.copyWith({.notes = notes}));

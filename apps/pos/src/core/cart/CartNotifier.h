@@ -70,7 +70,9 @@ public:
                        const std::optional<QString> &orderType,
                        const std::optional<QString> &tableId);
     void clearAttached();
+    // None keeps the count; `clearGuestCount` removes it.
     void setGuestCount(std::optional<int> count);
+    void clearGuestCount();
     void setOrderNotes(const std::optional<QString> &notes);
 
     struct DeliveryDetails

@@ -48,6 +48,8 @@ CartState CartState::copyWith(const Changes &c) const
         next.attachedOrderId.reset();
         next.attachedOrderLabel.reset();
     }
+    if (c.clearGuestCount)
+        next.guestCount.reset();
     if (c.clearSalesChannel) {
         next.salesChannelId.reset();
         next.salesChannelName.reset();

@@ -66,6 +66,7 @@ struct CartState
         bool clearTable = false;
         bool clearAttached = false;
         bool clearSalesChannel = false;
+        bool clearGuestCount = false;
         // Drops id, name, balance and tier and resets redeemedPoints to 0; the
         // lines (and any discount a redemption put on them) are left alone.
         bool clearCustomer = false;

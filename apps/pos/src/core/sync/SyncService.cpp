@@ -10,6 +10,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/sync/CategoryOrderSaver.h"
+#include "core/sync/TableCreator.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/OpenOrdersPull.h"
 #include "core/sync/PendingServerWrites.h"
@@ -49,6 +50,7 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
                                                   : options.pendingWritesFile,
               api, db, diagnostics))
     , m_categoryOrder(std::make_unique<CategoryOrderSaver>(db, api, *m_pendingWrites))
+    , m_tableCreator(std::make_unique<TableCreator>(db, api, *m_pendingWrites))
     , m_masterPull(std::make_unique<CoalescingRun>([this] { return pullMasterDataOnce(); }))
     , m_openOrdersRun(std::make_unique<CoalescingRun>([this] { return m_openOrders->run(); }))
 {

@@ -23,6 +23,7 @@ class ApiClient;
 class AppDatabase;
 class AppSecureStorage;
 class CategoryOrderSaver;
+class TableCreator;
 class CoalescingRun;
 class DiagnosticsLog;
 class EventReporter;
@@ -138,6 +139,7 @@ public:
     // Saves the menu categories' order here and on the server; an order the
     // server did not take waits among the pending writes.
     CategoryOrderSaver &categoryOrder() { return *m_categoryOrder; }
+    TableCreator &tableCreator() { return *m_tableCreator; }
 
     // Brings every terminal's open orders into the local store and settles
     // where the two sides disagree (OpenOrdersPull). Never fails: a failed run
@@ -200,6 +202,7 @@ private:
     std::optional<QDateTime> m_lastMasterPull;
     std::unique_ptr<PendingServerWrites> m_pendingWrites;
     std::unique_ptr<CategoryOrderSaver> m_categoryOrder;
+    std::unique_ptr<TableCreator> m_tableCreator;
     std::unique_ptr<CoalescingRun> m_masterPull;
     std::unique_ptr<CoalescingRun> m_openOrdersRun;
     QSet<QString> m_notFoundOrderIds;

@@ -1,0 +1,97 @@
+#include "core/sync/TableCreator.h"
+
+#include "core/api/ApiClient.h"
+#include "core/api/ApiException.h"
+#include "core/api/FriendlyErrors.h"
+#include "core/async/Detached.h"
+#include "core/database/AppDatabase.h"
+#include "core/sync/PendingServerWrites.h"
+#include "core/sync/SyncService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QUuid>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+
+namespace {
+const QString kPendingKind = QStringLiteral("table");
+} // namespace
+
+const QString TableCreator::kPath = QStringLiteral("/tables");
+
+TableCreator &TableCreator::instance()
+{
+    return SyncService::instance().tableCreator();
+}
+
+TableCreator::TableCreator(AppDatabase &db, ApiClient &api, PendingServerWrites &pending)
+    : m_db(db)
+    , m_api(api)
+    , m_pending(pending)
+{
+    // Refused when it was finally sent: the table never existed for the
+    // server, so it goes here too (the replay has noted the refusal).
+    m_pending.setRefusalHook(kPendingKind, [this](const PendingServerWrite &write, int) {
+        startDetached(removeRow(write.id()), "remove a refused table");
+    });
+}
+
+QByteArray TableCreator::requestBody(const QString &id, const NewTable &table)
+{
+    return QJsonDocument(QJsonObject{{"id", id},
+                                     {"number", table.number},
+                                     {"floor", table.floor},
+                                     {"seats", table.seats}})
+            .toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<> TableCreator::removeRow(QString id)
+{
+    const RestaurantTablesTable &tables = m_db.restaurantTables();
+    co_await tables.deleteWhere(tables.col(QStringLiteral("id")).eq(id));
+}
+
+QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QString> tenantId)
+{
+    if (!tenantId || tenantId->isEmpty())
+        co_return TableCreation{TableCreation::Outcome::notSignedIn, {}};
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        co_await m_db.restaurantTables().insertOnConflictUpdate(RestaurantTablesCompanion::insert(
+                id, *tenantId, table.number,
+                {.floor = table.floor, .capacity = table.seats, .status = QStringLiteral("FREE")}));
+    } catch (const std::exception &error) {
+        // The server may still take it; the next pull brings it here then.
+        qCWarning(lcSync) << "table" << id << "not stored here:" << error.what();
+    }
+
+    const QByteArray body = requestBody(id, table);
+    std::optional<QString> refusal;
+    try {
+        co_await m_api.postJsonText(kPath, body);
+        co_return TableCreation{TableCreation::Outcome::sent, {}};
+    } catch (const ApiException &error) {
+        const int status = error.status().value_or(0);
+        if (status >= 400 && status < 500)
+            refusal = friendlyApiError(error, QStringLiteral("Masa yaradıla bilmədi"));
+        else
+            qCWarning(lcSync) << "table" << id
+                              << "not sent, kept for the next sync:" << error.what();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "table" << id << "not sent, kept for the next sync:" << error.what();
+    }
+    if (refusal) {
+        try {
+            co_await removeRow(id);
+        } catch (const std::exception &removal) {
+            qCWarning(lcSync) << "refused table" << id << "not removed:" << removal.what();
+        }
+        co_return TableCreation{TableCreation::Outcome::refused, *refusal};
+    }
+    if (!m_pending.add(PendingServerWrite{kPendingKind + QLatin1Char(':') + id, "POST", kPath, body,
+                                          std::nullopt}))
+        qCWarning(lcSync) << "table" << id << "could not be kept for the next sync";
+    co_return TableCreation{TableCreation::Outcome::keptLocally, {}};
+}

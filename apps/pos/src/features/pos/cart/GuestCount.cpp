@@ -1,0 +1,195 @@
+#include "GuestCount.h"
+
+#include "core/cart/CartNotifier.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/FlowLayout.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QList<int> kChips{1, 2, 3, 4, 5, 6, 8};
+
+QToolButton *roundButton(const QString &name, const QString &icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(AppIcons::named(icon).icon(AppTheme::controlText()));
+    button->setIconSize(QSize(26, 26));
+    button->setFixedSize(52, 52);
+    button->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 26px; }"
+                           "QToolButton:disabled { border-color: %2; }")
+                    .arg(AppTheme::control().name(), AppTheme::borderColor().name()));
+    return button;
+}
+} // namespace
+
+GuestCountPicker::GuestCountPicker(AppDialog &dialog, int initial, QWidget *parent)
+    : QWidget(parent)
+    , m_dialog(dialog)
+    , m_count(std::clamp(initial, 0, kMax))
+{
+    setObjectName(QStringLiteral("guestCountPicker"));
+    setMinimumWidth(360);
+    setMaximumWidth(420);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(14);
+
+    auto *titleRow = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::named(QStringLiteral("group"))
+                            .pixmap(24, AppTheme::control(), devicePixelRatioF()));
+    titleRow->addWidget(icon);
+    auto *title = new QLabel(QStringLiteral("Qonaq sayı"), this);
+    setTextStyle(title, 18, QFont::Bold);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
+
+    auto *note = new QLabel(QStringLiteral("Masada oturan müştəri sayı — məcburi deyil."), this);
+    note->setProperty("secondary", true);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    column->addWidget(note);
+
+    auto *stepper = new QHBoxLayout;
+    stepper->addStretch();
+    m_minus = roundButton(QStringLiteral("guestMinus"), QStringLiteral("remove"), this);
+    connect(m_minus, &QToolButton::clicked, this, [this] { setCount(m_count - 1); });
+    stepper->addWidget(m_minus);
+    m_value = new QLabel(this);
+    m_value->setObjectName(QStringLiteral("guestValue"));
+    m_value->setAlignment(Qt::AlignCenter);
+    m_value->setMinimumWidth(80);
+    setTextStyle(m_value, 40, QFont::Bold);
+    stepper->addWidget(m_value);
+    m_plus = roundButton(QStringLiteral("guestPlus"), QStringLiteral("add"), this);
+    connect(m_plus, &QToolButton::clicked, this, [this] { setCount(m_count + 1); });
+    stepper->addWidget(m_plus);
+    stepper->addStretch();
+    column->addLayout(stepper);
+
+    auto *chips = new QWidget(this);
+    auto *flow = new FlowLayout(chips, 8);
+    for (int n : kChips) {
+        auto *chip = new QPushButton(QString::number(n), chips);
+        chip->setObjectName(QStringLiteral("guestChip%1").arg(n));
+        chip->setFixedSize(48, 40);
+        connect(chip, &QPushButton::clicked, this, [this, n] { setCount(n); });
+        flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    column->addWidget(chips);
+
+    auto *buttons = new QHBoxLayout;
+    auto *clear = new QPushButton(QStringLiteral("Təmizlə"), this);
+    clear->setObjectName(QStringLiteral("guestClear"));
+    clear->setProperty("flat", true);
+    connect(clear, &QPushButton::clicked, this, [this] { m_dialog.closeWith(QVariant(0)); });
+    buttons->addWidget(clear);
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Ləğv"), this);
+    cancel->setObjectName(QStringLiteral("guestCancel"));
+    cancel->setProperty("outlined", true);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
+    buttons->addWidget(cancel);
+    auto *save = new QPushButton(QStringLiteral("Yadda saxla"), this);
+    save->setObjectName(QStringLiteral("guestSave"));
+    connect(save, &QPushButton::clicked, this, [this] { m_dialog.closeWith(m_count); });
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    setCount(m_count);
+}
+
+void GuestCountPicker::setCount(int count)
+{
+    m_count = std::clamp(count, 0, kMax);
+    m_value->setText(QString::number(m_count));
+    m_minus->setEnabled(m_count > 0);
+    m_plus->setEnabled(m_count < kMax);
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+        const bool chosen = kChips[i] == m_count;
+        if (m_chips[i]->property("outlined").toBool() == chosen) {
+            m_chips[i]->setProperty("outlined", !chosen);
+            m_chips[i]->style()->unpolish(m_chips[i]);
+            m_chips[i]->style()->polish(m_chips[i]);
+        }
+    }
+}
+
+void showGuestCountPicker(QWidget *context, int initial,
+                          std::function<void(std::optional<int>)> done)
+{
+    openAppDialogOf<int>(
+            [initial](AppDialog &dialog) -> QWidget * {
+                return new GuestCountPicker(dialog, initial);
+            },
+            context,
+            [done = std::move(done)](std::optional<int> count) {
+                if (done)
+                    done(count);
+            });
+}
+
+GuestChip::GuestChip(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("guestChip"));
+    setCursor(Qt::PointingHandCursor);
+    connect(&CartNotifier::instance(), &CartNotifier::changed, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const int current = CartNotifier::instance().state().guestCount.value_or(0);
+        showGuestCountPicker(this, current, [](std::optional<int> count) {
+            if (!count)
+                return;
+            if (*count > 0)
+                CartNotifier::instance().setGuestCount(*count);
+            else
+                CartNotifier::instance().clearGuestCount();
+        });
+    });
+}
+
+QSize GuestChip::sizeHint() const
+{
+    return {64, 36};
+}
+
+void GuestChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const std::optional<int> guests = CartNotifier::instance().state().guestCount;
+    const bool set = guests && *guests >= 1;
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor fill = AppTheme::accent();
+    if (!set)
+        fill.setAlphaF(0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QColor content = set ? QColor(Qt::white) : AppTheme::accent();
+    QFont font = this->font();
+    font.setPixelSize(15);
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    p.setPen(content);
+    if (set) {
+        AppIcons::named(QStringLiteral("group"))
+                .paint(p, QRectF(10, (height() - 18) / 2.0, 18, 18), content);
+        p.drawText(box.adjusted(28, 0, -6, 0), Qt::AlignCenter, QString::number(*guests));
+    } else {
+        p.drawText(box, Qt::AlignCenter, QStringLiteral("+"));
+    }
+}
