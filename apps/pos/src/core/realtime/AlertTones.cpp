@@ -10,7 +10,19 @@ void play(AlertTones::Tone tone)
 }
 } // namespace
 
-void AlertTones::playAlert() { play(Tone::order); }
-void AlertTones::playAlertBill() { play(Tone::bill); }
-void AlertTones::playAlertManager() { play(Tone::manager); }
-void AlertTones::setSink(Sink *sink) { g_sink = sink; }
+void AlertTones::playAlert()
+{
+    play(Tone::order);
+}
+void AlertTones::playAlertBill()
+{
+    play(Tone::bill);
+}
+void AlertTones::playAlertManager()
+{
+    play(Tone::manager);
+}
+void AlertTones::setSink(Sink *sink)
+{
+    g_sink = sink;
+}
