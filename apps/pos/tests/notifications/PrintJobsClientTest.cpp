@@ -11,6 +11,8 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/sync/SyncTicker.h"
 
+#include "ManualTicker.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -28,20 +30,6 @@ QString ackPath(const QString &segment)
 {
     return QStringLiteral("/api/v1/print-jobs/") + segment + QStringLiteral("/ack");
 }
-
-class TestTicker : public SyncTicker
-{
-public:
-    bool started = false;
-    int starts = 0;
-    void start() override
-    {
-        started = true;
-        ++starts;
-    }
-    void stop() override { started = false; }
-    void fire() { emit tick(); }
-};
 
 // The notification holder as the poll sees it: whether it claims, and how
 // each job ends (by order id: a result, or a failure text to throw).
@@ -77,7 +65,7 @@ protected:
         TempHomeTest::SetUp();
         AppSecureStorage::useInMemoryBackendForTests();
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        auto ownTicker = std::make_unique<TestTicker>();
+        auto ownTicker = std::make_unique<ManualTicker>();
         ticker = ownTicker.get();
         PrintJobsClient::Options options;
         options.ticker = std::move(ownTicker);
@@ -120,7 +108,7 @@ protected:
 
     FakeBackend backend;
     std::unique_ptr<ApiClient> api;
-    TestTicker *ticker = nullptr;
+    ManualTicker *ticker = nullptr;
     std::unique_ptr<PrintJobsClient> client;
     FakeJobs jobs;
 };

@@ -38,7 +38,7 @@ TEST_F(PosSocketServiceTest, ConnectsToTheRealtimeNamespaceWithTheTokenAndWatchd
                              "order.item_deleted", "bill.requested", "manager.call",
                              "inventory.low"}));
     ASSERT_TRUE(h.watchdog);
-    EXPECT_TRUE(h.watchdog->running);
+    EXPECT_TRUE(h.watchdog->started);
 
     int statusCalls = 0;
     h.service->addStatusListener([&] { ++statusCalls; });

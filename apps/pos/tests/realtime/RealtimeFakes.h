@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ManualTicker.h"
+
 #include "core/realtime/PosSocketService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "core/sync/SyncTicker.h"
 
 #include "TaskWait.h"
 
@@ -41,17 +42,6 @@ public:
         emit disconnected(QStringLiteral("transport close"));
     }
     void fire(const QString &event, const QJsonArray &args) { emit eventReceived(event, args); }
-};
-
-// Ticks only when the test says so.
-class ManualTicker final : public SyncTicker
-{
-    Q_OBJECT
-public:
-    using SyncTicker::SyncTicker;
-    bool running = false;
-    void start() override { running = true; }
-    void stop() override { running = false; }
 };
 
 // A PosSocketService on fakes: connections, delays, watchdog, token refresh

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ManualTicker.h"
+
 #include "FakeNetworkMonitor.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
@@ -26,16 +28,6 @@
 #include <QCoroTask>
 
 #include <memory>
-
-// Ticks only when the test says so.
-class ManualTicker : public SyncTicker
-{
-public:
-    bool started = false;
-    void start() override { started = true; }
-    void stop() override { started = false; }
-    void fire() { emit tick(); }
-};
 
 // Counts the pulls; a pull fails while its flag is set.
 class RecordingPulls : public SyncPulls

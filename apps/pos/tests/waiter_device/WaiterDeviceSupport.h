@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ManualTicker.h"
+
 #include "core/async/Detached.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/sync/SyncTicker.h"
@@ -10,21 +12,6 @@
 #include <QCoroTask>
 
 #include <stdexcept>
-
-// Ticks only when the test says so.
-class ManualTicker : public SyncTicker
-{
-public:
-    bool started = false;
-    int starts = 0;
-    void start() override
-    {
-        started = true;
-        ++starts;
-    }
-    void stop() override { started = false; }
-    void fire() { emit tick(); }
-};
 
 // The sync service as far as the printer set-up upload uses it: a fixed
 // device id, or a secure store that fails.

@@ -484,3 +484,10 @@ AppThemeNotifier &AppTheme::notifier()
     static AppThemeNotifier *instance = new AppThemeNotifier; // lives as long as the program
     return *instance;
 }
+
+QColor AppTheme::mix(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(
+            a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}

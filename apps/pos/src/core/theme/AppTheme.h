@@ -118,6 +118,8 @@ public:
     static double contrast(const QColor &a, const QColor &b);
     // `color` moved step by step towards `towards` until it reaches `ratio`
     // against every colour of `backgrounds` (or becomes `towards`).
+    // `a` moved the share `t` (0..1) of the way to `b`, alpha included.
+    static QColor mix(const QColor &a, const QColor &b, qreal t);
     static QColor withContrast(QColor color, const QColor &towards,
                                std::initializer_list<QColor> backgrounds, double ratio);
 

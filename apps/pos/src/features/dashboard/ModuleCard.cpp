@@ -23,13 +23,6 @@ constexpr int kIconSize = 28;
 constexpr int kChevron = 20;
 constexpr char32_t kChevronRight = 0xe5cc;
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(
-            a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 QColor black(qreal opacity)
 {
     QColor c(Qt::black);
@@ -199,8 +192,8 @@ void ModuleCard::paintEvent(QPaintEvent *)
     chevron.family = AppIcon::Family::material;
     chevron.form = AppIcon::Form::filled;
     chevron.codepoint = kChevronRight;
-    const QColor chevronColor = mix(QColor::fromRgba(LauncherStyle::kChevronRest),
-                                    QColor::fromRgba(LauncherStyle::kAccent), t);
+    const QColor chevronColor = AppTheme::mix(QColor::fromRgba(LauncherStyle::kChevronRest),
+                                              QColor::fromRgba(LauncherStyle::kAccent), t);
     chevron.paint(painter,
                   QRectF(card.right() - kPadding - kChevron + 4 * t, footerTop, kChevron, kChevron),
                   chevronColor);

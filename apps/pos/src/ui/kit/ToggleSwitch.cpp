@@ -10,12 +10,6 @@ constexpr int kTrackWidth = 52;
 constexpr int kTrackHeight = 32;
 constexpr int kSlideMs = 150;
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(
-            a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
 } // namespace
 
 ToggleSwitch::ToggleSwitch(QWidget *parent)
@@ -85,8 +79,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const QColor outline = AppTheme::textMuted();
 
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
-    painter.setPen(QPen(mix(outline, on, m_position), 2));
-    painter.setBrush(mix(offTrack, on, m_position));
+    painter.setPen(QPen(AppTheme::mix(outline, on, m_position), 2));
+    painter.setBrush(AppTheme::mix(offTrack, on, m_position));
     painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
 
     // The thumb grows from 16 to 24 px as it turns on.
@@ -94,7 +88,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const qreal travel = kTrackWidth - kTrackHeight;
     const QPointF centre(track.left() + radius + travel * m_position, track.center().y());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mix(outline, AppTheme::onControl(), m_position));
+    painter.setBrush(AppTheme::mix(outline, AppTheme::onControl(), m_position));
     painter.drawEllipse(centre, thumb / 2, thumb / 2);
     if (hasFocus()) {
         painter.setPen(QPen(on, 2));

@@ -23,17 +23,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(
-            a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
-} // namespace
-
 CategoryChip::CategoryChip(const QString &label, bool allChip, QColor color,
                            std::optional<QString> imageUrl, QWidget *parent)
     : QAbstractButton(parent)
@@ -95,8 +84,8 @@ void CategoryChip::paintEvent(QPaintEvent *)
     // Selected is the theme's control fill: where a palette's primary colour
     // is its surface, that is the accent, so the selection stays visible.
     const QColor plainFill = AppTheme::lightBg();
-    painter.fillPath(shape, mix(plainFill, AppTheme::controlFill(), m_progress));
-    QColor content = mix(AppTheme::textPrimary2(), AppTheme::onControl(), m_progress);
+    painter.fillPath(shape, AppTheme::mix(plainFill, AppTheme::controlFill(), m_progress));
+    QColor content = AppTheme::mix(AppTheme::textPrimary2(), AppTheme::onControl(), m_progress);
     if (picture) {
         // The picture covers the chip once the shared loader has it; until
         // then, and when it fails, the chip keeps its background. Either way
@@ -117,7 +106,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
         painter.fillPath(shape, shade);
         content = Qt::white;
     }
-    const QColor border = mix(AppTheme::borderColor(), m_color, m_progress);
+    const QColor border = AppTheme::mix(AppTheme::borderColor(), m_color, m_progress);
     painter.setPen(QPen(border, m_progress > 0.5 ? 2.0 : 1.0));
     painter.drawPath(shape);
 

@@ -27,13 +27,6 @@ QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight)
     return font;
 }
 
-QColor mixed(const QColor &from, const QColor &to, qreal share)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * share),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * share));
-}
-
 // Centred text of at most `maxLines` lines, the last one cut with an ellipsis.
 void drawLines(QPainter &p, const QRectF &area, const QString &text, int maxLines)
 {
@@ -75,7 +68,7 @@ void ComboCardDelegate::paintPlaceholder(QPainter &p, const QRectF &area)
 {
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
     gradient.setColorAt(0.0, kCombo);
-    gradient.setColorAt(1.0, mixed(kCombo, AppTheme::textPrimary2(), 0.30));
+    gradient.setColorAt(1.0, AppTheme::mix(kCombo, AppTheme::textPrimary2(), 0.30));
     p.fillRect(area, gradient);
 }
 
