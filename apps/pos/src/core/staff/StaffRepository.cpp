@@ -82,3 +82,12 @@ QCoro::Task<QList<StaffMember>> StaffRepository::list()
             staff << StaffMember::fromJson(row.toObject());
     co_return staff;
 }
+
+QCoro::Task<QList<StaffMember>> staffOrNone(std::function<QCoro::Task<QList<StaffMember>>()> list)
+{
+    try {
+        co_return co_await list();
+    } catch (const std::exception &) {
+        co_return QList<StaffMember>{};
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 class ApiClient;
 
 // One member of the tenant's staff as the tips' recipient picker lists them.
@@ -54,3 +56,7 @@ public:
 private:
     ApiClient *m_api = nullptr;
 };
+
+// The staff `list` gives, or none when it fails: a picker then still opens
+// with what it holds.
+QCoro::Task<QList<StaffMember>> staffOrNone(std::function<QCoro::Task<QList<StaffMember>>()> list);

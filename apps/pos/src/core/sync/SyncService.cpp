@@ -66,6 +66,16 @@ QCoro::Task<> SyncService::pullOpenOrders()
     co_await m_openOrdersRun->run();
 }
 
+QCoro::Task<> SyncService::pullOpenOrdersThenMasterData()
+{
+    co_await pullOpenOrders();
+    try {
+        co_await pullMasterData();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "master data not pulled:" << error.what();
+    }
+}
+
 QCoro::Task<> ServiceSyncPulls::pullOpenOrders()
 {
     return m_service.pullOpenOrders();

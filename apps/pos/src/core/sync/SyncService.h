@@ -146,6 +146,9 @@ public:
     // is logged and reported as a sync error. Overlapping calls coalesce as
     // the master-data pull's do.
     QCoro::Task<> pullOpenOrders();
+    // The open orders, then the master data (the table picker's fresh
+    // statuses). Never fails.
+    QCoro::Task<> pullOpenOrdersThenMasterData();
 
     // --- state kept for the pulls ------------------------------------------
 

@@ -16,21 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A failed staff request leaves the picker with an empty list: the current
-// recipients can still be confirmed.
-QCoro::Task<QList<StaffMember>> staffOrNone(TipSection::StaffList staffList)
-{
-    try {
-        co_return co_await staffList();
-    } catch (const std::exception &) {
-        co_return QList<StaffMember>{};
-    }
-}
-
-} // namespace
-
 TipSection::TipSection(StaffList staffList, SharesReported reported, QWidget *parent)
     : QWidget(parent)
     , m_staffList(std::move(staffList))

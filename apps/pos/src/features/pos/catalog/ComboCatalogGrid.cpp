@@ -1,9 +1,9 @@
 #include "ComboCatalogGrid.h"
 
-#include "CellTaps.h"
-
 #include "CatalogEditors.h"
 #include "CatalogGridRules.h"
+#include "CatalogListView.h"
+#include "CellTaps.h"
 #include "ComboCardDelegate.h"
 #include "ComboListModel.h"
 
@@ -114,20 +114,10 @@ ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
     emptyLayout->addWidget(hint, 0, Qt::AlignHCenter);
     m_empty = centred(emptyBox, this);
 
-    m_view = new QListView(this);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view = makeCatalogListView(this);
     m_view->setViewMode(QListView::IconMode);
     m_view->setFlow(QListView::LeftToRight);
     m_view->setWrapping(true);
-    m_view->setMovement(QListView::Static);
-    m_view->setResizeMode(QListView::Adjust);
-    m_view->setUniformItemSizes(true);
-    m_view->setDragEnabled(false);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->viewport()->setAutoFillBackground(false);
     auto *taps = new CellTaps(m_view,
                               [this](const QModelIndex &index) { m_delegate->setPressed(index); });
     connect(taps, &CellTaps::tapped, this,

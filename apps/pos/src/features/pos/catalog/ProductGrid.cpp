@@ -1,9 +1,9 @@
 #include "ProductGrid.h"
 
-#include "CellTaps.h"
-
 #include "CatalogEditors.h"
 #include "CatalogGridRules.h"
+#include "CatalogListView.h"
+#include "CellTaps.h"
 #include "ProductAdd.h"
 #include "ProductCardDelegate.h"
 #include "ProductListModel.h"
@@ -71,19 +71,9 @@ ProductGrid::ProductGrid(QWidget *parent)
     emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     m_empty = centred(emptyBox, this);
 
-    m_view = new QListView(this);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setMovement(QListView::Static);
-    m_view->setResizeMode(QListView::Adjust);
-    m_view->setUniformItemSizes(true);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view = makeCatalogListView(this);
     m_view->verticalScrollBar()->setSingleStep(24);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setDragEnabled(false);
     m_view->setMouseTracking(false);
-    m_view->viewport()->setAutoFillBackground(false);
     m_view->setAttribute(Qt::WA_TranslucentBackground);
     auto *taps = new CellTaps(m_view,
                               [this](const QModelIndex &index) { m_delegate->setPressed(index); });

@@ -262,14 +262,8 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
     rebuild();
 
     // Fresh statuses from the server while the picker is open; the lists
-    // redraw by themselves when the pulls write. Not waited for, and a failed
-    // open-orders pull skips the master data.
-    startDetached(
-            [](SyncService &sync) -> QCoro::Task<> {
-                co_await sync.pullOpenOrders();
-                co_await sync.pullMasterData();
-            }(SyncService::instance()),
-            "table picker pulls");
+    // redraw by themselves when the pulls write. Not waited for.
+    startDetached(SyncService::instance().pullOpenOrdersThenMasterData(), "table picker pulls");
 }
 
 QString TableSelectorModal::currentFloor() const
