@@ -1,0 +1,8 @@
+#include "CartActionStrip.h"
+
+CartActionStrip::CartActionStrip(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cartActionStrip"));
+    setFixedHeight(52);
+}

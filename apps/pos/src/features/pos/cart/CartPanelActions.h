@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+// What the cart panel's Send, Payment and print-bill buttons do. Each gets
+// the panel as its context (toasts and dialogs open over its window; nothing
+// is shown once it is gone) and calls `finished` when its work has ended,
+// whatever the outcome; the panel keeps that button disabled until then.
+struct CartPanelActions
+{
+    using Action = std::function<void(QWidget *panel, std::function<void()> finished)>;
+    Action send;
+    Action pay;
+    Action printBill;
+};
+
+// The program's own actions over the order service, the payment dialog and
+// the printers.
+CartPanelActions liveCartPanelActions();
