@@ -189,7 +189,11 @@ class OrderBook {
     }));
     const items = list(given, 'items').map((i) => lineOf(i, this.catalog));
     const total = items.reduce((sum, l) => sum + l.totalAmount, 0);
+    // A delivery platform's order carries the platform and the platform's own id.
+    const platformOrderId = text(given, 'platformOrderId');
+    const platform = platformOrderId === null ? {} : { source: text(given, 'source', { required: true }), platformOrderId };
     return this.addOrder(book, given, {
+      ...platform,
       clientOrderId: null,
       waiterName: text(given, 'waiterName'),
       customerId: null,

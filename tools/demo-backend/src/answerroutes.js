@@ -1,0 +1,133 @@
+'use strict';
+
+// The cashier's answers to what the terminal's notification panel lists:
+// manager calls, bill requests, incoming orders and delivery-platform orders.
+// Only the roles that may answer on the terminal (owner, manager, admin,
+// super admin, cashier) get through; the restaurant is always the token's.
+// Each answer is announced to the restaurant's "/realtime" sockets as the
+// server does: an order's new status as "order.updated" (or "order.paid"),
+// the answers to a waiter as "manager.response" and "bill.response".
+
+const { HttpError, readJsonObject } = require('./http');
+
+const ANSWERING_ROLES = new Set(['OWNER', 'MANAGER', 'ADMIN', 'SUPER_ADMIN', 'CASHIER']);
+const DELIVERY_SOURCES = new Set(['WOLT', 'BOLT_FOOD', 'YANDEX_FOOD']);
+const STATUSES = new Set(['OPEN', 'PREPARING', 'READY', 'SERVED', 'PAID', 'VOID', 'CANCELLED']);
+
+function requireAnswering(auth) {
+  if (!ANSWERING_ROLES.has(String(auth.user.role || '').toUpperCase())) {
+    throw new HttpError(403, 'This role may not answer notifications');
+  }
+}
+
+function optionalText(body, key) {
+  const value = body[key];
+  if (value === undefined || value === null) return null;
+  if (typeof value !== 'string') throw new HttpError(400, `"${key}" must be a string or null`);
+  return value;
+}
+
+function requiredText(body, key) {
+  const value = body[key];
+  if (typeof value !== 'string' || value.trim() === '') throw new HttpError(400, `"${key}" is required`);
+  return value;
+}
+
+function accepted(body) {
+  if (typeof body.accepted !== 'boolean') throw new HttpError(400, '"accepted" must be true or false');
+  return body.accepted;
+}
+
+function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
+  function orderOf(auth, id) {
+    const order = orderBook.order(auth.tenant.id, id);
+    if (!order) throw new HttpError(404, 'Order not found');
+    return order;
+  }
+
+  function platformOrderOf(auth, source, platformOrderId) {
+    if (!DELIVERY_SOURCES.has(source)) throw new HttpError(404, 'Unknown delivery platform');
+    for (const order of orderBook.book(auth.tenant.id).orders.values()) {
+      if (order.source === source && order.platformOrderId === platformOrderId) return order;
+    }
+    throw new HttpError(404, 'Order not found');
+  }
+
+  function setStatus(auth, order, status, voidReason = null) {
+    order.status = status;
+    order.voidReason = voidReason;
+    orderBook.notePaid(orderBook.book(auth.tenant.id));
+    const event = status === 'PAID' ? 'order.paid' : 'order.updated';
+    emitToTenant(auth.tenant.id, event, { orderId: order.id, orderNumber: order.orderNumber, status });
+    return [200, { data: structuredClone(order) }];
+  }
+
+  function platformRoute(status, withReason) {
+    return {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        requireAnswering(auth);
+        const body = await readJsonObject(req);
+        const order = platformOrderOf(auth, params.source, params.platformOrderId);
+        return setStatus(auth, order, status, withReason ? optionalText(body, 'reason') : null);
+      },
+    };
+  }
+
+  return {
+    'POST /orders/manager-response': {
+      auth: true,
+      handler: async ({ req, auth }) => {
+        requireAnswering(auth);
+        const body = await readJsonObject(req);
+        const answer = {
+          callId: requiredText(body, 'callId'),
+          waiterId: optionalText(body, 'waiterId'),
+          tableId: optionalText(body, 'tableId'),
+          tableNumber: optionalText(body, 'tableNumber'),
+          accepted: accepted(body),
+        };
+        emitToTenant(auth.tenant.id, 'manager.response', answer);
+        return [200, { data: answer }];
+      },
+    },
+
+    'POST /orders/:id/bill-response': {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        requireAnswering(auth);
+        const body = await readJsonObject(req);
+        const yes = accepted(body);
+        const order = orderOf(auth, params.id);
+        const answer = { orderId: order.id, orderNumber: order.orderNumber, accepted: yes };
+        emitToTenant(auth.tenant.id, 'bill.response', answer);
+        return [200, { data: answer }];
+      },
+    },
+
+    'PATCH /orders/:id/status': {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        requireAnswering(auth);
+        const body = await readJsonObject(req);
+        if (!STATUSES.has(body.status)) throw new HttpError(400, '"status" must be an order status');
+        return setStatus(auth, orderOf(auth, params.id), body.status);
+      },
+    },
+
+    'POST /orders/:id/void': {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        requireAnswering(auth);
+        const body = await readJsonObject(req);
+        return setStatus(auth, orderOf(auth, params.id), 'VOID', optionalText(body, 'reason'));
+      },
+    },
+
+    'POST /integrations/delivery/:source/orders/:platformOrderId/accept': platformRoute('PREPARING', false),
+    'POST /integrations/delivery/:source/orders/:platformOrderId/reject': platformRoute('CANCELLED', true),
+    'POST /integrations/delivery/:source/orders/:platformOrderId/ready': platformRoute('READY', false),
+  };
+}
+
+module.exports = { buildAnswerRoutes, ANSWERING_ROLES };
