@@ -98,6 +98,7 @@ bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     RecordedRequest recorded;
     recorded.method = methodName(request.method());
     recorded.path = request.url().path();
+    recorded.encodedPath = request.url().path(QUrl::FullyEncoded);
     recorded.query = QUrlQuery(request.url());
     for (const auto &[name, value] : request.headers())
         recorded.headers.insert(name.toLower(), value);

@@ -16,8 +16,9 @@
 // One request as the fake back end received it.
 struct RecordedRequest
 {
-    QByteArray method; // "GET", "POST", ...
-    QString path;      // without the query
+    QByteArray method;   // "GET", "POST", ...
+    QString path;        // without the query
+    QString encodedPath; // the same as sent, percent-encodings kept ("a%2Fb" stays one segment)
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;

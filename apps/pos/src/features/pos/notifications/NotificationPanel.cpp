@@ -1,9 +1,459 @@
 #include "NotificationPanel.h"
 
+#include "FloatingMessage.h"
+#include "NotificationRow.h"
+#include "NotificationStyle.h"
+
+#include "core/api/ApiClient.h"
+#include "core/auth/AuthService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/realtime/LowStockNotifier.h"
+#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/SocketStatusNotifier.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+using namespace NotificationStyle;
+
+const QString kInventory = QStringLiteral("/settings/inventory");
+
+// "3", "2.50": whole stock without decimals.
+QString stockText(double stock)
+{
+    if (std::isfinite(stock) && std::floor(stock) == stock)
+        return QString::number(qint64(stock));
+    return QString::number(stock, 'f', 2);
+}
+
+QLabel *iconLabel(const QString &name, int size, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(AppIcons::named(name).pixmap(size, color, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QFrame *divider(QWidget *parent, int thickness)
+{
+    QFrame *line = hairline(parent);
+    line->setFixedHeight(thickness);
+    return line;
+}
+
+// A list that grows with its rows up to `maxHeight` and scrolls beyond.
+QScrollArea *boundedList(QWidget *parent, QVBoxLayout *&rows)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void fitList(QScrollArea *scroll, int maxHeight)
+{
+    QLayout *layout = scroll->widget()->layout();
+    const int width = NotificationPanel::kWidth - 2;
+    layout->activate();
+    const int natural = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                    : layout->totalSizeHint().height();
+    scroll->setFixedHeight(std::min(natural, maxHeight));
+}
+
+// A text action in its own colour (red "clear all", the strip's link): the
+// theme's text buttons take one colour for all.
+class LinkButton : public QPushButton
+{
+public:
+    LinkButton(const QColor &color, QWidget *parent)
+        : QPushButton(parent)
+        , m_color(color)
+    {
+        setCursor(Qt::PointingHandCursor);
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + 20, AppTheme::kMinTouchSize};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isDown()) {
+            QColor pressed = m_color;
+            pressed.setAlphaF(0.12f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pressed);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 6, -2, -6), 8, 8);
+        }
+        painter.setFont(font());
+        painter.setPen(m_color);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor m_color;
+};
+
+// One low-stock entry: tap opens the inventory, the cross removes it.
+class LowStockRow : public QWidget
+{
+public:
+    LowStockRow(const LowStockNotification &entry, std::function<void()> open,
+                std::function<void()> dismiss, QWidget *parent)
+        : QWidget(parent)
+        , m_open(std::move(open))
+    {
+        setObjectName(QStringLiteral("notifStockRow"));
+        setProperty("productId", entry.productId);
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(kMargin, 4, 4, 4);
+        row->setSpacing(kGap);
+        row->addWidget(iconLabel(QStringLiteral("inventory_2"), 20, kWarning, this));
+        auto *text = new QVBoxLayout;
+        text->setSpacing(1);
+        auto *name = new QLabel(entry.name, this);
+        name->setObjectName(QStringLiteral("notifStockName"));
+        setTextStyle(name, 13, QFont::DemiBold);
+        text->addWidget(name);
+        auto *remaining = new QLabel(t(tr::notifStockRemainingPrefix) + QLatin1Char(' ')
+                                             + stockText(entry.currentStock) + QLatin1Char(' ')
+                                             + t(tr::notifStockRemainingSuffix),
+                                     this);
+        remaining->setObjectName(QStringLiteral("notifStockRemaining"));
+        setTextStyle(remaining, 12);
+        setTextColor(remaining, AppTheme::textSecondary());
+        text->addWidget(remaining);
+        row->addLayout(text, 1);
+        auto *close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("notifStockDismiss"));
+        close->setProperty("bare", true);
+        close->setIcon(AppIcons::named(QStringLiteral("close")).icon(AppTheme::textMuted()));
+        close->setIconSize(QSize(18, 18));
+        close->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
+        connect(close, &QToolButton::clicked, this, [dismiss = std::move(dismiss)] { dismiss(); });
+        row->addWidget(close);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_open();
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
 NotificationPanel::NotificationPanel(NotificationPanelActions actions, QWidget *parent)
+    : NotificationPanel(std::move(actions), NotificationPanelSources{}, parent)
+{
+}
+
+NotificationPanel::NotificationPanel(NotificationPanelActions actions,
+                                     NotificationPanelSources sources, QWidget *parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
+    , m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("notificationPanel"));
-    setFixedWidth(340);
+    setFixedWidth(kWidth);
+    if (!m_sources.notifications)
+        m_sources.notifications = &NotificationNotifier::instance();
+    if (!m_sources.lowStock)
+        m_sources.lowStock = &LowStockNotifier::instance();
+    if (!m_sources.socket)
+        m_sources.socket = &SocketStatusNotifier::instance();
+    if (!m_sources.api)
+        m_sources.api = &ApiClient::instance();
+    if (!m_sources.clock)
+        m_sources.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_sources.mayAnswer)
+        m_sources.mayAnswer = [] { return authProvider().state().isCatalogEditor(); };
+
+    build();
+    retranslate();
+    connect(m_sources.notifications, &Observable::changed, this, [this] { refresh(); });
+    connect(m_sources.lowStock, &Observable::changed, this, [this] { refresh(); });
+    connect(m_sources.socket, &Observable::changed, this, [this] { refreshHeader(); });
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, [this] {
+        // The rows are redrawn in place: answers under way stay.
+        retranslate();
+        refresh();
+    });
+    refresh();
+}
+
+void NotificationPanel::build()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(kMargin + 2, 8, 4, 8);
+    header->setSpacing(8);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("notifHeaderTitle"));
+    setTextStyle(m_title, 16, QFont::Bold);
+    header->addWidget(m_title);
+    m_socketDot = new QLabel(this);
+    m_socketDot->setObjectName(QStringLiteral("notifSocketDot"));
+    m_socketDot->setFixedSize(8, 8);
+    header->addWidget(m_socketDot, 0, Qt::AlignVCenter);
+    m_socketText = new QLabel(this);
+    m_socketText->setObjectName(QStringLiteral("notifSocketText"));
+    setTextStyle(m_socketText, 12, QFont::DemiBold);
+    header->addWidget(m_socketText);
+    header->addStretch();
+    m_clearAll = new LinkButton(kDanger, this);
+    m_clearAll->setObjectName(QStringLiteral("notifClearAll"));
+    connect(m_clearAll, &QPushButton::clicked, this, [this] {
+        if (m_actions.clearAll)
+            m_actions.clearAll();
+    });
+    header->addWidget(m_clearAll);
+    column->addLayout(header);
+    column->addWidget(divider(this, 1));
+
+    m_stockSection = new QWidget(this);
+    m_stockSection->setObjectName(QStringLiteral("notifStockSection"));
+    auto *stock = new QVBoxLayout(m_stockSection);
+    stock->setContentsMargins(0, 0, 0, 0);
+    stock->setSpacing(0);
+    auto *strip = new RoundedPanel(AppTheme::mix(AppTheme::surface(), kWarning, 0.14), QColor(), 0,
+                                   m_stockSection);
+    strip->setObjectName(QStringLiteral("notifStockStrip"));
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(kMargin, 2, 4, 2);
+    stripRow->setSpacing(8);
+    stripRow->addWidget(iconLabel(QStringLiteral("warning_amber"), 18, kWarning, strip));
+    auto *warning = m_stockWarning = new QLabel(strip);
+    warning->setObjectName(QStringLiteral("notifStockWarning"));
+    setTextStyle(warning, 13, QFont::Bold);
+    setTextColor(warning,
+                 AppTheme::withContrast(kWarning, AppTheme::textPrimary2(), {strip->fill()}, 4.5));
+    stripRow->addWidget(warning, 1);
+    auto *viewAll = m_viewAll = new LinkButton(
+            AppTheme::withContrast(kWarning, AppTheme::textPrimary2(), {strip->fill()}, 4.5),
+            strip);
+    viewAll->setObjectName(QStringLiteral("notifViewAll"));
+    connect(viewAll, &QPushButton::clicked, this, [this] { openInventory(); });
+    stripRow->addWidget(viewAll);
+    stock->addWidget(strip);
+    m_stockScroll = boundedList(m_stockSection, m_stockRows);
+    m_stockScroll->setObjectName(QStringLiteral("notifStockList"));
+    stock->addWidget(m_stockScroll);
+    stock->addWidget(divider(m_stockSection, 3));
+    column->addWidget(m_stockSection);
+
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(QStringLiteral("notifEmpty"));
+    auto *empty = new QVBoxLayout(m_empty);
+    empty->setContentsMargins(kMargin, 28, kMargin, 28);
+    empty->setSpacing(8);
+    empty->addWidget(
+            iconLabel(QStringLiteral("notifications_off"), 40, AppTheme::textMuted(), m_empty), 0,
+            Qt::AlignHCenter);
+    auto *emptyText = m_emptyText = new QLabel(m_empty);
+    emptyText->setObjectName(QStringLiteral("notifEmptyText"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    setTextColor(emptyText, AppTheme::textMuted());
+    empty->addWidget(emptyText);
+    column->addWidget(m_empty);
+
+    m_rowScroll = boundedList(this, m_rows);
+    m_rowScroll->setObjectName(QStringLiteral("notifRowList"));
+    column->addWidget(m_rowScroll);
+}
+
+void NotificationPanel::retranslate()
+{
+    m_clearAll->setText(t(tr::notifClearAll));
+    m_stockWarning->setText(t(tr::notifStockWarning));
+    m_viewAll->setText(t(tr::notifViewAll));
+    m_emptyText->setText(t(tr::notifEmpty));
+}
+
+void NotificationPanel::refresh()
+{
+    refreshHeader();
+    refreshStock();
+    refreshRows();
+    const bool anyStock = !m_sources.lowStock->state().items.isEmpty();
+    const bool anyRow = !m_sources.notifications->state().items.isEmpty();
+    m_empty->setVisible(!anyStock && !anyRow);
+    m_rowScroll->setVisible(anyRow);
+    // Placed by the top bar outside any layout: it takes its new height itself.
+    if (!parentWidget() || !parentWidget()->layout())
+        adjustSize();
+}
+
+void NotificationPanel::refreshHeader()
+{
+    const int unread = m_sources.notifications->state().unreadCount();
+    m_title->setText(t(tr::navNotifications)
+                     + (unread > 0 ? QStringLiteral(" (%1)").arg(unread) : QString()));
+    const bool online = m_sources.socket->state();
+    const QColor color = online ? AppTheme::accent() : kDanger;
+    QPixmap dot(QSize(8, 8) * devicePixelRatioF());
+    dot.setDevicePixelRatio(devicePixelRatioF());
+    dot.fill(Qt::transparent);
+    {
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(0, 0, 8, 8));
+    }
+    m_socketDot->setPixmap(dot);
+    m_socketText->setText(online ? t(tr::commonOnline) : t(tr::commonOffline));
+    setTextColor(m_socketText,
+                 online ? AppTheme::withContrast(color, AppTheme::textPrimary2(),
+                                                 {AppTheme::surface()}, 3.0)
+                        : kDanger);
+    m_socketText->setProperty("online", online);
+    m_clearAll->setVisible(!m_sources.notifications->state().items.isEmpty()
+                           || !m_sources.lowStock->state().items.isEmpty());
+}
+
+void NotificationPanel::refreshStock()
+{
+    const QList<LowStockNotification> &items = m_sources.lowStock->state().items;
+    m_stockSection->setVisible(!items.isEmpty());
+    while (QLayoutItem *item = m_stockRows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (const LowStockNotification &entry : items) {
+        const QString productId = entry.productId;
+        auto *row = new LowStockRow(
+                entry, [this] { openInventory(); },
+                [this, productId] { m_sources.lowStock->dismiss(productId); },
+                m_stockScroll->widget());
+        m_stockRows->addWidget(row);
+    }
+    if (!items.isEmpty())
+        fitList(m_stockScroll, kStockListMaxHeight);
+}
+
+void NotificationPanel::refreshRows()
+{
+    const QList<QrOrderNotification> &items = m_sources.notifications->state().items;
+    QHash<QString, QPointer<NotificationRow>> kept;
+    for (const QrOrderNotification &n : items) {
+        const QString key = NotificationRow::keyOf(n);
+        NotificationRow *row = m_rowByKey.value(key);
+        if (row) {
+            row->setNotification(n);
+        } else {
+            NotificationRowContext context;
+            context.api = m_sources.api;
+            context.list = m_sources.notifications;
+            context.clock = m_sources.clock;
+            context.mayAnswer = m_sources.mayAnswer;
+            context.anchor = this;
+            context.confirmed = [this](const QString &message) { answered(message); };
+            row = new NotificationRow(n, std::move(context), m_rowScroll->widget());
+        }
+        kept.insert(key, row);
+    }
+    for (auto it = m_rowByKey.cbegin(); it != m_rowByKey.cend(); ++it) {
+        if (!kept.contains(it.key()) && it.value()) {
+            it.value()->hide();
+            it.value()->deleteLater();
+        }
+    }
+    m_rowByKey = kept;
+
+    // The list's order, a thin line between two rows.
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *widget = item->widget(); widget && widget->objectName() == "notifRowDivider")
+            widget->deleteLater();
+        delete item;
+    }
+    bool first = true;
+    for (const QrOrderNotification &n : items) {
+        if (!first) {
+            QFrame *line = divider(m_rowScroll->widget(), 1);
+            line->setObjectName(QStringLiteral("notifRowDivider"));
+            m_rows->addWidget(line);
+        }
+        first = false;
+        NotificationRow *row = m_rowByKey.value(NotificationRow::keyOf(n));
+        m_rows->addWidget(row);
+        row->show();
+    }
+    if (!items.isEmpty())
+        fitList(m_rowScroll, kRowListMaxHeight);
+}
+
+void NotificationPanel::openInventory()
+{
+    // After the tap has been handled: closing may take the panel (and the
+    // row that was tapped) away. Close first, so the page opens over the
+    // selling screen and not under the panel.
+    QMetaObject::invokeMethod(
+            qApp,
+            [close = m_actions.close, push = m_actions.push] {
+                if (close)
+                    close();
+                if (push)
+                    push(kInventory);
+            },
+            Qt::QueuedConnection);
+}
+
+void NotificationPanel::answered(const QString &message)
+{
+    if (!isVisible())
+        return;
+    FloatingMessage::show(this, message, AppTheme::accent(), std::chrono::milliseconds(kMessageMs));
+}
+
+void NotificationPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::borderColor(), 1));
+    painter.setBrush(AppTheme::surface());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius,
+                            kPanelRadius);
 }

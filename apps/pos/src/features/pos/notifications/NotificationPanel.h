@@ -1,9 +1,22 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+class ApiClient;
+class LowStockNotifier;
+class NotificationNotifier;
+class NotificationRow;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class SocketStatusNotifier;
 
 // What the notification panel does outside itself; the top bar hands these.
 struct NotificationPanelActions
@@ -16,6 +29,20 @@ struct NotificationPanelActions
     std::function<void(const QString &location)> push;
 };
 
+// Where the panel reads its lists and sends its answers. Left empty, each is
+// the program's own (tests pass their holders, back end, clock and role).
+struct NotificationPanelSources
+{
+    NotificationNotifier *notifications = nullptr;
+    LowStockNotifier *lowStock = nullptr;
+    SocketStatusNotifier *socket = nullptr;
+    ApiClient *api = nullptr;
+    // The time rows measure their age against.
+    std::function<QDateTime()> clock;
+    // Whether the signed-in staff member may answer (rows show buttons).
+    std::function<bool()> mayAnswer;
+};
+
 // The 340 px panel under the bell: the socket's state, the low-stock strip
 // and rows, and one row per notification with its answers. It follows the
 // notification list, the low-stock list and the socket status by itself.
@@ -24,7 +51,43 @@ class NotificationPanel : public QWidget
     Q_OBJECT
 public:
     explicit NotificationPanel(NotificationPanelActions actions, QWidget *parent = nullptr);
+    NotificationPanel(NotificationPanelActions actions, NotificationPanelSources sources,
+                      QWidget *parent = nullptr);
+
+    static constexpr int kWidth = 340;
+    static constexpr int kStockListMaxHeight = 200;
+    static constexpr int kRowListMaxHeight = 400;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void build();
+    void retranslate();
+    void refresh();
+    void refreshHeader();
+    void refreshStock();
+    void refreshRows();
+    void openInventory();
+    void answered(const QString &message);
+
     NotificationPanelActions m_actions;
+    NotificationPanelSources m_sources;
+
+    QLabel *m_title = nullptr;
+    QLabel *m_socketDot = nullptr;
+    QLabel *m_socketText = nullptr;
+    QPushButton *m_clearAll = nullptr;
+    QWidget *m_stockSection = nullptr;
+    QLabel *m_stockWarning = nullptr;
+    QPushButton *m_viewAll = nullptr;
+    QScrollArea *m_stockScroll = nullptr;
+    QVBoxLayout *m_stockRows = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyText = nullptr;
+    QScrollArea *m_rowScroll = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    // Rows by kind and id: kept across redraws, so an answer under way and a
+    // failure text stay while other entries come and go.
+    QHash<QString, QPointer<NotificationRow>> m_rowByKey;
 };
