@@ -273,7 +273,16 @@ TEST_F(LoyaltyBannerTest, RendersEveryTierAndTheRedeemDialog)
         if (look.redeemed > 0)
             CartNotifier::instance().redeemPoints(look.redeemed);
         ASSERT_TRUE(banner->isVisible());
-        QApplication::processEvents();
+        // Every fact fits: a narrow column wraps them instead of cutting them off.
+        const auto fits = [this] {
+            for (QLabel *label : banner->findChildren<QLabel *>()) {
+                const QRect inBanner(label->mapTo(banner, QPoint(0, 0)), label->size());
+                if (label->isVisible() && !banner->rect().contains(inBanner))
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(fits, 1000)) << look.points;
         painter.drawPixmap(56, y, banner->grab());
         y += banner->height() + 16;
     }

@@ -8,6 +8,7 @@
 #include "core/orders/Money.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QAbstractButton>
@@ -69,17 +70,21 @@ public:
     {
         setObjectName(name);
         setTextStyle(this, 11, QFont::Bold);
-        setTextColor(this, Qt::white);
-        setContentsMargins(7, 1, 7, 1);
     }
     void setFill(const QColor &fill)
     {
         m_fill = fill;
         update();
     }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(text()) + 2 * kPadding, metrics.height() + 2};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -87,11 +92,12 @@ protected:
         p.setBrush(m_fill);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.end();
-        QLabel::paintEvent(event);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
+    static constexpr int kPadding = 7;
     QColor m_fill;
 };
 
@@ -124,7 +130,8 @@ public:
         setObjectName(name);
         setCursor(Qt::PointingHandCursor);
         setTextStyle(this, 13, QFont::DemiBold);
-        setFixedHeight(AppTheme::kMinTouchSize - 6);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFixedHeight(AppTheme::kMinTouchSize);
     }
     void setLook(const QColor &fill, const AppIcon &icon)
     {
@@ -136,7 +143,7 @@ public:
     QSize sizeHint() const override
     {
         return {kPadding + kIcon + kGap + fontMetrics().horizontalAdvance(text()) + kPadding,
-                AppTheme::kMinTouchSize - 6};
+                AppTheme::kMinTouchSize};
     }
 
 protected:
@@ -208,24 +215,30 @@ LoyaltyBanner::LoyaltyBanner(QWidget *parent)
     m_name->setObjectName(QStringLiteral("loyaltyName"));
     setTextStyle(m_name, 14, QFont::Bold);
     lines->addWidget(m_name);
-    auto *facts = new QHBoxLayout;
-    facts->setSpacing(6);
-    m_tierBadge = new Badge(QStringLiteral("loyaltyTier"), this);
-    facts->addWidget(m_tierBadge);
-    m_star = new QLabel(this);
-    facts->addWidget(m_star);
-    m_points = new QLabel(this);
+    // The facts wrap onto a second row rather than being cut in a narrow column.
+    auto *facts = new QWidget(this);
+    auto *flow = new FlowLayout(facts, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_tierBadge = new Badge(QStringLiteral("loyaltyTier"), facts);
+    flow->addWidget(m_tierBadge);
+    auto *balance = new QWidget(facts);
+    auto *balanceRow = new QHBoxLayout(balance);
+    balanceRow->setContentsMargins(0, 0, 0, 0);
+    balanceRow->setSpacing(3);
+    m_star = new QLabel(balance);
+    balanceRow->addWidget(m_star);
+    m_points = new QLabel(balance);
     m_points->setObjectName(QStringLiteral("loyaltyPoints"));
     setTextStyle(m_points, 12, QFont::DemiBold);
-    facts->addWidget(m_points);
-    m_worth = new QLabel(this);
+    balanceRow->addWidget(m_points);
+    flow->addWidget(balance);
+    m_worth = new QLabel(facts);
     m_worth->setObjectName(QStringLiteral("loyaltyWorth"));
     setTextStyle(m_worth, 12, QFont::DemiBold);
-    facts->addWidget(m_worth);
-    m_usedBadge = new Badge(QStringLiteral("loyaltyUsed"), this);
-    facts->addWidget(m_usedBadge);
-    facts->addStretch();
-    lines->addLayout(facts);
+    flow->addWidget(m_worth);
+    m_usedBadge = new Badge(QStringLiteral("loyaltyUsed"), facts);
+    flow->addWidget(m_usedBadge);
+    lines->addWidget(facts);
     row->addLayout(lines, 1);
 
     auto *redeem = new TintedButton(QStringLiteral("loyaltyRedeem"), this);
@@ -269,8 +282,9 @@ void LoyaltyBanner::refresh()
     m_tierBadge->setVisible(cart.customerTier.has_value());
     m_tierBadge->setText(cart.customerTier.value_or(QString()));
     static_cast<Badge *>(m_tierBadge)->setFill(m_colour);
-    m_star->setPixmap(
-            AppIcons::named(QStringLiteral("star")).pixmap(14, m_colour, devicePixelRatioF()));
+    AppIcon star = AppIcons::named(QStringLiteral("star"));
+    star.form = AppIcon::Form::filled;
+    m_star->setPixmap(star.pixmap(14, m_colour, devicePixelRatioF()));
     m_points->setText(wholePoints(points) + QLatin1Char(' ') + t(tr::cartPointsSuffix));
     setTextColor(m_points, m_colour);
 

@@ -86,8 +86,9 @@ RedeemPointsDialog::RedeemPointsDialog(AppDialog &dialog, RedeemPointsInput inpu
     m_accumulatedLabel = new QLabel(box);
     boxRow->addWidget(m_accumulatedLabel, 1);
     auto *star = new QLabel(box);
-    star->setPixmap(AppIcons::named(QStringLiteral("star"))
-                            .pixmap(18, m_input.tierColour, devicePixelRatioF()));
+    AppIcon starIcon = AppIcons::named(QStringLiteral("star"));
+    starIcon.form = AppIcon::Form::filled;
+    star->setPixmap(starIcon.pixmap(18, m_input.tierColour, devicePixelRatioF()));
     boxRow->addWidget(star);
     m_accumulated = new QLabel(box);
     m_accumulated->setObjectName(QStringLiteral("redeemAccumulated"));
