@@ -302,7 +302,8 @@ TEST_F(CartNotifierTest, CustomerSetAndClear)
     EXPECT_FALSE(cart.state().customerLoyaltyPoints);
     EXPECT_FALSE(cart.state().customerTier);
     EXPECT_DOUBLE_EQ(cart.state().redeemedPoints, 0);
-    EXPECT_DOUBLE_EQ(items().at(0).discountPercent, 5.0 / 9.5 * 100);
+    // The points discount leaves with the customer.
+    EXPECT_DOUBLE_EQ(items().at(0).discountPercent, 0);
 }
 
 TEST_F(CartNotifierTest, CustomerLiteTouchesOnlyNameAndId)

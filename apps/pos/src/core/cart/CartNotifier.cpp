@@ -35,6 +35,58 @@ void CartNotifier::replace(CartState next)
     emit changed();
 }
 
+namespace {
+
+QList<CartItem> withDiscount(const QList<CartItem> &items, double percent)
+{
+    QList<CartItem> discounted;
+    discounted.reserve(items.size());
+    for (const CartItem &item : items)
+        discounted.append(item.copyWith({.discountPercent = percent}));
+    return discounted;
+}
+
+// `points` at `pointsPerUnit` as one discount on every line, or none when the
+// cart has nothing to discount. The points are limited to the balance and to
+// what the subtotal can absorb: points beyond that stay with the customer
+// instead of being spent on a discount that stops at 100 %.
+std::optional<CartState> redeemed(const CartState &state, double points, double pointsPerUnit)
+{
+    const double subtotal = state.subtotal();
+    if (state.items.isEmpty() || !(subtotal > 0.0))
+        return std::nullopt;
+    double used = 0.0;
+    double percent = 0.0;
+    if (pointsPerUnit > 0.0) {
+        const double balance = std::max(0.0, state.customerLoyaltyPoints.value_or(0.0));
+        used = std::min(std::clamp(points, 0.0, balance), subtotal * pointsPerUnit);
+        percent = std::clamp(used / pointsPerUnit / subtotal * 100.0, 0.0, 100.0);
+    }
+    return state.copyWith({
+            .items = withDiscount(state.items, percent),
+            .redeemedPoints = used,
+            .redemptionPointsPerManat = pointsPerUnit,
+    });
+}
+
+} // namespace
+
+CartState CartNotifier::withRedemptionKept(CartState state)
+{
+    if (!(state.redeemedPoints > 0.0))
+        return state;
+    if (std::optional<CartState> kept =
+                redeemed(state, state.redeemedPoints, state.redemptionPointsPerManat))
+        return *std::move(kept);
+    // Nothing left to discount: the redemption ends with its discount.
+    return state.copyWith({.items = withDiscount(state.items, 0.0), .redeemedPoints = 0.0});
+}
+
+void CartNotifier::replaceLines(QList<CartItem> items)
+{
+    replace(withRedemptionKept(m_state.copyWith({.items = std::move(items)})));
+}
+
 bool CartNotifier::isValidIndex(int index) const
 {
     return index >= 0 && index < m_state.items.size();
@@ -49,7 +101,7 @@ void CartNotifier::addProduct(const CartProduct &product, const AddOptions &opti
             const CartItem &line = items.at(i);
             if (line.product.id == product.id && line.modifiers.isEmpty() && !line.hasNote()) {
                 items[i] = line.copyWith({.quantity = line.quantity + options.quantity});
-                replace(m_state.copyWith({.items = items}));
+                replaceLines(std::move(items));
                 return;
             }
         }
@@ -61,7 +113,7 @@ void CartNotifier::addProduct(const CartProduct &product, const AddOptions &opti
             .discountPercent = 0.0,
             .notes = options.notes,
     });
-    replace(m_state.copyWith({.items = items}));
+    replaceLines(std::move(items));
 }
 
 void CartNotifier::addCombo(const CartCombo &combo, const QList<CartProduct> &products)
@@ -91,7 +143,7 @@ void CartNotifier::addCombo(const CartCombo &combo, const QList<CartProduct> &pr
 
     QList<CartItem> items = m_state.items;
     items.append(CartItem{.product = product});
-    replace(m_state.copyWith({.items = items}));
+    replaceLines(std::move(items));
 }
 
 void CartNotifier::updateQuantity(int index, double quantity)
@@ -104,7 +156,7 @@ void CartNotifier::updateQuantity(int index, double quantity)
     }
     QList<CartItem> items = m_state.items;
     items[index] = items.at(index).copyWith({.quantity = quantity});
-    replace(m_state.copyWith({.items = items}));
+    replaceLines(std::move(items));
 }
 
 void CartNotifier::removeItem(int index)
@@ -113,7 +165,7 @@ void CartNotifier::removeItem(int index)
         return;
     QList<CartItem> items = m_state.items;
     items.removeAt(index);
-    replace(m_state.copyWith({.items = items}));
+    replaceLines(std::move(items));
 }
 
 void CartNotifier::restoreItemAt(int index, const CartItem &item)
@@ -121,7 +173,7 @@ void CartNotifier::restoreItemAt(int index, const CartItem &item)
     QList<CartItem> items = m_state.items;
     const qsizetype at = std::clamp<qsizetype>(index, 0, items.size());
     items.insert(at, item);
-    replace(m_state.copyWith({.items = items}));
+    replaceLines(std::move(items));
 }
 
 void CartNotifier::updateItem(int index, const CartItem &item)
@@ -130,7 +182,7 @@ void CartNotifier::updateItem(int index, const CartItem &item)
         return;
     QList<CartItem> items = m_state.items;
     items[index] = item;
-    replace(m_state.copyWith({.items = items}));
+    replaceLines(std::move(items));
 }
 
 void CartNotifier::applyDiscountToItem(int index, double percentage)
@@ -145,7 +197,11 @@ void CartNotifier::applyDiscountToItem(int index, double percentage)
 void CartNotifier::setCustomer(const std::optional<CartCustomer> &customer)
 {
     if (!customer) {
-        replace(m_state.copyWith({.clearCustomer = true}));
+        // The points discount leaves with the customer; a discount given by
+        // hand (nothing redeemed) stays.
+        QList<CartItem> items =
+                m_state.redeemedPoints > 0.0 ? withDiscount(m_state.items, 0.0) : m_state.items;
+        replace(m_state.copyWith({.items = std::move(items), .clearCustomer = true}));
         return;
     }
     // The tier is written explicitly: a customer without one must not inherit
@@ -156,7 +212,7 @@ void CartNotifier::setCustomer(const std::optional<CartCustomer> &customer)
             .customerLoyaltyPoints = customer->loyaltyPoints,
     });
     next.customerTier = tierFor(customer->loyaltyPoints);
-    replace(std::move(next));
+    replace(withRedemptionKept(std::move(next)));
 }
 
 void CartNotifier::setCustomerLite(const std::optional<QString> &name,
@@ -169,33 +225,19 @@ void CartNotifier::updateLoyaltyPoints(double points)
 {
     CartState next = m_state.copyWith({.customerLoyaltyPoints = points});
     next.customerTier = tierFor(points);
-    replace(std::move(next));
+    replace(withRedemptionKept(std::move(next)));
 }
 
 void CartNotifier::redeemPoints(double points, double pointsPerUnit)
 {
-    if (!(points >= 0.0) || m_state.items.isEmpty())
+    if (!(points >= 0.0))
         return;
-    // Loyalty settings always give a positive rate; anything else would divide
-    // by zero or flip the sign of the discount.
-    if (!(pointsPerUnit > 0.0))
+    // Without a positive rate points are worth nothing: only 0 (which clears
+    // the lines' discounts) is taken; anything else would divide by zero.
+    if (!(pointsPerUnit > 0.0) && points != 0.0)
         return;
-    const double balance = std::max(0.0, m_state.customerLoyaltyPoints.value_or(0.0));
-    double used = std::clamp(points, 0.0, balance);
-
-    const double subtotal = m_state.subtotal();
-    if (!(subtotal > 0.0))
-        return;
-    // Points beyond what the subtotal can absorb are not taken: they stay with
-    // the customer instead of being spent on a discount that stops at 100 %.
-    used = std::min(used, subtotal * pointsPerUnit);
-    const double percent = std::clamp(used / pointsPerUnit / subtotal * 100.0, 0.0, 100.0);
-
-    QList<CartItem> items;
-    items.reserve(m_state.items.size());
-    for (const CartItem &item : m_state.items)
-        items.append(item.copyWith({.discountPercent = percent}));
-    replace(m_state.copyWith({.items = items, .redeemedPoints = used}));
+    if (std::optional<CartState> next = redeemed(m_state, points, pointsPerUnit))
+        replace(*std::move(next));
 }
 
 void CartNotifier::setOrderType(const QString &orderType)

@@ -32,6 +32,10 @@ public:
     [[nodiscard]] static std::optional<QString> tierFor(double balance);
 
     // --- Lines ---------------------------------------------------------------
+    // While points are redeemed, every change of the lines below applies the
+    // redemption again at the same points per manat, the points limited to what
+    // the new lines and the customer's balance allow: the points discount and
+    // the points spent never drift apart.
     struct AddOptions
     {
         QList<ModifierSelection> modifiers;
@@ -55,11 +59,16 @@ public:
     void applyDiscountToItem(int index, double percentage);
 
     // --- Customer and loyalty --------------------------------------------------
+    // None removes the customer, the redeemed points and the discount they gave
+    // the lines. A customer (or a new balance) limits redeemed points to the
+    // balance.
     void setCustomer(const std::optional<CartCustomer> &customer);
     void setCustomerLite(const std::optional<QString> &name, const std::optional<QString> &id);
     void updateLoyaltyPoints(double points);
-    // Turns points into one discount percentage on every line. `pointsPerUnit`
-    // is how many points are worth one manat.
+    // Turns points into one discount percentage on every line, replacing the
+    // lines' own discounts. `pointsPerUnit` is how many points are worth one
+    // manat; at 0 or below only 0 points can be redeemed, which clears every
+    // line's discount.
     void redeemPoints(double points, double pointsPerUnit = 1.0);
 
     // --- Order data ------------------------------------------------------------
@@ -95,6 +104,11 @@ signals:
 
 private:
     void replace(CartState next);
+    // Replaces the lines and applies a running redemption to them again.
+    void replaceLines(QList<CartItem> items);
+    // The state with its redeemed points limited to what its lines and balance
+    // allow, turned again into every line's discount.
+    [[nodiscard]] static CartState withRedemptionKept(CartState state);
     [[nodiscard]] bool isValidIndex(int index) const;
 
     CartState m_state;

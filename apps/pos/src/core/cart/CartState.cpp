@@ -34,6 +34,7 @@ CartState CartState::copyWith(const Changes &c) const
     take(next.customerLoyaltyPoints, c.customerLoyaltyPoints);
     take(next.customerTier, c.customerTier);
     take(next.redeemedPoints, c.redeemedPoints);
+    take(next.redemptionPointsPerManat, c.redemptionPointsPerManat);
     take(next.notes, c.notes);
     take(next.deliveryAddress, c.deliveryAddress);
     take(next.deliveryPhone, c.deliveryPhone);
@@ -60,6 +61,7 @@ CartState CartState::copyWith(const Changes &c) const
         next.customerLoyaltyPoints.reset();
         next.customerTier.reset();
         next.redeemedPoints = 0.0;
+        next.redemptionPointsPerManat = CartState{}.redemptionPointsPerManat;
     }
     return next;
 }

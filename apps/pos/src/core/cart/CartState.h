@@ -31,6 +31,9 @@ struct CartState
     std::optional<double> customerLoyaltyPoints;
     std::optional<QString> customerTier;
     double redeemedPoints = 0.0;
+    // The points per manat the redeemed points were turned into a discount at,
+    // so that a change of the lines can apply the redemption again.
+    double redemptionPointsPerManat = 1.0;
     std::optional<QString> notes;
     std::optional<QString> deliveryAddress;
     std::optional<QString> deliveryPhone;
@@ -56,6 +59,7 @@ struct CartState
         std::optional<double> customerLoyaltyPoints;
         std::optional<QString> customerTier;
         std::optional<double> redeemedPoints;
+        std::optional<double> redemptionPointsPerManat;
         std::optional<QString> notes;
         std::optional<QString> deliveryAddress;
         std::optional<QString> deliveryPhone;
@@ -67,8 +71,9 @@ struct CartState
         bool clearAttached = false;
         bool clearSalesChannel = false;
         bool clearGuestCount = false;
-        // Drops id, name, balance and tier and resets redeemedPoints to 0; the
-        // lines (and any discount a redemption put on them) are left alone.
+        // Drops id, name, balance and tier and resets the redemption (points
+        // and rate); the lines are left alone (CartNotifier takes the points
+        // discount off them).
         bool clearCustomer = false;
     };
 

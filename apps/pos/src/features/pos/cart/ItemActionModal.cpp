@@ -181,6 +181,13 @@ void ItemActionModal::refresh()
 
 void ItemActionModal::applyDiscount(double percent)
 {
+    // Redeemed points decide every line's discount; a change by hand would put
+    // the discount and the points spent out of step.
+    if (percent != m_discount && CartNotifier::instance().state().redeemedPoints > 0.0) {
+        TopToast::showSnack(this, SnackBar{t(tr::cartPointsDiscountActive), kAmber});
+        showDiscount();
+        return;
+    }
     if (!m_isManager() && percent > kCashierDiscountLimit) {
         TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), kAmber});
         // The field goes back to the discount that stays, so what the sheet

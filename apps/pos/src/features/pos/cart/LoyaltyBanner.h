@@ -1,6 +1,16 @@
 #pragma once
 
+#include "core/theme/AppIcons.h"
+
+#include <QColor>
 #include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QToolButton;
+class RoundedPanel;
 
 // The customer's loyalty band under the cart's action strip. It follows the
 // cart and the tenant's switches by itself and hides itself while the cart
@@ -10,4 +20,28 @@ class LoyaltyBanner : public QWidget
     Q_OBJECT
 public:
     explicit LoyaltyBanner(QWidget *parent = nullptr);
+
+    // The colour and icon a tier word ("Gold") is shown in; no tier or a word
+    // this program does not know takes the muted colour and a person outline.
+    static QColor tierColour(const std::optional<QString> &tier);
+    static AppIcon tierIcon(const std::optional<QString> &tier);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    void openRedeemDialog();
+
+    QColor m_colour;
+    RoundedPanel *m_mark = nullptr;
+    QLabel *m_markIcon = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_tierBadge = nullptr;
+    QLabel *m_star = nullptr;
+    QLabel *m_points = nullptr;
+    QLabel *m_worth = nullptr;
+    QLabel *m_usedBadge = nullptr;
+    QAbstractButton *m_redeem = nullptr;
+    QToolButton *m_remove = nullptr;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cart/CartTestData.h"
+#include "pos_screen/PosTestSupport.h"
+
+#include "core/cart/CartNotifier.h"
+#include "core/featureflags/FeatureFlagsService.h"
+#include "core/storage/PreferenceKeys.h"
+#include "core/storage/PreferenceStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace loyaltytest {
+
+// The tenant's loyalty switches as the server would give them.
+inline void setLoyalty(bool enabled, bool allowRedeem = true, double pointsPerManat = 1.0)
+{
+    const QJsonObject loyalty{{QStringLiteral("enabled"), enabled},
+                              {QStringLiteral("allowRedeem"), allowRedeem},
+                              {QStringLiteral("pointsPerManat"), pointsPerManat}};
+    const QJsonObject flags{{QStringLiteral("loyalty"), loyalty}};
+    ASSERT_TRUE(PreferenceStore::write(
+            PreferenceKeys::kFeatureFlags,
+            QString::fromUtf8(QJsonDocument(flags).toJson(QJsonDocument::Compact))));
+    QCoro::waitFor(featureFlagsProvider().loadCache());
+    ASSERT_EQ(featureFlagsProvider().state().loyalty.enabled, enabled);
+    ASSERT_EQ(featureFlagsProvider().state().loyalty.pointsPerManat, pointsPerManat);
+}
+
+// The program's cart with one line per price and, when `points` is given, a
+// customer with that balance.
+inline void fillCart(const QList<double> &prices, std::optional<double> points,
+                     const QString &name = QStringLiteral("Leyla Həsənova"))
+{
+    CartNotifier &cart = CartNotifier::instance();
+    cart.clear();
+    for (qsizetype i = 0; i < prices.size(); ++i)
+        cart.addProduct(makeProduct(QStringLiteral("p%1").arg(i), prices.at(i)));
+    if (points)
+        cart.setCustomer(CartCustomer{QStringLiteral("c1"), name, *points});
+}
+
+template<typename T>
+T *part(QWidget *in, const char *name)
+{
+    T *found = in ? in->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
+} // namespace loyaltytest
