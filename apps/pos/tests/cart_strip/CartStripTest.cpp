@@ -552,7 +552,7 @@ TEST_F(CartStripTest, Renders)
     for (const char *name : {"stripTable", "stripCustomer", "stripNote"})
         EXPECT_TRUE(control<CartActionIcon>(name)->highlighted()) << name;
     EXPECT_FALSE(control<CartActionIcon>("stripDiscount")->highlighted());
-    EXPECT_TRUE(strip->grab().save(out + QStringLiteral("/strip.png")));
+    EXPECT_TRUE(window.grab().save(out + QStringLiteral("/strip.png")));
 
     showCartDiscountDialog(&window, [] { return true; });
     QPointer<CartDiscountDialog> dialog = opened<CartDiscountDialog>();

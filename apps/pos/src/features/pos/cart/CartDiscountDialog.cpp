@@ -206,22 +206,15 @@ void CartDiscountDialog::showUnderField()
     }
 }
 
-void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager,
-                            std::function<void()> done)
+void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager)
 {
     const CartState &cart = CartNotifier::instance().state();
-    auto finish = [done] {
-        if (done)
-            done();
-    };
     if (cart.isEmpty()) {
         TopToast::showSnack(context, SnackBar{t(tr::posCartEmpty)});
-        finish();
         return;
     }
     if (cart.redeemedPoints > 0.0) {
         TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), kAmber});
-        finish();
         return;
     }
     const double subtotal = cart.subtotal();
@@ -231,9 +224,8 @@ void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager,
                 return new CartDiscountDialog(dialog, subtotal, isManager);
             },
             context,
-            [place, finish](std::optional<double> percent) {
+            [place](std::optional<double> percent) {
                 if (percent && place)
                     applyToEveryLine(place, *percent);
-                finish();
             });
 }

@@ -52,7 +52,5 @@ private:
 // The strip's discount control: with an empty cart only the "cart is empty"
 // toast; while redeemed points discount the lines, the toast that says so.
 // Otherwise the dialog over the window of `context` with the cart's subtotal,
-// and the percent it closes with goes on every line, first to last. `done` runs
-// when it is over, whatever happened.
-void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager = {},
-                            std::function<void()> done = {});
+// and the percent it closes with goes on every line, first to last.
+void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager = {});

@@ -71,13 +71,13 @@ void OrderNoteDialog::refresh()
     m_save->setText(t(tr::commonSave));
 }
 
-void showOrderNoteDialog(QWidget *context, std::function<void()> done)
+void showOrderNoteDialog(QWidget *context)
 {
     const QString note = CartNotifier::instance().state().notes.value_or(QString());
     openAppDialogOf<QString>(
             [note](AppDialog &dialog) -> QWidget * { return new OrderNoteDialog(dialog, note); },
             context,
-            [done = std::move(done)](std::optional<QString> saved) {
+            [](std::optional<QString> saved) {
                 CartNotifier &cart = CartNotifier::instance();
                 if (saved && !saved->isEmpty()) {
                     cart.setOrderNotes(*saved);
@@ -87,7 +87,5 @@ void showOrderNoteDialog(QWidget *context, std::function<void()> done)
                     // the strip no longer marks it.
                     cart.setOrderNotes(QString());
                 }
-                if (done)
-                    done();
             });
 }

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class AppDialog;
 class QLabel;
 class QPlainTextEdit;
@@ -28,6 +26,5 @@ private:
 };
 
 // Opens the dialog over the window of `context` with the cart's note; a saved
-// empty text takes the note off the cart, any other becomes its note. `done`
-// runs when it has closed, whatever happened.
-void showOrderNoteDialog(QWidget *context, std::function<void()> done = {});
+// empty text takes the note off the cart, any other becomes its note.
+void showOrderNoteDialog(QWidget *context);
