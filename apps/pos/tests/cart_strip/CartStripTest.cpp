@@ -405,7 +405,7 @@ TEST_F(CartStripTest, TheNoteIsSavedAsTypedRemovedWhenEmptiedAndCancelKeepsIt)
     EXPECT_EQ(window.focusWidget(), text);
     EXPECT_TRUE(text->toPlainText().isEmpty());
     EXPECT_EQ(text->placeholderText(), t(tr::cartNoteToKitchen));
-    QTest::keyClicks(text, QStringLiteral("  doğum günü "));
+    text->insertPlainText(QStringLiteral("  doğum günü "));
     press(dialog, "orderNoteSave");
     ASSERT_TRUE(closed(dialog));
     EXPECT_EQ(cart().state().notes, QStringLiteral("  doğum günü "));
