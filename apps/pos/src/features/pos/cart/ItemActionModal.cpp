@@ -1,6 +1,7 @@
 #include "ItemActionModal.h"
 
 #include "core/auth/AuthService.h"
+#include "core/cart/CartDiscountInput.h"
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr double kCashierDiscountLimit = 20.0;
 const QList<int> kPresets{0, 5, 10, 15, 20};
 const QColor kAmber(0xF5, 0x9E, 0x0B);
 const QColor kDanger(0xE9, 0x4D, 0x6A);
@@ -188,7 +188,7 @@ void ItemActionModal::applyDiscount(double percent)
         showDiscount();
         return;
     }
-    if (!m_isManager() && percent > kCashierDiscountLimit) {
+    if (!m_isManager() && CartDiscountInput::needsManager(percent)) {
         TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), kAmber});
         // The field goes back to the discount that stays, so what the sheet
         // shows is what Save stores.

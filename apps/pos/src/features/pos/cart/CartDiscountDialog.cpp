@@ -1,0 +1,231 @@
+#include "CartDiscountDialog.h"
+
+#include "core/auth/AuthService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using CartDiscountInput::Mode;
+
+namespace {
+
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kDanger(0xE9, 0x4D, 0x6A);
+constexpr int kFieldSuffixWidth = 28;
+
+void restyle(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+QPushButton *modeButton(const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIconSize(QSize(20, 20));
+    button->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    return button;
+}
+
+// Every line gets the percent, first to last, over whatever discount it had.
+// Redeemed points own the lines' discount until the redemption is cancelled.
+void applyToEveryLine(QWidget *context, double percent)
+{
+    CartNotifier &cart = CartNotifier::instance();
+    if (cart.state().redeemedPoints > 0.0) {
+        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), kAmber});
+        return;
+    }
+    const int lines = int(cart.state().items.size());
+    for (int index = 0; index < lines; ++index)
+        cart.applyDiscountToItem(index, percent);
+}
+
+} // namespace
+
+CartDiscountDialog::CartDiscountDialog(AppDialog &dialog, double subtotal,
+                                       std::function<bool()> isManager, QWidget *parent)
+    : QWidget(parent)
+    , m_dialog(dialog)
+    , m_subtotal(subtotal)
+    , m_isManager(isManager ? std::move(isManager) : std::function<bool()>(isManagerProvider))
+{
+    setObjectName(QStringLiteral("cartDiscountDialog"));
+    setMinimumWidth(400);
+    setMaximumWidth(460);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(14);
+
+    // Made first so that it is the first control of the focus chain: the dialog
+    // opens with the keyboard in the amount.
+    m_amount = new QLineEdit(this);
+    m_amount->setObjectName(QStringLiteral("discountAmount"));
+    m_amount->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_amount->setTextMargins(0, 0, kFieldSuffixWidth, 0);
+    m_suffix = new QLabel(m_amount);
+    m_suffix->setObjectName(QStringLiteral("discountSuffix"));
+    m_suffix->setProperty("secondary", true);
+    m_suffix->setAlignment(Qt::AlignCenter);
+    m_suffix->setFixedWidth(kFieldSuffixWidth);
+    auto *inField = new QHBoxLayout(m_amount);
+    inField->setContentsMargins(0, 0, 6, 0);
+    inField->addStretch();
+    inField->addWidget(m_suffix);
+    connect(m_amount, &QLineEdit::textChanged, this, [this] {
+        m_error.reset();
+        showUnderField();
+    });
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("discountTitle"));
+    m_title->setWordWrap(true);
+    setTextStyle(m_title, 18, QFont::Bold);
+    column->addWidget(m_title);
+
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(10);
+    m_percentMode = modeButton("discountModePercent", this);
+    connect(m_percentMode, &QPushButton::clicked, this, [this] { selectMode(Mode::percent); });
+    modes->addWidget(m_percentMode, 1);
+    m_manatMode = modeButton("discountModeManat", this);
+    connect(m_manatMode, &QPushButton::clicked, this, [this] { selectMode(Mode::manat); });
+    modes->addWidget(m_manatMode, 1);
+    column->addLayout(modes);
+
+    m_billTotal = new QLabel(this);
+    m_billTotal->setObjectName(QStringLiteral("discountBillTotal"));
+    m_billTotal->setProperty("secondary", true);
+    setTextStyle(m_billTotal, 14);
+    column->addWidget(m_billTotal);
+
+    column->addWidget(m_amount);
+    m_underField = new QLabel(this);
+    m_underField->setObjectName(QStringLiteral("discountUnderField"));
+    m_underField->setWordWrap(true);
+    setTextStyle(m_underField, 14);
+    column->addWidget(m_underField);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("discountCancel"));
+    m_cancel->setProperty("outlined", true);
+    m_cancel->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
+    buttons->addWidget(m_cancel, 1);
+    m_apply = new QPushButton(this);
+    m_apply->setObjectName(QStringLiteral("discountApply"));
+    m_apply->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    connect(m_apply, &QPushButton::clicked, this, &CartDiscountDialog::apply);
+    buttons->addWidget(m_apply, 1);
+    column->addLayout(buttons);
+
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &CartDiscountDialog::refresh);
+    refresh();
+}
+
+void CartDiscountDialog::selectMode(Mode mode)
+{
+    m_mode = mode;
+    // The amount meant something else in the other mode.
+    m_amount->clear();
+    m_error.reset();
+    refresh();
+}
+
+void CartDiscountDialog::apply()
+{
+    const auto resolved = CartDiscountInput::resolvePercent(m_mode, m_amount->text(), m_subtotal);
+    if (const auto *error = std::get_if<CartDiscountInput::Error>(&resolved)) {
+        m_error = *error;
+        showUnderField();
+        return;
+    }
+    const double percent = std::get<double>(resolved);
+    if (CartDiscountInput::needsManager(percent) && !m_isManager()) {
+        TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), kAmber});
+        return;
+    }
+    m_dialog.closeWith(QVariant(percent));
+}
+
+void CartDiscountDialog::refresh()
+{
+    m_title->setText(t(tr::cartDiscountTitle));
+    m_percentMode->setText(t(tr::cartModeFaiz));
+    m_manatMode->setText(t(tr::cartModeManat));
+    for (QPushButton *button : {m_percentMode, m_manatMode}) {
+        // The selected mode is filled, the other outlined.
+        const bool selected = (button == m_percentMode) == (m_mode == Mode::percent);
+        button->setIcon(AppIcons::named(button == m_percentMode ? QStringLiteral("percent")
+                                                                : QStringLiteral("payments"))
+                                .icon(selected ? AppTheme::onControl() : AppTheme::controlText()));
+        if (button->property("outlined").toBool() == selected) {
+            button->setProperty("outlined", !selected);
+            restyle(button);
+        }
+    }
+    m_billTotal->setText(t(tr::cartBillTotal) + QStringLiteral(": ") + Money::format(m_subtotal)
+                         + QStringLiteral(" ₼"));
+    const bool percent = m_mode == Mode::percent;
+    m_amount->setPlaceholderText(percent ? QStringLiteral("0-100") : QStringLiteral("0.00"));
+    m_suffix->setText(percent ? QStringLiteral("%") : QStringLiteral("₼"));
+    m_cancel->setText(t(tr::commonCancelShort));
+    m_apply->setText(t(tr::commonApply));
+    showUnderField();
+}
+
+void CartDiscountDialog::showUnderField()
+{
+    if (m_error) {
+        m_underField->setText(
+                CartDiscountInput::errorText(*m_error, m_subtotal, translationsProvider().state()));
+        setTextColor(m_underField, kDanger);
+    } else {
+        m_underField->setText(CartDiscountInput::preview(m_mode, m_amount->text(), m_subtotal));
+        setTextColor(m_underField, AppTheme::textSecondary());
+    }
+}
+
+void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager)
+{
+    const CartState &cart = CartNotifier::instance().state();
+    if (cart.isEmpty()) {
+        TopToast::showSnack(context, SnackBar{t(tr::posCartEmpty)});
+        return;
+    }
+    if (cart.redeemedPoints > 0.0) {
+        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), kAmber});
+        return;
+    }
+    const double subtotal = cart.subtotal();
+    QPointer<QWidget> place(context);
+    openAppDialogOf<double>(
+            [subtotal, isManager = std::move(isManager)](AppDialog &dialog) -> QWidget * {
+                return new CartDiscountDialog(dialog, subtotal, isManager);
+            },
+            context,
+            [place](std::optional<double> percent) {
+                if (percent && place)
+                    applyToEveryLine(place, *percent);
+            });
+}
