@@ -26,7 +26,7 @@
 #include "features/auth/LoginScreen.h"
 #include "core/settings/SettingsService.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/PosTopBarStandIn.h"
+#include "features/pos/topbar/TopNavBar.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -528,7 +529,7 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
     EXPECT_EQ(card->fill(), authErrorRed());
 }
 
-TEST_F(AuthScreensTest, FromTheSellingScreenTheLauncherIsOneTapAndSignOutLeadsToThePinPad)
+TEST_F(AuthScreensTest, FromTheSellingScreenTheProfileMenuOpensTheLauncherAndSignsOutToThePinPad)
 {
     store("brand_slug", "harbour");
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(QStringLiteral("MANAGER")));
@@ -574,18 +575,29 @@ TEST_F(AuthScreensTest, FromTheSellingScreenTheLauncherIsOneTapAndSignOutLeadsTo
     ASSERT_TRUE(settle([&] { return router.location() == QStringLiteral("/pos"); }));
     auto *pos = qobject_cast<PosScreen *>(view.currentWidget());
     ASSERT_NE(pos, nullptr);
-    EXPECT_EQ(pos->topBar()->launcherButton()->text(), QStringLiteral("Main menu"));
-    EXPECT_TRUE(pos->topBar()->launcherButton()->isVisible());
-
-    pos->topBar()->launcherButton()->click();
-    EXPECT_EQ(router.location(), QStringLiteral("/dashboard"));
+    const auto menuEntry = [](PosScreen *screen, const char *key) -> QAction * {
+        auto *chip =
+                screen->topBar()->findChild<QAbstractButton *>(QStringLiteral("topBarProfile"));
+        if (!chip)
+            return nullptr;
+        chip->click();
+        QMenu *menu = screen->topBar()->profileMenu();
+        return menu ? menu->findChild<QAction *>(QString::fromLatin1(key)) : nullptr;
+    };
+    QAction *launcher = menuEntry(pos, "nav.dashboard");
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_EQ(launcher->text(), QStringLiteral("Dashboard"));
+    launcher->trigger();
+    ASSERT_TRUE(settle([&] { return router.location() == QStringLiteral("/dashboard"); }));
     EXPECT_EQ(view.currentWidget()->objectName(), QStringLiteral("launcher"));
 
     router.go(QStringLiteral("/pos"));
     pos = qobject_cast<PosScreen *>(view.currentWidget());
     ASSERT_NE(pos, nullptr);
-    EXPECT_EQ(pos->topBar()->signOutButton()->text(), QStringLiteral("Sign out"));
-    pos->topBar()->signOutButton()->click();
+    QAction *logout = menuEntry(pos, "auth.logout");
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Logout"));
+    logout->trigger();
     ASSERT_TRUE(settle([&] { return router.location() == QStringLiteral("/login"); }));
     EXPECT_FALSE(auth->state().isSignedIn());
     EXPECT_EQ(auth->state().setupStage, SetupStage::pin);

@@ -7,7 +7,7 @@
 #include "features/pos/LeftSidebar.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/PosStyle.h"
-#include "features/pos/PosTopBarStandIn.h"
+#include "features/pos/topbar/TopNavBar.h"
 #include "features/pos/catalog/CatalogToolbar.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
 #include "features/pos/catalog/CategorySelector.h"

@@ -297,14 +297,17 @@ void CartNotifier::setOrderNotes(const std::optional<QString> &notes)
 
 void CartNotifier::setDeliveryDetails(const DeliveryDetails &details)
 {
-    replace(m_state.copyWith({
+    CartState next = m_state.copyWith({
             .deliveryAddress = details.address,
             .deliveryPhone = details.phone,
             .courierId = details.courierId,
             .courierName = details.courierName,
             .deliveryFee = details.deliveryFee,
             .estimatedDeliveryAt = details.estimatedDeliveryAt,
-    }));
+    });
+    if (details.clearPhone)
+        next.deliveryPhone.reset();
+    replace(std::move(next));
 }
 
 void CartNotifier::clear()

@@ -92,6 +92,9 @@ public:
         std::optional<QString> courierName;
         std::optional<double> deliveryFee;
         std::optional<QDateTime> estimatedDeliveryAt;
+        // Removes the phone (a value given in `phone` is then ignored): the
+        // delivery-address dialog confirmed with an empty phone.
+        bool clearPhone = false;
     };
     // Only the values given are replaced.
     void setDeliveryDetails(const DeliveryDetails &details);

@@ -16,7 +16,7 @@
 #include "features/pos/LeftSidebar.h"
 #include "features/pos/PosCardLookups.h"
 #include "features/pos/PosStyle.h"
-#include "features/pos/PosTopBarStandIn.h"
+#include "features/pos/topbar/TopNavBar.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/router/AppPages.h"
@@ -115,7 +115,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_topBar = new PosTopBarStandIn(m_auth, m_deps.go, this);
+    m_topBar = new TopNavBar(m_auth, TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
     column->addWidget(m_topBar);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -127,10 +127,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent)
     column->addLayout(body, 1);
     row->addLayout(column, 1);
 
-    const auto onStaff = [this](const AuthState &state) {
-        m_sidebar->setStaff(state);
-        m_topBar->setStaff(state);
-    };
+    const auto onStaff = [this](const AuthState &state) { m_sidebar->setStaff(state); };
     onStaff(m_auth.state());
     connect(&m_auth, &AuthService::changed, this, onStaff);
 

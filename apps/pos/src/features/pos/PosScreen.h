@@ -15,7 +15,7 @@ class AuthService;
 class CatalogColumn;
 class LeftSidebar;
 class NfcEventStream;
-class PosTopBarStandIn;
+class TopNavBar;
 class Translations;
 struct NfcEvent;
 
@@ -56,7 +56,7 @@ public:
     ~PosScreen() override;
 
     LeftSidebar *sidebar() const { return m_sidebar; }
-    PosTopBarStandIn *topBar() const { return m_topBar; }
+    TopNavBar *topBar() const { return m_topBar; }
     QWidget *cartPanel() const { return m_cart; }
     CatalogColumn *catalog() const { return m_catalog; }
 
@@ -83,7 +83,7 @@ private:
     AuthService &m_auth;
     PosScreenDeps m_deps;
     LeftSidebar *m_sidebar = nullptr;
-    PosTopBarStandIn *m_topBar = nullptr;
+    TopNavBar *m_topBar = nullptr;
     QWidget *m_cart = nullptr;
     CatalogColumn *m_catalog = nullptr;
 

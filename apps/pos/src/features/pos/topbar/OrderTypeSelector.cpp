@@ -1,0 +1,87 @@
+#include "OrderTypeSelector.h"
+
+#include "core/cart/CartNotifier.h"
+#include "core/featureflags/FeatureFlagsService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/OrderVocabulary.h"
+#include "features/pos/tables/TableSelectorModal.h"
+#include "features/pos/topbar/OrderTypeChip.h"
+#include "i18n/TextKeys.h"
+
+#include <QHBoxLayout>
+
+OrderTypeSelector::OrderTypeSelector(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("orderTypeSelector"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_dineIn = new OrderTypeChip(QString(), this);
+    m_dineIn->setObjectName(QStringLiteral("orderTypeDineIn"));
+    m_takeaway = new OrderTypeChip(QString(), this);
+    m_takeaway->setObjectName(QStringLiteral("orderTypeTakeaway"));
+    m_delivery = new OrderTypeChip(QString(), this);
+    m_delivery->setObjectName(QStringLiteral("orderTypeDelivery"));
+    for (OrderTypeChip *chip : {m_dineIn, m_takeaway, m_delivery})
+        row->addWidget(chip);
+
+    connect(m_dineIn, &QAbstractButton::clicked, this, &OrderTypeSelector::chooseDineIn);
+    connect(m_takeaway, &QAbstractButton::clicked, this,
+            [this] { chooseWithoutTable(orderTypeWord(OrderType::takeaway)); });
+    connect(m_delivery, &QAbstractButton::clicked, this,
+            [this] { chooseWithoutTable(orderTypeWord(OrderType::delivery)); });
+
+    connect(&CartNotifier::instance(), &CartNotifier::changed, this, &OrderTypeSelector::refresh);
+    connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this,
+            &OrderTypeSelector::refresh);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this,
+            &OrderTypeSelector::refresh);
+    refresh();
+}
+
+void OrderTypeSelector::refresh()
+{
+    const Translations &texts = translationsProvider().state();
+    const CartState &cart = CartNotifier::instance().state();
+    const FeatureFlags &flags = featureFlagsProvider().state();
+
+    m_dineIn->setText(texts.t(tr::posDineIn));
+    m_takeaway->setText(texts.t(tr::posTakeawayAlt));
+    m_delivery->setText(texts.t(tr::posDelivery));
+    for (OrderTypeChip *chip : {m_dineIn, m_takeaway, m_delivery})
+        chip->updateGeometry();
+
+    m_takeaway->setVisible(flags.takeaway.enabled);
+    m_delivery->setVisible(flags.delivery.enabled);
+
+    m_dineIn->setSelected(cart.orderType == orderTypeWord(OrderType::dineIn));
+    m_takeaway->setSelected(cart.orderType == orderTypeWord(OrderType::takeaway));
+    // A chosen sales channel is highlighted on its own chip instead.
+    m_delivery->setSelected(cart.orderType == orderTypeWord(OrderType::delivery)
+                            && !cart.salesChannelId);
+}
+
+void OrderTypeSelector::chooseDineIn()
+{
+    const CartState &cart = CartNotifier::instance().state();
+    if (cart.orderType == orderTypeWord(OrderType::dineIn) && cart.tableId)
+        return;
+    // Nothing changes until a table is chosen: closing the picker keeps the
+    // order as it was.
+    showTableSelectorModal(this, [](std::optional<RestaurantTableEntity> table) {
+        if (!table)
+            return;
+        CartNotifier &cart = CartNotifier::instance();
+        cart.setOrderType(orderTypeWord(OrderType::dineIn));
+        cart.setTable(table->id());
+    });
+}
+
+void OrderTypeSelector::chooseWithoutTable(const QString &orderType)
+{
+    CartNotifier &cart = CartNotifier::instance();
+    cart.setOrderType(orderType);
+    if (cart.state().tableId)
+        cart.setTable(std::nullopt);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class OrderTypeChip;
+
+// The bar's order-type chips: dine-in (always), take-away and delivery (each
+// while the tenant's switch is on). Dine-in asks for a table first; the
+// others take the cart off its table. Follows the cart, the switches and the
+// language by itself.
+class OrderTypeSelector : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OrderTypeSelector(QWidget *parent = nullptr);
+
+    OrderTypeChip *dineInChip() const { return m_dineIn; }
+    OrderTypeChip *takeawayChip() const { return m_takeaway; }
+    OrderTypeChip *deliveryChip() const { return m_delivery; }
+
+private:
+    void refresh();
+    void chooseDineIn();
+    void chooseWithoutTable(const QString &orderType);
+
+    OrderTypeChip *m_dineIn = nullptr;
+    OrderTypeChip *m_takeaway = nullptr;
+    OrderTypeChip *m_delivery = nullptr;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/payments/SalesChannel.h"
+
+#include <QList>
+#include <QWidget>
+
+class OrderTypeChip;
+class QHBoxLayout;
+
+// One chip per active sales channel (none while the list loads, failed or is
+// empty), shown whatever the delivery switch says. Choosing a channel makes
+// the order a delivery on that channel and takes it off its table; a channel
+// that needs an address asks for it first, and closing that dialog changes
+// nothing.
+class SalesChannelChips : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SalesChannelChips(QWidget *parent = nullptr);
+
+    // The chips on show, in the list's order; each is named "channel-<id>".
+    QList<OrderTypeChip *> chips() const { return m_chips; }
+
+private:
+    void onChannels();
+    void refreshSelection();
+    void choose(const SalesChannel &channel);
+    void applyChannel(const SalesChannel &channel);
+
+    QHBoxLayout *m_row = nullptr;
+    QList<SalesChannel> m_channels;
+    QList<OrderTypeChip *> m_chips;
+};

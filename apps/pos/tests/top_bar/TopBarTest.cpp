@@ -1,0 +1,471 @@
+#include "TopBarFixture.h"
+
+#include "core/orders/SellingScreenData.h"
+#include "core/orders/TablesFeed.h"
+#include "features/pos/notifications/NotificationPanel.h"
+#include "features/pos/topbar/NotificationBell.h"
+#include "features/pos/topbar/OrderTypeChip.h"
+#include "features/pos/topbar/OrderTypeSelector.h"
+#include "features/pos/topbar/SalesChannelChips.h"
+#include "features/pos/topbar/TopBarStyle.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QWidgetAction>
+
+namespace {
+
+const CartProduct kTea{.id = QStringLiteral("tea"),
+                       .tenantId = QStringLiteral("t1"),
+                       .name = QStringLiteral("Tea"),
+                       .price = 2.0};
+
+QrOrderNotification incoming(const QString &id, bool read = false)
+{
+    QrOrderNotification record;
+    record.id = id;
+    record.source = QStringLiteral("QR");
+    record.receivedAt = QDateTime::currentDateTime();
+    record.isRead = read;
+    return record;
+}
+
+const QJsonArray kChannels{
+        QJsonObject{{"id", "phone"}, {"name", "Telefon sifarişi"}, {"requiresAddress", false}},
+        QJsonObject{{"id", "wolt"}, {"name", "Wolt"}, {"requiresAddress", true}}};
+
+// The entries of a menu that can be chosen, by name, in order.
+QStringList entriesOf(const QMenu &menu)
+{
+    QStringList names;
+    for (QAction *action : menu.actions())
+        if (!action->isSeparator() && !qobject_cast<QWidgetAction *>(action))
+            names << action->objectName();
+    return names;
+}
+
+// Chooses the entry of the open menu as a finger would: the menu closes and
+// the entry runs.
+void choose(QMenu *menu, const char *entry)
+{
+    ASSERT_NE(menu, nullptr);
+    QAction *action = menu->findChild<QAction *>(QString::fromLatin1(entry));
+    ASSERT_NE(action, nullptr) << entry;
+    QPointer<QMenu> open = menu;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }, 2000)) << entry;
+}
+
+} // namespace
+
+TEST_F(TopBarTest, TheBellCountsWhatIsNewAndLowStockWithABadgeUpToNinePlus)
+{
+    openBar();
+    const struct
+    {
+        int unread;
+        int read;
+        int lowStock;
+        QString badge;
+    } cases[] = {
+            {0, 0, 0, ""}, {9, 0, 0, "9"}, {10, 0, 0, "9+"}, {3, 0, 2, "5"},
+            {0, 4, 0, ""}, {1, 3, 0, "1"}, {0, 0, 12, "9+"},
+    };
+    int serial = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.badge.toStdString() + " from " + std::to_string(c.unread) + "/"
+                     + std::to_string(c.read) + "/" + std::to_string(c.lowStock));
+        notifications->clearAll();
+        lowStock->clear();
+        for (int i = 0; i < c.unread + c.read; ++i)
+            notifications->onOrder(incoming(QStringLiteral("o%1").arg(++serial), i >= c.unread));
+        for (int i = 0; i < c.lowStock; ++i)
+            realtime.warn(QStringLiteral("p%1").arg(i));
+        NotificationBell *bell = bar->bell();
+        EXPECT_EQ(bell->count(), c.unread + c.lowStock);
+        EXPECT_EQ(bell->badgeText(), c.badge);
+        EXPECT_EQ(bell->bellColor(),
+                  c.badge.isEmpty() ? TopBarStyle::onBar() : TopBarStyle::kBellActive);
+    }
+    EXPECT_EQ(bellBadgeText(-1), QString());
+}
+
+TEST_F(TopBarTest, TheBellTogglesThePanelWhichMarksRowsReadAndClosesOnATapOutside)
+{
+    signIn(QStringLiteral("CASHIER"));
+    openBar();
+    notifications->onOrder(incoming(QStringLiteral("o1")));
+    notifications->onOrder(incoming(QStringLiteral("o2")));
+    realtime.warn(QStringLiteral("milk"));
+    ASSERT_EQ(bar->bell()->badgeText(), QStringLiteral("3"));
+
+    tap(bar->bell());
+    NotificationPanel *panel = bar->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    // Under the bar, at the window's right edge.
+    const QRect placed(panel->mapTo(&window, QPoint()), panel->size());
+    EXPECT_GE(placed.top(), bar->geometry().bottom());
+    EXPECT_LE(window.width() - placed.right(), 16);
+    EXPECT_EQ(placed.width(), 340);
+    // Opening marked the rows read: only the low-stock entry still counts.
+    EXPECT_EQ(notifications->state().unreadCount(), 0);
+    EXPECT_EQ(bar->bell()->badgeText(), QStringLiteral("1"));
+    // Something new after opening counts again.
+    notifications->onOrder(incoming(QStringLiteral("o3")));
+    EXPECT_EQ(bar->bell()->badgeText(), QStringLiteral("2"));
+
+    // A press on the panel itself keeps it; the bell closes it.
+    QWidget *layer = panel->parentWidget();
+    tap(layer, layer->mapFromGlobal(panel->mapToGlobal(QPoint(20, 20))));
+    EXPECT_NE(bar->panel(), nullptr);
+    tap(bar->bell());
+    EXPECT_EQ(bar->panel(), nullptr);
+
+    // Open again: a tap anywhere else (here over the catalog) closes it.
+    tap(bar->bell());
+    ASSERT_NE(bar->panel(), nullptr);
+    layer = bar->panel()->parentWidget();
+    EXPECT_EQ(layer->geometry(), window.rect());
+    tap(layer, QPoint(300, 500));
+    EXPECT_EQ(bar->panel(), nullptr);
+    EXPECT_TRUE(pushed.isEmpty());
+
+    // The bar going away takes an open panel with it.
+    tap(bar->bell());
+    QPointer<QWidget> open = bar->panel();
+    ASSERT_TRUE(open);
+    bar.reset();
+    EXPECT_FALSE(open);
+}
+
+TEST_F(TopBarTest, NewOrderAsksOnlyWithLinesAndOnlyYesClearsTheCart)
+{
+    signIn(QStringLiteral("CASHIER"));
+    openBar();
+    // An empty take-away cart at a table on a channel: no question, no change.
+    cart().setTable(QStringLiteral("t9"));
+    cart().setSalesChannel(QStringLiteral("phone"), QStringLiteral("Phone"));
+    const CartState empty = cart().state();
+    tap(find(QStringLiteral("topBarNewOrder")));
+    EXPECT_EQ(dialogOnScreen(300), nullptr);
+    EXPECT_EQ(cart().state(), empty);
+
+    cart().addProduct(kTea);
+    const CartState withLine = cart().state();
+    const struct
+    {
+        const char *how;
+        bool cleared;
+    } answers[] = {{"newOrderConfirmNo", false}, {"outside", false}, {"newOrderConfirmYes", true}};
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.how);
+        tap(find(QStringLiteral("topBarNewOrder")));
+        AppDialog *dialog = dialogOnScreen();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("dialogBody"))->text(),
+                  QStringLiteral("The current cart will be cleared. Do you want to continue?"));
+        if (QString::fromLatin1(a.how) == QStringLiteral("outside"))
+            tapOutsideDialog();
+        else
+            answer(QString::fromLatin1(a.how));
+        EXPECT_EQ(cart().state(), a.cleared ? CartState{} : withLine);
+    }
+}
+
+TEST_F(TopBarTest, TheLeftGroupShowsTableClockAndLineCount)
+{
+    EXPECT_EQ(TopNavBar::formatTime(QTime(0, 0)), QStringLiteral("00:00"));
+    EXPECT_EQ(TopNavBar::formatTime(QTime(23, 59, 59)), QStringLiteral("23:59"));
+
+    addTable(QStringLiteral("t1"), QStringLiteral("7"));
+    addTable(QStringLiteral("t2"), QStringLiteral("8"), /*active=*/false);
+    openBar();
+    EXPECT_EQ(bar->clockLabel()->text(), QStringLiteral("09:05"));
+    ASSERT_TRUE(clockTicker);
+    EXPECT_TRUE(clockTicker->started);
+    now = QTime(13, 40);
+    clockTicker->fire();
+    EXPECT_EQ(bar->clockLabel()->text(), QStringLiteral("13:40"));
+
+    // Lines are counted, not quantities.
+    EXPECT_FALSE(bar->lineCount()->isVisible());
+    cart().addProduct(kTea, {.quantity = 3});
+    EXPECT_TRUE(bar->lineCount()->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("topBarLineCountText"))->text(), QStringLiteral("#1"));
+
+    EXPECT_FALSE(bar->tableLabel()->isVisible());
+    const struct
+    {
+        const char *table;
+        QString label;
+    } cases[] = {{"t1", "Table 7"}, {"t2", "Table ?"}, {"missing", "Table ?"}};
+    for (const auto &c : cases) {
+        cart().setTable(QString::fromLatin1(c.table));
+        ASSERT_TRUE(QTest::qWaitFor([] { return tablesProvider().state().hasData(); }, 3000));
+        EXPECT_EQ(bar->tableLabel()->text(), c.label) << c.table;
+        EXPECT_TRUE(bar->tableLabel()->isVisible());
+    }
+    // A table stored later is found as soon as the list has it.
+    addTable(QStringLiteral("missing"), QStringLiteral("12"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return bar->tableLabel()->text() == "Table 12"; }, 3000));
+    cart().setTable(std::nullopt);
+    EXPECT_FALSE(bar->tableLabel()->isVisible());
+}
+
+TEST_F(TopBarTest, DineInAsksForATableUnlessAlreadySeatedAndAClosedPickerChangesNothing)
+{
+    addTable(QStringLiteral("t1"), QStringLiteral("7"));
+    openBar();
+    OrderTypeSelector *types = bar->orderTypes();
+
+    // Take-away: the picker opens; closing it keeps take-away.
+    tap(types->takeawayChip());
+    ASSERT_EQ(cart().state().orderType, QStringLiteral("TAKEAWAY"));
+    EXPECT_TRUE(types->takeawayChip()->isSelected());
+    tap(types->dineInChip());
+    ASSERT_NE(dialogOnScreen(), nullptr);
+    answer(QStringLiteral("tableClose"));
+    EXPECT_EQ(cart().state().orderType, QStringLiteral("TAKEAWAY"));
+    EXPECT_FALSE(cart().state().tableId);
+
+    // On a channel: the chosen table makes it dine-in there and drops the channel.
+    cart().setSalesChannel(QStringLiteral("phone"), QStringLiteral("Phone"));
+    tap(types->dineInChip());
+    ASSERT_NE(dialogOnScreen(), nullptr);
+    QWidget *tile = find(QStringLiteral("table-t1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tile = find(QStringLiteral("table-t1"))); }, 3000));
+    QPointer<AppDialog> picker = dialogOnScreen();
+    tap(tile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker; }, 3000));
+    EXPECT_EQ(cart().state().orderType, QStringLiteral("DINE_IN"));
+    EXPECT_EQ(cart().state().tableId, QStringLiteral("t1"));
+    EXPECT_FALSE(cart().state().salesChannelId);
+    EXPECT_TRUE(types->dineInChip()->isSelected());
+
+    // Already dine-in at a table: nothing opens.
+    tap(types->dineInChip());
+    EXPECT_EQ(dialogOnScreen(300), nullptr);
+    EXPECT_EQ(cart().state().tableId, QStringLiteral("t1"));
+}
+
+TEST_F(TopBarTest, ChannelsMakeADeliveryWhateverTheSwitchAndTheDeliveryChipDropsTheChannel)
+{
+    openBar();
+    OrderTypeSelector *types = bar->orderTypes();
+    // Defaults before any switch arrives: take-away on, delivery off; no channels yet.
+    EXPECT_TRUE(types->takeawayChip()->isVisible());
+    EXPECT_FALSE(types->deliveryChip()->isVisible());
+    EXPECT_TRUE(bar->salesChannels()->chips().isEmpty());
+
+    setChannels(kChannels);
+    ASSERT_EQ(bar->salesChannels()->chips().size(), 2);
+    OrderTypeChip *phone = find<OrderTypeChip>(QStringLiteral("channel-phone"));
+    ASSERT_NE(phone, nullptr);
+    EXPECT_TRUE(phone->isVisible());
+
+    // Dine-in at a table, then a channel: a delivery on that channel, off the table.
+    cart().setTable(QStringLiteral("t1"));
+    tap(phone);
+    EXPECT_EQ(cart().state().orderType, QStringLiteral("DELIVERY"));
+    EXPECT_EQ(cart().state().salesChannelId, QStringLiteral("phone"));
+    EXPECT_EQ(cart().state().salesChannelName, QStringLiteral("Telefon sifarişi"));
+    EXPECT_FALSE(cart().state().tableId);
+    EXPECT_TRUE(phone->isSelected());
+    EXPECT_FALSE(types->dineInChip()->isSelected());
+
+    // The switches: take-away off, delivery on. The delivery chip is not lit
+    // while a channel is chosen; tapping it drops the channel.
+    setSwitches(false, true);
+    EXPECT_FALSE(types->takeawayChip()->isVisible());
+    ASSERT_TRUE(types->deliveryChip()->isVisible());
+    EXPECT_FALSE(types->deliveryChip()->isSelected());
+    tap(types->deliveryChip());
+    EXPECT_EQ(cart().state().orderType, QStringLiteral("DELIVERY"));
+    EXPECT_FALSE(cart().state().salesChannelId);
+    EXPECT_TRUE(types->deliveryChip()->isSelected());
+    EXPECT_FALSE(phone->isSelected());
+
+    // The list emptied: no chips.
+    setChannels(QJsonArray{});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return bar->salesChannels()->chips().isEmpty(); }, 1000));
+    EXPECT_FALSE(bar->salesChannels()->isVisible());
+}
+
+TEST_F(TopBarTest, AnAddressChannelAsksForTheAddressAndOnlyAConfirmedOneChangesTheCart)
+{
+    addTable(QStringLiteral("t1"), QStringLiteral("7"));
+    openBar();
+    setChannels(kChannels);
+    cart().setTable(QStringLiteral("t1"));
+    cart().setDeliveryDetails({.address = QStringLiteral("Köhnə ünvan"),
+                               .phone = QStringLiteral("+994 55 000 00 00")});
+    const CartState before = cart().state();
+
+    // Cancelled, or a tap outside: nothing changes.
+    for (const char *how : {"deliveryCancel", "outside"}) {
+        SCOPED_TRACE(how);
+        tap(find(QStringLiteral("channel-wolt")));
+        AppDialog *dialog = dialogOnScreen();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("deliveryTitle"))->text(),
+                  QStringLiteral("Wolt — çatdırılma məlumatı"));
+        EXPECT_EQ(dialog->findChild<QPlainTextEdit *>(QStringLiteral("deliveryAddress"))
+                          ->toPlainText(),
+                  QStringLiteral("Köhnə ünvan"));
+        if (QString::fromLatin1(how) == QStringLiteral("outside"))
+            tapOutsideDialog();
+        else
+            answer(QString::fromLatin1(how));
+        EXPECT_EQ(cart().state(), before);
+    }
+
+    // Spaces only: the error line, the dialog stays. Letters typed into the
+    // phone are dropped; both values come back trimmed.
+    tap(find(QStringLiteral("channel-wolt")));
+    AppDialog *dialog = dialogOnScreen();
+    ASSERT_NE(dialog, nullptr);
+    auto *address = dialog->findChild<QPlainTextEdit *>(QStringLiteral("deliveryAddress"));
+    auto *phone = dialog->findChild<QLineEdit *>(QStringLiteral("deliveryPhone"));
+    auto *error = dialog->findChild<QLabel *>(QStringLiteral("deliveryError"));
+    EXPECT_EQ(dialog->window()->focusWidget(), address);
+    EXPECT_TRUE(error->text().isEmpty());
+    address->clear();
+    QTest::keyClicks(address, QStringLiteral("   "));
+    tap(dialog->findChild<QAbstractButton *>(QStringLiteral("deliveryConfirm")));
+    EXPECT_EQ(error->text(), QStringLiteral("Ünvan boş ola bilməz"));
+    EXPECT_EQ(dialogOnScreen(), dialog);
+    EXPECT_EQ(cart().state(), before);
+
+    QTest::keyClicks(address, QStringLiteral("Nizami 5  "));
+    phone->clear();
+    QTest::keyClicks(phone, QStringLiteral(" +994 (50) abc 123-45-67x "));
+    EXPECT_EQ(phone->text(), QStringLiteral(" +994 (50)  123-45-67 "));
+    answer(QStringLiteral("deliveryConfirm"));
+    EXPECT_EQ(cart().state().deliveryAddress, QStringLiteral("Nizami 5"));
+    EXPECT_EQ(cart().state().deliveryPhone, QStringLiteral("+994 (50)  123-45-67"));
+    EXPECT_EQ(cart().state().salesChannelId, QStringLiteral("wolt"));
+    EXPECT_EQ(cart().state().orderType, QStringLiteral("DELIVERY"));
+    EXPECT_FALSE(cart().state().tableId);
+
+    // Confirmed with an empty phone: the cart keeps no phone.
+    tap(find(QStringLiteral("channel-wolt")));
+    dialog = dialogOnScreen();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit *>(QStringLiteral("deliveryPhone"))->clear();
+    answer(QStringLiteral("deliveryConfirm"));
+    EXPECT_EQ(cart().state().deliveryAddress, QStringLiteral("Nizami 5"));
+    EXPECT_FALSE(cart().state().deliveryPhone);
+}
+
+TEST_F(TopBarTest, TheProfileMenuOffersEachRoleWhatItMayOpen)
+{
+    const QStringList everything{"nav.dashboard", "nav.settings", "auth.logout"};
+    const QStringList noSettings{"nav.dashboard", "auth.logout"};
+    const struct
+    {
+        const char *role;
+        QStringList entries;
+        bool history;
+    } cases[] = {
+            {"OWNER", everything, true},   {"MANAGER", everything, true},
+            {"admin", everything, true},   {"CASHIER", noSettings, true},
+            {"WAITER", noSettings, false}, {"KITCHEN", noSettings, true},
+    };
+    openBar();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.role);
+        signIn(QString::fromLatin1(c.role));
+        EXPECT_EQ(find(QStringLiteral("topBarHistory"))->isVisible(), c.history);
+        EXPECT_EQ(find<QAbstractButton>(QStringLiteral("topBarProfile"))->text(),
+                  QStringLiteral("Nərgiz Restoran"));
+        tap(find(QStringLiteral("topBarProfile")));
+        QMenu *menu = bar->profileMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(entriesOf(*menu), c.entries);
+        EXPECT_EQ(menu->findChild<QLabel *>(QStringLiteral("profileName"))->text(),
+                  QStringLiteral("Aysel"));
+        EXPECT_EQ(menu->findChild<QLabel *>(QStringLiteral("profileDetail"))->text(),
+                  QString::fromLatin1(c.role) + QStringLiteral(" • Nərgiz Restoran"));
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !bar->profileMenu(); }, 1000));
+    }
+
+    // The launcher opens on top; the history button too.
+    tap(find(QStringLiteral("topBarProfile")));
+    ASSERT_NE(bar->profileMenu(), nullptr);
+    choose(bar->profileMenu(), "nav.dashboard");
+    tap(find(QStringLiteral("topBarHistory")));
+    tap(find(QStringLiteral("topBarOpenTables")));
+    EXPECT_EQ(pushed, (QStringList{"/dashboard", "/orders/history", "/orders/open"}));
+
+    // No restaurant name: "Velmora" on the chip, an empty place in the header.
+    signIn(QStringLiteral("CASHIER"), QString(), QString());
+    EXPECT_EQ(find<QAbstractButton>(QStringLiteral("topBarProfile"))->text(),
+              QStringLiteral("Velmora"));
+    tap(find(QStringLiteral("topBarProfile")));
+    ASSERT_NE(bar->profileMenu(), nullptr);
+    EXPECT_EQ(bar->profileMenu()->findChild<QLabel *>(QStringLiteral("profileName"))->text(),
+              QStringLiteral("?"));
+    EXPECT_EQ(bar->profileMenu()->findChild<QLabel *>(QStringLiteral("profileDetail"))->text(),
+              QStringLiteral("CASHIER • "));
+    bar->profileMenu()->close();
+}
+
+TEST_F(TopBarTest, TheMenuSignsOutAtOnceTheIconOnlyAfterItsQuestion)
+{
+    signIn(QStringLiteral("WAITER"));
+    openBar();
+    // The icon asks first; cancel and a tap outside keep the session.
+    for (const char *how : {"logoutConfirmNo", "outside"}) {
+        SCOPED_TRACE(how);
+        tap(find(QStringLiteral("topBarSignOut")));
+        AppDialog *dialog = dialogOnScreen();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("dialogBody"))->text(),
+                  QStringLiteral("You are logging out as Aysel.\n"
+                                 "The next waiter must log in with their PIN."));
+        if (QString::fromLatin1(how) == QStringLiteral("outside"))
+            tapOutsideDialog();
+        else
+            answer(QString::fromLatin1(how));
+        EXPECT_TRUE(auth->state().isSignedIn());
+        EXPECT_TRUE(replaced.isEmpty());
+    }
+    EXPECT_EQ(find(QStringLiteral("topBarSignOut"))->toolTip(), QStringLiteral("Logout (Aysel)"));
+    tap(find(QStringLiteral("topBarSignOut")));
+    answer(QStringLiteral("logoutConfirmYes"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !replaced.isEmpty(); }, 5000));
+    EXPECT_EQ(replaced, QStringList{"/login"});
+    EXPECT_FALSE(auth->state().isSignedIn());
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/logout"), 1);
+
+    // The menu's logout does not ask.
+    replaced.clear();
+    bar.reset();
+    signIn(QStringLiteral("CASHIER"));
+    openBar();
+    tap(find(QStringLiteral("topBarProfile")));
+    ASSERT_NE(bar->profileMenu(), nullptr);
+    choose(bar->profileMenu(), "auth.logout");
+    EXPECT_EQ(dialogOnScreen(300), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !replaced.isEmpty(); }, 5000));
+    EXPECT_EQ(replaced, QStringList{"/login"});
+    EXPECT_FALSE(auth->state().isSignedIn());
+    EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/logout"), 2);
+}
+
+TEST_F(TopBarTest, TheSignOutQuestionNamesAUserWhenTheSessionHasNoName)
+{
+    signIn(QStringLiteral("CASHIER"), QString());
+    openBar();
+    tap(find(QStringLiteral("topBarSignOut")));
+    AppDialog *dialog = dialogOnScreen();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("dialogBody"))
+                        ->text()
+                        .startsWith(QStringLiteral("You are logging out as user.")));
+    answer(QStringLiteral("logoutConfirmNo"));
+}
