@@ -5,6 +5,8 @@
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
@@ -76,6 +78,7 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     screen.show();
     const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/cart");
     ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QTest::qWaitFor([] { return categoriesProvider().state().hasData(); }, 5000));
     ASSERT_TRUE(settled(&screen));
     EXPECT_TRUE(screen.grab().save(out + QStringLiteral("/cart_empty.png")));
 
