@@ -2,11 +2,14 @@
 
 #include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
+#include "core/auth/AuthService.h"
+#include "core/auth/StaffCredentialsCache.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 #include "core/storage/InMemorySecureStore.h"
+#include "core/storage/SecureStoreKeys.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
@@ -213,6 +216,38 @@ TEST_F(TableSelectorModalTest, AFloorThatVanishesFallsBackToTheFirst)
     ASSERT_TRUE(QTest::qWaitFor([this] { return tabs().size() == 1; }, 5000));
     EXPECT_EQ(picker->currentFloor(), QStringLiteral("Salon 2"));
     EXPECT_EQ(tiles(), (QStringList{"t1:FREE", "t2:FREE", "t3:OCCUPIED"}));
+}
+
+TEST_F(TableSelectorModalTest, OnlyASignedInCatalogEditorIsOfferedANewTable)
+{
+    // Two staff members known to this device, signed in by PIN as at the till.
+    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, kTenant));
+    StaffCredentialsCache &staff = StaffCredentialsCache::instance();
+    waitOrThrow(staff.recordSuccessfulLogin(QStringLiteral("u-cashier"), QString(),
+                                            QStringLiteral("Leyla"), QStringLiteral("CASHIER"),
+                                            QStringLiteral("3333"), true, false));
+    waitOrThrow(staff.recordSuccessfulLogin(QStringLiteral("u-waiter"), QString(),
+                                            QStringLiteral("Orxan"), QStringLiteral("WAITER"),
+                                            QStringLiteral("4444"), false, false));
+    const struct
+    {
+        const char *pin;
+        bool editor;
+    } cases[] = {{"3333", true}, {"4444", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pin);
+        ASSERT_TRUE(QCoro::waitFor(
+                AuthService::instance().loginOfflineWithPin(QString::fromLatin1(c.pin))));
+        ASSERT_EQ(AuthService::instance().state().isCatalogEditor(), c.editor);
+        answered = false;
+        open();
+        auto *create = picker->findChild<QPushButton *>(QStringLiteral("tableNew"));
+        ASSERT_TRUE(create);
+        EXPECT_EQ(create->isVisible(), c.editor);
+        press("tableClose");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return answered && !picker; }, 3000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&staff] { return !staff.isRefreshing(); }, 10000));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "features/pos/PosCardLookups.h"
 #include "features/pos/PosStyle.h"
 #include "features/pos/topbar/TopNavBar.h"
+#include "features/pos/cart/CartPanel.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/router/AppPages.h"
@@ -24,7 +25,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -33,26 +33,6 @@
 #include <cmath>
 
 namespace {
-
-// The cart's place until the cart panel is built: the column keeps its width.
-class CartSlot : public QWidget
-{
-public:
-    explicit CartSlot(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("PosCartPanel"));
-        setFixedWidth(PosStyle::kCartWidth);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), AppTheme::surface());
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), AppTheme::borderColor());
-    }
-};
 
 QColor tierColor(const QString &tier)
 {
@@ -120,7 +100,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent)
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_cart = new CartSlot(this);
+    m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions : liveCartPanelActions(), this);
     m_catalog = new CatalogColumn(this);
     body->addWidget(m_cart);
     body->addWidget(m_catalog, 1);

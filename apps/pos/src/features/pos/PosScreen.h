@@ -2,6 +2,7 @@
 
 #include "core/database/tables/Customers.h"
 #include "core/hardware/nfc/NfcMatch.h"
+#include "features/pos/cart/CartPanel.h"
 #include "ui/kit/TopToast.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AuthService;
 class CatalogColumn;
@@ -31,6 +33,9 @@ struct PosScreenDeps
     // default a fresh copy of the tenant's feature switches and of the sales
     // channels (`startSellingScreenRefreshes`).
     std::function<void()> afterFirstFrame;
+    // What the cart panel's Send, Payment and print-bill buttons do; none: the
+    // program's own (`liveCartPanelActions`).
+    std::optional<CartPanelActions> cartActions;
 };
 
 // The default first-frame work: the feature switches are refreshed from the
@@ -57,7 +62,7 @@ public:
 
     LeftSidebar *sidebar() const { return m_sidebar; }
     TopNavBar *topBar() const { return m_topBar; }
-    QWidget *cartPanel() const { return m_cart; }
+    CartPanel *cartPanel() const { return m_cart; }
     CatalogColumn *catalog() const { return m_catalog; }
 
     // True while this screen runs the card poll.
@@ -84,7 +89,7 @@ private:
     PosScreenDeps m_deps;
     LeftSidebar *m_sidebar = nullptr;
     TopNavBar *m_topBar = nullptr;
-    QWidget *m_cart = nullptr;
+    CartPanel *m_cart = nullptr;
     CatalogColumn *m_catalog = nullptr;
 
     bool m_firstFrameSeen = false;

@@ -1,0 +1,382 @@
+#include "CartLineRow.h"
+
+#include "CartFigures.h"
+#include "CartPanelStyle.h"
+#include "ClampedText.h"
+#include "ItemActionModal.h"
+
+#include "core/cart/CartNotifier.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/SlideFadeIn.h"
+#include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyleHints>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace CartPanelStyle;
+
+namespace {
+
+const QString kComboPrefix = QStringLiteral("combo:");
+
+// The small "KOMBO" mark before a combo line's name.
+class ComboBadge : public QWidget
+{
+public:
+    explicit ComboBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("lineComboBadge"));
+        m_font = font();
+        m_font.setPixelSize(10);
+        m_font.setWeight(QFont::Bold);
+        setFixedSize(QFontMetrics(m_font).horizontalAdvance(text()) + 10, 16);
+    }
+    static QString text() { return QStringLiteral("KOMBO"); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kCombo);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        painter.setFont(m_font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QFont m_font;
+};
+
+QLabel *columnLabel(const QString &text, int width, Qt::Alignment alignment, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFixedWidth(width);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+ClampedText *detail(const char *name, const QString &text, int lines, QWidget *parent)
+{
+    auto *label = new ClampedText(text, lines, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    setTextStyle(label, 12);
+    setTextColor(label, AppTheme::textSecondary());
+    return label;
+}
+
+// A small icon button of a line's fixed columns. Drawn here rather than as a
+// tool button: the toolkit's buttons are never narrower than a finger, and
+// these columns have a set width.
+class LineIconButton : public QAbstractButton
+{
+public:
+    LineIconButton(const char *name, const char *icon, QColor color, int width, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_icon(AppIcons::named(QString::fromLatin1(icon)))
+        , m_color(std::move(color))
+    {
+        setObjectName(QString::fromLatin1(name));
+        setFixedSize(width, kRowMinHeight - 8);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isDown()) {
+            QColor pressed = m_color;
+            pressed.setAlphaF(0.12);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pressed);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 4, -1, -4), 6, 6);
+        }
+        constexpr qreal kGlyph = 20;
+        m_icon.paint(painter,
+                     QRectF((width() - kGlyph) / 2, (height() - kGlyph) / 2, kGlyph, kGlyph),
+                     m_color);
+    }
+
+private:
+    AppIcon m_icon;
+    QColor m_color;
+};
+
+} // namespace
+
+QtyStepper::QtyStepper(double quantity, std::function<void()> onMinus, std::function<void()> onPlus,
+                       QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("lineStepper"));
+    setFixedWidth(kQtyColumn);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *minus =
+            new LineIconButton("qtyMinus", "remove", AppTheme::controlText(), kStepperButton, this);
+    connect(minus, &QAbstractButton::clicked, this, [onMinus = std::move(onMinus)] { onMinus(); });
+    auto *value = new QLabel(CartFigures::quantityText(quantity), this);
+    value->setObjectName(QStringLiteral("lineQty"));
+    value->setAlignment(Qt::AlignCenter);
+    setTextStyle(value, 14, QFont::DemiBold);
+    auto *plus =
+            new LineIconButton("qtyPlus", "add", AppTheme::controlText(), kStepperButton, this);
+    connect(plus, &QAbstractButton::clicked, this, [onPlus = std::move(onPlus)] { onPlus(); });
+    row->addWidget(minus);
+    row->addWidget(value, 1);
+    row->addWidget(plus);
+}
+
+CartListHeader::CartListHeader(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cartListHeader"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kSideMargin, 6, kSideMargin, 6);
+    row->setSpacing(kColumnGap);
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("cartColName"));
+    m_qty = columnLabel(QString(), kQtyColumn, Qt::AlignHCenter, this);
+    m_qty->setObjectName(QStringLiteral("cartColQty"));
+    m_price = columnLabel(QString(), kPriceColumn, Qt::AlignRight, this);
+    m_price->setObjectName(QStringLiteral("cartColPrice"));
+    m_total = columnLabel(QString(), kTotalColumn, Qt::AlignRight, this);
+    m_total->setObjectName(QStringLiteral("cartColTotal"));
+    for (QLabel *label : {m_name, m_qty, m_price, m_total}) {
+        setTextStyle(label, 11, QFont::DemiBold);
+        setTextColor(label, AppTheme::textSecondary());
+    }
+    row->addWidget(m_name, 1);
+    row->addWidget(m_qty);
+    row->addWidget(m_price);
+    row->addWidget(m_total);
+    // Above the delete buttons: empty, but a column like theirs.
+    auto *deleteColumn = new QWidget(this);
+    deleteColumn->setFixedWidth(kDeleteColumn);
+    row->addWidget(deleteColumn);
+    retranslate();
+}
+
+void CartListHeader::retranslate()
+{
+    m_name->setText(t(tr::cartColName));
+    m_qty->setText(t(tr::cartColQty));
+    m_price->setText(t(tr::cartColPrice));
+    m_total->setText(t(tr::cartColTotal));
+}
+
+CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
+    : QWidget(parent)
+    , m_index(index)
+    , m_item(item)
+{
+    setObjectName(QStringLiteral("cartLine"));
+    setMinimumHeight(kRowMinHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kSideMargin, 6, kSideMargin, 6);
+    row->setSpacing(kColumnGap);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    const bool combo = item.product.id.startsWith(kComboPrefix);
+    if (combo)
+        nameRow->addWidget(new ComboBadge(this), 0, Qt::AlignTop);
+    auto *name = new ClampedText(item.product.name, 2, this);
+    name->setObjectName(QStringLiteral("lineName"));
+    setTextStyle(name, 14, QFont::DemiBold);
+    nameRow->addWidget(name, 1);
+    texts->addLayout(nameRow);
+    const QString components = item.product.description.value_or(QString());
+    if (combo && !components.isEmpty())
+        texts->addWidget(detail("lineComponents", QStringLiteral("🍱 ") + components, 2, this));
+    if (!item.modifiers.isEmpty()) {
+        QStringList names;
+        for (const ModifierSelection &modifier : item.modifiers)
+            names << modifier.name;
+        texts->addWidget(detail("lineModifiers", names.join(QStringLiteral(", ")), 2, this));
+    }
+    if (item.discountPercent > 0) {
+        ClampedText *discount = detail(
+                "lineDiscount",
+                QStringLiteral("↓ ") + QString::number(std::round(item.discountPercent), 'f', 0)
+                        + QStringLiteral("% ") + t(tr::cartDiscountSuffix),
+                1, this);
+        setTextColor(discount, kDiscount);
+        texts->addWidget(discount);
+    }
+    if (item.hasNote()) {
+        ClampedText *note = detail("lineNote", QStringLiteral("✎ ") + *item.notes, 2, this);
+        QFont italic = note->font();
+        italic.setItalic(true);
+        note->setFont(italic);
+        texts->addWidget(note);
+    }
+    row->addLayout(texts, 1);
+
+    // Every change is addressed by the line's position; the holder removes the
+    // line when the quantity falls to 0 or below.
+    const double quantity = item.quantity;
+    row->addWidget(new QtyStepper(
+            quantity,
+            [index, quantity] { CartNotifier::instance().updateQuantity(index, quantity - 1); },
+            [index, quantity] { CartNotifier::instance().updateQuantity(index, quantity + 1); },
+            this));
+    QLabel *price =
+            columnLabel(Money::format(item.unitPrice()), kPriceColumn, Qt::AlignRight, this);
+    price->setObjectName(QStringLiteral("linePrice"));
+    setTextStyle(price, 13);
+    row->addWidget(price);
+    QLabel *total = columnLabel(Money::format(item.lineAfterDiscount()), kTotalColumn,
+                                Qt::AlignRight, this);
+    total->setObjectName(QStringLiteral("lineTotal"));
+    setTextStyle(total, 13, QFont::Bold);
+    row->addWidget(total);
+
+    auto *remove = new LineIconButton("lineDelete", "delete_outline", kDanger, kDeleteColumn, this);
+    remove->setToolTip(t(tr::commonDelete));
+    connect(remove, &QAbstractButton::clicked, this,
+            [this] { deleteCartLineWithUndo(this, m_index, m_item); });
+    row->addWidget(remove);
+
+    m_hold = new QTimer(this);
+    m_hold->setSingleShot(true);
+    m_hold->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        m_pressed = false;
+        openSheet();
+    });
+}
+
+void CartLineRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = true;
+    m_hold->start();
+}
+
+void CartLineRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A press already held long enough has opened the sheet; a release
+    // elsewhere is no tap.
+    const bool tapped = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    m_hold->stop();
+    if (tapped)
+        openSheet();
+}
+
+void CartLineRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(kSideMargin, height() - 1, width() - 2 * kSideMargin, 1),
+                     AppTheme::borderColor());
+}
+
+void CartLineRow::openSheet()
+{
+    showItemActionModal(this, m_index, m_item);
+}
+
+void deleteCartLineWithUndo(QWidget *context, int index, const CartItem &line)
+{
+    CartNotifier::instance().removeItem(index);
+    // The undo puts back the very line (quantity, modifiers, discount and
+    // note); the holder clamps the position to the lines there are by then.
+    TopToast::showSnack(
+            context,
+            SnackBar{.content = line.product.name + QLatin1Char(' ') + t(tr::cartItemDeleted),
+                     .action = SnackBarAction{.label = t(tr::cartUndo),
+                                              .textColor = QColor(Qt::white),
+                                              .onPressed = [index, line] {
+                                                  CartNotifier::instance().restoreItemAt(index,
+                                                                                         line);
+                                              }}});
+}
+
+CartLineList::CartLineList(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cartLines"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget(m_scroll);
+    m_content->setObjectName(QStringLiteral("cartLinesContent"));
+    m_rows = new QVBoxLayout(m_content);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(m_content);
+    layout->addWidget(m_scroll);
+}
+
+QString CartLineList::keyOf(int index, const CartItem &item)
+{
+    return QString::number(index) + QLatin1Char('-') + item.product.id;
+}
+
+void CartLineList::showLines(const QList<CartItem> &items)
+{
+    // The old rows may be in the middle of the click that led here: they go
+    // from the screen now and are deleted once that event has been handled.
+    while (m_rows->count() > 1) {
+        QLayoutItem *item = m_rows->takeAt(0);
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QSet<QString> keys;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString key = keyOf(i, items[i]);
+        auto *row = new CartLineRow(i, items[i]);
+        const bool entering = !m_shownKeys.contains(key);
+        row->setProperty("entering", entering);
+        QWidget *placed = entering ? static_cast<QWidget *>(new SlideFadeIn(row)) : row;
+        m_rows->insertWidget(i, placed);
+        keys.insert(key);
+    }
+    m_shownKeys = keys;
+}
+
+QList<CartLineRow *> CartLineList::rows() const
+{
+    QList<CartLineRow *> out;
+    for (int i = 0; i < m_rows->count() - 1; ++i) {
+        QWidget *widget = m_rows->itemAt(i)->widget();
+        if (auto *slide = qobject_cast<SlideFadeIn *>(widget))
+            widget = slide->child();
+        if (auto *row = qobject_cast<CartLineRow *>(widget))
+            out << row;
+    }
+    return out;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/cart/models/CartItem.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+// The quantity of a line between a minus and a plus button, 92 px wide.
+class QtyStepper : public QWidget
+{
+    Q_OBJECT
+public:
+    QtyStepper(double quantity, std::function<void()> onMinus, std::function<void()> onPlus,
+               QWidget *parent = nullptr);
+};
+
+// The titles over the line rows, in the rows' columns; shown also while the
+// cart is empty.
+class CartListHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CartListHeader(QWidget *parent = nullptr);
+    // Writes the titles in the language chosen now.
+    void retranslate();
+
+private:
+    QLabel *m_name = nullptr;
+    QLabel *m_qty = nullptr;
+    QLabel *m_price = nullptr;
+    QLabel *m_total = nullptr;
+};
+
+// One cart line, addressed by its position in the cart: the name and what the
+// line carries (combo components, modifiers, discount, note), the stepper, the
+// unit price, the line total and delete. A tap or a press held on it opens the
+// line's sheet.
+class CartLineRow : public QWidget
+{
+    Q_OBJECT
+public:
+    CartLineRow(int index, const CartItem &item, QWidget *parent = nullptr);
+
+    int index() const { return m_index; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void openSheet();
+
+    int m_index;
+    CartItem m_item;
+    QTimer *m_hold = nullptr;
+    bool m_pressed = false;
+};
+
+// Removes the line at `index` at once and offers to put it back where it was
+// from a toast over the window of `context`.
+void deleteCartLineWithUndo(QWidget *context, int index, const CartItem &line);
+
+// The scrolling list of the cart's lines. Each rebuild makes the rows anew
+// from the cart; a row whose key (position and product id) was not shown
+// before enters with the slide-and-fade.
+class CartLineList : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CartLineList(QWidget *parent = nullptr);
+
+    void showLines(const QList<CartItem> &items);
+    QList<CartLineRow *> rows() const;
+
+    static QString keyOf(int index, const CartItem &item);
+
+private:
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QSet<QString> m_shownKeys;
+};

@@ -1,0 +1,73 @@
+#include "CartPanel.h"
+
+#include "CartActionStrip.h"
+#include "CartLineRow.h"
+#include "CartTotals.h"
+#include "EmptyCartGuide.h"
+#include "LoyaltyBanner.h"
+
+#include "core/cart/CartNotifier.h"
+#include "core/featureflags/FeatureFlagsService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/settings/SettingsService.h"
+#include "core/theme/AppTheme.h"
+#include "features/pos/PosStyle.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+CartPanel::CartPanel(CartPanelActions actions, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PosCartPanel"));
+    setFixedWidth(PosStyle::kCartWidth);
+    auto *column = new QVBoxLayout(this);
+    // The right edge is the column's border line.
+    column->setContentsMargins(0, 0, 1, 0);
+    column->setSpacing(0);
+
+    m_strip = new CartActionStrip(this);
+    m_banner = new LoyaltyBanner(this);
+    m_header = new CartListHeader(this);
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("cartBody"));
+    m_guide = new EmptyCartGuide(this, m_body);
+    m_lines = new CartLineList(m_body);
+    m_body->addWidget(m_guide);
+    m_body->addWidget(m_lines);
+    m_totals = new CartTotals(std::move(actions), this, this);
+
+    column->addWidget(m_strip);
+    column->addWidget(m_banner);
+    column->addWidget(m_header);
+    column->addWidget(hairline(this));
+    column->addWidget(m_body, 1);
+    column->addWidget(hairline(this));
+    column->addWidget(m_totals);
+
+    connect(&CartNotifier::instance(), &CartNotifier::changed, this, &CartPanel::refresh);
+    connect(&settingsProvider(), &SettingsService::changed, this, &CartPanel::refresh);
+    connect(&translationsProvider(), &TranslationsProvider::changed, this, &CartPanel::refresh);
+    connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this, &CartPanel::refresh);
+    refresh();
+}
+
+void CartPanel::refresh()
+{
+    const CartState &cart = CartNotifier::instance().state();
+    m_header->retranslate();
+    m_guide->retranslate();
+    m_lines->showLines(cart.items);
+    m_body->setCurrentWidget(cart.items.isEmpty() ? static_cast<QWidget *>(m_guide)
+                                                  : static_cast<QWidget *>(m_lines));
+    m_totals->refresh();
+}
+
+void CartPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::surface());
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), AppTheme::borderColor());
+}

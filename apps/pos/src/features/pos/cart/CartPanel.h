@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CartPanelActions.h"
+
+#include <QWidget>
+
+class CartActionStrip;
+class CartLineList;
+class CartListHeader;
+class CartTotals;
+class EmptyCartGuide;
+class LoyaltyBanner;
+class QStackedWidget;
+
+// The selling screen's cart column: the action strip, the loyalty band, the
+// column titles, the lines (or the guide while the cart is empty), then the
+// totals with Send and Payment. It keeps no data: every part is drawn again
+// from the cart, the restaurant settings, the feature switches and the
+// language whenever one of them changes, and the cart is changed only through
+// its holder.
+class CartPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CartPanel(CartPanelActions actions, QWidget *parent = nullptr);
+
+    CartLineList *lines() const { return m_lines; }
+    EmptyCartGuide *guide() const { return m_guide; }
+    CartTotals *totals() const { return m_totals; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    CartActionStrip *m_strip = nullptr;
+    LoyaltyBanner *m_banner = nullptr;
+    CartListHeader *m_header = nullptr;
+    QStackedWidget *m_body = nullptr;
+    EmptyCartGuide *m_guide = nullptr;
+    CartLineList *m_lines = nullptr;
+    CartTotals *m_totals = nullptr;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+
+// Sizes and fixed colours of the cart panel. The line rows and the column
+// header share the column widths so that the titles stand over their values.
+namespace CartPanelStyle {
+
+inline constexpr int kSideMargin = 12;
+inline constexpr int kColumnGap = 4;
+inline constexpr int kQtyColumn = 92;
+inline constexpr int kPriceColumn = 50;
+inline constexpr int kTotalColumn = 58;
+inline constexpr int kDeleteColumn = 30;
+
+inline constexpr int kStepperButton = 30;
+inline constexpr int kRowMinHeight = 48;
+
+// Errors and delete actions, discounts, combos.
+inline const QColor kDanger{0xE9, 0x4D, 0x6A};
+inline const QColor kDiscount{0xEA, 0x58, 0x0C};
+inline const QColor kCombo{0xEC, 0x48, 0x99};
+
+// The empty cart's icon breathes slowly; its halo spreads on a longer beat.
+inline constexpr int kPulseMs = 1800;
+inline constexpr int kHaloMs = 2600;
+inline constexpr int kBrandIconSize = 88;
+
+inline constexpr int kActionHeight = 64;
+inline constexpr int kPrintBillHeight = 44;
+
+} // namespace CartPanelStyle

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "CartPanelActions.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+class AnimatedAmount;
+class ClampedText;
+class PressScale;
+class QLabel;
+class QToolButton;
+
+// One label-and-value line of the totals: a fixed text or an amount that
+// glides to each new value. The emphasised one (the bill) is larger and bolder.
+class TotalsLine : public QWidget
+{
+    Q_OBJECT
+public:
+    TotalsLine(const char *name, bool animated, bool emphasised, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    void setText(const QString &value);
+    void setAmount(double value);
+
+    QString label() const;
+    // The value as it reads once any gliding has ended.
+    QString valueText() const;
+    AnimatedAmount *amount() const { return m_amount; }
+
+private:
+    QLabel *m_label = nullptr;
+    QLabel *m_text = nullptr;
+    AnimatedAmount *m_amount = nullptr;
+};
+
+// The Payment button: an icon and its label over the bill.
+class PaymentButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit PaymentButton(QWidget *parent = nullptr);
+    void setLabel(const QString &label);
+    void setBill(double bill);
+    AnimatedAmount *bill() const { return m_bill; }
+
+private:
+    QLabel *m_label = nullptr;
+    AnimatedAmount *m_bill = nullptr;
+};
+
+// The end of the cart panel: the discount and service lines, the bill, the
+// attached-order banner, print-bill, Send and Payment. Each button runs its
+// action with the panel as context and stays disabled until the action says
+// it has finished.
+class CartTotals : public QWidget
+{
+    Q_OBJECT
+public:
+    CartTotals(CartPanelActions actions, QWidget *panel, QWidget *parent = nullptr);
+
+    // Draws everything again from the cart, the service percentage and the
+    // language as they are now.
+    void refresh();
+
+private:
+    enum class Running { send, pay, printBill };
+    void run(Running which);
+    bool &flagOf(Running which);
+
+    CartPanelActions m_actions;
+    QPointer<QWidget> m_panel;
+    bool m_sendRunning = false;
+    bool m_payRunning = false;
+    bool m_printRunning = false;
+
+    TotalsLine *m_discount = nullptr;
+    TotalsLine *m_service = nullptr;
+    TotalsLine *m_bill = nullptr;
+    QWidget *m_attached = nullptr;
+    ClampedText *m_attachedText = nullptr;
+    QToolButton *m_detach = nullptr;
+    QPushButton *m_printBill = nullptr;
+    QPushButton *m_send = nullptr;
+    PaymentButton *m_pay = nullptr;
+    PressScale *m_sendPress = nullptr;
+    PressScale *m_payPress = nullptr;
+};

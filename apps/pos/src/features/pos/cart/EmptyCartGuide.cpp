@@ -1,0 +1,223 @@
+#include "EmptyCartGuide.h"
+
+#include "CartPanelStyle.h"
+#include "GuestCount.h"
+
+#include "core/cart/CartNotifier.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "features/pos/tables/TableSelectorModal.h"
+#include "i18n/TextKeys.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace CartPanelStyle;
+
+AnimatedBrandIcon::AnimatedBrandIcon(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cartBrandIcon"));
+    setFixedSize(kBrandIconSize, kBrandIconSize);
+}
+
+void AnimatedBrandIcon::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (isAnimating())
+        return;
+    const auto looping = [this](int ms) {
+        auto *animation = new QVariantAnimation(this);
+        animation->setDuration(ms);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setLoopCount(-1);
+        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        animation->start();
+        return animation;
+    };
+    m_pulse = looping(kPulseMs);
+    m_halo = looping(kHaloMs);
+}
+
+void AnimatedBrandIcon::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    release();
+}
+
+void AnimatedBrandIcon::release()
+{
+    for (QVariantAnimation *animation : {m_pulse, m_halo}) {
+        if (!animation)
+            continue;
+        animation->stop();
+        delete animation;
+    }
+    m_pulse = nullptr;
+    m_halo = nullptr;
+}
+
+void AnimatedBrandIcon::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal pulse = m_pulse ? m_pulse->currentValue().toReal() : 0.0;
+    const qreal halo = m_halo ? m_halo->currentValue().toReal() : 0.0;
+    // A breath in and out per beat, and a ring that spreads and fades.
+    const qreal breath = 0.5 - 0.5 * std::cos(pulse * 2 * M_PI);
+    const QPointF centre = QRectF(rect()).center();
+    const qreal radius = width() * 0.34;
+
+    QColor ring = AppTheme::accent();
+    ring.setAlphaF(0.25 * (1.0 - halo));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ring);
+    const qreal spread = radius + halo * (width() / 2.0 - radius);
+    painter.drawEllipse(centre, spread, spread);
+
+    QColor disc = AppTheme::accent();
+    disc.setAlphaF(0.14 + 0.06 * breath);
+    painter.setBrush(disc);
+    const qreal r = radius * (1.0 + 0.05 * breath);
+    painter.drawEllipse(centre, r, r);
+
+    const qreal glyph = r * 1.1;
+    AppIcons::named(QStringLiteral("receipt_long"))
+            .paint(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
+                   AppTheme::accent());
+}
+
+EmptyCartStep::EmptyCartStep(int number, const QString &icon, bool tappable, QWidget *trailing,
+                             QWidget *parent)
+    : QAbstractButton(parent)
+    , m_tappable(tappable)
+{
+    setObjectName(QStringLiteral("cartStep%1").arg(number));
+    setMinimumHeight(AppTheme::kMinTouchSize + 8);
+    if (tappable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 10, 6);
+    row->setSpacing(10);
+
+    auto *badge = new QLabel(QString::number(number), this);
+    badge->setFixedSize(24, 24);
+    badge->setAlignment(Qt::AlignCenter);
+    setTextStyle(badge, 12, QFont::Bold);
+    setTextColor(badge, AppTheme::onControl());
+    badge->setObjectName(QStringLiteral("stepBadge"));
+    auto *glyph = new QLabel(this);
+    glyph->setPixmap(
+            AppIcons::named(icon).pixmap(20, AppTheme::controlText(), devicePixelRatioF()));
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("stepText"));
+    m_text->setWordWrap(true);
+    setTextStyle(m_text, 14, QFont::Medium);
+    for (QLabel *label : {badge, glyph, m_text})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(badge);
+    row->addWidget(glyph);
+    row->addWidget(m_text, 1);
+    if (trailing)
+        row->addWidget(trailing);
+}
+
+void EmptyCartStep::setLabel(const QString &text)
+{
+    m_text->setText(text);
+}
+
+QString EmptyCartStep::label() const
+{
+    return m_text->text();
+}
+
+void EmptyCartStep::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = AppTheme::accent();
+    fill.setAlphaF(isDown() ? 0.14 : 0.06);
+    painter.setBrush(fill);
+    painter.setPen(m_tappable ? AppTheme::controlOutline() : AppTheme::borderColor());
+    painter.drawRoundedRect(box, 10, 10);
+    // The number badge's disc sits under its label.
+    if (auto *badge = findChild<QLabel *>(QStringLiteral("stepBadge"))) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::controlFill());
+        painter.drawEllipse(QRectF(badge->geometry()));
+    }
+}
+
+EmptyCartGuide::EmptyCartGuide(QWidget *panel, QWidget *parent)
+    : QWidget(parent)
+    , m_panel(panel)
+{
+    setObjectName(QStringLiteral("emptyCartGuide"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 12, 20, 12);
+    column->setSpacing(10);
+    column->addStretch(1);
+    m_icon = new AnimatedBrandIcon(this);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("cartEmptyTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    setTextStyle(m_title, 18, QFont::Bold);
+    column->addWidget(m_title);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("cartEmptyHint"));
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    m_hint->setProperty("secondary", true);
+    setTextStyle(m_hint, 13);
+    column->addWidget(m_hint);
+    column->addSpacing(6);
+
+    m_table = new EmptyCartStep(1, QStringLiteral("table_restaurant"), true, new GuestChip, this);
+    connect(m_table, &QAbstractButton::clicked, this, &EmptyCartGuide::chooseTable);
+    m_add = new EmptyCartStep(2, QStringLiteral("add_shopping_cart"), false, nullptr, this);
+    m_send = new EmptyCartStep(3, QStringLiteral("send"), false, nullptr, this);
+    for (EmptyCartStep *step : {m_table, m_add, m_send})
+        column->addWidget(step);
+    column->addStretch(1);
+    retranslate();
+}
+
+void EmptyCartGuide::retranslate()
+{
+    m_title->setText(t(tr::cartNewOrderTitle));
+    m_hint->setText(t(tr::cartEmptyHint));
+    m_table->setLabel(t(tr::posSelectTable));
+    m_add->setLabel(t(tr::cartStepAddProduct));
+    m_send->setLabel(t(tr::cartStepSendOrPay));
+}
+
+void EmptyCartGuide::chooseTable()
+{
+    QWidget *context = m_panel ? m_panel.data() : this;
+    showTableSelectorModal(context, [panel = m_panel](std::optional<RestaurantTableEntity> table) {
+        if (!table)
+            return;
+        CartNotifier &cart = CartNotifier::instance();
+        cart.setTable(table->id());
+        // The count is asked once per cart, and only while the panel is there.
+        if (!panel || !panel->isVisible() || cart.state().guestCount)
+            return;
+        showGuestCountPicker(panel, 0, [](std::optional<int> count) {
+            if (count && *count > 0)
+                CartNotifier::instance().setGuestCount(*count);
+        });
+    });
+}

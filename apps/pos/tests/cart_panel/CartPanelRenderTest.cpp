@@ -1,0 +1,113 @@
+#include "features/pos/PosScreen.h"
+#include "features/pos/cart/CartPanel.h"
+#include "features/pos/cart/CartTotals.h"
+
+#include "core/auth/AuthService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/database/AppDatabase.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/settings/SettingsService.h"
+#include "core/theme/AppFonts.h"
+#include "core/theme/AppTheme.h"
+#include "ui/kit/AnimatedAmount.h"
+#include "ui/kit/SlideFadeIn.h"
+#include "ui/theme/ThemeApplication.h"
+
+#include "CatalogSeed.h"
+#include "TaskWait.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void clearCatalog()
+{
+    for (const char *table :
+         {"categories", "combo_categories", "products", "combos", "restaurant_tables"})
+        waitOrThrow(AppDatabase::instance().customStatement(QStringLiteral("DELETE FROM ")
+                                                            + QLatin1String(table)));
+}
+
+void setService(double percent)
+{
+    SettingsService &settings = settingsProvider();
+    QCoro::waitFor(settings.update(settings.state().copyWith(
+            {.serviceChargePercent = percent, .locale = QStringLiteral("en")})));
+}
+
+// Waits until no row is still entering and the amounts have reached their values.
+bool settled(QWidget *screen)
+{
+    return QTest::qWaitFor(
+            [screen] {
+                for (SlideFadeIn *slide : screen->findChildren<SlideFadeIn *>())
+                    if (slide->isVisible() && slide->progress() < 1.0)
+                        return false;
+                for (AnimatedAmount *amount : screen->findChildren<AnimatedAmount *>())
+                    if (amount->isVisible() && amount->shownValue() != amount->value())
+                        return false;
+                return true;
+            },
+            3000);
+}
+
+// The selling screen with the demo catalog, once with an empty cart and once
+// with modifiers, a combo, discounts, a note and a 10 % service charge.
+TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
+{
+    AppFonts::loadInter();
+    applyThemeToApplication(AppTheme::current());
+    clearCatalog();
+    CatalogSeed::loadInto(AppDatabase::instance());
+    setService(0);
+    CartNotifier &cart = CartNotifier::instance();
+    cart.clear();
+
+    PosScreenDeps deps;
+    deps.go = [](const QString &) {};
+    deps.push = [](const QString &) {};
+    deps.afterFirstFrame = [] {};
+    const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
+    deps.cartActions = CartPanelActions{nothing, nothing, nothing};
+    PosScreen screen(AuthService::instance(), std::move(deps));
+    screen.resize(1366, 768);
+    screen.show();
+    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/cart");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QTest::qWaitFor([] { return categoriesProvider().state().hasData(); }, 5000));
+    ASSERT_TRUE(settled(&screen));
+    EXPECT_TRUE(screen.grab().save(out + QStringLiteral("/cart_empty.png")));
+
+    setService(10);
+    cart.setTable(QStringLiteral("t-render"));
+    CartProduct soup{
+            .id = QStringLiteral("p-soup"), .name = QStringLiteral("Mərci şorbası"), .price = 4.5};
+    cart.addProduct(
+            soup,
+            {.modifiers = {{QStringLiteral("m1"), QStringLiteral("Limon"), 0.3},
+                           {QStringLiteral("m2"), QStringLiteral("Qızardılmış çörək"), 0.5}},
+             .notes = QStringLiteral("az duzlu"),
+             .quantity = 2});
+    cart.addProduct(CartProduct{.id = QStringLiteral("combo:c1"),
+                                .name = QStringLiteral("Ailə menyusu"),
+                                .description = QStringLiteral("Plov • Dolma • Ayran ×2"),
+                                .price = 32});
+    cart.addProduct(CartProduct{.id = QStringLiteral("p-cheese"),
+                                .name = QStringLiteral("Motal pendiri"),
+                                .price = 7.2},
+                    {.quantity = 0.5});
+    cart.applyDiscountToItem(0, 10);
+    cart.applyDiscountToItem(1, 15);
+    ASSERT_TRUE(settled(&screen));
+    EXPECT_TRUE(screen.grab().save(out + QStringLiteral("/cart_lines.png")));
+
+    cart.clear();
+    setService(0);
+    clearCatalog();
+}
+
+} // namespace
