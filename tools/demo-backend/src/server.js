@@ -29,6 +29,7 @@ const { buildPrintJobRoutes } = require('./printjobroutes');
 const { buildPaymentRoutes } = require('./paymentroutes');
 const { buildSalesChannelRoutes } = require('./saleschannelroutes');
 const { buildBankRoutes } = require('./bankroutes');
+const { buildLoyaltyRoutes } = require('./loyaltyroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
@@ -79,6 +80,7 @@ function createDemoServer(options = {}) {
     ...buildPaymentRoutes({ orderBook }),
     ...buildSalesChannelRoutes(),
     ...buildBankRoutes({ links, now: options.now || Date.now }),
+    ...buildLoyaltyRoutes({ orderBook }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.
