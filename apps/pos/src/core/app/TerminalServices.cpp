@@ -134,6 +134,8 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    // Holds the printing configuration services reset below.
+    m_cartSend.reset();
     m_autoAccept.reset();
     m_printJobs.reset();
     m_notifications.reset();
@@ -153,7 +155,6 @@ TerminalServices::~TerminalServices()
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
-    m_cartSend.reset();
     m_orderService.reset();
     m_loyaltySettlement.reset();
     m_sync.reset();
