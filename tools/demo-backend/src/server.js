@@ -30,6 +30,7 @@ const { buildPaymentRoutes } = require('./paymentroutes');
 const { buildSalesChannelRoutes } = require('./saleschannelroutes');
 const { buildBankRoutes } = require('./bankroutes');
 const { buildAnswerRoutes } = require('./answerroutes');
+const { buildLoyaltyRoutes } = require('./loyaltyroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
@@ -84,6 +85,7 @@ function createDemoServer(options = {}) {
       orderBook,
       emitToTenant: (tenantId, event, payload) => realtime && realtime.emitToTenant(tenantId, event, payload),
     }),
+    ...buildLoyaltyRoutes({ orderBook }),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.

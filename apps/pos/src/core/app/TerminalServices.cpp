@@ -38,6 +38,8 @@
 #include "core/support/SupportLauncher.h"
 #include "core/sync/SyncService.h"
 #include "core/orders/OrderService.h"
+#include "core/checkout/CartSend.h"
+#include "core/checkout/LoyaltySettlement.h"
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"
@@ -132,6 +134,8 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    // Holds the printing configuration services reset below.
+    m_cartSend.reset();
     m_autoAccept.reset();
     m_printJobs.reset();
     m_notifications.reset();
@@ -152,6 +156,7 @@ TerminalServices::~TerminalServices()
     m_waiterDeleteLock.reset();
     m_sellingScreenData.reset();
     m_orderService.reset();
+    m_loyaltySettlement.reset();
     m_sync.reset();
     m_updateNotifier.reset();
     m_connectionStatus.reset();
@@ -269,17 +274,38 @@ UpdateNotifier &TerminalServices::updateNotifier()
 
 SyncService &TerminalServices::sync()
 {
-    return onFirstUse(m_sync, "SyncService", [this] {
+    const bool first = !m_sync;
+    SyncService &service = onFirstUse(m_sync, "SyncService", [this] {
         return std::make_unique<SyncService>(database(), apiClient(), secureStorage(),
                                              networkMonitor(), eventReporter(),
                                              staffCredentialsCache(), diagnosticsLog());
     });
+    // Its refusal hooks must be in place before the first replay.
+    if (first)
+        m_loyaltySettlement = std::make_unique<LoyaltySettlement>(
+                database(), apiClient(), service, networkMonitor(), diagnosticsLog(),
+                eventReporter());
+    return service;
+}
+
+LoyaltySettlement &TerminalServices::loyaltySettlement()
+{
+    sync();
+    return made(m_loyaltySettlement, "LoyaltySettlement");
 }
 
 OrderService &TerminalServices::orderService()
 {
     return onFirstUse(m_orderService, "OrderService",
                       [this] { return std::make_unique<OrderService>(database(), sync()); });
+}
+
+CartSend &TerminalServices::cartSend()
+{
+    return onFirstUse(m_cartSend, "CartSend", [this] {
+        return std::make_unique<CartSend>(orderService(), database(), cart(), hardwareConfig(),
+                                          printRouting(), diagnosticsLog());
+    });
 }
 
 SellingScreenData &TerminalServices::sellingScreenData()

@@ -26,6 +26,8 @@ class NfcEnrollmentStore;
 class NfcService;
 class NotificationNotifier;
 class OrderService;
+class CartSend;
+class LoyaltySettlement;
 class PashaBankPaymentService;
 class PaymentMethodsService;
 class PrintJournal;
@@ -152,6 +154,11 @@ public:
     // Starts nothing by itself: its cycle begins with start().
     SyncService &sync();
     OrderService &orderService();
+    // The cart's Send; made at first use.
+    CartSend &cartSend();
+    // Made with the sync service: its refusal hooks must be in place before
+    // the first replay of the pending server writes.
+    LoyaltySettlement &loyaltySettlement();
     SellingScreenData &sellingScreenData();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     BackgroundPictures &backgroundPictures();
@@ -234,7 +241,9 @@ private:
     std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
     std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<LoyaltySettlement> m_loyaltySettlement;
     std::unique_ptr<OrderService> m_orderService;
+    std::unique_ptr<CartSend> m_cartSend;
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;

@@ -1,10 +1,319 @@
 #include "CartPanelActions.h"
 
-CartPanelActions liveCartPanelActions()
+#include "CartCheckout.h"
+
+#include "core/auth/AuthService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/checkout/BillPrint.h"
+#include "core/checkout/CartSend.h"
+#include "core/checkout/LoyaltySettlement.h"
+#include "core/featureflags/FeatureFlagsService.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/OrderService.h"
+#include "core/orders/OrderVocabulary.h"
+#include "core/settings/SettingsService.h"
+#include "core/theme/AppTheme.h"
+#include "features/payment/PaymentModal.h"
+#include "features/pos/tables/TableSelectorModal.h"
+#include "features/pos/topbar/DeliveryInfoDialog.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/TopToast.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The toast tones of the cart's actions.
+const QColor kErrorRed(0xE9, 0x4D, 0x6A);
+const QColor kWarningAmber(0xF5, 0x9E, 0x0B);
+constexpr int kDeliveryMinutes = 30;
+
+void toast(QWidget *panel, const QString &text, std::optional<QColor> colour)
 {
-    const auto nothingYet = [](QWidget *, std::function<void()> finished) {
-        if (finished)
+    if (panel)
+        TopToast::showSnack(panel, SnackBar{text, colour, std::nullopt});
+}
+
+QString wholeNumber(double value)
+{
+    return QString::number(std::round(value), 'f', 0);
+}
+
+class DeliveryAddressDialogStep final : public DeliveryDetailsStep
+{
+public:
+    void open(QWidget *context, std::function<void(bool)> done) override
+    {
+        const CartState &cart = CartNotifier::instance().state();
+        showDeliveryInfoDialog(
+                context, cart.salesChannelName.value_or(QString()), cart.deliveryAddress,
+                cart.deliveryPhone, [done](std::optional<DeliveryInfo> info) {
+                    if (!info || info->address.isEmpty()) {
+                        done(false);
+                        return;
+                    }
+                    CartNotifier::DeliveryDetails details;
+                    details.address = info->address;
+                    if (!info->phone.isEmpty())
+                        details.phone = info->phone;
+                    details.estimatedDeliveryAt =
+                            QDateTime::currentDateTime().addSecs(kDeliveryMinutes * 60);
+                    CartNotifier::instance().setDeliveryDetails(details);
+                    done(true);
+                });
+    }
+};
+
+// One Send: the checks in front of the order service, then its work.
+class SendRun : public std::enable_shared_from_this<SendRun>
+{
+public:
+    SendRun(CheckoutDeps deps, QWidget *panel, std::function<void()> finished)
+        : m_deps(std::move(deps))
+        , m_panel(panel)
+        , m_finished(std::move(finished))
+    {
+    }
+
+    void start()
+    {
+        const AuthState auth = m_deps.auth();
+        if (!auth.isSignedIn()) {
+            toast(m_panel, t(tr::cartNotLoggedIn), kErrorRed);
+            return finish();
+        }
+        if (!maySendOrders(auth)) {
+            toast(m_panel, t(tr::cartSendNotAllowed), kErrorRed);
+            return finish();
+        }
+        const CartState &cart = m_deps.cart->state();
+        if (cart.isEmpty())
+            return finish();
+        if (orderTypeFromWord(cart.orderType) == OrderType::dineIn && !cart.tableId) {
+            m_deps.pickTable(
+                    m_panel,
+                    [self = shared_from_this()](std::optional<RestaurantTableEntity> table) {
+                        if (!table)
+                            return self->finish();
+                        self->m_deps.cart->setTable(table->id());
+                        self->askDelivery();
+                    });
+            return;
+        }
+        askDelivery();
+    }
+
+private:
+    void askDelivery()
+    {
+        const CartState &cart = m_deps.cart->state();
+        if (orderTypeFromWord(cart.orderType) == OrderType::delivery
+            && cart.deliveryAddress.value_or(QString()).trimmed().isEmpty()) {
+            m_deps.deliveryDetails->open(m_panel, [self = shared_from_this()](bool saved) {
+                if (!saved)
+                    return self->finish();
+                self->store();
+            });
+            return;
+        }
+        store();
+    }
+
+    void store()
+    {
+        if (!m_panel)
+            return;
+        QCoro::connect(m_deps.send->send(m_deps.auth(), m_deps.settings()), m_panel.data(),
+                       [self = shared_from_this()](const CartSendOutcome &outcome) {
+                           self->tell(outcome);
+                           self->finish();
+                       });
+    }
+
+    void tell(const CartSendOutcome &outcome)
+    {
+        using Kind = CartSendOutcome::Kind;
+        switch (outcome.kind) {
+        case Kind::busy:
+        case Kind::nothingToSend: return;
+        case Kind::notSignedIn: return toast(m_panel, t(tr::cartNotLoggedIn), kErrorRed);
+        case Kind::notAllowed: return toast(m_panel, t(tr::cartSendNotAllowed), kErrorRed);
+        case Kind::attachedOrderClosed:
+            return toast(m_panel, t(tr::cartAttachedOrderClosed), kErrorRed);
+        case Kind::failed: return toast(m_panel, outcome.message, kErrorRed);
+        case Kind::savedNoPrinter: return toast(m_panel, t(tr::cartSavedNoPrinter), kWarningAmber);
+        case Kind::created:
+            return toast(m_panel,
+                         QStringLiteral("✓ ") + t(tr::cartKotSent) + QStringLiteral(" (")
+                                 + outcome.orderId.left(8) + QLatin1Char(')'),
+                         AppTheme::success());
+        case Kind::added:
+            return toast(m_panel,
+                         QStringLiteral("✓ ") + QString::number(outcome.lineCount)
+                                 + QLatin1Char(' ') + t(tr::cartItemsAddedToTable),
+                         AppTheme::success());
+        }
+    }
+
+    void finish()
+    {
+        if (m_finished && m_panel)
+            std::exchange(m_finished, nullptr)();
+    }
+
+    CheckoutDeps m_deps;
+    QPointer<QWidget> m_panel;
+    std::function<void()> m_finished;
+};
+
+void tellLoyalty(QWidget *panel, const LoyaltySettled &settled, double redeemedPoints)
+{
+    const QColor info = AppTheme::control();
+    if (settled.redeem == LoyaltySettled::Step::sent)
+        toast(panel,
+              QStringLiteral("🎟 ") + wholeNumber(redeemedPoints) + QLatin1Char(' ')
+                      + t(tr::cartPointsUsedToast),
+              info);
+    else if (settled.redeem == LoyaltySettled::Step::refused)
+        toast(panel,
+              QStringLiteral("⚠ Bal silinmədi — müştərinin balansı azalmayıb. Loyallıq bölməsindən "
+                             "əl ilə yoxlayın."),
+              kErrorRed);
+    if (settled.award == LoyaltySettled::Step::sent && settled.newBalance)
+        toast(panel,
+              QStringLiteral("⭐ ") + settled.pointsAwarded.value_or(QStringLiteral("?"))
+                      + QLatin1Char(' ') + t(tr::cartPointsAwardSuffix) + QStringLiteral(": ")
+                      + wholeNumber(*settled.newBalance),
+              info);
+}
+
+void pay(const CheckoutDeps &deps, QWidget *panel, std::function<void()> finished)
+{
+    // Read before the dialog empties the cart.
+    const CartState &cart = deps.cart->state();
+    const PaidCartLoyalty before{cart.customerId.value_or(QString()), cart.redeemedPoints, {}};
+    const QPointer<QWidget> shown(panel);
+    const auto finish = [shown, finished] {
+        if (shown && finished)
             finished();
     };
-    return {nothingYet, nothingYet, nothingYet};
+    // Over the window rather than the panel: a panel rebuilt while the dialog
+    // is open must not cost the loyalty settlement of a completed payment.
+    deps.openPayment(panel->window(), [deps, shown, before, finish](std::optional<bool> completed) {
+        if (completed != true)
+            return finish();
+        toast(shown, t(tr::cartOrderCompleted), AppTheme::success());
+        if (before.customerId.isEmpty())
+            return finish();
+        PaidCartLoyalty paid = before;
+        paid.flags = deps.loyalty();
+        // Anchored to the application: the points spent must reach the server
+        // even when the panel goes meanwhile; only the toasts need the panel.
+        QCoro::connect(deps.loyaltySettlement->settle(paid), QCoreApplication::instance(),
+                       [shown, paid, finish](const LoyaltySettled &settled) {
+                           tellLoyalty(shown, settled, paid.redeemedPoints);
+                           finish();
+                       });
+    });
+}
+
+void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> finished)
+{
+    const QPointer<QWidget> shown(panel);
+    const auto finish = [shown, finished] {
+        if (shown && finished)
+            finished();
+    };
+    const std::optional<QString> tableId = deps.cart->state().tableId;
+    if (!tableId)
+        return finish();
+    QCoro::connect(deps.orders->findOpenOrderForTable(*tableId), panel,
+                   [deps, shown, finish](const Result<std::optional<OrderEntity>> &open) {
+                       if (!open) {
+                           toast(shown, open.failure().message, kErrorRed);
+                           return finish();
+                       }
+                       if (!open.value()) {
+                           toast(shown, t(tr::billNoOpenOrder), std::nullopt);
+                           return finish();
+                       }
+                       QCoro::connect(printStoredBill(*deps.orders, *deps.hardware,
+                                                      open.value()->id(), deps.settings()),
+                                      shown.data(), [shown, finish](bool printed) {
+                                          if (printed)
+                                              toast(shown, t(tr::billSent), AppTheme::success());
+                                          else
+                                              toast(shown, t(tr::billFailed), kErrorRed);
+                                          finish();
+                                      });
+                   });
+}
+
+} // namespace
+
+DeliveryDetailsStep &deliveryAddressDialogStep()
+{
+    static DeliveryAddressDialogStep step;
+    return step;
+}
+
+CheckoutDeps liveCheckoutDeps()
+{
+    CheckoutDeps deps;
+    deps.auth = [] { return authProvider().state(); };
+    deps.settings = [] { return settingsProvider().state(); };
+    deps.loyalty = [] { return featureFlagsProvider().state().loyalty; };
+    deps.cart = &CartNotifier::instance();
+    deps.send = &CartSend::instance();
+    deps.orders = &OrderService::instance();
+    deps.hardware = &hardwareConfigProvider();
+    deps.loyaltySettlement = &LoyaltySettlement::instance();
+    deps.pickTable = [](QWidget *context,
+                        std::function<void(std::optional<RestaurantTableEntity>)> done) {
+        showTableSelectorModal(context, std::move(done));
+    };
+    deps.deliveryDetails = &deliveryAddressDialogStep();
+    deps.openPayment = [](QWidget *context, std::function<void(std::optional<bool>)> done) {
+        showPaymentModal(context, std::nullopt, std::move(done));
+    };
+    return deps;
+}
+
+CartPanelActions cartPanelActions(CheckoutDeps deps)
+{
+    CartPanelActions actions;
+    actions.send = [deps](QWidget *panel, std::function<void()> finished) {
+        std::make_shared<SendRun>(deps, panel, std::move(finished))->start();
+    };
+    actions.pay = [deps](QWidget *panel, std::function<void()> finished) {
+        pay(deps, panel, std::move(finished));
+    };
+    actions.printBill = [deps](QWidget *panel, std::function<void()> finished) {
+        printBill(deps, panel, std::move(finished));
+    };
+    return actions;
+}
+
+CartPanelActions liveCartPanelActions()
+{
+    // The services are reached at the press, not when the panel is built.
+    CartPanelActions actions;
+    actions.send = [](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps()).send(panel, std::move(finished));
+    };
+    actions.pay = [](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps()).pay(panel, std::move(finished));
+    };
+    actions.printBill = [](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps()).printBill(panel, std::move(finished));
+    };
+    return actions;
 }

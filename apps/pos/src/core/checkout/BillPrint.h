@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/settings/RestaurantSettings.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+class HardwareConfigService;
+class OrderService;
+
+// Prints the bill of the stored order again on the cashier printer, once the
+// terminal's printer configuration has been loaded. True when it printed.
+QCoro::Task<bool> printStoredBill(OrderService &orders, HardwareConfigService &hardware,
+                                  QString orderId, RestaurantSettings settings);

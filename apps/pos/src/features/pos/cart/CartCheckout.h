@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CartPanelActions.h"
+
+#include "core/auth/AuthState.h"
+#include "core/database/tables/RestaurantTables.h"
+#include "core/featureflags/FeatureFlags.h"
+#include "core/settings/RestaurantSettings.h"
+
+#include <functional>
+#include <optional>
+
+class CartNotifier;
+class CartSend;
+class HardwareConfigService;
+class LoyaltySettlement;
+class OrderService;
+
+// The delivery details Send asks for when a delivery cart has no address: it
+// writes what was saved into the cart and answers whether anything was saved.
+// Until the full delivery-details screen exists, the delivery-address dialog
+// stands in for it.
+class DeliveryDetailsStep
+{
+public:
+    virtual ~DeliveryDetailsStep() = default;
+    virtual void open(QWidget *context, std::function<void(bool saved)> done) = 0;
+};
+
+// The delivery-address dialog as the delivery-details step: address, phone
+// and an estimated delivery time 30 minutes from now.
+DeliveryDetailsStep &deliveryAddressDialogStep();
+
+// What the cart panel's actions read and call; `liveCheckoutDeps` wires the
+// program's own, tests pass their own.
+struct CheckoutDeps
+{
+    std::function<AuthState()> auth;
+    std::function<RestaurantSettings()> settings;
+    std::function<LoyaltyFlags()> loyalty;
+    CartNotifier *cart = nullptr;
+    CartSend *send = nullptr;
+    OrderService *orders = nullptr;
+    HardwareConfigService *hardware = nullptr;
+    LoyaltySettlement *loyaltySettlement = nullptr;
+    // The table picker: the chosen table, or none when closed without one.
+    std::function<void(QWidget *context,
+                       std::function<void(std::optional<RestaurantTableEntity>)> done)>
+            pickTable;
+    DeliveryDetailsStep *deliveryDetails = nullptr;
+    // The payment dialog for the cart: true after a completed payment.
+    std::function<void(QWidget *context, std::function<void(std::optional<bool>)> done)>
+            openPayment;
+};
+
+CheckoutDeps liveCheckoutDeps();
+CartPanelActions cartPanelActions(CheckoutDeps deps);

@@ -1,0 +1,65 @@
+// The loyalty settlement against the demo back end: kept while offline, sent
+// after the push that brings the order, and never counted twice.
+#include "../sync_e2e/DemoOrdersTest.h"
+
+#include "core/checkout/LoyaltySettlement.h"
+#include "core/sync/PendingServerWrites.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using LoyaltyDemo = DemoOrdersTest;
+
+TEST_F(LoyaltyDemo, SettlementReachesTheServerOnceAfterItsOrder)
+{
+    SyncService &sync = *m_terminal->service;
+    LoyaltySettlement settlement(m_terminal->db, m_terminal->api, sync, m_terminal->network,
+                                 m_terminal->diagnostics, m_terminal->events);
+    const auto paidOrder = [&](double price) {
+        CartItem tea;
+        tea.product = CartProduct{.id = QStringLiteral("prd_tea"),
+                                  .tenantId = QStringLiteral("tnt_demo_0001"),
+                                  .categoryId = QStringLiteral("cat_drinks"),
+                                  .name = QStringLiteral("Çay"),
+                                  .price = price};
+        CartState cart;
+        cart.items = {tea};
+        cart.orderType = QStringLiteral("TAKEAWAY");
+        cart.customerId = QStringLiteral("cust-demo");
+        const Result<OrderEntity> created =
+                waitOrThrow(m_orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Orxan", 0));
+        EXPECT_TRUE(created);
+        EXPECT_TRUE(waitOrThrow(
+                m_orders->addPayment(newUuid(), "CASH", created.value().id(), {}, price)));
+        return created.value().id();
+    };
+
+    // Offline: the award waits behind the order's entries.
+    paidOrder(42.7);
+    const LoyaltySettled offline = waitOrThrow(settlement.settle({"cust-demo", 0, LoyaltyFlags{}}));
+    EXPECT_EQ(offline.award, LoyaltySettled::Step::deferred);
+    ASSERT_EQ(sync.pendingWrites().entries().size(), 1);
+    const PendingServerWrite kept = sync.pendingWrites().entries().first();
+
+    m_terminal->network.kinds = {QStringLiteral("wifi")};
+    waitOrThrow(sync.syncNow());
+    EXPECT_TRUE(sync.pendingWrites().isEmpty());
+    // The same write again, as after a lost answer: the server counts it once.
+    ASSERT_TRUE(sync.pendingWrites().add(kept));
+    waitOrThrow(sync.syncNow());
+    EXPECT_TRUE(sync.pendingWrites().isEmpty());
+
+    // Online: the next order's entries are pushed first, then 30 of the 42
+    // points are spent and 10 earned.
+    paidOrder(10);
+    const LoyaltySettled online = waitOrThrow(settlement.settle({"cust-demo", 30, LoyaltyFlags{}}));
+    EXPECT_EQ(online.redeem, LoyaltySettled::Step::sent);
+    EXPECT_EQ(online.award, LoyaltySettled::Step::sent);
+    EXPECT_EQ(online.pointsAwarded, QStringLiteral("10"));
+    EXPECT_EQ(online.newBalance, 22.0);
+    for (const DiagEntry &entry : m_terminal->diagnostics.entries())
+        EXPECT_NE(entry.category, QStringLiteral("loyalty")) << entry.message.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+#include "CheckoutFixture.h"
+
+// Payment from the cart and the loyalty settlement after it: the server is
+// reachable and takes every queue entry unless a case says otherwise.
+class PaymentLoyaltyTest : public CheckoutFixture
+{
+protected:
+    void SetUp() override
+    {
+        CheckoutFixture::SetUp();
+        online();
+    }
+    void online()
+    {
+        signIn();
+        network.kinds = {QStringLiteral("wifi")};
+        acceptAll();
+        backend.onJson("POST", "/api/v1/loyalty/redeem", 200, QJsonObject{{"data", QJsonObject{}}});
+    }
+    // A cart with a customer who spends `points` on it.
+    void customerCart(const QString &customerId, double points)
+    {
+        putLines({line("hot", 20.0), line("salad", 30.0)});
+        setCustomer(customerId, 500);
+        if (points > 0)
+            holder->redeemPoints(points);
+    }
+    LoyaltySettled settleFor(const QString &customerId, double points, LoyaltyFlags flags)
+    {
+        return waitOrThrow(settlement->settle({customerId, points, flags}));
+    }
+    static FakeResponse answer(int status, const QJsonObject &body)
+    {
+        return FakeResponse::json(status, body);
+    }
+};
+
+namespace {
+const QString kCompleted = QStringLiteral("✓ Order completed");
+const QString kRedeemRefusedToast = QStringLiteral(
+        "⚠ Bal silinmədi — müştərinin balansı azalmayıb. Loyallıq bölməsindən əl ilə yoxlayın.");
+const QString kAwardFailed = QStringLiteral("warn: Bal hesablanmadı (offline və ya server xətası)");
+
+LoyaltyFlags flags(bool enabled, bool autoAward, bool allowRedeem)
+{
+    LoyaltyFlags f;
+    f.enabled = enabled;
+    f.autoAward = autoAward;
+    f.allowRedeem = allowRedeem;
+    return f;
+}
+} // namespace
+
+// Nothing happens after a payment that did not complete, or one without a
+// customer, but the success message.
+TEST_F(PaymentLoyaltyTest, NoSettlementWithoutCompletedPaymentOrCustomer)
+{
+    struct Case
+    {
+        const char *name;
+        bool completes;
+        bool withCustomer;
+        QString toast;
+    };
+    const QList<Case> cases{{"closed without paying", false, true, ""},
+                            {"paid without customer", true, false, kCompleted}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        online();
+        paymentCompletes = c.completes;
+        putLines({line("hot", 2.0)});
+        if (c.withCustomer)
+            setCustomer("cust-1", 50);
+        const CartState before = holder->state();
+
+        press(&CartPanelActions::pay);
+
+        EXPECT_EQ(toastText(), c.toast);
+        EXPECT_TRUE(loyaltyCalls().isEmpty());
+        EXPECT_EQ(holder->state().isEmpty(), c.completes);
+        if (!c.completes)
+            EXPECT_EQ(holder->state(), before);
+    }
+}
+
+// Which calls the settlement makes for the paid order of the cart's customer.
+// Points spent are settled whatever the switches say by now.
+TEST_F(PaymentLoyaltyTest, CallsFollowTheCartAndTheSwitches)
+{
+    struct Case
+    {
+        const char *name;
+        QString customer; // asked for; the paid cart's customer is "cust-1"
+        double points;
+        LoyaltyFlags flags;
+        bool orderFound;
+        int redeems;
+        int awards;
+    };
+    const QList<Case> cases{
+            {"no customer", "", 0, flags(true, true, true), false, 0, 0},
+            {"loyalty off, nothing spent", "cust-1", 0, flags(false, true, true), false, 0, 0},
+            {"nothing spent", "cust-1", 0, flags(true, true, true), true, 0, 1},
+            {"points spent, redeeming switched off since", "cust-1", 30, flags(true, true, false),
+             true, 1, 1},
+            {"points spent, loyalty switched off since", "cust-1", 30, flags(false, true, false),
+             true, 1, 0},
+            {"both switches off", "cust-1", 0, flags(true, false, false), true, 0, 0},
+            {"another customer, who paid nothing", "cust-2", 0, flags(true, true, true), false, 0,
+             0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        online();
+        customerCart("cust-1", c.points);
+        const OrderEntity paid = payCart();
+        backend.onJson(
+                "POST", awardPath(paid.id()), 200,
+                QJsonObject{{"data", QJsonObject{{"newBalance", 90}, {"pointsAwarded", 50}}}});
+        backend.clearRequests();
+
+        const LoyaltySettled settled = settleFor(c.customer, c.points, c.flags);
+
+        EXPECT_EQ(settled.orderId.has_value(), c.orderFound);
+        const QList<RecordedRequest> redeems = backend.requestsTo("/api/v1/loyalty/redeem");
+        EXPECT_EQ(redeems.size(), c.redeems);
+        EXPECT_EQ(backend.requestsTo(awardPath(paid.id())).size(), c.awards);
+        if (!redeems.isEmpty()) {
+            EXPECT_EQ(redeems.first().body,
+                      QStringLiteral(R"({"customerId":"cust-1","orderId":"%1","points":30})")
+                              .arg(paid.id())
+                              .toUtf8());
+            EXPECT_EQ(settled.redeem, LoyaltySettled::Step::sent);
+        }
+        // The server heard of the order before it heard of its points.
+        if (!loyaltyCalls().isEmpty())
+            EXPECT_EQ(count("sync_queue"),
+                      waitOrThrow(db->syncQueue().count(
+                              db->syncQueue().col("status").eq("processed"))));
+        EXPECT_TRUE(service->pendingWrites().isEmpty());
+    }
+}
+
+// The award's answer as the cashier sees it; an answer of another shape
+// shows nothing, and a balance that is not a number is logged.
+TEST_F(PaymentLoyaltyTest, AwardAnswerShapes)
+{
+    struct Case
+    {
+        const char *name;
+        QJsonObject body;
+        QString toast;
+        bool warned;
+    };
+    const QList<Case> cases{
+            {"balance and points",
+             {{"data", QJsonObject{{"newBalance", 57}, {"pointsAwarded", 12}}}},
+             "⭐ 12 points awarded — new balance: 57",
+             false},
+            {"points as text",
+             {{"data", QJsonObject{{"newBalance", 57.4}, {"pointsAwarded", "12.5"}}}},
+             "⭐ 12.5 points awarded — new balance: 57",
+             false},
+            {"no points",
+             {{"data", QJsonObject{{"newBalance", 57}}}},
+             "⭐ ? points awarded — new balance: 57",
+             false},
+            {"data without balance", {{"data", QJsonObject{}}}, kCompleted, false},
+            {"no data", {{"ok", true}}, kCompleted, false},
+            {"balance as text", {{"data", QJsonObject{{"newBalance", "57"}}}}, kCompleted, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        online();
+        customerCart("cust-1", 0);
+        awardAnswer = answer(200, c.body);
+
+        press(&CartPanelActions::pay);
+
+        EXPECT_EQ(toastText(), c.toast);
+        EXPECT_EQ(logged("loyalty"), c.warned ? QStringList{kAwardFailed} : QStringList{});
+        EXPECT_EQ(loyaltyCalls().size(), 1);
+    }
+}
+
+// A refusal is final: a refused redeem is logged as an error, reported as a
+// payment error and shown in red; a refused award is a warning only.
+TEST_F(PaymentLoyaltyTest, RefusalsAreReported)
+{
+    struct Case
+    {
+        const char *name;
+        int redeemStatus;
+        int awardStatus; // 0: awarding is off
+        QString toast;
+        bool redeemLogged;
+        bool awardLogged;
+    };
+    const QList<Case> cases{
+            {"redeem refused", 409, 0, kRedeemRefusedToast, true, false},
+            {"award refused", 200, 422, "🎟 30 points used", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        online();
+        loyalty = flags(true, c.awardStatus != 0, true);
+        backend.onJson("POST", "/api/v1/loyalty/redeem", c.redeemStatus,
+                       QJsonObject{{"message", "Not enough points"}});
+        awardAnswer = answer(c.awardStatus, QJsonObject{{"message", "No"}});
+        customerCart("cust-1", 30);
+
+        press(&CartPanelActions::pay);
+
+        EXPECT_EQ(toastText(), c.toast);
+        const QString orderId = allOrders().last().id();
+        QStringList expected;
+        if (c.redeemLogged)
+            expected << QStringLiteral("error: Bal silinmədi: müştəri 30 bal endirimi aldı, lakin "
+                                       "balans serverdə azalmadı (sifariş %1)")
+                                .arg(orderId.left(6));
+        if (c.awardLogged)
+            expected << kAwardFailed;
+        EXPECT_EQ(logged("loyalty"), expected);
+        QStringList alerts;
+        for (const RecordedRequest &r : backend.requestsTo("/api/v1/alerts/pos-event"))
+            alerts << r.json().value("type").toString();
+        EXPECT_EQ(alerts, c.redeemLogged ? QStringList{"payment_error"} : QStringList{});
+        EXPECT_TRUE(service->pendingWrites().isEmpty());
+    }
+}
+
+// Offline, or with the server failing, the calls wait among the pending
+// server writes behind the order's entry and go out once with a later cycle.
+TEST_F(PaymentLoyaltyTest, UnsentSettlementWaitsForALaterPush)
+{
+    struct Case
+    {
+        const char *name;
+        bool offline;
+        int failingStatus; // the loyalty calls' answer at first (0: not reached)
+    };
+    const QList<Case> cases{{"offline", true, 0}, {"server error", false, 503}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        online();
+        if (c.offline)
+            network.kinds = {};
+        if (c.failingStatus)
+            backend.onJson("POST", "/api/v1/loyalty/redeem", c.failingStatus, QJsonObject{});
+        awardAnswer = answer(c.failingStatus ? c.failingStatus : 200, QJsonObject{});
+        customerCart("cust-1", 30);
+
+        press(&CartPanelActions::pay);
+
+        EXPECT_EQ(toastText(), kCompleted);
+        EXPECT_TRUE(logged("loyalty").isEmpty());
+        const QString orderId = allOrders().last().id();
+        const QList<PendingServerWrite> waiting = service->pendingWrites().entries();
+        ASSERT_EQ(waiting.size(), 2);
+        EXPECT_EQ(waiting.at(0).path, QStringLiteral("/loyalty/redeem"));
+        EXPECT_EQ(waiting.at(1).path, QStringLiteral("/loyalty/award-for-order/") + orderId);
+        for (const PendingServerWrite &write : waiting)
+            EXPECT_EQ(write.afterClientId, orderId);
+        EXPECT_EQ(loyaltyCalls().size(), c.offline ? 0 : 2);
+
+        network.kinds = {QStringLiteral("wifi")};
+        backend.onJson("POST", "/api/v1/loyalty/redeem", 200, QJsonObject{});
+        backend.onJson("POST", awardPath(orderId), 200, QJsonObject{});
+        backend.clearRequests();
+        waitOrThrow(service->syncNow());
+        waitOrThrow(service->syncNow());
+
+        EXPECT_EQ(backend.requestsTo("/api/v1/loyalty/redeem").size(), 1);
+        EXPECT_EQ(backend.requestsTo(awardPath(orderId)).size(), 1);
+        EXPECT_TRUE(service->pendingWrites().isEmpty());
+    }
+}
+
+// A redeem the server refuses when a later cycle finally sends it is
+// reported like one refused at once.
+TEST_F(PaymentLoyaltyTest, RedeemRefusedOnReplayIsReported)
+{
+    network.kinds = {};
+    loyalty = flags(true, false, true);
+    customerCart("cust-1", 30);
+    press(&CartPanelActions::pay);
+    const QString orderId = allOrders().last().id();
+    ASSERT_EQ(service->pendingWrites().entries().size(), 1);
+
+    network.kinds = {QStringLiteral("wifi")};
+    backend.onJson("POST", "/api/v1/loyalty/redeem", 409, QJsonObject{{"message", "No"}});
+    waitOrThrow(service->syncNow());
+    settle([] { return detachedTasksRunning() == 0; });
+
+    EXPECT_TRUE(service->pendingWrites().isEmpty());
+    EXPECT_TRUE(logged("loyalty").contains(
+            QStringLiteral("error: Bal silinmədi: müştəri 30 bal endirimi aldı, lakin balans "
+                           "serverdə azalmadı (sifariş %1)")
+                    .arg(orderId.left(6))));
+    EXPECT_EQ(backend.requestsTo("/api/v1/alerts/pos-event").size(), 1);
+}
