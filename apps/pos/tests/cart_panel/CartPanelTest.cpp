@@ -2,7 +2,7 @@
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/cart/CartPanel.h"
 #include "features/pos/cart/CartTotals.h"
-#include "features/pos/cart/ClampedText.h"
+#include "ui/kit/ClampedText.h"
 #include "features/pos/cart/EmptyCartGuide.h"
 #include "features/pos/cart/GuestCount.h"
 #include "features/pos/cart/ItemActionModal.h"

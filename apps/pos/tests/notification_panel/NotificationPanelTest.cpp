@@ -13,7 +13,7 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/notifications/AnswerButton.h"
-#include "features/pos/notifications/ClampedText.h"
+#include "ui/kit/ClampedText.h"
 #include "features/pos/notifications/FloatingMessage.h"
 #include "features/pos/notifications/NotificationPanel.h"
 #include "features/pos/notifications/NotificationRow.h"

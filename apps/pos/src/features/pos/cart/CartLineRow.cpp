@@ -2,7 +2,7 @@
 
 #include "CartFigures.h"
 #include "CartPanelStyle.h"
-#include "ClampedText.h"
+#include "ui/kit/ClampedText.h"
 #include "ItemActionModal.h"
 
 #include "core/cart/CartNotifier.h"

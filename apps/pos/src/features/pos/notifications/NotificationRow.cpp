@@ -1,7 +1,7 @@
 #include "NotificationRow.h"
 
 #include "AnswerButton.h"
-#include "ClampedText.h"
+#include "ui/kit/ClampedText.h"
 #include "NotificationStyle.h"
 
 #include "core/i18n/TranslationsProvider.h"
@@ -205,7 +205,7 @@ void NotificationRow::build()
     titleRow->addWidget(m_title, 1);
     text->addLayout(titleRow);
 
-    m_summary = new ClampedText(2, this);
+    m_summary = new ClampedText(QString(), 2, this);
     m_summary->setObjectName(QStringLiteral("notifSummary"));
     setTextStyle(m_summary, 12);
     setTextColor(m_summary, AppTheme::textSecondary());
@@ -217,7 +217,7 @@ void NotificationRow::build()
     addressLine->setSpacing(4);
     m_addressIcon = new QLabel(m_addressRow);
     addressLine->addWidget(m_addressIcon, 0, Qt::AlignTop);
-    m_address = new ClampedText(1, m_addressRow);
+    m_address = new ClampedText(QString(), 1, m_addressRow);
     m_address->setObjectName(QStringLiteral("notifAddress"));
     setTextStyle(m_address, 12);
     setTextColor(m_address, AppTheme::textSecondary());

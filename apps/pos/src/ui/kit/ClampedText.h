@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // A text wrapped over at most `maxLines` lines, the last one cut with an
-// ellipsis when the rest does not fit (names and descriptions of cart lines).
+// ellipsis when the rest does not fit (QLabel can only wrap, or elide one
+// line).
 // Its height follows its width.
 class ClampedText : public QWidget
 {

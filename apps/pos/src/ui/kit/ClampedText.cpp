@@ -1,5 +1,7 @@
 #include "ClampedText.h"
 
+#include <QTextOption>
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -31,6 +33,11 @@ QStringList ClampedText::linesFor(int width) const
         return lines;
     const QFontMetrics metrics(font());
     QTextLayout layout(m_text, font());
+    // A long word without blanks (an address, a phone number) breaks where it
+    // must instead of running past the edge.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     while (lines.size() < m_maxLines) {
         QTextLine line = layout.createLine();
