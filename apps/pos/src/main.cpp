@@ -11,6 +11,7 @@
 #include "features/auth/AuthRoutes.h"
 #include "features/dashboard/LowStockLauncherCount.h"
 #include "features/pos/PosScreen.h"
+#include "features/pos/RecentCustomersPicker.h"
 #include "ui/startup/GuardedApplication.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
@@ -67,7 +68,11 @@ int main(int argc, char **argv)
                            {});
     LowStockLauncherCount launcherLowStock(lowStock);
     DashboardNeighbours::setLowStock(&launcherLowStock);
+    // The launcher's and the cart's customer picker.
+    RecentCustomersPicker customerPicker;
+    DashboardNeighbours::setCustomerPicker(&customerPicker);
     const auto realtimeUninstall = qScopeGuard([] {
+        DashboardNeighbours::setCustomerPicker(nullptr);
         DashboardNeighbours::setLowStock(nullptr);
         Neighbours::setHolders({}, {}, {});
         Neighbours::setLowStock(nullptr);

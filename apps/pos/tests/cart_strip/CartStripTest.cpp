@@ -433,7 +433,7 @@ TEST_F(CartStripTest, TheNoteIsSavedAsTypedRemovedWhenEmptiedAndCancelKeepsIt)
     in<QPlainTextEdit>(dialog, "orderNoteText")->clear();
     press(dialog, "orderNoteSave");
     ASSERT_TRUE(closed(dialog));
-    EXPECT_TRUE(cart().state().notes.value_or(QString()).isEmpty());
+    EXPECT_EQ(cart().state().notes, std::nullopt);
     EXPECT_FALSE(note->highlighted());
 }
 

@@ -295,6 +295,11 @@ void CartNotifier::setOrderNotes(const std::optional<QString> &notes)
     replace(m_state.copyWith({.notes = notes}));
 }
 
+void CartNotifier::clearOrderNotes()
+{
+    replace(m_state.copyWith({.clearNotes = true}));
+}
+
 void CartNotifier::setDeliveryDetails(const DeliveryDetails &details)
 {
     CartState next = m_state.copyWith({

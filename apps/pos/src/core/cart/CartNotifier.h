@@ -82,7 +82,9 @@ public:
     // None keeps the count; `clearGuestCount` removes it.
     void setGuestCount(std::optional<int> count);
     void clearGuestCount();
+    // None keeps the note; `clearOrderNotes` removes it.
     void setOrderNotes(const std::optional<QString> &notes);
+    void clearOrderNotes();
 
     struct DeliveryDetails
     {

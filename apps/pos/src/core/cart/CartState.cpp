@@ -51,6 +51,8 @@ CartState CartState::copyWith(const Changes &c) const
     }
     if (c.clearGuestCount)
         next.guestCount.reset();
+    if (c.clearNotes)
+        next.notes.reset();
     if (c.clearSalesChannel) {
         next.salesChannelId.reset();
         next.salesChannelName.reset();

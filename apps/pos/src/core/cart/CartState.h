@@ -71,6 +71,7 @@ struct CartState
         bool clearAttached = false;
         bool clearSalesChannel = false;
         bool clearGuestCount = false;
+        bool clearNotes = false;
         // Drops id, name, balance and tier and resets the redemption (points
         // and rate); the lines are left alone (CartNotifier takes the points
         // discount off them).

@@ -13,6 +13,7 @@
 #include "core/router/AppRouter.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/CatalogColumn.h"
+#include "features/pos/CustomerListDialog.h"
 #include "features/pos/LeftSidebar.h"
 #include "features/pos/PosCardLookups.h"
 #include "features/pos/PosStyle.h"
@@ -286,47 +287,11 @@ void PosScreen::askToLinkCard(const QString &uid)
 
 void PosScreen::chooseCustomerFor(const QString &uid, const QList<CustomerEntity> &customers)
 {
-    const QString title = t(tr::posSelectCustomer);
-    auto builder = [title, customers](AppDialog &dialog) -> QWidget * {
-        auto *content = new QWidget;
-        content->setObjectName(QStringLiteral("selectCustomerDialog"));
-        content->setFixedWidth(460);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 22, 24, 16);
-        column->setSpacing(12);
-        column->addWidget(dialogTitle(title, content));
-        auto *scroll = new QScrollArea(content);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget(scroll);
-        auto *rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(2);
-        for (int i = 0; i < customers.size(); ++i) {
-            const CustomerEntity &customer = customers[i];
-            QString line = customer.fullName();
-            if (const QString phone = customer.phone().value_or(QString()); !phone.isEmpty())
-                line += QStringLiteral(" — ") + phone;
-            auto *choice = new QPushButton(line, list);
-            choice->setObjectName(QStringLiteral("customerChoice"));
-            choice->setFlat(true);
-            choice->setMinimumHeight(AppTheme::kMinTouchSize);
-            QObject::connect(choice, &QPushButton::clicked, &dialog,
-                             [&dialog, i] { dialog.closeWith(QVariant(i)); });
-            rows->addWidget(choice);
-        }
-        rows->addStretch(1);
-        scroll->setWidget(list);
-        scroll->setFixedHeight(std::min(420, int(customers.size()) * 48 + 8));
-        column->addWidget(scroll);
-        return content;
-    };
-    openAppDialogOf<int>(builder, this, [this, uid, customers](std::optional<int> chosen) {
-        if (!chosen || *chosen < 0 || *chosen >= customers.size())
-            return;
-        linkCard(uid, customers[*chosen]);
-    });
+    showCustomerListDialog(this, t(tr::posSelectCustomer), customers,
+                           [this, uid](std::optional<CustomerEntity> chosen) {
+                               if (chosen)
+                                   linkCard(uid, *chosen);
+                           });
 }
 
 void PosScreen::linkCard(const QString &uid, const CustomerEntity &customer)

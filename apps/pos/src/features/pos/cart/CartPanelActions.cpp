@@ -62,7 +62,11 @@ public:
                     }
                     CartNotifier::DeliveryDetails details;
                     details.address = info->address;
-                    if (!info->phone.isEmpty())
+                    // An empty phone takes the old one away, so it never goes
+                    // out with a new address.
+                    if (info->phone.isEmpty())
+                        details.clearPhone = true;
+                    else
                         details.phone = info->phone;
                     details.estimatedDeliveryAt =
                             QDateTime::currentDateTime().addSecs(kDeliveryMinutes * 60);

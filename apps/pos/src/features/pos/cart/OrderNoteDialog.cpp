@@ -79,13 +79,11 @@ void showOrderNoteDialog(QWidget *context)
             context,
             [](std::optional<QString> saved) {
                 CartNotifier &cart = CartNotifier::instance();
-                if (saved && !saved->isEmpty()) {
+                if (!saved)
+                    return;
+                if (saved->isEmpty())
+                    cart.clearOrderNotes();
+                else
                     cart.setOrderNotes(*saved);
-                } else if (saved && !cart.state().notes.value_or(QString()).isEmpty()) {
-                    // The cart keeps its note when handed none, so an emptied
-                    // note is stored empty: tickets and receipts skip it, and
-                    // the strip no longer marks it.
-                    cart.setOrderNotes(QString());
-                }
             });
 }

@@ -1,0 +1,67 @@
+#include "features/pos/CustomerListDialog.h"
+
+#include "core/theme/AppTheme.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+void showCustomerListDialog(QWidget *context, const QString &title,
+                            const QList<CustomerEntity> &customers,
+                            std::function<void(std::optional<CustomerEntity>)> done)
+{
+    auto builder = [title, customers](AppDialog &dialog) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("selectCustomerDialog"));
+        content->setFixedWidth(460);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 22, 24, 16);
+        column->setSpacing(12);
+        auto *heading = new QLabel(title, content);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        setTextStyle(heading, 20, QFont::DemiBold);
+        heading->setWordWrap(true);
+        column->addWidget(heading);
+        auto *scroll = new QScrollArea(content);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new QWidget(scroll);
+        auto *rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(2);
+        for (int i = 0; i < customers.size(); ++i) {
+            const CustomerEntity &customer = customers[i];
+            QString line = customer.fullName();
+            if (const QString phone = customer.phone().value_or(QString()); !phone.isEmpty())
+                line += QStringLiteral(" — ") + phone;
+            auto *choice = new QPushButton(line, list);
+            choice->setObjectName(QStringLiteral("customerChoice"));
+            choice->setFlat(true);
+            choice->setMinimumHeight(AppTheme::kMinTouchSize);
+            QObject::connect(choice, &QPushButton::clicked, &dialog,
+                             [&dialog, i] { dialog.closeWith(QVariant(i)); });
+            rows->addWidget(choice);
+        }
+        rows->addStretch(1);
+        scroll->setWidget(list);
+        scroll->setFixedHeight(std::min(420, int(customers.size()) * 48 + 8));
+        column->addWidget(scroll);
+        return content;
+    };
+    openAppDialogOf<int>(builder, context,
+                         [customers, done = std::move(done)](std::optional<int> chosen) {
+                             if (!done)
+                                 return;
+                             if (!chosen || *chosen < 0 || *chosen >= customers.size())
+                                 done(std::nullopt);
+                             else
+                                 done(customers[*chosen]);
+                         });
+}
