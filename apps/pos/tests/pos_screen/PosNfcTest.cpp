@@ -13,7 +13,9 @@
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/PosStyle.h"
+#include "features/pos/RecentCustomersPicker.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
@@ -269,6 +271,42 @@ TEST_F(PosNfcTest, AnUnknownCardIsLinkedToACustomerChosenFromTheLatestVisits)
               QStringLiteral("new"));
     EXPECT_FALSE(CartNotifier::instance().state().customerId.has_value())
             << "the next scan puts the customer into the cart, not the link";
+}
+
+// The cart's and the launcher's customer picker is the same list of the
+// latest visits: a tap answers that customer, a tap outside none, and an
+// empty store says so instead of showing an empty box.
+TEST_F(PosNfcTest, TheCustomerPickerAnswersTheCustomerTappedOrNone)
+{
+    QWidget page;
+    page.resize(1366, 768);
+    page.show();
+    RecentCustomersPicker picker;
+
+    auto empty = picker.show(&page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(50) != nullptr; }));
+    auto *none = openDialog()->findChild<QLabel *>(QStringLiteral("noCustomers"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), QStringLiteral("No customers on this terminal yet"));
+    QTest::mouseClick(openDialog(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(waitOrThrow(std::move(empty)), std::nullopt);
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    addCustomer(QStringLiteral("a"), QStringLiteral("Aysel"), 40, std::nullopt, now.addDays(-3));
+    addCustomer(QStringLiteral("b"), QStringLiteral("Babek"), 0, std::nullopt, now.addDays(-1));
+    auto chosen = picker.show(&page);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        AppDialog *d = openDialog(50);
+        return d && !d->findChildren<QPushButton *>(QStringLiteral("customerChoice")).isEmpty();
+    }));
+    const auto choices =
+            openDialog()->findChildren<QPushButton *>(QStringLiteral("customerChoice"));
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_EQ(choices.at(0)->text(), QStringLiteral("Babek"));
+    tap(choices.at(1));
+    const std::optional<CustomerEntity> customer = waitOrThrow(std::move(chosen));
+    ASSERT_TRUE(customer.has_value());
+    EXPECT_EQ(customer->id(), QStringLiteral("a"));
 }
 
 TEST_F(PosNfcTest, CancellingEitherLinkDialogStoresNothing)

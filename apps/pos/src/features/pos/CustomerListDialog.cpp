@@ -1,6 +1,8 @@
 #include "features/pos/CustomerListDialog.h"
 
+#include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -28,6 +30,14 @@ void showCustomerListDialog(QWidget *context, const QString &title,
         setTextStyle(heading, 20, QFont::DemiBold);
         heading->setWordWrap(true);
         column->addWidget(heading);
+        if (customers.isEmpty()) {
+            auto *none = new QLabel(t(tr::posNoCustomers), content);
+            none->setObjectName(QStringLiteral("noCustomers"));
+            none->setWordWrap(true);
+            setTextColor(none, AppTheme::textMuted());
+            column->addWidget(none);
+            return content;
+        }
         auto *scroll = new QScrollArea(content);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);

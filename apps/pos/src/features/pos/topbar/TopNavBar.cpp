@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScroller>
 
 #include <chrono>
 
@@ -54,7 +56,6 @@ TopNavBar::TopNavBar(AuthService &auth, TopNavBarDeps deps, QWidget *parent)
     row->setContentsMargins(16, 0, 12, 0);
     row->setSpacing(10);
     buildLeft(row);
-    row->addStretch(1);
     buildRight(row);
 
     connect(&m_auth, &AuthService::changed, this, &TopNavBar::refreshStaff);
@@ -112,11 +113,30 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     count->addWidget(arrow);
     row->addWidget(m_lineCount);
 
-    m_orderTypes = new OrderTypeSelector(this);
-    m_channels = new SalesChannelChips(this);
+    // The chips keep their whole labels: when a narrow window cannot show them
+    // all, the row scrolls under a finger or the wheel instead of squeezing them.
+    auto *chipArea = new QScrollArea(this);
+    chipArea->setObjectName(QStringLiteral("topBarChipArea"));
+    chipArea->setFrameShape(QFrame::NoFrame);
+    chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea->setWidgetResizable(true);
+    chipArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                                           " { background: transparent; }"));
+    auto *chips = new QWidget(chipArea);
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(10);
+    m_orderTypes = new OrderTypeSelector(chips);
+    m_channels = new SalesChannelChips(chips);
+    chipRow->addWidget(m_orderTypes);
+    chipRow->addWidget(m_channels);
+    chipRow->addStretch(1);
+    chipArea->setWidget(chips);
+    chipArea->setMinimumHeight(chips->sizeHint().height());
+    QScroller::grabGesture(chipArea->viewport(), QScroller::LeftMouseButtonGesture);
     row->addSpacing(4);
-    row->addWidget(m_orderTypes);
-    row->addWidget(m_channels);
+    row->addWidget(chipArea, 1);
 }
 
 void TopNavBar::buildRight(QHBoxLayout *row)
