@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../DialogOnScreen.h"
 #include "core/auth/AuthState.h"
 #include "core/cart/CartState.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -240,24 +241,7 @@ struct FakeOrders
 // The dialog on screen once its opening transition has run, or null.
 inline AppDialog *openDialogNamed(const QString &contentName, int timeoutMs = 3000)
 {
-    AppDialog *found = nullptr;
-    (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget *w : QApplication::allWidgets()) {
-                    auto *d = qobject_cast<AppDialog *>(w);
-                    if (!d || !d->isVisible() || !d->content()
-                        || d->content()->objectName() != contentName)
-                        continue;
-                    auto *fade = d->findChild<QVariantAnimation *>();
-                    if (fade && fade->state() == QAbstractAnimation::Running)
-                        continue;
-                    found = d;
-                    return true;
-                }
-                return false;
-            },
-            timeoutMs);
-    return found;
+    return dialogOnScreen(timeoutMs, contentName);
 }
 
 // A window of the design size with the payment dialog opened over it the way

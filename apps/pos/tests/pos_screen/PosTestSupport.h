@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../DialogOnScreen.h"
 #include "core/auth/AuthState.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -39,23 +40,7 @@ inline QString toastText()
 // The dialog on screen once its opening transition has run, or null.
 inline AppDialog *openDialog(int timeoutMs = 3000)
 {
-    AppDialog *found = nullptr;
-    (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget *w : QApplication::allWidgets()) {
-                    auto *d = qobject_cast<AppDialog *>(w);
-                    if (!d || !d->isVisible())
-                        continue;
-                    auto *fade = d->findChild<QVariantAnimation *>();
-                    if (fade && fade->state() == QAbstractAnimation::Running)
-                        continue;
-                    found = d;
-                    return true;
-                }
-                return false;
-            },
-            timeoutMs);
-    return found;
+    return dialogOnScreen(timeoutMs);
 }
 
 inline void setLanguage(const QString &locale)

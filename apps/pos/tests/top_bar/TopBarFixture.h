@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../DialogOnScreen.h"
 #include "../ManualTicker.h"
 #include "../RecordingTones.h"
 
@@ -201,26 +202,7 @@ protected:
     }
 
     // The dialog on screen once its opening transition has run, or null.
-    static AppDialog *dialogOnScreen(int timeoutMs = 3000)
-    {
-        AppDialog *found = nullptr;
-        (void)QTest::qWaitFor(
-                [&] {
-                    for (QWidget *w : QApplication::allWidgets()) {
-                        auto *d = qobject_cast<AppDialog *>(w);
-                        if (!d || !d->isVisible())
-                            continue;
-                        auto *fade = d->findChild<QVariantAnimation *>();
-                        if (fade && fade->state() == QAbstractAnimation::Running)
-                            continue;
-                        found = d;
-                        return true;
-                    }
-                    return false;
-                },
-                timeoutMs);
-        return found;
-    }
+    static AppDialog *dialogOnScreen(int timeoutMs = 3000) { return ::dialogOnScreen(timeoutMs); }
 
     // Presses a button of the open dialog and waits for the dialog to go.
     static void answer(const QString &button)

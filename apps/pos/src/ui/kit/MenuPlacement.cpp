@@ -15,8 +15,12 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *menu = static_cast<QMenu *>(watched);
-        if (event->type() == QEvent::Show && menu->parentWidget()) {
+        // Checked before the cast: a menu being destroyed with its parent
+        // still sends hide events, when it is no longer a QMenu.
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (menu && menu->parentWidget()) {
             QWidget *window = menu->parentWidget()->window();
             const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
             QPoint at = menu->pos();
