@@ -1,5 +1,6 @@
 #include "PaymentFigures.h"
 
+#include "core/cart/CartDiscountInput.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "i18n/TextKeys.h"
@@ -81,7 +82,8 @@ double PaymentFigures::paymentAmount() const
 
 bool PaymentFigures::discountNeedsManager() const
 {
-    return Money::round(discount()) > Money::round(bill() * kCashierDiscountPercent / 100.0);
+    return Money::round(discount())
+            > Money::round(bill() * CartDiscountInput::kCashierDiscountLimit / 100.0);
 }
 
 std::optional<const char *> PaymentFigures::refusal() const

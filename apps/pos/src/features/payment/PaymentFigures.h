@@ -55,7 +55,6 @@ struct PaymentFigures
     // Whether the discount is above the share of the bill anyone may give
     // (compared in cents); more needs a manager.
     bool discountNeedsManager() const;
-    static constexpr double kCashierDiscountPercent = 20.0;
 
     // The text key that stops a payment before anything is written (nothing
     // to pay, cash short by more than a cent), or none.
