@@ -4,6 +4,7 @@
 #include "TempHome.h"
 
 #include "../RecordingTones.h"
+#include "../FakeLowStockSocket.h"
 
 #include "core/api/ApiClient.h"
 #include "core/async/Detached.h"
@@ -36,43 +37,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 7), QTime(14, 0));
 
-// The realtime client as the low-stock and socket holders see it.
-class FakeSocket final : public RealtimeListeners
-{
-public:
-    Handle addOrderListener(OrderCallback) override { return 0; }
-    void removeOrderListener(Handle) override { }
-    Handle addItemsAddedListener(ItemsAddedCallback) override { return 0; }
-    void removeItemsAddedListener(Handle) override { }
-    Handle addItemDeletedListener(ItemDeletedCallback) override { return 0; }
-    void removeItemDeletedListener(Handle) override { }
-    Handle addLowStockListener(LowStockCallback callback) override
-    {
-        return lowStock.add(callback);
-    }
-    void removeLowStockListener(Handle handle) override { lowStock.remove(handle); }
-    Handle addStatusListener(StatusCallback callback) override { return status.add(callback); }
-    void removeStatusListener(Handle handle) override { status.remove(handle); }
-    bool isConnected() const override { return connected; }
-
-    void setConnected(bool value)
-    {
-        connected = value;
-        for (const auto &callback : status.snapshot())
-            callback();
-    }
-    void warn(const char *productId, const char *name, double stock)
-    {
-        for (const auto &callback : lowStock.snapshot())
-            callback({QString::fromUtf8(productId), QString::fromUtf8(name), stock, 5});
-    }
-
-    bool connected = false;
-    ListenerList<const LowStockNotification &> lowStock;
-    ListenerList<> status;
-};
-
-struct Spec
+struct RowFacts
 {
     const char *kind = "order";
     const char *source = "QR_MENU";
@@ -88,28 +53,28 @@ struct Spec
     qint64 ageSeconds = 30;
 };
 
-QrOrderNotification record(const char *id, const Spec &spec)
+QrOrderNotification record(const char *id, const RowFacts &facts)
 {
     QrOrderNotification n;
     n.id = QString::fromUtf8(id);
-    n.kind = QString::fromUtf8(spec.kind);
-    n.source = QString::fromUtf8(spec.source);
-    n.orderNumber = QString::fromUtf8(spec.number);
-    n.status = QString::fromUtf8(spec.status);
-    n.waiterName = spec.waiter;
-    n.waiterId = spec.waiter ? std::optional<QString>(QStringLiteral("usr_w")) : std::nullopt;
-    n.tableNumber = spec.table;
-    n.tableId =
-            spec.table ? std::optional<QString>(QStringLiteral("t-") + *spec.table) : std::nullopt;
-    n.platformOrderId = spec.platformId;
-    n.deliveryAddress = spec.address;
+    n.kind = QString::fromUtf8(facts.kind);
+    n.source = QString::fromUtf8(facts.source);
+    n.orderNumber = QString::fromUtf8(facts.number);
+    n.status = QString::fromUtf8(facts.status);
+    n.waiterName = facts.waiter;
+    n.waiterId = facts.waiter ? std::optional<QString>(QStringLiteral("usr_w")) : std::nullopt;
+    n.tableNumber = facts.table;
+    n.tableId = facts.table ? std::optional<QString>(QStringLiteral("t-") + *facts.table)
+                            : std::nullopt;
+    n.platformOrderId = facts.platformId;
+    n.deliveryAddress = facts.address;
     n.deliveryPhone = QStringLiteral("+994 50 000 00 00");
-    n.note = spec.note;
-    n.totalAmount = spec.total;
+    n.note = facts.note;
+    n.totalAmount = facts.total;
     const QStringList names{"Plov", "Çay", "Dolma", "Kabab", "Ayran"};
-    for (int i = 0; i < spec.lines; ++i)
+    for (int i = 0; i < facts.lines; ++i)
         n.items.append({names.at(i % names.size()), double(i % 2 + 1)});
-    n.receivedAt = kNow.addSecs(-spec.ageSeconds);
+    n.receivedAt = kNow.addSecs(-facts.ageSeconds);
     return n;
 }
 
@@ -169,7 +134,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    void add(const char *id, const Spec &spec) { list->onOrder(record(id, spec)); }
+    void add(const char *id, const RowFacts &facts) { list->onOrder(record(id, facts)); }
 
     // The rows in the panel's order.
     QList<NotificationRow *> rows() const
@@ -222,7 +187,7 @@ protected:
     RecordingTones tones;
     FakeBackend backend;
     ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
-    FakeSocket socket;
+    FakeLowStockSocket socket;
     std::unique_ptr<NotificationNotifier> list;
     std::unique_ptr<LowStockNotifier> lowStock;
     std::unique_ptr<SocketStatusNotifier> socketStatus;
@@ -237,7 +202,7 @@ protected:
 struct KindCase
 {
     const char *id;
-    Spec spec;
+    RowFacts facts;
     const char *title;
     const char *lastLine;
     QColor color; // invalid: the theme's accent
@@ -312,7 +277,7 @@ TEST_F(NotificationPanelTest, RowsByKindShowTheirTitlesColoursLastLinesAndUnread
 {
     const QList<KindCase> cases = kindCases();
     for (auto it = cases.crbegin(); it != cases.crend(); ++it)
-        add(it->id, it->spec);
+        add(it->id, it->facts);
     list->markRead(QStringLiteral("bill-1"));
     open();
 
@@ -328,8 +293,8 @@ TEST_F(NotificationPanelTest, RowsByKindShowTheirTitlesColoursLastLinesAndUnread
         EXPECT_EQ(NotificationRow::colorOf(r->notification()),
                   c.color.isValid() ? c.color : AppTheme::accent());
         EXPECT_EQ(shown(r, "notifBadge"),
-                  c.spec.source == std::string_view("WOLT")
-                          || c.spec.source == std::string_view("BOLT_FOOD"));
+                  c.facts.source == std::string_view("WOLT")
+                          || c.facts.source == std::string_view("BOLT_FOOD"));
         EXPECT_EQ(shown(r, "notifUnreadDot"), std::string_view(c.id) != "bill-1");
         EXPECT_EQ(text(r, "notifAge"), QStringLiteral("İndicə"));
     }
@@ -353,7 +318,7 @@ TEST_F(NotificationPanelTest, TheActionAreaTakesOneOfItsThreeFormsAndNoButtonsFo
     struct Case
     {
         const char *id;
-        Spec spec;
+        RowFacts facts;
         QStringList offered;
     };
     const QString autoAccepted =
@@ -374,7 +339,7 @@ TEST_F(NotificationPanelTest, TheActionAreaTakesOneOfItsThreeFormsAndNoButtonsFo
             {"wolt-open", {.source = "WOLT", .platformId = "W-2"}, {"Rədd et", "Qəbul et"}},
     };
     for (const Case &c : cases)
-        add(c.id, c.spec);
+        add(c.id, c.facts);
     open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
@@ -399,7 +364,7 @@ TEST_F(NotificationPanelTest, AnAnswerGoesOutOnceTakesTheRowOffAndConfirmsAtTheB
     struct Case
     {
         const char *id;
-        Spec spec;
+        RowFacts facts;
         const char *button;
         const char *method;
         const char *path;
@@ -438,7 +403,7 @@ TEST_F(NotificationPanelTest, AnAnswerGoesOutOnceTakesTheRowOffAndConfirmsAtTheB
              "🛵 Kuryer üçün hazır işarələndi"},
     };
     for (const Case &c : cases) {
-        add(c.id, c.spec);
+        add(c.id, c.facts);
         backend.on(c.method,
                    QStringLiteral("/api/v1") + QUrl::fromPercentEncoding(QByteArray(c.path)),
                    FakeResponse::json(200, QJsonObject{{"ok", true}}, 150));
@@ -618,12 +583,12 @@ TEST_F(NotificationPanelTest, RendersEveryKindOfRowWithLowStockAndTheEmptyPanel)
     socket.setConnected(true);
     socket.warn("stk-2", "Kartof", 2.5);
     socket.warn("stk-1", "Un", 3);
-    Spec prepared{.source = "QR_MENU",
-                  .number = "31",
-                  .status = "PREPARING",
-                  .total = 18,
-                  .lines = 2,
-                  .ageSeconds = 4 * 60};
+    RowFacts prepared{.source = "QR_MENU",
+                      .number = "31",
+                      .status = "PREPARING",
+                      .total = 18,
+                      .lines = 2,
+                      .ageSeconds = 4 * 60};
     add("ord-prep", prepared);
     add("ord-bolt-ready",
         {.source = "BOLT_FOOD",
@@ -636,9 +601,9 @@ TEST_F(NotificationPanelTest, RendersEveryKindOfRowWithLowStockAndTheEmptyPanel)
          .ageSeconds = 2 * 3600});
     const QList<KindCase> cases = kindCases();
     for (auto it = cases.crbegin(); it != cases.crend(); ++it) {
-        Spec spec = it->spec;
-        spec.ageSeconds = 90 * (it - cases.crbegin());
-        add(it->id, spec);
+        RowFacts facts = it->facts;
+        facts.ageSeconds = 90 * (it - cases.crbegin());
+        add(it->id, facts);
     }
     list->markRead(QStringLiteral("bill-1"));
     open();

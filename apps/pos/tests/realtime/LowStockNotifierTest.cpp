@@ -4,6 +4,7 @@
 #include "features/dashboard/LowStockLauncherCount.h"
 
 #include "FakeBackend.h"
+#include "FakeLowStockSocket.h"
 #include "RecordingTones.h"
 #include "TaskWait.h"
 
@@ -15,45 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The listener side of the realtime client, driven by the test.
-class FakeListeners final : public RealtimeListeners
-{
-public:
-    ListenerList<const LowStockNotification &> lowStock;
-    ListenerList<> status;
-    bool connected = false;
-
-    Handle addOrderListener(OrderCallback) override { return 0; }
-    void removeOrderListener(Handle) override { }
-    Handle addItemsAddedListener(ItemsAddedCallback) override { return 0; }
-    void removeItemsAddedListener(Handle) override { }
-    Handle addItemDeletedListener(ItemDeletedCallback) override { return 0; }
-    void removeItemDeletedListener(Handle) override { }
-    Handle addLowStockListener(LowStockCallback callback) override
-    {
-        return lowStock.add(std::move(callback));
-    }
-    void removeLowStockListener(Handle handle) override { lowStock.remove(handle); }
-    Handle addStatusListener(StatusCallback callback) override
-    {
-        return status.add(std::move(callback));
-    }
-    void removeStatusListener(Handle handle) override { status.remove(handle); }
-    bool isConnected() const override { return connected; }
-
-    void warn(const QString &id, const QString &name = QStringLiteral("Süd"))
-    {
-        for (const auto &callback : lowStock.snapshot())
-            callback(LowStockNotification{id, name, 1, 5});
-    }
-    void setConnected(bool value)
-    {
-        connected = value;
-        for (const auto &callback : status.snapshot())
-            callback();
-    }
-};
 
 QStringList idsOf(const LowStockNotifier &holder)
 {
@@ -74,7 +36,7 @@ class LowStockNotifierTest : public ::testing::Test
 protected:
     FakeBackend backend;
     ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
-    FakeListeners socket;
+    FakeLowStockSocket socket;
     RecordingTones tones;
 
     void answer(const QJsonValue &body, int status = 200)
@@ -196,7 +158,7 @@ TEST_F(LowStockNotifierTest, DestroyedHoldersListenNoMore)
 
 TEST(SocketStatusNotifier, FollowsConnectAndDisconnect)
 {
-    FakeListeners socket;
+    FakeLowStockSocket socket;
     socket.connected = true;
     SocketStatusNotifier status(socket);
     EXPECT_TRUE(status.state()); // the client's value when the holder is made

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../DialogOnScreen.h"
+#include "../FakeLowStockSocket.h"
 #include "../ManualTicker.h"
 #include "../RecordingTones.h"
 
@@ -45,35 +46,6 @@
 
 #include <memory>
 
-// The realtime client as the low-stock list sees it: the test hands the
-// warnings over.
-class FakeRealtime final : public RealtimeListeners
-{
-public:
-    Handle addOrderListener(OrderCallback) override { return 0; }
-    void removeOrderListener(Handle) override { }
-    Handle addItemsAddedListener(ItemsAddedCallback) override { return 0; }
-    void removeItemsAddedListener(Handle) override { }
-    Handle addItemDeletedListener(ItemDeletedCallback) override { return 0; }
-    void removeItemDeletedListener(Handle) override { }
-    Handle addLowStockListener(LowStockCallback callback) override
-    {
-        return lowStock.add(std::move(callback));
-    }
-    void removeLowStockListener(Handle handle) override { lowStock.remove(handle); }
-    Handle addStatusListener(StatusCallback) override { return 0; }
-    void removeStatusListener(Handle) override { }
-    bool isConnected() const override { return true; }
-
-    void warn(const QString &productId)
-    {
-        for (const auto &callback : lowStock.snapshot())
-            callback(LowStockNotification{productId, productId, 1, 5});
-    }
-
-    ListenerList<const LowStockNotification &> lowStock;
-};
-
 // A fresh home and services per test, a sign-in service over a fake back end,
 // the bar at the top of a 1366 × 768 window with its clock and lists in the
 // test's hands. Texts in English.
@@ -83,6 +55,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
+        realtime.connected = true;
         AppFonts::loadInter();
         applyThemeToApplication(AppTheme::current());
         TerminalServices::Options options;
@@ -229,7 +202,7 @@ protected:
     std::unique_ptr<StaffCredentialsCache> staffCache;
     std::unique_ptr<AuthService> auth;
     RecordingTones tones;
-    FakeRealtime realtime;
+    FakeLowStockSocket realtime;
     std::unique_ptr<NotificationNotifier> notifications;
     std::unique_ptr<LowStockNotifier> lowStock;
 
