@@ -1,20 +1,7 @@
 # Shared build settings and the one way tests are added.
 
 function(velmora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
-endfunction()
-
-# Precompiled Qt headers: most translation units include these anyway. A
-# library without widgets passes NO_WIDGETS.
-function(velmora_qt_pch target)
-  set(widgets <QtWidgets/QWidget>)
-  if("NO_WIDGETS" IN_LIST ARGN)
-    set(widgets "")
-  endif()
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QVariant>
-    <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QDateTime>
-    ${widgets} <memory> <optional> <functional> <vector>)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 endfunction()
 
 # Collects into out_var every target and library `target` links, directly or
@@ -79,19 +66,35 @@ function(_velmora_check_no_widgets_now target)
   message(STATUS "${target}: no Qt Widgets in its link interface")
 endfunction()
 
+# Test programs' own code is compiled without optimisation: it only drives the
+# program's code (optimised as it ships), and unoptimised it compiles about three
+# times faster. A later -O wins over the build type's.
+function(velmora_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
 # executable (<prefix>_<folder>_tests) linked against the app library and the test
 # support library; its cases are registered with CTest one by one. Sources lying
-# directly in tests/ are compiled into every one of them (an app's own test
-# bootstrap). Extra
-# arguments are compile definitions given to all of them. Every definition is
-# the same for all test executables of an app, so they can share one
-# precompiled header (GCC refuses it when a macro differs).
+# directly in tests/ (an app's own test bootstrap) are compiled once, into an
+# object library every one of them links. Extra arguments are compile
+# definitions for the bootstrap's TestPaths.cpp only: the absolute folders of
+# the clone stay off every other compile line, so the compiler cache hits in
+# another clone.
 function(velmora_add_test_folders prefix tests_dir app_lib)
-  # All test executables of an app share one precompiled header (built for the
-  # first of them): a header of their own each would cost more than it saves.
-  set(pch_owner "")
   file(GLOB shared_sources CONFIGURE_DEPENDS ${tests_dir}/*.cpp)
+  set(bootstrap ${prefix}_test_bootstrap)
+  add_library(${bootstrap} OBJECT ${shared_sources})
+  target_include_directories(${bootstrap} PUBLIC ${tests_dir})
+  target_link_libraries(${bootstrap} PUBLIC ${app_lib} velmora_testsupport)
+  set_property(SOURCE ${tests_dir}/TestPaths.cpp TARGET_DIRECTORY ${bootstrap} APPEND PROPERTY
+    COMPILE_DEFINITIONS
+      VELMORA_TESTS_DIR="${tests_dir}"
+      VELMORA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
+      ${ARGN})
+  velmora_warnings(${bootstrap})
+  velmora_test_code(${bootstrap})
+
   file(GLOB children RELATIVE ${tests_dir} ${tests_dir}/*)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${tests_dir}/${child})
@@ -99,20 +102,11 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
       file(GLOB_RECURSE qrcs CONFIGURE_DEPENDS ${tests_dir}/${child}/*.qrc)
       if(sources)
         set(exe ${prefix}_${child}_tests)
-        add_executable(${exe} ${sources} ${shared_sources} ${qrcs})
-        target_include_directories(${exe} PRIVATE ${tests_dir}/${child} ${tests_dir})
-        target_link_libraries(${exe} PRIVATE ${app_lib} velmora_testsupport)
-        target_compile_definitions(${exe} PRIVATE
-          VELMORA_TESTS_DIR="${tests_dir}"
-          VELMORA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
-          ${ARGN})
+        add_executable(${exe} ${sources} ${qrcs})
+        target_include_directories(${exe} PRIVATE ${tests_dir}/${child})
+        target_link_libraries(${exe} PRIVATE ${bootstrap})
         velmora_warnings(${exe})
-        if(pch_owner)
-          target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
-        else()
-          velmora_qt_pch(${exe})
-          set(pch_owner ${exe})
-        endif()
+        velmora_test_code(${exe})
         gtest_discover_tests(${exe}
           DISCOVERY_MODE PRE_TEST
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

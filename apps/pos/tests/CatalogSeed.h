@@ -7,6 +7,7 @@
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
 
+#include "DemoBackendDir.h"
 #include "TaskWait.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ namespace CatalogSeed {
 
 inline QString path()
 {
-    return QStringLiteral(VELMORA_DEMO_BACKEND_DIR "/seed/catalog.json");
+    return demoBackendDir() + QStringLiteral("/seed/catalog.json");
 }
 
 // The seed as the server would send it; a missing or damaged file throws.

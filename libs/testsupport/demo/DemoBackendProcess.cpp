@@ -1,4 +1,5 @@
 #include "DemoBackendProcess.h"
+#include "DemoBackendDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,7 +20,7 @@ DemoBackendProcess::DemoBackendProcess()
         m_output = "node was not found on the PATH";
         return;
     }
-    m_process.setWorkingDirectory(QStringLiteral(VELMORA_DEMO_BACKEND_DIR));
+    m_process.setWorkingDirectory(demoBackendDir());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(node,
                     {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),

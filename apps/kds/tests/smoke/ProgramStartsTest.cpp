@@ -1,6 +1,7 @@
 #include "ProgramSmoke.h"
+#include "TestPaths.h"
 
 TEST(KdsProgram, StartsStaysAliveAndExitsCleanlyThreeTimesOnOneHome)
 {
-    expectStartsAndStopsCleanly(QStringLiteral(VELMORA_KDS_BINARY));
+    expectStartsAndStopsCleanly(testProgramBinary());
 }

@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "TestPaths.h"
 
 // Renders the splash, the fatal-error page and a placeholder page under every
 // theme variant for people to look at (no pixel comparison).
 TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
 {
     AppFonts::loadInter();
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_app");
+    const QString dir = testOutputPath(QStringLiteral("pos_app"));
     ASSERT_TRUE(QDir().mkpath(dir));
     AppRouter router;
     for (ThemeVariant variant : kAllThemeVariants) {

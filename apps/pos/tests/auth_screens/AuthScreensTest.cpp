@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "TestPaths.h"
 
 namespace {
 
@@ -829,7 +830,7 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
 {
     store("cached_tenant_name", "Nərgiz Restoran");
     QCoro::waitFor(auth->restore());
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_auth_screens");
+    const QString dir = testOutputPath(QStringLiteral("pos_auth_screens"));
     QDir().mkpath(dir);
     const ThemeVariant original = AppTheme::variant();
     for (ThemeVariant variant : {original, ThemeVariant::obsidian}) {

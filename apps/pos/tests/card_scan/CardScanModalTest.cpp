@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "TestPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -117,9 +118,9 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
               QStringLiteral("Staff card"));
     QTest::qWait(300);
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan"));
+    QDir().mkpath(testOutputPath(QStringLiteral("pos_card_scan")));
     dialog->grab().save(
-            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-waiting.png"));
+            testOutputPath(QStringLiteral("pos_card_scan/card-scan-waiting.png")));
 
     typeCard(QStringLiteral("04a7b2c1"));
     QTest::qWait(100);
@@ -131,7 +132,7 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
                         .contains(QStringLiteral("04A7B2C1")));
     EXPECT_FALSE(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->isVisible());
     dialog->grab().save(
-            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_card_scan/card-scan-read.png"));
+            testOutputPath(QStringLiteral("pos_card_scan/card-scan-read.png")));
 
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
 }

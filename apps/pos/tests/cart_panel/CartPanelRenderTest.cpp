@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     PosScreen screen(AuthService::instance(), std::move(deps));
     screen.resize(1366, 768);
     screen.show();
-    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/cart");
+    const QString out = testOutputPath(QStringLiteral("cart"));
     ASSERT_TRUE(QDir().mkpath(out));
     ASSERT_TRUE(QTest::qWaitFor([] { return categoriesProvider().state().hasData(); }, 5000));
     ASSERT_TRUE(settled(&screen));

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(ItemActionModalTest, ShowsTheLineWithItsPriceBeforeTheDiscount)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->card()->graphicsEffect(); }, 2000));
     EXPECT_EQ(dialog->card()->geometry().bottom(), window.rect().bottom());
     EXPECT_LE(dialog->card()->width(), 600);
-    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/cart");
+    const QString out = testOutputPath(QStringLiteral("cart"));
     QDir().mkpath(out);
     window.grab().save(out + QStringLiteral("/item_action_sheet.png"));
 }

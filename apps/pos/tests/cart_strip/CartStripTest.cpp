@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace {
 
@@ -536,7 +537,7 @@ TEST_F(CartStripTest, AChosenTableIsSetWithoutAskingTheGuestsAndClosingChangesNo
 // both modes with a preview and with an error, the note dialog.
 TEST_F(CartStripTest, Renders)
 {
-    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/cart_strip");
+    const QString out = testOutputPath(QStringLiteral("cart_strip"));
     QDir().mkpath(out);
     const auto settled = [](QWidget *content) {
         AppDialog *frame = dialogOf(content);

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 // Renders of the grids as they stand in the selling screen (1366 x 768: the
 // icon rail, the catalog column and the cart column) for people to look at,
@@ -17,7 +18,7 @@
 // carry the page's look, not a stray default background.
 namespace {
 
-const QString kOutputDir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/screens");
+const QString kOutputDir = testOutputPath(QStringLiteral("screens"));
 
 class GridLookTest : public GridFixture
 {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QVariantAnimation>
+#include "TestPaths.h"
 
 // Renders of the catalog's toolbar, search, filter sheet and modifier picker
 // at the design size, in the default theme and a dark one, for people to look
@@ -46,7 +47,7 @@ protected:
         EXPECT_TRUE(waitForDialogToClose());
     }
 
-    const QString outputDir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/catalog");
+    const QString outputDir = testOutputPath(QStringLiteral("catalog"));
 };
 
 TEST_F(CatalogLookTest, SearchFilterPickerAndEditModeAreRendered)

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "TestPaths.h"
 
 // The catalog's home grid driven like a user: taps open a category or its
 // editor, a card held for a moment and dropped on another takes its place in
@@ -465,7 +466,7 @@ TEST_F(CategoryCardGridTest, WithoutCategoriesTheGridSaysSoAndOnlyCombosStillSho
 TEST_F(CategoryCardGridTest, TheHomeGridIsRenderedUnderTheDefaultAndADarkTheme)
 {
     CatalogSeed::loadInto(*db);
-    const QString outputDir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/screens");
+    const QString outputDir = testOutputPath(QStringLiteral("screens"));
     QDir().mkpath(outputDir);
     for (const ThemeVariant variant : {ThemeVariant::orvanta, ThemeVariant::obsidian}) {
         SCOPED_TRACE(themeVariantId(variant).toStdString());

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "TestPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -406,13 +407,13 @@ TEST_F(DashboardScreenTest, RendersTheLauncherForPeopleToLookAt)
     QApplication::sendEvent(screen->cards().at(1), &enter);
     settlesAt(screen->cards().at(1), 1.0);
 
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR));
-    const QString file = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/dashboard_1366x768.png");
+    QDir().mkpath(testOutputDir());
+    const QString file = testOutputPath(QStringLiteral("dashboard_1366x768.png"));
     ASSERT_TRUE(screen->grab().save(file));
 
     inputs->setSession(staff(QStringLiteral("Murad")));
     screen->resize(800, 768);
     QApplication::processEvents();
     ASSERT_TRUE(screen->grab().save(
-            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/dashboard_cashier_800x768.png")));
+            testOutputPath(QStringLiteral("dashboard_cashier_800x768.png"))));
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "TestPaths.h"
 
 using loyaltytest::part;
 
@@ -254,7 +255,7 @@ TEST_F(LoyaltyBannerTest, TheLineSheetRefusesDiscountChangesWhilePointsAreRedeem
 
 TEST_F(LoyaltyBannerTest, RendersEveryTierAndTheRedeemDialog)
 {
-    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/loyalty");
+    const QString out = testOutputPath(QStringLiteral("loyalty"));
     QDir().mkpath(out);
 
     // One banner per tier, then one with points in use, stacked in the cart's column.

@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace {
 
@@ -572,7 +573,7 @@ TEST_F(NotificationPanelTest, LowStockAloneShowsTheStripAndRowsThatOpenTheInvent
 
 TEST_F(NotificationPanelTest, RendersEveryKindOfRowWithLowStockAndTheEmptyPanel)
 {
-    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/notifications");
+    const QString out = testOutputPath(QStringLiteral("notifications"));
     QDir().mkpath(out);
     window.setAutoFillBackground(true);
 

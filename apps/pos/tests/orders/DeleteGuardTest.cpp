@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include "TestPaths.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST_F(DeleteGuardDialogTest, TheRefusalSaysWhoMayAndWhereTheRuleIsSet)
                          .isNull());
 
     QTest::qWait(400); // the opening transition
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_orders");
+    const QString dir = testOutputPath(QStringLiteral("pos_orders"));
     ASSERT_TRUE(QDir().mkpath(dir));
     EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/order-delete-refused.png")));
     dialog->reject();

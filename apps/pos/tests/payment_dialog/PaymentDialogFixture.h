@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include "TestPaths.h"
 
 namespace paytest {
 
@@ -324,7 +325,7 @@ protected:
     void savePng(const QString &file)
     {
         QTest::qWait(50);
-        const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/payment_dialog");
+        const QString dir = testOutputPath(QStringLiteral("payment_dialog"));
         ASSERT_TRUE(QDir().mkpath(dir));
         EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + file));
     }

@@ -4,6 +4,7 @@
 #include "i18n/TextKeys.h"
 
 #include <QCheckBox>
+#include "TestPaths.h"
 
 using namespace paytest;
 
@@ -136,7 +137,7 @@ TEST_F(TipSectionTest, ThePickerSharesTheTipAmongTheChosenStaff)
                         ->findChild<QCheckBox *>()
                         ->isChecked());
     EXPECT_EQ(summary(), QStringLiteral("3 ") + t(tr::tipSplitEqually));
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/payment_dialog");
+    const QString dir = testOutputPath(QStringLiteral("payment_dialog"));
     ASSERT_TRUE(QDir().mkpath(dir));
     QTest::qWait(50);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/tip-recipient-picker.png")));

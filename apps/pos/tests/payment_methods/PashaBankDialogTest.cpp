@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <vector>
+#include "TestPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -213,8 +214,8 @@ protected:
 
     void saveRender(const char *name)
     {
-        QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_payment_methods"));
-        window.grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_payment_methods/%1.png")
+        QDir().mkpath(testOutputPath(QStringLiteral("pos_payment_methods")));
+        window.grab().save(testOutputPath(QStringLiteral("pos_payment_methods/%1.png"))
                                    .arg(QString::fromLatin1(name)));
     }
 

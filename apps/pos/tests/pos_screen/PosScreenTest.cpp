@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "TestPaths.h"
 
 using namespace postest;
 
@@ -316,7 +317,7 @@ TEST_F(PosScreenTest, RendersTheFrameInTheDefaultAndADarkTheme)
 {
     addCategory(QStringLiteral("c-soup"), QStringLiteral("Soups"), 0);
     addCategory(QStringLiteral("c-grill"), QStringLiteral("Grill and kebab"), 1);
-    const QString outputDir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/screens");
+    const QString outputDir = testOutputPath(QStringLiteral("screens"));
     ASSERT_TRUE(QDir().mkpath(outputDir));
     for (ThemeVariant variant : {ThemeVariant::orvanta, ThemeVariant::obsidian}) {
         AppTheme::setVariant(variant);

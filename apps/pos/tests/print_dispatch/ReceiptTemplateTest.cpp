@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "TestPaths.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_P(BridgeContentGoldenTest, ContentMatchesItsGoldenFile)
 {
     const GoldenCase &c = GetParam();
     const QByteArray actual = QJsonDocument(c.make()).toJson(QJsonDocument::Indented);
-    const QString path = QDir(QStringLiteral(VELMORA_TESTS_DIR "/print_dispatch/golden"))
+    const QString path = QDir(testsPath(QStringLiteral("print_dispatch/golden")))
                                  .filePath(QString::fromLatin1(c.name) + QStringLiteral(".json"));
     if (qEnvironmentVariableIntValue("VELMORA_UPDATE_GOLDENS") == 1) {
         QFile out(path);

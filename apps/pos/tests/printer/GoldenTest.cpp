@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "TestPaths.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ const std::vector<GoldenCase> &cases()
 
 QString goldenDir()
 {
-    return QStringLiteral(VELMORA_TESTS_DIR "/printer/golden");
+    return testsPath(QStringLiteral("printer/golden"));
 }
 
 QByteArray readFile(const QString &path)

@@ -18,12 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "TestPaths.h"
 
 namespace {
 
 void savePicture(const QImage &picture, const QString &name)
 {
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_printer");
+    const QString dir = testOutputPath(QStringLiteral("pos_printer"));
     QDir().mkpath(dir);
     picture.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

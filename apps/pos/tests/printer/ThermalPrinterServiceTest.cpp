@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "TestPaths.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST_F(ServiceTest, DayReportTextMatchesItsGoldenFiles)
         const QByteArray bytes =
                 QCoro::waitFor(ThermalPrinterService::buildDayReportBytes(at, width, dayRows()));
         const QString name = QStringLiteral("day_report_%1").arg(width);
-        const QString base = QStringLiteral(VELMORA_TESTS_DIR "/printer/golden/") + name;
+        const QString base = testsPath(QStringLiteral("printer/golden/")) + name;
         if (qEnvironmentVariableIsSet("VELMORA_UPDATE_GOLDENS")) {
             QFile bin(base + QStringLiteral(".bin"));
             ASSERT_TRUE(bin.open(QIODevice::WriteOnly));

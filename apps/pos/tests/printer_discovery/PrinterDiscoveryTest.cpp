@@ -21,6 +21,7 @@
 #include <ostream>
 
 #include <sys/stat.h>
+#include "TestPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -39,7 +40,7 @@ namespace {
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(VELMORA_TESTS_DIR "/printer_discovery/neighbours/") + QLatin1String(name);
+    return testsPath(QStringLiteral("printer_discovery/neighbours/")) + QLatin1String(name);
 }
 
 DiscoveredPrinter network(const QString &address, quint16 port, const QString &label)

@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <memory>
+#include "TestPaths.h"
 
 // Walks every screen built so far, and the dialogs, under every theme variant:
 // what is drawn must be readable and what a finger presses big enough. The
@@ -159,7 +160,7 @@ protected:
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> auth;
-    const QString outputDir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/screens");
+    const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };
 
 } // namespace

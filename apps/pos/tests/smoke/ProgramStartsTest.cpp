@@ -1,6 +1,7 @@
 #include "ProgramSmoke.h"
+#include "TestPaths.h"
 
 TEST(PosProgram, StartsStaysAliveAndExitsCleanlyThreeTimesOnOneHome)
 {
-    expectStartsAndStopsCleanly(QStringLiteral(VELMORA_POS_BINARY));
+    expectStartsAndStopsCleanly(testProgramBinary());
 }

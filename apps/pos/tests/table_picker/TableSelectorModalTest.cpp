@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(TableSelectorModalTest, FloorsInNaturalOrderWithCountsAndTheEffectiveStat
     EXPECT_EQ(tabs(), (QStringList{"Salon 2=3", "Salon 10=2"}));
     EXPECT_EQ(picker->currentFloor(), QStringLiteral("Salon 2"));
     EXPECT_EQ(tiles(), (QStringList{"t1:FREE", "t2:FREE", "t3:OCCUPIED"}));
-    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/tables");
+    const QString out = testOutputPath(QStringLiteral("tables"));
     QDir().mkpath(out);
     QTest::qWait(300);
     window.grab().save(out + QStringLiteral("/table_picker.png"));

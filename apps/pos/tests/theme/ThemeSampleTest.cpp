@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 namespace {
 QLabel *label(const QString &text, const AppTextStyle &style, const char *role = nullptr)
@@ -120,7 +121,7 @@ QWidget *sample()
 
 TEST(ThemeSample, RendersUnderEveryVariant)
 {
-    const QString dir = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_theme");
+    const QString dir = testOutputPath(QStringLiteral("pos_theme"));
     ASSERT_TRUE(QDir().mkpath(dir));
     for (ThemeVariant v : kAllThemeVariants) {
         AppTheme::setVariant(v);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include "TestPaths.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const CartProduct kTea{.id = QStringLiteral("tea"),
 // empty address, and the profile menu.
 TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
 {
-    const QString out = QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/top_bar");
+    const QString out = testOutputPath(QStringLiteral("top_bar"));
     ASSERT_TRUE(QDir().mkpath(out));
     signIn(QStringLiteral("MANAGER"), QStringLiteral("Murad Manager"),
            QStringLiteral("Velmora Demo Bistro"));

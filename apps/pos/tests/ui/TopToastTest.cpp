@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -70,8 +71,8 @@ TEST_F(TopToastTest, TheSnackBarsOwnDurationIsIgnoredAndTheToastSitsTopRight)
     EXPECT_GE(onWindow.width(), 240);
     EXPECT_LE(onWindow.width(), 440);
 
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_ui"));
-    window.grab().save(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_ui/top-toast.png"));
+    QDir().mkpath(testOutputPath(QStringLiteral("pos_ui")));
+    window.grab().save(testOutputPath(QStringLiteral("pos_ui/top-toast.png")));
 }
 
 TEST_F(TopToastTest, ALongMessageKeepsTheToastAtMostItsWidestAndWraps)

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -200,10 +201,10 @@ TEST_F(UpdateButtonTest, LaterClosesTheDialogAndHidesTheButtonUntilTheNextCheck)
     EXPECT_EQ(notes->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog->findChild<QWidget *>(QStringLiteral("mandatoryBox")), nullptr);
 
-    QDir().mkpath(QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_update_ui"));
+    QDir().mkpath(testOutputPath(QStringLiteral("pos_update_ui")));
     QTest::qWait(300); // opening transition over
     dialog->grab().save(
-            QStringLiteral(VELMORA_TEST_OUTPUT_DIR "/pos_update_ui/update-new-version.png"));
+            testOutputPath(QStringLiteral("pos_update_ui/update-new-version.png")));
 
     click(dialog, "later");
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialogs() == 0; }, 2000));
