@@ -1,6 +1,9 @@
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 // The text table is a resource of the static app library; nothing else in this

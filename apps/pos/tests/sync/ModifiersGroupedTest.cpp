@@ -1,7 +1,9 @@
 #include "core/api/ApiException.h"
 #include "core/sync/ModifiersGrouped.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 

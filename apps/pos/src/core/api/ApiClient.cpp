@@ -9,6 +9,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>

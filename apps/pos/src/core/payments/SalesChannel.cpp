@@ -2,6 +2,7 @@
 
 #include "core/api/ApiException.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QVariant>

@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QVariant>
