@@ -73,6 +73,34 @@ function(velmora_test_code target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
+# Compiles `target`'s C++ sources as one translation unit: a generated file
+# that includes them. Most of a test file's compile time goes on the Qt,
+# GoogleTest and standard headers and their templates, which a test program
+# then parses once instead of once per file. The includes are relative to the
+# generated file (CMake's own unity build writes absolute ones), so the compiler
+# cache still hits in another clone. The sources stay in the target as headers,
+# so automoc and IDEs see them; the compiler's dependency file rebuilds the unit
+# when one of them changes. Names at namespace scope must be unique per program.
+function(velmora_single_unit target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}.cpp)
+  get_filename_component(unit_dir ${unit} DIRECTORY)
+  set(content "// Generated: every source of ${target} in one translation unit.\n")
+  set(included "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${source_dir})
+      file(RELATIVE_PATH relative ${unit_dir} ${absolute})
+      string(APPEND content "#include \"${relative}\"\n")
+      list(APPEND included ${absolute})
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+  set_source_files_properties(${included} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${unit})
+endfunction()
+
 # Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
 # executable (<prefix>_<folder>_tests) linked against the app library and the test
 # support library; its cases are registered with CTest one by one. Sources lying
@@ -107,6 +135,7 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
         target_link_libraries(${exe} PRIVATE ${bootstrap})
         velmora_warnings(${exe})
         velmora_test_code(${exe})
+        velmora_single_unit(${exe})
         gtest_discover_tests(${exe}
           DISCOVERY_MODE PRE_TEST
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

@@ -53,7 +53,7 @@ QPoint cardBody(const QRect &cell)
     return QPoint(cell.center().x(), cell.top() + cell.height() / 3);
 }
 
-int distance(const QColor &a, const QColor &b)
+int colourDistance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
             + std::abs(a.blue() - b.blue());
@@ -238,11 +238,11 @@ TEST_F(ProductGridTest, BadgesAndTheOutOfStockCover)
         const QRect cell = cellOf(QString::fromUtf8(c.name));
         const QColor at = image.pixelColor(cell.left() + m + 11, cell.top() + m + 8 + 11);
         if (c.badge)
-            EXPECT_LT(distance(at, *c.badge), 40) << c.name << " " << at.name().toStdString();
+            EXPECT_LT(colourDistance(at, *c.badge), 40) << c.name << " " << at.name().toStdString();
         else
             for (const QColor &colour :
                  {QColor(0xF5, 0x9E, 0x0B), QColor(0x10, 0xB9, 0x81), QColor(0xE9, 0x4D, 0x6A)})
-                EXPECT_GT(distance(at, colour), 120) << c.name;
+                EXPECT_GT(colourDistance(at, colour), 120) << c.name;
     }
 
     // The cover darkens the whole card of a product without stock.
@@ -259,9 +259,9 @@ TEST_F(ProductGridTest, BadgesAndTheOutOfStockCover)
         // Inside the disc, off the "+" strokes.
         return image.pixelColor(card.right() - 8 - 12 + 7, card.bottom() + 1 - 52 - 8 - 12 - 7);
     };
-    EXPECT_LT(distance(plusColour("E modifiers"), AppTheme::control()), 40);
-    EXPECT_GT(distance(plusColour("F empty list"), AppTheme::control()), 60);
-    EXPECT_GT(distance(plusColour("A plain"), AppTheme::control()), 60);
+    EXPECT_LT(colourDistance(plusColour("E modifiers"), AppTheme::control()), 40);
+    EXPECT_GT(colourDistance(plusColour("F empty list"), AppTheme::control()), 60);
+    EXPECT_GT(colourDistance(plusColour("A plain"), AppTheme::control()), 60);
 }
 
 TEST_F(ProductGridTest, ListModeShowsRowsThatSellOnATap)

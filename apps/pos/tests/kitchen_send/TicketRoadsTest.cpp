@@ -14,7 +14,7 @@
 
 namespace {
 
-const QStringList kProducts{"hot", "salad", "drink", "cake", "plain"};
+const QStringList kRoadProducts{"hot", "salad", "drink", "cake", "plain"};
 
 // One print service for the whole suite: libcups keeps its server per thread,
 // and the dispatch calls it from pool threads that outlive a single test.
@@ -322,7 +322,7 @@ TEST_F(TicketRoadsTest, AReprintPrintsEveryLineWithTheWaiterAndMarksNothing)
         ASSERT_TRUE(printed);
         EXPECT_EQ(printed.value(), c.result);
         const auto newTickets = [](const FakeRawPrinter &printer, int from) {
-            QStringList all = ticketsOn(printer, kProducts);
+            QStringList all = ticketsOn(printer, kRoadProducts);
             return all.mid(from);
         };
         EXPECT_EQ(newTickets(history, before[0]), c.onHistory);

@@ -21,7 +21,7 @@ QStringList ids(const OpenOrdersFeed::State &state)
     return list;
 }
 
-const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0, 0));
+const QDateTime kFeedNoon(QDate(2024, 6, 1), QTime(12, 0, 0));
 } // namespace
 
 using OpenOrdersFeedTest = StoreTest;
@@ -39,18 +39,18 @@ TEST_F(OpenOrdersFeedTest, CountsOrdersInTheFourOpenStatusesAndFollowsEveryWrite
     // Three open orders on one table count three; paid, void and cancelled ones do not.
     wait(db().transaction([this](Session &s) {
         const auto &orders = db().orders();
-        orders.insert(s, order("served", "SERVED", kNoon.addSecs(30)));
-        orders.insert(s, order("open", "OPEN", kNoon));
-        orders.insert(s, order("ready", "READY", kNoon.addSecs(20)));
-        orders.insert(s, order("paid", "PAID", kNoon.addSecs(5)));
-        orders.insert(s, order("void", "VOID", kNoon.addSecs(6)));
-        orders.insert(s, order("cancelled", "CANCELLED", kNoon.addSecs(7)));
+        orders.insert(s, order("served", "SERVED", kFeedNoon.addSecs(30)));
+        orders.insert(s, order("open", "OPEN", kFeedNoon));
+        orders.insert(s, order("ready", "READY", kFeedNoon.addSecs(20)));
+        orders.insert(s, order("paid", "PAID", kFeedNoon.addSecs(5)));
+        orders.insert(s, order("void", "VOID", kFeedNoon.addSecs(6)));
+        orders.insert(s, order("cancelled", "CANCELLED", kFeedNoon.addSecs(7)));
     }));
     QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 3, 2000);
     EXPECT_EQ(ids(feed.state()), QStringList({"open", "ready", "served"})); // earliest opened first
 
     wait(db().orders().insert(
-            order("preparing", "PREPARING", kNoon.addSecs(10), QStringLiteral("T2"))));
+            order("preparing", "PREPARING", kFeedNoon.addSecs(10), QStringLiteral("T2"))));
     QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 4, 2000);
 
     wait(db().orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},

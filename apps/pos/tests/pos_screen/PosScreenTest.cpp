@@ -81,7 +81,7 @@ SidebarIcon *entry(const LeftSidebar &rail, const QString &name)
     return nullptr;
 }
 
-void tap(QWidget *widget)
+void tapOn(QWidget *widget)
 {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -121,7 +121,7 @@ TEST_F(PosScreenTest, TheRailShowsEachRoleItsEntriesAndOpensThemOnTop)
         EXPECT_EQ(entryNames(rail), c.entries);
         for (SidebarIcon *e : rail.entries()) {
             opened.clear();
-            tap(e);
+            tapOn(e);
             EXPECT_EQ(opened,
                       routes.contains(e->objectName()) ? QStringList{routes.value(e->objectName())}
                                                        : QStringList{})
@@ -140,7 +140,7 @@ TEST_F(PosScreenTest, ThePrinterEntryOnlyExplainsAndTheRailFollowsStaffAndLangua
     auto screen = openScreen();
     LeftSidebar *rail = screen->sidebar();
     rail->setStaff(staffWithRole(QStringLiteral("CASHIER")));
-    tap(entry(*rail, QStringLiteral("nav.print")));
+    tapOn(entry(*rail, QStringLiteral("nav.print")));
     EXPECT_EQ(toastText(), QStringLiteral("Printing — automatic when sent to kitchen"));
     EXPECT_TRUE(pushed.isEmpty());
 
@@ -224,9 +224,9 @@ TEST_F(PosScreenTest, TheCatalogColumnSwitchesViewsAndKeepsThemAcrossVisits)
 
     // A chip chooses the category; "All" goes back home.
     ASSERT_TRUE(QTest::qWaitFor([&] { return catalog->categorySelector()->chips().size() == 3; }));
-    tap(catalog->categorySelector()->findChild<QWidget *>(QStringLiteral("chip-c-soup")));
+    tapOn(catalog->categorySelector()->findChild<QWidget *>(QStringLiteral("chip-c-soup")));
     EXPECT_EQ(selectedCategoryProvider().state(), QStringLiteral("c-soup"));
-    tap(catalog->categorySelector()->findChild<QWidget *>(QStringLiteral("chip-all")));
+    tapOn(catalog->categorySelector()->findChild<QWidget *>(QStringLiteral("chip-all")));
     EXPECT_EQ(selectedCategoryProvider().state(), std::nullopt);
     EXPECT_TRUE(shows((CategoryCardGrid *)nullptr));
     EXPECT_FALSE(catalog->categorySelector()->isVisible());
@@ -282,8 +282,8 @@ TEST_F(PosScreenTest, TheChipStripListsActiveCategoriesInOrderAndMarksTheOpenOne
     for (CategoryChip *chip : strip.chips())
         EXPECT_FALSE(chip->isSelected()) << "the All chip is never drawn as selected";
 
-    tap(strip.chips()[1]);
-    tap(strip.chips()[0]);
+    tapOn(strip.chips()[1]);
+    tapOn(strip.chips()[0]);
     ASSERT_EQ(chosen.size(), 2u);
     EXPECT_EQ(chosen[0], QStringLiteral("c-a"));
     EXPECT_EQ(chosen[1], std::nullopt);

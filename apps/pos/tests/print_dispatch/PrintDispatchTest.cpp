@@ -26,14 +26,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kInit("\x1B\x40", 2);
+const QByteArray kDispatchInit("\x1B\x40", 2);
 
 QString networkTarget(quint16 port)
 {
     return QStringLiteral("network:127.0.0.1:%1").arg(port);
 }
 
-QJsonArray contentOf(const char *json)
+QJsonArray dispatchContentOf(const char *json)
 {
     return QJsonDocument::fromJson(json).array();
 }
@@ -153,10 +153,10 @@ TEST_F(DispatchTest, ADocumentReachesANetworkPrinterAfterTheResetAndIsJournalled
     EXPECT_TRUE(ok);
     EXPECT_EQ(document, original);
     ASSERT_TRUE(spinUntil([&] { return printer.finishedCount() == 1; }));
-    ASSERT_EQ(printer.connections(), QList<QByteArray>{kInit + document});
+    ASSERT_EQ(printer.connections(), QList<QByteArray>{kDispatchInit + document});
     ASSERT_EQ(journal().size(), 1);
     const PrintJob job = journal().first();
-    EXPECT_EQ(job.bytes, kInit + document);
+    EXPECT_EQ(job.bytes, kDispatchInit + document);
     EXPECT_EQ(job.label, QStringLiteral("Ödəniş çeki"));
     EXPECT_TRUE(job.ok);
     EXPECT_EQ(job.target, networkTarget(printer.port()));
@@ -178,8 +178,8 @@ TEST_F(DispatchTest, TwoTargetsPrintAtOnceEachJournalledWithOneAuditOfTheWholeTe
     options.auditOrderNumber = QStringLiteral("7");
     options.auditStation = QStringLiteral("Mətbəx");
     EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "KOT", options)));
-    EXPECT_EQ(first.connections(), QList<QByteArray>{kInit + "KOT"});
-    EXPECT_EQ(second.connections(), QList<QByteArray>{kInit + "KOT"});
+    EXPECT_EQ(first.connections(), QList<QByteArray>{kDispatchInit + "KOT"});
+    EXPECT_EQ(second.connections(), QList<QByteArray>{kDispatchInit + "KOT"});
     ASSERT_EQ(journal().size(), 2);
     QStringList journalled{journal().at(0).target, journal().at(1).target};
     journalled.sort();
@@ -212,7 +212,7 @@ TEST_F(DispatchTest, OneFailingTargetFailsTheCallWithoutHoldingUpTheOther)
     const QString targets =
             networkTarget(silent.port()) + QLatin1Char('|') + networkTarget(working.port());
     EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "X")));
-    EXPECT_EQ(working.connections(), QList<QByteArray>{kInit + "X"});
+    EXPECT_EQ(working.connections(), QList<QByteArray>{kDispatchInit + "X"});
     ASSERT_EQ(journal().size(), 2);
     // Newest first: the working printer finished long before the silent one.
     EXPECT_EQ(journal().at(0).target, networkTarget(silent.port()));
@@ -234,7 +234,7 @@ TEST_F(DispatchTest, APrinterThatRefusesTwiceAndThenAcceptsPrintsAfterBothPauses
     EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(port), "DOC")));
     ASSERT_TRUE(listening);
     ASSERT_TRUE(spinUntil([&] { return late.connections().value(0).size() == 5; }));
-    EXPECT_EQ(late.connections(), QList<QByteArray>{kInit + "DOC"});
+    EXPECT_EQ(late.connections(), QList<QByteArray>{kDispatchInit + "DOC"});
     EXPECT_EQ(pauses, (QList<std::chrono::milliseconds>{500ms, 1000ms}));
     const QList<DiagEntry> added = newDiagnostics();
     ASSERT_EQ(added.size(), 1);
@@ -263,7 +263,7 @@ TEST_F(DispatchTest, APrinterThatNeverAcceptsFailsAfterThreeAttemptsWithTheLastE
     EXPECT_GT(added.first().message.size(), prefix.size()) << "the last error is named";
     ASSERT_EQ(journal().size(), 1);
     EXPECT_FALSE(journal().first().ok);
-    EXPECT_EQ(journal().first().bytes, kInit + "DOC");
+    EXPECT_EQ(journal().first().bytes, kDispatchInit + "DOC");
 }
 
 TEST_F(DispatchTest, APrinterThatReadsEveryByteAndThenClosesGetsTheTicketOnce)
@@ -273,7 +273,7 @@ TEST_F(DispatchTest, APrinterThatReadsEveryByteAndThenClosesGetsTheTicketOnce)
                                                    .closeAfterBytes = ticket.size() + 2});
     EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(printer.port()), ticket)));
     spinUntil([] { return false; }, 200); // a resend would arrive meanwhile
-    EXPECT_EQ(printer.connections(), QList<QByteArray>{kInit + ticket});
+    EXPECT_EQ(printer.connections(), QList<QByteArray>{kDispatchInit + ticket});
     EXPECT_TRUE(pauses.isEmpty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(DispatchTest, APrinterThatClosesHalfwayGetsTheWholeDocumentAgain)
     EXPECT_LT(firstAttempt.first().size(), document.size());
     ASSERT_TRUE(spinUntil(
             [&] { return replacement.connections().value(0).size() >= document.size() + 2; }));
-    EXPECT_EQ(replacement.connections(), QList<QByteArray>{kInit + document});
+    EXPECT_EQ(replacement.connections(), QList<QByteArray>{kDispatchInit + document});
     EXPECT_EQ(pauses, QList<std::chrono::milliseconds>{500ms});
 }
 
@@ -320,7 +320,7 @@ TEST_F(DispatchTest, TargetsWithoutAByteTransportFailAndAreJournalledAsFailed)
         ASSERT_EQ(journal().size(), 1);
         EXPECT_EQ(journal().first().target, journalled);
         EXPECT_FALSE(journal().first().ok);
-        EXPECT_EQ(journal().first().bytes, kInit + "DOC");
+        EXPECT_EQ(journal().first().bytes, kDispatchInit + "DOC");
     }
     EXPECT_TRUE(pauses.isEmpty());
 }
@@ -336,14 +336,14 @@ TEST_F(DispatchTest, JournalOffLeavesNoEntry)
 TEST_F(DispatchTest, ContentOnANativePrinterPrintsOnlyTheTextThenTheCut)
 {
     FakeRawPrinter printer;
-    const QJsonArray content = contentOf(R"([
+    const QJsonArray content = dispatchContentOf(R"([
         {"type": "image", "base64": "iVBORw0KGgo=", "align": "center"},
         {"type": "text", "text": "Çay"},
         {"type": "qr", "data": "https://menu.example/1", "size": 6}
     ])");
     EXPECT_TRUE(QCoro::waitFor(PrintDispatch::send(networkTarget(printer.port()), content, 80)));
     AsciiGenerator g(PaperSize::Mm80);
-    const QByteArray expected = kInit
+    const QByteArray expected = kDispatchInit
             + g.text(QStringLiteral("Cay"), styled(false, false, PrintAlign::Left, 2, 1)) + g.cut();
     ASSERT_TRUE(spinUntil([&] { return printer.finishedCount() == 1; }));
     EXPECT_EQ(printer.connections(), QList<QByteArray>{expected});
@@ -356,7 +356,7 @@ TEST_F(DispatchTest, ContentWithAFeedOfAPartLineIsAFailedPrintNotAnError)
 {
     FakeRawPrinter printer;
     const QJsonArray content =
-            contentOf(R"([{"type": "text", "text": "A"}, {"type": "feed", "lines": 1.5}])");
+            dispatchContentOf(R"([{"type": "text", "text": "A"}, {"type": "feed", "lines": 1.5}])");
     EXPECT_FALSE(QCoro::waitFor(PrintDispatch::send(networkTarget(printer.port()), content, 80)));
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(printer.connectionCount(), 0);
@@ -368,7 +368,7 @@ TEST_F(DispatchTest, ContentForABridgeTargetGoesToTheBridgeAndNativeOnesPrintBes
     bridge.onJson("POST", QStringLiteral("/print"), 200, QJsonObject{{"ok", true}});
     PrintBridgeClient::instance().setBaseUrl(bridge.baseUrl());
     FakeRawPrinter printer;
-    const QJsonArray content = contentOf(R"([{"type": "text", "text": "Salam"}])");
+    const QJsonArray content = dispatchContentOf(R"([{"type": "text", "text": "Salam"}])");
     EXPECT_TRUE(QCoro::waitFor(PrintDispatch::send(
             QStringLiteral("usb:bridge-1|") + networkTarget(printer.port()), content, 58)));
     ASSERT_EQ(bridge.requestsTo(QStringLiteral("/print")).size(), 1);
@@ -418,12 +418,12 @@ TEST(ContentBytesTest, ItemsBecomeGeneratorOutputWithTheirStyles)
             AsciiGenerator g(paperSizeForWidth(width));
             QByteArray expected = c.expected(g);
             expected += g.cut();
-            EXPECT_EQ(PrintDispatch::contentBytes(contentOf(c.items), width), expected);
+            EXPECT_EQ(PrintDispatch::contentBytes(dispatchContentOf(c.items), width), expected);
         }
     }
     for (const char *bad : {R"([{"type":"feed","lines":2.5}])", R"([{"type":"feed","lines":"2"}])",
                             R"([{"type":"feed","lines":null}])"})
-        EXPECT_EQ(PrintDispatch::contentBytes(contentOf(bad), 80), std::nullopt) << bad;
+        EXPECT_EQ(PrintDispatch::contentBytes(dispatchContentOf(bad), 80), std::nullopt) << bad;
 }
 
 TEST_F(DispatchTest, PrinterToolsAndRawResendsSendTheirBytesUnchangedWithoutAJournal)
@@ -440,7 +440,7 @@ TEST_F(DispatchTest, PrinterToolsAndRawResendsSendTheirBytesUnchangedWithoutAJou
              QByteArray("\x1B\x40\x0A\x0A\x0A\x1D\x56\x01", 8)},
             {"feed", [](QString t) { return PrintDispatch::feedPaper(t); },
              QByteArray("\x1B\x40\x0A\x0A\x0A\x0A\x0A", 7)},
-            {"reset", [](QString t) { return PrintDispatch::resetPrinter(t); }, kInit},
+            {"reset", [](QString t) { return PrintDispatch::resetPrinter(t); }, kDispatchInit},
             {"raw", [stored](QString t) { return PrintDispatch::sendRaw(t, stored); }, stored},
     };
     for (const Case &c : cases) {
@@ -472,7 +472,7 @@ TEST(TestPageTest, TheTestPageIsCentredTextARuleOfThePaperWidthAndTheCut)
         AsciiGenerator g(paperSizeForWidth(width));
         EXPECT_TRUE(page.endsWith(g.cut()));
         EXPECT_FALSE(page.contains(QByteArray("\x1B\x42", 2))) << "no buzzer";
-        EXPECT_FALSE(page.startsWith(kInit)) << "sendBytes puts the reset in front";
+        EXPECT_FALSE(page.startsWith(kDispatchInit)) << "sendBytes puts the reset in front";
     }
 }
 

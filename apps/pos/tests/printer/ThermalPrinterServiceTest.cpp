@@ -62,7 +62,7 @@ KotTicket waiterTicket()
     return t;
 }
 
-CancelChit chit()
+CancelChit serviceChit()
 {
     CancelChit c;
     c.lines = waiterTicket().lines;
@@ -83,7 +83,7 @@ std::ostream &operator<<(std::ostream &os, const DocumentCase &c)
     return os << c.name;
 }
 
-std::vector<DocumentCase> documents()
+std::vector<DocumentCase> documentCases()
 {
     return {
             {"receipt",
@@ -101,7 +101,7 @@ std::vector<DocumentCase> documents()
              [](int w) { return ThermalPrinterService::buildKotBytesRaw(waiterTicket(), w, true); },
              "Proqrami ile"},
             {"cancellation chit",
-             [](int w) { return ThermalPrinterService::buildCancelChitBytes(chit(), w); }, "LEGV"},
+             [](int w) { return ThermalPrinterService::buildCancelChitBytes(serviceChit(), w); }, "LEGV"},
     };
 }
 
@@ -126,7 +126,7 @@ TEST_P(DocumentFormTest, RasterSwitchChoosesThePictureWithTheBuzzerInFront)
             << decodeEscPosText(text).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, DocumentFormTest, ::testing::ValuesIn(documents()));
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentFormTest, ::testing::ValuesIn(documentCases()));
 
 TEST_F(ServiceTest, FailingRasterFormFallsBackToTheTextForm)
 {

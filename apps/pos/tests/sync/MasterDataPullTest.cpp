@@ -11,7 +11,7 @@
 // leaves the store.
 namespace {
 
-const QString kPull = QStringLiteral("/api/v1/sync/pull");
+const QString kMasterDataPull = QStringLiteral("/api/v1/sync/pull");
 
 QJsonObject json(const char *text)
 {
@@ -23,7 +23,7 @@ class MasterDataPullTest : public SyncFixture
 protected:
     void answer(const char *data, int delayMs = 0)
     {
-        backend.onJson("GET", kPull, 200, QJsonObject{{"data", json(data)}}, delayMs);
+        backend.onJson("GET", kMasterDataPull, 200, QJsonObject{{"data", json(data)}}, delayMs);
     }
     void pull() { waitOrThrow(service->pullMasterData()); }
 
@@ -260,7 +260,7 @@ TEST_F(MasterDataPullTest, AFailedPullWritesNothing)
     const QList<std::pair<const char *, std::function<void()>>> cases{
             {"the server fails",
              [this] {
-                 backend.onJson("GET", kPull, 500, QJsonObject{{"message", "down"}});
+                 backend.onJson("GET", kMasterDataPull, 500, QJsonObject{{"message", "down"}});
              }},
             {"a list is missing",
              [this] {
@@ -295,7 +295,7 @@ TEST_F(MasterDataPullTest, OverlappingPullsShareOneMoreRun)
     for (QCoro::Task<> &task : pulls)
         waitOrThrow(std::move(task));
     // The first, and one more for the two that asked while it ran.
-    EXPECT_EQ(backend.countOf("GET", kPull), 2);
+    EXPECT_EQ(backend.countOf("GET", kMasterDataPull), 2);
     EXPECT_FALSE(service->isBusy());
 }
 

@@ -25,7 +25,7 @@
 // ticket could still be taken back).
 namespace {
 
-const char *kStoreVariable = "VELMORA_KITCHEN_SEND_CRASH_CHILD_STORE";
+const char *kKitchenSendStoreVariable = "VELMORA_KITCHEN_SEND_CRASH_CHILD_STORE";
 const QStringList kTables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
 // Product, its name and the category the demo menu gives it.
 struct MenuLine
@@ -39,9 +39,9 @@ const QList<MenuLine> kMenu{{"prd_plov", "cat_hot"},
                             {"prd_baklava", "cat_desserts"}};
 
 #ifdef VELMORA_SANITIZED_BUILD
-constexpr int kRuns = 3;
+constexpr int kKitchenSendRuns = 3;
 #else
-constexpr int kRuns = 8;
+constexpr int kKitchenSendRuns = 8;
 #endif
 
 // Hot food in the kitchen, drinks at the bar, salads at both, desserts from
@@ -57,7 +57,7 @@ PrintRoutingConfig routing()
     return config;
 }
 
-QStringList checkStore(AppDatabase &db, int *changeCount, int *sentCount)
+QStringList checkKitchenSendStore(AppDatabase &db, int *changeCount, int *sentCount)
 {
     QStringList faults;
     *changeCount = 0;
@@ -145,16 +145,16 @@ TEST(KitchenSendCrash, KilledWhileSendingToTheKitchenLeavesNoLineSentWithoutItsT
     }
     int lastChanges = 0;
     int lastSent = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kKitchenSendRuns; ++run) {
         SCOPED_TRACE(run);
         const KilledChildRun child = runChildUntilKilled(QStringLiteral("KitchenSendCrashChild.*"),
-                                                         {{kStoreVariable, store}}, 50, 1500);
+                                                         {{kKitchenSendStoreVariable, store}}, 50, 1500);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
         int changes = 0;
         int sent = 0;
-        const QStringList faults = checkStore(db, &changes, &sent);
+        const QStringList faults = checkKitchenSendStore(db, &changes, &sent);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
         EXPECT_GE(changes, lastChanges);
         lastChanges = changes;
@@ -169,7 +169,7 @@ TEST(KitchenSendCrash, KilledWhileSendingToTheKitchenLeavesNoLineSentWithoutItsT
 // never sets the status an order already has.
 TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
 {
-    const QString store = qEnvironmentVariable(kStoreVariable);
+    const QString store = qEnvironmentVariable(kKitchenSendStoreVariable);
     if (store.isEmpty())
         GTEST_SKIP() << "runs only as the child of KitchenSendCrash";
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);

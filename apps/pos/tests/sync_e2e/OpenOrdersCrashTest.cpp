@@ -12,14 +12,14 @@
 // new ones, never a mix or a part.
 namespace {
 
-const char *kStoreVariable = "VELMORA_OPEN_ORDERS_CRASH_CHILD_STORE";
+const char *kOpenOrdersStoreVariable = "VELMORA_OPEN_ORDERS_CRASH_CHILD_STORE";
 constexpr int kOrders = 300;
-constexpr int kLinesPerOrder = 5;
+constexpr int kOpenOrderLines = 5;
 
 #ifdef VELMORA_SANITIZED_BUILD
-constexpr int kRuns = 3;
+constexpr int kOpenOrdersRuns = 3;
 #else
-constexpr int kRuns = 8;
+constexpr int kOpenOrdersRuns = 8;
 #endif
 
 // The server's list in its `generation`: every order's lines carry it in their
@@ -30,7 +30,7 @@ QJsonArray openOrders(int generation)
     for (int n = 0; n < kOrders; ++n) {
         const QString id = QStringLiteral("srv-%1").arg(n);
         QJsonArray items;
-        for (int i = 0; i < kLinesPerOrder; ++i)
+        for (int i = 0; i < kOpenOrderLines; ++i)
             items << QJsonObject{
                     {"id", QStringLiteral("%1-g%2-l%3").arg(id).arg(generation).arg(i)},
                     {"productId", "prd_tea"},
@@ -42,7 +42,7 @@ QJsonArray openOrders(int generation)
         orders << QJsonObject{{"id", id},
                               {"tenantId", "tnt_demo_0001"},
                               {"status", "OPEN"},
-                              {"totalAmount", 1.5 * kLinesPerOrder},
+                              {"totalAmount", 1.5 * kOpenOrderLines},
                               {"openedAt", "2025-03-07T10:00:00Z"},
                               {"items", items}};
     }
@@ -60,10 +60,10 @@ TEST(OpenOrdersCrash, KilledWhileMergingEachOrderKeepsItsOldOrItsNewLines)
     QTemporaryDir dir;
     const QString store = dir.filePath("velmora.sqlite");
     QSet<QString> seen; // generations found after the runs
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kOpenOrdersRuns; ++run) {
         SCOPED_TRACE(run);
         const KilledChildRun child = runChildUntilKilled(QStringLiteral("OpenOrdersCrashChild.*"),
-                                                         {{kStoreVariable, store}}, 100, 1500);
+                                                         {{kOpenOrdersStoreVariable, store}}, 100, 1500);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
@@ -75,7 +75,7 @@ TEST(OpenOrdersCrash, KilledWhileMergingEachOrderKeepsItsOldOrItsNewLines)
             QSet<QString> own;
             for (const OrderItemEntity &line : lines)
                 own.insert(generationOf(line.id()));
-            EXPECT_EQ(lines.size(), kLinesPerOrder) << order.id().toStdString();
+            EXPECT_EQ(lines.size(), kOpenOrderLines) << order.id().toStdString();
             EXPECT_EQ(own.size(), 1) << order.id().toStdString();
             generations += own;
         }
@@ -92,7 +92,7 @@ TEST(OpenOrdersCrash, KilledWhileMergingEachOrderKeepsItsOldOrItsNewLines)
 // and again, each answer a new generation of lines, until it is killed.
 TEST(OpenOrdersCrashChild, PullsUntilKilled)
 {
-    const QString store = qEnvironmentVariable(kStoreVariable);
+    const QString store = qEnvironmentVariable(kOpenOrdersStoreVariable);
     if (store.isEmpty())
         GTEST_SKIP() << "runs only as the child of OpenOrdersCrash";
     FakeBackend backend;

@@ -20,12 +20,12 @@
 // and no entry without its order.
 namespace {
 
-const char *kStoreVariable = "VELMORA_ORDER_CRASH_CHILD_STORE";
+const char *kOrderStoreVariable = "VELMORA_ORDER_CRASH_CHILD_STORE";
 
 #ifdef VELMORA_SANITIZED_BUILD
-constexpr int kRuns = 3;
+constexpr int kOrderRuns = 3;
 #else
-constexpr int kRuns = 8;
+constexpr int kOrderRuns = 8;
 #endif
 
 QStringList itemIds(const QString &payload)
@@ -38,7 +38,7 @@ QStringList itemIds(const QString &payload)
     return ids;
 }
 
-QStringList checkStore(AppDatabase &db, int *orderCount)
+QStringList checkOrderStore(AppDatabase &db, int *orderCount)
 {
     QStringList faults;
     const QList<OrderEntity> orders = waitOrThrow(db.orders().select());
@@ -90,15 +90,15 @@ TEST(OrderCrash, KilledWhileChangingOrdersItLeavesNoHalfWrittenChange)
         CatalogSeed::loadInto(db);
     }
     int lastOrders = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kOrderRuns; ++run) {
         SCOPED_TRACE(run);
         const KilledChildRun child = runChildUntilKilled(QStringLiteral("OrderCrashChild.*"),
-                                                         {{kStoreVariable, store}}, 20, 400);
+                                                         {{kOrderStoreVariable, store}}, 20, 400);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
         int orders = 0;
-        const QStringList faults = checkStore(db, &orders);
+        const QStringList faults = checkOrderStore(db, &orders);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
         EXPECT_GE(orders, lastOrders);
         lastOrders = orders;
@@ -109,7 +109,7 @@ TEST(OrderCrash, KilledWhileChangingOrdersItLeavesNoHalfWrittenChange)
 // The child: creates, extends and deletes orders offline until it is killed.
 TEST(OrderCrashChild, ChangesOrdersUntilKilled)
 {
-    const QString store = qEnvironmentVariable(kStoreVariable);
+    const QString store = qEnvironmentVariable(kOrderStoreVariable);
     if (store.isEmpty())
         GTEST_SKIP() << "runs only as the child of OrderCrash";
     // Nothing is pushed: the network stays off.

@@ -18,13 +18,13 @@
 // and no entry repeats the change before it.
 namespace {
 
-const char *kStoreVariable = "VELMORA_ORDER_STATUS_CRASH_CHILD_STORE";
-const QStringList kTables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
+const char *kOrderStatusStoreVariable = "VELMORA_ORDER_STATUS_CRASH_CHILD_STORE";
+const QStringList kStatusTables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
 
 #ifdef VELMORA_SANITIZED_BUILD
-constexpr int kRuns = 3;
+constexpr int kOrderStatusRuns = 3;
 #else
-constexpr int kRuns = 8;
+constexpr int kOrderStatusRuns = 8;
 #endif
 
 struct Replayed
@@ -46,7 +46,7 @@ struct Replayed
     }
 };
 
-QStringList checkStore(AppDatabase &db, int *changeCount)
+QStringList checkOrderStatusStore(AppDatabase &db, int *changeCount)
 {
     QStringList faults;
     QHash<QString, Replayed> replayed;
@@ -122,7 +122,7 @@ QStringList checkStore(AppDatabase &db, int *changeCount)
     for (const QString &orphan : replayed.keys())
         faults << "entries without their order: " + orphan;
 
-    for (const QString &table : kTables) {
+    for (const QString &table : kStatusTables) {
         const QString status = waitOrThrow(db.restaurantTables().getSingleOrNull(
                                                    db.restaurantTables().col("id").eq(table)))
                                        ->status();
@@ -145,15 +145,15 @@ TEST(OrderStatusCrash, KilledWhileMovingOrdersOnItLeavesEachChangeWithOneEntry)
         CatalogSeed::loadInto(db);
     }
     int lastChanges = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kOrderStatusRuns; ++run) {
         SCOPED_TRACE(run);
         const KilledChildRun child = runChildUntilKilled(QStringLiteral("OrderStatusCrashChild.*"),
-                                                         {{kStoreVariable, store}}, 50, 1500);
+                                                         {{kOrderStatusStoreVariable, store}}, 50, 1500);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
         int changes = 0;
-        const QStringList faults = checkStore(db, &changes);
+        const QStringList faults = checkOrderStatusStore(db, &changes);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
         EXPECT_GE(changes, lastChanges);
         lastChanges = changes;
@@ -165,7 +165,7 @@ TEST(OrderStatusCrash, KilledWhileMovingOrdersOnItLeavesEachChangeWithOneEntry)
 // Every change it makes differs from the order's state before it.
 TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
 {
-    const QString store = qEnvironmentVariable(kStoreVariable);
+    const QString store = qEnvironmentVariable(kOrderStatusStoreVariable);
     if (store.isEmpty())
         GTEST_SKIP() << "runs only as the child of OrderStatusCrash";
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
@@ -189,7 +189,7 @@ TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
                     .id = "prd_tea", .tenantId = "tnt_demo_0001", .name = "Çay", .price = 1.5};
             CartState cart;
             cart.items = {tea};
-            cart.tableId = pick(kTables);
+            cart.tableId = pick(kStatusTables);
             ASSERT_TRUE(waitOrThrow(orders.createOrder(cart, "u", "tnt_demo_0001", "u", "U", 0)));
             continue;
         }
@@ -207,9 +207,9 @@ TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
                     orders.appendOrderNote(order.id(), QStringLiteral("note %1").arg(n))));
             break;
         case 2: {
-            QString target = pick(kTables);
+            QString target = pick(kStatusTables);
             if (order.tableId() == target)
-                target = kTables.at((kTables.indexOf(target) + 1) % kTables.size());
+                target = kStatusTables.at((kStatusTables.indexOf(target) + 1) % kStatusTables.size());
             ASSERT_TRUE(waitOrThrow(orders.transferOrderToTable(order.id(), target)));
             break;
         }

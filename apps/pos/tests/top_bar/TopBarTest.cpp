@@ -17,7 +17,7 @@
 
 namespace {
 
-const CartProduct kTea{.id = QStringLiteral("tea"),
+const CartProduct kTeaProduct{.id = QStringLiteral("tea"),
                        .tenantId = QStringLiteral("t1"),
                        .name = QStringLiteral("Tea"),
                        .price = 2.0};
@@ -153,7 +153,7 @@ TEST_F(TopBarTest, NewOrderAsksOnlyWithLinesAndOnlyYesClearsTheCart)
     EXPECT_EQ(dialogOnScreen(300), nullptr);
     EXPECT_EQ(cart().state(), empty);
 
-    cart().addProduct(kTea);
+    cart().addProduct(kTeaProduct);
     const CartState withLine = cart().state();
     const struct
     {
@@ -192,7 +192,7 @@ TEST_F(TopBarTest, TheLeftGroupShowsTableClockAndLineCount)
 
     // Lines are counted, not quantities.
     EXPECT_FALSE(bar->lineCount()->isVisible());
-    cart().addProduct(kTea, {.quantity = 3});
+    cart().addProduct(kTeaProduct, {.quantity = 3});
     EXPECT_TRUE(bar->lineCount()->isVisible());
     EXPECT_EQ(find<QLabel>(QStringLiteral("topBarLineCountText"))->text(), QStringLiteral("#1"));
 
