@@ -21,16 +21,6 @@
 
 namespace {
 
-std::optional<QString> filled(const std::optional<QString> &text)
-{
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
-Expr orderIdIs(const AppDatabase &db, const QString &orderId)
-{
-    return db.orders().col(QStringLiteral("id")).eq(orderId);
-}
-
 // What the outcome of a write transaction was.
 enum class Written { nothing, queued };
 

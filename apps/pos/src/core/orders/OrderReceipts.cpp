@@ -28,11 +28,6 @@ const QString kReprintMark = QStringLiteral("*** Təkrar Çap *** ");
 // ESC p 0 25 250: a pulse on drawer pin 2, 50 ms on, 500 ms off.
 const QByteArray kDrawerKick("\x1B\x70\x00\x19\xFA", 5);
 
-std::optional<QString> filled(const std::optional<QString> &text)
-{
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 QList<PrintOrderLine> printLinesOf(const QList<OrderItemEntity> &lines)
 {
     QList<PrintOrderLine> out;

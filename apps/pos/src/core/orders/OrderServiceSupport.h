@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Expr.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
 #include "core/hardware/printer/PrintDocuments.h"
@@ -20,6 +21,15 @@ class SyncService;
 // What the files of the order service share; not for use outside it.
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrders)
+
+// The condition that picks the order with this local id.
+Expr orderIdIs(const AppDatabase &db, const QString &orderId);
+
+// The text, unless it is missing or empty.
+inline std::optional<QString> filled(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
 
 // A combo line that would reach the server as a price without its items.
 class ComboWithoutItems : public std::runtime_error

@@ -4,20 +4,12 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 
-namespace {
-
-QVariantList openStatusWords()
-{
-    QVariantList words;
-    for (OrderStatus status : kOpenOrderStatuses)
-        words << orderStatusWord(status);
-    return words;
-}
-
 Expr orderIdIs(const AppDatabase &db, const QString &orderId)
 {
     return db.orders().col(QStringLiteral("id")).eq(orderId);
 }
+
+namespace {
 
 } // namespace
 

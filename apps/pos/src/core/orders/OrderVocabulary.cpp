@@ -160,3 +160,11 @@ std::optional<PaymentMethod> paymentMethodFromCode(const QString &code)
 {
     return valueOfWord(kAllPaymentMethods, &paymentMethodCode, code);
 }
+
+QVariantList openStatusWords()
+{
+    QVariantList words;
+    for (const OrderStatus status : kOpenOrderStatuses)
+        words << orderStatusWord(status);
+    return words;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 #include <array>
 #include <optional>
@@ -45,6 +46,8 @@ bool isOpen(OrderStatus status);
 // "OPEN", "PREPARING", "READY", "SERVED", "PAID", "VOID", "CANCELLED".
 QString orderStatusWord(OrderStatus status);
 std::optional<OrderStatus> orderStatusFromWord(const QString &word);
+// The words of kOpenOrderStatuses, for a query's IN list.
+QVariantList openStatusWords();
 // The text key of the status's label ("ops.statusNew", ...); none for
 // cancelled, which this terminal only shows as its word.
 const char *orderStatusLabelKey(OrderStatus status);

@@ -13,10 +13,10 @@
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
-const QString kPendingKind = QStringLiteral("categoryOrder");
+const QString kCategoryOrderPendingKind = QStringLiteral("categoryOrder");
 } // namespace
 
-const QString CategoryOrderSaver::kPendingKey = kPendingKind + QStringLiteral(":menu");
+const QString CategoryOrderSaver::kPendingKey = kCategoryOrderPendingKind + QStringLiteral(":menu");
 const QString CategoryOrderSaver::kPath = QStringLiteral("/menu/categories/reorder");
 
 CategoryOrderSaver &CategoryOrderSaver::instance()
@@ -32,7 +32,7 @@ CategoryOrderSaver::CategoryOrderSaver(AppDatabase &db, ApiClient &api,
 {
     // A waiting order goes out as the categories stand when it is sent: an
     // edit made since (a category added or deactivated) is part of it.
-    m_pending.setBodyMaker(kPendingKind, [this](PendingServerWrite write) {
+    m_pending.setBodyMaker(kCategoryOrderPendingKind, [this](PendingServerWrite write) {
         return currentOrderBody(write.body);
     });
 }

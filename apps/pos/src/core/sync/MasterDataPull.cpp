@@ -31,14 +31,6 @@ QVariantList idList(const QSet<QString> &ids)
     return out;
 }
 
-QVariantList openStatusWords()
-{
-    QVariantList words;
-    for (const OrderStatus status : kOpenOrderStatuses)
-        words << orderStatusWord(status);
-    return words;
-}
-
 QString defaultComboCategoryId(const QString &tenantId)
 {
     return tenantId + QStringLiteral("-default-combo");

@@ -46,14 +46,6 @@ bool isOpenWord(const QString &status)
     return known && isOpen(*known);
 }
 
-QVariantList openStatusWords()
-{
-    QVariantList words;
-    for (OrderStatus status : kOpenOrderStatuses)
-        words << orderStatusWord(status);
-    return words;
-}
-
 bool hasCleanupMarker(const OrderEntity &order)
 {
     return order.status() == kVoid && order.voidReason()

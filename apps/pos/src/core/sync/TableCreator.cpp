@@ -16,7 +16,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
-const QString kPendingKind = QStringLiteral("table");
+const QString kTablePendingKind = QStringLiteral("table");
 } // namespace
 
 const QString TableCreator::kPath = QStringLiteral("/tables");
@@ -33,7 +33,7 @@ TableCreator::TableCreator(AppDatabase &db, ApiClient &api, PendingServerWrites 
 {
     // Refused when it was finally sent: the table never existed for the
     // server, so it goes here too (the replay has noted the refusal).
-    m_pending.setRefusalHook(kPendingKind, [this](const PendingServerWrite &write, int) {
+    m_pending.setRefusalHook(kTablePendingKind, [this](const PendingServerWrite &write, int) {
         startDetached(removeRow(write.id()), "remove a refused table");
     });
 }
@@ -90,7 +90,7 @@ QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QS
         }
         co_return TableCreation{TableCreation::Outcome::refused, *refusal};
     }
-    if (!m_pending.add(PendingServerWrite{kPendingKind + QLatin1Char(':') + id, "POST", kPath, body,
+    if (!m_pending.add(PendingServerWrite{kTablePendingKind + QLatin1Char(':') + id, "POST", kPath, body,
                                           std::nullopt}))
         qCWarning(lcSync) << "table" << id << "could not be kept for the next sync";
     co_return TableCreation{TableCreation::Outcome::keptLocally, {}};

@@ -8,7 +8,8 @@ std::function<void()> appRestartHook;
 namespace {
 ThemeVariant g_variant = ThemeVariant::orvanta;
 
-constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kWhiteRgb = 0xFFFFFFFF;
+
 constexpr qreal kTextScale = 1.1;
 
 QString css(QRgb rgb, qreal opacity = 1.0)
@@ -192,14 +193,14 @@ QPalette toolkitPalette(const AppPalette &p, bool dark)
     pal.setColor(QPalette::Text, text);
     pal.setColor(QPalette::Button, QColor::fromRgb(p.surface));
     pal.setColor(QPalette::ButtonText, text);
-    pal.setColor(QPalette::BrightText, QColor::fromRgb(kWhite));
+    pal.setColor(QPalette::BrightText, QColor::fromRgb(kWhiteRgb));
     pal.setColor(QPalette::Highlight, AppTheme::controlFill());
     pal.setColor(QPalette::HighlightedText, AppTheme::onControl());
     pal.setColor(QPalette::PlaceholderText, QColor::fromRgb(p.textMuted));
     pal.setColor(QPalette::Link, AppTheme::controlText());
     pal.setColor(QPalette::LinkVisited, QColor::fromRgb(p.primaryDark));
     pal.setColor(QPalette::ToolTipBase, QColor::fromRgb(dark ? p.surfaceRaised : p.textPrimary2));
-    pal.setColor(QPalette::ToolTipText, QColor::fromRgb(dark ? p.textPrimary2 : kWhite));
+    pal.setColor(QPalette::ToolTipText, QColor::fromRgb(dark ? p.textPrimary2 : kWhiteRgb));
     pal.setColor(QPalette::Light, QColor::fromRgb(p.surface));
     pal.setColor(QPalette::Midlight, QColor::fromRgb(p.borderColor));
     pal.setColor(QPalette::Mid, QColor::fromRgb(p.borderColor));

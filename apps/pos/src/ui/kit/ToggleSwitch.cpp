@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int kTrackWidth = 52;
-constexpr int kTrackHeight = 32;
+constexpr int kSwitchTrackHeight = 32;
 constexpr int kSlideMs = 150;
 
 } // namespace
@@ -33,7 +33,7 @@ QSize ToggleSwitch::sizeHint() const
 {
     // The track, inside the smallest comfortable touch target.
     return {std::max(kTrackWidth, AppTheme::kMinTouchSize),
-            std::max(kTrackHeight, AppTheme::kMinTouchSize)};
+            std::max(kSwitchTrackHeight, AppTheme::kMinTouchSize)};
 }
 
 void ToggleSwitch::checkStateSet()
@@ -71,9 +71,9 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(QPointF((width() - kTrackWidth) / 2.0, (height() - kTrackHeight) / 2.0),
-                       QSizeF(kTrackWidth, kTrackHeight));
-    const qreal radius = kTrackHeight / 2.0;
+    const QRectF track(QPointF((width() - kTrackWidth) / 2.0, (height() - kSwitchTrackHeight) / 2.0),
+                       QSizeF(kTrackWidth, kSwitchTrackHeight));
+    const qreal radius = kSwitchTrackHeight / 2.0;
     const QColor on = AppTheme::control();
     const QColor offTrack = AppTheme::lightBg();
     const QColor outline = AppTheme::textMuted();
@@ -85,7 +85,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 
     // The thumb grows from 16 to 24 px as it turns on.
     const qreal thumb = 16 + 8 * m_position;
-    const qreal travel = kTrackWidth - kTrackHeight;
+    const qreal travel = kTrackWidth - kSwitchTrackHeight;
     const QPointF centre(track.left() + radius + travel * m_position, track.center().y());
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::mix(outline, AppTheme::onControl(), m_position));

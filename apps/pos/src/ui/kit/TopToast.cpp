@@ -21,7 +21,7 @@ constexpr int kEdgeMargin = 16; // from the window's top and right edges
 constexpr int kShadowRoom = 16; // room around the card for its shadow
 constexpr int kMinWidth = 240;
 constexpr int kMaxWidth = 440;
-constexpr int kEntranceMs = 260;
+constexpr int kToastEntranceMs = 260;
 constexpr qreal kCardRadius = 12;
 constexpr int kTextPx = 14;
 constexpr int kFinger = 44;
@@ -189,12 +189,12 @@ private:
         const QPoint start = end - QPoint(0, qRound(m_card->height() * 1.2));
         m_entrance = new QParallelAnimationGroup(this);
         auto *slide = new QPropertyAnimation(this, "pos", m_entrance);
-        slide->setDuration(kEntranceMs);
+        slide->setDuration(kToastEntranceMs);
         slide->setStartValue(start);
         slide->setEndValue(end);
         slide->setEasingCurve(QEasingCurve::OutCubic);
         auto *fade = new QPropertyAnimation(m_fade, "opacity", m_entrance);
-        fade->setDuration(kEntranceMs);
+        fade->setDuration(kToastEntranceMs);
         fade->setStartValue(0.0);
         fade->setEndValue(1.0);
         fade->setEasingCurve(QEasingCurve::Linear);

@@ -13,7 +13,7 @@
 namespace {
 constexpr int kDisc = 64;
 constexpr int kIconPx = 28;
-constexpr int kTitlePx = 16;
+constexpr int kErrorTitlePx = 16;
 constexpr int kMessagePx = 13;
 
 QColor toneColor(FriendlyTone tone)
@@ -76,7 +76,7 @@ FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    setTextStyle(m_title, kTitlePx, QFont::DemiBold);
+    setTextStyle(m_title, kErrorTitlePx, QFont::DemiBold);
     setTextColor(m_title, AppTheme::textPrimary2());
     column->addWidget(m_title);
     m_message = new QLabel;

@@ -23,7 +23,7 @@ QCoro::Task<QString> deviceId()
     co_return co_await Neighbours::sync().getDeviceId();
 }
 
-bool given(const std::optional<QString> &text)
+bool hasText(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
 }
@@ -49,7 +49,7 @@ QString PrintAudit::diagnosticsText(const PrintAuditEvent &e)
     QString text = QStringLiteral("🖨 [") + e.trigger + QStringLiteral("] ") + e.docType
             + QStringLiteral(" → ") + e.station + QStringLiteral(" (") + e.printerTarget
             + QStringLiteral(")");
-    if (given(e.orderNumber))
+    if (hasText(e.orderNumber))
         text += QStringLiteral(" · №") + *e.orderNumber;
     return text + QStringLiteral(" · terminal: ") + terminalName();
 }
@@ -62,7 +62,7 @@ QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &devic
     };
     if (e.orderId)
         members.append({QStringLiteral("orderId"), *e.orderId});
-    if (given(e.orderNumber))
+    if (hasText(e.orderNumber))
         members.append({QStringLiteral("orderNumber"), *e.orderNumber});
     members.append({QStringLiteral("station"), e.station});
     members.append({QStringLiteral("printerTarget"), e.printerTarget});

@@ -10,6 +10,8 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/WidgetHelpers.h"
+#include "features/pos/cart/CartPanelStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,16 +25,8 @@ using CartDiscountInput::Mode;
 
 namespace {
 
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kDanger(0xE9, 0x4D, 0x6A);
 constexpr int kFieldSuffixWidth = 28;
 
-void restyle(QWidget *widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
 
 QPushButton *modeButton(const char *name, QWidget *parent)
 {
@@ -49,7 +43,7 @@ void applyToEveryLine(QWidget *context, double percent)
 {
     CartNotifier &cart = CartNotifier::instance();
     if (cart.state().redeemedPoints > 0.0) {
-        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), kAmber});
+        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
         return;
     }
     const int lines = int(cart.state().items.size());
@@ -162,7 +156,7 @@ void CartDiscountDialog::apply()
     }
     const double percent = std::get<double>(resolved);
     if (CartDiscountInput::needsManager(percent) && !m_isManager()) {
-        TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), kAmber});
+        TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), CartPanelStyle::kAmber});
         return;
     }
     m_dialog.closeWith(QVariant(percent));
@@ -199,7 +193,7 @@ void CartDiscountDialog::showUnderField()
     if (m_error) {
         m_underField->setText(
                 CartDiscountInput::errorText(*m_error, m_subtotal, translationsProvider().state()));
-        setTextColor(m_underField, kDanger);
+        setTextColor(m_underField, CartPanelStyle::kDanger);
     } else {
         m_underField->setText(CartDiscountInput::preview(m_mode, m_amount->text(), m_subtotal));
         setTextColor(m_underField, AppTheme::textSecondary());
@@ -214,7 +208,7 @@ void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager)
         return;
     }
     if (cart.redeemedPoints > 0.0) {
-        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), kAmber});
+        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
         return;
     }
     const double subtotal = cart.subtotal();

@@ -16,8 +16,9 @@ inline constexpr int kDeleteColumn = 30;
 inline constexpr int kStepperButton = 30;
 inline constexpr int kRowMinHeight = 48;
 
-// Errors and delete actions, discounts, combos.
+// Errors and delete actions, warnings, discounts, combos.
 inline const QColor kDanger{0xE9, 0x4D, 0x6A};
+inline const QColor kAmber{0xF5, 0x9E, 0x0B};
 inline const QColor kDiscount{0xEA, 0x58, 0x0C};
 inline const QColor kCombo{0xEC, 0x48, 0x99};
 

@@ -10,6 +10,8 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/WidgetHelpers.h"
+#include "features/pos/cart/CartPanelStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,8 +29,6 @@
 namespace {
 
 const QList<int> kPresets{0, 5, 10, 15, 20};
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kDanger(0xE9, 0x4D, 0x6A);
 
 // A quantity as plain decimal text: two pieces read "2.0", half a kilo "0.5".
 QString plainDecimal(double value)
@@ -39,17 +39,11 @@ QString plainDecimal(double value)
     return text;
 }
 
-QString wholeNumber(double value)
+QString wholeQuantityText(double value)
 {
     return QString::number(std::llround(value));
 }
 
-void restyle(QWidget *widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
 
 } // namespace
 
@@ -91,7 +85,7 @@ ItemActionModal::ItemActionModal(AppDialog &dialog, int index, CartItem line,
     m_delete = new QToolButton(this);
     m_delete->setObjectName(QStringLiteral("itemDelete"));
     m_delete->setProperty("bare", true);
-    m_delete->setIcon(AppIcons::named(QStringLiteral("delete_outline")).icon(kDanger));
+    m_delete->setIcon(AppIcons::named(QStringLiteral("delete_outline")).icon(CartPanelStyle::kDanger));
     m_delete->setIconSize(QSize(26, 26));
     m_delete->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     connect(m_delete, &QToolButton::clicked, this, &ItemActionModal::remove);
@@ -184,12 +178,12 @@ void ItemActionModal::applyDiscount(double percent)
     // Redeemed points decide every line's discount; a change by hand would put
     // the discount and the points spent out of step.
     if (percent != m_discount && CartNotifier::instance().state().redeemedPoints > 0.0) {
-        TopToast::showSnack(this, SnackBar{t(tr::cartPointsDiscountActive), kAmber});
+        TopToast::showSnack(this, SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
         showDiscount();
         return;
     }
     if (!m_isManager() && CartDiscountInput::needsManager(percent)) {
-        TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), kAmber});
+        TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), CartPanelStyle::kAmber});
         // The field goes back to the discount that stays, so what the sheet
         // shows is what Save stores.
         showDiscount();
@@ -201,7 +195,7 @@ void ItemActionModal::applyDiscount(double percent)
 
 void ItemActionModal::showDiscount()
 {
-    m_discountField->setText(wholeNumber(m_discount));
+    m_discountField->setText(wholeQuantityText(m_discount));
     for (qsizetype i = 0; i < m_presets.size(); ++i) {
         // Plain buttons are outlined; the chosen one is filled.
         const bool chosen = double(kPresets[i]) == m_discount;

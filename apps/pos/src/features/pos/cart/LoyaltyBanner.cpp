@@ -10,6 +10,8 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/WidgetHelpers.h"
+#include "features/pos/cart/PointsText.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -49,17 +51,7 @@ const TierLook *lookOf(const std::optional<QString> &tier)
     return nullptr;
 }
 
-QColor tint(const QColor &colour, qreal alpha)
-{
-    QColor tinted = colour;
-    tinted.setAlphaF(alpha);
-    return tinted;
-}
 
-QString wholePoints(double points)
-{
-    return QString::number(std::llround(points));
-}
 
 // A small pill filled with one colour, white text.
 class Badge : public QLabel

@@ -10,6 +10,9 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/WidgetHelpers.h"
+#include "features/pos/cart/PointsText.h"
+#include "features/pos/cart/CartPanelStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,25 +26,14 @@
 
 namespace {
 
-const QColor kDanger(0xE9, 0x4D, 0x6A);
 constexpr int kMaxWidth = 360;
 
-QString wholePoints(double points)
-{
-    return QString::number(std::llround(points));
-}
 
 QString manat(double amount)
 {
     return Money::format(amount) + QStringLiteral(" ₼");
 }
 
-QColor tint(const QColor &colour, qreal alpha)
-{
-    QColor tinted = colour;
-    tinted.setAlphaF(alpha);
-    return tinted;
-}
 
 } // namespace
 
@@ -217,7 +209,7 @@ void RedeemPointsDialog::refresh()
     } else {
         m_helper->setText(t(tr::cartRedeemValidRange) + QStringLiteral(": 0 - ")
                           + wholePoints(m_maximum));
-        setTextColor(m_helper, kDanger);
+        setTextColor(m_helper, CartPanelStyle::kDanger);
     }
     m_helper->setProperty("error", !valid);
     m_apply->setEnabled(valid);

@@ -8,6 +8,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"
+#include "ui/kit/WidgetHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -19,13 +20,6 @@ namespace {
 
 constexpr qreal kRadius = 16;
 
-QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 // Centred text of at most `maxLines` lines, the last one cut with an ellipsis.
 void drawLines(QPainter &p, const QRectF &area, const QString &text, int maxLines)

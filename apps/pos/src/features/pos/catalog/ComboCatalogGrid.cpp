@@ -20,6 +20,7 @@
 #include "ui/kit/NetworkImage.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/WidgetHelpers.h"
 
 #include <QLabel>
 #include <QListView>
@@ -33,15 +34,6 @@ using namespace CatalogGridRules;
 
 namespace {
 
-QWidget *centred(QWidget *content, QWidget *parent)
-{
-    auto *holder = new QWidget(parent);
-    auto *layout = new QVBoxLayout(holder);
-    layout->addStretch();
-    layout->addWidget(content, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return holder;
-}
 
 CartProduct cartProductOf(const ProductEntity &p)
 {

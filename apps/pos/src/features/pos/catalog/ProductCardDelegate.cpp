@@ -9,6 +9,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"
+#include "ui/kit/WidgetHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,13 +23,6 @@ constexpr int kBandHeight = 52;
 constexpr int kStarDisc = 30;
 constexpr int kBadgeHeight = 22;
 
-QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 void paintPill(QPainter &p, const QRectF &rect, const QColor &fill)
 {

@@ -19,6 +19,7 @@
 #include "ui/kit/NetworkImage.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/widgets/FriendlyErrorView.h"
+#include "ui/kit/WidgetHelpers.h"
 
 #include <QLabel>
 #include <QListView>
@@ -33,15 +34,6 @@
 namespace {
 constexpr int kEmptyIconSize = 72;
 
-QWidget *centred(QWidget *content, QWidget *parent)
-{
-    auto *holder = new QWidget(parent);
-    auto *layout = new QVBoxLayout(holder);
-    layout->addStretch();
-    layout->addWidget(content, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return holder;
-}
 } // namespace
 
 ProductGrid::ProductGrid(QWidget *parent)

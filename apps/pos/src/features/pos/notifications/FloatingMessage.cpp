@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kBottomMargin = 32;
 constexpr int kMaxWidth = 520;
-constexpr qreal kRadius = 12;
+constexpr qreal kMessageRadius = 12;
 
 QPointer<QWidget> s_current;
 
@@ -22,7 +22,7 @@ class FloatingMessageCard : public RoundedPanel
 {
 public:
     FloatingMessageCard(QWidget *window, const QString &text, const QColor &color)
-        : RoundedPanel(color, QColor(), kRadius, window)
+        : RoundedPanel(color, QColor(), kMessageRadius, window)
         , m_window(window)
     {
         setObjectName(QStringLiteral("floatingMessage"));

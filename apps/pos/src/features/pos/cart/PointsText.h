@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+#include <cmath>
+
+// Loyalty points as the cart shows them: whole, rounded to the nearest.
+inline QString wholePoints(double points)
+{
+    return QString::number(std::llround(points));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// Small pieces several screens use when they build and paint their widgets.
+
+// Applies a changed dynamic property to the widget's style sheet.
+inline void restyle(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+// The colour with another opacity.
+inline QColor tint(const QColor &colour, qreal alpha)
+{
+    QColor tinted = colour;
+    tinted.setAlphaF(alpha);
+    return tinted;
+}
+
+// The font at another pixel size and weight.
+inline QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// The content in the middle of a new holder widget, with space above and below.
+inline QWidget *centred(QWidget *content, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *layout = new QVBoxLayout(holder);
+    layout->addStretch();
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return holder;
+}
