@@ -119,8 +119,7 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
               QStringLiteral("Staff card"));
     QTest::qWait(300);
     QDir().mkpath(testOutputPath(QStringLiteral("pos_card_scan")));
-    dialog->grab().save(
-            testOutputPath(QStringLiteral("pos_card_scan/card-scan-waiting.png")));
+    dialog->grab().save(testOutputPath(QStringLiteral("pos_card_scan/card-scan-waiting.png")));
 
     typeCard(QStringLiteral("04a7b2c1"));
     QTest::qWait(100);
@@ -131,8 +130,7 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
                         ->text()
                         .contains(QStringLiteral("04A7B2C1")));
     EXPECT_FALSE(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->isVisible());
-    dialog->grab().save(
-            testOutputPath(QStringLiteral("pos_card_scan/card-scan-read.png")));
+    dialog->grab().save(testOutputPath(QStringLiteral("pos_card_scan/card-scan-read.png")));
 
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
 }

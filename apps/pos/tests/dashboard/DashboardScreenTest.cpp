@@ -414,6 +414,6 @@ TEST_F(DashboardScreenTest, RendersTheLauncherForPeopleToLookAt)
     inputs->setSession(staff(QStringLiteral("Murad")));
     screen->resize(800, 768);
     QApplication::processEvents();
-    ASSERT_TRUE(screen->grab().save(
-            testOutputPath(QStringLiteral("dashboard_cashier_800x768.png"))));
+    ASSERT_TRUE(
+            screen->grab().save(testOutputPath(QStringLiteral("dashboard_cashier_800x768.png"))));
 }

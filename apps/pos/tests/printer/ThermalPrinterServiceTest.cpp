@@ -101,7 +101,8 @@ std::vector<DocumentCase> documentCases()
              [](int w) { return ThermalPrinterService::buildKotBytesRaw(waiterTicket(), w, true); },
              "Proqrami ile"},
             {"cancellation chit",
-             [](int w) { return ThermalPrinterService::buildCancelChitBytes(serviceChit(), w); }, "LEGV"},
+             [](int w) { return ThermalPrinterService::buildCancelChitBytes(serviceChit(), w); },
+             "LEGV"},
     };
 }
 

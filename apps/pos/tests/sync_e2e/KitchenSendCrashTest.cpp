@@ -147,8 +147,9 @@ TEST(KitchenSendCrash, KilledWhileSendingToTheKitchenLeavesNoLineSentWithoutItsT
     int lastSent = 0;
     for (int run = 0; run < kKitchenSendRuns; ++run) {
         SCOPED_TRACE(run);
-        const KilledChildRun child = runChildUntilKilled(QStringLiteral("KitchenSendCrashChild.*"),
-                                                         {{kKitchenSendStoreVariable, store}}, 50, 1500);
+        const KilledChildRun child =
+                runChildUntilKilled(QStringLiteral("KitchenSendCrashChild.*"),
+                                    {{kKitchenSendStoreVariable, store}}, 50, 1500);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);

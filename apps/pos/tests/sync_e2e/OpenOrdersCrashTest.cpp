@@ -62,8 +62,9 @@ TEST(OpenOrdersCrash, KilledWhileMergingEachOrderKeepsItsOldOrItsNewLines)
     QSet<QString> seen; // generations found after the runs
     for (int run = 0; run < kOpenOrdersRuns; ++run) {
         SCOPED_TRACE(run);
-        const KilledChildRun child = runChildUntilKilled(QStringLiteral("OpenOrdersCrashChild.*"),
-                                                         {{kOpenOrdersStoreVariable, store}}, 100, 1500);
+        const KilledChildRun child =
+                runChildUntilKilled(QStringLiteral("OpenOrdersCrashChild.*"),
+                                    {{kOpenOrdersStoreVariable, store}}, 100, 1500);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);

@@ -147,8 +147,9 @@ TEST(OrderStatusCrash, KilledWhileMovingOrdersOnItLeavesEachChangeWithOneEntry)
     int lastChanges = 0;
     for (int run = 0; run < kOrderStatusRuns; ++run) {
         SCOPED_TRACE(run);
-        const KilledChildRun child = runChildUntilKilled(QStringLiteral("OrderStatusCrashChild.*"),
-                                                         {{kOrderStatusStoreVariable, store}}, 50, 1500);
+        const KilledChildRun child =
+                runChildUntilKilled(QStringLiteral("OrderStatusCrashChild.*"),
+                                    {{kOrderStatusStoreVariable, store}}, 50, 1500);
         ASSERT_TRUE(child.started) << child.output.toStdString();
 
         AppDatabase db(store);
@@ -209,7 +210,8 @@ TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
         case 2: {
             QString target = pick(kStatusTables);
             if (order.tableId() == target)
-                target = kStatusTables.at((kStatusTables.indexOf(target) + 1) % kStatusTables.size());
+                target = kStatusTables.at((kStatusTables.indexOf(target) + 1)
+                                          % kStatusTables.size());
             ASSERT_TRUE(waitOrThrow(orders.transferOrderToTable(order.id(), target)));
             break;
         }

@@ -18,9 +18,9 @@
 namespace {
 
 const CartProduct kTeaProduct{.id = QStringLiteral("tea"),
-                       .tenantId = QStringLiteral("t1"),
-                       .name = QStringLiteral("Tea"),
-                       .price = 2.0};
+                              .tenantId = QStringLiteral("t1"),
+                              .name = QStringLiteral("Tea"),
+                              .price = 2.0};
 
 QrOrderNotification incoming(const QString &id, bool read = false)
 {

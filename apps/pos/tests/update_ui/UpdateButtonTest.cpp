@@ -203,8 +203,7 @@ TEST_F(UpdateButtonTest, LaterClosesTheDialogAndHidesTheButtonUntilTheNextCheck)
 
     QDir().mkpath(testOutputPath(QStringLiteral("pos_update_ui")));
     QTest::qWait(300); // opening transition over
-    dialog->grab().save(
-            testOutputPath(QStringLiteral("pos_update_ui/update-new-version.png")));
+    dialog->grab().save(testOutputPath(QStringLiteral("pos_update_ui/update-new-version.png")));
 
     click(dialog, "later");
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialogs() == 0; }, 2000));

@@ -90,8 +90,8 @@ QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QS
         }
         co_return TableCreation{TableCreation::Outcome::refused, *refusal};
     }
-    if (!m_pending.add(PendingServerWrite{kTablePendingKind + QLatin1Char(':') + id, "POST", kPath, body,
-                                          std::nullopt}))
+    if (!m_pending.add(PendingServerWrite{kTablePendingKind + QLatin1Char(':') + id, "POST", kPath,
+                                          body, std::nullopt}))
         qCWarning(lcSync) << "table" << id << "could not be kept for the next sync";
     co_return TableCreation{TableCreation::Outcome::keptLocally, {}};
 }

@@ -71,8 +71,9 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(QPointF((width() - kTrackWidth) / 2.0, (height() - kSwitchTrackHeight) / 2.0),
-                       QSizeF(kTrackWidth, kSwitchTrackHeight));
+    const QRectF track(
+            QPointF((width() - kTrackWidth) / 2.0, (height() - kSwitchTrackHeight) / 2.0),
+            QSizeF(kTrackWidth, kSwitchTrackHeight));
     const qreal radius = kSwitchTrackHeight / 2.0;
     const QColor on = AppTheme::control();
     const QColor offTrack = AppTheme::lightBg();

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kFieldSuffixWidth = 28;
 
-
 QPushButton *modeButton(const char *name, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
@@ -43,7 +42,8 @@ void applyToEveryLine(QWidget *context, double percent)
 {
     CartNotifier &cart = CartNotifier::instance();
     if (cart.state().redeemedPoints > 0.0) {
-        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
+        TopToast::showSnack(context,
+                            SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
         return;
     }
     const int lines = int(cart.state().items.size());
@@ -156,7 +156,8 @@ void CartDiscountDialog::apply()
     }
     const double percent = std::get<double>(resolved);
     if (CartDiscountInput::needsManager(percent) && !m_isManager()) {
-        TopToast::showSnack(this, SnackBar{t(tr::itemDiscountManagerNeeded), CartPanelStyle::kAmber});
+        TopToast::showSnack(this,
+                            SnackBar{t(tr::itemDiscountManagerNeeded), CartPanelStyle::kAmber});
         return;
     }
     m_dialog.closeWith(QVariant(percent));
@@ -208,7 +209,8 @@ void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager)
         return;
     }
     if (cart.redeemedPoints > 0.0) {
-        TopToast::showSnack(context, SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
+        TopToast::showSnack(context,
+                            SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
         return;
     }
     const double subtotal = cart.subtotal();

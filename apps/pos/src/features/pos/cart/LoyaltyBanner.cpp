@@ -51,8 +51,6 @@ const TierLook *lookOf(const std::optional<QString> &tier)
     return nullptr;
 }
 
-
-
 // A small pill filled with one colour, white text.
 class Badge : public QLabel
 {

@@ -28,12 +28,10 @@ namespace {
 
 constexpr int kMaxWidth = 360;
 
-
 QString manat(double amount)
 {
     return Money::format(amount) + QStringLiteral(" ₼");
 }
-
 
 } // namespace
 

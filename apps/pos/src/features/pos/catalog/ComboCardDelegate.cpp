@@ -20,7 +20,6 @@ namespace {
 
 constexpr qreal kRadius = 16;
 
-
 // Centred text of at most `maxLines` lines, the last one cut with an ellipsis.
 void drawLines(QPainter &p, const QRectF &area, const QString &text, int maxLines)
 {

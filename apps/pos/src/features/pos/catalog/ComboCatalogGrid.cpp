@@ -34,7 +34,6 @@ using namespace CatalogGridRules;
 
 namespace {
 
-
 CartProduct cartProductOf(const ProductEntity &p)
 {
     return CartProduct{p.id(),          p.tenantId(), p.categoryId(), p.name(),

@@ -23,7 +23,6 @@ constexpr int kBandHeight = 52;
 constexpr int kStarDisc = 30;
 constexpr int kBadgeHeight = 22;
 
-
 void paintPill(QPainter &p, const QRectF &rect, const QColor &fill)
 {
     p.setPen(Qt::NoPen);
