@@ -178,6 +178,34 @@ TEST(KitchenTicket, ChefNoteLinesStayWithinTheSettingsRange)
     }
 }
 
+// The chef's writing lines are 40 dots; on 58 mm paper, whose line holds 32
+// characters, each stays one printed line.
+TEST(KitchenTicket, ChefNoteLinesAreFortyDotsWhereThePaperHoldsThem)
+{
+    struct Case
+    {
+        PaperSize paper;
+        int dots;
+    };
+    for (const Case &c : {Case{PaperSize::Mm58, 32}, Case{PaperSize::Mm80, 40}}) {
+        SCOPED_TRACE(c.dots);
+        for (const bool unified : {false, true}) {
+            ReceiptBuilder b(c.paper, unified, true);
+            b.setClock(&fixtures::printTime);
+            const QStringList lines = printedLines(b.buildKot(
+                    {fixtures::line("Plov", 1, 0)}, QStringLiteral("Bar"),
+                    orderWithNote(std::nullopt), KotLayout{}, std::nullopt, std::nullopt));
+            const qsizetype qeyd = lines.indexOf(QStringLiteral("Qeyd:"));
+            ASSERT_GE(qeyd, 0);
+            EXPECT_EQ(lines.mid(qeyd + 1, 4),
+                      (QStringList{QString(c.dots, QLatin1Char('.')),
+                                   QString(c.dots, QLatin1Char('.')),
+                                   QString(c.dots, QLatin1Char('.')), QStringLiteral("{feed 2}")}))
+                    << "unified " << unified;
+        }
+    }
+}
+
 TEST(KitchenTicket, EmptyTableLabelAndWaiterStillPrint)
 {
     KotTicket t;

@@ -40,7 +40,7 @@ TEST(PrintText, TransliteratesToAscii)
             {QStringLiteral("Straße Æsop"), QStringLiteral("Strasse AEsop")},
             {QStringLiteral("«a» “b” ‘c’ a—b–c …"), QStringLiteral("\"a\" \"b\" 'c' a-b-c ...")},
             {QStringLiteral("5 · Zal • 2×3 ÷ ±1 20°"),
-             QStringLiteral("5 . Zal * 2x3 / +/-1 20deg")},
+             QStringLiteral("5 - Zal * 2x3 / +/-1 20deg")},
             {QStringLiteral("●‣◦⁃∙"), QStringLiteral("*>o-.")},
             {QStringLiteral("→←≤≥≠✓✔✗✘⚠"), QStringLiteral("-><-<=>=!=vvxx!")},
             {QStringLiteral("€£¥₺¢©®™"), QStringLiteral("EURGBPJPYTRYc(c)(r)(tm)")},

@@ -110,7 +110,7 @@ TEST(Receipt, HeaderOrderFactsAndLines)
     EXPECT_TRUE(hasLine(lines, "Cek No: | 1042"));
     EXPECT_TRUE(hasLine(lines, "Tarix: | 01.06.2024 13:45"));
     EXPECT_TRUE(hasLine(lines, "Tip: | RESTORANDA"));
-    EXPECT_TRUE(hasLine(lines, "Masa: | 5 . Zal"));
+    EXPECT_TRUE(hasLine(lines, "Masa: | 5 - Zal"));
     EXPECT_TRUE(hasLine(lines, "Ofisiant: | Leyla Memmedova"));
     EXPECT_TRUE(hasLine(lines, "Lule kabab x2 | 24.00"));
     EXPECT_TRUE(hasLine(lines, "  + Acili sous  1.50"));
@@ -262,7 +262,7 @@ TEST(Receipt, FeedbackQrWithTheOrderId)
     EXPECT_TRUE(
             hasLine(lines, QStringLiteral("{qr store \"https://f.example/%1?again=%1\"}").arg(id)));
     EXPECT_TRUE(hasLine(lines, "{qr ec L}"));
-    EXPECT_TRUE(hasLine(lines, "QR kodu skan et . Rey bildirin"));
+    EXPECT_TRUE(hasLine(lines, "QR kodu skan et - Rey bildirin"));
 
     layout.feedbackQrUrl = QStringLiteral("   ");
     EXPECT_FALSE(printReceipt(fixtures::takeaway(), layout).join('\n').contains("{qr"));
@@ -274,7 +274,7 @@ TEST(Receipt, FeedbackQrWithTheOrderId)
 TEST(Receipt, DeliverySourceLine)
 {
     const QStringList lines = printReceipt(fixtures::delivery());
-    EXPECT_TRUE(hasLine(lines, "*** CATDIRILMA . WOLT ***"));
+    EXPECT_TRUE(hasLine(lines, "*** CATDIRILMA - WOLT ***"));
     EXPECT_TRUE(hasLine(lines, "Tip: | WOLT"));
     EXPECT_TRUE(hasLine(lines, "  + Elave pendir  2.00"));
     EXPECT_TRUE(hasLine(lines, "  WOLT_PAY | 16.00 AZN"));

@@ -33,6 +33,7 @@ PrintStyle sized(const QString &sizeWord, bool bold, PrintAlign align)
 }
 
 const QString kTimeFormat = QStringLiteral("dd.MM HH:mm:ss");
+constexpr int kChefNoteDots = 40;
 
 } // namespace
 
@@ -151,7 +152,8 @@ QByteArray ReceiptBuilder::buildKotRaw(const KotTicket &t, const KotLayout &layo
     if (chefNoteLines > 0) {
         out += g.feed(1);
         out += g.text(QStringLiteral("Qeyd:"), soft(L));
-        const QString dots(g.charsPerLine(), QLatin1Char('.'));
+        // A writing line of 40 dots; narrow paper keeps it to one printed line.
+        const QString dots(std::min(kChefNoteDots, g.charsPerLine()), QLatin1Char('.'));
         for (int i = 0; i < chefNoteLines; ++i)
             out += g.text(dots, soft(L));
     }

@@ -102,7 +102,7 @@ constexpr Replacement kTable[] = {
         {0x2023, ">"},
         {0x25E6, "o"},
         {0x2043, "-"},
-        {0x00B7, "."},
+        {0x00B7, "-"},
         {0x2219, "."},
         // Unicode line and paragraph separators: a document's lines come only from its layout
         {0x2028, " "},
