@@ -127,6 +127,7 @@ struct FakeOrders
     QList<RecordedPayment> payments; // stored, one per payment id
     QList<RecordedTips> tipCalls;
     QList<RecordedTips> tips; // queued, one per client id
+    QStringList kitchenSends; // the order id of each kitchen send
     int finalized = 0;
     QList<bool> finalizedInCash;
     int cartCleared = 0;
@@ -200,6 +201,11 @@ struct FakeOrders
                              [&](const RecordedTips &t) { return t.clientId == clientId; }))
                 tips << entry;
             co_return Result<>{};
+        };
+        a.sendToKitchen = [this](OrderEntity o, RestaurantSettings) -> QCoro::Task<bool> {
+            co_await pause();
+            kitchenSends << o.id();
+            co_return true;
         };
         a.finalizePayment = [this](HardwareConfig, bool cash, bool, OrderEntity, bool, double,
                                    RestaurantSettings) -> QCoro::Task<Result<>> {

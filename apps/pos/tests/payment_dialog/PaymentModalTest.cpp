@@ -309,7 +309,38 @@ TEST_F(PaymentDialogTest, ARetryAfterAFailedRecordingWritesEverythingOnce)
         EXPECT_DOUBLE_EQ(orders.tips[0].splits[0].amount, 1.0)
                 << "10 % of the bill before discount";
         EXPECT_EQ(orders.finalized, 1);
+        EXPECT_EQ(orders.kitchenSends, QStringList{"local-1"}) << "before the payment, once";
         QTest::qWait(250);
+    }
+}
+
+// A paid cart's new order goes to the kitchen before its payment is recorded;
+// an order paid later was sent by whoever made it.
+TEST_F(PaymentDialogTest, OnlyThePaidCartsNewOrderGoesToTheKitchen)
+{
+    {
+        SCOPED_TRACE("the cart");
+        orders.failPayment = 1;
+        ASSERT_TRUE(open());
+        tap(QStringLiteral("paymentComplete"));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(orders.kitchenSends, QStringList{"local-1"});
+        EXPECT_TRUE(orders.payments.isEmpty()) << "the payment failed after the kitchen send";
+        tap(QStringLiteral("paymentComplete"));
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(orders.kitchenSends, QStringList{"local-1"});
+        EXPECT_EQ(orders.payments.size(), 1);
+        QTest::qWait(250);
+    }
+    {
+        SCOPED_TRACE("an order");
+        orders = FakeOrders{};
+        answers.clear();
+        ASSERT_TRUE(open(storedOrder(QStringLiteral("o-7"), 12.0, 0)));
+        tap(QStringLiteral("paymentCompleteAndPrint"));
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(orders.payments.size(), 1);
+        EXPECT_TRUE(orders.kitchenSends.isEmpty());
     }
 }
 

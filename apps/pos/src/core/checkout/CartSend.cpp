@@ -136,13 +136,31 @@ QCoro::Task<CartSendOutcome> CartSend::afterCommit(OrderEntity order, QList<QStr
                                                    bool created, int lineCount,
                                                    RestaurantSettings settings)
 {
-    // Before printing: the server's echo of these lines may come back while
-    // the tickets are still printing.
-    NotificationNotifier::registerLocalKot(order.id());
     CartSendOutcome outcome{created ? CartSendOutcome::Kind::created : CartSendOutcome::Kind::added,
                             order.id(),
                             lineCount,
                             {}};
+    if (!co_await printNewLines(std::move(order), std::move(earlierLineIds), std::move(settings)))
+        outcome.kind = CartSendOutcome::Kind::savedNoPrinter;
+    co_return outcome;
+}
+
+QCoro::Task<bool> CartSend::sendPaidCart(OrderEntity order, RestaurantSettings settings)
+{
+    // Without automatic tickets the order is not even put in preparation: the
+    // payment closes it.
+    if (!settings.autoPrintKot)
+        co_return true;
+    co_return co_await printNewLines(std::move(order), {}, std::move(settings));
+}
+
+QCoro::Task<bool> CartSend::printNewLines(OrderEntity order, QList<QString> earlierLineIds,
+                                          RestaurantSettings settings)
+{
+    // Before printing: the server's echo of these lines may come back while
+    // the tickets are still printing.
+    NotificationNotifier::registerLocalKot(order.id());
+    bool allPrinted = true;
     std::optional<QString> problem;
     try {
         const QSet<QString> sentBefore(earlierLineIds.begin(), earlierLineIds.end());
@@ -158,7 +176,7 @@ QCoro::Task<CartSendOutcome> CartSend::afterCommit(OrderEntity order, QList<QStr
         if (!printed)
             problem = printed.failure().message;
         else if (!printed.value())
-            outcome.kind = CartSendOutcome::Kind::savedNoPrinter; // the printers logged why
+            allPrinted = false; // the printers logged why
         const Result<std::optional<OrderEntity>> stored =
                 co_await m_orders.getOrderById(order.id());
         if (stored && stored.value()) {
@@ -175,7 +193,7 @@ QCoro::Task<CartSendOutcome> CartSend::afterCommit(OrderEntity order, QList<QStr
         m_diagnostics.add(QStringLiteral("printer"), QStringLiteral("error"),
                           QStringLiteral("Sifariş saxlanıldı, mətbəxə göndərilmədi"),
                           QStringLiteral("%1: %2").arg(order.id(), *problem));
-        outcome.kind = CartSendOutcome::Kind::savedNoPrinter;
+        allPrinted = false;
     }
-    co_return outcome;
+    co_return allPrinted;
 }

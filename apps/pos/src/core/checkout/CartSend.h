@@ -69,6 +69,13 @@ public:
     QCoro::Task<CartSendOutcome> send(AuthState auth, RestaurantSettings settings);
     bool isSending() const { return m_sending; }
 
+    // A cart paid at once, without Send, still has to be cooked: when automatic
+    // kitchen tickets are on, the lines of its new order go to the kitchen as
+    // Send sends them (call it before the payment is recorded, as the kitchen
+    // send puts the order in preparation). Lines already sent are not printed
+    // again. Never fails: false when a ticket did not print (logged).
+    QCoro::Task<bool> sendPaidCart(OrderEntity order, RestaurantSettings settings);
+
     // The service charge of a new order: the subtotal before discounts times
     // the percent, 0 when the percent is not above 0.
     static double serviceChargeOf(double subtotal, double percent);
@@ -78,6 +85,9 @@ private:
     QCoro::Task<CartSendOutcome> afterCommit(OrderEntity order, QList<QString> earlierLineIds,
                                              bool created, int lineCount,
                                              RestaurantSettings settings);
+    // Prints the order's lines but `earlierLineIds`; false when a ticket did not print.
+    QCoro::Task<bool> printNewLines(OrderEntity order, QList<QString> earlierLineIds,
+                                    RestaurantSettings settings);
 
     OrderService &m_orders;
     AppDatabase &m_db;

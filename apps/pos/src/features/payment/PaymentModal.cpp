@@ -603,6 +603,7 @@ void PaymentModal::record(const PaymentFigures &figures, bool print)
         m_progress.tipClientId = tipEntryClientId(order);
     RecordRequest request;
     request.order = order;
+    request.sendToKitchen = !m_existing && !m_progress.kitchenSent;
     request.paymentId = m_progress.paymentId;
     // Once the bank has taken the money, the payment is the bank's.
     request.method = m_progress.bankPaid ? kOnlineBankMethod : figures.method;
@@ -618,6 +619,7 @@ void PaymentModal::record(const PaymentFigures &figures, bool print)
     request.settings = m_inputs.settings;
     QCoro::connect(recordPayment(m_deps.actions, std::move(request)), this,
                    [this](const RecordOutcome &outcome) {
+                       m_progress.kitchenSent = m_progress.kitchenSent || outcome.kitchenSent;
                        m_progress.paymentRecorded =
                                m_progress.paymentRecorded || outcome.paymentRecorded;
                        m_progress.tipsQueued = m_progress.tipsQueued || outcome.tipsQueued;

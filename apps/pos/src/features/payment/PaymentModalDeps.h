@@ -20,6 +20,9 @@
 #include <memory>
 #include <optional>
 
+class CartNotifier;
+class CartSend;
+class OrderService;
 class QWidget;
 
 // What the payment dialog shows and follows: it rebuilds on `changed`.
@@ -64,6 +67,8 @@ struct PaymentActions
     std::function<QCoro::Task<Result<>>(QString clientId, OrderEntity order,
                                         QList<TipSplit> splits)>
             queueTips;
+    // The new order of a paid cart to the kitchen, as Send sends it; never fails.
+    std::function<QCoro::Task<bool>(OrderEntity order, RestaurantSettings settings)> sendToKitchen;
     std::function<QCoro::Task<Result<>>(HardwareConfig hardware, bool paidInCash, bool online,
                                         OrderEntity order, bool printReceipt, double tipAmount,
                                         RestaurantSettings settings)>
@@ -88,3 +93,7 @@ struct PaymentModalDeps
 // The program's own: the sign-in, cart, settings, connection status and
 // payment methods, and the order service, online bank dialog and staff list.
 PaymentModalDeps livePaymentModalDeps();
+
+// The payment work over these services, with the program's online bank dialog
+// and staff list.
+PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart);

@@ -3,6 +3,7 @@
 #include "PashaBankPaymentDialog.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
+#include "core/checkout/CartSend.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -45,39 +46,39 @@ public:
 
 } // namespace
 
-PaymentModalDeps livePaymentModalDeps()
+PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart)
 {
+    // The services outlive every payment: a payment may run on after its dialog.
     PaymentActions actions;
-    actions.createOrder = [](CartState cart, QString cashierId, QString tenantId, QString waiterId,
-                             QString waiterName, double serviceCharge) {
-        return OrderService::instance().createOrder(std::move(cart), std::move(cashierId),
-                                                    std::move(tenantId), std::move(waiterId),
-                                                    std::move(waiterName), serviceCharge);
+    actions.createOrder = [&orders](CartState cart, QString cashierId, QString tenantId,
+                                    QString waiterId, QString waiterName, double serviceCharge) {
+        return orders.createOrder(std::move(cart), std::move(cashierId), std::move(tenantId),
+                                  std::move(waiterId), std::move(waiterName), serviceCharge);
     };
-    actions.applyOrderDiscount = [](QString orderId, double amount) {
-        return OrderService::instance().applyOrderDiscount(std::move(orderId), amount);
+    actions.applyOrderDiscount = [&orders](QString orderId, double amount) {
+        return orders.applyOrderDiscount(std::move(orderId), amount);
     };
-    actions.addPayment = [](QString paymentId, QString method, QString orderId,
-                            std::optional<QString> reference, double amount) {
-        return OrderService::instance().addPayment(std::move(paymentId), std::move(method),
-                                                   std::move(orderId), std::move(reference),
-                                                   amount);
+    actions.addPayment = [&orders](QString paymentId, QString method, QString orderId,
+                                   std::optional<QString> reference, double amount) {
+        return orders.addPayment(std::move(paymentId), std::move(method), std::move(orderId),
+                                 std::move(reference), amount);
     };
-    actions.queueTips = [](QString clientId, OrderEntity order, QList<TipSplit> splits) {
-        return OrderService::instance().queueTips(std::move(clientId), std::move(order),
-                                                  std::move(splits));
+    actions.queueTips = [&orders](QString clientId, OrderEntity order, QList<TipSplit> splits) {
+        return orders.queueTips(std::move(clientId), std::move(order), std::move(splits));
     };
-    actions.finalizePayment = [](HardwareConfig hardware, bool paidInCash, bool online,
-                                 OrderEntity order, bool printReceipt, double tipAmount,
-                                 RestaurantSettings settings) {
-        return OrderService::instance().finalizePayment(std::move(hardware), paidInCash, online,
-                                                        std::move(order), printReceipt, tipAmount,
-                                                        std::move(settings));
+    actions.sendToKitchen = [&kitchen](OrderEntity order, RestaurantSettings settings) {
+        return kitchen.sendPaidCart(std::move(order), std::move(settings));
     };
-    actions.readOrder = [](QString orderId) {
-        return OrderService::instance().getOrderById(std::move(orderId));
+    actions.finalizePayment = [&orders](HardwareConfig hardware, bool paidInCash, bool online,
+                                        OrderEntity order, bool printReceipt, double tipAmount,
+                                        RestaurantSettings settings) {
+        return orders.finalizePayment(std::move(hardware), paidInCash, online, std::move(order),
+                                      printReceipt, tipAmount, std::move(settings));
     };
-    actions.clearCart = [] { CartNotifier::instance().clear(); };
+    actions.readOrder = [&orders](QString orderId) {
+        return orders.getOrderById(std::move(orderId));
+    };
+    actions.clearCart = [&cart] { cart.clear(); };
     actions.onlineBank = [](QWidget *context, QString orderId, QString orderNumber,
                             QString tenantId, double amount,
                             std::function<void(std::optional<PashaBankResult>)> done) {
@@ -85,5 +86,12 @@ PaymentModalDeps livePaymentModalDeps()
                                    std::move(tenantId), amount, std::move(done));
     };
     actions.staff = [] { return StaffRepository::instance().list(); };
-    return {std::make_shared<LivePaymentInputs>(), std::move(actions)};
+    return actions;
+}
+
+PaymentModalDeps livePaymentModalDeps()
+{
+    return {std::make_shared<LivePaymentInputs>(),
+            paymentActionsOver(OrderService::instance(), CartSend::instance(),
+                               CartNotifier::instance())};
 }

@@ -45,9 +45,17 @@ QCoro::Task<PrepareOutcome> preparePaymentOrder(PaymentActions actions, PrepareR
 QCoro::Task<RecordOutcome> recordPayment(PaymentActions actions, RecordRequest request)
 {
     RecordOutcome outcome;
+    outcome.kitchenSent = !request.sendToKitchen;
     outcome.paymentRecorded = !request.recordPayment;
     outcome.tipsQueued = !request.queueTips;
     try {
+        if (!outcome.kitchenSent) {
+            // A ticket that did not print is the kitchen's problem, not the
+            // payment's: it is logged, and the payment goes on.
+            if (actions.sendToKitchen)
+                co_await actions.sendToKitchen(request.order, request.settings);
+            outcome.kitchenSent = true;
+        }
         if (!outcome.paymentRecorded) {
             const Result<> paid = co_await actions.addPayment(request.paymentId, request.method,
                                                               request.order.id(), request.reference,

@@ -20,6 +20,7 @@ struct PaymentProgress
     double discountApplied = 0;
     std::optional<QString> bankReference;
     bool bankPaid = false;
+    bool kitchenSent = false;
     bool paymentRecorded = false;
     bool tipsQueued = false;
 
@@ -49,11 +50,14 @@ struct PrepareOutcome
 
 QCoro::Task<PrepareOutcome> preparePaymentOrder(PaymentActions actions, PrepareRequest request);
 
-// Steps 9 to 11: the payment record, the tip entry and the finishing work,
-// each skipped when an earlier press did it already.
+// The kitchen send of a paid cart, the payment record, the tip entry and the
+// finishing work, each skipped when an earlier press did it already.
 struct RecordRequest
 {
     OrderEntity order;
+    // A cart's new order goes to the kitchen before its payment is recorded:
+    // the kitchen send puts the order in preparation, the payment then closes it.
+    bool sendToKitchen = false;
     QString paymentId;
     QString method;
     std::optional<QString> reference;
@@ -70,6 +74,7 @@ struct RecordRequest
 
 struct RecordOutcome
 {
+    bool kitchenSent = false;
     bool paymentRecorded = false;
     bool tipsQueued = false;
     std::optional<QString> failure;
