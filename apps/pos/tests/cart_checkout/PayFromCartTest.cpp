@@ -63,10 +63,11 @@ protected:
                                                std::function<void(std::optional<bool>)> done) {
             PaymentActions actions = paymentActionsOver(*orders, *send, *holder);
             auto failuresLeft = std::make_shared<int>(finishFailures);
-            actions.finalizePayment = [failuresLeft, real = actions.finalizePayment](
-                                              HardwareConfig hardware, bool cash, bool online,
-                                              OrderEntity order, bool print, double tip,
-                                              RestaurantSettings settings) -> QCoro::Task<Result<>> {
+            actions.finalizePayment =
+                    [failuresLeft, real = actions.finalizePayment](
+                            HardwareConfig hardware, bool cash, bool online, OrderEntity order,
+                            bool print, double tip,
+                            RestaurantSettings settings) -> QCoro::Task<Result<>> {
                 if (*failuresLeft > 0) {
                     --*failuresLeft;
                     co_return Failure{FailureKind::unexpected, QStringLiteral("Printer jammed")};

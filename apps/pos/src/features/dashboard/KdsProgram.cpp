@@ -13,7 +13,20 @@ QString KdsProgram::configuredPath()
                 PreferenceStore::text(PreferenceKeys::kKdsProgramPath);
         stored && !stored->trimmed().isEmpty())
         return stored->trimmed();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora_kds"));
+    return defaultPath(QCoreApplication::applicationDirPath());
+}
+
+QString KdsProgram::defaultPath(const QString &terminalFolder)
+{
+    const QDir folder(terminalFolder);
+    const QString installed = folder.filePath(QStringLiteral("velmora_kds"));
+    const QString built = QDir::cleanPath(folder.filePath(QStringLiteral("../kds/velmora_kds")));
+    for (const QString &candidate : {installed, built}) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return candidate;
+    }
+    return installed;
 }
 
 bool KdsProgram::start(const QString &path, const Starter &starter)
