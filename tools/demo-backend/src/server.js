@@ -31,6 +31,7 @@ const { buildSalesChannelRoutes } = require('./saleschannelroutes');
 const { buildBankRoutes } = require('./bankroutes');
 const { buildAnswerRoutes } = require('./answerroutes');
 const { buildLoyaltyRoutes } = require('./loyaltyroutes');
+const { buildUpdateRoutes } = require('./updateroutes');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
 const { Store } = require('./store');
@@ -86,6 +87,7 @@ function createDemoServer(options = {}) {
       emitToTenant: (tenantId, event, payload) => realtime && realtime.emitToTenant(tenantId, event, payload),
     }),
     ...buildLoyaltyRoutes({ orderBook }),
+    ...buildUpdateRoutes(),
   };
   const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
   // Routes with a ":name" segment, tried after the exact ones.

@@ -2,6 +2,7 @@
 #include "core/update/UpdateService.h"
 
 #include "FakeBackend.h"
+#include "DemoBackendProcess.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -135,4 +136,20 @@ TEST_F(UpdateCheckTest, AnyFailureGivesNothing)
 
     qputenv("VELMORA_UPDATE_MANIFEST_URL", "http://127.0.0.1:1/velmora-pos-version.json");
     EXPECT_FALSE(check().has_value());
+}
+
+// A demo run points the manifest at the demo back end, which answers that no
+// newer version exists.
+TEST_F(UpdateCheckTest, TheDemoBackEndsManifestOffersNoUpdate)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    qputenv("VELMORA_UPDATE_MANIFEST_URL",
+            (demo.baseUrl() + QStringLiteral("/updates/velmora-pos-version.json")).toUtf8());
+
+    const std::optional<UpdateInfo> info = check();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->latest, QStringLiteral("0.0.0"));
+    EXPECT_FALSE(info->isUpdateAvailable());
+    EXPECT_FALSE(info->mandatory);
 }
