@@ -160,7 +160,8 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
   velmora_warnings(${bootstrap})
   velmora_test_code(${bootstrap})
 
-  file(GLOB children RELATIVE ${tests_dir} ${tests_dir}/*)
+  # CONFIGURE_DEPENDS: a new test folder makes the build run CMake again.
+  file(GLOB children CONFIGURE_DEPENDS RELATIVE ${tests_dir} ${tests_dir}/*)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${tests_dir}/${child})
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${tests_dir}/${child}/*.cpp ${tests_dir}/${child}/*.h)
