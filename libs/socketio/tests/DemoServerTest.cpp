@@ -314,20 +314,25 @@ TEST_F(DemoServer, ReconnectsAfterEveryConnectionIsDroppedWithBackoff)
     options.reconnectionDelayMaxMs = 1000;
     options.randomizationFactor = 0.5;
     options.random = [] { return 0.0; }; // the low end: half the delay
+    options.reconnectionResetAfterMs = 1000;
     auto client = makeClient(options);
     Socket *socket = echo(*client);
     ASSERT_TRUE(socket->connected());
     const QString firstId = socket->id();
 
-    for (int round = 1; round <= 2; ++round) {
+    // Dropped as soon as it is back, then once more after staying up a while.
+    const int upForMs[] = {0, 0, 1500};
+    for (int round = 1; round <= 3; ++round) {
+        QTest::qWait(upForMs[round - 1]);
         s_demo->request("POST", "/control/realtime/drop");
         ASSERT_TRUE(waitUntil([&] { return probe.connects == round + 1; }))
                 << probe.log.join(", ").toStdString();
     }
-    EXPECT_EQ(probe.closeReasons, QStringList({"transport close", "transport close"}));
-    EXPECT_EQ(probe.disconnects, QStringList({"transport close", "transport close"}));
-    // A successful reconnection starts the back-off again.
-    const QList<std::pair<int, int>> expected{{1, 75}, {1, 75}};
+    EXPECT_EQ(probe.closeReasons, QStringList(3, "transport close"));
+    EXPECT_EQ(probe.disconnects, QStringList(3, "transport close"));
+    // A connection dropped at once keeps the delays growing; one that stayed
+    // up past the reset time starts them again.
+    const QList<std::pair<int, int>> expected{{1, 75}, {2, 150}, {1, 75}};
     EXPECT_EQ(probe.reconnects, expected);
     EXPECT_NE(socket->id(), firstId);
     socket->send("back", {});

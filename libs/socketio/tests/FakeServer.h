@@ -31,6 +31,8 @@ public:
                 ++connections;
                 if (autoOpen)
                     open();
+                if (autoOpen && dropAfterOpen)
+                    drop();
             }
         });
     }
@@ -60,6 +62,12 @@ public:
         if (m_peer)
             m_peer->sendBinaryMessage(bytes);
     }
+    // Ends the connection as a failing server would.
+    void drop()
+    {
+        if (m_peer)
+            m_peer->close(QWebSocketProtocol::CloseCodeGoingAway);
+    }
     bool hasPeer() const { return m_peer != nullptr; }
 
     QStringList received;
@@ -67,7 +75,8 @@ public:
     int connections = 0;
     int peerClosed = 0;
     bool answerConnects = true;
-    bool autoOpen = false; // send the open packet to every new connection
+    bool autoOpen = false;      // send the open packet to every new connection
+    bool dropAfterOpen = false; // and end it right after (with autoOpen)
 
 private:
     QWebSocketServer m_server;

@@ -2,6 +2,7 @@
 #include "FakeServer.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -366,4 +367,81 @@ TEST(ClientWithFakeServer, ReconnectsWithGrowingDelaysAndGivesUpAfterItsAttempts
     EXPECT_EQ(probe.closeReasons.count("transport error"), 4);
     QTest::qWait(300);
     EXPECT_EQ(probe.reconnects.size(), 3); // no attempt after giving up
+}
+
+TEST(ClientWithFakeServer, TheBackoffGrowsUntilAConnectionHasStayedOpen)
+{
+    FakeServer server;
+    server.autoOpen = true;
+    server.dropAfterOpen = true; // accepts, opens and fails at once
+    ClientOptions options;
+    options.origin = server.origin();
+    options.reconnection = true;
+    options.reconnectionDelayMs = 40;
+    options.reconnectionDelayMaxMs = 400;
+    options.randomizationFactor = 0;
+    options.reconnectionResetAfterMs = 1000;
+    ClientProbe probe;
+    Client client(options);
+    probe.watch(&client);
+    Socket *socket = client.socket("/");
+    probe.watch(socket);
+    socket->connect();
+
+    ASSERT_TRUE(waitUntil([&] { return probe.reconnects.size() == 4; }))
+            << probe.log.join(", ").toStdString();
+    // Every one of these connections opened, and none lasted.
+    const QList<std::pair<int, int>> growing{{1, 40}, {2, 80}, {3, 160}, {4, 320}};
+    EXPECT_EQ(probe.reconnects, growing);
+    EXPECT_GE(probe.log.count("opened"), 4);
+
+    // One that stays open past the reset time starts the delays again.
+    server.dropAfterOpen = false;
+    ASSERT_TRUE(waitUntil([&] { return socket->connected(); }));
+    QTest::qWait(1300);
+    ASSERT_TRUE(socket->connected());
+    server.drop();
+    ASSERT_TRUE(waitUntil([&] { return probe.reconnects.size() == 5; }));
+    EXPECT_EQ(probe.reconnects.last(), std::pair(1, 40));
+}
+
+TEST(ClientWithFakeServer, AHandshakeTheServerNeverFinishesTimesOut)
+{
+    const struct
+    {
+        const char *name;
+        bool sendsOpen;
+        QString error;
+    } cases[] = {
+            {"no open packet", false, "the server did not open the connection in time"},
+            {"no answer to the namespace's connect", true,
+             "the server did not answer the connect of /realtime in time"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server;
+        server.autoOpen = c.sendsOpen;
+        server.answerConnects = false;
+        ClientOptions options;
+        options.origin = server.origin();
+        options.handshakeTimeoutMs = 300;
+        ClientProbe probe;
+        Client client(options);
+        probe.watch(&client);
+        Socket *socket = client.socket("/realtime");
+        probe.watch(socket);
+        QElapsedTimer since;
+        since.start();
+        socket->connect();
+        ASSERT_TRUE(waitUntil([&] { return !probe.closeReasons.isEmpty(); }, 3000))
+                << probe.log.join(", ").toStdString();
+        EXPECT_GE(since.elapsed(), 250);
+        EXPECT_EQ(probe.errors, QStringList{c.error});
+        EXPECT_EQ(probe.closeReasons, QStringList{"transport error"});
+        EXPECT_EQ(probe.connectErrors, QStringList{c.error});
+        EXPECT_FALSE(client.isOpen());
+        // The connect went out (only once there was an open packet) and stayed unanswered.
+        EXPECT_EQ(server.received.filter(QRegularExpression("^40/realtime,")).size(),
+                  c.sendsOpen ? 1 : 0);
+    }
 }

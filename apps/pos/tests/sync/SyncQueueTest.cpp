@@ -198,7 +198,7 @@ TEST_F(SyncQueueTest, AResultWithoutClientIdOrStatusFailsThePushAfterTheResultsB
     EXPECT_EQ(row(third).status(), "pending");
 }
 
-TEST_F(SyncQueueTest, AFailedRequestOrAnAnswerWithoutResultsChangesNoRow)
+TEST_F(SyncQueueTest, AFailureWorthRepeatingChangesNoRowAndSplitsNothing)
 {
     const struct
     {
@@ -206,20 +206,197 @@ TEST_F(SyncQueueTest, AFailedRequestOrAnAnswerWithoutResultsChangesNoRow)
         FakeResponse response;
     } cases[] = {
             {"server error", FakeResponse::json(500, QJsonObject{{"message", "down"}})},
-            {"no data list", FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}})},
-            {"a list without the data key", FakeResponse::json(200, QJsonArray{success("a")})},
+            {"unavailable", FakeResponse::json(503, QJsonObject{{"message", "later"}})},
+            {"token refused", FakeResponse::json(401, QJsonObject{{"message", "expired"}})},
+            {"request time-out", FakeResponse::json(408, QJsonObject{{"message", "slow"}})},
+            {"too many requests", FakeResponse::json(429, QJsonObject{{"message", "wait"}})},
             {"hang-up", FakeResponse{.hangUp = true}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         resetWorld();
         signIn();
-        const qint64 id = queueRow("a");
+        const qint64 first = queueRow("a");
+        const qint64 second = queueRow("b");
         backend.on("POST", "/api/v1/sync/push", c.response);
         EXPECT_NE(waitForFailure(service->pushPending()), nullptr);
+        // Never split (Qt itself sends a request once more after a hang-up).
+        const QList<QStringList> batches = pushedBatches();
+        EXPECT_FALSE(batches.isEmpty());
+        for (const QStringList &batch : batches)
+            EXPECT_EQ(batch, (QStringList{"a", "b"}));
+        for (const qint64 id : {first, second}) {
+            EXPECT_EQ(row(id).status(), "pending");
+            EXPECT_EQ(row(id).retryCount(), 0);
+        }
+        EXPECT_TRUE(diagnostics->entries().isEmpty());
+    }
+}
+
+// The push route answers `refusal` to every push that carries `poison`, and
+// accepts every entry of the others.
+FakeResponse refuseWholeWhenCarrying(const RecordedRequest &request, const QString &poison,
+                                     const FakeResponse &refusal)
+{
+    QJsonArray results;
+    for (const QJsonValue &item : request.json().value(QStringLiteral("items")).toArray()) {
+        const QString clientId = item.toObject().value(QStringLiteral("clientId")).toString();
+        if (clientId == poison)
+            return refusal;
+        results << QJsonObject{{"clientId", clientId}, {"status", "success"}};
+    }
+    return FakeResponse::json(200, QJsonObject{{"data", results}});
+}
+
+TEST_F(SyncQueueTest, ARequestRefusedAsAWholeIsSplitDownToTheEntryItRefusesWhichIsParked)
+{
+    const QByteArray portalPage = "<html>" + QByteArray(4000, 'x') + "</html>";
+    const struct
+    {
+        const char *name;
+        FakeResponse refusal;
+        QString reason;
+    } cases[] = {
+            {"body too large",
+             FakeResponse::json(413,
+                                QJsonObject{{"statusCode", 413},
+                                            {"error", "Payload Too Large"},
+                                            {"message", "Request body is too large"}}),
+             "HTTP 413: Request body is too large"},
+            {"bad request with a list of messages",
+             FakeResponse::json(400, QJsonObject{{"message", QJsonArray{"items.2 is invalid"}}}),
+             R"(HTTP 400: ["items.2 is invalid"])"},
+            {"forbidden without a body", FakeResponse{.status = 403}, "HTTP 403"},
+            {"a proxy's page is cut to a log line",
+             FakeResponse{.status = 422, .body = portalPage, .contentType = "text/html"},
+             "HTTP 422: <html>" + QString(183, u'x') + QChar(0x2026)},
+            {"a success that is a web page",
+             FakeResponse{.status = 200, .body = portalPage, .contentType = "text/html"},
+             R"(the push answer has no "data" list of results)"},
+            {"a success without a list of results", FakeResponse::json(200, QJsonObject{}),
+             R"(the push answer has no "data" list of results)"},
+            {"a success whose results are no list",
+             FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}}),
+             R"(the push answer has no "data" list of results)"},
+            {"an empty success", FakeResponse{.status = 200}, //
+             R"(the push answer has no "data" list of results)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWorld();
+        signIn();
+        // Two orders' entries, interleaved; the server will not take "o2-add".
+        const QStringList ids{"o1", "o2", "o1-add", "o2-add", "o1-paid"};
+        QList<qint64> rowIds;
+        for (const QString &id : ids)
+            rowIds << queueRow(id);
+        backend.on("POST", "/api/v1/sync/push",
+                   [refusal = c.refusal](const RecordedRequest &request) {
+                       return refuseWholeWhenCarrying(request, QStringLiteral("o2-add"), refusal);
+                   });
+
+        EXPECT_EQ(waitOrThrow(service->pushPending()), 5);
+
+        // Halves in queue order, each settled before the next goes out.
+        EXPECT_EQ(pushedBatches(),
+                  (QList<QStringList>{{"o1", "o2", "o1-add", "o2-add", "o1-paid"},
+                                      {"o1", "o2"},
+                                      {"o1-add", "o2-add", "o1-paid"},
+                                      {"o1-add"},
+                                      {"o2-add", "o1-paid"},
+                                      {"o2-add"},
+                                      {"o1-paid"}}));
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(ids.at(i).toStdString());
+            const SyncQueueEntity stored = row(rowIds.at(i));
+            if (ids.at(i) == "o2-add") {
+                EXPECT_EQ(stored.status(), "failed");
+                EXPECT_EQ(stored.retryCount(), 15);
+                EXPECT_EQ(stored.errorMessage(), c.reason);
+            } else {
+                EXPECT_EQ(stored.status(), "processed");
+            }
+        }
+        ASSERT_EQ(diagnostics->entries().size(), 1);
+        const DiagEntry entry = diagnostics->entries().first();
+        EXPECT_EQ(entry.category, "sync");
+        EXPECT_EQ(entry.level, "error");
+        EXPECT_EQ(entry.message, "Server sinxron qeydini qəbul etmədi");
+        EXPECT_EQ(entry.details, "order o2-add: " + c.reason);
+        settle([this] { return backend.countOf("POST", "/api/v1/alerts/pos-event") == 1; });
+        const QJsonObject alert = backend.requestsTo("/api/v1/alerts/pos-event").value(0).json();
+        EXPECT_EQ(alert.value("type").toString(), "sync_error");
+        EXPECT_EQ(alert.value("details").toString(), "order o2-add: " + c.reason);
+
+        // Parked for good: never sent again, counted as failed.
+        EXPECT_EQ(waitOrThrow(service->pushPending()), 0);
+        QCoro::waitFor(service->syncNow());
+        EXPECT_EQ(described().last(), "idle p=0 f=1 last");
+    }
+}
+
+TEST_F(SyncQueueTest, AServerErrorInAHalfEndsThePushSoNothingBehindItOvertakesIt)
+{
+    const QStringList ids{"a", "b", "c", "d"};
+    QList<qint64> rowIds;
+    for (const QString &id : ids)
+        rowIds << queueRow(id);
+    const FakeResponse tooLarge = FakeResponse::json(413, QJsonObject{{"message", "too large"}});
+    bool failing = true;
+    backend.on("POST", "/api/v1/sync/push", [&](const RecordedRequest &request) {
+        // Down for the first half of the split batch.
+        if (failing && request.json().value("items").toArray().size() == 2)
+            return FakeResponse::json(503, QJsonObject{{"message", "restarting"}});
+        return refuseWholeWhenCarrying(request, QStringLiteral("c"), tooLarge);
+    });
+
+    EXPECT_NE(waitForFailure(service->pushPending()), nullptr);
+    EXPECT_EQ(pushedBatches(), (QList<QStringList>{{"a", "b", "c", "d"}, {"a", "b"}}));
+    for (const qint64 id : rowIds) {
         EXPECT_EQ(row(id).status(), "pending");
         EXPECT_EQ(row(id).retryCount(), 0);
     }
+
+    // Back: the next push starts again at the oldest entry.
+    failing = false;
+    backend.clearRequests();
+    EXPECT_EQ(waitOrThrow(service->pushPending()), 4);
+    EXPECT_EQ(pushedBatches(),
+              (QList<QStringList>{{"a", "b", "c", "d"}, {"a", "b"}, {"c", "d"}, {"c"}, {"d"}}));
+    EXPECT_EQ(row(rowIds.at(2)).status(), "failed");
+    EXPECT_EQ(row(rowIds.at(2)).errorMessage(), "HTTP 413: too large");
+    for (const int i : {0, 1, 3})
+        EXPECT_EQ(row(rowIds.at(i)).status(), "processed");
+}
+
+TEST_F(SyncQueueTest, OnePushBodyStaysWithinTheByteCapWithoutReorderingTheEntries)
+{
+    acceptAll();
+    // A payload of about `bytes` bytes.
+    const auto payload = [](qsizetype bytes) {
+        return QStringLiteral("{\"notes\":\"%1\"}").arg(QString(bytes, u'n'));
+    };
+    const qsizetype cap = SyncService::kMaxPushBytes;
+    queueRow("big", "order", std::nullopt, 0, "pending", payload(cap * 3 / 4));
+    queueRow("half", "order", std::nullopt, 0, "pending", payload(cap / 2));
+    queueRow("small", "order", std::nullopt, 0, "pending", payload(100));
+    queueRow("oversized", "order", std::nullopt, 0, "pending", payload(cap + 1000));
+    queueRow("after", "order", std::nullopt, 0, "pending", payload(100));
+
+    int pushes = 0;
+    while (waitOrThrow(service->pushPending()) > 0)
+        ASSERT_LT(++pushes, 10);
+
+    // The small entry never jumps ahead of the one before it; the entry over
+    // the cap on its own goes out alone.
+    EXPECT_EQ(pushedBatches(),
+              (QList<QStringList>{{"big"}, {"half", "small"}, {"oversized"}, {"after"}}));
+    for (const RecordedRequest &request : backend.requestsTo("/api/v1/sync/push")) {
+        if (request.json().value("items").toArray().size() > 1)
+            EXPECT_LE(request.body.size(), cap);
+    }
+    for (const SyncQueueEntity &r : rows())
+        EXPECT_EQ(r.status(), "processed");
 }
 
 TEST_F(SyncQueueTest, AnEntryWhosePayloadIsNotAnObjectIsParkedAndDoesNotHoldBackTheRest)

@@ -1,3 +1,4 @@
+#include "core/api/ApiException.h"
 #include "core/database/tables/SyncQueue.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncPush.h"
@@ -176,6 +177,58 @@ TEST(SyncPush, AMalformedResultStopsTheReadingThere)
     EXPECT_THROW(SyncPush::readAnswer(QJsonObject{}, batch), std::runtime_error);
     EXPECT_THROW(SyncPush::readAnswer(QJsonArray{}, batch), std::runtime_error);
     EXPECT_THROW(SyncPush::readAnswer(QJsonObject{{"data", "none"}}, batch), std::runtime_error);
+}
+
+TEST(SyncPush, ABodyTakesTheLeadingRowsThatFitTheCapAndAlwaysTheFirst)
+{
+    QList<SyncQueueEntity> rows;
+    for (int i = 1; i <= 4; ++i)
+        rows << entry(i, QStringLiteral("row-%1").arg(i));
+    const QString device = QStringLiteral("pos-1");
+    const qsizetype two = SyncPush::body(device, rows.first(2)).size();
+    const qsizetype three = SyncPush::body(device, rows.first(3)).size();
+    const struct
+    {
+        qsizetype maxBytes;
+        qsizetype taken;
+    } cases[] = {{three, 3}, {three - 1, 2}, {two, 2}, {two - 1, 1}, {1, 1}, {1 << 20, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.maxBytes);
+        EXPECT_EQ(SyncPush::rowsWithin(device, rows, c.maxBytes), c.taken);
+    }
+    EXPECT_EQ(SyncPush::rowsWithin(device, {}, 100), 0);
+}
+
+TEST(SyncPush, OnlyAClientErrorOtherThanTokenTimeOutAndRateIsARefusalOfTheWhole)
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1/api/v1/sync/push"));
+    const struct
+    {
+        ApiErrorKind kind;
+        std::optional<int> status;
+        bool refusal;
+    } cases[] = {
+            {ApiErrorKind::badResponse, 400, true},
+            {ApiErrorKind::badResponse, 403, true},
+            {ApiErrorKind::badResponse, 404, true},
+            {ApiErrorKind::badResponse, 413, true},
+            {ApiErrorKind::badResponse, 422, true},
+            {ApiErrorKind::badResponse, 499, true},
+            {ApiErrorKind::badResponse, 401, false},
+            {ApiErrorKind::badResponse, 408, false},
+            {ApiErrorKind::badResponse, 429, false},
+            {ApiErrorKind::badResponse, 500, false},
+            {ApiErrorKind::badResponse, 503, false},
+            {ApiErrorKind::badResponse, 302, false},
+            {ApiErrorKind::receiveTimeout, std::nullopt, false},
+            {ApiErrorKind::connectionError, 413, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.value_or(0));
+        SCOPED_TRACE(int(c.kind));
+        const ApiException error(c.kind, QStringLiteral("failed"), "POST", url, c.status);
+        EXPECT_EQ(SyncPush::isWholeRefusal(error), c.refusal);
+    }
 }
 
 } // namespace

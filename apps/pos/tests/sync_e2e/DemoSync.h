@@ -78,9 +78,10 @@ inline QString newUuid()
 }
 
 // One order with its lines and its "order"/"create" entry, in the caller's
-// transaction, as the order service writes them. Gives the order's id.
+// transaction, as the order service writes them; every line carries `notes`
+// when given. Gives the order's id.
 inline QString writeOrder(Session &s, const AppDatabase &db, const SyncService &sync,
-                          const QString &orderId, int lines)
+                          const QString &orderId, int lines, const QString &notes = {})
 {
     db.orders().insert(s,
                        OrdersCompanion::insert(
@@ -99,7 +100,9 @@ inline QString writeOrder(Session &s, const AppDatabase &db, const SyncService &
                           .amount(QStringLiteral("quantity"), 1)
                           .amount(QStringLiteral("discountPercent"), 0)
                           .list(QStringLiteral("modifiers"), SyncJson::List())
-                          .nullableText(QStringLiteral("notes"), std::nullopt));
+                          .nullableText(QStringLiteral("notes"),
+                                        notes.isEmpty() ? std::nullopt
+                                                        : std::optional<QString>(notes)));
     }
     SyncJson payload;
     payload.text(QStringLiteral("orderType"), QStringLiteral("DINE_IN"))

@@ -34,6 +34,7 @@ struct Client::Private
     QTimer heartbeat; // the server's next packet is due
     QTimer handshake; // the open packet is due
     QTimer reconnect;
+    QTimer steady; // the connection has stayed open long enough to reset the back-off
     Backoff backoff;
     QHash<QString, Socket *> sockets;
     bool destroying = false;
@@ -50,6 +51,8 @@ struct Client::Private
     // The WebSocket failed or could not be opened.
     void transportFailed();
     void protocolError(const QString &message);
+    // The server did not finish a handshake in time: the connection failed.
+    void handshakeTimedOut(const QString &message);
     void scheduleReconnect();
     // Sends one Socket.IO packet; the reason when it was refused.
     QString send(const packet::Packet &packet);
@@ -72,6 +75,7 @@ struct Socket::Private
     QHash<QString, QList<EventHandler>> handlers;
     QList<std::function<void(const QString &, const QJsonArray &)>> anyHandlers;
     QMap<qint64, AckCallback> pendingAcks; // by id: failed in the order sent
+    QTimer connectAnswer;                  // the server's answer to our connect is due
     qint64 nextAckId = 0;
 
     // Called by the client. Those returning bool give false when the socket

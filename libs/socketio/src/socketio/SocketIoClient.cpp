@@ -9,9 +9,6 @@ namespace socketio {
 
 namespace {
 
-// How long the server may take to send its open packet after the upgrade.
-constexpr int handshakeTimeoutMs = 20000;
-
 // Counts a WebSocket signal being handled for as long as it lives; holds the
 // counter itself, so it outlives a client deleted inside the handler.
 class InTransport
@@ -41,6 +38,7 @@ Client::Private::Private(Client *client, ClientOptions opts)
     heartbeat.setSingleShot(true);
     handshake.setSingleShot(true);
     reconnect.setSingleShot(true);
+    steady.setSingleShot(true);
 }
 
 QUrl Client::Private::url() const
@@ -101,7 +99,7 @@ void Client::Private::startTransport()
     QNetworkRequest request(url());
     for (auto it = options.extraHeaders.cbegin(); it != options.extraHeaders.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
-    handshake.start(handshakeTimeoutMs);
+    handshake.start(qMax(1, options.handshakeTimeoutMs));
     ws->open(request);
 }
 
@@ -109,6 +107,7 @@ void Client::Private::retireTransport()
 {
     heartbeat.stop();
     handshake.stop();
+    steady.stop();
     if (!ws)
         return;
     QWebSocket *old = std::exchange(ws, nullptr);
@@ -181,7 +180,9 @@ void Client::Private::onOpen(const QString &data)
     state = State::Open;
     handshake.stop();
     heartbeat.start(open.pingIntervalMs + open.pingTimeoutMs);
-    backoff.reset();
+    // Not reset yet: a server that accepts and fails at once must not be
+    // asked again at the first delay every time.
+    steady.start(qMax(0, options.reconnectionResetAfterMs));
     const QPointer<Client> alive(q);
     emit q->opened();
     if (!alive || state != State::Open)
@@ -240,6 +241,14 @@ void Client::Private::scheduleReconnect()
     emit q->reconnecting(backoff.attempts(), delay);
 }
 
+void Client::Private::handshakeTimedOut(const QString &message)
+{
+    const QPointer<Client> alive(q);
+    emit q->error(message);
+    if (alive)
+        closeTransport(QStringLiteral("transport error"), false, message);
+}
+
 void Client::Private::protocolError(const QString &message)
 {
     const QPointer<Client> alive(q);
@@ -271,12 +280,9 @@ Client::Client(ClientOptions options, QObject *parent)
     QObject::connect(&d->heartbeat, &QTimer::timeout, this,
                      [this] { d->closeTransport(QStringLiteral("ping timeout"), false); });
     QObject::connect(&d->handshake, &QTimer::timeout, this, [this] {
-        const QPointer<Client> alive(this);
-        const QString message = QStringLiteral("the server did not open the connection in time");
-        emit error(message);
-        if (alive)
-            d->closeTransport(QStringLiteral("transport error"), false, message);
+        d->handshakeTimedOut(QStringLiteral("the server did not open the connection in time"));
     });
+    QObject::connect(&d->steady, &QTimer::timeout, this, [this] { d->backoff.reset(); });
     QObject::connect(&d->reconnect, &QTimer::timeout, this, [this] {
         if (d->state == Private::State::Closed)
             d->startTransport();

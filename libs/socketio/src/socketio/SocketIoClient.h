@@ -32,6 +32,15 @@ struct ClientOptions
     int reconnectionDelayMaxMs = 5000;
     double randomizationFactor = 0.5;
     int reconnectionAttempts = -1; // -1: without end
+    // How long a connection must stay open before the delays start again from
+    // the first: one that a server accepts and ends at once keeps them growing
+    // (and counts towards reconnectionAttempts).
+    int reconnectionResetAfterMs = 10000;
+    // How long the server may take to open the connection (its open packet
+    // after the upgrade) and to answer a namespace's connect. Past it the
+    // connection closes as a "transport error", like one that could not be
+    // opened, and reconnects when asked to.
+    int handshakeTimeoutMs = 20000;
     // Numbers in [0, 1) for the back-off's jitter; empty uses the system's
     // generator (tests put a fixed source here).
     std::function<double()> random;

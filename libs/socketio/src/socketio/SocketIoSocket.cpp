@@ -25,6 +25,16 @@ Socket::Socket(Client *client, QString nsp, QJsonObject auth)
     d->client = client;
     d->nsp = std::move(nsp);
     d->auth = std::move(auth);
+    d->connectAnswer.setSingleShot(true);
+    QObject::connect(&d->connectAnswer, &QTimer::timeout, this, [this] {
+        Client *owner = d->client;
+        if (d->state != Private::State::Connecting || !owner)
+            return;
+        // A server that takes the connection but never answers a namespace
+        // is stuck: the connection is given up like one that never opened.
+        owner->d->handshakeTimedOut(
+                QStringLiteral("the server did not answer the connect of %1 in time").arg(d->nsp));
+    });
 }
 
 Socket::~Socket()
@@ -43,6 +53,7 @@ Socket::~Socket()
 void Socket::Private::sendConnect(Socket *q)
 {
     state = State::Connecting;
+    connectAnswer.start(qMax(1, client->options().handshakeTimeoutMs));
     const QString refused =
             client->d->send(Packet{PacketType::Connect, nsp, std::nullopt, QJsonValue(auth)});
     // Only an auth object over the server's limit is refused here; the

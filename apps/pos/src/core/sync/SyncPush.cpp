@@ -22,19 +22,58 @@ bool isObjectText(const QString &payload)
     return error.error == QJsonParseError::NoError && document.isObject();
 }
 
+namespace {
+
+QByteArray itemText(const SyncQueueEntity &row)
+{
+    return "{\"clientId\":" + SyncJson::quoted(row.clientId())
+            + ",\"entityType\":" + SyncJson::quoted(row.entityType()) + ",\"operation\":"
+            + SyncJson::quoted(row.operation()) + ",\"payload\":" + row.payload().trimmed().toUtf8()
+            + ",\"timestamp\":" + SyncJson::quoted(timestamp(row.createdAt())) + '}';
+}
+
+QByteArray bodyStart(const QString &deviceId)
+{
+    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[";
+}
+
+const QByteArray kBodyEnd = "]}";
+
+// Long enough for a server's message, short enough for a log line and an alert.
+constexpr qsizetype kMaxReasonLength = 200;
+
+} // namespace
+
 QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows)
 {
     QByteArray items;
     for (const SyncQueueEntity &row : rows) {
         if (!items.isEmpty())
             items += ',';
-        items += "{\"clientId\":" + SyncJson::quoted(row.clientId())
-                + ",\"entityType\":" + SyncJson::quoted(row.entityType())
-                + ",\"operation\":" + SyncJson::quoted(row.operation())
-                + ",\"payload\":" + row.payload().trimmed().toUtf8()
-                + ",\"timestamp\":" + SyncJson::quoted(timestamp(row.createdAt())) + '}';
+        items += itemText(row);
     }
-    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[" + items + "]}";
+    return bodyStart(deviceId) + items + kBodyEnd;
+}
+
+qsizetype rowsWithin(const QString &deviceId, const QList<SyncQueueEntity> &rows,
+                     qsizetype maxBytes)
+{
+    qsizetype size = bodyStart(deviceId).size() + kBodyEnd.size();
+    qsizetype taken = 0;
+    for (const SyncQueueEntity &row : rows) {
+        size += itemText(row).size() + (taken > 0 ? 1 : 0);
+        if (taken > 0 && size > maxBytes)
+            break;
+        ++taken;
+    }
+    return taken;
+}
+
+bool isWholeRefusal(const ApiException &error)
+{
+    const std::optional<int> status = error.status();
+    return error.kind() == ApiErrorKind::badResponse && status && *status >= 400 && *status < 500
+            && *status != 401 && *status != 408 && *status != 429;
 }
 
 namespace {
@@ -54,6 +93,19 @@ std::optional<QString> textOrNone(const QJsonValue &value)
 }
 
 } // namespace
+
+QString refusalReason(const ApiException &error)
+{
+    QString reason = QStringLiteral("HTTP %1").arg(error.status().value_or(0));
+    const QJsonValue body = error.body();
+    const QJsonValue message =
+            body.isObject() ? body.toObject().value(QStringLiteral("message")) : body;
+    if (const std::optional<QString> text = textOrNone(message); text && !text->trimmed().isEmpty())
+        reason += QStringLiteral(": ") + text->trimmed();
+    if (reason.size() > kMaxReasonLength)
+        reason = reason.left(kMaxReasonLength - 1) + QChar(0x2026);
+    return reason;
+}
 
 Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch)
 {

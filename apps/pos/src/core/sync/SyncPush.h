@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class ApiException;
+
 // The wire form of the outgoing queue's push (POST "/sync/push"): the request
 // body built from a batch of queue rows, and the answer read back against it.
 namespace SyncPush {
@@ -27,6 +29,20 @@ bool isObjectText(const QString &payload);
 // text goes in as it is stored (checked with isObjectText beforehand), so its
 // member order and number forms reach the server unchanged.
 QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows);
+
+// How many leading rows fit into one body of at most maxBytes. Rows are taken
+// in queue order and none is skipped for a smaller one behind it; the first
+// row always counts, so one too big for the cap goes out alone.
+qsizetype rowsWithin(const QString &deviceId, const QList<SyncQueueEntity> &rows,
+                     qsizetype maxBytes);
+
+// Whether the server refused the request as a whole, so sending the same rows
+// again would be refused again: a 4xx but 401 (the token), 408 and 429 (try
+// later). Any other failure is worth repeating as it is.
+bool isWholeRefusal(const ApiException &error);
+// The reason kept with an entry parked after such a refusal: the status and
+// the server's message, cut to a length fit for a log line.
+QString refusalReason(const ApiException &error);
 
 // One result of the answer with the row of the batch it closes.
 struct Outcome
@@ -48,7 +64,8 @@ struct Answer
 // Reads {"data":[{clientId, status, error, serverId},…]} against the batch.
 // Each result closes the first row of the batch, in batch order, with its
 // clientId that no earlier result closed; a result without such a row is
-// skipped. Throws DataFormatError when the answer has no "data" list.
+// skipped. Throws DataFormatError when the answer has no "data" list (a text,
+// an empty body, another shape): the push is then refused as a whole.
 Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch);
 
 } // namespace SyncPush

@@ -17,6 +17,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
 const QString kParkedMessage = QStringLiteral("Sinxron qeydi serverdə 15 dəfə rədd edildi");
+const QString kRefusedMessage = QStringLiteral("Server sinxron qeydini qəbul etmədi");
 const QString kUnreadablePayload = QStringLiteral("the stored payload is not a JSON object");
 } // namespace
 
@@ -81,15 +82,62 @@ QCoro::Task<int> SyncService::pushPending()
 
 QCoro::Task<int> SyncService::pushBatch()
 {
-    const QList<SyncQueueEntity> batch = co_await sendableBatch();
+    QList<SyncQueueEntity> batch = co_await sendableBatch();
     if (batch.isEmpty())
         co_return 0;
     const QString deviceId = co_await getDeviceId();
-    const QJsonValue answer = co_await m_api.postJsonText(QStringLiteral("/sync/push"),
-                                                          SyncPush::body(deviceId, batch),
-                                                          ApiRequestOptions{.silent = true});
-    co_await applyAnswer(answer, batch);
+    batch = batch.first(SyncPush::rowsWithin(deviceId, batch, kMaxPushBytes));
+    co_await sendSplittingRefusals(deviceId, batch);
     co_return int(batch.size());
+}
+
+// The halves go out one after the other, each settled (split further, parked)
+// before the next is sent, so the server still sees the entries in queue
+// order, less the refused ones. A failure worth repeating ends the push there:
+// nothing behind it overtakes it.
+QCoro::Task<> SyncService::sendSplittingRefusals(QString deviceId, QList<SyncQueueEntity> rows)
+{
+    std::optional<SyncPush::Answer> read;
+    QString refusal;
+    try {
+        const QJsonValue answer = co_await m_api.postJsonText(QStringLiteral("/sync/push"),
+                                                              SyncPush::body(deviceId, rows),
+                                                              ApiRequestOptions{.silent = true});
+        try {
+            read = SyncPush::readAnswer(answer, rows);
+        } catch (const DataFormatError &error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+    } catch (const ApiException &error) {
+        if (!SyncPush::isWholeRefusal(error))
+            throw;
+        refusal = SyncPush::refusalReason(error);
+    }
+    if (read) {
+        co_await applyAnswer(std::move(*read));
+        co_return;
+    }
+    qCWarning(lcSync) << "push of" << rows.size() << "entries refused as a whole:" << refusal;
+    if (rows.size() == 1) {
+        co_await parkRefused(rows.first(), refusal);
+        co_return;
+    }
+    const qsizetype half = rows.size() / 2;
+    co_await sendSplittingRefusals(deviceId, rows.first(half));
+    co_await sendSplittingRefusals(deviceId, rows.sliced(half));
+}
+
+QCoro::Task<> SyncService::parkRefused(SyncQueueEntity row, QString reason)
+{
+    const SyncQueueTable &queue = m_db.syncQueue();
+    co_await m_db.transaction([queue, row, reason](Session &s) {
+        queue.update(s,
+                     SyncQueueCompanion{.status = QStringLiteral("failed"),
+                                        .retryCount = qint64(kMaxRefusals),
+                                        .errorMessage = reason},
+                     queue.col(QStringLiteral("id")).eq(row.id()));
+    });
+    reportParked(kRefusedMessage, row, reason);
 }
 
 QCoro::Task<QList<SyncQueueEntity>> SyncService::sendableBatch()
@@ -123,9 +171,8 @@ QCoro::Task<QList<SyncQueueEntity>> SyncService::sendableBatch()
     co_return batch;
 }
 
-QCoro::Task<> SyncService::applyAnswer(QJsonValue answer, QList<SyncQueueEntity> batch)
+QCoro::Task<> SyncService::applyAnswer(SyncPush::Answer read)
 {
-    const SyncPush::Answer read = SyncPush::readAnswer(answer, batch);
     const QList<SyncPush::Outcome> outcomes = read.outcomes;
     const QDateTime at = now();
     if (!outcomes.isEmpty()) {
@@ -159,18 +206,19 @@ QCoro::Task<> SyncService::applyAnswer(QJsonValue answer, QList<SyncQueueEntity>
     }
     for (const SyncPush::Outcome &outcome : outcomes) {
         if (!outcome.accepted && outcome.row.retryCount() + 1 == kMaxRefusals)
-            reportParked(outcome.row, outcome.error);
+            reportParked(kParkedMessage, outcome.row, outcome.error);
     }
     if (read.malformed)
         throw DataFormatError(read.malformed->toStdString());
 }
 
-void SyncService::reportParked(const SyncQueueEntity &row, const std::optional<QString> &error)
+void SyncService::reportParked(const QString &message, const SyncQueueEntity &row,
+                               const std::optional<QString> &error)
 {
     const QString details =
             QStringLiteral("%1 %2: %3")
                     .arg(row.entityType(), row.clientId(), error.value_or(QString()));
-    qCWarning(lcSync) << "entry parked after" << kMaxRefusals << "refusals:" << details;
-    m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("error"), kParkedMessage, details);
-    startDetached(m_events.syncError(kParkedMessage, details), "sync error report");
+    qCWarning(lcSync) << "entry parked:" << message << details;
+    m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("error"), message, details);
+    startDetached(m_events.syncError(message, details), "sync error report");
 }

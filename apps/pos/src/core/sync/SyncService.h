@@ -34,6 +34,9 @@ class SerialGate;
 class Session;
 class StaffCredentialsCache;
 class SyncQueueEntity;
+namespace SyncPush {
+struct Answer;
+}
 
 // The queue rows that still have to reach the server.
 struct SyncCounts
@@ -61,8 +64,13 @@ struct SyncCounts
 //     });
 //     co_await sync.entriesQueued();
 //
-// One push sends at most 50 entries and closes each with the server's result:
-// "processed", or "failed" and sent again until its fifteenth refusal parks it.
+// One push sends at most 50 entries in a body of at most kMaxPushBytes and
+// closes each with the server's result: "processed", or "failed" and sent
+// again until its fifteenth refusal parks it. A request the server refuses as
+// a whole (a 4xx but 401, 408, 429, or a success without a list of results) is
+// split in two halves sent one after the other, down to the one entry it
+// refuses, which is parked at once; the rest still goes out in queue order. A
+// server error or no answer leaves the rest of the push for a later one.
 // Pushes never overlap: the cycle waits for an immediate push to end, an
 // immediate push started meanwhile returns at once.
 class SyncService : public SyncStatusSource, public SyncServiceInterface
@@ -78,6 +86,8 @@ public:
     };
 
     static constexpr int kBatchSize = 50;
+    // Well under the request limits servers and proxies commonly set (1 MiB).
+    static constexpr qsizetype kMaxPushBytes = 256 * 1024;
     static constexpr int kMaxRefusals = 15;
     static constexpr qint64 kMasterPullSeconds = 60;
 
@@ -120,8 +130,9 @@ public:
     // status of the moment. Never fails (failures are logged).
     QCoro::Task<> pushNow();
     // Pushes one batch (waiting for a push under way first) and applies the
-    // answer; gives the number of entries sent. A failed request or an answer
-    // without results fails here, with no row changed.
+    // answers; gives the number of entries the push dealt with (parked ones
+    // included). A server error or no answer fails here; the answers taken
+    // before it (from halves of a refused batch) stay written.
     QCoro::Task<int> pushPending();
 
     // --- the pulls ------------------------------------------------------------
@@ -172,7 +183,9 @@ private:
     QCoro::Task<> pullMasterDataOnce();
     QCoro::Task<std::optional<QByteArray>> comboPostBody(QString comboId, QByteArray stored);
     QCoro::Task<int> pushBatch();
-    QCoro::Task<> applyAnswer(QJsonValue answer, QList<SyncQueueEntity> batch);
+    QCoro::Task<> sendSplittingRefusals(QString deviceId, QList<SyncQueueEntity> rows);
+    QCoro::Task<> applyAnswer(SyncPush::Answer read);
+    QCoro::Task<> parkRefused(SyncQueueEntity row, QString reason);
     QCoro::Task<QList<SyncQueueEntity>> sendableBatch();
     QCoro::Task<bool> signedIn();
     QCoro::Task<bool> online();
@@ -182,7 +195,8 @@ private:
                       std::optional<QDateTime> lastSyncAt = std::nullopt, QString error = {});
     void emitProgress(SyncStatus status);
     void onKindsChanged(const QStringList &kinds);
-    void reportParked(const SyncQueueEntity &row, const std::optional<QString> &error);
+    void reportParked(const QString &message, const SyncQueueEntity &row,
+                      const std::optional<QString> &error);
     QDateTime now() const;
 
     AppDatabase &m_db;
