@@ -81,7 +81,9 @@ QCoro::Task<int> SyncService::pushPending()
 
 QCoro::Task<int> SyncService::pushBatch()
 {
+    PushInFlight::Scope flight(m_inFlight);
     const QList<SyncQueueEntity> batch = co_await sendableBatch();
+    flight.holds(batch);
     if (batch.isEmpty())
         co_return 0;
     const QString deviceId = co_await getDeviceId();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/placeholders/NeighbourServices.h"
+#include "core/sync/PushInFlight.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncPulls.h"
 #include "core/sync/SyncStatusSource.h"
@@ -123,6 +124,8 @@ public:
     // answer; gives the number of entries sent. A failed request or an answer
     // without results fails here, with no row changed.
     QCoro::Task<int> pushPending();
+    // The rows the push under way has taken (readable from the database worker).
+    const PushInFlight &pushInFlight() const { return m_inFlight; }
 
     // --- the pulls ------------------------------------------------------------
 
@@ -201,6 +204,7 @@ private:
     bool m_running = false; // a cycle runs
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
+    PushInFlight m_inFlight;
     std::unique_ptr<OpenOrdersPull> m_openOrders;
     std::optional<QDateTime> m_lastMasterPull;
     std::unique_ptr<PendingServerWrites> m_pendingWrites;
