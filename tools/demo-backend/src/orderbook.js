@@ -1,13 +1,19 @@
 'use strict';
 
 // The demo back end's orders per restaurant, filled by the terminals' pushes
-// of their outgoing queues. Every create or add is remembered by its entity
-// type and clientId: the same item pushed again (a terminal that lost the
-// answer sends it once more) is answered as before and changes nothing.
+// of their outgoing queues. Every create, add or delete is remembered by its
+// entity type and clientId: the same item pushed again (a terminal that lost
+// the answer sends it once more) is answered as before and changes nothing.
+// Lines are priced from the catalog, and an order's money follows its lines
+// as the terminal computes it.
 
 const crypto = require('node:crypto');
 
 const OPEN_STATUSES = new Set(['OPEN', 'PREPARING', 'READY', 'SERVED']);
+// The note the terminal gives each part of a combo: "[Kombo: <combo's name>]".
+const COMBO_NOTE = '[Kombo: ';
+// Changes applied once per entity type and clientId; a repeat is answered as before.
+const ONCE_OPERATIONS = new Set(['create', 'add', 'delete']);
 
 // A refusal of one item; the push answers it as "error" with this reason.
 class ItemError extends Error {}
@@ -48,10 +54,11 @@ function newId(prefix) {
   return `${prefix}_${crypto.randomUUID()}`;
 }
 
-function lineOf(item, catalog) {
-  const quantity = number(item, 'quantity', { required: true });
-  const unitPrice = number(item, 'unitPrice');
-  const productId = text(item, 'productId', { required: true });
+// A line's amounts from its unit price, as the terminal stores them: the
+// discount is a percent of unit price x quantity.
+function pricedLine(item, { productId, quantity, unitPrice, discountPercent, vatRate, modifiers }, catalog) {
+  const gross = unitPrice * quantity;
+  const discountAmount = gross * (discountPercent / 100);
   return {
     id: newId('itm'),
     clientItemId: text(item, 'clientItemId'),
@@ -59,12 +66,97 @@ function lineOf(item, catalog) {
     productName: text(item, 'productName') ?? catalog.productName(productId) ?? 'Məhsul',
     quantity,
     unitPrice,
-    totalAmount: number(item, 'totalAmount') || unitPrice * quantity,
-    discountPercent: number(item, 'discountPercent'),
-    modifiers: list(item, 'modifiers').map((m) => ({ ...m })),
+    discountPercent,
+    discountAmount,
+    vatRate,
+    totalAmount: gross - discountAmount,
+    modifiers,
     notes: text(item, 'notes'),
     status: 'NEW',
   };
+}
+
+// A line a terminal pushed, priced as the server prices it: the catalog's
+// price of the product plus the prices of its modifiers (the catalog's for a
+// modifier it knows, else the price sent with it). A product the catalog
+// does not know costs 0.
+//
+// A part of a combo comes with the percent that brings the parts down to the
+// combo's price and a note naming the combo. The terminal bills a combo at
+// its price, not as a discount, so the part's share of that price is its unit
+// price here too: the subtotal (and the service charge on it) is the same on
+// both sides.
+function pushedLine(item, catalog) {
+  const quantity = number(item, 'quantity', { required: true });
+  const productId = text(item, 'productId', { required: true });
+  const modifiers = list(item, 'modifiers').map((m) => ({ ...m }));
+  let unitPrice = modifiers.reduce((sum, m) => sum + catalog.modifierPrice(m), catalog.productPrice(productId));
+  let discountPercent = number(item, 'discountPercent');
+  const notes = text(item, 'notes');
+  if (notes !== null && notes.startsWith(COMBO_NOTE)) {
+    unitPrice *= 1 - discountPercent / 100;
+    discountPercent = 0;
+  }
+  return pricedLine(item, { productId, quantity, unitPrice, discountPercent, vatRate: catalog.vatRate(productId), modifiers }, catalog);
+}
+
+// A line of an order made on another device: the unit price it gives, else
+// the catalog's; its own total when it gives one.
+function givenLine(item, catalog) {
+  const quantity = number(item, 'quantity', { required: true });
+  const productId = text(item, 'productId', { required: true });
+  const unitPrice = item.unitPrice === undefined || item.unitPrice === null ? catalog.productPrice(productId) : number(item, 'unitPrice');
+  const modifiers = list(item, 'modifiers').map((m) => ({ ...m }));
+  const discountPercent = number(item, 'discountPercent');
+  const line = pricedLine(item, { productId, quantity, unitPrice, discountPercent, vatRate: catalog.vatRate(productId), modifiers }, catalog);
+  const total = number(item, 'totalAmount');
+  return total ? { ...line, totalAmount: total } : line;
+}
+
+// The service charge an order had at some subtotal; it follows the subtotal
+// at the same rate (without a subtotal to take the rate from, it stays).
+function chargeAt({ amount, atSubtotal }, subtotal) {
+  if (subtotal === atSubtotal || !(atSubtotal > 0)) return amount;
+  return (amount * subtotal) / atSubtotal;
+}
+
+// An order's money from its lines, computed as the terminal computes it:
+// subtotal before the lines' discounts, the lines' discounts plus the order
+// discount, VAT contained in the lines, the service charge at its rate, and
+// the total of the lines after their discounts plus the service charge less
+// the order discount (as far as it reaches).
+function figuresOf(lines, serviceCharge, orderDiscount = 0) {
+  let subtotal = 0;
+  let net = 0;
+  let lineDiscounts = 0;
+  let vatAmount = 0;
+  for (const line of lines) {
+    const gross = line.unitPrice * line.quantity;
+    subtotal += gross;
+    net += line.totalAmount;
+    lineDiscounts += gross - line.totalAmount;
+    if (line.vatRate > 0) vatAmount += (line.totalAmount * line.vatRate) / (line.vatRate + 100);
+  }
+  const charge = chargeAt(serviceCharge, subtotal);
+  const onOrder = Math.min(Math.max(0, orderDiscount), Math.max(0, net + charge));
+  return { subtotal, discountAmount: lineDiscounts + onOrder, vatAmount, serviceCharge: charge, totalAmount: net + charge - onOrder };
+}
+
+// The discount on the whole order: what its lines after their discounts and
+// its service charge come to above its total. Less than half a cent is none.
+function orderDiscountOf(order) {
+  const net = order.items.reduce((sum, line) => sum + line.totalAmount, 0);
+  const discount = net + order.serviceCharge - order.totalAmount;
+  return Math.abs(discount) >= 0.005 && discount > 0 ? discount : 0;
+}
+
+// Changes the order's lines, then computes its money again from them with
+// the service-charge rate and the order discount it had before.
+function changeLines(order, change) {
+  const serviceCharge = { amount: order.serviceCharge, atSubtotal: order.subtotal };
+  const orderDiscount = orderDiscountOf(order);
+  change();
+  Object.assign(order, figuresOf(order.items, serviceCharge, orderDiscount));
 }
 
 // Lines whose "clientItemId" the order already holds (or an earlier line of
@@ -85,12 +177,30 @@ function newLines(order, items) {
 class Catalog {
   constructor(seed = {}) {
     this.products = new Map((seed.products || []).map((p) => [p.id, p]));
+    this.modifiers = new Map((seed.modifiers || []).map((m) => [m.id, m]));
     this.tables = new Map((seed.tables || []).map((t) => [t.id, t]));
   }
 
   productName(id) {
     const product = this.products.get(id);
     return product ? product.name : null;
+  }
+
+  productPrice(id) {
+    const price = Number(this.products.get(id)?.price);
+    return Number.isFinite(price) ? price : 0;
+  }
+
+  vatRate(id) {
+    const rate = Number(this.products.get(id)?.vatRate);
+    return Number.isFinite(rate) ? rate : 0;
+  }
+
+  // A chosen modifier's price: the catalog's, else the one it was sent with.
+  modifierPrice(chosen) {
+    const known = this.modifiers.get(chosen.id);
+    const price = Number(known ? known.price : chosen.price);
+    return Number.isFinite(price) ? price : 0;
   }
 
   table(id) {
@@ -141,7 +251,7 @@ class OrderBook {
   apply(tenantId, { clientId, entityType, operation, payload }, { pushedBy = null } = {}) {
     const book = this.book(tenantId);
     const key = `${entityType} ${clientId}`;
-    const once = operation === 'create' || operation === 'add';
+    const once = ONCE_OPERATIONS.has(operation);
     if (once && book.accepted.has(key)) return book.accepted.get(key);
     if (!isObject(payload)) throw new ItemError('"payload" must be an object');
     const handler = HANDLERS[`${entityType} ${operation}`];
@@ -187,8 +297,7 @@ class OrderBook {
       notes: text(p, 'notes'),
       paidByName: text(p, 'paidByName'),
     }));
-    const items = list(given, 'items').map((i) => lineOf(i, this.catalog));
-    const total = items.reduce((sum, l) => sum + l.totalAmount, 0);
+    const items = list(given, 'items').map((i) => givenLine(i, this.catalog));
     // A delivery platform's order carries the platform and the platform's own id.
     const platformOrderId = text(given, 'platformOrderId');
     const platform = platformOrderId === null ? {} : { source: text(given, 'source', { required: true }), platformOrderId };
@@ -198,10 +307,7 @@ class OrderBook {
       waiterName: text(given, 'waiterName'),
       customerId: null,
       salesChannelId: null,
-      subtotal: total,
-      discountAmount: 0,
-      serviceCharge: 0,
-      totalAmount: total,
+      ...figuresOf(items, { amount: 0, atSubtotal: 0 }),
       paidAmount: payments.reduce((sum, p) => sum + p.amount, 0),
       items,
       payments,
@@ -292,16 +398,18 @@ class OrderBook {
 
 const HANDLERS = {
   'order create'(book, clientId, payload, pushedBy) {
-    const items = newLines(null, list(payload, 'items').map((i) => lineOf(i, this.catalog)));
+    const items = newLines(null, list(payload, 'items').map((i) => pushedLine(i, this.catalog)));
+    // The money comes from the lines as priced here; the terminal's figures
+    // only give the service charge's rate.
+    const serviceCharge = { amount: number(payload, 'serviceCharge'), atSubtotal: number(payload, 'subtotal') };
+    // Still read, so that an amount that is no number refuses the order.
+    for (const key of ['discountAmount', 'totalAmount']) number(payload, key);
     const order = this.addOrder(book, payload, {
       clientOrderId: clientId,
       waiterName: pushedBy,
       customerId: text(payload, 'customerId'),
       salesChannelId: text(payload, 'salesChannelId'),
-      subtotal: number(payload, 'subtotal'),
-      discountAmount: number(payload, 'discountAmount'),
-      serviceCharge: number(payload, 'serviceCharge'),
-      totalAmount: number(payload, 'totalAmount'),
+      ...figuresOf(items, serviceCharge),
       paidAmount: number(payload, 'paidAmount'),
       items,
       payments: [],
@@ -328,7 +436,23 @@ const HANDLERS = {
     const order = book.requireOrder(text(payload, 'orderId', { required: true }));
     // An empty list is accepted: the terminal takes deleted lines out of
     // entries it has not sent yet, and such an entry has nothing left to add.
-    order.items.push(...newLines(order, list(payload, 'items').map((i) => lineOf(i, this.catalog))));
+    const added = newLines(order, list(payload, 'items').map((i) => pushedLine(i, this.catalog)));
+    changeLines(order, () => order.items.push(...added));
+  },
+
+  // Drops the lines named by their "clientItemId" or the server's own id; an
+  // id the order does not hold (a line dropped before) is passed over.
+  'order_items delete'(book, clientId, payload) {
+    const order = book.requireOrder(text(payload, 'orderId', { required: true }));
+    const ids = payload.itemIds;
+    if (!Array.isArray(ids) || !ids.every((id) => typeof id === 'string' && id !== '')) {
+      throw new ItemError('"itemIds" must be a list of ids');
+    }
+    if (!OPEN_STATUSES.has(order.status)) throw new ItemError(`order "${order.id}" is closed`);
+    const dropped = new Set(ids);
+    changeLines(order, () => {
+      order.items = order.items.filter((l) => !dropped.has(l.id) && !(l.clientItemId !== null && dropped.has(l.clientItemId)));
+    });
   },
 
   'order_status update'(book, clientId, payload) {
@@ -375,4 +499,4 @@ const HANDLERS = {
   },
 };
 
-module.exports = { OrderBook, Catalog, ItemError, OPEN_STATUSES };
+module.exports = { OrderBook, Catalog, ItemError, OPEN_STATUSES, ONCE_OPERATIONS };

@@ -6,7 +6,7 @@
 // kept in arrival order and chosen clientIds can be refused.
 
 const { HttpError, readJsonObject } = require('./http');
-const { ItemError } = require('./orderbook');
+const { ItemError, ONCE_OPERATIONS } = require('./orderbook');
 
 const MAX_RECEIVED = 200000;
 const DEMO_TENANT = 'tnt_demo_0001';
@@ -68,8 +68,8 @@ function buildSyncRoutes({ orderBook, control, emitToTenant = () => {} }) {
       return { clientId, status: 'error', error: 'refused by the control channel' };
     }
     try {
-      // A create or add sent again is answered as before and changes nothing.
-      const once = operation === 'create' || operation === 'add';
+      // A create, add or delete sent again is answered as before and changes nothing.
+      const once = ONCE_OPERATIONS.has(operation);
       const replay = once && orderBook.book(tenantId).accepted.has(`${entityType} ${clientId}`);
       const { serverId } = orderBook.apply(tenantId, item, { pushedBy });
       if (!replay && entityType !== 'customer') announce(tenantId, item);

@@ -22,9 +22,13 @@ async function session(options = {}) {
   return { api, push, get, post, advance: (ms) => { clock += ms; } };
 }
 
+// Paid and coming to `totalAmount`: that many bottles of water at 1 ₼ (the server prices the lines).
 const paidOrder = (clientId, totalAmount = 12.5) => ({
   clientId, entityType: 'order', operation: 'create',
-  payload: { orderType: 'TAKEAWAY', status: 'PAID', totalAmount, items: [] },
+  payload: {
+    orderType: 'TAKEAWAY', status: 'PAID', totalAmount,
+    items: [{ clientItemId: `${clientId}-l1`, productId: 'prd_water', quantity: totalAmount }],
+  },
 });
 const openOrder = (clientId) => ({
   clientId, entityType: 'order', operation: 'create', payload: { orderType: 'TAKEAWAY', items: [] },

@@ -10,12 +10,13 @@ async function signIn(api, pin, tenantSlug) {
   return res.body.data.tokens.accessToken;
 }
 
+// An order that comes to `total`: that many bottles of water at 1 ₼ (the server prices the lines).
 function order(clientId, customerId, total) {
   return {
     clientId, entityType: 'order', operation: 'create',
     payload: {
       orderType: 'TAKEAWAY', tableId: null, customerId, subtotal: total, totalAmount: total, notes: null,
-      items: [{ clientItemId: `${clientId}-l1`, productId: 'prd_kebab', quantity: 1.0, discountPercent: 0.0, modifiers: [], notes: null }],
+      items: [{ clientItemId: `${clientId}-l1`, productId: 'prd_water', quantity: total, discountPercent: 0.0, modifiers: [], notes: null }],
     },
   };
 }

@@ -53,8 +53,8 @@ test('pushes that create or change orders reach the tenant\'s sockets as order e
   const push = (items) => api.call('POST', '/sync/push', { token, body: { deviceId: 'pos-1', items } });
 
   const order = {
-    orderType: 'DINE_IN', tableId: 't-1', totalAmount: 7.5,
-    items: [{ clientItemId: 'l-1', productId: 'p-1', productName: 'Çay', quantity: 2.0 }],
+    orderType: 'DINE_IN', tableId: 't-1', totalAmount: 3.0,
+    items: [{ clientItemId: 'l-1', productId: 'prd_tea', productName: 'Çay', quantity: 2.0 }],
   };
   assert.equal((await push([item('o-1', 'order', 'create', order)])).status, 200);
   await until(() => mine.events.length === 1);
@@ -63,7 +63,7 @@ test('pushes that create or change orders reach the tenant\'s sockets as order e
   assert.equal(payload.source, 'POS');
   assert.match(payload.orderId, /^ord_/);
   assert.equal(typeof payload.orderNumber, 'string');
-  assert.equal(payload.totalAmount, 7.5);
+  assert.equal(payload.totalAmount, 3);
   assert.equal(payload.tableId, 't-1');
   assert.equal(payload.status, 'OPEN');
   assert.deepEqual(payload.items, [{ productName: 'Çay', quantity: 2 }]);

@@ -16,15 +16,18 @@ TEST_F(LoyaltyDemo, SettlementReachesTheServerOnceAfterItsOrder)
     SyncService &sync = *m_terminal->service;
     LoyaltySettlement settlement(m_terminal->db, m_terminal->api, sync, m_terminal->network,
                                  m_terminal->diagnostics, m_terminal->events);
+    // An order of `price`: that many bottles of water at 1 ₼ (the server
+    // prices the lines from its catalog).
     const auto paidOrder = [&](double price) {
-        CartItem tea;
-        tea.product = CartProduct{.id = QStringLiteral("prd_tea"),
-                                  .tenantId = QStringLiteral("tnt_demo_0001"),
-                                  .categoryId = QStringLiteral("cat_drinks"),
-                                  .name = QStringLiteral("Çay"),
-                                  .price = price};
+        CartItem water;
+        water.product = CartProduct{.id = QStringLiteral("prd_water"),
+                                    .tenantId = QStringLiteral("tnt_demo_0001"),
+                                    .categoryId = QStringLiteral("cat_drinks"),
+                                    .name = QStringLiteral("Su 0.5"),
+                                    .price = 1};
+        water.quantity = price;
         CartState cart;
-        cart.items = {tea};
+        cart.items = {water};
         cart.orderType = QStringLiteral("TAKEAWAY");
         cart.customerId = QStringLiteral("cust-demo");
         const Result<OrderEntity> created =

@@ -127,6 +127,21 @@ protected:
         return order(id);
     }
 
+    // A line of a stored order, with its amounts as the order service writes them.
+    void storeLine(const QString &orderId, const QString &id, double price, double quantity = 1,
+                   double discountPercent = 0, double vatRate = 0)
+    {
+        const double gross = price * quantity;
+        const double discount = gross * discountPercent / 100.0;
+        waitOrThrow(db->orderItems().insert(OrderItemsCompanion::insert(
+                id, orderId, QStringLiteral("p-") + id, QStringLiteral("Line ") + id, quantity,
+                price, gross - discount,
+                {.clientItemId = id,
+                 .discountPercent = discountPercent,
+                 .discountAmount = discount,
+                 .vatRate = vatRate})));
+    }
+
     OrderEntity order(const QString &id)
     {
         return *waitOrThrow(db->orders().getSingleOrNull(db->orders().col("id").eq(id)));

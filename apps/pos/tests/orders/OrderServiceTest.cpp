@@ -269,35 +269,40 @@ TEST(ComboComponentItemId, IsAVersion5UuidOfLineAndPosition)
 
 using OrderAppendTest = OrderServiceFixture;
 
-TEST_F(OrderAppendTest, AmountsComeFromTheStoredOrder)
+TEST_F(OrderAppendTest, AmountsComeFromTheStoredLinesAndTheOrdersRates)
 {
+    // The stored order: one line of `subtotal`, its service charge and an
+    // order discount, as stored.
     struct Case
     {
         const char *name;
         double subtotal, serviceCharge, discount;
         CartItem added;
-        double newSubtotal, newServiceCharge, newTotal, newVat;
+        double newSubtotal, newDiscount, newServiceCharge, newTotal, newVat;
     };
     const QList<Case> cases = {
-            {"with service charge", 20, 2, 0, line("p", 10), 30, 3, 33, 0},
-            {"without service charge", 20, 0, 0, line("p", 10), 30, 0, 30, 0},
-            {"at 10 %", 20, 0, 0, line("p", 10, 1, 10), 29, 0, 29, 0},
-            {"keeps the order discount", 20, 0, 5, line("p", 10), 30, 0, 25, 0},
-            {"adds the VAT in the price", 20, 0, 0, line("p", 11.8, 1, 0, {}, 18), 31.8, 0, 31.8,
+            {"with service charge", 20, 2, 0, line("p", 10), 30, 0, 3, 33, 0},
+            {"without service charge", 20, 0, 0, line("p", 10), 30, 0, 0, 30, 0},
+            {"line discount: the subtotal is before it", 20, 0, 0, line("p", 10, 1, 10), 30, 1, 0,
+             29, 0},
+            {"line discount and service charge", 20, 2, 0, line("p", 10, 1, 50), 30, 5, 3, 28, 0},
+            {"keeps the order discount", 20, 0, 5, line("p", 10), 30, 5, 0, 25, 0},
+            {"adds the VAT in the price", 20, 0, 0, line("p", 11.8, 1, 0, {}, 18), 31.8, 0, 0, 31.8,
              1.8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reset();
+        storeLine(QStringLiteral("o1"), QStringLiteral("l0"), c.subtotal);
         const OrderEntity before =
                 storedOrder(QStringLiteral("o1"), c.subtotal, c.serviceCharge, c.discount,
                             c.subtotal - c.discount + c.serviceCharge);
         const OrderEntity after = add(cart({c.added}), before);
         EXPECT_DOUBLE_EQ(after.subtotal(), c.newSubtotal);
+        EXPECT_DOUBLE_EQ(after.discountAmount(), c.newDiscount);
         EXPECT_DOUBLE_EQ(after.serviceCharge(), c.newServiceCharge);
         EXPECT_DOUBLE_EQ(after.totalAmount(), c.newTotal);
         EXPECT_NEAR(after.vatAmount(), c.newVat, 1e-9);
-        EXPECT_DOUBLE_EQ(after.discountAmount(), c.discount);
         EXPECT_EQ(after.status(), QStringLiteral("PREPARING"));
         EXPECT_FALSE(after.isSynced());
     }
@@ -305,13 +310,71 @@ TEST_F(OrderAppendTest, AmountsComeFromTheStoredOrder)
 
 TEST_F(OrderAppendTest, AStaleRowLosesNoEarlierAddition)
 {
+    storeLine(QStringLiteral("o1"), QStringLiteral("l0"), 20);
     const OrderEntity stale = storedOrder(QStringLiteral("o1"), 20, 2, 0, 22);
     add(cart({line(QStringLiteral("a"), 10)}), stale);
     const OrderEntity after = add(cart({line(QStringLiteral("b"), 10)}), stale);
     EXPECT_DOUBLE_EQ(after.subtotal(), 40);
     EXPECT_DOUBLE_EQ(after.serviceCharge(), 4);
     EXPECT_DOUBLE_EQ(after.totalAmount(), 44);
-    EXPECT_EQ(lines(QStringLiteral("o1")).size(), 2);
+    EXPECT_EQ(lines(QStringLiteral("o1")).size(), 3);
+}
+
+TEST_F(OrderAppendTest, AnAddThatStartsPreparingQueuesTheStatusWithIt)
+{
+    struct Case
+    {
+        const char *name;
+        QString status;
+        std::optional<QString> serverId;
+        QStringList entries; // entity, operation and client id of each entry queued
+    };
+    const QList<Case> cases = {
+            {"open, not on the server yet",
+             QStringLiteral("OPEN"),
+             std::nullopt,
+             {QStringLiteral("order_items add *"), QStringLiteral("order_status update o1")}},
+            {"served, known to the server",
+             QStringLiteral("SERVED"),
+             QStringLiteral("srv-1"),
+             {QStringLiteral("order_items add *"), QStringLiteral("order_status update srv-1")}},
+            {"preparing already",
+             QStringLiteral("PREPARING"),
+             std::nullopt,
+             {QStringLiteral("order_items add *")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        storedOrder(QStringLiteral("o1"), 0, 0, 0, 0, c.serverId);
+        waitOrThrow(db->orders().update(OrdersCompanion{.status = c.status},
+                                        db->orders().col("id").eq("o1")));
+        add(cart({line(QStringLiteral("a"), 10)}), order(QStringLiteral("o1")));
+        QStringList entries;
+        for (const SyncQueueEntity &row : rows()) {
+            const bool batch = row.entityType() == QLatin1String("order_items");
+            entries << row.entityType() + ' ' + row.operation() + ' '
+                            + (batch ? QStringLiteral("*") : row.clientId());
+            if (!batch)
+                EXPECT_EQ(row.payload(), QStringLiteral(R"({"status":"PREPARING"})"));
+        }
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(order(QStringLiteral("o1")).status(), QStringLiteral("PREPARING"));
+    }
+
+    // The status change and its entry go in the transaction of the lines.
+    reset();
+    storedOrder(QStringLiteral("o1"), 0, 0, 0, 0);
+    waitOrThrow(
+            db->customStatement(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON sync_queue "
+                                               "WHEN NEW.entity_type = 'order_status' "
+                                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    const Result<OrderEntity> added = waitOrThrow(
+            orders->addItemsToOrder(cart({line(QStringLiteral("a"), 10)}), order("o1")));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(order(QStringLiteral("o1")).status(), QStringLiteral("OPEN"));
+    EXPECT_EQ(count("order_items"), 0);
+    EXPECT_EQ(count("sync_queue"), 0);
 }
 
 TEST_F(OrderAppendTest, EntryNamesTheServerIdWhileLinesKeepTheLocalId)
@@ -340,7 +403,8 @@ TEST_F(OrderAppendTest, EntryNamesTheServerIdWhileLinesKeepTheLocalId)
         EXPECT_EQ(stored.at(0).categoryName(), QStringLiteral("Hot"));
         EXPECT_EQ(stored.at(0).kitchenId(), QStringLiteral("kitchen"));
         const QList<SyncQueueEntity> queue = rows();
-        ASSERT_EQ(queue.size(), 1);
+        ASSERT_EQ(queue.size(), 2); // the lines, then the status they start
+        EXPECT_EQ(queue.at(1).entityType(), QStringLiteral("order_status"));
         EXPECT_EQ(queue.at(0).entityType(), QStringLiteral("order_items"));
         EXPECT_EQ(queue.at(0).operation(), QStringLiteral("add"));
         EXPECT_NE(queue.at(0).clientId(), QStringLiteral("o1"));

@@ -28,6 +28,7 @@ TEST(SyncVocabulary, EveryKindAndOperationRoundTripsThroughItsWord)
             {SyncOperation::create, "create"},
             {SyncOperation::update, "update"},
             {SyncOperation::add, "add"},
+            {SyncOperation::remove, "delete"},
     };
     ASSERT_EQ(std::size(operations), kAllSyncOperations.size());
     for (std::size_t i = 0; i < std::size(operations); ++i) {
@@ -51,7 +52,7 @@ TEST(SyncVocabulary, UnknownOrOddWordsGiveNoValue)
             QStringLiteral("orders"),
             QStringLiteral("CREATE"),
             QStringLiteral(" add"),
-            QStringLiteral("delete"),
+            QStringLiteral("Delete"),
             QStringLiteral("remove"),
             QStringLiteral("upsert"),
     };

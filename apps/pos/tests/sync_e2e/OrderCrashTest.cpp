@@ -3,6 +3,7 @@
 
 #include "../CatalogSeed.h"
 
+#include "core/orders/Money.h"
 #include "core/orders/OrderService.h"
 
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -17,7 +19,8 @@
 
 // A terminal killed at any moment while it creates, extends and deletes
 // orders leaves every order with exactly the lines its unsent entries name,
-// and no entry without its order.
+// the money of those lines and its status change queued, and no entry
+// without its order.
 namespace {
 
 const char *kOrderStoreVariable = "VELMORA_ORDER_CRASH_CHILD_STORE";
@@ -45,18 +48,40 @@ QStringList checkOrderStore(AppDatabase &db, int *orderCount)
     *orderCount = int(orders.size());
     QHash<QString, QStringList> sent; // order id -> item ids of its entries
     QHash<QString, int> creates;
+    QSet<QString> statusChanged; // orders with a status entry
     for (const SyncQueueEntity &entry : waitOrThrow(db.syncQueue().select())) {
+        const QJsonObject payload = QJsonDocument::fromJson(entry.payload().toUtf8()).object();
+        if (entry.entityType() == QLatin1String("order_status")) {
+            statusChanged.insert(entry.clientId());
+            continue;
+        }
         const QString orderId = entry.entityType() == QLatin1String("order")
                 ? entry.clientId()
-                : QJsonDocument::fromJson(entry.payload().toUtf8())
-                          .object()
-                          .value("orderId")
-                          .toString();
+                : payload.value("orderId").toString();
         if (entry.entityType() == QLatin1String("order"))
             ++creates[orderId];
+        if (entry.operation() == QLatin1String("delete")) {
+            for (const QJsonValue &id : payload.value("itemIds").toArray())
+                sent[orderId].removeOne(id.toString());
+            continue;
+        }
         sent[orderId] += itemIds(entry.payload());
     }
+    QSet<QString> orderIds;
     for (const OrderEntity &order : orders) {
+        orderIds.insert(order.id());
+        // Its money is that of its lines as they are (no order discounts here).
+        double gross = 0, net = 0;
+        for (const OrderItemEntity &line : waitOrThrow(db.getOrderItems(order.id()))) {
+            gross += line.unitPrice() * line.quantity();
+            net += line.totalAmount();
+        }
+        if (!Money::equal(order.subtotal(), gross)
+            || !Money::equal(order.totalAmount(), net + order.serviceCharge()))
+            faults << QStringLiteral("money of %1 is not that of its lines").arg(order.id());
+        // A preparing order told the server so.
+        if (order.status() == QLatin1String("PREPARING") && !statusChanged.contains(order.id()))
+            faults << "status change not queued for " + order.id();
         if (creates.value(order.id()) != 1)
             faults << QStringLiteral("%1 create entries for %2")
                               .arg(creates.value(order.id()))
@@ -78,6 +103,8 @@ QStringList checkOrderStore(AppDatabase &db, int *orderCount)
     }
     for (const QString &orphan : sent.keys())
         faults << "entry without its order: " + orphan;
+    for (const QString &orphan : statusChanged - orderIds)
+        faults << "status entry without its order: " + orphan;
     return faults;
 }
 

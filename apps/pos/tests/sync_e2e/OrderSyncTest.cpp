@@ -56,7 +56,8 @@ TEST_F(OrderSync, CreatedAndExtendedOrderShowsEveryLineOnceOnTheServer)
     ASSERT_TRUE(waitOrThrow(orders.addItemsToOrder(more, *pushed)));
     more.items = {seeded("prd_tea", "Çay (armudu stəkan)", 1.5, 1, "cat_drinks")};
     ASSERT_TRUE(waitOrThrow(orders.addItemsToOrder(more, *pushed)));
-    ASSERT_EQ(waitOrThrow(sync.pushPending()), 2);
+    // Both additions, and the status the first one started.
+    ASSERT_EQ(waitOrThrow(sync.pushPending()), 3);
 
     QStringList expected;
     for (const OrderItemEntity &line : waitOrThrow(terminal.db.getOrderItems(pushed->id()))) {
@@ -88,8 +89,8 @@ TEST_F(OrderSync, CreatedAndExtendedOrderShowsEveryLineOnceOnTheServer)
     // The same entries once more, as after a lost answer.
     waitOrThrow(terminal.db.syncQueue().update(
             SyncQueueCompanion{.status = QStringLiteral("pending")}, Expr()));
-    ASSERT_EQ(waitOrThrow(sync.pushPending()), 3);
-    EXPECT_EQ(demo.received().size(), 6);
+    ASSERT_EQ(waitOrThrow(sync.pushPending()), 4);
+    EXPECT_EQ(demo.received().size(), 8);
     EXPECT_EQ(serverLines(), expected);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <tuple>
+
 namespace {
 const QString kComboPrefix = QStringLiteral("combo:");
 
@@ -165,6 +167,37 @@ std::optional<QByteArray> withoutListElements(const QByteArray &objectText, cons
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> withMemberValues(const QByteArray &objectText,
+                                           const QList<QPair<QString, QByteArray>> &values)
+{
+    JsonScanner scan(objectText);
+    if (!scan.take('{'))
+        return std::nullopt;
+    // Spans of the values to replace, in text order, with their new text.
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> replaced;
+    while (!scan.peek('}')) {
+        const std::optional<QByteArray> name = scan.string();
+        if (!name || !scan.take(':'))
+            return std::nullopt;
+        scan.skipBlanks();
+        const qsizetype start = scan.pos;
+        if (!scan.value())
+            return std::nullopt;
+        for (const auto &[key, text] : values)
+            if (*name == key.toUtf8())
+                replaced.append({start, scan.pos, text});
+        if (!scan.take(',') && !scan.peek('}'))
+            return std::nullopt;
+    }
+    QByteArray out;
+    qsizetype from = 0;
+    for (const auto &[start, end, text] : replaced) {
+        out += objectText.mid(from, start - from) + text;
+        from = end;
+    }
+    return out + objectText.mid(from);
 }
 
 } // namespace OrderPayloads

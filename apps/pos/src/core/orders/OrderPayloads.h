@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -34,5 +35,12 @@ QString comboComponentItemId(const QString &lineId, int position);
 // list.
 std::optional<QByteArray> withoutListElements(const QByteArray &objectText, const QString &key,
                                               const QList<int> &indices);
+
+// The JSON object text with the values of some of its top-level members
+// replaced by the given JSON texts; a member the object does not have is not
+// added, and every other byte stays as it was. None when the text is not an
+// object.
+std::optional<QByteArray> withMemberValues(const QByteArray &objectText,
+                                           const QList<QPair<QString, QByteArray>> &values);
 
 } // namespace OrderPayloads

@@ -5,6 +5,7 @@
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/OrderMoney.h"
 #include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
@@ -12,10 +13,6 @@
 #include "i18n/TextKeys.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -34,11 +31,6 @@ QString newId()
 std::optional<QString> nonEmpty(const std::optional<QString> &value)
 {
     return value && !value->isEmpty() ? value : std::nullopt;
-}
-
-double lineVatRate(const CartItem &item)
-{
-    return isComboProductId(item.product.id) ? 0.0 : item.product.vatRate;
 }
 
 // The payload items of the cart's lines, read on the worker inside the
@@ -142,7 +134,7 @@ void insertLines(Session &s, const AppDatabase &db, const CartState &cart,
                                         .categoryName = categoryName,
                                         .discountPercent = line.discountPercent,
                                         .discountAmount = gross * line.discountPercent / 100.0,
-                                        .vatRate = lineVatRate(line),
+                                        .vatRate = OrderMoney::lineOf(line).vatRate,
                                         .modifiersJson = storedModifiers(line.modifiers),
                                         .notes = line.hasNote() ? line.notes : std::nullopt,
                                         .kitchenId = kitchenId}));
@@ -157,64 +149,25 @@ QStringList newIds(qsizetype count)
     return ids;
 }
 
-// Takes the deleted line's items out of the order's entries that have not
-// been sent: the item with its client item id, or for a combo line its
-// component items. An entry that cannot be read is left as it is.
-void purgePendingItems(Session &s, const AppDatabase &db, const OrderItemEntity &line,
-                       const OrderEntity *order, const QString &orderId)
+// The figures of the order's stored lines; its service charge and order
+// discount as `order` had them before its lines changed.
+OrderMoney::Figures figuresAfterChange(const OrderEntity &order,
+                                       const QList<OrderItemEntity> &linesBefore,
+                                       const QList<OrderItemEntity> &linesAfter)
 {
-    const SyncQueueTable &queue = db.syncQueue();
-    const QList<SyncQueueEntity> rows =
-            queue.select(s,
-                         Query{queue.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
-                               && queue.col(QStringLiteral("entity_type"))
-                                          .isIn({syncEntityWord(SyncEntity::order),
-                                                 syncEntityWord(SyncEntity::orderItems)})});
-    QStringList orderIds{orderId};
-    if (order && order->serverId() && !order->serverId()->isEmpty())
-        orderIds << *order->serverId();
-    const QString itemId = line.clientItemId().value_or(line.id());
-    const bool combo = isComboProductId(line.productId());
+    return OrderMoney::figuresOf(
+            OrderMoney::linesOf(linesAfter), OrderMoney::serviceChargeOf(order),
+            OrderMoney::orderDiscountOf(order, OrderMoney::linesOf(linesBefore)));
+}
 
-    for (const SyncQueueEntity &row : rows) {
-        const QByteArray text = row.payload().toUtf8();
-        const QJsonDocument document = QJsonDocument::fromJson(text);
-        if (!document.isObject()) {
-            qCWarning(lcOrders) << "sync entry" << row.id()
-                                << "has no readable payload; left as it is";
-            continue;
-        }
-        const QJsonObject payload = document.object();
-        const bool isOrder = row.entityType() == syncEntityWord(SyncEntity::order);
-        const bool belongs = isOrder
-                ? row.clientId() == orderId
-                : orderIds.contains(payload.value(QStringLiteral("orderId")).toString());
-        if (!belongs)
-            continue;
-        const QJsonArray items = payload.value(QStringLiteral("items")).toArray();
-        QSet<QString> wanted;
-        if (combo)
-            for (qsizetype p = 0; p < items.size(); ++p)
-                wanted << comboComponentItemId(line.id(), int(p));
-        else
-            wanted << itemId;
-        QList<int> drop;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (wanted.contains(
-                        items.at(i).toObject().value(QStringLiteral("clientItemId")).toString()))
-                drop << int(i);
-        if (drop.isEmpty())
-            continue;
-        const std::optional<QByteArray> rewritten =
-                withoutListElements(text, QStringLiteral("items"), drop);
-        if (!rewritten) {
-            qCWarning(lcOrders) << "sync entry" << row.id()
-                                << "could not be rewritten; left as it is";
-            continue;
-        }
-        queue.update(s, SyncQueueCompanion{.payload = QString::fromUtf8(*rewritten)},
-                     queue.col(QStringLiteral("id")).eq(row.id()));
-    }
+OrdersCompanion withFigures(OrdersCompanion change, const OrderMoney::Figures &money)
+{
+    change.subtotal = money.subtotal;
+    change.discountAmount = money.discountAmount;
+    change.vatAmount = money.vatAmount;
+    change.serviceCharge = money.serviceCharge;
+    change.totalAmount = money.totalAmount;
+    return change;
 }
 
 } // namespace
@@ -263,7 +216,12 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
         co_await m_db.transaction([&, this](Session &s) {
             // Built first: a combo that cannot be sent stops the call before any write.
             const SyncJson::List items = payloadItems(s, m_db, cart, lineIds);
-            const double total = cart.total() + serviceCharge;
+            QList<OrderMoney::Line> lines;
+            for (const CartItem &item : cart.items)
+                lines << OrderMoney::lineOf(item);
+            // The charge was worked out on the cart's subtotal; it keeps that rate.
+            const OrderMoney::Figures money =
+                    OrderMoney::figuresOf(lines, {serviceCharge, cart.subtotal()});
             m_db.orders().insert(
                     s,
                     OrdersCompanion::insert(orderId, tenantId, cart.orderType,
@@ -277,11 +235,11 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
                                              .waiterId = waiterId,
                                              .waiterName = waiterName,
                                              .cashierId = cashierId,
-                                             .subtotal = cart.subtotal(),
-                                             .discountAmount = cart.discountTotal(),
-                                             .vatAmount = cart.vatTotal(),
-                                             .serviceCharge = serviceCharge,
-                                             .totalAmount = total,
+                                             .subtotal = money.subtotal,
+                                             .discountAmount = money.discountAmount,
+                                             .vatAmount = money.vatAmount,
+                                             .serviceCharge = money.serviceCharge,
+                                             .totalAmount = money.totalAmount,
                                              .notes = cart.notes,
                                              .openedAt = openedAt}));
             insertLines(s, m_db, cart, lineIds, orderId);
@@ -301,10 +259,10 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
                 payload.integer(QStringLiteral("guestCount"), *cart.guestCount);
             else
                 payload.null(QStringLiteral("guestCount"));
-            payload.amount(QStringLiteral("subtotal"), cart.subtotal())
-                    .amount(QStringLiteral("totalAmount"), total);
-            if (serviceCharge > 0.0)
-                payload.amount(QStringLiteral("serviceCharge"), serviceCharge);
+            payload.amount(QStringLiteral("subtotal"), money.subtotal)
+                    .amount(QStringLiteral("totalAmount"), money.totalAmount);
+            if (money.serviceCharge > 0.0)
+                payload.amount(QStringLiteral("serviceCharge"), money.serviceCharge);
             payload.nullableText(QStringLiteral("notes"), cart.notes);
             if (nonEmpty(cart.deliveryAddress))
                 payload.text(QStringLiteral("deliveryAddress"), *cart.deliveryAddress);
@@ -341,29 +299,12 @@ QCoro::Task<Result<OrderEntity>> OrderService::addItemsToOrder(CartState cart, O
             if (!stored)
                 throw OrderMissing();
             const SyncJson::List items = payloadItems(s, m_db, cart, lineIds);
+            const QList<OrderItemEntity> before = m_db.getOrderItems(s, orderId);
             insertLines(s, m_db, cart, lineIds, orderId);
-
-            double added = 0.0;
-            double addedVat = 0.0;
-            for (const CartItem &line : cart.items) {
-                const double amount = line.lineAfterDiscount();
-                const double rate = lineVatRate(line);
-                added += amount;
-                if (rate > 0.0)
-                    addedVat += amount * rate / (rate + 100.0);
-            }
-            const double subtotal = stored->subtotal() + added;
-            const double serviceCharge = stored->serviceCharge() > 0.0 && stored->subtotal() > 0.0
-                    ? stored->serviceCharge() * subtotal / stored->subtotal()
-                    : stored->serviceCharge();
-            m_db.orders().update(s,
-                                 OrdersCompanion{.status = orderStatusWord(OrderStatus::preparing),
-                                                 .subtotal = subtotal,
-                                                 .vatAmount = stored->vatAmount() + addedVat,
-                                                 .serviceCharge = serviceCharge,
-                                                 .totalAmount = subtotal - stored->discountAmount()
-                                                         + serviceCharge,
-                                                 .isSynced = false},
+            const OrderMoney::Figures money =
+                    figuresAfterChange(*stored, before, m_db.getOrderItems(s, orderId));
+            const QString preparing = orderStatusWord(OrderStatus::preparing);
+            m_db.orders().update(s, withFigures({.status = preparing, .isSynced = false}, money),
                                  m_db.orders().col(QStringLiteral("id")).eq(orderId));
 
             const QString target = stored->serverId() && !stored->serverId()->isEmpty()
@@ -373,6 +314,11 @@ QCoro::Task<Result<OrderEntity>> OrderService::addItemsToOrder(CartState cart, O
                              SyncJson()
                                      .text(QStringLiteral("orderId"), target)
                                      .list(QStringLiteral("items"), items));
+            // The server learns the new status even when no kitchen send follows.
+            if (stored->status() != preparing)
+                m_sync.enqueueIn(s, statusClientId(*stored), SyncEntity::orderStatus,
+                                 SyncOperation::update,
+                                 SyncJson().text(QStringLiteral("status"), preparing));
         });
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "lines not added to order" << orderId << ":" << error.what();
@@ -430,35 +376,29 @@ QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, Q
 {
     try {
         co_await m_db.transaction([&, this](Session &s) {
-            double allLines = 0.0;
-            for (const OrderItemEntity &item : m_db.getOrderItems(s, orderId))
-                allLines += item.totalAmount();
+            const QList<OrderItemEntity> before = m_db.getOrderItems(s, orderId);
+            const auto stored =
+                    std::find_if(before.begin(), before.end(),
+                                 [&](const OrderItemEntity &row) { return row.id() == line.id(); });
+            // Gone already: a second deletion must not ask the server twice.
+            if (stored == before.end())
+                return;
+            const OrderItemEntity deleted = *stored;
             m_db.orderItems().deleteWhere(
-                    s, m_db.orderItems().col(QStringLiteral("id")).eq(line.id()));
+                    s, m_db.orderItems().col(QStringLiteral("id")).eq(deleted.id()));
+            const QList<OrderItemEntity> remaining = m_db.getOrderItems(s, orderId);
             const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
-            if (order) {
-                // The order-level discount is what the lines and the service
-                // charge come to above the total: line discounts are already
-                // out of the lines' amounts and must not count a second time.
-                const double orderDiscount =
-                        std::max(0.0, allLines + order->serviceCharge() - order->totalAmount());
-                double remaining = 0.0;
-                for (const OrderItemEntity &item : m_db.getOrderItems(s, orderId))
-                    remaining += item.totalAmount();
-                const double limit = remaining + order->serviceCharge();
-                const double discount = std::min(orderDiscount, limit);
+            if (order)
                 m_db.orders().update(s,
-                                     OrdersCompanion{.subtotal = remaining,
-                                                     .discountAmount = discount,
-                                                     .totalAmount = limit - discount,
-                                                     .isSynced = false},
+                                     withFigures({.isSynced = false},
+                                                 figuresAfterChange(*order, before, remaining)),
                                      m_db.orders().col(QStringLiteral("id")).eq(orderId));
-            }
-            purgePendingItems(s, m_db, line, order ? &*order : nullptr, orderId);
+            withdrawLineIn(s, m_db, m_sync, deleted, order, orderId, remaining);
         });
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "line not deleted from order" << orderId << ":" << error.what();
         co_return orderFailureOf(error);
     }
+    co_await m_sync.entriesQueued();
     co_return Result<>{};
 }

@@ -96,6 +96,14 @@ SyncJson &SyncJson::list(const QString &key, const List &value)
     return member(key, value.bytes());
 }
 
+SyncJson &SyncJson::texts(const QString &key, const QStringList &values)
+{
+    QByteArray list = "[";
+    for (qsizetype i = 0; i < values.size(); ++i)
+        list += (i > 0 ? "," : "") + quoted(values.at(i));
+    return member(key, list + ']');
+}
+
 QByteArray SyncJson::bytes() const
 {
     return '{' + m_members + '}';

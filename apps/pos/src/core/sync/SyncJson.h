@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,8 @@ public:
     SyncJson &null(const QString &key);
     SyncJson &object(const QString &key, const SyncJson &value);
     SyncJson &list(const QString &key, const List &value);
+    // A JSON list of texts, in the given order.
+    SyncJson &texts(const QString &key, const QStringList &values);
 
     bool isEmpty() const { return m_members.isEmpty(); }
     // The object's text, UTF-8: {"orderType":"DINE_IN","totalAmount":12.0}.

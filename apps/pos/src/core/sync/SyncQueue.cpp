@@ -82,11 +82,15 @@ QCoro::Task<int> SyncService::pushPending()
 
 QCoro::Task<int> SyncService::pushBatch()
 {
+    PushInFlight::Scope flight(m_inFlight);
     QList<SyncQueueEntity> batch = co_await sendableBatch();
-    if (batch.isEmpty())
+    if (batch.isEmpty()) {
+        flight.holds(batch);
         co_return 0;
+    }
     const QString deviceId = co_await getDeviceId();
     batch = batch.first(SyncPush::rowsWithin(deviceId, batch, kMaxPushBytes));
+    flight.holds(batch);
     co_await sendSplittingRefusals(deviceId, batch);
     co_return int(batch.size());
 }

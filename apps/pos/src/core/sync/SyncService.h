@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/placeholders/NeighbourServices.h"
+#include "core/sync/PushInFlight.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncPulls.h"
 #include "core/sync/SyncStatusSource.h"
@@ -134,6 +135,8 @@ public:
     // included). A server error or no answer fails here; the answers taken
     // before it (from halves of a refused batch) stay written.
     QCoro::Task<int> pushPending();
+    // The rows the push under way has taken (readable from the database worker).
+    const PushInFlight &pushInFlight() const { return m_inFlight; }
 
     // --- the pulls ------------------------------------------------------------
 
@@ -215,6 +218,7 @@ private:
     bool m_running = false; // a cycle runs
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
+    PushInFlight m_inFlight;
     std::unique_ptr<OpenOrdersPull> m_openOrders;
     std::optional<QDateTime> m_lastMasterPull;
     std::unique_ptr<PendingServerWrites> m_pendingWrites;

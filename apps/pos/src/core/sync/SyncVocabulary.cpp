@@ -26,6 +26,7 @@ QString syncOperationWord(SyncOperation operation)
     case SyncOperation::create: return QStringLiteral("create");
     case SyncOperation::update: return QStringLiteral("update");
     case SyncOperation::add: return QStringLiteral("add");
+    case SyncOperation::remove: return QStringLiteral("delete");
     }
     return {};
 }

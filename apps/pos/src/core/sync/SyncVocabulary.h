@@ -7,8 +7,8 @@
 
 // The kind of record a sync queue entry is about and what it does to it, as the
 // entry stores them and the push sends them. Writers queue only these pairs:
-// order create/update, order items add, order status update, and create for a
-// payment, a tip and a customer.
+// order create/update, order items add and delete, order status update, and
+// create for a payment, a tip and a customer.
 //
 // Reading a word is an exact, case-sensitive match; anything else gives no value.
 // The master terminal stores the entries that other terminals hand over with
@@ -24,11 +24,11 @@ inline constexpr std::array<SyncEntity, 6> kAllSyncEntities = {
 QString syncEntityWord(SyncEntity entity);
 std::optional<SyncEntity> syncEntityFromWord(const QString &word);
 
-enum class SyncOperation { create, update, add };
+enum class SyncOperation { create, update, add, remove };
 
-inline constexpr std::array<SyncOperation, 3> kAllSyncOperations = {
-        SyncOperation::create, SyncOperation::update, SyncOperation::add};
+inline constexpr std::array<SyncOperation, 4> kAllSyncOperations = {
+        SyncOperation::create, SyncOperation::update, SyncOperation::add, SyncOperation::remove};
 
-// "create", "update", "add".
+// "create", "update", "add", "delete".
 QString syncOperationWord(SyncOperation operation);
 std::optional<SyncOperation> syncOperationFromWord(const QString &word);
