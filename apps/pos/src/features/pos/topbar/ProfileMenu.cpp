@@ -65,7 +65,9 @@ void ProfileChip::paintEvent(QPaintEvent *)
     QPainterPath shape;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(shape, TopBarStyle::onBar(isDown() ? 0.28 : 0.18));
+    painter.fillPath(shape, TopBarStyle::chipColor());
+    if (isDown())
+        painter.fillPath(shape, TopBarStyle::onBar(0.1));
     const qreal icon = kChipIcon * m_iconScale;
     const QRectF iconBox(12, (height() - icon) / 2, icon, icon);
     AppIcons::named(QStringLiteral("lock")).paint(painter, iconBox, TopBarStyle::onBar());

@@ -142,7 +142,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
 void TopNavBar::buildRight(QHBoxLayout *row)
 {
     const double scale = PosStyle::kIconScale;
-    m_newOrder = new NavButton(AppTheme::accent(), this);
+    m_newOrder = new NavButton(NavButton::Fill{AppTheme::accentFill(), AppTheme::onAccent()}, this);
     m_newOrder->setObjectName(QStringLiteral("topBarNewOrder"));
     connect(m_newOrder, &QAbstractButton::clicked, this, &TopNavBar::confirmNewOrder);
     m_openTables = new NavButton(std::nullopt, this);
