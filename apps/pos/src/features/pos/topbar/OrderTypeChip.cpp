@@ -20,6 +20,7 @@ void OrderTypeChip::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+    emit selectedChanged(selected);
 }
 
 QFont OrderTypeChip::chipFont() const

@@ -12,6 +12,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
+#include "features/pos/topbar/ChipStrip.h"
 #include "features/pos/topbar/NavButtons.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/pos/topbar/NotificationLayer.h"
@@ -29,8 +30,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScroller>
 
 #include <chrono>
 
@@ -113,17 +112,9 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     count->addWidget(arrow);
     row->addWidget(m_lineCount);
 
-    // The chips keep their whole labels: when a narrow window cannot show them
-    // all, the row scrolls under a finger or the wheel instead of squeezing them.
-    auto *chipArea = new QScrollArea(this);
-    chipArea->setObjectName(QStringLiteral("topBarChipArea"));
-    chipArea->setFrameShape(QFrame::NoFrame);
-    chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea->setWidgetResizable(true);
-    chipArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                           " { background: transparent; }"));
-    auto *chips = new QWidget(chipArea);
+    // The chips keep their whole labels: those a narrow bar has no room for
+    // wait behind the strip's "+N" chip.
+    auto *chips = new QWidget;
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
@@ -131,12 +122,9 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     m_channels = new SalesChannelChips(chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);
-    chipRow->addStretch(1);
-    chipArea->setWidget(chips);
-    chipArea->setMinimumHeight(chips->sizeHint().height());
-    QScroller::grabGesture(chipArea->viewport(), QScroller::LeftMouseButtonGesture);
+    m_chips = new ChipStrip(chips, this);
     row->addSpacing(4);
-    row->addWidget(chipArea, 1);
+    row->addWidget(m_chips, 1);
 }
 
 void TopNavBar::buildRight(QHBoxLayout *row)
