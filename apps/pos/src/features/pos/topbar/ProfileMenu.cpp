@@ -8,6 +8,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/MenuPlacement.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -93,12 +94,12 @@ QMenu *buildProfileMenu(const AuthState &staff, const ProfileMenuActions &action
     lines->setContentsMargins(16, 10, 16, 8);
     lines->setSpacing(2);
     const QString userName = staff.userName.value_or(QString());
-    auto *name = new QLabel(userName.isEmpty() ? QStringLiteral("?") : userName, header);
+    auto *name = new DataLabel(userName.isEmpty() ? QStringLiteral("?") : userName, header);
     name->setObjectName(QStringLiteral("profileName"));
     setTextStyle(name, 15, QFont::Bold);
-    auto *detail = new QLabel(staff.role.value_or(QString()) + QStringLiteral(" • ")
-                                      + staff.tenantName.value_or(QString()),
-                              header);
+    auto *detail = new DataLabel(staff.role.value_or(QString()) + QStringLiteral(" • ")
+                                         + staff.tenantName.value_or(QString()),
+                                 header);
     detail->setObjectName(QStringLiteral("profileDetail"));
     detail->setProperty("secondary", true);
     setTextStyle(detail, 12);

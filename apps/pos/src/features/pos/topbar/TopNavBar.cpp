@@ -25,6 +25,7 @@
 #include "ui/theme/WidgetLook.h"
 #include "ui/update/UpdateButton.h"
 #include "ui/widgets/ConnectionStatusIcon.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,7 +85,7 @@ QString TopNavBar::formatTime(const QTime &time)
 void TopNavBar::buildLeft(QHBoxLayout *row)
 {
     const auto whiteLabel = [this](const char *name, int size, QFont::Weight weight) {
-        auto *label = new QLabel(this);
+        auto *label = new DataLabel(this);
         label->setObjectName(QString::fromLatin1(name));
         setTextColor(label, TopBarStyle::onBar());
         setTextStyle(label, size, weight);
