@@ -203,7 +203,7 @@ TEST_F(CartPanelTest, AnEmptyCartShowsTheGuideZeroTotalsAndNoWayToSendOrPay)
 {
     EXPECT_TRUE(part("cartListHeader")->isVisible());
     EXPECT_EQ(part<QLabel>("cartColName")->text(), QStringLiteral("Name"));
-    EXPECT_EQ(part<QLabel>("cartColQty")->width(), 92);
+    EXPECT_EQ(part<QLabel>("cartColQty")->width(), 120);
     EXPECT_EQ(part<QLabel>("cartColPrice")->width(), 50);
     EXPECT_EQ(part<QLabel>("cartColTotal")->width(), 58);
     EXPECT_TRUE(panel->guide()->isVisible());
@@ -327,8 +327,14 @@ TEST_F(CartPanelTest, RowsShowWhatEachLineCarries)
         EXPECT_EQ(rowText(row, "lineTotal"), e.total);
     }
     EXPECT_TRUE(rows().at(0)->findChild<ClampedText *>("lineNote")->font().italic());
-    EXPECT_EQ(rows().at(0)->findChild<QWidget *>("lineStepper")->width(), 92);
-    EXPECT_EQ(rows().at(0)->findChild<QWidget *>("lineDelete")->width(), 30);
+    EXPECT_EQ(rows().at(0)->findChild<QWidget *>("lineStepper")->width(), 120);
+    // Every button of a line is a finger's size.
+    for (const char *name : {"qtyMinus", "qtyPlus", "lineDelete"}) {
+        QWidget *button = rows().at(0)->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_GE(button->width(), AppTheme::kMinTouchSize) << name;
+        EXPECT_GE(button->height(), AppTheme::kMinTouchSize) << name;
+    }
     // Values stand under their titles once the rows are laid out.
     QApplication::processEvents();
     const auto rightEdge = [this](QWidget *w) { return w->mapTo(panel, w->rect().topRight()).x(); };
@@ -410,6 +416,7 @@ TEST_F(CartPanelTest, OnlyARowWithANewPositionOrProductEnters)
 TEST_F(CartPanelTest, ATapOnARowOpensItsSheet)
 {
     fillCart({line("p1", "Plov", 8), line("p2", "Çay", 1.5, 2)});
+    QApplication::processEvents(); // the rows laid out, as a finger finds them
     click(rows().at(1)->findChild<QWidget *>("lineName"));
     ItemActionModal *sheet = visibleWidget<ItemActionModal>();
     ASSERT_TRUE(sheet);
@@ -420,6 +427,74 @@ TEST_F(CartPanelTest, ATapOnARowOpensItsSheet)
     // Pressing the stepper is no tap on the row.
     clickInRow(0, "qtyPlus");
     EXPECT_TRUE(noneVisible<ItemActionModal>());
+}
+
+// A finger that lands a little off the stepper's or delete's icon presses
+// the button or nothing; it never opens the line's sheet.
+TEST_F(CartPanelTest, ATapBesideTheStepperOrDeleteNeverOpensTheSheet)
+{
+    enum class X { centre, leftGap, leftEdge, rightEdge, rightGap };
+    enum class Y { middle, rowTop, rowBottom };
+    enum class Then { nothing, minus, plus, deleted };
+    const struct
+    {
+        const char *name;
+        const char *control;
+        X x;
+        Y y;
+        Then then;
+    } cases[] = {
+            {"on the minus", "qtyMinus", X::centre, Y::middle, Then::minus},
+            {"above the minus's icon", "qtyMinus", X::centre, Y::rowTop, Then::minus},
+            {"below the minus's icon", "qtyMinus", X::centre, Y::rowBottom, Then::minus},
+            {"in the gap left of the minus", "qtyMinus", X::leftGap, Y::middle, Then::nothing},
+            {"on the quantity", "lineQty", X::centre, Y::middle, Then::nothing},
+            {"just right of the minus", "qtyMinus", X::rightGap, Y::middle, Then::nothing},
+            {"on the plus's far edge", "qtyPlus", X::rightEdge, Y::middle, Then::plus},
+            {"in the gap right of the plus", "qtyPlus", X::rightGap, Y::middle, Then::nothing},
+            {"in the gap left of delete", "lineDelete", X::leftGap, Y::middle, Then::nothing},
+            {"on delete's edge", "lineDelete", X::leftEdge, Y::middle, Then::deleted},
+            {"above delete's icon", "lineDelete", X::centre, Y::rowTop, Then::deleted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fillCart({line("p1", "Plov", 8, 3)});
+        QApplication::processEvents();
+        ASSERT_EQ(rows().size(), 1);
+        CartLineRow *row = rows().at(0);
+        auto *control = row->findChild<QWidget *>(QString::fromLatin1(c.control));
+        ASSERT_TRUE(control);
+        const QRect box(control->mapTo(row, QPoint(0, 0)), control->size());
+        const int x = c.x == X::centre ? box.center().x()
+                : c.x == X::leftGap    ? box.left() - 2
+                : c.x == X::leftEdge   ? box.left() + 1
+                : c.x == X::rightEdge  ? box.right() - 1
+                                       : box.right() + 2;
+        const int y = c.y == Y::middle ? box.center().y()
+                : c.y == Y::rowTop     ? 2
+                                       : row->height() - 3;
+        // Through the window, as a finger's press arrives: the widget under it takes it.
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          row->mapTo(&window, QPoint(x, y)));
+        QApplication::processEvents();
+        const bool sheetOpened = !noneVisible<ItemActionModal>();
+        EXPECT_FALSE(sheetOpened);
+        if (c.then == Then::deleted) {
+            EXPECT_TRUE(cartLines().isEmpty());
+        } else {
+            ASSERT_EQ(cartLines().size(), 1);
+            EXPECT_EQ(cartLines().at(0).quantity,
+                      c.then == Then::minus          ? 2
+                              : c.then == Then::plus ? 4
+                                                     : 3);
+        }
+        // A sheet opened anyway is closed before the next case.
+        if (sheetOpened) {
+            QPointer<ItemActionModal> sheet = visibleWidget<ItemActionModal>();
+            click(sheet->findChild<QPushButton *>("itemCancel"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000));
+        }
+    }
 }
 
 TEST_F(CartPanelTest, ButtonsAndTheBannerFollowLinesTableAndAttachedOrder)

@@ -16,13 +16,28 @@
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
 #include "features/dashboard/DashboardScreen.h"
+#include "features/pos/PosScreen.h"
+#include "features/pos/cart/CartLineRow.h"
+#include "features/pos/topbar/TopNavBar.h"
 #include "features/splash/SplashScreen.h"
+#include "core/cart/CartNotifier.h"
+#include "core/featureflags/FeatureFlagsService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/payments/SalesChannelService.h"
+#include "core/settings/SettingsService.h"
+#include "core/storage/PreferenceKeys.h"
+#include "core/storage/PreferenceStore.h"
+#include "ui/kit/ClampedText.h"
+#include "ui/kit/SlideFadeIn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -90,13 +105,59 @@ bool clickable(QWidget *w)
     return label && label->text().contains(QLatin1String("<a "), Qt::CaseInsensitive);
 }
 
+// Large text (24 px, or 18.66 px bold) reads at 3:1, the rest at 4.5:1.
+double neededContrast(const QFont &font)
+{
+    const int pixels = QFontInfo(font).pixelSize();
+    const bool large = pixels >= 24 || (pixels >= 19 && font.weight() >= QFont::Bold);
+    return large ? 3.0 : 4.5;
+}
+
 struct Screen
 {
     const char *name;
     std::function<QWidget *()> make;
     // Opens a dialog over the screen's window, or nothing.
     std::function<void(QWidget &)> openDialog;
+    // The parts of the screen the walk checks; none: all of it.
+    std::function<QList<QWidget *>(QWidget &)> parts = {};
 };
+
+// The selling screen as it is at work: a cart with a note, a discount and
+// modifiers, the channels a restaurant names, delivery on and a channel chosen.
+void fillSellingScreenData()
+{
+    SettingsService &settings = settingsProvider();
+    QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
+    const QJsonObject flags{{"takeaway", QJsonObject{{"enabled", true}}},
+                            {"delivery", QJsonObject{{"enabled", true}}}};
+    PreferenceStore::setValue(PreferenceKeys::kFeatureFlags,
+                              QString::fromUtf8(QJsonDocument(flags).toJson()));
+    QCoro::waitFor(featureFlagsProvider().loadCache());
+    const QJsonArray channels{
+            QJsonObject{{"id", "phone"}, {"name", "Telefon sifarişi"}, {"requiresAddress", false}},
+            QJsonObject{{"id", "wolt"}, {"name", "Wolt"}, {"requiresAddress", true}},
+            QJsonObject{{"id", "bolt"}, {"name", "Bolt Food"}, {"requiresAddress", true}}};
+    PreferenceStore::setValue(PreferenceKeys::kSalesChannelsCache,
+                              QString::fromUtf8(QJsonDocument(channels).toJson()));
+    QCoro::waitFor(salesChannelsProvider().reload());
+
+    CartNotifier &cart = CartNotifier::instance();
+    cart.clear();
+    cart.addProduct(CartProduct{.id = QStringLiteral("soup"),
+                                .tenantId = QStringLiteral("t1"),
+                                .name = QStringLiteral("Mərci şorbası"),
+                                .price = 4.5},
+                    {.notes = QStringLiteral("Az duzlu"), .quantity = 2});
+    cart.applyDiscountToItem(0, 10);
+    cart.addProduct(
+            CartProduct{.id = QStringLiteral("tea"),
+                        .tenantId = QStringLiteral("t1"),
+                        .name = QStringLiteral("Çay"),
+                        .price = 2.0},
+            {.modifiers = {ModifierSelection{QStringLiteral("m1"), QStringLiteral("Limon"), 0.5}}});
+    cart.setSalesChannel(QStringLiteral("phone"), QStringLiteral("Telefon sifarişi"));
+}
 
 class ScreenLookTest : public TempHomeTest
 {
@@ -113,6 +174,7 @@ protected:
     }
     void TearDown() override
     {
+        CartNotifier::instance().clear();
         AppTheme::setVariant(ThemeVariant::orvanta);
         applyThemeToApplication(AppTheme::current());
         auth.reset();
@@ -152,6 +214,23 @@ protected:
                                                 QStringLiteral("/reports"));
                  },
                  {}},
+                {"pos",
+                 [this] {
+                     fillSellingScreenData();
+                     return new PosScreen(*auth,
+                                          PosScreenDeps{.go = [](const QString &) {},
+                                                        .push = [](const QString &) {},
+                                                        .afterFirstFrame = [] {}});
+                 },
+                 {},
+                 // The top bar and the cart's lines.
+                 [](QWidget &page) {
+                     auto &pos = static_cast<PosScreen &>(page);
+                     QList<QWidget *> parts{pos.topBar()};
+                     for (CartLineRow *row : pos.cartPanel()->lines()->rows())
+                         parts << row;
+                     return parts;
+                 }},
         };
     }
 
@@ -177,10 +256,19 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
             page->resize(1366, 768);
             page->show();
             pump(60);
+            // Past the entrances (new cart rows slide and fade in).
+            EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        for (auto *slide : page->findChildren<SlideFadeIn *>())
+                            if (slide->progress() < 1.0)
+                                return false;
+                        return true;
+                    },
+                    3000));
             if (screen.openDialog) {
                 screen.openDialog(*page);
                 // Past the opening transition (the card fades in).
-                QTest::qWaitFor(
+                (void)QTest::qWaitFor(
                         [&] {
                             auto *d = page->findChild<AppDialog *>();
                             auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
@@ -213,7 +301,17 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                                 << label->text().left(40).toStdString();
             }
 
-            for (QWidget *w : root->findChildren<QWidget *>()) {
+            QList<QWidget *> walked;
+            if (screen.parts && !dialog) {
+                for (QWidget *part : screen.parts(*page)) {
+                    ASSERT_NE(part, nullptr);
+                    walked << part << part->findChildren<QWidget *>();
+                }
+            } else {
+                walked = root->findChildren<QWidget *>();
+            }
+            ASSERT_FALSE(walked.isEmpty());
+            for (QWidget *w : std::as_const(walked)) {
                 if (!w->isVisible() || w->window() != page.get())
                     continue;
                 const QRect area(w->mapTo(page.get(), QPoint(0, 0)), w->size());
@@ -254,11 +352,18 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                     text = label->text();
                 else if (auto *button = qobject_cast<QAbstractButton *>(w))
                     text = button->text();
+                else if (auto *clamped = qobject_cast<ClampedText *>(w))
+                    text = clamped->text();
                 // Disabled controls are exempt: their faintness says they are off.
                 if (!text.trimmed().isEmpty() && w->isEnabled() && area.width() > 4
                     && area.height() > 4) {
                     const QRgb under = dominant(shot, area);
-                    EXPECT_GE(strongest(shot, area, under), 4.5)
+                    // A button's text is read on its fill: the rounded corners, where
+                    // what lies around the button shows, are no text.
+                    const int inset =
+                            qobject_cast<QAbstractButton *>(w) ? std::min(8, area.height() / 4) : 0;
+                    EXPECT_GE(strongest(shot, area.adjusted(inset, inset, -inset, -inset), under),
+                              neededContrast(w->font()))
                             << what << " \"" << text.left(30).toStdString() << '"';
                 }
             }
@@ -298,6 +403,17 @@ TEST_F(ScreenLookTest, ControlColoursStandOutInEveryPalette)
             EXPECT_GE(AppTheme::contrast(AppTheme::controlText(), QColor::fromRgb(under)), 4.5);
         }
         EXPECT_GE(AppTheme::contrast(AppTheme::onControl(), AppTheme::controlFill()), 4.5);
+        // The selling screen's bar: white on it and on its chips; the accent's buttons.
+        EXPECT_GE(AppTheme::contrast(Qt::white, AppTheme::appBar()), 4.5);
+        EXPECT_GE(AppTheme::contrast(Qt::white, AppTheme::appBarRaised()), 4.5);
+        EXPECT_GE(AppTheme::contrast(AppTheme::onAccent(), AppTheme::accentFill()), 4.5);
+        // Signal colours as text on the page and the cards.
+        for (QRgb signal : {kDangerRed, kPendingAmber, 0xFFEA580CU})
+            for (QRgb under : {p.surface, p.surfaceRaised, p.pageBg, p.lightBg})
+                EXPECT_GE(AppTheme::contrast(AppTheme::signalText(QColor::fromRgb(signal)),
+                                             QColor::fromRgb(under)),
+                          4.5)
+                        << std::hex << signal << " on " << under;
     }
     // The palettes keep their values: primary still equals surface where it did.
     EXPECT_EQ(AppPalette::espresso.primary, AppPalette::espresso.surface);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMainWindow>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,9 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
     EXPECT_EQ(steps.window()->windowTitle(), "Velmora Terminal");
-    EXPECT_EQ(steps.window()->minimumSize(), QSize(1280, 720));
+    // Maximised, the default window mode: it fills its screen's free area.
+    EXPECT_TRUE(steps.window()->isMaximized());
+    EXPECT_EQ(steps.window()->frameGeometry(), steps.window()->screen()->availableGeometry());
     EXPECT_FALSE(QDir(documentsPath() + "/Velmora-Crashes").exists());
 }
 

@@ -469,3 +469,86 @@ TEST_F(TopBarTest, TheSignOutQuestionNamesAUserWhenTheSessionHasNoName)
                         .startsWith(QStringLiteral("You are logging out as user.")));
     answer(QStringLiteral("logoutConfirmNo"));
 }
+
+// However wide the window, a chip of the bar is drawn whole or not at all, and
+// every chip not drawn is offered by the "+N" chip's menu, which acts as the
+// chip would.
+TEST_F(TopBarTest, ChipsAreShownWholeOrOfferedBehindTheMoreChip)
+{
+    signIn(QStringLiteral("MANAGER"), QStringLiteral("Murad Manager"),
+           QStringLiteral("Nərgiz Restoran"));
+    setSwitches(true, true);
+    setChannels(QJsonArray{
+            QJsonObject{{"id", "phone"}, {"name", "Telefon sifarişi"}, {"requiresAddress", false}},
+            QJsonObject{{"id", "wolt"}, {"name", "Wolt"}, {"requiresAddress", true}},
+            QJsonObject{{"id", "bolt"}, {"name", "Bolt Food"}, {"requiresAddress", false}},
+            QJsonObject{{"id", "yango"}, {"name", "Yango Deli"}, {"requiresAddress", false}}});
+    openBar();
+
+    const struct
+    {
+        int windowWidth;
+        bool allFit;
+    } cases[] = {{1920, true}, {1366, false}, {1280, false}, {1024, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        window.resize(c.windowWidth, 768);
+        bar->setGeometry(56, 0, c.windowWidth - 56, bar->height());
+        QTest::qWait(20);
+
+        QStringList shown, notShown;
+        for (OrderTypeChip *chip : bar->findChildren<OrderTypeChip *>()) {
+            if (chip->objectName() == QLatin1String("topBarMoreChips")
+                || !chip->isVisibleTo(bar.get()))
+                continue;
+            const QRegion drawn = chip->visibleRegion();
+            if (drawn.isEmpty()) {
+                notShown << chip->text();
+                continue;
+            }
+            EXPECT_EQ(drawn, QRegion(chip->rect())) << chip->text().toStdString() << " is cut";
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+            // Nothing on the bar's right covers it.
+            const QRect onBar(chip->mapTo(bar.get(), QPoint()), chip->size());
+            EXPECT_LT(onBar.right(), find<QWidget>(QStringLiteral("topBarNewOrder"))->x());
+            shown << chip->text();
+        }
+        EXPECT_EQ(shown.size() + notShown.size(), 7);
+        EXPECT_EQ(notShown.isEmpty(), c.allFit);
+
+        auto *more = find<OrderTypeChip>(QStringLiteral("topBarMoreChips"));
+        if (notShown.isEmpty()) {
+            EXPECT_TRUE(!more || !more->isVisible());
+            continue;
+        }
+        ASSERT_NE(more, nullptr);
+        ASSERT_TRUE(more->isVisible());
+        EXPECT_EQ(more->visibleRegion(), QRegion(more->rect()));
+        EXPECT_EQ(more->text(), QStringLiteral("+%1").arg(notShown.size()));
+        EXPECT_GE(more->height(), AppTheme::kMinTouchSize);
+        tap(more);
+        auto *menu = find<QMenu>(QStringLiteral("topBarMoreMenu"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        QStringList offered;
+        for (QAction *action : menu->actions())
+            offered << action->text();
+        EXPECT_EQ(offered, notShown);
+        QPointer<QMenu> open = menu;
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }, 2000));
+    }
+
+    // In the narrowest bar a channel waiting behind "+N" is chosen from its
+    // menu, and "+N" then shows the choice.
+    auto *more = find<OrderTypeChip>(QStringLiteral("topBarMoreChips"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->isSelected());
+    tap(more);
+    auto *menu = find<QMenu>(QStringLiteral("topBarMoreMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    choose(menu, "channel-yango");
+    EXPECT_TRUE(QTest::qWaitFor([] { return cart().state().salesChannelId == "yango"; }, 2000));
+    EXPECT_TRUE(more->isSelected());
+}

@@ -358,24 +358,79 @@ QColor AppTheme::control()
     return controlOf(palette());
 }
 
+namespace {
+// White, or the palette's darkest ink, whichever reads on `fill` (at least
+// 4.5:1; else the better of the two).
+QColor inkOn(const QColor &fill, const AppPalette &p)
+{
+    const QColor white(Qt::white);
+    const QColor ink = darkInk(p);
+    if (AppTheme::contrast(white, fill) >= 4.5)
+        return white;
+    if (AppTheme::contrast(ink, fill) >= 4.5)
+        return ink;
+    return AppTheme::contrast(white, fill) >= AppTheme::contrast(ink, fill) ? white : ink;
+}
+
+// `fill` moved away from `text` until `text` reads on it at 4.5:1.
+QColor fillUnder(const QColor &fill, const QColor &text)
+{
+    const QColor away = text.lightness() > 127 ? QColor(Qt::black) : QColor(Qt::white);
+    return AppTheme::withContrast(fill, away, {text}, 4.5);
+}
+} // namespace
+
 QColor AppTheme::onControl()
 {
-    const QColor fill = controlOf(palette());
-    const QColor white(Qt::white);
-    const QColor ink = darkInk(palette());
-    if (contrast(white, fill) >= 4.5)
-        return white;
-    if (contrast(ink, fill) >= 4.5)
-        return ink;
-    return contrast(white, fill) >= contrast(ink, fill) ? white : ink;
+    return inkOn(controlOf(palette()), palette());
 }
 
 QColor AppTheme::controlFill()
 {
-    const QColor fill = controlOf(palette());
-    const QColor text = onControl();
-    const QColor away = text.lightness() > 127 ? QColor(Qt::black) : QColor(Qt::white);
-    return withContrast(fill, away, {text}, 4.5);
+    return fillUnder(controlOf(palette()), onControl());
+}
+
+QColor AppTheme::onAccent()
+{
+    return inkOn(accent(), palette());
+}
+
+QColor AppTheme::accentFill()
+{
+    return fillUnder(accent(), onAccent());
+}
+
+QColor AppTheme::appBar()
+{
+    // Deepened in small steps: the chips' veil lightens the bar, so white
+    // must read on the lighter of the two.
+    const QColor white(Qt::white);
+    const QColor primary = AppTheme::primary();
+    QColor bar = primary;
+    for (int step = 1;
+         step <= 40 && (contrast(white, bar) < 4.5 || contrast(white, appBarRaised(bar)) < 4.5);
+         ++step)
+        bar = mix(primary, Qt::black, step / 40.0);
+    return bar;
+}
+
+QColor AppTheme::appBarRaised()
+{
+    return appBarRaised(appBar());
+}
+
+QColor AppTheme::appBarRaised(const QColor &bar)
+{
+    return mix(bar, Qt::white, kAppBarRaise);
+}
+
+QColor AppTheme::signalText(const QColor &signal)
+{
+    const AppPalette &p = palette();
+    return withContrast(signal, QColor::fromRgb(p.textPrimary2),
+                        {QColor::fromRgb(p.surface), QColor::fromRgb(p.surfaceRaised),
+                         QColor::fromRgb(p.lightBg), QColor::fromRgb(p.pageBg)},
+                        4.5);
 }
 
 QColor AppTheme::controlText()

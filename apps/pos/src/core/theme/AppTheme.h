@@ -110,6 +110,22 @@ public:
     // text colour; dark themes draw them as filled controls, so there it is
     // `onControl()`.
     static QColor chipContent();
+    // A filled button in the accent colour: its text is white or the palette's
+    // darkest ink, whichever reads at 4.5:1 on the accent, and the fill is the
+    // accent, deepened until that text reads at 4.5:1.
+    static QColor onAccent();
+    static QColor accentFill();
+    // The selling screen's top bar, with white text and icons on it: the primary
+    // colour, deepened until white reads at 4.5:1 on the bar and on what is
+    // raised on it (`appBarRaised()`, the chips).
+    static QColor appBar();
+    // A chip on the top bar: the bar under a veil of white (`kAppBarRaise`).
+    static QColor appBarRaised();
+    static constexpr qreal kAppBarRaise = 0.18;
+    // A fixed signal colour (a discount's orange, an error's red) as text on the
+    // page and the cards: moved towards the text colour until it reads at 4.5:1
+    // on every one of them.
+    static QColor signalText(const QColor &signal);
     // A destructive action's fill (the error red deepened until white text on
     // it reads at 4.5:1); its text is white.
     static QColor destructiveFill();
@@ -137,5 +153,6 @@ public:
     static AppThemeNotifier &notifier();
 
 private:
+    static QColor appBarRaised(const QColor &bar);
     static AppTextTheme scaled(const AppTextTheme &base, const QColor &body, const QColor &display);
 };

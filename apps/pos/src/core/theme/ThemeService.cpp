@@ -26,13 +26,8 @@ QCoro::Task<> ThemeService::init()
 {
     if (!PreferenceStore::readable())
         throw std::runtime_error("could not read the preference store");
-    ThemeVariant variant =
-            ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceKeys::kThemeVariant));
-    if (variant == ThemeVariant::darkMode) {
-        writeVariantId(ThemeVariant::orvanta);
-        variant = ThemeVariant::orvanta;
-    }
-    AppTheme::setVariant(variant);
+    AppTheme::setVariant(
+            ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceKeys::kThemeVariant)));
     co_return;
 }
 

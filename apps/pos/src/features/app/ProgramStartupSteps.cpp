@@ -63,7 +63,8 @@ void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int min
 {
     m_window = new QMainWindow;
     m_window->setWindowTitle(title);
-    m_window->setMinimumSize(minWidth, minHeight);
+    m_minimumSize = QSize(minWidth, minHeight);
+    m_window->setMinimumSize(m_minimumSize);
     // The window shows before the theme and the root exist: until the root
     // takes its place, it holds a page in the splash's colour, never the
     // toolkit's unpainted grey.
@@ -83,7 +84,7 @@ QCoro::Task<> ProgramStartupSteps::initDisplay()
 
 void ProgramStartupSteps::applyDisplay()
 {
-    applyDisplayMode(m_window, Neighbours::display().displayMode());
+    applyDisplayMode(m_window, Neighbours::display().displayMode(), m_minimumSize);
 }
 
 QCoro::Task<> ProgramStartupSteps::restoreSecureStore()

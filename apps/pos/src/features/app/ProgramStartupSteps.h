@@ -3,6 +3,7 @@
 #include "core/startup/StartupSteps.h"
 
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 
@@ -42,4 +43,6 @@ public:
 
 private:
     QPointer<QMainWindow> m_window;
+    // The least size of a normal window, as the start-up sequence asked.
+    QSize m_minimumSize;
 };

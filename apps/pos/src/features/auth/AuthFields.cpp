@@ -3,6 +3,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +75,7 @@ AuthField::AuthField(char32_t leadingGlyph, ErrorLine errorLine, QWidget *parent
 
     if (errorLine == ErrorLine::none)
         return;
-    m_error = new QLabel(this);
+    m_error = new DataLabel(this);
     m_error->setObjectName(QStringLiteral("fieldError"));
     m_error->setWordWrap(true);
     AuthStyle::styleError(m_error);

@@ -10,6 +10,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -312,7 +313,7 @@ SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, Q
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             row->addWidget(thinSeparator(this));
-        auto *label = new QLabel(parts[i], this);
+        auto *label = new DataLabel(parts[i], this);
         label->setProperty("hint", true);
         row->addWidget(label);
     }

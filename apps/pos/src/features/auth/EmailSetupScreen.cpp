@@ -9,6 +9,7 @@
 #include "features/auth/AuthStyle.h"
 #include "ui/theme/WidgetLook.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget
     auto *dot = new RoundedPanel(green, QColor(), 4, pill);
     dot->setFixedSize(8, 8);
     pillRow->addWidget(dot);
-    m_pillText = new QLabel(pill);
+    m_pillText = new DataLabel(pill);
     QFont pillFont = m_pillText->font();
     pillFont.setBold(true);
     m_pillText->setFont(pillFont);

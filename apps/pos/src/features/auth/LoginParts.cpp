@@ -9,6 +9,7 @@
 #include "features/auth/AuthStyle.h"
 #include "ui/theme/WidgetLook.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +76,7 @@ void showLoginBackground(HeroPicture &hero, const LoginBackground &background)
 }
 
 ElidedLabel::ElidedLabel(QWidget *parent)
-    : QLabel(parent)
+    : DataLabel(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }

@@ -2,6 +2,7 @@
 
 #include "features/auth/LoginDevices.h"
 #include "features/settings/login_templates/LoginTemplate.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QImage>
 #include <QLabel>
@@ -41,7 +42,7 @@ void showLoginBackground(HeroPicture &hero, const LoginBackground &background);
 
 // A one-line label that shortens its text with "…" to the width the layout
 // gives it, and asks for the whole text's width when there is room.
-class ElidedLabel : public QLabel
+class ElidedLabel : public DataLabel
 {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 #include "features/auth/LoginParts.h"
 #include "core/settings/SettingsService.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -151,7 +152,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     m_bannerTitle->setFont(bannerFont);
     AuthStyle::styleStrongText(m_bannerTitle);
     bannerTexts->addWidget(m_bannerTitle);
-    m_bannerLine = new QLabel(m_banner);
+    m_bannerLine = new DataLabel(m_banner);
     m_bannerLine->setProperty("secondary", true);
     bannerTexts->addWidget(m_bannerLine);
     bannerRow->addLayout(bannerTexts, 1);

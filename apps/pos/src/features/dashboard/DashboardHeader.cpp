@@ -3,6 +3,7 @@
 #include "LauncherStyle.h"
 
 #include "core/theme/AppTheme.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -129,16 +130,15 @@ DashboardHeader::DashboardHeader(QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(4);
-    m_title = new QLabel(this);
+    m_title = new DataLabel(this);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setFont(LauncherStyle::font(34, QFont::DemiBold, -0.8));
     LauncherStyle::setTextColor(*m_title, LauncherStyle::kTextPrimary);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new DataLabel(this);
     m_subtitle->setObjectName(QStringLiteral("dashboardSubtitle"));
     m_subtitle->setFont(LauncherStyle::font(14, QFont::Normal, -0.1));
     LauncherStyle::setTextColor(*m_subtitle, LauncherStyle::kTextSecondary);
     for (QLabel *label : {m_title, m_subtitle}) {
-        label->setTextFormat(Qt::PlainText);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     texts->addWidget(m_title);

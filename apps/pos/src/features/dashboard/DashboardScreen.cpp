@@ -10,6 +10,7 @@
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QDate>
 #include <QEvent>
@@ -298,14 +299,14 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(24, 24, 24, 12);
         column->setSpacing(14);
-        auto *heading = new QLabel(title, panel);
+        auto *heading = new DataLabel(title, panel);
         heading->setObjectName(QStringLiteral("kdsNotInstalledTitle"));
         QFont headingFont = heading->font();
         headingFont.setPixelSize(20);
         headingFont.setWeight(QFont::DemiBold);
         heading->setFont(headingFont);
         heading->setWordWrap(true);
-        auto *text = new QLabel(body, panel);
+        auto *text = new DataLabel(body, panel);
         text->setObjectName(QStringLiteral("kdsNotInstalledBody"));
         text->setWordWrap(true);
         auto *button = new QPushButton(close, panel);

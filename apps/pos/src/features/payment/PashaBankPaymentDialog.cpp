@@ -8,6 +8,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -122,9 +123,8 @@ private:
 
 QLabel *textLabel(const QString &content, const char *name, int pixelSize, QWidget *parent)
 {
-    auto *label = new QLabel(content, parent);
+    auto *label = new DataLabel(content, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     setTextStyle(label, pixelSize);

@@ -10,6 +10,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ const QString kBankFailed = QStringLiteral("Ödəniş uğursuz oldu və ya vaxt�
 
 QLabel *label(QWidget *parent, const QString &name, int size, QFont::Weight weight = QFont::Normal)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new DataLabel(parent);
     l->setObjectName(name);
     setTextStyle(l, size, weight);
     return l;

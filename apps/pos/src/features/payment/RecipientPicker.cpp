@@ -5,6 +5,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -67,7 +68,7 @@ RecipientPicker::RecipientPicker(AppDialog &dialog, const QList<StaffMember> &st
     setTextStyle(title, 20, QFont::Bold);
     column->addWidget(title);
 
-    m_summary = new QLabel(this);
+    m_summary = new DataLabel(this);
     m_summary->setObjectName(QStringLiteral("tipPickerSummary"));
     m_summary->setProperty("secondary", true);
     setTextStyle(m_summary, 14);
@@ -86,7 +87,7 @@ RecipientPicker::RecipientPicker(AppDialog &dialog, const QList<StaffMember> &st
         line->setContentsMargins(4, 6, 4, 6);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *name = new QLabel(member.fullName, row);
+        auto *name = new DataLabel(member.fullName, row);
         setTextStyle(name, 15, QFont::DemiBold);
         auto *role = new QLabel(StaffRole::byCode(member.role).label, row);
         role->setProperty("secondary", true);

@@ -9,6 +9,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,7 +105,7 @@ TipSection::TipSection(StaffList staffList, SharesReported reported, QWidget *pa
     person->setPixmap(AppIcons::named(QStringLiteral("person"))
                               .icon(AppTheme::textSecondary())
                               .pixmap(20, 20));
-    m_recipients = new QLabel(m_body);
+    m_recipients = new DataLabel(m_body);
     m_recipients->setObjectName(QStringLiteral("tipRecipients"));
     setTextStyle(m_recipients, 14, QFont::Medium);
     m_changeSplit = new QPushButton(m_body);

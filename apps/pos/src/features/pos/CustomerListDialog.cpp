@@ -5,6 +5,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -25,7 +26,7 @@ void showCustomerListDialog(QWidget *context, const QString &title,
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(24, 22, 24, 16);
         column->setSpacing(12);
-        auto *heading = new QLabel(title, content);
+        auto *heading = new DataLabel(title, content);
         heading->setObjectName(QStringLiteral("dialogTitle"));
         setTextStyle(heading, 20, QFont::DemiBold);
         heading->setWordWrap(true);

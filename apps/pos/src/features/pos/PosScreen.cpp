@@ -23,6 +23,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/router/AppPages.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +49,7 @@ QColor tierColor(const QString &tier)
 
 QLabel *dialogTitle(const QString &text, QWidget *parent)
 {
-    auto *title = new QLabel(text, parent);
+    auto *title = new DataLabel(text, parent);
     title->setObjectName(QStringLiteral("dialogTitle"));
     setTextStyle(title, 20, QFont::DemiBold);
     title->setWordWrap(true);
@@ -250,9 +251,9 @@ void PosScreen::askToLinkCard(const QString &uid)
         column->setContentsMargins(24, 22, 24, 16);
         column->setSpacing(12);
         column->addWidget(dialogTitle(texts.t(tr::posUnknownNfcTitle), content));
-        auto *body = new QLabel(QStringLiteral("UID: ") + uid + QStringLiteral("\n\n")
-                                        + texts.t(tr::posUnknownNfcBody),
-                                content);
+        auto *body = new DataLabel(QStringLiteral("UID: ") + uid + QStringLiteral("\n\n")
+                                           + texts.t(tr::posUnknownNfcBody),
+                                   content);
         body->setObjectName(QStringLiteral("unknownCardBody"));
         body->setWordWrap(true);
         column->addWidget(body);

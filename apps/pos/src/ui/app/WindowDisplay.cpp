@@ -3,21 +3,44 @@
 #include <QScreen>
 #include <QWidget>
 
-void applyDisplayMode(QWidget *window, DisplayMode mode)
+void applyDisplayMode(QWidget *window, DisplayMode mode, QSize minimum)
 {
     if (!window)
         return;
+    QScreen *screen = window->screen();
     switch (mode) {
-    case DisplayMode::fullscreen: window->showFullScreen(); break;
+    case DisplayMode::fullscreen:
+    case DisplayMode::maximized:
+        // The screen gives the size. A least size of the window's own could
+        // only stand in the way: some window managers refuse to maximise a
+        // window whose least size does not fit beside their panels and under
+        // a title bar (1280 x 720 on a 1366 x 768 screen), and it then stays
+        // at that least size. What the pages need is still kept by their
+        // layouts.
+        window->setMinimumSize(0, 0);
+        if (mode == DisplayMode::fullscreen)
+            window->showFullScreen();
+        else
+            window->showMaximized();
+        break;
     case DisplayMode::window: {
+        if (screen)
+            minimum = minimum.boundedTo(screen->availableGeometry().size());
+        window->setMinimumSize(minimum);
         window->showNormal();
-        if (QScreen *screen = window->screen()) {
+        if (screen) {
+            // The frame is known once the window is shown: frame included,
+            // the window fits the free area.
+            const QRect free = screen->availableGeometry();
+            const QSize room =
+                    free.size() - (window->frameGeometry().size() - window->geometry().size());
+            window->setMinimumSize(window->minimumSize().boundedTo(room));
+            window->resize(window->size().boundedTo(room));
             QRect frame = window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
+            frame.moveCenter(free.center());
             window->move(frame.topLeft());
         }
         break;
     }
-    case DisplayMode::maximized: window->showMaximized(); break;
     }
 }

@@ -2,8 +2,13 @@
 
 #include "core/placeholders/NeighbourServices.h"
 
+#include <QSize>
+
 class QWidget;
 
 // Shows the main window full screen, maximized, or as a normal window centred
-// on its screen. Nothing happens without a window.
-void applyDisplayMode(QWidget *window, DisplayMode mode);
+// on its screen. A normal window keeps `minimum` as its least size, bounded by
+// what its screen leaves free; a full-screen or maximised window keeps no
+// least size of its own, so the window manager always lets it fill the
+// screen. Nothing happens without a window.
+void applyDisplayMode(QWidget *window, DisplayMode mode, QSize minimum);

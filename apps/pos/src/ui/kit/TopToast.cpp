@@ -3,6 +3,7 @@
 #include "TransformEffect.h"
 
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -94,7 +95,7 @@ public:
         auto *row = new QHBoxLayout(m_card);
         row->setContentsMargins(16, 12, action ? 8 : 16, 12);
         row->setSpacing(8);
-        auto *label = new QLabel(content, m_card);
+        auto *label = new DataLabel(content, m_card);
         label->setObjectName(QStringLiteral("TopToastContent"));
         label->setWordWrap(true);
         setTextStyle(label, kTextPx, QFont::Medium);

@@ -7,6 +7,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -112,7 +113,7 @@ public:
         m_badge = new ScanBadge(this);
         layout->addWidget(m_badge, 0, Qt::AlignHCenter);
 
-        m_title = new QLabel(title, this);
+        m_title = new DataLabel(title, this);
         m_title->setObjectName(QStringLiteral("title"));
         m_title->setAlignment(Qt::AlignCenter);
         m_title->setWordWrap(true);

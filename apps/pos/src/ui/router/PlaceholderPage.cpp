@@ -3,6 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,7 +26,7 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
     back->setVisible(AppRouter::instance().canPop());
     connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().pop(); });
     top->addWidget(back);
-    auto *heading = new QLabel(title, this);
+    auto *heading = new DataLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     QFont font = heading->font();
     // The theme's font is set in pixels (its point size reads as -1).
@@ -38,7 +39,7 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
     top->addWidget(heading, 1);
     layout->addLayout(top);
 
-    auto *where = new QLabel(location, this);
+    auto *where = new DataLabel(location, this);
     where->setProperty("secondary", true);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(where);

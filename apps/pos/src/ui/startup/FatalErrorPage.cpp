@@ -3,6 +3,7 @@
 #include "ui/theme/WidgetLook.h"
 
 #include "core/startup/CrashLog.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -97,7 +98,7 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
                     .arg(kLightRed.name()));
     layout->addWidget(details, 1);
 
-    auto *footer = new QLabel(
+    auto *footer = new DataLabel(
             QStringLiteral("Bu mesajı çəkib texniki dəstəyə göndərin:\n") + supportEmail(), this);
     footer->setObjectName(QStringLiteral("fatalFooter"));
     setTextColor(footer, kDarkRed);

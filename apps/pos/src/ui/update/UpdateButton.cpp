@@ -13,6 +13,7 @@
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,9 +107,8 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
                 new RoundedPanel(QColor(0xF1, 0xF5, 0xF9), QColor(), UpdateUi::kBoxRadius, panel);
         auto *notesLayout = new QVBoxLayout(notesBox);
         notesLayout->setContentsMargins(10, 10, 10, 10);
-        auto *notes = new QLabel(info.releaseNotes, notesBox);
+        auto *notes = new DataLabel(info.releaseNotes, notesBox);
         notes->setObjectName(QStringLiteral("releaseNotes"));
-        notes->setTextFormat(Qt::PlainText);
         notes->setWordWrap(true);
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setTextStyle(notes, 12);

@@ -4,6 +4,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +58,7 @@ VersionChip::VersionChip(const QString &label, const QString &value, const QColo
     auto *caption = new QLabel(label, this);
     setTextStyle(caption, UpdateUi::kSmallPx);
     setTextColor(caption, UpdateUi::slate());
-    auto *version = new QLabel(value, this);
+    auto *version = new DataLabel(value, this);
     version->setObjectName(QStringLiteral("versionValue"));
     setTextStyle(version, emphasised ? 18 : 16, emphasised ? QFont::ExtraBold : QFont::DemiBold);
     setTextColor(version, color);

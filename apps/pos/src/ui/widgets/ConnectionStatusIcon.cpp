@@ -6,6 +6,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -160,7 +161,7 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
         auto *row = new QHBoxLayout;
         row->addWidget(new QLabel(glyph, this));
         row->addWidget(new QLabel(label, this), 1);
-        auto *valueLabel = new QLabel(value, this);
+        auto *valueLabel = new DataLabel(value, this);
         valueLabel->setObjectName(name);
         QFont bold = valueLabel->font();
         bold.setBold(true);

@@ -5,6 +5,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -72,14 +73,14 @@ FriendlyErrorView::FriendlyErrorView(const std::exception &error, std::function<
     setTextStyle(m_icon, kIconPx);
     discLayout->addWidget(m_icon);
     column->addWidget(m_disc, 0, Qt::AlignHCenter);
-    m_title = new QLabel;
+    m_title = new DataLabel;
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     setTextStyle(m_title, kErrorTitlePx, QFont::DemiBold);
     setTextColor(m_title, AppTheme::textPrimary2());
     column->addWidget(m_title);
-    m_message = new QLabel;
+    m_message = new DataLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -83,9 +83,9 @@ ClampedText *detail(const char *name, const QString &text, int lines, QWidget *p
     return label;
 }
 
-// A small icon button of a line's fixed columns. Drawn here rather than as a
-// tool button: the toolkit's buttons are never narrower than a finger, and
-// these columns have a set width.
+// An icon button of a line's fixed columns: its column's width and the
+// row's whole height, so a finger that lands a little off the icon still
+// presses it rather than the row.
 class LineIconButton : public QAbstractButton
 {
 public:
@@ -95,7 +95,9 @@ public:
         , m_color(std::move(color))
     {
         setObjectName(QString::fromLatin1(name));
-        setFixedSize(width, kRowMinHeight - 8);
+        setFixedWidth(width);
+        setMinimumHeight(AppTheme::kMinTouchSize);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -148,6 +150,17 @@ QtyStepper::QtyStepper(double quantity, std::function<void()> onMinus, std::func
     row->addWidget(plus);
 }
 
+// A press on the quantity or between the buttons is no tap on the line.
+void QtyStepper::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void QtyStepper::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 CartListHeader::CartListHeader(QWidget *parent)
     : QWidget(parent)
 {
@@ -194,11 +207,11 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
     setObjectName(QStringLiteral("cartLine"));
     setMinimumHeight(kRowMinHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kSideMargin, 6, kSideMargin, 6);
+    row->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     row->setSpacing(kColumnGap);
 
     auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setContentsMargins(0, kRowTextMargin, 0, kRowTextMargin);
     texts->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
@@ -225,7 +238,7 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
                 QStringLiteral("↓ ") + QString::number(std::round(item.discountPercent), 'f', 0)
                         + QStringLiteral("% ") + t(tr::cartDiscountSuffix),
                 1, this);
-        setTextColor(discount, kDiscount);
+        setTextColor(discount, AppTheme::signalText(kDiscount));
         texts->addWidget(discount);
     }
     if (item.hasNote()) {
@@ -240,11 +253,12 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
     // Every change is addressed by the line's position; the holder removes the
     // line when the quantity falls to 0 or below.
     const double quantity = item.quantity;
-    row->addWidget(new QtyStepper(
+    m_stepper = new QtyStepper(
             quantity,
             [index, quantity] { CartNotifier::instance().updateQuantity(index, quantity - 1); },
             [index, quantity] { CartNotifier::instance().updateQuantity(index, quantity + 1); },
-            this));
+            this);
+    row->addWidget(m_stepper);
     QLabel *price =
             columnLabel(Money::format(item.unitPrice()), kPriceColumn, Qt::AlignRight, this);
     price->setObjectName(QStringLiteral("linePrice"));
@@ -261,6 +275,7 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
     connect(remove, &QAbstractButton::clicked, this,
             [this] { deleteCartLineWithUndo(this, m_index, m_item); });
     row->addWidget(remove);
+    m_delete = remove;
 
     m_hold = new QTimer(this);
     m_hold->setSingleShot(true);
@@ -271,9 +286,18 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
     });
 }
 
+bool CartLineRow::besideControls(QPoint at) const
+{
+    // The gaps between the columns belong to the controls beside them.
+    for (const QWidget *control : {m_stepper, m_delete})
+        if (control->geometry().adjusted(-kColumnGap, 0, kColumnGap, 0).contains(at))
+            return true;
+    return false;
+}
+
 void CartLineRow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || besideControls(event->position().toPoint()))
         return QWidget::mousePressEvent(event);
     m_pressed = true;
     m_hold->start();

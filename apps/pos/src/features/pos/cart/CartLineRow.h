@@ -12,13 +12,18 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
-// The quantity of a line between a minus and a plus button, 92 px wide.
+// The quantity of a line between a minus and a plus button, each a finger
+// wide. Presses anywhere on it stay with it.
 class QtyStepper : public QWidget
 {
     Q_OBJECT
 public:
     QtyStepper(double quantity, std::function<void()> onMinus, std::function<void()> onPlus,
                QWidget *parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // The titles over the line rows, in the rows' columns; shown also while the
@@ -41,7 +46,8 @@ private:
 // One cart line, addressed by its position in the cart: the name and what the
 // line carries (combo components, modifiers, discount, note), the stepper, the
 // unit price, the line total and delete. A tap or a press held on it opens the
-// line's sheet.
+// line's sheet, unless it lands on the stepper, on delete or in the gaps
+// beside them.
 class CartLineRow : public QWidget
 {
     Q_OBJECT
@@ -57,9 +63,12 @@ protected:
 
 private:
     void openSheet();
+    bool besideControls(QPoint at) const;
 
     int m_index;
     CartItem m_item;
+    QWidget *m_stepper = nullptr;
+    QWidget *m_delete = nullptr;
     QTimer *m_hold = nullptr;
     bool m_pressed = false;
 };

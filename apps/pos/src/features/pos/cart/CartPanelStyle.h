@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/AppTheme.h"
+
 #include <QColor>
 
 // Sizes and fixed colours of the cart panel. The line rows and the column
@@ -8,13 +10,18 @@ namespace CartPanelStyle {
 
 inline constexpr int kSideMargin = 12;
 inline constexpr int kColumnGap = 4;
-inline constexpr int kQtyColumn = 92;
+// The stepper's buttons and delete are a finger wide; the quantity sits
+// between the two buttons.
+inline constexpr int kStepperButton = AppTheme::kMinTouchSize;
+inline constexpr int kQtyColumn = 2 * kStepperButton + 32;
 inline constexpr int kPriceColumn = 50;
 inline constexpr int kTotalColumn = 58;
-inline constexpr int kDeleteColumn = 30;
+inline constexpr int kDeleteColumn = AppTheme::kMinTouchSize;
 
-inline constexpr int kStepperButton = 30;
-inline constexpr int kRowMinHeight = 48;
+// The texts' margin above and below inside a row; the buttons run its whole
+// height.
+inline constexpr int kRowTextMargin = 6;
+inline constexpr int kRowMinHeight = AppTheme::kMinTouchSize + 8;
 
 // Errors and delete actions, warnings, discounts, combos.
 inline const QColor kDanger{0xE9, 0x4D, 0x6A};

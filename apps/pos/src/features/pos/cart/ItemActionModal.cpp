@@ -12,6 +12,7 @@
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/WidgetHelpers.h"
 #include "features/pos/cart/CartPanelStyle.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,7 +71,7 @@ ItemActionModal::ItemActionModal(AppDialog &dialog, int index, CartItem line,
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_name = new QLabel(this);
+    m_name = new DataLabel(this);
     m_name->setObjectName(QStringLiteral("itemName"));
     m_name->setWordWrap(true);
     setTextStyle(m_name, 18, QFont::Bold);

@@ -12,6 +12,7 @@
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/WidgetHelpers.h"
 #include "features/pos/cart/PointsText.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -52,11 +53,11 @@ const TierLook *lookOf(const std::optional<QString> &tier)
 }
 
 // A small pill filled with one colour, white text.
-class Badge : public QLabel
+class Badge : public DataLabel
 {
 public:
     Badge(const QString &name, QWidget *parent)
-        : QLabel(parent)
+        : DataLabel(parent)
     {
         setObjectName(name);
         setTextStyle(this, 11, QFont::Bold);
@@ -93,10 +94,10 @@ private:
 
 // One line of text cut with an ellipsis when it does not fit; text() keeps the
 // whole text.
-class ElidedLabel : public QLabel
+class ElidedLabel : public DataLabel
 {
 public:
-    using QLabel::QLabel;
+    using DataLabel::DataLabel;
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:

@@ -21,6 +21,7 @@
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/WidgetHelpers.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QLabel>
 #include <QListView>
@@ -72,7 +73,7 @@ ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
     progress->setFixedWidth(160);
     m_loading = centred(progress, this);
 
-    m_error = new QLabel(this);
+    m_error = new DataLabel(this);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     setTextColor(m_error, kDanger);

@@ -9,6 +9,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -216,10 +217,8 @@ ModifierModal::ModifierModal(AppDialog &dialog, ProductEntity product, QWidget *
     auto *header = new RoundedPanel(kHeaderFill, QColor(), 0, this);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 16, 12, 16);
-    auto *title = new QLabel(m_product.name(), header);
+    auto *title = new DataLabel(m_product.name(), header);
     title->setObjectName(QStringLiteral("modifierTitle"));
-    // Names come from the catalog: shown as written, never read as markup.
-    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     setTextStyle(title, 22, QFont::Bold);
     setTextColor(title, kHeaderText);
@@ -325,8 +324,7 @@ void ModifierModal::buildGroup(QVBoxLayout *column, const ModifierGroup &group)
     QWidget *body = column->parentWidget();
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *name = new QLabel(group.name, body);
-    name->setTextFormat(Qt::PlainText);
+    auto *name = new DataLabel(group.name, body);
     setTextStyle(name, 15, QFont::Bold);
     titleRow->addWidget(name);
     if (group.required) {

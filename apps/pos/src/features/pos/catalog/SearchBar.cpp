@@ -7,6 +7,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +25,8 @@ SearchBar::SearchBar(QWidget *parent)
     m_icon->setPixmap(AppIcons::named(QStringLiteral("search"))
                               .pixmap(18, AppTheme::controlText(), devicePixelRatioF()));
     row->addWidget(m_icon);
-    m_line = new QLabel(this);
+    m_line = new DataLabel(this);
     m_line->setObjectName(QStringLiteral("catalogSearchLine"));
-    m_line->setTextFormat(Qt::PlainText);
     setTextStyle(m_line, 14, QFont::Medium);
     row->addWidget(m_line, 1);
     m_clear = new QToolButton(this);

@@ -2,6 +2,7 @@
 
 #include "core/theme/AppTheme.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(18, 12, 18, 12);
-        auto *label = new QLabel(text, this);
+        auto *label = new DataLabel(text, this);
         label->setObjectName(QStringLiteral("floatingMessageText"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);

@@ -14,6 +14,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -143,14 +144,14 @@ public:
         row->addWidget(iconLabel(QStringLiteral("inventory_2"), 20, kWarning, this));
         auto *text = new QVBoxLayout;
         text->setSpacing(1);
-        auto *name = new QLabel(entry.name, this);
+        auto *name = new DataLabel(entry.name, this);
         name->setObjectName(QStringLiteral("notifStockName"));
         setTextStyle(name, 13, QFont::DemiBold);
         text->addWidget(name);
-        auto *remaining = new QLabel(t(tr::notifStockRemainingPrefix) + QLatin1Char(' ')
-                                             + stockText(entry.currentStock) + QLatin1Char(' ')
-                                             + t(tr::notifStockRemainingSuffix),
-                                     this);
+        auto *remaining = new DataLabel(t(tr::notifStockRemainingPrefix) + QLatin1Char(' ')
+                                                + stockText(entry.currentStock) + QLatin1Char(' ')
+                                                + t(tr::notifStockRemainingSuffix),
+                                        this);
         remaining->setObjectName(QStringLiteral("notifStockRemaining"));
         setTextStyle(remaining, 12);
         setTextColor(remaining, AppTheme::textSecondary());

@@ -10,6 +10,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,13 +194,13 @@ void NotificationRow::build()
     badgeRow->setSpacing(4);
     m_badgeIcon = new QLabel(m_badge);
     badgeRow->addWidget(m_badgeIcon);
-    m_badgeText = new QLabel(m_badge);
+    m_badgeText = new DataLabel(m_badge);
     m_badgeText->setObjectName(QStringLiteral("notifBadgeText"));
     setTextStyle(m_badgeText, 11, QFont::Bold);
     setTextColor(m_badgeText, Qt::white);
     badgeRow->addWidget(m_badgeText);
     titleRow->addWidget(m_badge, 0, Qt::AlignVCenter);
-    m_title = new QLabel(this);
+    m_title = new DataLabel(this);
     m_title->setObjectName(QStringLiteral("notifTitle"));
     m_title->setWordWrap(true);
     titleRow->addWidget(m_title, 1);
@@ -224,7 +225,7 @@ void NotificationRow::build()
     addressLine->addWidget(m_address, 1);
     text->addWidget(m_addressRow);
 
-    m_lastLine = new QLabel(this);
+    m_lastLine = new DataLabel(this);
     m_lastLine->setObjectName(QStringLiteral("notifLastLine"));
     m_lastLine->setWordWrap(true);
     setTextStyle(m_lastLine, 13, QFont::DemiBold);
@@ -250,7 +251,7 @@ void NotificationRow::build()
     auto *actions = new QVBoxLayout;
     actions->setContentsMargins(kIconCircle + kGap, 0, 0, 0);
     actions->setSpacing(8);
-    m_statusLabel = new QLabel(this);
+    m_statusLabel = new DataLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("notifStatus"));
     m_statusLabel->setWordWrap(true);
     setTextStyle(m_statusLabel, 12);

@@ -4,6 +4,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +66,7 @@ QWidget *buildForm(AppDialog &dialog, const QString &channelName, const QString 
     column->setContentsMargins(24, 22, 24, 16);
     column->setSpacing(10);
 
-    auto *title = new QLabel(channelName + QStringLiteral(" — çatdırılma məlumatı"), content);
+    auto *title = new DataLabel(channelName + QStringLiteral(" — çatdırılma məlumatı"), content);
     title->setObjectName(QStringLiteral("deliveryTitle"));
     title->setWordWrap(true);
     setTextStyle(title, 18, QFont::Bold);

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-NavButton::NavButton(std::optional<QColor> fill, QWidget *parent)
+NavButton::NavButton(std::optional<Fill> fill, QWidget *parent)
     : QAbstractButton(parent)
     , m_fill(std::move(fill))
 {
@@ -34,7 +34,7 @@ void NavButton::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(box, 10, 10);
     if (m_fill) {
-        painter.fillPath(shape, isDown() ? m_fill->darker(112) : *m_fill);
+        painter.fillPath(shape, isDown() ? m_fill->fill.darker(112) : m_fill->fill);
     } else {
         if (isDown())
             painter.fillPath(shape, TopBarStyle::onBar(0.12));
@@ -42,7 +42,7 @@ void NavButton::paintEvent(QPaintEvent *)
         painter.drawPath(shape);
     }
     painter.setFont(buttonFont());
-    painter.setPen(TopBarStyle::onBar());
+    painter.setPen(m_fill ? m_fill->text : TopBarStyle::onBar());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

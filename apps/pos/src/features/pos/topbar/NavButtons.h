@@ -7,13 +7,19 @@
 
 #include <optional>
 
-// The bar's text buttons: a pill filled in `fill` (new order), or, without a
-// fill, outlined in translucent white (open tables).
+// The bar's text buttons: a pill filled in `fill` with its text in `text` (new
+// order), or, without a fill, outlined in translucent white with white text
+// (open tables).
 class NavButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    NavButton(std::optional<QColor> fill, QWidget *parent = nullptr);
+    struct Fill
+    {
+        QColor fill;
+        QColor text;
+    };
+    NavButton(std::optional<Fill> fill, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -22,7 +28,7 @@ protected:
 
 private:
     QFont buttonFont() const;
-    std::optional<QColor> m_fill;
+    std::optional<Fill> m_fill;
 };
 
 // A white icon on the bar, scaled by the interface icon scale.

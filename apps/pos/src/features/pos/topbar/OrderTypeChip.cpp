@@ -20,6 +20,7 @@ void OrderTypeChip::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+    emit selectedChanged(selected);
 }
 
 QFont OrderTypeChip::chipFont() const
@@ -47,7 +48,7 @@ void OrderTypeChip::paintEvent(QPaintEvent *)
     const qreal radius = box.height() / 2;
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
-    painter.fillPath(shape, m_selected ? TopBarStyle::onBar() : TopBarStyle::onBar(0.18));
+    painter.fillPath(shape, m_selected ? TopBarStyle::onBar() : TopBarStyle::chipColor());
     if (isDown())
         painter.fillPath(shape, QColor(0, 0, 0, 28));
     painter.setFont(chipFont());

@@ -16,6 +16,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+signals:
+    void selectedChanged(bool selected);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

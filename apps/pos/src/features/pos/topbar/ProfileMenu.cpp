@@ -8,6 +8,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/MenuPlacement.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -65,7 +66,9 @@ void ProfileChip::paintEvent(QPaintEvent *)
     QPainterPath shape;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(shape, TopBarStyle::onBar(isDown() ? 0.28 : 0.18));
+    painter.fillPath(shape, TopBarStyle::chipColor());
+    if (isDown())
+        painter.fillPath(shape, TopBarStyle::onBar(0.1));
     const qreal icon = kChipIcon * m_iconScale;
     const QRectF iconBox(12, (height() - icon) / 2, icon, icon);
     AppIcons::named(QStringLiteral("lock")).paint(painter, iconBox, TopBarStyle::onBar());
@@ -91,12 +94,12 @@ QMenu *buildProfileMenu(const AuthState &staff, const ProfileMenuActions &action
     lines->setContentsMargins(16, 10, 16, 8);
     lines->setSpacing(2);
     const QString userName = staff.userName.value_or(QString());
-    auto *name = new QLabel(userName.isEmpty() ? QStringLiteral("?") : userName, header);
+    auto *name = new DataLabel(userName.isEmpty() ? QStringLiteral("?") : userName, header);
     name->setObjectName(QStringLiteral("profileName"));
     setTextStyle(name, 15, QFont::Bold);
-    auto *detail = new QLabel(staff.role.value_or(QString()) + QStringLiteral(" • ")
-                                      + staff.tenantName.value_or(QString()),
-                              header);
+    auto *detail = new DataLabel(staff.role.value_or(QString()) + QStringLiteral(" • ")
+                                         + staff.tenantName.value_or(QString()),
+                                 header);
     detail->setObjectName(QStringLiteral("profileDetail"));
     detail->setProperty("secondary", true);
     setTextStyle(detail, 12);

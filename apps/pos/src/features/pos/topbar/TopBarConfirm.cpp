@@ -7,6 +7,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,12 +44,12 @@ void ask(QWidget *context, const Question &q, std::function<void(bool)> done)
                             .pixmap(24, TopBarStyle::kDanger, content->devicePixelRatioF()));
             titleRow->addWidget(icon);
         }
-        auto *title = new QLabel(q.title, content);
+        auto *title = new DataLabel(q.title, content);
         title->setObjectName(QStringLiteral("dialogTitle"));
         setTextStyle(title, 20, QFont::DemiBold);
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
-        auto *body = new QLabel(q.body, content);
+        auto *body = new DataLabel(q.body, content);
         body->setObjectName(QStringLiteral("dialogBody"));
         body->setWordWrap(true);
         column->addWidget(body);

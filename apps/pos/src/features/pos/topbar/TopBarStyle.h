@@ -5,11 +5,12 @@
 #include <QColor>
 
 // Sizes and fixed colours of the selling screen's top bar. The bar is drawn
-// in the theme's primary colour; everything on it is white or translucent
-// white, so it reads the same in every theme.
+// in the theme's bar colour; everything on it is white or translucent white,
+// which the theme keeps readable on it. Everything on it a finger presses is
+// at least a finger's size.
 namespace TopBarStyle {
 
-inline constexpr int kChipHeight = 36;
+inline constexpr int kChipHeight = AppTheme::kMinTouchSize;
 inline constexpr int kChipPadding = 14;
 inline constexpr int kIconSize = 22;
 inline constexpr int kIconButtonSize = 44;
@@ -26,7 +27,13 @@ inline const QColor kDanger{0xE9, 0x4D, 0x6A};
 
 inline QColor barColor()
 {
-    return AppTheme::primary();
+    return AppTheme::appBar();
+}
+
+// A chip on the bar (order types, channels, the profile).
+inline QColor chipColor()
+{
+    return AppTheme::appBarRaised();
 }
 
 inline QColor onBar(qreal alpha = 1.0)

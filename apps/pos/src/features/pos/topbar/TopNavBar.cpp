@@ -12,6 +12,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
+#include "features/pos/topbar/ChipStrip.h"
 #include "features/pos/topbar/NavButtons.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/pos/topbar/NotificationLayer.h"
@@ -24,13 +25,12 @@
 #include "ui/theme/WidgetLook.h"
 #include "ui/update/UpdateButton.h"
 #include "ui/widgets/ConnectionStatusIcon.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScroller>
 
 #include <chrono>
 
@@ -85,7 +85,7 @@ QString TopNavBar::formatTime(const QTime &time)
 void TopNavBar::buildLeft(QHBoxLayout *row)
 {
     const auto whiteLabel = [this](const char *name, int size, QFont::Weight weight) {
-        auto *label = new QLabel(this);
+        auto *label = new DataLabel(this);
         label->setObjectName(QString::fromLatin1(name));
         setTextColor(label, TopBarStyle::onBar());
         setTextStyle(label, size, weight);
@@ -113,17 +113,9 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     count->addWidget(arrow);
     row->addWidget(m_lineCount);
 
-    // The chips keep their whole labels: when a narrow window cannot show them
-    // all, the row scrolls under a finger or the wheel instead of squeezing them.
-    auto *chipArea = new QScrollArea(this);
-    chipArea->setObjectName(QStringLiteral("topBarChipArea"));
-    chipArea->setFrameShape(QFrame::NoFrame);
-    chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea->setWidgetResizable(true);
-    chipArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                           " { background: transparent; }"));
-    auto *chips = new QWidget(chipArea);
+    // The chips keep their whole labels: those a narrow bar has no room for
+    // wait behind the strip's "+N" chip.
+    auto *chips = new QWidget;
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
@@ -131,18 +123,15 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     m_channels = new SalesChannelChips(chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);
-    chipRow->addStretch(1);
-    chipArea->setWidget(chips);
-    chipArea->setMinimumHeight(chips->sizeHint().height());
-    QScroller::grabGesture(chipArea->viewport(), QScroller::LeftMouseButtonGesture);
+    m_chips = new ChipStrip(chips, this);
     row->addSpacing(4);
-    row->addWidget(chipArea, 1);
+    row->addWidget(m_chips, 1);
 }
 
 void TopNavBar::buildRight(QHBoxLayout *row)
 {
     const double scale = PosStyle::kIconScale;
-    m_newOrder = new NavButton(AppTheme::accent(), this);
+    m_newOrder = new NavButton(NavButton::Fill{AppTheme::accentFill(), AppTheme::onAccent()}, this);
     m_newOrder->setObjectName(QStringLiteral("topBarNewOrder"));
     connect(m_newOrder, &QAbstractButton::clicked, this, &TopNavBar::confirmNewOrder);
     m_openTables = new NavButton(std::nullopt, this);

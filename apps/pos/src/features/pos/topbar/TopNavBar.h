@@ -11,6 +11,7 @@
 #include <memory>
 
 class AuthService;
+class ChipStrip;
 class LowStockNotifier;
 class NavButton;
 class NavIconButton;
@@ -63,6 +64,8 @@ public:
     QWidget *lineCount() const { return m_lineCount; }
     OrderTypeSelector *orderTypes() const { return m_orderTypes; }
     SalesChannelChips *salesChannels() const { return m_channels; }
+    // The order-type and channel chips in one row.
+    ChipStrip *chips() const { return m_chips; }
     NotificationBell *bell() const { return m_bell; }
     // The profile menu while it is open.
     QMenu *profileMenu() const { return m_menu; }
@@ -106,6 +109,7 @@ private:
     QLabel *m_lineCountText = nullptr;
     OrderTypeSelector *m_orderTypes = nullptr;
     SalesChannelChips *m_channels = nullptr;
+    ChipStrip *m_chips = nullptr;
     NavButton *m_newOrder = nullptr;
     NavButton *m_openTables = nullptr;
     UpdateButton *m_update = nullptr;
