@@ -26,8 +26,13 @@ QCoro::Task<> ThemeService::init()
 {
     if (!PreferenceStore::readable())
         throw std::runtime_error("could not read the preference store");
-    AppTheme::setVariant(
-            ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceKeys::kThemeVariant)));
+    ThemeVariant variant =
+            ThemeVariantLabel::fromId(PreferenceStore::text(PreferenceKeys::kThemeVariant));
+    if (variant == ThemeVariant::darkMode) {
+        writeVariantId(ThemeVariant::orvanta);
+        variant = ThemeVariant::orvanta;
+    }
+    AppTheme::setVariant(variant);
     co_return;
 }
 

@@ -18,8 +18,8 @@ public:
     static ThemeService &instance();
     ThemeService() = default;
 
-    // Reads the stored variant and applies it, whichever of the six it is; the
-    // store is left as it is. Called once during start-up.
+    // Reads the stored variant and applies it; a stored "darkMode" (retired) is
+    // rewritten as "orvanta" first. Called once during start-up.
     QCoro::Task<> init();
 
     // Writes the variant's id, waits for the write, then applies the variant.

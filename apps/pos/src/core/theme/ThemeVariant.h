@@ -7,7 +7,9 @@
 #include <optional>
 
 // The six theme variants, in the order their palettes are listed. The stored id
-// of a variant is its name; every variant, once chosen, is kept across starts.
+// of a variant is its name. `darkMode` is retired: it still applies when set,
+// but the picker no longer offers it and a stored "darkMode" is migrated away
+// at start-up.
 enum class ThemeVariant { orvanta, corvel, darkMode, obsidian, kontrast, espresso };
 
 inline constexpr std::array<ThemeVariant, 6> kAllThemeVariants = {
@@ -24,8 +26,8 @@ namespace ThemeVariantLabel {
 // Exact, case-sensitive look-up; anything unknown (or absent) is `orvanta`.
 ThemeVariant fromId(const std::optional<QString> &id);
 
-// The title in the theme picker; empty for `darkMode`, which the picker does
-// not list.
+// The title in the theme picker; empty for the retired `darkMode`, which the
+// picker does not offer.
 QString title(ThemeVariant variant);
 } // namespace ThemeVariantLabel
 
