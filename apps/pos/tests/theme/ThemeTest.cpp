@@ -182,6 +182,27 @@ TEST_F(ThemeTest, InitLoadsTheStoredVariantAndMigratesTheRetiredOne)
     EXPECT_EQ(stored().toString(), "orvanta");
 }
 
+// What was chosen in the picker is what the next starts show, for every
+// variant the picker offers (the retired one is migrated, as tested above).
+TEST_F(ThemeTest, EveryOfferedVariantSurvivesARestart)
+{
+    for (ThemeVariant variant : kAllThemeVariants) {
+        if (ThemeVariantLabel::title(variant).isEmpty())
+            continue;
+        SCOPED_TRACE(toString(variant).toStdString());
+        QCoro::waitFor(runSet(variant));
+        // A new program starts on the default until the stored choice is read.
+        AppTheme::setVariant(ThemeVariant::orvanta);
+        QCoro::waitFor(runInit());
+        EXPECT_EQ(AppTheme::variant(), variant);
+        EXPECT_EQ(stored().toString(), themeVariantId(variant));
+        // And the one after that still does.
+        AppTheme::setVariant(ThemeVariant::orvanta);
+        QCoro::waitFor(runInit());
+        EXPECT_EQ(AppTheme::variant(), variant);
+    }
+}
+
 TEST_F(ThemeTest, ChoosingAVariantStoresItAppliesItAndRestartsTheInterface)
 {
     int restarts = 0;
