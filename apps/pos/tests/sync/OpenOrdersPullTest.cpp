@@ -771,6 +771,24 @@ TEST_F(OpenOrdersPullTest, AReplyWithoutAListIsNoOpenOrders)
     EXPECT_TRUE(order("srv-1"));
 }
 
+// The full list grows with the restaurant: one larger than any single record
+// may be is still read whole.
+TEST_F(OpenOrdersPullTest, AListLargerThanOneRecordMayBeIsReadWhole)
+{
+    QJsonArray orders;
+    for (int n = 0; n < 3; ++n) {
+        QJsonObject line = serverLine(QStringLiteral("srv-%1-l1").arg(n));
+        line.insert("notes", QString(3 * 1024 * 1024, QLatin1Char('n')));
+        orders.append(serverOrder(QStringLiteral("srv-%1").arg(n), {{"items", QJsonArray{line}}}));
+    }
+    list(orders);
+    ASSERT_GT(QJsonDocument(orders).toJson(QJsonDocument::Compact).size(),
+              ApiClient::kDefaultMaxReplyBytes);
+    pull();
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(order(QStringLiteral("srv-%1").arg(n))) << n;
+}
+
 TEST(ServerAmount, FollowsTheNumberRule)
 {
     const QList<QPair<QJsonValue, double>> cases = {

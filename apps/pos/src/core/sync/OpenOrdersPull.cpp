@@ -16,6 +16,9 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QUrl>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 Q_LOGGING_CATEGORY(lcOpenOrders, "velmora.sync.orders")
 
@@ -575,6 +578,38 @@ std::optional<QString> voidReasonOfReply(const QJsonObject &reply)
     return reason.toString();
 }
 
+// The server's list as the pull takes it: every listed id (also of an order
+// that cannot be read) and the orders that can be read. Touches nothing but
+// the reply, so it can run on any thread.
+struct ListedOrders
+{
+    qsizetype count = 0;
+    QSet<QString> ids;
+    QList<ServerOrder> readable;
+};
+
+ListedOrders readListedOrders(const QJsonValue &reply)
+{
+    ListedOrders out;
+    const QList<QJsonValue> list = serverOrderList(reply);
+    out.count = list.size();
+    for (const QJsonValue &element : list) {
+        const QJsonValue id = element.toObject().value(QLatin1String("id"));
+        if (id.isString())
+            out.ids.insert(id.toString());
+        if (!element.isObject()) {
+            qCWarning(lcOpenOrders) << "a listed open order is not an object; skipped";
+            continue;
+        }
+        try {
+            out.readable << ServerOrder::fromJson(element.toObject());
+        } catch (const DataFormatError &error) {
+            qCWarning(lcOpenOrders).noquote() << "server order skipped:" << error.what();
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 OpenOrdersPull::OpenOrdersPull(AppDatabase &db, ApiClient &api, SyncService &sync,
@@ -607,26 +642,15 @@ QCoro::Task<> OpenOrdersPull::run()
 
 QCoro::Task<> OpenOrdersPull::runSteps()
 {
-    const QJsonValue reply = co_await m_api.get(QStringLiteral("/orders/open"), {},
-                                                ApiRequestOptions{.silent = true});
-    const QList<QJsonValue> list = serverOrderList(reply);
-
-    QSet<QString> listed;
-    QList<ServerOrder> readable;
-    for (const QJsonValue &element : list) {
-        const QJsonValue id = element.toObject().value(QLatin1String("id"));
-        if (id.isString())
-            listed.insert(id.toString());
-        if (!element.isObject()) {
-            qCWarning(lcOpenOrders) << "a listed open order is not an object; skipped";
-            continue;
-        }
-        try {
-            readable << ServerOrder::fromJson(element.toObject());
-        } catch (const DataFormatError &error) {
-            qCWarning(lcOpenOrders).noquote() << "server order skipped:" << error.what();
-        }
-    }
+    const QJsonValue reply = co_await m_api.get(
+            QStringLiteral("/orders/open"), {},
+            ApiRequestOptions{.silent = true, .maxReplyBytes = ApiClient::kFullListMaxReplyBytes});
+    // Thousands of orders take long enough to read to hold the screen up: the
+    // reading runs on a worker, like the decoding before it.
+    QFuture<ListedOrders> reading = QtConcurrent::run([reply] { return readListedOrders(reply); });
+    const ListedOrders read = co_await reading;
+    const QSet<QString> &listed = read.ids;
+    const QList<ServerOrder> &readable = read.readable;
 
     const QDateTime started = m_clock();
     const MergeOutcome merged = co_await m_db.transaction([this, readable, started](Session &s) {
@@ -641,7 +665,7 @@ QCoro::Task<> OpenOrdersPull::runSteps()
     co_await repairCleanupVoidsLocally();
 
     qCInfo(lcOpenOrders).noquote() << QStringLiteral("✓ %1 açıq sifariş sinxron (%2 yeni)")
-                                              .arg(list.size())
+                                              .arg(read.count)
                                               .arg(merged.inserted);
 }
 
