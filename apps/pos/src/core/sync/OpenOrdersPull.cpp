@@ -1,5 +1,6 @@
 #include "core/sync/OpenOrdersPull.h"
 
+#include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
 #include "core/async/Detached.h"
@@ -15,7 +16,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QUrl>
 #include <QtConcurrent>
 
 #include <QCoroFuture>
@@ -671,10 +671,13 @@ QCoro::Task<> OpenOrdersPull::runSteps()
 
 QCoro::Task<QJsonObject> OpenOrdersPull::fetchOrder(QString serverId)
 {
-    // The id is one path segment whatever it holds.
-    const QString path =
-            QStringLiteral("/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(serverId));
-    const QJsonValue reply = co_await m_api.get(path, {}, ApiRequestOptions{.silent = true});
+    // The id is one path segment whatever it holds; one that cannot be ("",
+    // ".", "..") names no order, and the order is left as it is.
+    const std::optional<QString> segment = apiPathSegment(serverId);
+    if (!segment)
+        throw DataFormatError("the server id of the order names no path");
+    const QJsonValue reply = co_await m_api.get(QStringLiteral("/orders/") + *segment, {},
+                                                ApiRequestOptions{.silent = true});
     co_return orderOfReply(reply);
 }
 
