@@ -23,6 +23,36 @@ QByteArray methodName(QHttpServerRequest::Method method)
     default: return "OTHER";
     }
 }
+// An answer written on the socket itself: without a length (the connection
+// closes after the body) or one byte at a time.
+void writeRawAnswer(const QPointer<QTcpSocket> &socket, const FakeResponse &response)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    head += response.announceLength
+            ? "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n"
+            : QByteArray("Connection: close\r\n");
+    socket->write(head + "\r\n");
+    if (response.dripIntervalMs <= 0) {
+        socket->write(response.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    auto *drip = new QTimer(socket.data());
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(drip, &QTimer::timeout, socket.data(), [socket, drip, sent, response] {
+        if (*sent >= response.body.size()) {
+            drip->stop();
+            if (!response.announceLength)
+                socket->disconnectFromHost();
+            return;
+        }
+        socket->write(response.body.mid((*sent)++, 1));
+    });
+    drip->start(response.dripIntervalMs);
+}
 } // namespace
 
 FakeResponse FakeResponse::json(int status, const QJsonValue &value, int delayMs)
@@ -37,6 +67,14 @@ FakeResponse FakeResponse::json(int status, const QJsonValue &value, int delayMs
         response.body =
                 QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     response.delayMs = delayMs;
+    return response;
+}
+
+FakeResponse FakeResponse::redirect(int status, const QByteArray &location)
+{
+    FakeResponse response;
+    response.status = status;
+    response.headers = {{"Location", location}};
     return response;
 }
 
@@ -121,8 +159,14 @@ bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             guard->abort();
             return;
         }
+        if (!response.announceLength || response.dripIntervalMs > 0) {
+            writeRawAnswer(guard, response);
+            return;
+        }
         responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
         responder->writeHeader("Content-Type", response.contentType);
+        for (const auto &[name, value] : response.headers)
+            responder->writeHeader(name, value);
         responder->writeHeader("Content-Length", QByteArray::number(response.body.size()));
         responder->writeBody(response.body);
     };

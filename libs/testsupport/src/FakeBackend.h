@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPair>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -35,8 +36,17 @@ struct FakeResponse
     QByteArray contentType = "application/json";
     int delayMs = 0;     // answer only after this long (time-out tests)
     bool hangUp = false; // close the connection without answering
+    // More header lines ("Location" of a redirect).
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // false: no Content-Length; the body goes out and the connection closes.
+    bool announceLength = true;
+    // > 0: the body goes out one byte at each interval (a server that keeps
+    // a request busy without ever finishing it in time).
+    int dripIntervalMs = 0;
 
     static FakeResponse json(int status, const QJsonValue &value, int delayMs = 0);
+    // An answer of `status` sending the client to `location`.
+    static FakeResponse redirect(int status, const QByteArray &location);
 };
 
 // An HTTP server on 127.0.0.1 with a free port that answers from a route table

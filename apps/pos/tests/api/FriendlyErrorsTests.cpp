@@ -150,6 +150,14 @@ TEST(DescribeErrorTest, RecordsPerFailure)
              "Nothing was sent to http://pos.example:8080: it is not an https address. Set an "
              "https server address.",
              FriendlyTone::danger, false},
+            {"redirect refused", ofKind(ApiErrorKind::redirectRefused), FriendlyIcon::padlock,
+             "Couldn't load",
+             "🔒 The server sent the request on to another address. It was not followed, so "
+             "nothing was sent there. Check the server address.",
+             FriendlyTone::danger, false},
+            {"answer too large", ofKind(ApiErrorKind::replyTooLarge), FriendlyIcon::errorCircle,
+             "Couldn't load", "⚠ The server's answer is too large to read. Let Orvanta know.",
+             FriendlyTone::danger, true},
     };
     for (const auto &c : cases) {
         const FriendlyError record = describeError(c.error, en);

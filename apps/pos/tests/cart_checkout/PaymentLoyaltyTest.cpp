@@ -1,5 +1,7 @@
 #include "CheckoutFixture.h"
 
+#include "../PathIdCases.h"
+
 // Payment from the cart and the loyalty settlement after it: the server is
 // reachable and takes every queue entry unless a case says otherwise.
 class PaymentLoyaltyTest : public CheckoutFixture
@@ -303,4 +305,22 @@ TEST_F(PaymentLoyaltyTest, RedeemRefusedOnReplayIsReported)
                            "serverdə azalmadı (sifariş %1)")
                     .arg(orderId.left(6))));
     EXPECT_EQ(backend.requestsTo("/api/v1/alerts/pos-event").size(), 1);
+}
+
+// The paid order's id can come from the server (orders it listed are stored
+// under its ids): in the award's path it is one segment, or no award is sent.
+TEST_F(PaymentLoyaltyTest, TheOrderIdIsOneSegmentOfTheAwardPathOrNothingIsSent)
+{
+    for (const PathIdCase &c : pathIdCases()) {
+        SCOPED_TRACE(("id \"" + c.id + "\"").toStdString());
+        renew();
+        online();
+        waitOrThrow(db->orders().insert(OrdersCompanion::insert(
+                c.id, kTenant, QStringLiteral("DINE_IN"),
+                {.status = QStringLiteral("PAID"), .customerId = QStringLiteral("cust-1")})));
+        backend.clearRequests();
+        settleFor("cust-1", 0, flags(true, true, true));
+        EXPECT_EQ(pathsSentBesides(backend.requests(), {}),
+                  pathFor(c, QStringLiteral("/api/v1/loyalty/award-for-order/")));
+    }
 }

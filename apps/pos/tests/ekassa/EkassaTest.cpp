@@ -1,5 +1,6 @@
 // The fiscal receipt client: the strict reader of a record, the record fetch
 // and its outcomes, the wait for a fiscal id, the listing and the retry.
+#include "../PathIdCases.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
@@ -296,6 +297,31 @@ TEST_F(EkassaServiceTest, OrderIdStaysOnePathSegment)
         EXPECT_FALSE(waitOrThrow(service.retry(unsafe)).ok());
     }
     EXPECT_EQ(backend.requests().size(), 1);
+}
+
+TEST_F(EkassaServiceTest, IdsAreOneSegmentOfTheirPathOrNothingIsSent)
+{
+    EkassaService service(*api);
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> call;
+        QString prefix;
+    } places[] = {
+            {"record of an order",
+             [&](const QString &id) { (void)waitOrThrow(service.getByOrder(id)); },
+             QStringLiteral("/api/v1/integrations/ekassa/order/")},
+            {"retry of a receipt", [&](const QString &id) { (void)waitOrThrow(service.retry(id)); },
+             QStringLiteral("/api/v1/integrations/ekassa/retry/")},
+    };
+    for (const auto &place : places) {
+        for (const PathIdCase &c : pathIdCases()) {
+            SCOPED_TRACE(place.name + (" / id \"" + c.id + "\"").toStdString());
+            backend.clearRequests();
+            place.call(c.id);
+            EXPECT_EQ(pathsSentBesides(backend.requests(), {}), pathFor(c, place.prefix));
+        }
+    }
 }
 
 TEST_F(EkassaServiceTest, WaitCountsItsTriesOnTheClock)

@@ -3,6 +3,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
+#include "../PathIdCases.h"
 #include "../RecordingTones.h"
 
 #include "core/api/ApiClient.h"
@@ -199,6 +200,54 @@ TEST_F(NotificationAnswerSend, EachAnswerReachesTheServerAsBuiltAndTakesOnlyItsE
             EXPECT_EQ(listed(), QStringList{order.kind + QLatin1Char(':') + order.id});
         }
         freshList();
+    }
+}
+
+TEST_F(NotificationAnswerSend, IdsAreOneSegmentOfTheAnswersPathOrNothingIsSent)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QrOrderNotification(const QString &)> notification;
+        Answer answer;
+        QString prefix, suffix;
+    } places[] = {
+            {"order accepted",
+             [](const QString &id) {
+                 QrOrderNotification n = record("order", "QR_MENU", "");
+                 n.id = id;
+                 return n;
+             },
+             Answer::accept, "/api/v1/orders/", "/status"},
+            {"order rejected",
+             [](const QString &id) {
+                 QrOrderNotification n = record("order", "QR_MENU", "");
+                 n.id = id;
+                 return n;
+             },
+             Answer::reject, "/api/v1/orders/", "/void"},
+            {"bill answered",
+             [](const QString &id) {
+                 QrOrderNotification n = record("bill_request", "WAITER", "");
+                 n.id = id;
+                 return n;
+             },
+             Answer::accept, "/api/v1/orders/", "/bill-response"},
+            {"platform order ready",
+             [](const QString &id) { return record("order", "WOLT", "ord-1", id); }, Answer::ready,
+             "/api/v1/integrations/delivery/WOLT/orders/", "/ready"},
+    };
+    for (const auto &place : places) {
+        for (const PathIdCase &c : pathIdCases()) {
+            SCOPED_TRACE(place.name + (" / id \"" + c.id + "\"").toStdString());
+            backend.clearRequests();
+            const QrOrderNotification n = place.notification(c.id);
+            list->onOrder(n);
+            (void)waitOrThrow(NotificationAnswers::send(api, *list, n, place.answer));
+            EXPECT_EQ(pathsSentBesides(backend.requests(), {}),
+                      pathFor(c, place.prefix, place.suffix));
+            freshList();
+        }
     }
 }
 

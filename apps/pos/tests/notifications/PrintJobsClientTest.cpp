@@ -11,6 +11,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/sync/SyncTicker.h"
 
+#include "../PathIdCases.h"
 #include "ManualTicker.h"
 
 #include <QCoreApplication>
@@ -211,6 +212,19 @@ TEST_F(PrintJobsClientTest, EachJobIsAcknowledgedWithItsOutcome)
             acked << request.path.mid(prefix.size()).chopped(4); // the path as decoded
     EXPECT_EQ(acked,
               (QStringList{"7", "a?b#c", "j-false", "j-250", "j-251", "j-no-order", "j-odd"}));
+}
+
+TEST_F(PrintJobsClientTest, AJobIdIsOneSegmentOfTheAcknowledgementPathOrNothingIsSent)
+{
+    for (const PathIdCase &c : pathIdCases()) {
+        SCOPED_TRACE(("id \"" + c.id + "\"").toStdString());
+        backend.clearRequests();
+        claimReply(QJsonArray{job(c.id, "o1")});
+        client->stop();
+        pollOnce();
+        EXPECT_EQ(pathsSentBesides(backend.requests(), {kClaim}),
+                  c.segment ? ackPath(*c.segment).toStdString() : std::string());
+    }
 }
 
 TEST_F(PrintJobsClientTest, AFailedAcknowledgementIsNotRepeatedAndTheNextJobGoesOn)

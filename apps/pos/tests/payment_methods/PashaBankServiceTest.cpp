@@ -1,5 +1,6 @@
 // The online bank payment's client: the start request with its amount in
 // minor units, the answers it accepts, and the status that never fails.
+#include "../PathIdCases.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
@@ -208,6 +209,16 @@ TEST_F(PashaBankServiceTest, PollStatusReadsTheWordAndCountsEveryFailureAsPendin
         const QUrlQuery query = backend.requestsTo(path).first().query;
         EXPECT_EQ(query.queryItems(QUrl::FullyDecoded).size(), 1);
         EXPECT_EQ(query.queryItemValue("tenantId", QUrl::FullyDecoded), QStringLiteral("tnt 1&x"));
+    }
+}
+
+TEST_F(PashaBankServiceTest, ATransactionIdIsOneSegmentOfTheStatusPathOrNothingIsSent)
+{
+    for (const PathIdCase &c : pathIdCases()) {
+        SCOPED_TRACE(("id \"" + c.id + "\"").toStdString());
+        backend.clearRequests();
+        EXPECT_EQ(waitOrThrow(service->pollStatus("tnt-1", c.id)), PashaBankStatus::pending);
+        EXPECT_EQ(pathsSentBesides(backend.requests(), {}), pathFor(c, kStatus));
     }
 }
 

@@ -1,5 +1,6 @@
 // Sales channels: the record's reading and writing, the client's requests
 // and the offline cache behind the selling screen's channel list.
+#include "../PathIdCases.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
@@ -227,6 +228,30 @@ TEST_F(SalesChannelServiceTest, CreateUpdateAndRemoveSendTheirRequests)
         EXPECT_FALSE(waitOrThrow(service->remove(id)));
     }
     EXPECT_EQ(backend.requests().size(), before);
+}
+
+TEST_F(SalesChannelServiceTest, AChannelIdIsOneSegmentOfItsPathOrNothingIsSent)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> call;
+    } places[] = {
+            {"update",
+             [&](const QString &id) {
+                 (void)waitOrThrow(service->update(id, {.isActive = true}));
+             }},
+            {"remove", [&](const QString &id) { (void)waitOrThrow(service->remove(id)); }},
+    };
+    for (const auto &place : places) {
+        for (const PathIdCase &c : pathIdCases()) {
+            SCOPED_TRACE(place.name + (" / id \"" + c.id + "\"").toStdString());
+            backend.clearRequests();
+            place.call(c.id);
+            EXPECT_EQ(pathsSentBesides(backend.requests(), {}),
+                      pathFor(c, kPath + QLatin1Char('/')));
+        }
+    }
 }
 
 TEST_F(SalesChannelServiceTest, ChangesThatFailReachTheCaller)

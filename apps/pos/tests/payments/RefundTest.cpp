@@ -4,6 +4,8 @@
 // leaves the order paid.
 #include "PaymentsFixture.h"
 
+#include "../PathIdCases.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,22 @@ TEST_F(Refund, AnyRefusalOrAMissingAnswerLeavesTheOrderPaid)
         EXPECT_EQ(backend.requests().size(), c.requests);
         expectStillPaid(paid, entries);
         remake(*api); // before `nowhere` goes
+    }
+}
+
+TEST_F(Refund, APaymentIdIsOneSegmentOfTheRefundPathOrNothingIsSent)
+{
+    for (const PathIdCase &c : pathIdCases()) {
+        SCOPED_TRACE(("id \"" + c.id + "\"").toStdString());
+        reset();
+        ekassa = std::make_unique<EkassaService>(*api);
+        remake(*api);
+        const OrderEntity paid = paidOrder();
+        backend.clearRequests();
+        // Nothing answers the refund here: only where it went counts.
+        EXPECT_FALSE(waitOrThrow(orders->refundOrderPayments(paid.id(), {c.id}, kReason)));
+        EXPECT_EQ(pathsSentBesides(backend.requests(), {}),
+                  pathFor(c, QStringLiteral("/api/v1/payments/"), QStringLiteral("/refund")));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "SyncFixture.h"
 
+#include "../PathIdCases.h"
+
 #include "core/sync/ServerOrder.h"
 
 #include <QJsonDocument>
@@ -769,6 +771,55 @@ TEST_F(OpenOrdersPullTest, AReplyWithoutAListIsNoOpenOrders)
     backend.onJson("GET", kOpenPath, 200, QJsonArray{serverOrder("srv-1")});
     pull();
     EXPECT_TRUE(order("srv-1"));
+}
+
+// Wherever the pull asks for one order, its server id is one segment of the
+// path, or, when it cannot be one, nothing is asked at all (".." once asked
+// for the API's root).
+TEST_F(OpenOrdersPullTest, AServerIdIsOneSegmentOfTheOrderPathOrNotSentAtAll)
+{
+    const struct
+    {
+        const char *name;
+        LocalOrder order;
+    } places[] = {
+            {"an open order the list no longer has", {.id = "loc-1"}},
+            {"an order voided by the cleanup",
+             {.id = "loc-1", .status = "VOID", .voidReason = kMarker}},
+    };
+    const QStringList always{kOpenPath, QStringLiteral("/api/v1/alerts/pos-event")};
+    for (const auto &place : places) {
+        for (const PathIdCase &c : pathIdCases()) {
+            SCOPED_TRACE(place.name + (" / id \"" + c.id + "\"").toStdString());
+            resetWorld();
+            prepare();
+            list({});
+            LocalOrder order = place.order;
+            order.serverId = c.id;
+            local(order);
+            pull();
+            EXPECT_EQ(pathsSentBesides(backend.requests(), always),
+                      pathFor(c, QStringLiteral("/api/v1/orders/")));
+        }
+    }
+}
+
+// The full list grows with the restaurant: one larger than any single record
+// may be is still read whole.
+TEST_F(OpenOrdersPullTest, AListLargerThanOneRecordMayBeIsReadWhole)
+{
+    QJsonArray orders;
+    for (int n = 0; n < 3; ++n) {
+        QJsonObject line = serverLine(QStringLiteral("srv-%1-l1").arg(n));
+        line.insert("notes", QString(3 * 1024 * 1024, QLatin1Char('n')));
+        orders.append(serverOrder(QStringLiteral("srv-%1").arg(n), {{"items", QJsonArray{line}}}));
+    }
+    list(orders);
+    ASSERT_GT(QJsonDocument(orders).toJson(QJsonDocument::Compact).size(),
+              ApiClient::kDefaultMaxReplyBytes);
+    pull();
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(order(QStringLiteral("srv-%1").arg(n))) << n;
 }
 
 TEST(ServerAmount, FollowsTheNumberRule)

@@ -3,6 +3,8 @@
 // printers, and the local lines marked sent.
 #include "WaiterPrintFixture.h"
 
+#include "../PathIdCases.h"
+
 #include "core/hardware/printer/PrintLabels.h"
 #include "core/hardware/waiter/WaiterOrderDetails.h"
 #include "core/utils/JsonText.h"
@@ -222,6 +224,21 @@ TEST_F(WaiterOrderPrinterTest, WithoutTheServersCopyTheGivenLinesPrintUnderTheGi
         EXPECT_TRUE(has(ticket, QStringLiteral("CƏMİ: 7.00")));
         ASSERT_EQ(backend.requests().size(), 1);
         EXPECT_EQ(backend.requests().first().path, c.requestedPath);
+    }
+}
+
+// The announced order id comes from the server's event: in the path of the
+// server's copy it is one segment, or the copy is not asked for.
+TEST_F(WaiterOrderPrinterTest, TheOrderIdIsOneSegmentOfThePathOfTheServersCopyOrNotSent)
+{
+    for (const PathIdCase &c : pathIdCases()) {
+        SCOPED_TRACE(("id \"" + c.id + "\"").toStdString());
+        fresh();
+        failOrder();
+        print({given(QStringLiteral("Dolma"), 1)}, "cashier", "17", routing("cashier"), {},
+              std::nullopt, c.id);
+        EXPECT_EQ(pathsSentBesides(backend.requests(), {}),
+                  pathFor(c, QStringLiteral("/api/v1/orders/")));
     }
 }
 

@@ -63,6 +63,19 @@ bool maySendTo(const QUrl &url)
             || isLoopbackHost(url.host());
 }
 
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto portOf = [](const QUrl &url) {
+        const QString scheme = url.scheme().toLower();
+        const int known = scheme == QLatin1String("https") || scheme == QLatin1String("wss") ? 443
+                : scheme == QLatin1String("http") || scheme == QLatin1String("ws")           ? 80
+                                                                                             : -1;
+        return url.port(known);
+    };
+    return !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
 QString serverAddressOf(const QUrl &url)
 {
     return url

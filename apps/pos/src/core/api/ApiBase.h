@@ -29,6 +29,11 @@ bool maySendTo(const QUrl &url);
 // An absolute "https" address with a host.
 bool isHttpsAddress(const QString &address);
 
+// Whether two addresses name the same server: the same scheme, host and port
+// (the scheme's own port when none is written). A redirect is followed only
+// within the origin the request was sent to.
+bool isSameOrigin(const QUrl &a, const QUrl &b);
+
 // A server as people are shown it: scheme, host and port of the address, without
 // user name, password, path, query or fragment ("http://pos.example:8080").
 QString serverAddressOf(const QUrl &url);

@@ -1,8 +1,11 @@
 #include "core/api/ApiClient.h"
 #include "core/storage/SecureStoreKeys.h"
 
+#include "core/api/ApiAnswer.h"
 #include "core/api/ApiBase.h"
 #include "core/api/FriendlyErrors.h"
+#include "core/api/RedirectGuard.h"
+#include "core/api/ReplyLimits.h"
 #include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
@@ -16,6 +19,8 @@
 #include <QTimer>
 
 #include <QCoroNetworkReply>
+
+#include <chrono>
 
 namespace {
 
@@ -34,25 +39,6 @@ bool carriesSignInCredentials(const QString &path)
 bool skipsCredentials(const QString &path)
 {
     return carriesSignInCredentials(path) || path.contains(QLatin1String("/health"));
-}
-
-QJsonValue decodeBody(const QByteArray &data)
-{
-    if (data.trimmed().isEmpty())
-        return QJsonValue(QJsonValue::Null);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error == QJsonParseError::NoError) {
-        if (document.isObject())
-            return document.object();
-        if (document.isArray())
-            return document.array();
-    }
-    // A bare JSON scalar, else plain text.
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + data + "]", &error);
-    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return wrapped.array().first();
-    return QString::fromUtf8(data);
 }
 
 ApiErrorKind kindOf(QNetworkReply::NetworkError error)
@@ -295,19 +281,33 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
+    RedirectGuard::prepare(networkRequest);
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
             request.hasBody
                     ? manager.sendCustomRequest(networkRequest, request.method, request.body)
                     : manager.sendCustomRequest(networkRequest, request.method));
+    QNetworkReply *raw = reply.get();
+    // The API lives at the configured address: a redirect, even on the same
+    // server, is a misconfiguration, and following it would repeat the
+    // credentials and the body somewhere the operator did not name.
+    const RedirectGuard redirects(
+            raw,
+            QStringLiteral("%1 %2").arg(QString::fromLatin1(request.method), request.url.path()),
+            RedirectGuard::Follow::never);
 
     const int receiveTimeoutMs = request.options.receiveTimeoutMs.value_or(m_receiveTimeoutMs);
+    const qint64 maxReplyBytes = request.options.maxReplyBytes.value_or(m_maxReplyBytes);
+    // The time-outs below restart with every chunk; the deadline does not.
+    const ReplyLimits limits(raw, maxReplyBytes,
+                             std::chrono::milliseconds(m_connectTimeoutMs
+                                                       + request.options.sendTimeoutMs.value_or(0)
+                                                       + receiveTimeoutMs));
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
     bool sent = false;
     bool sending = false; // a body is going out under its own send time-out
-    QNetworkReply *raw = reply.get();
     QObject::connect(&timer, &QTimer::timeout, raw, [&] {
         timedOut = true;
         raw->abort();
@@ -347,13 +347,27 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
         co_await raw;
     timer.stop();
     QObject::disconnect(raw, nullptr, &timer, nullptr);
+    timedOut = timedOut || limits.overDeadline();
 
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const QByteArray data = raw->readAll();
+    const bool answered = status != 0 && (status < 200 || status > 299);
+    const bool cut = redirects.refused() || limits.tooLarge() || timedOut;
+    QJsonValue body;
+    if (!cut && (answered || raw->error() == QNetworkReply::NoError))
+        body = co_await decodeApiAnswer(raw->readAll());
 
     Outcome outcome;
-    if (timedOut) {
+    if (redirects.refused()) {
+        outcome.error = ApiException(ApiErrorKind::redirectRefused,
+                                     redirects.message() + QStringLiteral(": nothing sent there"),
+                                     request.method, request.url);
+    } else if (limits.tooLarge()) {
+        outcome.error = ApiException(
+                ApiErrorKind::replyTooLarge,
+                QStringLiteral("The answer is larger than %1 bytes").arg(maxReplyBytes),
+                request.method, request.url);
+    } else if (timedOut) {
         const ApiErrorKind kind = sent ? ApiErrorKind::receiveTimeout
                 : sending              ? ApiErrorKind::sendTimeout
                                        : ApiErrorKind::connectionTimeout;
@@ -363,17 +377,17 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
                                              ? QStringLiteral("Sending to the server timed out")
                                              : QStringLiteral("Connecting to the server timed out"),
                                      request.method, request.url);
-    } else if (status != 0 && (status < 200 || status > 299)) {
+    } else if (answered) {
         outcome.error =
                 ApiException(ApiErrorKind::badResponse,
                              QStringLiteral("HTTP %1 from %2").arg(status).arg(request.url.path()),
-                             request.method, request.url, status, decodeBody(data));
+                             request.method, request.url, status, body);
     } else if (raw->error() != QNetworkReply::NoError) {
         outcome.error =
                 ApiException(kindOf(raw->error()), raw->errorString(), request.method, request.url,
                              status ? std::optional<int>(status) : std::nullopt);
     } else {
-        outcome.value = ApiResponse{status, decodeBody(data)};
+        outcome.value = ApiResponse{status, body};
     }
     if (outcome.error)
         outcome.error->setOptions(request.options);

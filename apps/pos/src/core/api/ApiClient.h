@@ -38,6 +38,10 @@ struct TokenRefreshFlight
 // Nothing is sent to an address that is neither https nor this machine
 // (maySendTo): such a call fails at once with ApiErrorKind::insecureAddress,
 // its friendly message naming the address, and the diagnostics log says why.
+// No redirect is followed (RedirectGuard): one fails the call with
+// ApiErrorKind::redirectRefused and a diagnostics line, nothing having been
+// sent to its address. Answers are read up to a size limit
+// (ApiErrorKind::replyTooLarge) and decoded off the event loop when large.
 // On the way out a request gets the bearer token and "X-Tenant-Id" from the
 // secure store (not with `noAuth`, nor for sign-in, registration, refresh and
 // health paths). A 401
@@ -73,8 +77,19 @@ public:
                                         ApiRequestOptions options = {});
 
     // Time-outs in milliseconds: connecting and sending (10 s), then waiting
-    // for the answer between two received chunks (30 s).
+    // for the answer between two received chunks (30 s). Whatever arrives, a
+    // request ends at the latest when its time-outs added up have passed
+    // (connect + send, when the request has one, + receive), so a server
+    // sending a byte now and then cannot hold it, nor the calls waiting for it.
     void setTimeouts(int connectMs, int receiveMs);
+
+    // The largest answer body read when the request sets no limit of its own;
+    // a larger answer fails the call (ApiErrorKind::replyTooLarge).
+    static constexpr qint64 kDefaultMaxReplyBytes = 8 * 1024 * 1024;
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    // The full lists (every open order, the master data pull) grow with the
+    // restaurant, far past one record: their requests allow this much.
+    static constexpr qint64 kFullListMaxReplyBytes = 32 * 1024 * 1024;
 
     // Spends the refresh token for a new pair, stored on success; the new
     // access token, or none when the refresh failed. Joins the refresh already
@@ -112,6 +127,7 @@ private:
     QString m_baseUrl;
     int m_connectTimeoutMs = 10'000;
     int m_receiveTimeoutMs = 30'000;
+    qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
     QNetworkAccessManager m_manager;
     // Refresh and the repeated request go out on their own client.
     QNetworkAccessManager m_plainManager;

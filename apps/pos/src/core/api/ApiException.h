@@ -18,6 +18,8 @@ enum class ApiErrorKind {
     cancelled,
     connectionError,
     insecureAddress, // refused before sending: plain http to a host that is not this machine
+    redirectRefused, // the server redirected the request to another origin; not followed
+    replyTooLarge,   // the answer exceeded the request's size limit; not read further
     unknown,
 };
 
@@ -31,6 +33,9 @@ struct ApiRequestOptions
     // (connecting stays under the client's connect time-out); none: a body
     // going out is under the receive time-out.
     std::optional<int> sendTimeoutMs;
+    // The largest answer body read; none: the client's limit. Only lists that
+    // can really grow that large (the full pulls) ask for more.
+    std::optional<qint64> maxReplyBytes;
 };
 
 // The failure of a call to the back end: its kind, the answer when there was one

@@ -88,6 +88,8 @@ QString friendlyApiError(const std::exception &error, const std::optional<QStrin
     case ApiErrorKind::connectionError: return t(tr::errApiConnectionError);
     case ApiErrorKind::insecureAddress:
         return t(tr::errApiInsecureAddress).arg(serverAddressOf(api->url()));
+    case ApiErrorKind::redirectRefused: return t(tr::errApiRedirectRefused);
+    case ApiErrorKind::replyTooLarge: return t(tr::errApiReplyTooLarge);
     case ApiErrorKind::unknown: break;
     }
     const QString lower = api->message().toLower();
@@ -116,6 +118,12 @@ FriendlyError describeError(const std::exception &error, const Translations &t)
         return {FriendlyIcon::padlock, t.t(tr::errInsecureServerTitle),
                 t.t(tr::errInsecureServerMsg).arg(serverAddressOf(api->url())),
                 FriendlyTone::danger, false};
+    case ApiErrorKind::redirectRefused:
+        return {FriendlyIcon::padlock, generic.title, t.t(tr::errApiRedirectRefused),
+                FriendlyTone::danger, false};
+    case ApiErrorKind::replyTooLarge:
+        return {FriendlyIcon::errorCircle, generic.title, t.t(tr::errApiReplyTooLarge),
+                FriendlyTone::danger, true};
     case ApiErrorKind::cancelled:
         return {FriendlyIcon::circularArrow, generic.title, generic.message, FriendlyTone::warning,
                 true};

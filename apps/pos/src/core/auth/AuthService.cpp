@@ -280,7 +280,8 @@ QCoro::Task<Result<>> AuthService::checkBrand(QString slug)
         failure.kind = failureKindOf(error);
         if (error.status() == 404) {
             failure.message = t(tr::authBrandNotFound);
-        } else if (error.kind() == ApiErrorKind::insecureAddress) {
+        } else if (error.kind() == ApiErrorKind::insecureAddress
+                   || error.kind() == ApiErrorKind::redirectRefused) {
             failure.message = friendlyMessageOf(error);
         } else {
             const QJsonValue message = error.body().toObject().value(QLatin1String("message"));

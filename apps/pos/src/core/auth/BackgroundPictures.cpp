@@ -1,6 +1,8 @@
 #include "core/auth/BackgroundPictures.h"
 
 #include "core/api/ApiBase.h"
+#include "core/api/ReplyLimits.h"
+#include "core/api/RedirectGuard.h"
 #include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
@@ -12,6 +14,7 @@
 
 #include <QCoroNetworkReply>
 
+#include <chrono>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcBackgroundPictures, "velmora.auth.background")
@@ -19,6 +22,7 @@ Q_LOGGING_CATEGORY(lcBackgroundPictures, "velmora.auth.background")
 namespace {
 constexpr qint64 kMaxPictureBytes = 15 * 1024 * 1024;
 constexpr int kPictureTimeoutMs = 20000;
+constexpr std::chrono::milliseconds kPictureDeadline{60000};
 } // namespace
 
 BackgroundPictures &BackgroundPictures::instance()
@@ -68,16 +72,21 @@ QCoro::Task<std::optional<QImage>> BackgroundPictures::loadPicture(QString addre
     }
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(kPictureTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    RedirectGuard::prepare(request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
             m_network.get(request), [](QNetworkReply *r) { r->deleteLater(); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [r = reply.get()](qint64 received, qint64) {
-                         if (received > kMaxPictureBytes)
-                             r->abort();
-                     });
+    const RedirectGuard redirects(reply.get(), QStringLiteral("The background picture"),
+                                  RedirectGuard::Follow::withinOrigin);
+    const ReplyLimits limits(reply.get(), kMaxPictureBytes, kPictureDeadline);
     co_await reply.get();
+    if (redirects.refused() || limits.tooLarge() || limits.overDeadline()) {
+        qCInfo(lcBackgroundPictures).noquote()
+                << "background picture not loaded:"
+                << (redirects.refused()         ? redirects.message()
+                            : limits.tooLarge() ? QStringLiteral("larger than the limit")
+                                                : QStringLiteral("not complete in time"));
+        co_return std::nullopt;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcBackgroundPictures) << "background picture not loaded:" << reply->errorString();
         co_return std::nullopt;

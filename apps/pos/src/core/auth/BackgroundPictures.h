@@ -22,7 +22,8 @@ public:
     QCoro::Task<std::optional<QString>> customAddress();
 
     // Loads a picture from an address: "qrc:" or ":/" resources and local
-    // files at once, "https" addresses over the network (at most 15 MiB, 20 s).
+    // files at once, "https" addresses over the network (at most 15 MiB, 20 s
+    // without data, 60 s in all, redirects only on the address's own server).
     // Any other address (plain "http" included) gives no picture.
     QCoro::Task<std::optional<QImage>> loadPicture(QString address);
 

@@ -166,8 +166,9 @@ QCoro::Task<> SyncService::pullMasterDataOnce()
     try {
         // Writes made here first go out before the server's copy is read.
         co_await m_pendingWrites->replay();
-        const QJsonValue answer =
-                co_await m_api.get(QStringLiteral("/sync/pull"), {}, {.silent = true});
+        const QJsonValue answer = co_await m_api.get(
+                QStringLiteral("/sync/pull"), {},
+                {.silent = true, .maxReplyBytes = ApiClient::kFullListMaxReplyBytes});
         MasterDataWrite write{MasterData::read(answer),
                               m_pendingWrites->unconfirmedIds(QStringLiteral("combo")),
                               m_pendingWrites->unconfirmedIds(QStringLiteral("table")), now()};

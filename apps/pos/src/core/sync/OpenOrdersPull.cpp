@@ -1,5 +1,6 @@
 #include "core/sync/OpenOrdersPull.h"
 
+#include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
 #include "core/async/Detached.h"
@@ -15,7 +16,9 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QUrl>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 Q_LOGGING_CATEGORY(lcOpenOrders, "velmora.sync.orders")
 
@@ -575,6 +578,38 @@ std::optional<QString> voidReasonOfReply(const QJsonObject &reply)
     return reason.toString();
 }
 
+// The server's list as the pull takes it: every listed id (also of an order
+// that cannot be read) and the orders that can be read. Touches nothing but
+// the reply, so it can run on any thread.
+struct ListedOrders
+{
+    qsizetype count = 0;
+    QSet<QString> ids;
+    QList<ServerOrder> readable;
+};
+
+ListedOrders readListedOrders(const QJsonValue &reply)
+{
+    ListedOrders out;
+    const QList<QJsonValue> list = serverOrderList(reply);
+    out.count = list.size();
+    for (const QJsonValue &element : list) {
+        const QJsonValue id = element.toObject().value(QLatin1String("id"));
+        if (id.isString())
+            out.ids.insert(id.toString());
+        if (!element.isObject()) {
+            qCWarning(lcOpenOrders) << "a listed open order is not an object; skipped";
+            continue;
+        }
+        try {
+            out.readable << ServerOrder::fromJson(element.toObject());
+        } catch (const DataFormatError &error) {
+            qCWarning(lcOpenOrders).noquote() << "server order skipped:" << error.what();
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 OpenOrdersPull::OpenOrdersPull(AppDatabase &db, ApiClient &api, SyncService &sync,
@@ -607,26 +642,15 @@ QCoro::Task<> OpenOrdersPull::run()
 
 QCoro::Task<> OpenOrdersPull::runSteps()
 {
-    const QJsonValue reply = co_await m_api.get(QStringLiteral("/orders/open"), {},
-                                                ApiRequestOptions{.silent = true});
-    const QList<QJsonValue> list = serverOrderList(reply);
-
-    QSet<QString> listed;
-    QList<ServerOrder> readable;
-    for (const QJsonValue &element : list) {
-        const QJsonValue id = element.toObject().value(QLatin1String("id"));
-        if (id.isString())
-            listed.insert(id.toString());
-        if (!element.isObject()) {
-            qCWarning(lcOpenOrders) << "a listed open order is not an object; skipped";
-            continue;
-        }
-        try {
-            readable << ServerOrder::fromJson(element.toObject());
-        } catch (const DataFormatError &error) {
-            qCWarning(lcOpenOrders).noquote() << "server order skipped:" << error.what();
-        }
-    }
+    const QJsonValue reply = co_await m_api.get(
+            QStringLiteral("/orders/open"), {},
+            ApiRequestOptions{.silent = true, .maxReplyBytes = ApiClient::kFullListMaxReplyBytes});
+    // Thousands of orders take long enough to read to hold the screen up: the
+    // reading runs on a worker, like the decoding before it.
+    QFuture<ListedOrders> reading = QtConcurrent::run([reply] { return readListedOrders(reply); });
+    const ListedOrders read = co_await reading;
+    const QSet<QString> &listed = read.ids;
+    const QList<ServerOrder> &readable = read.readable;
 
     const QDateTime started = m_clock();
     const MergeOutcome merged = co_await m_db.transaction([this, readable, started](Session &s) {
@@ -641,16 +665,19 @@ QCoro::Task<> OpenOrdersPull::runSteps()
     co_await repairCleanupVoidsLocally();
 
     qCInfo(lcOpenOrders).noquote() << QStringLiteral("✓ %1 açıq sifariş sinxron (%2 yeni)")
-                                              .arg(list.size())
+                                              .arg(read.count)
                                               .arg(merged.inserted);
 }
 
 QCoro::Task<QJsonObject> OpenOrdersPull::fetchOrder(QString serverId)
 {
-    // The id is one path segment whatever it holds.
-    const QString path =
-            QStringLiteral("/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(serverId));
-    const QJsonValue reply = co_await m_api.get(path, {}, ApiRequestOptions{.silent = true});
+    // The id is one path segment whatever it holds; one that cannot be ("",
+    // ".", "..") names no order, and the order is left as it is.
+    const std::optional<QString> segment = apiPathSegment(serverId);
+    if (!segment)
+        throw DataFormatError("the server id of the order names no path");
+    const QJsonValue reply = co_await m_api.get(QStringLiteral("/orders/") + *segment, {},
+                                                ApiRequestOptions{.silent = true});
     co_return orderOfReply(reply);
 }
 

@@ -4,6 +4,9 @@
 #include "UpdateError.h"
 #include "UpdateHandOver.h"
 #include "UpdateSignature.h"
+#include "core/api/ApiBase.h"
+#include "core/api/ReplyLimits.h"
+#include "core/api/RedirectGuard.h"
 #include "core/app/TerminalServices.h"
 
 #include <QCoreApplication>
@@ -21,6 +24,11 @@
 namespace {
 
 constexpr int kReceiveTimeoutMs = 540 * 1000;
+// An installer stays well under a gigabyte; its signature is a few bytes.
+constexpr qint64 kMaxInstallerBytes = 1024LL * 1024 * 1024;
+constexpr qint64 kMaxSignatureBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kInstallerDeadline{std::chrono::hours(1)};
+constexpr std::chrono::milliseconds kSignatureDeadline{std::chrono::minutes(2)};
 constexpr auto kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 struct DeleteLater
@@ -138,8 +146,9 @@ QCoro::Task<QString> UpdateInstallerService::fetchInstaller(const QString &url,
     QUrl signatureAddress = address;
     signatureAddress.setPath(address.path() + UpdateSignature::signatureSuffix());
     try {
-        co_await fetch(address, target, token, progress);
-        co_await fetch(signatureAddress, signature, token, {});
+        co_await fetch(address, target, token, progress, kMaxInstallerBytes, kInstallerDeadline);
+        co_await fetch(signatureAddress, signature, token, {}, kMaxSignatureBytes,
+                       kSignatureDeadline);
     } catch (...) {
         QFile::remove(target);
         QFile::remove(signature);
@@ -150,7 +159,8 @@ QCoro::Task<QString> UpdateInstallerService::fetchInstaller(const QString &url,
 
 QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &target,
                                             const CancellationToken &token,
-                                            const Progress &progress)
+                                            const Progress &progress, qint64 maxBytes,
+                                            std::chrono::milliseconds deadline)
 {
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -161,11 +171,13 @@ QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &targ
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/octet-stream");
     request.setTransferTimeout(kReceiveTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    RedirectGuard::prepare(request);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network.get(request));
     QNetworkReply *raw = reply.get();
+    const RedirectGuard redirects(raw, QStringLiteral("The update download"),
+                                  RedirectGuard::Follow::withinOrigin);
+    const ReplyLimits limits(raw, maxBytes, deadline);
     bool writeFailed = false;
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &file, &writeFailed] {
         const QByteArray chunk = raw->readAll();
@@ -190,6 +202,14 @@ QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &targ
     if (writeFailed)
         throw UpdateError(
                 QStringLiteral("The download could not be saved: %1").arg(file.errorString()));
+    if (redirects.refused())
+        throw UpdateError(QStringLiteral("The update server sent the download on to another "
+                                         "server (%1); it was not followed.")
+                                  .arg(serverAddressOf(*redirects.refused())));
+    if (limits.tooLarge())
+        throw UpdateError(QStringLiteral("The download is larger than an update can be."));
+    if (limits.overDeadline())
+        throw UpdateError(QStringLiteral("The download did not finish in time."));
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (raw->error() != QNetworkReply::NoError || status < 200 || status > 299)
         throw UpdateError(failureText(*raw, status));

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -51,8 +52,10 @@ private:
                                         Progress progress);
     QCoro::Task<> handOver(const QString &installerPath);
     QString downloadFolder();
+    // Stops at `maxBytes` and at `deadline` after the start.
     QCoro::Task<> fetch(const QUrl &url, const QString &target, const CancellationToken &token,
-                        const Progress &progress);
+                        const Progress &progress, qint64 maxBytes,
+                        std::chrono::milliseconds deadline);
 
     QNetworkAccessManager m_network;
     std::unique_ptr<QTemporaryDir> m_downloads;

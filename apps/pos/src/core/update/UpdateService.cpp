@@ -1,5 +1,7 @@
 #include "UpdateService.h"
 
+#include "core/api/ReplyLimits.h"
+#include "core/api/RedirectGuard.h"
 #include "core/app/TerminalServices.h"
 
 #include <QCoroNetworkReply>
@@ -9,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <chrono>
 #include <memory>
 
 #ifndef VELMORA_UPDATE_MANIFEST_URL
@@ -19,7 +22,10 @@ Q_LOGGING_CATEGORY(lcUpdate, "velmora.update")
 
 namespace {
 constexpr int kTimeoutMs = 8000;
-}
+// A manifest is a few lines of JSON; the whole check ends within this.
+constexpr qint64 kMaxManifestBytes = 256 * 1024;
+constexpr std::chrono::milliseconds kManifestDeadline{20000};
+} // namespace
 
 UpdateService &UpdateService::instance()
 {
@@ -46,10 +52,22 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check()
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(kTimeoutMs);
+    RedirectGuard::prepare(request);
 
     std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    const RedirectGuard redirects(reply.get(), QStringLiteral("The update check"),
+                                  RedirectGuard::Follow::withinOrigin);
+    const ReplyLimits limits(reply.get(), kMaxManifestBytes, kManifestDeadline);
     co_await qCoro(reply.get()).waitForFinished();
 
+    if (redirects.refused() || limits.tooLarge() || limits.overDeadline()) {
+        qCInfo(lcUpdate).noquote()
+                << "Update check failed:"
+                << (redirects.refused()         ? redirects.message()
+                            : limits.tooLarge() ? QStringLiteral("the manifest is too large")
+                                                : QStringLiteral("no complete answer in time"));
+        co_return std::nullopt;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         qCInfo(lcUpdate) << "Update check failed:" << status << reply->errorString();

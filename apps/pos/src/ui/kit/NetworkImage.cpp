@@ -1,6 +1,8 @@
 #include "NetworkImage.h"
 
 #include "core/api/ApiBase.h"
+#include "core/api/ReplyLimits.h"
+#include "core/api/RedirectGuard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -149,24 +151,32 @@ void NetworkImageLoader::start(const QString &url)
     }
     QNetworkRequest request(address);
     request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    RedirectGuard::prepare(request);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply *reply = m_network.get(request);
     m_pending[url].reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxDownloadBytes)
-            reply->abort();
-    });
+    const RedirectGuard redirects(reply, QStringLiteral("A picture"),
+                                  RedirectGuard::Follow::withinOrigin);
+    const ReplyLimits limits(reply, kMaxDownloadBytes, kDeadline);
     connect(reply, &QNetworkReply::finished, this,
-            [this, url, reply] { onDownloaded(url, reply); });
+            [this, url, reply, redirects, limits] { onDownloaded(url, reply, redirects, limits); });
 }
 
-void NetworkImageLoader::onDownloaded(const QString &url, QNetworkReply *reply)
+void NetworkImageLoader::onDownloaded(const QString &url, QNetworkReply *reply,
+                                      const RedirectGuard &redirects, const ReplyLimits &limits)
 {
     reply->deleteLater();
+    if (redirects.refused() || limits.tooLarge() || limits.overDeadline()) {
+        qCInfo(lcNetworkImage).noquote()
+                << "picture not loaded:"
+                << (redirects.refused()         ? redirects.message()
+                            : limits.tooLarge() ? QStringLiteral("larger than the limit")
+                                                : QStringLiteral("not complete in time"));
+        fail(url);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcNetworkImage) << "picture not loaded:" << reply->errorString();
         fail(url);

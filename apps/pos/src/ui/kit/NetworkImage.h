@@ -18,6 +18,8 @@
 
 class QNetworkDiskCache;
 class QNetworkReply;
+class ReplyLimits;
+class RedirectGuard;
 
 // Pictures by address for the catalog's cards and rows. A picture asked for
 // is answered from memory at once, or its load starts (from the disk cache
@@ -25,7 +27,8 @@ class QNetworkReply;
 // tells when it is over; the caller draws its placeholder meanwhile. The
 // decoding runs on a worker thread, so neither a slow server nor a large
 // picture holds the screen up. Only "https" addresses, and plain http to this
-// machine, are loaded (the same rule as every other request of the program).
+// machine, are loaded, and redirects are followed only on the picture's own
+// server (the same rules as every other request of the program).
 class NetworkImageLoader : public QObject
 {
     Q_OBJECT
@@ -57,6 +60,8 @@ public:
     static constexpr std::chrono::milliseconds kRetryAfter{30000};
     static constexpr qint64 kMaxDownloadBytes = 8 * 1024 * 1024;
     static constexpr int kTransferTimeoutMs = 20000;
+    // However slowly the bytes keep coming, a load ends after this.
+    static constexpr std::chrono::milliseconds kDeadline{60000};
 
 signals:
     void ready(const QString &url);
@@ -71,7 +76,8 @@ private:
 
     static QString keyOf(const QString &url, QSize size);
     void start(const QString &url);
-    void onDownloaded(const QString &url, QNetworkReply *reply);
+    void onDownloaded(const QString &url, QNetworkReply *reply, const RedirectGuard &redirects,
+                      const ReplyLimits &limits);
     void decode(const QString &url, QByteArray bytes, bool storeOnDisk);
     void fail(const QString &url);
 

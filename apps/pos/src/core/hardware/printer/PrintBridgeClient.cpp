@@ -2,6 +2,8 @@
 
 #include "PrintText.h"
 
+#include "core/api/ReplyLimits.h"
+#include "core/api/RedirectGuard.h"
 #include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
 
@@ -52,10 +54,17 @@ QCoro::Task<PrintBridgeClient::Answer> PrintBridgeClient::request(QByteArray met
     QNetworkRequest networkRequest(url);
     networkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
                              QByteArrayLiteral("application/json"));
+    RedirectGuard::prepare(networkRequest);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
             body.isNull() ? m_network.sendCustomRequest(networkRequest, method)
                           : m_network.sendCustomRequest(networkRequest, method, body));
     QNetworkReply *raw = reply.get();
+    // The bridge is one service on this computer: it has no reason to send a
+    // request on, so no redirect is followed.
+    const RedirectGuard redirects(raw, QStringLiteral("A print bridge request"),
+                                  RedirectGuard::Follow::never);
+    const ReplyLimits limits(raw, kMaxAnswerBytes,
+                             kConnectTimeout + kSendTimeout + kReceiveTimeout);
 
     // Connecting, sending and answering each have their own time limit.
     enum class Phase { connecting, sending, receiving };
@@ -93,13 +102,17 @@ QCoro::Task<PrintBridgeClient::Answer> PrintBridgeClient::request(QByteArray met
     Answer answer;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     answer.status = status.isValid() ? status.toInt() : 0;
-    const QByteArray data = raw->readAll();
+    const QByteArray data = limits.tooLarge() ? QByteArray() : raw->readAll();
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error == QJsonParseError::NoError)
         answer.body =
                 document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    if (timedOut) {
+    if (redirects.refused()) {
+        answer.error = redirects.message();
+    } else if (limits.tooLarge()) {
+        answer.error = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxAnswerBytes);
+    } else if (timedOut || limits.overDeadline()) {
         answer.error = phase == Phase::connecting ? QStringLiteral("connecting timed out")
                 : phase == Phase::sending         ? QStringLiteral("sending timed out")
                                                   : QStringLiteral("no answer in time");

@@ -25,6 +25,10 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout{2000};
     static constexpr std::chrono::milliseconds kSendTimeout{5000};
     static constexpr std::chrono::milliseconds kReceiveTimeout{10000};
+    // The bridge answers a confirmation or its printer list; a request ends
+    // after its three time-outs added up, however the bytes trickle in, and
+    // follows no redirect off the bridge.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
     static PrintBridgeClient &instance();
     static QUrl defaultBaseUrl(); // http://127.0.0.1:9555

@@ -52,7 +52,9 @@ bool meansNoRecord(const ApiException &error)
     case ApiErrorKind::unknown: return true;
     case ApiErrorKind::badCertificate:
     case ApiErrorKind::cancelled:
-    case ApiErrorKind::insecureAddress: break;
+    case ApiErrorKind::insecureAddress:
+    case ApiErrorKind::redirectRefused:
+    case ApiErrorKind::replyTooLarge: break;
     }
     return false;
 }
