@@ -1,7 +1,9 @@
 # Shared build settings and the one way tests are added.
 
+# The project's own code builds without a warning: any warning fails the build
+# (in every build, so CI and a developer's build share their cached objects).
 function(velmora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Werror)
 endfunction()
 
 # Collects into out_var every target and library `target` links, directly or
@@ -69,8 +71,17 @@ endfunction()
 # Test programs' own code is compiled without optimisation: it only drives the
 # program's code (optimised as it ships), and unoptimised it compiles about three
 # times faster. A later -O wins over the build type's.
+#
+# In the sanitizer build the test code is not instrumented either: the
+# sanitizers are there to watch the program's own code, which the tests drive
+# (their runtime is linked into every test program, so the program's code is
+# checked wherever the tests call it), and instrumenting the tests' templates
+# would double that build's cost.
 function(velmora_test_code target)
   target_compile_options(${target} PRIVATE -O0)
+  if(VELMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
 endfunction()
 
 # Compiles `target`'s C++ sources in a few larger translation units: generated

@@ -1,6 +1,7 @@
 #include "ClientProbe.h"
 
 #include "DemoBackendProcess.h"
+#include "JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,12 +58,6 @@ struct Inbox
     }
     bool has(const QString &event) const { return first(event).has_value(); }
 };
-
-QJsonValue json(const char *text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
 
 } // namespace
 

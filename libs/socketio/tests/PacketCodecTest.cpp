@@ -1,6 +1,7 @@
 #include "socketio/Backoff.h"
 #include "socketio/EngineIoPacket.h"
 #include "socketio/SocketIoPacket.h"
+#include "JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,12 +13,6 @@
 using namespace socketio;
 
 namespace {
-
-QJsonValue json(const char *text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
 
 } // namespace
 

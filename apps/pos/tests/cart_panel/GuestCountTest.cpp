@@ -16,7 +16,7 @@ namespace {
 GuestCountPicker *openPicker()
 {
     GuestCountPicker *found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
             [&found] {
                 for (QWidget *w : QApplication::allWidgets())
                     if (auto *p = qobject_cast<GuestCountPicker *>(w); p && p->isVisible())

@@ -22,7 +22,7 @@ struct StreamLog
 
     void listen(NfcEventStream *stream)
     {
-        QObject::connect(stream, &NfcEventStream::event, &context,
+        QObject::connect(stream, &NfcEventStream::cardEvent, &context,
                          [this](const NfcEvent &e) { events.append(e); });
         QObject::connect(stream, &NfcEventStream::finished, &context, [this] { ended = true; });
     }

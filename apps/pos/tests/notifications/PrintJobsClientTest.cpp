@@ -245,7 +245,7 @@ TEST_F(PrintJobsClientTest, ATerminalThatPrintsNothingClaimsNothing)
     claimReply(QJsonArray{job("j1", "o1")});
     pollOnce();
     ticker->fire();
-    settle([this] { return detachedTasksRunning() == 0; });
+    settle([] { return detachedTasksRunning() == 0; });
     EXPECT_EQ(backend.countOf("POST", kClaim), 0);
     EXPECT_FALSE(client->isBusy());
 
@@ -253,7 +253,7 @@ TEST_F(PrintJobsClientTest, ATerminalThatPrintsNothingClaimsNothing)
     jobs.claims = true;
     backend.onJson("POST", kClaim, 503, QJsonObject{{"message", "busy"}});
     ticker->fire();
-    settle([this] { return detachedTasksRunning() == 0; });
+    settle([] { return detachedTasksRunning() == 0; });
     EXPECT_EQ(backend.countOf("POST", kClaim), 1);
     EXPECT_FALSE(client->isBusy());
 }
@@ -279,7 +279,7 @@ TEST_F(PrintJobsClientTest, PollsNeverOverlapAndStopEndsTheTicks)
 
     // After stop nothing polls until the next start.
     waitOrThrow(client->poll());
-    settle([this] { return detachedTasksRunning() == 0; });
+    settle([] { return detachedTasksRunning() == 0; });
     EXPECT_EQ(backend.countOf("POST", kClaim), 1);
     client->start([this] { return &jobs; });
     settle([this] { return detachedTasksRunning() == 0 && !client->isBusy(); });

@@ -142,7 +142,7 @@ TEST(SyncCrashChild, WritesAndPushesUntilKilled)
     SyncService &sync = *terminal.service;
     printf("writing\n");
     fflush(stdout);
-    for (int round = 0;; ++round) {
+    for (;;) {
         for (int i = 0; i < 4; ++i)
             waitOrThrow(terminal.db.transaction([&](Session &s) {
                 writeOrder(s, terminal.db, sync, newUuid(), kLinesPerOrder);

@@ -35,10 +35,11 @@ public:
     void startNfc(QObject *context, std::function<void(const QString &uid)> onCard) override
     {
         NfcEventStream *stream = NfcService::instance().startPolling();
-        QObject::connect(stream, &NfcEventStream::event, context, [onCard](const NfcEvent &event) {
-            if (event.card)
-                onCard(event.card->uid.toUpper());
-        });
+        QObject::connect(stream, &NfcEventStream::cardEvent, context,
+                         [onCard](const NfcEvent &event) {
+                             if (event.card)
+                                 onCard(event.card->uid.toUpper());
+                         });
     }
 
     void stopNfc() override { NfcService::instance().stopPolling(); }

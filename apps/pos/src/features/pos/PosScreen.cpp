@@ -178,7 +178,7 @@ void PosScreen::startNfc()
             return;
         m_nfcPolling = true;
         m_nfcStream = NfcService::instance().startPolling();
-        connect(m_nfcStream, &NfcEventStream::event, this, &PosScreen::onNfcEvent);
+        connect(m_nfcStream, &NfcEventStream::cardEvent, this, &PosScreen::onNfcEvent);
         connect(m_nfcStream, &NfcEventStream::finished, this, &PosScreen::onNfcStreamEnded);
     });
 }

@@ -134,7 +134,7 @@ void NfcService::stopPolling()
 void NfcService::addEvent(const NfcEvent &event)
 {
     if (m_stream && !m_stream->m_closed)
-        emit m_stream->event(event);
+        emit m_stream->cardEvent(event);
 }
 
 void NfcService::closeStream()

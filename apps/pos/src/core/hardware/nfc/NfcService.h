@@ -25,7 +25,7 @@ public:
     bool isClosed() const { return m_closed; }
 
 signals:
-    void event(const NfcEvent &event);
+    void cardEvent(const NfcEvent &event);
     void finished();
 
 private:
