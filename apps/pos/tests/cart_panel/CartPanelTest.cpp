@@ -459,6 +459,10 @@ TEST_F(CartPanelTest, ATapBesideTheStepperOrDeleteNeverOpensTheSheet)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fillCart({line("p1", "Plov", 8, 3)});
+        // The undo toast of a case before sits at the window's top right, over
+        // the delete column; a finger would press the toast there.
+        if (QWidget *toast = TopToast::current())
+            toast->hide();
         QApplication::processEvents();
         ASSERT_EQ(rows().size(), 1);
         CartLineRow *row = rows().at(0);
