@@ -4,13 +4,15 @@
 // pull ("/sync/pull"): the menu of seed/catalog.json (the part the terminal's
 // tests load into a store) and of seed/menu-more.json, with its modifiers and
 // combos, and the tables. Combos posted by the terminals ("/menu/products")
-// are kept per tenant and listed by the next pull, and so is the category
-// order a terminal sets ("/menu/categories/reorder"); through the control
-// channel a test can add a malformed product.
+// are kept per tenant (in its TenantState's `menu`) and listed by the next
+// pull, and so is the category order a terminal sets
+// ("/menu/categories/reorder"); through the control channel a test can add a
+// malformed product. The routes are in areas/menu.js.
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { HttpError, readJsonObject } = require('./http');
+const { HttpError } = require('./http');
+const { refuse, requiredText, optionalText, optionalBoolean, requiredList } = require('./fields');
 const { PICTURE_PATH } = require('./images');
 
 function readSeed(name) {
@@ -45,22 +47,13 @@ function isObject(value) {
 // The body of a posted combo, checked whole; the stored server form.
 function postedCombo(tenantId, body, makeId) {
   if (body.isCombo !== true) throw new HttpError(400, 'only combos can be created here ("isCombo": true)');
-  if (body.id !== undefined && (typeof body.id !== 'string' || body.id === '')) {
-    throw new HttpError(400, '"id" must be a non-empty text');
-  }
-  if (typeof body.name !== 'string' || body.name.trim() === '') throw new HttpError(400, '"name" is required');
-  if (typeof body.price !== 'number' || !Number.isFinite(body.price) || body.price < 0) {
-    throw new HttpError(400, '"price" must be a number');
-  }
-  for (const key of ['description', 'imageUrl']) {
-    if (body[key] !== undefined && body[key] !== null && typeof body[key] !== 'string') {
-      throw new HttpError(400, `"${key}" must be text`);
-    }
-  }
-  if (body.isActive !== undefined && typeof body.isActive !== 'boolean') throw new HttpError(400, '"isActive" must be true or false');
-  if (body.sortOrder !== undefined && !Number.isInteger(body.sortOrder)) throw new HttpError(400, '"sortOrder" must be a whole number');
-  if (!Array.isArray(body.comboComponents)) throw new HttpError(400, '"comboComponents" must be a list');
-  const components = body.comboComponents.map((c, i) => {
+  if (body.id !== undefined) requiredText(body, 'id', { blankAllowed: true, expected: 'a non-empty text' });
+  requiredText(body, 'name');
+  if (typeof body.price !== 'number' || !Number.isFinite(body.price) || body.price < 0) refuse('price', 'must be a number');
+  for (const key of ['description', 'imageUrl']) optionalText(body, key, { expected: 'text' });
+  optionalBoolean(body, 'isActive');
+  if (body.sortOrder !== undefined && !Number.isInteger(body.sortOrder)) refuse('sortOrder', 'must be a whole number');
+  const components = requiredList(body, 'comboComponents').map((c, i) => {
     if (!isObject(c) || typeof c.productId !== 'string' || c.productId === '' || !Number.isInteger(c.quantity) || c.quantity < 1) {
       throw new HttpError(400, `component ${i + 1} needs "productId" and a whole "quantity"`);
     }
@@ -82,24 +75,22 @@ function postedCombo(tenantId, body, makeId) {
 }
 
 class Menu {
-  constructor(menu = demoMenu()) {
+  // `links.base`: the server's own address, where the pictures are served (set
+  // when the server listens; none: no pictures).
+  constructor({ states, links, menu = demoMenu() }) {
+    this.states = states;
+    this.links = links;
     this.menu = menu;
-    this.tenants = new Map(); // tenantId -> { combos: Map(id -> combo), extra: [] }
     this.nextId = 1;
-    // Where the pictures are served (set when the server listens); none: no pictures.
-    this.imageBase = null;
   }
 
   // The address of a drawn picture of the seed ("image": its name), or null.
   imageUrl(name) {
-    return name && this.imageBase ? `${this.imageBase}${PICTURE_PATH}${encodeURIComponent(name)}.png` : null;
+    return name && this.links.base ? `${this.links.base}${PICTURE_PATH}${encodeURIComponent(name)}.png` : null;
   }
 
   tenant(tenantId) {
-    if (!this.tenants.has(tenantId)) {
-      this.tenants.set(tenantId, { combos: new Map(), extra: [], categoryOrder: null, tables: [] });
-    }
-    return this.tenants.get(tenantId);
+    return this.states.of(tenantId).menu;
   }
 
   // The seeded menu belongs to the demo restaurant only.
@@ -209,7 +200,7 @@ class Menu {
     const id = text(body.id);
     const number = text(body.number);
     const floor = text(body.floor);
-    if (!id) throw new HttpError(400, '"id" must be a non-empty text');
+    if (!id) refuse('id', 'must be a non-empty text');
     if (!number) throw new HttpError(422, '"number" must be a non-empty text');
     if (!floor) throw new HttpError(422, '"floor" must be a non-empty text');
     if (!Number.isInteger(body.seats)) throw new HttpError(422, '"seats" must be a whole number');
@@ -228,9 +219,9 @@ class Menu {
   reorderCategories(tenantId, body) {
     const ids = body.orderedIds;
     if (!Array.isArray(ids) || ids.some((id) => typeof id !== 'string' || id === '')) {
-      throw new HttpError(400, '"orderedIds" must be a list of category ids');
+      refuse('orderedIds', 'must be a list of category ids');
     }
-    if (new Set(ids).size !== ids.length) throw new HttpError(400, '"orderedIds" lists a category twice');
+    if (new Set(ids).size !== ids.length) refuse('orderedIds', 'lists a category twice');
     const known = new Set((this.seeded(tenantId).categories || []).map((c) => c.id));
     const unknown = ids.find((id) => !known.has(id));
     if (unknown !== undefined) throw new HttpError(400, `unknown category "${unknown}"`);
@@ -254,37 +245,4 @@ class Menu {
   }
 }
 
-function buildMenuRoutes({ menu, control }) {
-  const routes = {
-    'GET /sync/pull': {
-      auth: true,
-      handler: ({ auth }) => [200, { data: menu.pull(auth.tenant.id) }],
-    },
-    'POST /menu/products': {
-      auth: true,
-      handler: async ({ req, auth }) => [201, { data: menu.addCombo(auth.tenant.id, await readJsonObject(req)) }],
-    },
-    'POST /tables': {
-      auth: true,
-      handler: async ({ req, auth }) => [201, { data: menu.addTable(auth.tenant.id, await readJsonObject(req)) }],
-    },
-    'POST /menu/categories/reorder': {
-      auth: true,
-      handler: async ({ req, auth }) => [200, { data: menu.reorderCategories(auth.tenant.id, await readJsonObject(req)) }],
-    },
-  };
-  if (control) {
-    routes['POST /control/malformed-product'] = {
-      handler: async ({ req }) => {
-        const body = await readJsonObject(req);
-        if (body.id !== undefined && (typeof body.id !== 'string' || body.id === '')) {
-          throw new HttpError(400, '"id" must be a non-empty text');
-        }
-        return [200, { data: menu.insertMalformedProduct(menu.menu.tenantId, body.id) }];
-      },
-    };
-  }
-  return routes;
-}
-
-module.exports = { Menu, demoMenu, buildMenuRoutes };
+module.exports = { Menu, demoMenu };

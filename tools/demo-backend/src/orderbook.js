@@ -209,21 +209,55 @@ class Catalog {
   }
 }
 
+// One restaurant's orders. An order is found by the server's id or by the
+// terminal's own (its clientOrderId) without going through the others, so a
+// push costs the same per item however many orders the restaurant has.
+// Status changes go through setStatus, which keeps them for notePaid.
 class TenantBook {
   constructor(tenantId) {
     this.tenantId = tenantId;
-    this.orders = new Map(); // server id -> order
+    this.orders = new Map(); // server id -> order, in the order they were made
+    this.byClientId = new Map(); // clientOrderId -> order
     this.customers = new Map(); // clientId -> customer
     this.accepted = new Map(); // "entityType clientId" -> { serverId }
     this.nextNumber = 1;
+    this.paidAt = new Map(); // server id -> ms when the order was first seen PAID
+    this.statusChanged = new Set(); // orders made or given a status since notePaid last ran
+  }
+
+  add(order) {
+    this.orders.set(order.id, order);
+    if (order.clientOrderId !== null && !this.byClientId.has(order.clientOrderId)) {
+      this.byClientId.set(order.clientOrderId, order);
+    }
+    this.statusChanged.add(order);
+  }
+
+  remove(order) {
+    this.orders.delete(order.id);
+    if (this.byClientId.get(order.clientOrderId) === order) this.byClientId.delete(order.clientOrderId);
+    this.statusChanged.delete(order);
+  }
+
+  setStatus(order, status, voidReason) {
+    order.status = status;
+    order.voidReason = voidReason;
+    this.statusChanged.add(order);
+  }
+
+  // Remembers when each order was first seen "PAID" (the fiscal records
+  // start from it): those whose status changed since the last time.
+  notePaid(now) {
+    for (const order of this.statusChanged) {
+      if (order.status === 'PAID' && !this.paidAt.has(order.id)) this.paidAt.set(order.id, now());
+    }
+    this.statusChanged.clear();
   }
 
   // The order a push names: by the server's id or by the terminal's own.
   findOrder(id) {
     if (typeof id !== 'string' || id === '') return null;
-    if (this.orders.has(id)) return this.orders.get(id);
-    for (const order of this.orders.values()) if (order.clientOrderId === id) return order;
-    return null;
+    return this.orders.get(id) ?? this.byClientId.get(id) ?? null;
   }
 
   requireOrder(id) {
@@ -233,17 +267,21 @@ class TenantBook {
   }
 }
 
+// Each restaurant's book is its TenantState's `orders`.
 class OrderBook {
-  constructor(now = Date.now, catalog = new Catalog()) {
+  constructor({ states, now = Date.now, catalog = new Catalog() }) {
+    this.states = states;
     this.now = now;
     this.catalog = catalog;
-    this.books = new Map(); // tenantId -> TenantBook
-    this.paidAt = new Map(); // "tenantId orderId" -> ms when the order was first seen PAID
   }
 
   book(tenantId) {
-    if (!this.books.has(tenantId)) this.books.set(tenantId, new TenantBook(tenantId));
-    return this.books.get(tenantId);
+    return this.states.of(tenantId).orders;
+  }
+
+  // Whether a create, add or delete was applied already (a push sent again).
+  wasAccepted(tenantId, { entityType, clientId }) {
+    return this.book(tenantId).accepted.has(`${entityType} ${clientId}`);
   }
 
   // Applies one pushed item; gives { serverId } (an order create's) or throws
@@ -258,21 +296,20 @@ class OrderBook {
     if (!handler) throw new ItemError(`unknown change "${entityType}" "${operation}"`);
     const result = handler.call(this, book, clientId, payload, pushedBy) || {};
     if (once) book.accepted.set(key, result);
-    this.notePaid(book);
+    this.notePaid(tenantId);
     return result;
   }
 
-  // Remembers when each order was first seen "PAID" (the fiscal records start from it).
-  notePaid(book) {
-    for (const order of book.orders.values()) {
-      const key = `${book.tenantId} ${order.id}`;
-      if (order.status === 'PAID' && !this.paidAt.has(key)) this.paidAt.set(key, this.now());
-    }
+  // Notes the orders that are "PAID" now (after each applied item and each
+  // answered status). An order made or closed through the control routes is
+  // noted at the next of those.
+  notePaid(tenantId) {
+    this.book(tenantId).notePaid(this.now);
   }
 
   // When the order (by server id) was first seen "PAID", or null.
   paidSince(tenantId, orderId) {
-    return this.paidAt.get(`${tenantId} ${orderId}`) ?? null;
+    return this.book(tenantId).paidAt.get(orderId) ?? null;
   }
 
   openOrders(tenantId) {
@@ -334,7 +371,7 @@ class OrderBook {
       tips: [],
       ...fields,
     };
-    book.orders.set(order.id, order);
+    book.add(order);
     return order;
   }
 
@@ -342,8 +379,7 @@ class OrderBook {
   setStatus(tenantId, id, status, voidReason = null) {
     const order = this.order(tenantId, id);
     if (!order) return false;
-    order.status = status;
-    order.voidReason = voidReason;
+    this.book(tenantId).setStatus(order, status, voidReason);
     return true;
   }
 
@@ -369,7 +405,7 @@ class OrderBook {
   remove(tenantId, id) {
     const order = this.order(tenantId, id);
     if (!order) return false;
-    this.book(tenantId).orders.delete(order.id);
+    this.book(tenantId).remove(order);
     return true;
   }
 
@@ -459,8 +495,7 @@ const HANDLERS = {
     const order = book.requireOrder(clientId);
     const status = text(payload, 'status', { required: true });
     const voidReason = 'voidReason' in payload ? text(payload, 'voidReason') : order.voidReason;
-    order.status = status;
-    order.voidReason = voidReason;
+    book.setStatus(order, status, voidReason);
   },
 
   'payment create'(book, clientId, payload) {
@@ -499,4 +534,4 @@ const HANDLERS = {
   },
 };
 
-module.exports = { OrderBook, Catalog, ItemError, OPEN_STATUSES, ONCE_OPERATIONS };
+module.exports = { OrderBook, TenantBook, Catalog, ItemError, OPEN_STATUSES, ONCE_OPERATIONS };

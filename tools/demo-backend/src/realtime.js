@@ -16,7 +16,6 @@
 //   "bye"                   the server disconnects this namespace.
 
 const { Server } = require('socket.io');
-const { HttpError, readJsonObject } = require('./http');
 
 const NAMESPACE = '/realtime';
 const ECHO_NAMESPACE = '/control-echo';
@@ -62,7 +61,8 @@ function attachEcho(io) {
   });
 }
 
-// options: { control, pingIntervalMs, pingTimeoutMs }
+// options: { control, pingIntervalMs, pingTimeoutMs }. Its control routes
+// are in areas/realtime.js.
 function attachRealtime(httpServer, store, log, options = {}) {
   const timing = {};
   if (options.pingIntervalMs !== undefined) timing.pingInterval = options.pingIntervalMs;
@@ -117,40 +117,4 @@ function attachRealtime(httpServer, store, log, options = {}) {
   };
 }
 
-const DEMO_TENANT = 'tnt_demo_0001';
-// Names the client library reserves for itself; emitting them would confuse it.
-const RESERVED_EVENTS = new Set(['connect', 'connect_error', 'disconnect', 'disconnecting', 'newListener', 'removeListener']);
-
-// The control routes of the realtime side; `realtimeOf()` gives the attached
-// realtime object (it is attached after the routes are built).
-//   POST /control/realtime/emit {"event", "payload"? | "args"?, "tenantId"?}
-//     emits to the tenant's "/realtime" sockets (the demo restaurant unless
-//     named): "payload" as the one argument, or "args" as the list of them.
-//   POST /control/realtime/drop  closes every socket connection at once.
-function buildRealtimeControlRoutes(realtimeOf) {
-  return {
-    'POST /control/realtime/emit': {
-      handler: async ({ req }) => {
-        const body = await readJsonObject(req);
-        if (typeof body.event !== 'string' || body.event === '') throw new HttpError(400, '"event" is required');
-        if (RESERVED_EVENTS.has(body.event)) throw new HttpError(400, `"${body.event}" is a reserved event name`);
-        if (body.args !== undefined && !Array.isArray(body.args)) throw new HttpError(400, '"args" must be a list');
-        if (body.args !== undefined && body.payload !== undefined) throw new HttpError(400, 'give "payload" or "args", not both');
-        const args = body.args ?? ('payload' in body ? [body.payload] : []);
-        const tenantId = typeof body.tenantId === 'string' && body.tenantId !== '' ? body.tenantId : DEMO_TENANT;
-        const reached = await realtimeOf().emitArgsToTenant(tenantId, body.event, args);
-        return [200, { data: { reached } }];
-      },
-    },
-    'POST /control/realtime/drop': {
-      handler: () => [200, { data: { dropped: realtimeOf().dropAll() } }],
-    },
-    // The process id, so a test can freeze the server (SIGSTOP) and see a
-    // client notice the silence.
-    'GET /control/pid': {
-      handler: () => [200, { data: { pid: process.pid } }],
-    },
-  };
-}
-
-module.exports = { attachRealtime, buildRealtimeControlRoutes, NAMESPACE, ECHO_NAMESPACE };
+module.exports = { attachRealtime, NAMESPACE, ECHO_NAMESPACE };

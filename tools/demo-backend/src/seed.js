@@ -3,17 +3,40 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
-// The one demo restaurant the server starts with. Everything lives in memory
-// and is rebuilt on every start. The owner's password can be replaced through
-// VELMORA_DEMO_OWNER_PASSWORD; the default is the one the README gives.
+// The one demo restaurant the server starts with, and what every restaurant
+// starts with. Everything lives in memory and is rebuilt on every start. The
+// owner's password can be replaced through VELMORA_DEMO_OWNER_PASSWORD; the
+// default is the one the README gives.
 
 const DEFAULT_OWNER_PASSWORD = 'demo1234';
+const DEMO_TENANT_ID = 'tnt_demo_0001';
+
+// The restaurant a control route acts on: the one it names, else the demo's.
+function controlTenant(named) {
+  return typeof named === 'string' && named !== '' ? named : DEMO_TENANT_ID;
+}
+
+// The stock items each restaurant starts with (the low-stock list).
+const DEMO_STOCK = [
+  { id: 'stk_milk', name: 'Süd', unit: 'l', stockQuantity: 2.5, reorderPoint: 5 },
+  { id: 'stk_sugar', name: 'Şəkər', unit: 'kg', stockQuantity: 12, reorderPoint: 4 },
+  { id: 'stk_coffee', name: 'Qəhvə dənəsi', unit: 'kg', stockQuantity: 1, reorderPoint: 1 },
+  { id: 'stk_rice', name: 'Düyü', unit: 'kg', stockQuantity: 20, reorderPoint: 8 },
+  { id: 'stk_lemon', name: 'Limon', unit: 'pcs', stockQuantity: 0, reorderPoint: 10 },
+];
+
+// The sales channels each restaurant starts with, given ids when first listed.
+const DEMO_SALES_CHANNELS = [
+  { name: 'Telefon sifarişi', requiresAddress: true, isActive: true },
+  { name: 'Çatdırılma platforması', requiresAddress: false, isActive: true },
+  { name: 'Korporativ', requiresAddress: false, isActive: false },
+];
 
 function demoSeed(env = process.env) {
   return {
     tenants: [
       {
-        id: 'tnt_demo_0001',
+        id: DEMO_TENANT_ID,
         slug: 'velmora-demo',
         name: 'Velmora Demo Bistro',
         features: {
@@ -82,4 +105,12 @@ function demoCatalog() {
   return JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'seed', 'catalog.json'), 'utf8'));
 }
 
-module.exports = { demoSeed, demoCatalog, DEFAULT_OWNER_PASSWORD };
+module.exports = {
+  demoSeed,
+  demoCatalog,
+  DEFAULT_OWNER_PASSWORD,
+  DEMO_TENANT_ID,
+  controlTenant,
+  DEMO_STOCK,
+  DEMO_SALES_CHANNELS,
+};

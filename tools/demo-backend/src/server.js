@@ -6,34 +6,26 @@
 //
 //   node src/server.js [--port N] [--control]
 //
-// --control (tests only) adds GET /control/received (every pushed item in
-// arrival order) and POST /control/refuse {"clientId"} (that clientId is
-// answered "error" from then on), POST /control/malformed-product {"id"?}
-// (the next pulls list a product whose price cannot be read), POST/GET
-// /control/print-jobs (add a server print job; the queue with its outcomes),
-// and the realtime controls of realtime.js (the "/control-echo" namespace,
-// emitting to a tenant's sockets, dropping every socket).
+// --control (tests only) adds the areas' control routes (areas/): GET
+// /control/received (every pushed item in arrival order) and POST
+// /control/refuse {"clientId"} (that clientId is answered "error" from then
+// on), POST /control/orders... (orders as other devices make and change them),
+// POST /control/malformed-product {"id"?} (the next pulls list a product whose
+// price cannot be read), POST/GET /control/print-jobs (add a server print job;
+// the queue with its outcomes), and the realtime controls (the
+// "/control-echo" namespace, emitting to a tenant's sockets, dropping every
+// socket).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.
 
 const http = require('node:http');
 const { sendError, sendJson, bearerToken, HttpError } = require('./http');
-const { buildRoutes } = require('./routes');
-const { buildSyncRoutes } = require('./syncroutes');
-const { Menu, demoMenu, buildMenuRoutes } = require('./menu');
-const { buildEkassaRoutes } = require('./ekassaroutes');
-const { buildPrintConfigRoutes } = require('./printconfigroutes');
-const { StockBook, buildStockRoutes } = require('./stockroutes');
-const { buildPrintJobRoutes } = require('./printjobroutes');
-const { buildPaymentRoutes } = require('./paymentroutes');
-const { buildSalesChannelRoutes } = require('./saleschannelroutes');
-const { buildBankRoutes } = require('./bankroutes');
-const { buildAnswerRoutes } = require('./answerroutes');
-const { buildLoyaltyRoutes } = require('./loyaltyroutes');
-const { buildUpdateRoutes } = require('./updateroutes');
+const { buildRouteTable } = require('./routetable');
+const AREAS = require('./areas');
+const { Menu, demoMenu } = require('./menu');
 const { OrderBook, Catalog } = require('./orderbook');
-const { attachRealtime, buildRealtimeControlRoutes } = require('./realtime');
+const { attachRealtime } = require('./realtime');
 const { Store } = require('./store');
 const { demoSeed } = require('./seed');
 const { demoPicture, PICTURE_PATH } = require('./images');
@@ -44,77 +36,44 @@ const DEFAULT_PORT = 8787;
 const DEFAULT_ACCESS_TTL_SECONDS = 15 * 60;
 const DEFAULT_REFRESH_TTL_SECONDS = 30 * 24 * 60 * 60;
 
+// Throws when two areas define the same route.
 function createDemoServer(options = {}) {
   const log = options.log || (() => {});
+  const now = options.now || Date.now;
   const store = new Store(options.seed || demoSeed(), {
     accessTtlMs: (options.accessTtlSeconds ?? DEFAULT_ACCESS_TTL_SECONDS) * 1000,
     refreshTtlMs: (options.refreshTtlSeconds ?? DEFAULT_REFRESH_TTL_SECONDS) * 1000,
-    now: options.now || Date.now,
+    now,
   });
-
+  const states = store.states;
+  // The server's own address, for the pages and pictures it links to; set once it listens.
+  const links = { base: null };
   const catalog = options.catalog || demoMenu();
-  const orderBook = new OrderBook(options.now || Date.now, new Catalog(catalog));
-  const menu = new Menu(catalog);
+  const orderBook = new OrderBook({ states, now, catalog: new Catalog(catalog) });
+  const menu = new Menu({ states, links, menu: catalog });
   // Test control: what the terminals pushed, and clientIds to refuse.
   const control = options.control ? { received: [], refused: new Set() } : null;
 
   const httpServer = http.createServer();
   let realtime = null;
-  // The server's own address, for the pages it links to; set once it listens.
-  const links = { base: null };
-  const routes = {
-    ...buildRoutes({
+  const table = buildRouteTable(
+    AREAS,
+    {
       store,
-      log,
-      onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
-    }),
-    ...buildStockRoutes({ stock: new StockBook() }),
-    ...buildSyncRoutes({
+      states,
       orderBook,
+      menu,
       control,
       emitToTenant: (tenantId, event, payload) => realtime && realtime.emitToTenant(tenantId, event, payload),
-    }),
-    ...buildMenuRoutes({ menu, control }),
-    ...buildEkassaRoutes({ orderBook, now: options.now || Date.now, delayMs: options.ekassaDelayMs }),
-    ...buildPrintConfigRoutes({ now: options.now || Date.now }),
-    ...(control ? buildRealtimeControlRoutes(() => realtime) : {}),
-    ...buildPrintJobRoutes({ control }),
-    ...buildPaymentRoutes({ orderBook }),
-    ...buildSalesChannelRoutes(),
-    ...buildBankRoutes({ links, now: options.now || Date.now }),
-    ...buildAnswerRoutes({
-      orderBook,
-      emitToTenant: (tenantId, event, payload) => realtime && realtime.emitToTenant(tenantId, event, payload),
-    }),
-    ...buildLoyaltyRoutes({ orderBook }),
-    ...buildUpdateRoutes(),
-  };
-  const knownPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
-  // Routes with a ":name" segment, tried after the exact ones.
-  const patterns = Object.keys(routes)
-    .filter((key) => key.includes('/:'))
-    .map((key) => {
-      const [method, pattern] = key.split(' ');
-      return { method, parts: pattern.split('/'), route: routes[key] };
-    });
-
-  function findRoute(method, path) {
-    const exact = routes[`${method} ${path}`];
-    if (exact) return { route: exact, params: {} };
-    const parts = path.split('/');
-    for (const p of patterns) {
-      if (p.method !== method || p.parts.length !== parts.length) continue;
-      const params = {};
-      const matches = p.parts.every((part, i) => {
-        if (!part.startsWith(':')) return part === parts[i];
-        if (parts[i] === '') return false;
-        params[part.slice(1)] = decodeURIComponent(parts[i]);
-        return true;
-      });
-      if (matches) return { route: p.route, params };
-    }
-    return null;
-  }
+      realtime: () => realtime,
+      onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
+      links,
+      now,
+      log,
+      ekassaDelayMs: options.ekassaDelayMs,
+    },
+    { control: Boolean(control) },
+  );
 
   // The menu's pictures: public, like a CDN's, and only the drawn ones.
   function sendPicture(res, path) {
@@ -135,9 +94,9 @@ function createDemoServer(options = {}) {
     if (!url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not found');
     const path = url.pathname.slice(API_PREFIX.length).replace(/\/+$/, '') || '/';
     if (req.method === 'GET' && path.startsWith(PICTURE_PATH)) return sendPicture(res, path);
-    const found = findRoute(req.method, path);
+    const found = table.find(req.method, path);
     if (!found) {
-      throw new HttpError(knownPaths.has(path) ? 405 : 404, knownPaths.has(path) ? 'Method not allowed' : 'Not found');
+      throw new HttpError(table.hasPath(path) ? 405 : 404, table.hasPath(path) ? 'Method not allowed' : 'Not found');
     }
     const { route, params } = found;
     let auth = null;
@@ -185,7 +144,6 @@ function createDemoServer(options = {}) {
         httpServer.listen(port, HOST, () => {
           httpServer.off('error', reject);
           const actual = httpServer.address().port;
-          menu.imageBase = `http://${HOST}:${actual}${API_PREFIX}`;
           links.base = `http://${HOST}:${actual}${API_PREFIX}`;
           resolve({ port: actual, baseUrl: `http://${HOST}:${actual}${API_PREFIX}` });
         });

@@ -1,12 +1,14 @@
 'use strict';
 
-// In-memory restaurants, staff and sign-in sessions.
+// In-memory restaurants, staff and sign-in sessions, the alerts the terminals
+// sent, and each restaurant's state (tenants.js).
 //
 // Tokens are opaque random strings; the store keeps only their SHA-256 digests.
 // Every access token names a session, and the session names the tenant and the
 // user: a request's tenant always comes from here, never from what it sends.
 
 const crypto = require('node:crypto');
+const { TenantStates } = require('./tenants');
 
 // Low cost on purpose: this is a development fixture and PIN sign-in tries
 // every staff member of a restaurant.
@@ -43,10 +45,10 @@ class Store {
     this.sessions = new Map();
     this.accessTokens = new Map(); // digest -> { sessionId, expiresAt }
     this.refreshTokens = new Map(); // digest -> { sessionId, expiresAt }
-    this.alerts = [];
-    this.printEvents = new Map(); // tenant id -> print-event records, oldest first
+    this.alerts = []; // of every restaurant, oldest first
     this.alertCount = 0;
-    this.printEventCount = 0;
+    this.printEventCount = 0; // numbers the print events of every restaurant
+    this.states = new TenantStates();
 
     for (const t of seed.tenants) {
       const tenant = {
@@ -67,6 +69,16 @@ class Store {
       };
       this.tenants.set(tenant.id, tenant);
     }
+  }
+
+  // The print events of each restaurant that has any: tenant id -> records,
+  // oldest first (what tests look at).
+  get printEvents() {
+    const byTenant = new Map();
+    for (const state of this.states.all()) {
+      if (state.printEvents.length > 0) byTenant.set(state.tenantId, state.printEvents);
+    }
+    return byTenant;
   }
 
   tenantBySlug(slug) {

@@ -6,7 +6,7 @@
 // record answers 404, as a real submission takes a moment.
 
 const crypto = require('node:crypto');
-const { HttpError } = require('./http');
+const { HttpError } = require('../http');
 
 const DEFAULT_DELAY_MS = 1000;
 const MAX_LIMIT = 500;
@@ -22,12 +22,10 @@ function wholeNumber(url, name, fallback, { min, max }) {
   return value;
 }
 
-function buildEkassaRoutes({ orderBook, now = Date.now, delayMs = DEFAULT_DELAY_MS }) {
-  const records = new Map(); // tenantId -> Map(order server id -> record)
-
+// `ekassaDelayMs`: how long an order is "PAID" before its record appears.
+function routes({ orderBook, states, now, ekassaDelayMs: delayMs = DEFAULT_DELAY_MS }) {
   function tenantRecords(tenantId) {
-    if (!records.has(tenantId)) records.set(tenantId, new Map());
-    return records.get(tenantId);
+    return states.of(tenantId).fiscalRecords;
   }
 
   // The order's record, made once the order has been paid long enough.
@@ -105,4 +103,4 @@ function buildEkassaRoutes({ orderBook, now = Date.now, delayMs = DEFAULT_DELAY_
   };
 }
 
-module.exports = { buildEkassaRoutes, DEFAULT_DELAY_MS };
+module.exports = { name: 'ekassa', routes };

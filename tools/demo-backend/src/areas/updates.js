@@ -7,7 +7,7 @@
 
 const MANIFEST_PATH = '/updates/velmora-pos-version.json';
 
-function buildUpdateRoutes() {
+function routes() {
   return {
     [`GET ${MANIFEST_PATH}`]: {
       handler: () => [200, { downloadUrl: '', releaseNotes: '', mandatory: false }],
@@ -15,4 +15,4 @@ function buildUpdateRoutes() {
   };
 }
 
-module.exports = { buildUpdateRoutes, MANIFEST_PATH };
+module.exports = { name: 'updates', routes };

@@ -1,31 +1,12 @@
 'use strict';
 
-// The REST routes under /api/v1. Each handler gets { req, url, auth } and
-// returns [status, body]; `auth` is set only for routes that need a session
-// and always comes from the bearer token.
+// Sign-in and what a signed-in terminal reads of its restaurant: the brand
+// check, PIN and e-mail sign-in, token renewal, sign-out, the staff list for
+// offline PIN checks and the restaurant's features. A request's restaurant is
+// always its token's.
 
-const { HttpError, readJsonObject } = require('./http');
-
-// Older alerts are dropped past this many; nothing reads them but tests and the log.
-const MAX_ALERTS = 1000;
-const ALERT_TYPES = new Set(['sync_error', 'order_error', 'payment_error', 'blocked']);
-// Print events kept per restaurant; older ones are dropped past this many.
-const MAX_PRINT_EVENTS = 1000;
-const PRINT_EVENT_REQUIRED = ['deviceId', 'deviceName', 'station', 'printerTarget', 'trigger', 'docType'];
-const PRINT_EVENT_OPTIONAL = ['orderId', 'orderNumber'];
-
-function optionalText(body, key) {
-  const value = body[key];
-  if (value === undefined || value === null) return undefined;
-  if (typeof value !== 'string') throw new HttpError(400, `"${key}" must be a string`);
-  return value;
-}
-
-function requiredText(body, key) {
-  const value = optionalText(body, key);
-  if (value === undefined || value.trim() === '') throw new HttpError(400, `"${key}" is required`);
-  return value;
-}
+const { HttpError, readJsonObject } = require('../http');
+const { requiredText, optionalText, requiredObject, requiredBoolean } = require('../fields');
 
 function userJson(user) {
   return {
@@ -49,11 +30,11 @@ function signInAnswer(tenant, user, tokens) {
   };
 }
 
-function buildRoutes({ store, onLogout, log }) {
+function routes({ store, onLogout }) {
   function loginWithEmail(body) {
-    const brandSlug = requiredText(body, 'brandSlug');
-    const email = requiredText(body, 'email');
-    const password = requiredText(body, 'password');
+    const brandSlug = requiredText(body, 'brandSlug', { strict: true });
+    const email = requiredText(body, 'email', { strict: true });
+    const password = requiredText(body, 'password', { strict: true });
     const tenant = store.tenantBySlug(brandSlug);
     if (!tenant) throw new HttpError(404, 'Restaurant not found');
     const user = store.findByEmail(tenant, email, password);
@@ -62,7 +43,7 @@ function buildRoutes({ store, onLogout, log }) {
   }
 
   function loginWithPin(body) {
-    const pin = requiredText(body, 'pin');
+    const pin = requiredText(body, 'pin', { strict: true });
     const slug = optionalText(body, 'tenantSlug');
     let tenants = [...store.tenants.values()];
     if (slug !== undefined && slug.trim() !== '') {
@@ -107,7 +88,7 @@ function buildRoutes({ store, onLogout, log }) {
     'POST /auth/refresh': {
       handler: async ({ req }) => {
         const body = await readJsonObject(req);
-        const tokens = store.refresh(requiredText(body, 'refreshToken'));
+        const tokens = store.refresh(requiredText(body, 'refreshToken', { strict: true }));
         if (!tokens) throw new HttpError(401, 'Refresh token is invalid or expired');
         return [200, { data: tokens }];
       },
@@ -158,64 +139,15 @@ function buildRoutes({ store, onLogout, log }) {
     'PATCH /tenants/me/features': {
       auth: true,
       handler: async ({ req, auth }) => {
-        const { autoAccept } = await readJsonObject(req);
-        if (autoAccept === null || typeof autoAccept !== 'object' || Array.isArray(autoAccept)) {
-          throw new HttpError(400, '"autoAccept" must be an object');
-        }
-        for (const key of ['qrMenu', 'waiter']) {
-          if (typeof autoAccept[key] !== 'boolean') throw new HttpError(400, `"autoAccept.${key}" must be true or false`);
-        }
-        auth.tenant.features.autoAccept = { qrMenu: autoAccept.qrMenu, waiter: autoAccept.waiter };
+        const body = await readJsonObject(req);
+        requiredObject(body, 'autoAccept');
+        const qrMenu = requiredBoolean(body, 'autoAccept.qrMenu');
+        const waiter = requiredBoolean(body, 'autoAccept.waiter');
+        auth.tenant.features.autoAccept = { qrMenu, waiter };
         return [200, { data: structuredClone(auth.tenant.features) }];
-      },
-    },
-
-    'POST /print-events': {
-      auth: true,
-      handler: async ({ req, auth }) => {
-        const body = await readJsonObject(req);
-        const known = new Set([...PRINT_EVENT_REQUIRED, ...PRINT_EVENT_OPTIONAL]);
-        const unknown = Object.keys(body).filter((key) => !known.has(key));
-        if (unknown.length > 0) throw new HttpError(400, `Unknown key "${unknown[0]}"`);
-        const event = {};
-        for (const key of PRINT_EVENT_REQUIRED) event[key] = requiredText(body, key);
-        for (const key of PRINT_EVENT_OPTIONAL) {
-          const value = optionalText(body, key);
-          if (value !== undefined) event[key] = value;
-        }
-        const stored = { id: ++store.printEventCount, ...event, createdAt: new Date().toISOString() };
-        const list = store.printEvents.get(auth.tenant.id) ?? [];
-        list.push(stored);
-        if (list.length > MAX_PRINT_EVENTS) list.shift();
-        store.printEvents.set(auth.tenant.id, list);
-        return [201, { data: { id: stored.id, createdAt: stored.createdAt } }];
-      },
-    },
-
-    'POST /alerts/pos-event': {
-      auth: true,
-      handler: async ({ req, auth }) => {
-        const body = await readJsonObject(req);
-        const type = requiredText(body, 'type');
-        if (!ALERT_TYPES.has(type)) throw new HttpError(400, `Unknown alert type "${type}"`);
-        const alert = {
-          id: ++store.alertCount,
-          tenantId: auth.tenant.id,
-          userId: auth.user.id,
-          type,
-          message: optionalText(body, 'message') ?? '',
-          device: optionalText(body, 'device') ?? '',
-          user: optionalText(body, 'user') ?? '',
-          details: optionalText(body, 'details') ?? '',
-          receivedAt: new Date().toISOString(),
-        };
-        store.alerts.push(alert);
-        if (store.alerts.length > MAX_ALERTS) store.alerts.shift();
-        log(`alert ${alert.type} from ${alert.device || 'unknown device'}: ${alert.message}`);
-        return [201, { data: { id: alert.id, type: alert.type, receivedAt: alert.receivedAt } }];
       },
     },
   };
 }
 
-module.exports = { buildRoutes };
+module.exports = { name: 'auth', routes };

@@ -3,21 +3,15 @@
 // Refunds of recorded payments and the staff list the tips' recipient picker
 // reads. The restaurant is always the token's.
 
-const { HttpError, readJsonObject } = require('./http');
+const { HttpError, readJsonObject } = require('../http');
+const { optionalText } = require('../fields');
 
-function reasonOf(body) {
-  const { reason } = body;
-  if (reason === undefined || reason === null) return '';
-  if (typeof reason !== 'string') throw new HttpError(400, '"reason" must be a string');
-  return reason;
-}
-
-function buildPaymentRoutes({ orderBook }) {
+function routes({ orderBook }) {
   return {
     'POST /payments/:id/refund': {
       auth: true,
       handler: async ({ req, auth, params }) => {
-        const reason = reasonOf(await readJsonObject(req));
+        const reason = optionalText(await readJsonObject(req), 'reason') ?? '';
         const payment = orderBook.refundPayment(auth.tenant.id, params.id, reason);
         if (!payment) throw new HttpError(404, 'Payment not found');
         return [200, { data: structuredClone(payment) }];
@@ -42,4 +36,4 @@ function buildPaymentRoutes({ orderBook }) {
   };
 }
 
-module.exports = { buildPaymentRoutes };
+module.exports = { name: 'payments', routes };

@@ -8,7 +8,8 @@
 // the page can press them.
 
 const crypto = require('node:crypto');
-const { HttpError, readJsonObject } = require('./http');
+const { HttpError, readJsonObject } = require('../http');
+const { refuse, requiredText } = require('../fields');
 
 const PAGE_PATH = '/integrations/payments/pashabank/demo/';
 
@@ -34,20 +35,20 @@ function page(title, body) {
 }
 
 function initiateBody(body) {
-  const { orderId, orderNumber, amount, currency } = body;
-  if (typeof orderId !== 'string' || orderId.trim() === '') throw new HttpError(400, '"orderId" is required');
-  if (typeof orderNumber !== 'string') throw new HttpError(400, '"orderNumber" must be a string');
-  if (!Number.isSafeInteger(amount) || amount <= 0) {
-    throw new HttpError(400, '"amount" must be a whole number of minor units above 0');
-  }
-  if (currency !== 'AZN') throw new HttpError(400, '"currency" must be "AZN"');
+  const orderId = requiredText(body, 'orderId');
+  const { orderNumber, amount, currency } = body;
+  if (typeof orderNumber !== 'string') refuse('orderNumber', 'must be a string');
+  if (!Number.isSafeInteger(amount) || amount <= 0) refuse('amount', 'must be a whole number of minor units above 0');
+  if (currency !== 'AZN') refuse('currency', 'must be "AZN"');
   return { orderId, orderNumber, amount, currency };
 }
 
 // `links.base` is the server's own address ("http://127.0.0.1:<port>/api/v1"),
 // known once it listens.
-function buildBankRoutes({ links, now = Date.now }) {
-  const payments = new Map(); // transactionId -> payment (its tenant inside)
+function routes({ links, now }) {
+  // By transaction id, not by restaurant: the bank's page (no token) finds a
+  // payment by its id alone. Each payment names its restaurant.
+  const payments = new Map();
 
   function pendingPayment(params) {
     const payment = payments.get(params.tx);
@@ -120,4 +121,4 @@ function buildBankRoutes({ links, now = Date.now }) {
   };
 }
 
-module.exports = { buildBankRoutes, PAGE_PATH };
+module.exports = { name: 'bank', routes };

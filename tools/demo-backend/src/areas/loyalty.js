@@ -7,23 +7,8 @@
 // a terminal that sends a settlement again (its answer was lost) is answered
 // with the first result and nothing is spent or awarded twice.
 
-const { HttpError, readJsonObject } = require('./http');
-
-class LoyaltyBook {
-  constructor() {
-    this.balances = new Map(); // "tenantId customerId" -> points
-    this.redeemed = new Map(); // "tenantId orderId" -> answer
-    this.awarded = new Map(); // "tenantId orderId" -> answer
-  }
-
-  balance(tenantId, customerId) {
-    return this.balances.get(`${tenantId} ${customerId}`) ?? 0;
-  }
-
-  setBalance(tenantId, customerId, points) {
-    this.balances.set(`${tenantId} ${customerId}`, points);
-  }
-}
+const { HttpError, readJsonObject } = require('../http');
+const { refuse, requiredText } = require('../fields');
 
 function loyaltyOf(tenant) {
   const loyalty = (tenant.features && tenant.features.loyalty) || {};
@@ -33,13 +18,15 @@ function loyaltyOf(tenant) {
 }
 
 function orderOf(orderBook, tenantId, id) {
-  if (typeof id !== 'string' || id === '') throw new HttpError(400, '"orderId" must be a non-empty string');
+  if (typeof id !== 'string' || id === '') refuse('orderId', 'must be a non-empty string');
   const order = orderBook.order(tenantId, id);
   if (!order) throw new HttpError(404, 'Order not found');
   return order;
 }
 
-function buildLoyaltyRoutes({ orderBook, loyalty = new LoyaltyBook() }) {
+// Each restaurant's points and settlements are its TenantState's `loyalty`:
+// balances by customer id, the answers given by order server id.
+function routes({ orderBook, states }) {
   return {
     'POST /loyalty/redeem': {
       auth: true,
@@ -47,18 +34,18 @@ function buildLoyaltyRoutes({ orderBook, loyalty = new LoyaltyBook() }) {
         const body = await readJsonObject(req);
         const tenantId = auth.tenant.id;
         loyaltyOf(auth.tenant);
-        const { customerId, points } = body;
-        if (typeof customerId !== 'string' || customerId === '') throw new HttpError(400, '"customerId" must be a non-empty string');
-        if (typeof points !== 'number' || !Number.isFinite(points) || points <= 0) throw new HttpError(400, '"points" must be a number above 0');
+        const customerId = requiredText(body, 'customerId', { blankAllowed: true, expected: 'a non-empty string' });
+        const { points } = body;
+        if (typeof points !== 'number' || !Number.isFinite(points) || points <= 0) refuse('points', 'must be a number above 0');
         const order = orderOf(orderBook, tenantId, body.orderId);
         if (order.customerId !== customerId) throw new HttpError(409, 'The order is not the customer\'s');
-        const key = `${tenantId} ${order.id}`;
-        if (loyalty.redeemed.has(key)) return [200, { data: structuredClone(loyalty.redeemed.get(key)) }];
-        const balance = loyalty.balance(tenantId, customerId);
+        const loyalty = states.of(tenantId).loyalty;
+        if (loyalty.redeemed.has(order.id)) return [200, { data: structuredClone(loyalty.redeemed.get(order.id)) }];
+        const balance = loyalty.balances.get(customerId) ?? 0;
         if (points > balance) throw new HttpError(409, 'Not enough points');
-        loyalty.setBalance(tenantId, customerId, balance - points);
+        loyalty.balances.set(customerId, balance - points);
         const answer = { customerId, orderId: order.id, pointsRedeemed: points, newBalance: balance - points };
-        loyalty.redeemed.set(key, answer);
+        loyalty.redeemed.set(order.id, answer);
         return [200, { data: structuredClone(answer) }];
       },
     },
@@ -70,19 +57,19 @@ function buildLoyaltyRoutes({ orderBook, loyalty = new LoyaltyBook() }) {
         const tenantId = auth.tenant.id;
         const order = orderOf(orderBook, tenantId, params.orderId);
         const { perManat } = loyaltyOf(auth.tenant);
-        const key = `${tenantId} ${order.id}`;
-        if (loyalty.awarded.has(key)) return [200, { data: structuredClone(loyalty.awarded.get(key)) }];
+        const loyalty = states.of(tenantId).loyalty;
+        if (loyalty.awarded.has(order.id)) return [200, { data: structuredClone(loyalty.awarded.get(order.id)) }];
         if (order.status !== 'PAID') throw new HttpError(409, 'The order is not paid');
         if (typeof order.customerId !== 'string' || order.customerId === '') throw new HttpError(409, 'The order has no customer');
         const pointsAwarded = Math.floor((order.totalAmount ?? 0) * perManat);
-        const newBalance = loyalty.balance(tenantId, order.customerId) + pointsAwarded;
-        loyalty.setBalance(tenantId, order.customerId, newBalance);
+        const newBalance = (loyalty.balances.get(order.customerId) ?? 0) + pointsAwarded;
+        loyalty.balances.set(order.customerId, newBalance);
         const answer = { customerId: order.customerId, orderId: order.id, pointsAwarded, newBalance };
-        loyalty.awarded.set(key, answer);
+        loyalty.awarded.set(order.id, answer);
         return [200, { data: structuredClone(answer) }];
       },
     },
   };
 }
 
-module.exports = { buildLoyaltyRoutes, LoyaltyBook };
+module.exports = { name: 'loyalty', routes };

@@ -8,7 +8,8 @@
 // server does: an order's new status as "order.updated" (or "order.paid"),
 // the answers to a waiter as "manager.response" and "bill.response".
 
-const { HttpError, readJsonObject } = require('./http');
+const { HttpError, readJsonObject } = require('../http');
+const { refuse, requiredText, optionalText, requiredBoolean } = require('../fields');
 
 const ANSWERING_ROLES = new Set(['OWNER', 'MANAGER', 'ADMIN', 'SUPER_ADMIN', 'CASHIER']);
 const DELIVERY_SOURCES = new Set(['WOLT', 'BOLT_FOOD', 'YANDEX_FOOD']);
@@ -20,25 +21,12 @@ function requireAnswering(auth) {
   }
 }
 
-function optionalText(body, key) {
-  const value = body[key];
-  if (value === undefined || value === null) return null;
-  if (typeof value !== 'string') throw new HttpError(400, `"${key}" must be a string or null`);
-  return value;
+// A text the answer may leave out; null when it does.
+function textOrNull(body, key) {
+  return optionalText(body, key, { expected: 'a string or null' }) ?? null;
 }
 
-function requiredText(body, key) {
-  const value = body[key];
-  if (typeof value !== 'string' || value.trim() === '') throw new HttpError(400, `"${key}" is required`);
-  return value;
-}
-
-function accepted(body) {
-  if (typeof body.accepted !== 'boolean') throw new HttpError(400, '"accepted" must be true or false');
-  return body.accepted;
-}
-
-function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
+function routes({ orderBook, emitToTenant }) {
   function orderOf(auth, id) {
     const order = orderBook.order(auth.tenant.id, id);
     if (!order) throw new HttpError(404, 'Order not found');
@@ -54,9 +42,8 @@ function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
   }
 
   function setStatus(auth, order, status, voidReason = null) {
-    order.status = status;
-    order.voidReason = voidReason;
-    orderBook.notePaid(orderBook.book(auth.tenant.id));
+    orderBook.book(auth.tenant.id).setStatus(order, status, voidReason);
+    orderBook.notePaid(auth.tenant.id);
     const event = status === 'PAID' ? 'order.paid' : 'order.updated';
     emitToTenant(auth.tenant.id, event, { orderId: order.id, orderNumber: order.orderNumber, status });
     return [200, { data: structuredClone(order) }];
@@ -69,7 +56,7 @@ function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
         requireAnswering(auth);
         const body = await readJsonObject(req);
         const order = platformOrderOf(auth, params.source, params.platformOrderId);
-        return setStatus(auth, order, status, withReason ? optionalText(body, 'reason') : null);
+        return setStatus(auth, order, status, withReason ? textOrNull(body, 'reason') : null);
       },
     };
   }
@@ -82,10 +69,10 @@ function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
         const body = await readJsonObject(req);
         const answer = {
           callId: requiredText(body, 'callId'),
-          waiterId: optionalText(body, 'waiterId'),
-          tableId: optionalText(body, 'tableId'),
-          tableNumber: optionalText(body, 'tableNumber'),
-          accepted: accepted(body),
+          waiterId: textOrNull(body, 'waiterId'),
+          tableId: textOrNull(body, 'tableId'),
+          tableNumber: textOrNull(body, 'tableNumber'),
+          accepted: requiredBoolean(body, 'accepted'),
         };
         emitToTenant(auth.tenant.id, 'manager.response', answer);
         return [200, { data: answer }];
@@ -97,7 +84,7 @@ function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
       handler: async ({ req, auth, params }) => {
         requireAnswering(auth);
         const body = await readJsonObject(req);
-        const yes = accepted(body);
+        const yes = requiredBoolean(body, 'accepted');
         const order = orderOf(auth, params.id);
         const answer = { orderId: order.id, orderNumber: order.orderNumber, accepted: yes };
         emitToTenant(auth.tenant.id, 'bill.response', answer);
@@ -110,7 +97,7 @@ function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
       handler: async ({ req, auth, params }) => {
         requireAnswering(auth);
         const body = await readJsonObject(req);
-        if (!STATUSES.has(body.status)) throw new HttpError(400, '"status" must be an order status');
+        if (!STATUSES.has(body.status)) refuse('status', 'must be an order status');
         return setStatus(auth, orderOf(auth, params.id), body.status);
       },
     },
@@ -120,7 +107,7 @@ function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
       handler: async ({ req, auth, params }) => {
         requireAnswering(auth);
         const body = await readJsonObject(req);
-        return setStatus(auth, orderOf(auth, params.id), 'VOID', optionalText(body, 'reason'));
+        return setStatus(auth, orderOf(auth, params.id), 'VOID', textOrNull(body, 'reason'));
       },
     },
 
@@ -130,4 +117,4 @@ function buildAnswerRoutes({ orderBook, emitToTenant = () => {} }) {
   };
 }
 
-module.exports = { buildAnswerRoutes, ANSWERING_ROLES };
+module.exports = { name: 'answers', routes };

@@ -1,43 +1,28 @@
 'use strict';
 
 // The restaurant's sales channels (delivery platforms, phone orders), kept per
-// tenant and seeded on first use. The terminal's selling screen lists the
-// active ones; its settings list all of them and create, change and delete.
+// tenant and seeded on first use (their ids are numbered across restaurants).
+// The terminal's selling screen lists the active ones; its settings list all
+// of them and create, change and delete.
 
-const { HttpError, readJsonObject } = require('./http');
-
-const SEED_CHANNELS = [
-  { name: 'Telefon sifarişi', requiresAddress: true, isActive: true },
-  { name: 'Çatdırılma platforması', requiresAddress: false, isActive: true },
-  { name: 'Korporativ', requiresAddress: false, isActive: false },
-];
-
-function optionalBool(body, key) {
-  const value = body[key];
-  if (value === undefined) return undefined;
-  if (typeof value !== 'boolean') throw new HttpError(400, `"${key}" must be true or false`);
-  return value;
-}
+const { HttpError, readJsonObject } = require('../http');
+const { requiredText, optionalBoolean } = require('../fields');
+const { DEMO_SALES_CHANNELS } = require('../seed');
 
 function channelName(body, { required }) {
-  const value = body.name;
-  if (value === undefined && !required) return undefined;
-  if (typeof value !== 'string' || value.trim() === '') throw new HttpError(400, '"name" is required');
-  return value.trim();
+  if (body.name === undefined && !required) return undefined;
+  return requiredText(body, 'name').trim();
 }
 
-function buildSalesChannelRoutes() {
-  const channels = new Map(); // tenantId -> [channel]
+function routes({ states }) {
   let lastId = 0;
 
   function tenantChannels(tenantId) {
-    if (!channels.has(tenantId)) {
-      channels.set(
-        tenantId,
-        SEED_CHANNELS.map((seed, index) => ({ id: `sch_${++lastId}`, ...seed, sortOrder: index + 1 })),
-      );
+    const state = states.of(tenantId);
+    if (state.salesChannels === null) {
+      state.salesChannels = DEMO_SALES_CHANNELS.map((seed, index) => ({ id: `sch_${++lastId}`, ...seed, sortOrder: index + 1 }));
     }
-    return channels.get(tenantId);
+    return state.salesChannels;
   }
 
   function channelOf(tenantId, id) {
@@ -66,7 +51,7 @@ function buildSalesChannelRoutes() {
         const channel = {
           id: `sch_${++lastId}`,
           name: channelName(body, { required: true }),
-          requiresAddress: optionalBool(body, 'requiresAddress') ?? false,
+          requiresAddress: optionalBoolean(body, 'requiresAddress') ?? false,
           isActive: true,
           sortOrder: mine.reduce((top, c) => Math.max(top, c.sortOrder), 0) + 1,
         };
@@ -82,8 +67,8 @@ function buildSalesChannelRoutes() {
         const channel = channelOf(auth.tenant.id, params.id);
         // Everything is checked before anything changes.
         const name = channelName(body, { required: false });
-        const requiresAddress = optionalBool(body, 'requiresAddress');
-        const isActive = optionalBool(body, 'isActive');
+        const requiresAddress = optionalBoolean(body, 'requiresAddress');
+        const isActive = optionalBoolean(body, 'isActive');
         if (name !== undefined) channel.name = name;
         if (requiresAddress !== undefined) channel.requiresAddress = requiresAddress;
         if (isActive !== undefined) channel.isActive = isActive;
@@ -103,4 +88,4 @@ function buildSalesChannelRoutes() {
   };
 }
 
-module.exports = { buildSalesChannelRoutes };
+module.exports = { name: 'sales channels', routes };

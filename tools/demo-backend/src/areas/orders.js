@@ -1,15 +1,17 @@
 'use strict';
 
 // The sync and order-book routes: the terminals' queue push and the open
-// orders (the master-data pull is in menu.js). With a control
-// channel (server started with --control, for tests) every received item is
-// kept in arrival order and chosen clientIds can be refused.
+// orders (the master-data pull is in menu.js). With a control channel
+// (server started with --control, for tests) every received item is kept in
+// arrival order and chosen clientIds can be refused, and the control routes
+// make and change orders as other devices would.
 
-const { HttpError, readJsonObject } = require('./http');
-const { ItemError, ONCE_OPERATIONS } = require('./orderbook');
+const { HttpError, readJsonObject } = require('../http');
+const { requiredText, optionalText, requiredList, wholeNumber } = require('../fields');
+const { ItemError, ONCE_OPERATIONS } = require('../orderbook');
+const { controlTenant } = require('../seed');
 
 const MAX_RECEIVED = 200000;
-const DEMO_TENANT = 'tnt_demo_0001';
 
 function isObject(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -17,11 +19,8 @@ function isObject(value) {
 
 // Checks the whole body before anything is applied: a malformed push changes nothing.
 function pushedItems(body) {
-  if (typeof body.deviceId !== 'string' || body.deviceId.trim() === '') {
-    throw new HttpError(400, '"deviceId" is required');
-  }
-  if (!Array.isArray(body.items)) throw new HttpError(400, '"items" must be a list');
-  body.items.forEach((item, i) => {
+  requiredText(body, 'deviceId');
+  requiredList(body, 'items').forEach((item, i) => {
     if (!isObject(item)) throw new HttpError(400, `item ${i + 1} is not an object`);
     for (const key of ['clientId', 'entityType', 'operation']) {
       if (typeof item[key] !== 'string' || item[key] === '') {
@@ -38,7 +37,7 @@ function orderIdOf(item) {
   return isObject(item.payload) && typeof item.payload.orderId === 'string' ? item.payload.orderId : null;
 }
 
-function buildSyncRoutes({ orderBook, control, emitToTenant = () => {} }) {
+function routes({ orderBook, control, emitToTenant }) {
   // Tells the tenant's terminals that a push created or changed an order, as
   // the server does: "order.created" (from "POS", a terminal), then
   // "order.updated", or "order.paid" when the order's status became PAID.
@@ -69,8 +68,7 @@ function buildSyncRoutes({ orderBook, control, emitToTenant = () => {} }) {
     }
     try {
       // A create, add or delete sent again is answered as before and changes nothing.
-      const once = ONCE_OPERATIONS.has(operation);
-      const replay = once && orderBook.book(tenantId).accepted.has(`${entityType} ${clientId}`);
+      const replay = ONCE_OPERATIONS.has(operation) && orderBook.wasAccepted(tenantId, item);
       const { serverId } = orderBook.apply(tenantId, item, { pushedBy });
       if (!replay && entityType !== 'customer') announce(tenantId, item);
       const result = { clientId, status: 'success' };
@@ -82,7 +80,7 @@ function buildSyncRoutes({ orderBook, control, emitToTenant = () => {} }) {
     }
   }
 
-  const routes = {
+  return {
     'POST /sync/push': {
       auth: true,
       handler: async ({ req, auth }) => {
@@ -114,72 +112,65 @@ function buildSyncRoutes({ orderBook, control, emitToTenant = () => {} }) {
       },
     },
   };
-
-  if (control) {
-    routes['GET /control/received'] = {
-      handler: () => [200, { data: control.received }],
-    };
-    // Orders as other devices change them, in the demo restaurant unless the
-    // body names another tenant.
-    const tenantOf = (body) => (typeof body.tenantId === 'string' && body.tenantId !== '' ? body.tenantId : DEMO_TENANT);
-    const asBadRequest = (work) => {
-      try {
-        return work();
-      } catch (err) {
-        if (err instanceof ItemError) throw new HttpError(400, err.message);
-        throw err;
-      }
-    };
-    routes['POST /control/orders'] = {
-      handler: async ({ req }) => {
-        const body = await readJsonObject(req);
-        const order = asBadRequest(() => orderBook.createElsewhere(tenantOf(body), body));
-        return [200, { data: structuredClone(order) }];
-      },
-    };
-    routes['POST /control/orders/seed'] = {
-      handler: async ({ req }) => {
-        const body = await readJsonObject(req);
-        const count = body.count;
-        const lines = body.lines ?? 1;
-        if (!Number.isInteger(count) || count < 0 || count > 100000) throw new HttpError(400, '"count" must be a whole number from 0 to 100000');
-        if (!Number.isInteger(lines) || lines < 0 || lines > 100) throw new HttpError(400, '"lines" must be a whole number from 0 to 100');
-        const ids = asBadRequest(() => orderBook.seed(tenantOf(body), count, lines));
-        return [200, { data: { ids } }];
-      },
-    };
-    routes['POST /control/orders/:id/status'] = {
-      handler: async ({ req, params }) => {
-        const body = await readJsonObject(req);
-        if (typeof body.status !== 'string' || body.status === '') throw new HttpError(400, '"status" is required');
-        if (body.voidReason !== undefined && body.voidReason !== null && typeof body.voidReason !== 'string') {
-          throw new HttpError(400, '"voidReason" must be a string');
-        }
-        if (!orderBook.setStatus(tenantOf(body), params.id, body.status, body.voidReason ?? null)) {
-          throw new HttpError(404, 'Order not found');
-        }
-        return [200, { data: structuredClone(orderBook.order(tenantOf(body), params.id)) }];
-      },
-    };
-    routes['DELETE /control/orders/:id'] = {
-      handler: ({ url, params }) => {
-        const tenantId = url.searchParams.get('tenantId') || DEMO_TENANT;
-        if (!orderBook.remove(tenantId, params.id)) throw new HttpError(404, 'Order not found');
-        return [200, { data: { removed: params.id } }];
-      },
-    };
-    routes['POST /control/refuse'] = {
-      handler: async ({ req }) => {
-        const body = await readJsonObject(req);
-        if (typeof body.clientId !== 'string' || body.clientId === '') {
-          throw new HttpError(400, '"clientId" is required');
-        }
-        control.refused.add(body.clientId);
-        return [200, { data: { refused: [...control.refused] } }];
-      },
-    };
-  }
-  return routes;
 }
 
-module.exports = { buildSyncRoutes };
+// Orders as other devices change them, in the demo restaurant unless the body
+// (or for DELETE the query) names another tenant.
+function controlRoutes({ orderBook, control }) {
+  const asBadRequest = (work) => {
+    try {
+      return work();
+    } catch (err) {
+      if (err instanceof ItemError) throw new HttpError(400, err.message);
+      throw err;
+    }
+  };
+  return {
+    'GET /control/received': {
+      handler: () => [200, { data: control.received }],
+    },
+    'POST /control/orders': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const order = asBadRequest(() => orderBook.createElsewhere(controlTenant(body.tenantId), body));
+        return [200, { data: structuredClone(order) }];
+      },
+    },
+    'POST /control/orders/seed': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const count = wholeNumber(body, 'count', { min: 0, max: 100000 });
+        const lines = wholeNumber(body, 'lines', { min: 0, max: 100, fallback: 1 });
+        const ids = asBadRequest(() => orderBook.seed(controlTenant(body.tenantId), count, lines));
+        return [200, { data: { ids } }];
+      },
+    },
+    'POST /control/orders/:id/status': {
+      handler: async ({ req, params }) => {
+        const body = await readJsonObject(req);
+        const status = requiredText(body, 'status', { blankAllowed: true });
+        const voidReason = optionalText(body, 'voidReason') ?? null;
+        const tenantId = controlTenant(body.tenantId);
+        if (!orderBook.setStatus(tenantId, params.id, status, voidReason)) throw new HttpError(404, 'Order not found');
+        return [200, { data: structuredClone(orderBook.order(tenantId, params.id)) }];
+      },
+    },
+    'DELETE /control/orders/:id': {
+      handler: ({ url, params }) => {
+        if (!orderBook.remove(controlTenant(url.searchParams.get('tenantId')), params.id)) {
+          throw new HttpError(404, 'Order not found');
+        }
+        return [200, { data: { removed: params.id } }];
+      },
+    },
+    'POST /control/refuse': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        control.refused.add(requiredText(body, 'clientId', { blankAllowed: true }));
+        return [200, { data: { refused: [...control.refused] } }];
+      },
+    },
+  };
+}
+
+module.exports = { name: 'orders', routes, controlRoutes };

@@ -1,0 +1,45 @@
+'use strict';
+
+// The master data the terminals pull ("/sync/pull": menu and tables) and what
+// they add to it: combos, tables and the category order (menu.js keeps them).
+// The control route adds a product whose price a terminal cannot read.
+
+const { readJsonObject } = require('../http');
+const { requiredText } = require('../fields');
+
+function routes({ menu }) {
+  return {
+    'GET /sync/pull': {
+      auth: true,
+      handler: ({ auth }) => [200, { data: menu.pull(auth.tenant.id) }],
+    },
+    'POST /menu/products': {
+      auth: true,
+      handler: async ({ req, auth }) => [201, { data: menu.addCombo(auth.tenant.id, await readJsonObject(req)) }],
+    },
+    'POST /tables': {
+      auth: true,
+      handler: async ({ req, auth }) => [201, { data: menu.addTable(auth.tenant.id, await readJsonObject(req)) }],
+    },
+    'POST /menu/categories/reorder': {
+      auth: true,
+      handler: async ({ req, auth }) => [200, { data: menu.reorderCategories(auth.tenant.id, await readJsonObject(req)) }],
+    },
+  };
+}
+
+// POST /control/malformed-product {"id"?}: the next pulls of the seeded
+// menu's restaurant list a product whose price cannot be read.
+function controlRoutes({ menu }) {
+  return {
+    'POST /control/malformed-product': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        if (body.id !== undefined) requiredText(body, 'id', { blankAllowed: true, expected: 'a non-empty text' });
+        return [200, { data: menu.insertMalformedProduct(menu.menu.tenantId, body.id) }];
+      },
+    },
+  };
+}
+
+module.exports = { name: 'menu', routes, controlRoutes };

@@ -1,0 +1,56 @@
+'use strict';
+
+// Everything the demo keeps for one restaurant, in one object per tenant id,
+// made at its first use. A route reaches only its token's restaurant (a
+// control route the one it names, else the demo's), so nothing of one
+// restaurant leaks into another's answers.
+//
+// Counters that number things across restaurants (print job, sales channel
+// and posted combo ids) stay with the area that hands them out.
+
+const { TenantBook } = require('./orderbook');
+const { DEMO_STOCK } = require('./seed');
+
+class TenantState {
+  constructor(tenantId) {
+    this.tenantId = tenantId;
+    // Orders, their payments and tips, customers and what was pushed once (orderbook.js).
+    this.orders = new TenantBook(tenantId);
+    // What the terminals added to the seeded menu (menu.js): posted combos by
+    // id, malformed test products, the category order they set and new tables.
+    this.menu = { combos: new Map(), extra: [], categoryOrder: null, tables: [] };
+    // Sales channels; null until first used, then the seeded ones get their ids.
+    this.salesChannels = null;
+    // Fiscal receipt records by the order's server id.
+    this.fiscalRecords = new Map();
+    // Loyalty points by customer id, and the settlement answered per order server id.
+    this.loyalty = { balances: new Map(), redeemed: new Map(), awarded: new Map() };
+    // The terminal that prints the waiters' orders (null: the local network's master).
+    this.waiterPrinterDevice = null;
+    // Printer set-ups by device id, first upload first.
+    this.printConfigs = new Map();
+    // Server print jobs, oldest first.
+    this.printJobs = [];
+    // Print events the terminals reported, oldest first.
+    this.printEvents = [];
+    // Stock items, for the low-stock list.
+    this.stock = structuredClone(DEMO_STOCK);
+  }
+}
+
+class TenantStates {
+  constructor() {
+    this.states = new Map(); // tenant id -> TenantState
+  }
+
+  of(tenantId) {
+    if (!this.states.has(tenantId)) this.states.set(tenantId, new TenantState(tenantId));
+    return this.states.get(tenantId);
+  }
+
+  all() {
+    return this.states.values();
+  }
+}
+
+module.exports = { TenantState, TenantStates };
