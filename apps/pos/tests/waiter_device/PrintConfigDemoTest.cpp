@@ -93,8 +93,13 @@ TEST_F(PrintConfigDemoTest, TwoTerminalsOnOnePrinterAreWarnedUntilOneIsChosen)
                                                                    QStringLiteral("system:xp-80"))))
                         .isEmpty());
 
-    // Another terminal starting up reads that choice from the server and remembers it.
+    // Another terminal starting up (signed in) reads that choice from the server
+    // and remembers it.
     AppSecureStorage otherStore(std::make_unique<InMemorySecureStore>());
+    waitOrThrow(otherStore.write(
+            SecureStoreKeys::kAccessToken,
+            waitOrThrow(AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken))
+                    .value_or(QString())));
     const auto other = deviceService(otherStore);
     waitOrThrow(other->start());
     EXPECT_EQ(other->deviceId(), QStringLiteral("pos-1001"));

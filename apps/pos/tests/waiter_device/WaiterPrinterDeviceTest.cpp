@@ -30,11 +30,14 @@ QJsonObject answer(const Choice &deviceId)
     return {{"deviceId", deviceId ? QJsonValue(*deviceId) : QJsonValue(QJsonValue::Null)}};
 }
 
-// A service over its own fake back end, in-memory store and manual ticks.
+// A service over its own fake back end, in-memory store and manual ticks;
+// signed in (a session token stored) unless told otherwise.
 struct World
 {
-    World()
+    explicit World(bool signedIn = true)
     {
+        if (signedIn)
+            QCoro::waitFor(storage.write(SecureStoreKeys::kAccessToken, QStringLiteral("a1")));
         auto manual = std::make_unique<ManualTicker>();
         ticker = manual.get();
         service = std::make_unique<WaiterPrinterDeviceService>(
@@ -67,10 +70,10 @@ protected:
     }
 
     // A new world for the next case of a table.
-    void fresh()
+    void fresh(bool signedIn = true)
     {
         w.reset();
-        w = std::make_unique<World>();
+        w = std::make_unique<World>(signedIn);
     }
 
     void serverAnswers(const Choice &deviceId)
@@ -216,6 +219,60 @@ TEST_F(WaiterPrinterDeviceTest, DisposedItRefreshesNoMore)
     w->ticker->fire();
     ASSERT_TRUE(settle([&] { return detachedTasksRunning() == 0; }));
     EXPECT_EQ(gets(), 0);
+}
+
+namespace {
+// The sign-in session as the frame reports it, switched by the test.
+class SwitchedSession : public SessionInterface
+{
+public:
+    QCoro::Task<> restore() override { co_return; }
+    RouterSession current() const override { return m_now; }
+    void switchTo(bool signedIn)
+    {
+        const RouterSession before = m_now;
+        m_now.signedIn = signedIn;
+        emit changed(before, m_now);
+    }
+
+private:
+    RouterSession m_now;
+};
+} // namespace
+
+// A first start has no session: the server would refuse the request, so none
+// is made, neither at start nor on a tick, until a staff member signs in.
+TEST_F(WaiterPrinterDeviceTest, WithoutASessionNothingIsAskedUntilSomeoneSignsIn)
+{
+    SwitchedSession session;
+    Neighbours::setSession(&session);
+    fresh(false);
+    remember(QStringLiteral("pos-3"));
+    serverAnswers(QStringLiteral("pos-7"));
+
+    QCoro::waitFor(w->service->start());
+    w->ticker->fire();
+    ASSERT_TRUE(settle([&] { return detachedTasksRunning() == 0; }));
+    EXPECT_EQ(gets(), 0);
+    EXPECT_EQ(w->service->deviceId(), QStringLiteral("pos-3")) << "the remembered choice holds";
+    EXPECT_TRUE(w->ticker->started);
+
+    // The sign-in stores the token before the session reports it.
+    QCoro::waitFor(w->storage.write(SecureStoreKeys::kAccessToken, QStringLiteral("a1")));
+    session.switchTo(true);
+    ASSERT_TRUE(settle([&] { return gets() == 1 && detachedTasksRunning() == 0; }));
+    EXPECT_EQ(w->service->deviceId(), QStringLiteral("pos-7"));
+
+    // A sign-out removes the token: the next ticks ask nothing, the choice stays.
+    QCoro::waitFor(w->storage.remove(SecureStoreKeys::kAccessToken));
+    session.switchTo(false);
+    w->ticker->fire();
+    ASSERT_TRUE(settle([&] { return detachedTasksRunning() == 0; }));
+    EXPECT_EQ(gets(), 1);
+    EXPECT_EQ(w->service->deviceId(), QStringLiteral("pos-7"));
+
+    w.reset();
+    Neighbours::setSession(nullptr);
 }
 
 TEST_F(WaiterPrinterDeviceTest, ChoosingTakesEffectOnlyWhenTheServerTookIt)

@@ -92,11 +92,32 @@ QCoro::Task<> WaiterPrinterDeviceService::start()
     }
     if (!self)
         co_return;
+    if (!m_followsSession) {
+        m_followsSession = true;
+        // A terminal that starts signed out asks nothing until someone signs
+        // in; the choice is then read at once, not at the next tick.
+        connect(&Neighbours::session(), &SessionInterface::changed, this,
+                [this](const RouterSession &previous, const RouterSession &next) {
+                    if (next.signedIn && !previous.signedIn)
+                        startDetached(refresh(), "waiter printer device refresh");
+                });
+    }
     co_await refresh();
     if (!self || m_disposed)
         co_return;
     m_ticker->stop();
     m_ticker->start();
+}
+
+QCoro::Task<bool> WaiterPrinterDeviceService::hasSessionToken()
+{
+    try {
+        const std::optional<QString> token = co_await m_storage.read(SecureStoreKeys::kAccessToken);
+        co_return token && !token->isEmpty();
+    } catch (const std::exception &error) {
+        qCWarning(lcWaiterDevice) << "session token not read:" << error.what();
+        co_return false;
+    }
 }
 
 QCoro::Task<> WaiterPrinterDeviceService::refresh()
@@ -106,6 +127,15 @@ QCoro::Task<> WaiterPrinterDeviceService::refresh()
         co_return;
     m_refreshing = true;
     QPointer<WaiterPrinterDeviceService> self(this);
+    // The server answers this only to a signed-in terminal: without a session
+    // the known choice stays and nothing is sent.
+    const bool signedIn = co_await hasSessionToken();
+    if (!self)
+        co_return;
+    if (!signedIn) {
+        m_refreshing = false;
+        co_return;
+    }
     std::optional<QString> choice;
     try {
         choice = choiceOf(co_await m_api.get(kPath, {}, ApiRequestOptions{.silent = true}));

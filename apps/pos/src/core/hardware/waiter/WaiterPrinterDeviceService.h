@@ -34,8 +34,9 @@ public:
     WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage, Options options = {});
     ~WaiterPrinterDeviceService() override;
 
-    // Takes the remembered choice, asks the server once and then every tick.
-    // Never fails: a choice that cannot be read stays as it was.
+    // Takes the remembered choice, asks the server once and then every tick,
+    // and once more when a staff member signs in. Only a terminal with a
+    // session asks. Never fails: a choice that cannot be read stays as it was.
     QCoro::Task<> start();
     // Stops the periodic refresh for good (the owner's tear-down).
     void dispose();
@@ -56,6 +57,7 @@ signals:
 
 private:
     QCoro::Task<> refresh();
+    QCoro::Task<bool> hasSessionToken();
     void take(const std::optional<QString> &deviceId);
 
     ApiClient &m_api;
@@ -65,4 +67,5 @@ private:
     bool m_known = false; // the cache, the server or a choice made here gave a value
     bool m_refreshing = false;
     bool m_disposed = false;
+    bool m_followsSession = false;
 };
