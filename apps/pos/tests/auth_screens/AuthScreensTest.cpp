@@ -267,6 +267,39 @@ TEST_F(AuthScreensTest, UnknownBrandShowsErrorAndKeepsContinueDisabled)
     EXPECT_FALSE(screen.continueButton()->isEnabled());
 }
 
+// A demo run names its restaurant's brand; the field's example is then that
+// brand, in the language shown, instead of a made-up one.
+TEST_F(AuthScreensTest, TheBrandExampleIsTheDemoBrandWhenTheRunNamesOne)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> demoBrand;
+        QString locale;
+        QString expected;
+    };
+    const QList<Case> cases = {
+            {"no demo run", std::nullopt, "en", "e.g. harbour-demo"},
+            {"a demo run", "velmora-demo", "en", "e.g. velmora-demo"},
+            {"a demo run in Azerbaijani", "velmora-demo", "az",
+             QStringLiteral("məs. velmora-demo")},
+            {"a demo run in Russian", " velmora-demo ", "ru", QStringLiteral("напр. velmora-demo")},
+            {"a blank brand", "  ", "tr", QStringLiteral("örn. harbour-demo")},
+    };
+    SettingsService &settings = settingsProvider();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.demoBrand)
+            qputenv("VELMORA_DEMO_BRAND", *c.demoBrand);
+        else
+            qunsetenv("VELMORA_DEMO_BRAND");
+        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = c.locale})));
+        BrandSetupScreen screen(*auth, {});
+        EXPECT_EQ(screen.slugField()->edit()->placeholderText(), c.expected);
+    }
+    qunsetenv("VELMORA_DEMO_BRAND");
+}
+
 // Nothing on a sign-in form moves when an error line or the spinner appears.
 TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
 {

@@ -6,6 +6,7 @@
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
+#include "features/auth/BrandFieldHint.h"
 #include "i18n/TextKeys.h"
 
 #include <QHBoxLayout>
@@ -159,7 +160,7 @@ void BrandSetupScreen::retranslate()
     m_title->setText(t(tr::flowBrandWelcome));
     m_subtitle->setText(t(tr::flowBrandSubtitle));
     m_field->setLabel(t(tr::flowBrandLabel));
-    m_field->edit()->setPlaceholderText(t(tr::flowBrandHint));
+    m_field->edit()->setPlaceholderText(brandFieldHint(translationsProvider().state()));
     m_continue->setText(t(tr::flowBrandContinue));
     retranslateFrame();
 }

@@ -1,0 +1,12 @@
+#include "features/auth/BrandFieldHint.h"
+
+#include "core/i18n/Translations.h"
+#include "i18n/TextKeys.h"
+
+QString brandFieldHint(const Translations &texts)
+{
+    const QString demoBrand = qEnvironmentVariable("VELMORA_DEMO_BRAND").trimmed();
+    if (demoBrand.isEmpty())
+        return texts.t(tr::flowBrandHint);
+    return texts.t(tr::flowBrandHintWithBrand).arg(demoBrand);
+}
