@@ -2,6 +2,7 @@
 #include "core/app/DesignScale.h"
 #include "ui/app/RestartScope.h"
 #include "core/app/SignInListener.h"
+#include "core/cart/CartNotifier.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
 #include "ui/router/RouterView.h"
@@ -110,6 +111,22 @@ TEST_F(SignInListenerTest, SigningInStartsFourCallsOnceSigningOutStopsTwo)
     EXPECT_TRUE(g_calls.isEmpty());
     SignInListener::onChange(std::nullopt, in());
     EXPECT_EQ(g_calls.size(), 4) << "no previous state counts as not signed in";
+}
+
+// Whoever signs out leaves no lines for the next staff member; a sign-in, or
+// a change of a signed-in session, leaves the cart alone.
+TEST_F(SignInListenerTest, SigningOutEmptiesTheCart)
+{
+    CartNotifier &cart = CartNotifier::instance();
+    cart.addProduct(CartProduct{.id = QStringLiteral("tea"), .name = QStringLiteral("Tea")});
+    cart.setTable(QStringLiteral("t4"));
+    const CartState filled = cart.state();
+    SignInListener::onChange(out(), in());
+    SignInListener::onChange(in(), in());
+    EXPECT_EQ(cart.state(), filled);
+
+    SignInListener::onChange(in(), out());
+    EXPECT_EQ(cart.state(), CartState{});
 }
 
 TEST(TextScale, SystemScaleTimesInterfaceFontScale)

@@ -1,5 +1,7 @@
 #include "TopBarFixture.h"
 
+#include "core/app/SignInListener.h"
+#include "core/auth/AuthSession.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 #include "features/pos/notifications/NotificationPanel.h"
@@ -455,6 +457,78 @@ TEST_F(TopBarTest, TheMenuSignsOutAtOnceTheIconOnlyAfterItsQuestion)
     EXPECT_EQ(replaced, QStringList{"/login"});
     EXPECT_FALSE(auth->state().isSignedIn());
     EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/logout"), 2);
+}
+
+// One staff member's lines never reach the next: a sign-out asks before it
+// drops lines not sent (from the icon and the menu alike) and leaves the next
+// one an empty cart.
+TEST_F(TopBarTest, ASignOutAsksBeforeDroppingUnsentLinesAndTheNextStaffMemberStartsEmpty)
+{
+    // The sign-in listener, connected as the root application connects it.
+    RouterSession last = AuthSession::toRouterSession(auth->state());
+    QObject frame;
+    QObject::connect(auth.get(), &AuthService::changed, &frame, [&last](const AuthState &state) {
+        const RouterSession next = AuthSession::toRouterSession(state);
+        SignInListener::onChange(last, next);
+        last = next;
+    });
+    const QString question = QStringLiteral(
+            "You are logging out as Nigar Kitchen.\nThe next waiter must log in with their PIN.\n\n"
+            "The cart has lines not sent to the kitchen; signing out removes them.");
+
+    signIn(QStringLiteral("KITCHEN"), QStringLiteral("Nigar Kitchen"));
+    openBar();
+    cart().addProduct(kTeaProduct);
+    const CartState withLine = cart().state();
+    for (const char *how : {"logoutConfirmNo", "outside"}) {
+        SCOPED_TRACE(how);
+        tap(find(QStringLiteral("topBarSignOut")));
+        AppDialog *dialog = dialogOnScreen();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("dialogBody"))->text(), question);
+        if (QString::fromLatin1(how) == QStringLiteral("outside"))
+            tapOutsideDialog();
+        else
+            answer(QString::fromLatin1(how));
+        EXPECT_TRUE(auth->state().isSignedIn());
+        EXPECT_EQ(cart().state(), withLine);
+    }
+    tap(find(QStringLiteral("topBarSignOut")));
+    answer(QStringLiteral("logoutConfirmYes"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !replaced.isEmpty(); }, 5000));
+    EXPECT_FALSE(auth->state().isSignedIn());
+    EXPECT_EQ(cart().state(), CartState{});
+
+    // The manager finds an empty cart. The menu's logout, at once with an
+    // empty cart, asks the same question while there are lines.
+    bar.reset();
+    replaced.clear();
+    signIn(QStringLiteral("MANAGER"), QStringLiteral("Murad Manager"));
+    EXPECT_EQ(cart().state(), CartState{});
+    openBar();
+    cart().addProduct(kTeaProduct, {.quantity = 2});
+    const CartState managersCart = cart().state();
+    for (const char *how : {"logoutConfirmNo", "logoutConfirmYes"}) {
+        SCOPED_TRACE(how);
+        tap(find(QStringLiteral("topBarProfile")));
+        choose(bar->profileMenu(), "auth.logout");
+        AppDialog *dialog = dialogOnScreen();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("dialogBody"))
+                            ->text()
+                            .endsWith(QStringLiteral("signing out removes them.")));
+        answer(QString::fromLatin1(how));
+        if (QString::fromLatin1(how) == QStringLiteral("logoutConfirmNo")) {
+            EXPECT_TRUE(auth->state().isSignedIn());
+            EXPECT_EQ(cart().state(), managersCart);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !replaced.isEmpty(); }, 5000));
+    EXPECT_FALSE(auth->state().isSignedIn());
+
+    bar.reset();
+    signIn(QStringLiteral("OWNER"), QStringLiteral("Aysel Owner"));
+    EXPECT_EQ(cart().state(), CartState{});
 }
 
 TEST_F(TopBarTest, TheSignOutQuestionNamesAUserWhenTheSessionHasNoName)

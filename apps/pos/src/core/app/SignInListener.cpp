@@ -1,6 +1,7 @@
 #include "SignInListener.h"
 
 #include "core/async/Detached.h"
+#include "core/cart/CartNotifier.h"
 #include "core/placeholders/NeighbourServices.h"
 
 void connectSignedInChannels()
@@ -20,5 +21,7 @@ void SignInListener::onChange(const std::optional<RouterSession> &previous,
     } else if (!next.signedIn && wasSignedIn) {
         Neighbours::socket().disconnect();
         Neighbours::printJobs().stop();
+        // The cart was the one who left: the next staff member starts empty.
+        CartNotifier::instance().clear();
     }
 }

@@ -7,7 +7,8 @@
 // Starts the services that need a signed-in session when a staff member signs
 // in (socket, print-job poll, one sync, low-stock refresh; none awaited) and
 // stops socket and poll when the last one signs out. The sync service keeps
-// running while signed out.
+// running while signed out. A sign-out, however it came, empties the cart:
+// no staff member finds another's lines (the sign-out screens ask first).
 class SignInListener
 {
 public:

@@ -94,16 +94,19 @@ void askToClearCart(QWidget *context, std::function<void(bool)> done)
         std::move(done));
 }
 
-void askToSignOut(QWidget *context, const std::optional<QString> &userName,
+void askToSignOut(QWidget *context, const std::optional<QString> &userName, bool dropsCartLines,
                   std::function<void(bool)> done)
 {
     const Translations &texts = translationsProvider().state();
     const QString name = userName.value_or(QString());
+    QString body = texts.t(tr::navLogoutConfirmBody)
+                           .arg(name.isEmpty() ? texts.t(tr::navDefaultUser) : name);
+    if (dropsCartLines)
+        body += QStringLiteral("\n\n") + texts.t(tr::navLogoutClearsCart);
     ask(context,
         Question{.name = QStringLiteral("logoutConfirm"),
                  .title = texts.t(tr::authLogout),
-                 .body = texts.t(tr::navLogoutConfirmBody)
-                                 .arg(name.isEmpty() ? texts.t(tr::navDefaultUser) : name),
+                 .body = body,
                  .no = texts.t(tr::commonCancel),
                  .yes = texts.t(tr::authLogout),
                  .destructive = true},

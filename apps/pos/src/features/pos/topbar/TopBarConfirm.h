@@ -13,6 +13,7 @@
 // "New order": the current cart will be cleared.
 void askToClearCart(QWidget *context, std::function<void(bool)> done);
 
-// Signing out as `userName` ("user" in the current language when none).
-void askToSignOut(QWidget *context, const std::optional<QString> &userName,
+// Signing out as `userName` ("user" in the current language when none); with
+// `dropsCartLines`, the cart's lines not sent yet go with it.
+void askToSignOut(QWidget *context, const std::optional<QString> &userName, bool dropsCartLines,
                   std::function<void(bool)> done);

@@ -310,7 +310,8 @@ void TopNavBar::confirmNewOrder()
 
 void TopNavBar::confirmLogout()
 {
-    askToSignOut(this, m_auth.state().userName, [this](bool leave) {
+    const bool dropsCartLines = !CartNotifier::instance().state().isEmpty();
+    askToSignOut(this, m_auth.state().userName, dropsCartLines, [this](bool leave) {
         if (leave)
             signOut();
     });
@@ -322,7 +323,16 @@ void TopNavBar::openProfileMenu()
         return;
     m_menu = buildProfileMenu(
             m_auth.state(),
-            ProfileMenuActions{.push = m_deps.push, .logout = [this] { signOut(); }}, this);
+            ProfileMenuActions{.push = m_deps.push,
+                               .logout =
+                                       [this] {
+                                           // At once, unless it would drop lines never sent.
+                                           if (CartNotifier::instance().state().isEmpty())
+                                               signOut();
+                                           else
+                                               confirmLogout();
+                                       }},
+            this);
     m_menu->popup(m_profile->mapToGlobal(QPoint(0, m_profile->height() + 4)));
 }
 
