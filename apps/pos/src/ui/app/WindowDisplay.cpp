@@ -18,6 +18,12 @@ void applyDisplayMode(QWidget *window, DisplayMode mode, QSize minimum)
         // at that least size. What the pages need is still kept by their
         // layouts.
         window->setMinimumSize(0, 0);
+        // Without a window manager (a kiosk X session, a virtual screen) no one
+        // acts on the maximised or full-screen state, so the window takes the
+        // screen's size itself; a window manager then applies the state as usual.
+        if (screen)
+            window->setGeometry(mode == DisplayMode::fullscreen ? screen->geometry()
+                                                                : screen->availableGeometry());
         if (mode == DisplayMode::fullscreen)
             window->showFullScreen();
         else
