@@ -145,8 +145,8 @@ double sendThroughOrderService(LoopbackPrinter &printer, int round)
     DemoBackendProcess demo;
     if (!demo.isRunning())
         qFatal("the demo back end did not start: %s", demo.output().constData());
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn()));
+    QCoro::waitFor(
+            AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, demo.signIn()));
     Terminal terminal(demo);
     HardwareConfig config;
     config.printerMode = PrinterMode::usb;

@@ -86,15 +86,15 @@ int main(int argc, char **argv)
     const double before = BenchPair::residentMegabytes();
 
     for (int n = 0; n < kOrders; ++n) {
-        if (!BenchPair::waitForValue(orders.createOrder(fiveLineCart(n), "u", "tnt_demo_0001", "u", "U", 0)))
+        if (!BenchPair::waitForValue(
+                    orders.createOrder(fiveLineCart(n), "u", "tnt_demo_0001", "u", "U", 0)))
             qFatal("an order was not stored");
     }
     // The watched list catches up with the last commit.
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const double after = BenchPair::residentMegabytes();
-    BenchPair::report(QStringLiteral("RSS after 1,000 orders"), QStringLiteral("MB"), after,
-                      before,
+    BenchPair::report(QStringLiteral("RSS after 1,000 orders"), QStringLiteral("MB"), after, before,
                       QStringLiteral("bare: the same process before the first order; %1 open")
                               .arg(open.state().value.size()));
     return 0;
