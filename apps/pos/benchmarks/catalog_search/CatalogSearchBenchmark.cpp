@@ -1,11 +1,15 @@
 // The selling screen's product list while someone types a search: 5,000
 // active products in the local store, named in Azerbaijani and Russian, the query growing one
 // keystroke at a time, each keystroke timed from setting the search text until the filtered list
-// has been recomputed. Reports the median, 95th percentile and slowest keystroke (the goal is at
-// most 2 ms each).
+// has been recomputed. The bare baseline scores the same folded texts with the same rule and
+// keeps only the indices of the matches. Reports the median and 95th percentile keystroke of
+// both.
+#include "../BenchPair.h"
+
 #include "core/catalog/FilteredProducts.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/SellingScreenData.h"
+#include "core/utils/ProductSearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,9 +17,6 @@
 
 #include <QCoroTask>
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,51 +73,53 @@ void fill(AppDatabase &db)
     }));
 }
 
-double percentile(std::vector<double> values, double fraction)
+constexpr int kRounds = 10;
+
+// One pass over every query, each keystroke timed through the selling
+// screen's filtered list.
+void typeThroughTheFeed(SellingScreenData &data, std::vector<double> &keystrokeMs)
 {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    return values[index];
+    const FilteredProductsFeed &list = data.filteredProducts();
+    qsizetype shown = 0;
+    for (const QString &query : kQueries) {
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            QElapsedTimer timer;
+            timer.start();
+            data.searchQuery().set(query.left(length));
+            shown += list.state().value.size();
+            keystrokeMs.push_back(BenchPair::millisecondsOf(timer));
+        }
+        data.searchQuery().set(QString());
+    }
+    if (shown == 0)
+        qFatal("the search found nothing");
 }
 
-void typeSearchKeystrokeByKeystroke(benchmark::State &state)
+// The same pass over texts folded once, keeping the matching indices only.
+void typeThroughABareLoop(const QList<FoldedProductText> &folded, std::vector<double> &keystrokeMs)
 {
-    QTemporaryDir dir;
-    AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));
-    fill(db);
-    SellingScreenData data(db);
-    const FilteredProductsFeed &list = data.filteredProducts();
-    while (!list.state().hasData())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (list.state().value.size() != kProducts) {
-        state.SkipWithError("the store did not come back with every product");
-        return;
-    }
-
-    std::vector<double> keystrokeMs;
     qsizetype shown = 0;
-    for (auto _ : state) {
-        for (const QString &query : kQueries) {
-            for (qsizetype length = 1; length <= query.size(); ++length) {
-                QElapsedTimer timer;
-                timer.start();
-                data.searchQuery().set(query.left(length));
-                keystrokeMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                shown += list.state().value.size();
+    for (const QString &query : kQueries) {
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            QElapsedTimer timer;
+            timer.start();
+            const QString wanted = azFold(query.left(length).trimmed());
+            std::vector<int> matches;
+            if (!wanted.isEmpty()) {
+                for (qsizetype i = 0; i < folded.size(); ++i) {
+                    if (foldedMatchScore(folded[i], wanted) > 0)
+                        matches.push_back(int(i));
+                }
             }
-            data.searchQuery().set(QString());
+            shown += qsizetype(matches.size());
+            keystrokeMs.push_back(BenchPair::millisecondsOf(timer));
         }
     }
-    benchmark::DoNotOptimize(shown);
-    state.counters["keystrokes"] = double(keystrokeMs.size());
-    state.counters["median_ms"] = percentile(keystrokeMs, 0.5);
-    state.counters["p95_ms"] = percentile(keystrokeMs, 0.95);
-    state.counters["max_ms"] = *std::max_element(keystrokeMs.begin(), keystrokeMs.end());
+    if (shown == 0)
+        qFatal("the bare search found nothing");
 }
 
 } // namespace
-
-BENCHMARK(typeSearchKeystrokeByKeystroke)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -128,8 +131,35 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("catalog-search-benchmark"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+
+    QTemporaryDir dir;
+    AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));
+    fill(db);
+    SellingScreenData data(db);
+    const FilteredProductsFeed &list = data.filteredProducts();
+    while (!list.state().hasData())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (list.state().value.size() != kProducts)
+        qFatal("the store did not come back with every product");
+    const QList<FoldedProductText> folded = foldProducts(list.state().value);
+
+    std::vector<double> project;
+    std::vector<double> bare;
+    BenchPair::alternate(
+            kRounds,
+            [&] {
+                typeThroughTheFeed(data, project);
+                return 0.0;
+            },
+            [&] {
+                typeThroughABareLoop(folded, bare);
+                return 0.0;
+            });
+    const QString note = QStringLiteral("%1 keystrokes each, 5,000 products").arg(project.size());
+    BenchPair::report(QStringLiteral("search keystroke median"), QStringLiteral("ms"),
+                      BenchPair::median(project), BenchPair::median(bare), note);
+    BenchPair::report(QStringLiteral("search keystroke p95"), QStringLiteral("ms"),
+                      BenchPair::percentile(project, 0.95), BenchPair::percentile(bare, 0.95),
+                      note);
     return 0;
 }

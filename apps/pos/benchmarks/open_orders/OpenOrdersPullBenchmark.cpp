@@ -1,8 +1,10 @@
 // The open-orders pull of 1,000 open orders of five lines each from the demo
-// back end: the first run into an empty store (every order, line and payment
-// inserted) and the steady state (everything already stored: the cost every
+// back end in the steady state (everything already stored: the cost every
 // sync cycle pays), beside a bare QNetworkAccessManager GET of the same list
-// that only waits for the body.
+// that only waits for the body. Each round seeds a fresh demo back end; the
+// first pull into the empty store is noted beside.
+#include "../BenchPair.h"
+
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
@@ -17,6 +19,7 @@
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -27,17 +30,16 @@
 
 #include <QCoroTask>
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kOrders = 1000;
 constexpr int kLines = 5;
 
-DemoBackendProcess *g_demo = nullptr;
-QString g_token;
+constexpr int kRounds = 5;
+constexpr int kPullsPerRound = 5;
 
 class Offline : public NetworkMonitor
 {
@@ -48,8 +50,8 @@ public:
 // A sync service over its own store, signed in to the demo back end.
 struct Terminal
 {
-    Terminal()
-        : api(g_demo->baseUrl())
+    explicit Terminal(const DemoBackendProcess &demo)
+        : api(demo.baseUrl())
         , events(api)
         , staff(api, AppSecureStorage::instance())
         , db(dir.filePath("velmora.sqlite"))
@@ -69,70 +71,71 @@ struct Terminal
     SyncService sync;
 };
 
-void firstRunIntoAnEmptyStore(benchmark::State &state)
+// A fresh demo back end holding the open orders, with the token written to
+// the secure store.
+std::unique_ptr<DemoBackendProcess> seededDemo(QString *token)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto terminal = std::make_unique<Terminal>();
-        state.ResumeTiming();
-
-        QCoro::waitFor(terminal->sync.pullOpenOrders());
-
-        state.PauseTiming();
-        if (terminal->storedOrders() != kOrders)
-            state.SkipWithError("not every order was stored");
-        terminal.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kOrders);
+    auto demo = std::make_unique<DemoBackendProcess>();
+    if (!demo->isRunning())
+        qFatal("the demo back end did not start: %s", demo->output().constData());
+    *token = demo->signIn();
+    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, *token));
+    const DemoBackendProcess::Reply seeded = demo->request(
+            "POST", "/control/orders/seed", QJsonObject{{"count", kOrders}, {"lines", kLines}});
+    if (seeded.status != 200)
+        qFatal("seeding the open orders failed (%d)", seeded.status);
+    return demo;
 }
 
-void steadyStateEveryOrderStored(benchmark::State &state)
+std::vector<double> g_firstRuns;
+
+double steadyStateEveryOrderStored()
 {
-    Terminal terminal;
+    QString token;
+    const auto demo = seededDemo(&token);
+    Terminal terminal(*demo);
+    QElapsedTimer first;
+    first.start();
     QCoro::waitFor(terminal.sync.pullOpenOrders());
-    if (terminal.storedOrders() != kOrders) {
-        state.SkipWithError("the first run did not store every order");
-        return;
-    }
-    for (auto _ : state)
+    g_firstRuns.push_back(BenchPair::millisecondsOf(first));
+    if (terminal.storedOrders() != kOrders)
+        qFatal("the first run did not store every order");
+    std::vector<double> each;
+    for (int n = 0; n < kPullsPerRound; ++n) {
+        QElapsedTimer timer;
+        timer.start();
         QCoro::waitFor(terminal.sync.pullOpenOrders());
-    state.SetItemsProcessed(state.iterations() * kOrders);
+        each.push_back(BenchPair::millisecondsOf(timer));
+    }
+    return BenchPair::median(each);
 }
 
-void bareGetOfTheSameList(benchmark::State &state)
+double bareGetOfTheSameList()
 {
+    QString token;
+    const auto demo = seededDemo(&token);
     QNetworkAccessManager manager;
-    for (auto _ : state) {
-        QNetworkRequest request(QUrl(g_demo->baseUrl() + "/orders/open"));
-        request.setRawHeader("Authorization", "Bearer " + g_token.toUtf8());
+    std::vector<double> each;
+    // The first GET opens the connection, as the terminal's first pull does.
+    for (int n = 0; n <= kPullsPerRound; ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkRequest request(QUrl(demo->baseUrl() + "/orders/open"));
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         QNetworkReply *reply = manager.get(request);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        benchmark::DoNotOptimize(reply->readAll());
+        if (reply->readAll().isEmpty())
+            qFatal("the bare GET gave nothing");
         reply->deleteLater();
+        if (n > 0)
+            each.push_back(BenchPair::millisecondsOf(timer));
     }
-    state.SetItemsProcessed(state.iterations() * kOrders);
+    return BenchPair::median(each);
 }
 
 } // namespace
-
-BENCHMARK(firstRunIntoAnEmptyStore)
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-BENCHMARK(steadyStateEveryOrderStored)
-        ->Iterations(1)
-        ->Repetitions(9)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-BENCHMARK(bareGetOfTheSameList)
-        ->Iterations(1)
-        ->Repetitions(9)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -145,23 +148,11 @@ int main(int argc, char **argv)
     options.secureStore = std::make_unique<InMemorySecureStore>();
     TerminalServices services(std::move(options));
 
-    DemoBackendProcess demo;
-    if (!demo.isRunning()) {
-        fprintf(stderr, "the demo back end did not start:\n%s\n", demo.output().constData());
-        return 1;
-    }
-    g_demo = &demo;
-    g_token = demo.signIn();
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, g_token));
-    const DemoBackendProcess::Reply seeded = demo.request(
-            "POST", "/control/orders/seed", QJsonObject{{"count", kOrders}, {"lines", kLines}});
-    if (seeded.status != 200) {
-        fprintf(stderr, "seeding the open orders failed (%d)\n", seeded.status);
-        return 1;
-    }
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const BenchPair::Samples samples =
+            BenchPair::alternate(kRounds, steadyStateEveryOrderStored, bareGetOfTheSameList);
+    BenchPair::reportMedians(QStringLiteral("pull 1,000 open orders (steady)"),
+                             QStringLiteral("ms"), samples,
+                             QStringLiteral("first pull into an empty store: %1 ms")
+                                     .arg(BenchPair::median(g_firstRuns), 0, 'f', 1));
     return 0;
 }

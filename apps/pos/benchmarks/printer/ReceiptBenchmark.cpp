@@ -1,13 +1,22 @@
-// Time to lay out a 30-line customer receipt as ESC/POS bytes: the text form,
-// and the raster form (drawn as a picture) beside it.
+// Time to make a 30-line customer receipt's bytes at 80 mm in the raster form
+// (drawn as a picture), beside a bare baseline that draws the same lines with
+// one QPainter::drawText each into a picture of the same width and packs it
+// into the same 1-bit raster command; the text form is noted beside.
+#include "../BenchPair.h"
+
 #include "core/hardware/printer/RasterReceiptBuilder.h"
 #include "core/hardware/printer/ReceiptBuilder.h"
+#include "core/hardware/printer/TextRasterizer.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <QCoroTask>
 
-#include <benchmark/benchmark.h>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -47,29 +56,91 @@ ReceiptInput thirtyLineReceipt()
     return in;
 }
 
-void BM_Receipt30Lines(benchmark::State &state)
-{
-    const ReceiptInput in = thirtyLineReceipt();
-    const PaperSize paper = state.range(0) == 80 ? PaperSize::Mm80 : PaperSize::Mm58;
-    for (auto _ : state) {
-        ReceiptBuilder builder(paper, false, true);
-        QByteArray bytes = builder.build(in, ReceiptLayout{});
-        benchmark::DoNotOptimize(bytes);
-    }
-}
-BENCHMARK(BM_Receipt30Lines)->Arg(58)->Arg(80)->Unit(benchmark::kMicrosecond);
+constexpr int kRounds = 9;
+constexpr int kPerSample = 10;
 
-void BM_RasterReceipt30Lines(benchmark::State &state)
+double rasterThroughTheBuilder(const ReceiptInput &in)
 {
-    const ReceiptInput in = thirtyLineReceipt();
-    const RasterReceiptBuilder builder(int(state.range(0)));
-    for (auto _ : state) {
-        QByteArray bytes = QCoro::waitFor(
+    const RasterReceiptBuilder builder(80);
+    std::vector<double> each;
+    for (int n = 0; n < kPerSample; ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray bytes = QCoro::waitFor(
                 builder.buildReceiptBytes(in, QStringLiteral("QR kodu skan et"), std::nullopt));
-        benchmark::DoNotOptimize(bytes);
+        each.push_back(BenchPair::millisecondsOf(timer));
+        if (bytes.isEmpty())
+            qFatal("no receipt");
     }
+    return BenchPair::median(each);
 }
-BENCHMARK(BM_RasterReceipt30Lines)->Arg(80)->Unit(benchmark::kMillisecond);
+
+double rasterByPlainDrawing(const QList<RasterLine> &lines, int widthDots)
+{
+    std::vector<double> each;
+    for (int n = 0; n < kPerSample; ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<double> heights;
+        double total = 0;
+        for (const RasterLine &line : lines) {
+            heights.push_back(line.size * TextRasterizer::kLineHeightFactor);
+            total += heights.back() + TextRasterizer::kLineGap;
+        }
+        QImage picture(widthDots, int(std::ceil(total)), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.setPen(Qt::black);
+            double y = 0;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const RasterLine &line = lines.at(i);
+                painter.setFont(TextRasterizer::fontFor(line.size, line.bold));
+                const int align = line.align == RasterLine::Align::Center ? Qt::AlignHCenter
+                        : line.align == RasterLine::Align::Right          ? Qt::AlignRight
+                                                                          : Qt::AlignLeft;
+                painter.drawText(QRectF(0, y, widthDots, heights[size_t(i)]),
+                                 align | Qt::AlignVCenter, line.text);
+                y += heights[size_t(i)] + TextRasterizer::kLineGap;
+            }
+        }
+        const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+        const int bytesPerRow = (widthDots + 7) / 8;
+        QByteArray bytes("\x1D\x76\x30\x00", 4);
+        bytes.append(char(bytesPerRow & 0xFF)).append(char(bytesPerRow >> 8));
+        bytes.append(char(gray.height() & 0xFF)).append(char(gray.height() >> 8));
+        for (int y = 0; y < gray.height(); ++y) {
+            const uchar *row = gray.constScanLine(y);
+            for (int x = 0; x < bytesPerRow * 8; x += 8) {
+                uchar packed = 0;
+                for (int bit = 0; bit < 8 && x + bit < widthDots; ++bit) {
+                    if (row[x + bit] < 128)
+                        packed |= uchar(0x80 >> bit);
+                }
+                bytes.append(char(packed));
+            }
+        }
+        each.push_back(BenchPair::millisecondsOf(timer));
+        if (bytes.size() < 8)
+            qFatal("no picture");
+    }
+    return BenchPair::median(each);
+}
+
+double textForm(const ReceiptInput &in)
+{
+    std::vector<double> each;
+    for (int n = 0; n < kPerSample; ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        ReceiptBuilder builder(PaperSize::Mm80, false, true);
+        const QByteArray bytes = builder.build(in, ReceiptLayout{});
+        each.push_back(BenchPair::millisecondsOf(timer));
+        if (bytes.isEmpty())
+            qFatal("no text receipt");
+    }
+    return BenchPair::median(each);
+}
 
 } // namespace
 
@@ -79,10 +150,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const ReceiptInput in = thirtyLineReceipt();
+    const RasterReceiptBuilder builder(80);
+    const QList<RasterLine> lines = builder.receiptLines(in);
+    // Fonts and glyph caches warm for both.
+    rasterThroughTheBuilder(in);
+    rasterByPlainDrawing(lines, builder.paperWidthPx());
+    const BenchPair::Samples samples = BenchPair::alternate(
+            kRounds, [&] { return rasterThroughTheBuilder(in); },
+            [&] { return rasterByPlainDrawing(lines, builder.paperWidthPx()); });
+    BenchPair::reportMedians(
+            QStringLiteral("raster receipt 80 mm"), QStringLiteral("ms"), samples,
+            QStringLiteral("30 lines; text form %1 ms").arg(textForm(in), 0, 'f', 3));
     return 0;
 }

@@ -1,8 +1,11 @@
 // 10,000 queued entries pushed to the demo back end through the sync service
 // (pushPending: batch selection on the database worker, the body, the request
 // through ApiClient, the answer written back in one transaction) beside a bare
-// QNetworkAccessManager loop that posts the same 200 bodies and only waits for
-// each answer.
+// QNetworkAccessManager loop that posts the same bodies and only waits for
+// each answer. Each run has a fresh demo back end, so neither finds the
+// other's orders in its order book.
+#include "../BenchPair.h"
+
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
@@ -27,16 +30,13 @@
 
 #include <QCoroTask>
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace {
 
 constexpr int kEntries = 10000;
 
-DemoBackendProcess *g_demo = nullptr;
-QString g_token;
+constexpr int kRounds = 3;
 
 class AlwaysOnline : public NetworkMonitor
 {
@@ -68,91 +68,92 @@ QString newClientId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-void pushPendingThroughSyncService(benchmark::State &state)
+void startDemo(std::unique_ptr<DemoBackendProcess> &demo, QString &token)
 {
+    demo = std::make_unique<DemoBackendProcess>();
+    if (!demo->isRunning())
+        qFatal("the demo back end did not start: %s", demo->output().constData());
+    token = demo->signIn();
+}
+
+double pushPendingThroughSyncService()
+{
+    std::unique_ptr<DemoBackendProcess> demo;
+    QString token;
+    startDemo(demo, token);
     AppSecureStorage &storage = AppSecureStorage::instance();
-    QCoro::waitFor(storage.write(SecureStoreKeys::kAccessToken, g_token));
+    QCoro::waitFor(storage.write(SecureStoreKeys::kAccessToken, token));
     QCoro::waitFor(storage.write(SecureStoreKeys::kDeviceId, QStringLiteral("pos-bench")));
-    ApiClient api(g_demo->baseUrl());
+    ApiClient api(demo->baseUrl());
     AlwaysOnline network;
     EventReporter events(api);
     StaffCredentialsCache staff(api, storage);
     DiagnosticsLog diagnostics;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        AppDatabase db(dir.filePath("velmora.sqlite"));
-        QCoro::waitFor(db.transaction([&db](Session &s) {
-            for (int i = 0; i < kEntries; ++i)
-                db.syncQueue().insert(s,
-                                      SyncQueueCompanion::insert(newClientId(), "order", "create",
-                                                                 payloadText(i)));
-        }));
-        SyncService sync(db, api, storage, network, events, staff, diagnostics);
-        state.ResumeTiming();
+    QTemporaryDir dir;
+    AppDatabase db(dir.filePath("velmora.sqlite"));
+    QCoro::waitFor(db.transaction([&db](Session &s) {
+        for (int i = 0; i < kEntries; ++i)
+            db.syncQueue().insert(
+                    s,
+                    SyncQueueCompanion::insert(newClientId(), "order", "create", payloadText(i)));
+    }));
+    SyncService sync(db, api, storage, network, events, staff, diagnostics);
 
-        int sent = 0;
-        while (const int batch = QCoro::waitFor(sync.pushPending()))
-            sent += batch;
-
-        state.PauseTiming();
-        if (sent != kEntries)
-            state.SkipWithError("not every entry was sent");
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kEntries);
+    QElapsedTimer timer;
+    timer.start();
+    int sent = 0;
+    while (const int batch = QCoro::waitFor(sync.pushPending()))
+        sent += batch;
+    const double ms = BenchPair::millisecondsOf(timer);
+    if (sent != kEntries)
+        qFatal("not every entry was sent");
+    return ms;
 }
 
-void postTheSameBodiesWithABareClient(benchmark::State &state)
+double postTheSameBodiesWithABareClient()
 {
+    std::unique_ptr<DemoBackendProcess> demo;
+    QString token;
+    startDemo(demo, token);
     QNetworkAccessManager manager;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QList<QByteArray> bodies;
-        QList<SyncQueueEntity> rows;
-        for (int i = 0; i < kEntries; ++i) {
-            SyncQueueEntity::Data data;
-            data.id = i + 1;
-            data.clientId = newClientId();
-            data.entityType = "order";
-            data.operation = "create";
-            data.payload = payloadText(i);
-            data.createdAt = QDateTime::currentDateTime();
-            rows << SyncQueueEntity(data);
-            if (rows.size() == SyncService::kBatchSize) {
-                bodies << SyncPush::body(QStringLiteral("pos-bench"), rows);
-                rows.clear();
-            }
-        }
-        state.ResumeTiming();
-
-        for (const QByteArray &body : bodies) {
-            QNetworkRequest request(QUrl(g_demo->baseUrl() + "/sync/push"));
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            request.setRawHeader("Authorization", "Bearer " + g_token.toUtf8());
-            QNetworkReply *reply = manager.post(request, body);
-            QEventLoop loop;
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-            benchmark::DoNotOptimize(reply->readAll());
-            reply->deleteLater();
+    QList<QByteArray> bodies;
+    QList<SyncQueueEntity> rows;
+    for (int i = 0; i < kEntries; ++i) {
+        SyncQueueEntity::Data data;
+        data.id = i + 1;
+        data.clientId = newClientId();
+        data.entityType = "order";
+        data.operation = "create";
+        data.payload = payloadText(i);
+        data.createdAt = QDateTime::currentDateTime();
+        rows << SyncQueueEntity(data);
+        if (rows.size() == SyncService::kBatchSize) {
+            bodies << SyncPush::body(QStringLiteral("pos-bench"), rows);
+            rows.clear();
         }
     }
-    state.SetItemsProcessed(state.iterations() * kEntries);
+    if (!rows.isEmpty())
+        bodies << SyncPush::body(QStringLiteral("pos-bench"), rows);
+
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray &body : bodies) {
+        QNetworkRequest request(QUrl(demo->baseUrl() + "/sync/push"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply *reply = manager.post(request, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (reply->error() != QNetworkReply::NoError)
+            qFatal("the bare push failed");
+        reply->readAll();
+        reply->deleteLater();
+    }
+    return BenchPair::millisecondsOf(timer);
 }
 
 } // namespace
-
-BENCHMARK(pushPendingThroughSyncService)
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-BENCHMARK(postTheSameBodiesWithABareClient)
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -163,16 +164,13 @@ int main(int argc, char **argv)
     options.secureStore = std::make_unique<InMemorySecureStore>();
     TerminalServices services(std::move(options));
 
-    DemoBackendProcess demo;
-    if (!demo.isRunning()) {
-        fprintf(stderr, "the demo back end did not start:\n%s\n", demo.output().constData());
-        return 1;
-    }
-    g_demo = &demo;
-    g_token = demo.signIn();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const BenchPair::Samples samples = BenchPair::alternate(kRounds, pushPendingThroughSyncService,
+                                                            postTheSameBodiesWithABareClient);
+    const double project = BenchPair::median(samples.project);
+    const double bare = BenchPair::median(samples.bare);
+    BenchPair::report(QStringLiteral("flush 10,000 entries"), QStringLiteral("ms"), project, bare,
+                      QStringLiteral("rate vs bare %1x, batches of %2")
+                              .arg(project > 0 ? bare / project : 0, 0, 'f', 2)
+                              .arg(SyncService::kBatchSize));
     return 0;
 }

@@ -810,7 +810,7 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              [&] { return session.restores > 0; },
              [&] {
                  session.restored.open();
-                 pump(SplashScreen::kHoldMs + 200);
+                 pump(200);
                  EXPECT_EQ(routeChanges, 0);
              }},
     };

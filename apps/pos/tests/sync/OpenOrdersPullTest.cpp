@@ -714,6 +714,26 @@ TEST_F(OpenOrdersPullTest, AnUnchangedListCostsNoWrite)
     EXPECT_EQ(lineIds("loc-1"), (QStringList{"l-1", "l-2"}));
 }
 
+// The same answer again is not merged again, but only while nothing was
+// written here since: a local change between two equal answers is settled.
+TEST_F(OpenOrdersPullTest, TheSameAnswerAfterALocalChangeIsMergedAgain)
+{
+    local({.id = "loc-1", .serverId = "srv-1"});
+    list({serverOrder("srv-1")});
+    pull();
+    pull(); // nothing to change: the next equal answer would be skipped
+    EXPECT_TRUE(rows().isEmpty());
+
+    waitOrThrow(db->orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},
+                                    db->orders().col("id").eq("loc-1")));
+    pump(20);
+    pull();
+    QStringList kinds;
+    for (const SyncQueueEntity &row : rows())
+        kinds << row.entityType() + ' ' + row.clientId();
+    EXPECT_EQ(kinds, QStringList{"order_status srv-1"});
+}
+
 // Two runs at once (a realtime event during a cycle) each decide inside their
 // own transaction: the new order is inserted once and nothing is queued twice.
 TEST_F(OpenOrdersPullTest, OverlappingRunsInsertAndQueueOnce)

@@ -67,6 +67,51 @@ TEST_F(SyncQueueTest, ABacklogDrainsFiftyAtATimeOldestFirstAndInInsertionOrderWi
     }
 }
 
+TEST_F(SyncQueueTest, OneCycleDrainsABacklogUntilABatchIsShortOrHasARefusal)
+{
+    constexpr int kBatch = SyncService::kBatchSize;
+    constexpr int kEntries = 2 * kBatch + 20;
+    const auto idOf = [](int n) { return QStringLiteral("e-%1").arg(n, 4, 10, QLatin1Char('0')); };
+    struct Case
+    {
+        const char *name;
+        QString refused; // the one entry the server answers "error" for
+        QList<int> batchSizes;
+        int processedAfterOneCycle;
+    };
+    const QList<Case> cases{
+            {"every entry taken: the whole backlog in one cycle",
+             {},
+             {kBatch, kBatch, 20},
+             kEntries},
+            {"a refusal in the second batch: the rest waits for the next cycle",
+             idOf(kBatch + 10),
+             {kBatch, kBatch},
+             2 * kBatch - 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        waitOrThrow(db->syncQueue().deleteWhere(Expr()));
+        backend.clearRequests();
+        for (int i = 0; i < kEntries; ++i)
+            queueRow(idOf(i));
+        const QString refused = c.refused;
+        answerPushes([refused](const QJsonObject &item) {
+            const QString id = item.value("clientId").toString();
+            return QJsonObject{{"clientId", id}, {"status", id == refused ? "error" : "success"}};
+        });
+
+        QCoro::waitFor(service->syncNow());
+
+        QList<int> sizes;
+        for (const QStringList &batch : pushedBatches())
+            sizes << int(batch.size());
+        EXPECT_EQ(sizes, c.batchSizes);
+        EXPECT_EQ(waitOrThrow(db->syncQueue().count(db->syncQueue().col("status").eq("processed"))),
+                  c.processedAfterOneCycle);
+    }
+}
+
 TEST_F(SyncQueueTest, TheBodyCarriesEachStoredPayloadByteForByte)
 {
     acceptAll();

@@ -92,6 +92,13 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
 void DatabaseMigration::beforeOpen(Session &session)
 {
     session.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Write-ahead log: a commit appends to the log and syncs that one file
+    // once, instead of a rollback journal's several syncs of two files. FULL
+    // keeps that sync at every commit, so a committed sale survives a power
+    // cut (NORMAL would only sync at checkpoints and may lose the last
+    // commits). The mode is stored in the file; asking again costs nothing.
+    session.select(QStringLiteral("PRAGMA journal_mode = WAL"));
+    session.execute(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
 void DatabaseMigration::safeCreateTable(Session &session, const TableInfo &table)

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -79,6 +80,8 @@ struct RecordSupport
     template<class E>
     static bool equals(const E &a, const E &b)
     {
+        if (&a.data() == &b.data())
+            return true;
         bool equal = true;
         E::visitPair(a.data(), b.data(), [&](const auto &fa, const auto &fb) {
             equal = equal && SqlValue::same(fa, fb);
@@ -171,7 +174,7 @@ struct RecordSupport
 #define VDB_GETTER(field, sql, Type, nul, role, def) \
     const FieldT<Type, VDB_NULL_##nul> &field() const \
     { \
-        return m_data.field; \
+        return m_data->field; \
     }
 #define VDB_VISIT(field, sql, Type, nul, role, def) v(i++, d.field);
 #define VDB_VISIT_PAIR(field, sql, Type, nul, role, def) v(a.field, b.field);
@@ -202,15 +205,18 @@ struct RecordSupport
         { \
             COLUMNS(VDB_DATA_MEMBER) \
         }; \
-        Entity() = default; \
+        Entity() \
+            : m_data(emptyData()) \
+        { \
+        } \
         explicit Entity(Data data) \
-            : m_data(std::move(data)) \
+            : m_data(std::make_shared<const Data>(std::move(data))) \
         { \
         } \
         COLUMNS(VDB_GETTER) \
         const Data &data() const \
         { \
-            return m_data; \
+            return *m_data; \
         } \
         template<class D, class V> \
         static void visit(D &d, V &&v) \
@@ -254,7 +260,14 @@ struct RecordSupport
         } \
 \
     private: \
-        Data m_data; \
+        /* Copies share the one immutable row: lists of thousands of rows are \
+           copied and compared on every change of the screens. */ \
+        static const std::shared_ptr<const Data> &emptyData() \
+        { \
+            static const std::shared_ptr<const Data> empty = std::make_shared<const Data>(); \
+            return empty; \
+        } \
+        std::shared_ptr<const Data> m_data; \
     };
 
 // The companion of a table: every column as an optional Value, `insert` with

@@ -622,6 +622,13 @@ OpenOrdersPull::OpenOrdersPull(AppDatabase &db, ApiClient &api, SyncService &syn
     , m_diagnostics(diagnostics)
     , m_clock(std::move(clock))
 {
+    m_writesWatch = QObject::connect(m_db.connection(), &DatabaseConnection::tablesUpdated,
+                                     [this] { ++m_writes; });
+}
+
+OpenOrdersPull::~OpenOrdersPull()
+{
+    QObject::disconnect(m_writesWatch);
 }
 
 QCoro::Task<> OpenOrdersPull::run()
@@ -645,28 +652,46 @@ QCoro::Task<> OpenOrdersPull::runSteps()
     const QJsonValue reply = co_await m_api.get(
             QStringLiteral("/orders/open"), {},
             ApiRequestOptions{.silent = true, .maxReplyBytes = ApiClient::kFullListMaxReplyBytes});
-    // Thousands of orders take long enough to read to hold the screen up: the
-    // reading runs on a worker, like the decoding before it.
-    QFuture<ListedOrders> reading = QtConcurrent::run([reply] { return readListedOrders(reply); });
-    const ListedOrders read = co_await reading;
-    const QSet<QString> &listed = read.ids;
-    const QList<ServerOrder> &readable = read.readable;
+    QSet<QString> listed;
+    qsizetype count = 0;
+    qsizetype inserted = 0;
+    if (m_quiet && m_quiet->writes == m_writes && m_quiet->reply == reply) {
+        // The same answer over the same store: the merge would change nothing.
+        listed = m_quiet->listed;
+        count = m_quiet->count;
+    } else {
+        m_quiet.reset();
+        // Thousands of orders take long enough to read to hold the screen up:
+        // the reading runs on a worker, like the decoding before it.
+        QFuture<ListedOrders> reading =
+                QtConcurrent::run([reply] { return readListedOrders(reply); });
+        const ListedOrders read = co_await reading;
+        listed = read.ids;
+        count = read.count;
+        const QList<ServerOrder> &readable = read.readable;
 
-    const QDateTime started = m_clock();
-    const MergeOutcome merged = co_await m_db.transaction([this, readable, started](Session &s) {
-        return Merge(s, m_db, m_sync, started).run(readable);
-    });
-    if (merged.queued)
-        co_await m_sync.entriesQueued();
+        const QDateTime started = m_clock();
+        const quint64 writesBefore = m_writes;
+        const MergeOutcome merged =
+                co_await m_db.transaction([this, readable, started](Session &s) {
+                    return Merge(s, m_db, m_sync, started).run(readable);
+                });
+        inserted = merged.inserted;
+        // The commit's announcement of what it wrote arrives before the
+        // transaction's result: an unchanged count means nobody wrote.
+        if (m_writes == writesBefore)
+            m_quiet = QuietMerge{reply, listed, count, m_writes};
+        if (merged.queued)
+            co_await m_sync.entriesQueued();
+    }
 
     co_await closeStaleOrders(listed);
     co_await queueOrphans();
     co_await repairCleanupVoidsWithServer();
     co_await repairCleanupVoidsLocally();
 
-    qCInfo(lcOpenOrders).noquote() << QStringLiteral("✓ %1 açıq sifariş sinxron (%2 yeni)")
-                                              .arg(read.count)
-                                              .arg(merged.inserted);
+    qCInfo(lcOpenOrders).noquote()
+            << QStringLiteral("✓ %1 açıq sifariş sinxron (%2 yeni)").arg(count).arg(inserted);
 }
 
 QCoro::Task<QJsonObject> OpenOrdersPull::fetchOrder(QString serverId)

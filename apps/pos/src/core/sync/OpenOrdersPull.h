@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 class ApiClient;
 class AppDatabase;
@@ -41,6 +44,11 @@ class OrderEntity;
 // cannot be read, or that matches two local orders, is skipped and logged (its
 // id still counts as listed). run() never throws: a failure that ends the run
 // is logged and reported as a sync error.
+//
+// The steady state costs little: when the server lists exactly what it listed
+// at the previous merge, and that merge wrote nothing and nothing has been
+// written to the store since, the merge would find nothing to do and is not
+// run again (the steps after it still run).
 class OpenOrdersPull
 {
 public:
@@ -48,6 +56,10 @@ public:
 
     OpenOrdersPull(AppDatabase &db, ApiClient &api, SyncService &sync, EventReporter &events,
                    DiagnosticsLog &diagnostics, std::function<QDateTime()> clock);
+
+    ~OpenOrdersPull();
+    OpenOrdersPull(const OpenOrdersPull &) = delete;
+    OpenOrdersPull &operator=(const OpenOrdersPull &) = delete;
 
     QCoro::Task<> run();
 
@@ -66,4 +78,18 @@ private:
     EventReporter &m_events;
     DiagnosticsLog &m_diagnostics;
     std::function<QDateTime()> m_clock;
+
+    // Counts the commits that wrote to the store (the merge's own included).
+    QMetaObject::Connection m_writesWatch;
+    quint64 m_writes = 0;
+    // The answer of the latest merge that wrote nothing, with its listed ids
+    // and the count of writes then.
+    struct QuietMerge
+    {
+        QJsonValue reply;
+        QSet<QString> listed;
+        qsizetype count = 0;
+        quint64 writes = 0;
+    };
+    std::optional<QuietMerge> m_quiet;
 };

@@ -121,6 +121,7 @@ QCoro::Task<> SyncService::sendSplittingRefusals(QString deviceId, QList<SyncQue
         co_await applyAnswer(std::move(*read));
         co_return;
     }
+    m_refusedInPush = true;
     qCWarning(lcSync) << "push of" << rows.size() << "entries refused as a whole:" << refusal;
     if (rows.size() == 1) {
         co_await parkRefused(rows.first(), refusal);
@@ -209,6 +210,8 @@ QCoro::Task<> SyncService::applyAnswer(SyncPush::Answer read)
         });
     }
     for (const SyncPush::Outcome &outcome : outcomes) {
+        if (!outcome.accepted)
+            m_refusedInPush = true;
         if (!outcome.accepted && outcome.row.retryCount() + 1 == kMaxRefusals)
             reportParked(kParkedMessage, outcome.row, outcome.error);
     }

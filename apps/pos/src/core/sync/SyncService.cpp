@@ -183,8 +183,17 @@ QCoro::Task<> SyncService::cycleSteps()
 
     emitProgress(SyncStatus::syncing, co_await counts());
     {
+        // A backlog (a day offline) drains in this cycle, batch after batch,
+        // as long as each batch was full and the server took every entry of
+        // it; a refused entry waits for the next cycle, so its retries stay
+        // spread over time, and a failure ends the push as before.
         const auto turn = co_await m_pushing->enter();
-        co_await pushBatch();
+        for (;;) {
+            m_refusedInPush = false;
+            const int dealt = co_await pushBatch();
+            if (dealt < kBatchSize || m_refusedInPush || m_disposed)
+                break;
+        }
     }
     co_await m_pendingWrites->replay();
 

@@ -215,7 +215,8 @@ private:
 
     bool m_started = false;
     bool m_disposed = false;
-    bool m_running = false; // a cycle runs
+    bool m_running = false;       // a cycle runs
+    bool m_refusedInPush = false; // the server refused an entry of the latest push
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
     PushInFlight m_inFlight;

@@ -51,19 +51,11 @@ bool isWordSeparator(QChar c)
     }
 }
 
-// Whether a word of `name` begins with `query`.
-bool aWordStartsWith(QStringView name, QStringView query)
+bool hasWordSeparator(QStringView text)
 {
-    qsizetype i = 0;
-    while (i < name.size()) {
-        while (i < name.size() && isWordSeparator(name[i]))
-            ++i;
-        qsizetype end = i;
-        while (end < name.size() && !isWordSeparator(name[end]))
-            ++end;
-        if (end > i && end - i >= query.size() && name.mid(i, query.size()) == query)
+    for (const QChar c : text) {
+        if (isWordSeparator(c))
             return true;
-        i = end;
     }
     return false;
 }
@@ -92,10 +84,19 @@ int foldedMatchScore(const FoldedProductText &product, const QString &foldedQuer
     }
     if (n.startsWith(q))
         return 500;
-    if (aWordStartsWith(n, q))
-        return 300;
-    if (n.contains(q))
+    // Every keystroke scores the whole menu: one search finds where the query
+    // occurs, and an occurrence at the start of a word (a run between word
+    // separators, so a query holding one never begins a word) is a word match.
+    qsizetype at = n.indexOf(q);
+    if (at >= 0) {
+        if (!hasWordSeparator(q)) {
+            for (; at >= 0; at = n.indexOf(q, at + 1)) {
+                if (at == 0 || isWordSeparator(n.at(at - 1)))
+                    return 300;
+            }
+        }
         return 150;
+    }
     for (const QString &code : product.codes) {
         if (code.contains(q))
             return 100;

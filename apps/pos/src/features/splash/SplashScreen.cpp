@@ -7,14 +7,12 @@
 #include "core/router/AppRouter.h"
 #include "core/router/AppRoutes.h"
 
-#include <QCoroTimer>
+#include <QCoroTask>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace {
 // The splash's own colours over its dark page (SplashScreen::kBackground), whatever the theme
@@ -24,8 +22,9 @@ constexpr QRgb kMuted = 0xFF94A3B8;
 constexpr QRgb kSpinnerTrack = 0x28FFFFFF;
 constexpr QRgb kSpinnerArc = 0xFF5B6CF0;
 
-// Restores the session, then holds the splash a moment; gives the session
-// found. The restore keeps its failures inside; the catch is a safety net.
+// Restores the session and gives the one found, at once: the splash stays
+// only while the check runs. The restore keeps its failures inside; the catch
+// is a safety net.
 QCoro::Task<RouterSession> restoreSession(SessionInterface &sessions)
 {
     try {
@@ -33,9 +32,7 @@ QCoro::Task<RouterSession> restoreSession(SessionInterface &sessions)
     } catch (const std::exception &e) {
         qWarning("Session restore: %s", e.what());
     }
-    const RouterSession session = sessions.current();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(SplashScreen::kHoldMs));
-    co_return session;
+    co_return sessions.current();
 }
 
 QPixmap roundedIcon(int size)

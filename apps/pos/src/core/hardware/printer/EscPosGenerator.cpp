@@ -272,15 +272,17 @@ QByteArray EscPosGenerator::image(const QImage &picture)
     out.append(GS).append('v').append('0').append(char(0));
     out.append(char(bytesPerRow & 0xFF)).append(char((bytesPerRow >> 8) & 0xFF));
     out.append(char(h & 0xFF)).append(char((h >> 8) & 0xFF));
-    QByteArray rowBytes(bytesPerRow, '\0');
-    for (int y = 0; y < h; ++y) {
-        rowBytes.fill('\0');
+    // A receipt is millions of dots: packed through a plain pointer into room
+    // made once.
+    const qsizetype header = out.size();
+    out.resize(header + qsizetype(bytesPerRow) * h, '\0');
+    uchar *packed = reinterpret_cast<uchar *>(out.data()) + header;
+    for (int y = 0; y < h; ++y, packed += bytesPerRow) {
         const uchar *line = gray.constScanLine(y);
         for (int x = 0; x < w; ++x) {
             if (line[x] < 128)
-                rowBytes[x / 8] = char(uchar(rowBytes[x / 8]) | (0x80 >> (x % 8)));
+                packed[x / 8] |= uchar(0x80 >> (x % 8));
         }
-        out += rowBytes;
     }
     return out;
 }
