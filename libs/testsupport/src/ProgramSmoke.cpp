@@ -1,5 +1,6 @@
 #include "ProgramSmoke.h"
 
+#include "ChildTempFolder.h"
 #include "PrivateKeyringSession.h"
 
 #include <QDir>
@@ -17,13 +18,13 @@ QStringList crashLogs(const QString &home)
     return QDir(home + QStringLiteral("/Documents/Velmora-Crashes")).entryList(QDir::Files);
 }
 
-void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptions &options,
-             int run)
+void runOnce(const QString &binary, const QString &home, const ChildTempFolder &temp,
+             const ProgramSmokeOptions &options, int run)
 {
     const QString pidFile = home + QStringLiteral("/.smoke-pid");
     QFile::remove(pidFile);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = temp.environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -76,8 +77,11 @@ void expectStartsAndStopsCleanly(const QString &binary, const ProgramSmokeOption
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+    // A program killed because it did not stop cleans up nothing itself.
+    const ChildTempFolder temp;
+    ASSERT_TRUE(temp.isValid());
     for (int run = 1; run <= options.runs; ++run) {
-        runOnce(binary, home.path(), options, run);
+        runOnce(binary, home.path(), temp, options, run);
         if (::testing::Test::HasFailure())
             return;
     }

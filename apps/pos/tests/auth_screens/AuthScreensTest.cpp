@@ -1,7 +1,7 @@
 #include "AppVersion.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
-#include "storage/RecordingSecureStore.h"
+#include "fixtures/RecordingSecureStore.h"
 
 #include "core/api/ApiClient.h"
 #include "core/async/AsyncGate.h"

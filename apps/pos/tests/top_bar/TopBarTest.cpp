@@ -1,4 +1,4 @@
-#include "TopBarFixture.h"
+#include "fixtures/TopBarFixture.h"
 
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
