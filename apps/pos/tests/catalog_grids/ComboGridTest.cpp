@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 class ComboGridTest : public GridFixture
 {
 protected:
@@ -112,19 +110,9 @@ TEST_F(ComboGridTest, ComponentLabelsNameOnlyActiveProducts)
     insertCombo(QStringLiteral("cmb_broken"), QStringLiteral("Yazı səhvi"),
                 QStringLiteral("not json"));
     selectedComboCategoryProvider().set(QStringLiteral("cmbcat_lunch"));
-    const QStringList names = {QStringLiteral("Cütlük"), QStringLiteral("Xəyal"),
-                               QStringLiteral("Yazı səhvi")};
-    // All three on their cards; the rows are read only then, and only through
-    // a valid index (the model is filled again whenever the store changes).
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return grid->view()->isVisible() && grid->model()->rowCount() == 4
-                        && std::all_of(names.begin(), names.end(), [&](const QString &name) {
-                               return rowOf(grid->view(), name).isValid();
-                           });
-            },
-            30000));
-    const auto rowNamed = [&](const QString &name) -> const ComboListModel::Row & {
+    ASSERT_TRUE(combosShown(4));
+
+    const auto rowNamed = [&](const QString &name) {
         return grid->model()->row(rowOf(grid->view(), name).row());
     };
     EXPECT_EQ(rowNamed(QStringLiteral("Cütlük")).labels,

@@ -369,9 +369,9 @@ TEST_F(EkassaServiceTest, WaitCountsItsTriesOnTheClock)
 
 // The wait on the real clock against a back end that issues the fiscal id a
 // while after the order was paid. The upper bounds leave room for a loaded
-// machine; they only show that the wait ends (that it ends as soon as the
-// fiscal id is there shows in the tries, which no load changes). The lower
-// ones allow for timers that fire a little early.
+// machine (the sanitizer build); they only show that the wait ends (that it
+// ends as soon as the fiscal id is there shows in the tries). The lower ones
+// allow for timers that fire a little early.
 TEST_F(EkassaServiceTest, WaitOnTheRealClock)
 {
     struct Case
@@ -388,13 +388,13 @@ TEST_F(EkassaServiceTest, WaitOnTheRealClock)
                  return since >= 1000 ? FakeResponse::json(200, QJsonObject{{"data", record()}})
                                       : FakeResponse::json(404, QJsonObject{});
              },
-             1000, 30000, Case::fiscalId},
+             1000, 3000, Case::fiscalId},
             {"no record throughout",
-             [](qint64, int) { return FakeResponse::json(404, QJsonObject{}); }, 2900, 30000,
+             [](qint64, int) { return FakeResponse::json(404, QJsonObject{}); }, 2900, 6000,
              Case::nothing},
             {"server error on the second try",
              [](qint64, int n) { return FakeResponse::json(n == 2 ? 500 : 404, QJsonObject{}); },
-             350, 30000, Case::failure},
+             350, 3000, Case::failure},
     };
     EkassaService service(*api);
     for (const Case &c : cases) {
