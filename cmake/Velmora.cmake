@@ -149,16 +149,58 @@ function(velmora_unity_build target)
   endif()
 endfunction()
 
+# The suite's temporary folder. Every test runs with TMPDIR pointing here: a
+# folder of this build's own in the system's temporary folder (a short path,
+# as sockets are made below it). The first test of a run empties it, the last
+# one fails when the run left anything in it, then removes it
+# (cmake/TestTempFolder.cmake). A test that makes a temporary folder removes
+# it; a child process the test kills cannot, so its parent removes what the
+# child made (ChildTempFolder in libs/testsupport).
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(_velmora_system_temp "$ENV{TMPDIR}")
+else()
+  set(_velmora_system_temp "/tmp")
+endif()
+string(SHA1 _velmora_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_velmora_build_hash}" 0 10 _velmora_build_hash)
+set(VELMORA_TEST_TMPDIR "${_velmora_system_temp}/velmora-suite-${_velmora_build_hash}"
+    CACHE PATH "The temporary folder the test suite runs in (emptied and checked by each run)")
+set(VELMORA_TEST_FIXTURE velmora_test_tmpdir)
+
+# The properties every test of the suite carries: offscreen, the suite's
+# temporary folder and the run's check of it.
+set(VELMORA_TEST_PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "TMPDIR=set:${VELMORA_TEST_TMPDIR}"
+    FIXTURES_REQUIRED ${VELMORA_TEST_FIXTURE})
+
+# The two tests around every run: the first empties the suite's temporary
+# folder, the last one (run after every test that needs the folder, whatever
+# their results) fails when anything is left in it. Call once.
+function(velmora_add_test_temp_checks)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/TestTempFolder.cmake)
+  add_test(NAME velmora_test_tmpdir_setup
+           COMMAND ${CMAKE_COMMAND} -D MODE=setup -D "FOLDER=${VELMORA_TEST_TMPDIR}" -P ${script})
+  set_tests_properties(velmora_test_tmpdir_setup PROPERTIES FIXTURES_SETUP ${VELMORA_TEST_FIXTURE})
+  add_test(NAME velmora_test_tmpdir_leftovers
+           COMMAND ${CMAKE_COMMAND} -D MODE=check -D "FOLDER=${VELMORA_TEST_TMPDIR}" -P ${script})
+  set_tests_properties(velmora_test_tmpdir_leftovers
+                       PROPERTIES FIXTURES_CLEANUP ${VELMORA_TEST_FIXTURE})
+endfunction()
+
 # Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
 # executable (<prefix>_<folder>_tests) linked against the app library and the test
 # support library; its cases are registered with CTest one by one. Sources lying
 # directly in tests/ (an app's own test bootstrap) are compiled once, into an
-# object library every one of them links. Extra arguments are compile
-# definitions for the bootstrap's TestPaths.cpp only: the absolute folders of
-# the clone stay off every other compile line, so the compiler cache hits in
-# another clone.
+# object library every one of them links. The sub-folder "fixtures" is no test
+# program: it holds the fixtures several test folders share (a test folder
+# includes them as "fixtures/<name>.h", never another test folder's files), and
+# its sources join the bootstrap. Extra arguments are compile definitions for
+# the bootstrap's TestPaths.cpp only: the absolute folders of the clone stay off
+# every other compile line, so the compiler cache hits in another clone.
 function(velmora_add_test_folders prefix tests_dir app_lib)
-  file(GLOB shared_sources CONFIGURE_DEPENDS ${tests_dir}/*.cpp)
+  file(GLOB shared_sources CONFIGURE_DEPENDS ${tests_dir}/*.cpp ${tests_dir}/fixtures/*.cpp
+       ${tests_dir}/fixtures/*.h)
   set(bootstrap ${prefix}_test_bootstrap)
   add_library(${bootstrap} OBJECT ${shared_sources})
   target_include_directories(${bootstrap} PUBLIC ${tests_dir})
@@ -174,7 +216,7 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
   # CONFIGURE_DEPENDS: a new test folder makes the build run CMake again.
   file(GLOB children CONFIGURE_DEPENDS RELATIVE ${tests_dir} ${tests_dir}/*)
   foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${tests_dir}/${child})
+    if(IS_DIRECTORY ${tests_dir}/${child} AND NOT child STREQUAL "fixtures")
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${tests_dir}/${child}/*.cpp ${tests_dir}/${child}/*.h)
       file(GLOB_RECURSE qrcs CONFIGURE_DEPENDS ${tests_dir}/${child}/*.qrc)
       if(sources)
@@ -187,7 +229,7 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
         velmora_unity_build(${exe})
         gtest_discover_tests(${exe}
           DISCOVERY_MODE PRE_TEST
-          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+          PROPERTIES ${VELMORA_TEST_PROPERTIES} TIMEOUT 120)
       endif()
     endif()
   endforeach()

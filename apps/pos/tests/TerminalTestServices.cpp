@@ -1,4 +1,5 @@
 #include "core/app/TerminalServices.h"
+#include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
 
 #include "PrivateSecretService.h"
@@ -39,6 +40,24 @@ public:
 private:
     std::unique_ptr<TerminalServices> m_services;
 };
+
+// The services outlive the tests, but each test has a home of its own that goes
+// when it ends. The backup file's place is looked up again in the next test's
+// home, so a write that comes late never brings back an earlier test's home
+// (left behind in the temporary folder) nor reads that test's values.
+class BackupFollowsTheHome : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        DeviceConfigBackup::instance().resetForTests();
+    }
+};
+
+[[maybe_unused]] const bool g_backupFollowsTheHome = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new BackupFollowsTheHome);
+    return true;
+}();
 
 // GoogleTest owns the environment and runs it inside RUN_ALL_TESTS.
 [[maybe_unused]] ::testing::Environment *const g_environment =

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -170,11 +171,24 @@ bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         responder->writeHeader("Content-Length", QByteArray::number(response.body.size()));
         responder->writeBody(response.body);
     };
-    if (response.delayMs > 0)
-        QTimer::singleShot(response.delayMs, this, answer);
+    auto send = [this, answer, delayMs = response.delayMs] {
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, this, answer);
+        else
+            answer();
+    };
+    if (response.held)
+        m_held.append(send);
     else
-        answer();
+        send();
     return true;
+}
+
+void FakeBackend::releaseHeld()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto &send : held)
+        send();
 }
 
 void FakeBackend::missingHandler(const QHttpServerRequest &, QTcpSocket *)

@@ -43,6 +43,10 @@ struct FakeResponse
     // > 0: the body goes out one byte at each interval (a server that keeps
     // a request busy without ever finishing it in time).
     int dripIntervalMs = 0;
+    // true: the answer waits until the test calls FakeBackend::releaseHeld(), so
+    // a test sees the client while its request is still open however slowly
+    // the machine runs (a delay only makes that likely).
+    bool held = false;
 
     static FakeResponse json(int status, const QJsonValue &value, int delayMs = 0);
     // An answer of `status` sending the client to `location`.
@@ -75,6 +79,11 @@ public:
     qsizetype countOf(const QByteArray &method, const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
+    // Sends the answers that wait for the test (FakeResponse::held), in the
+    // order their requests came; any delay of theirs starts now.
+    void releaseHeld();
+    qsizetype heldCount() const { return m_held.size(); }
+
 signals:
     void requestReceived(const RecordedRequest &request);
 
@@ -94,4 +103,5 @@ private:
     quint16 m_port = 0;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
+    QList<std::function<void()>> m_held;
 };

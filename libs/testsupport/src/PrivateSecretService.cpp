@@ -1,5 +1,6 @@
 #include "PrivateSecretService.h"
 
+#include "ChildTempFolder.h"
 #include "PrivateKeyringSession.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,9 @@ void runInPrivateSecretService(const QString &gtestFilter, const QProcessEnviron
     const QString missing = missingPrivateKeyringTool();
     ASSERT_TRUE(missing.isEmpty()) << qPrintable(missing) << " is not installed";
 
+    const ChildTempFolder temp;
     QProcess session;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = temp.environment();
     for (const QString &key : extraEnv.keys())
         environment.insert(key, extraEnv.value(key));
     environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));

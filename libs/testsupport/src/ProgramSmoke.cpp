@@ -1,9 +1,12 @@
 #include "ProgramSmoke.h"
 
+#include "ChildTempFolder.h"
 #include "PrivateKeyringSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -12,18 +15,54 @@
 
 namespace {
 
+// How long a start may take at most before the test gives up on it (only a
+// program that never gets going takes that long; a loaded machine may start
+// several programs at once slowly).
+constexpr int kStartPatienceMs = 60000;
+
 QStringList crashLogs(const QString &home)
 {
     return QDir(home + QStringLiteral("/Documents/Velmora-Crashes")).entryList(QDir::Files);
 }
 
-void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptions &options,
-             int run)
+// True once `pid` runs `binary` and catches SIGTERM: from then on a SIGTERM
+// ends it through its event loop, however far its start-up has come. Before,
+// the signal would kill it (the session script, or the program before it
+// installed its handler), which says nothing about the program.
+bool listensForSigterm(qint64 pid, const QString &binary)
+{
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    if (QFileInfo(proc + QStringLiteral("/exe")).canonicalFilePath()
+        != QFileInfo(binary).canonicalFilePath())
+        return false;
+    QFile status(proc + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const quint64 caught = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (caught & (quint64(1) << (SIGTERM - 1))) != 0;
+    }
+    return false;
+}
+
+qint64 readPid(const QString &pidFile)
+{
+    QFile pid(pidFile);
+    if (!pid.open(QIODevice::ReadOnly))
+        return 0;
+    return pid.readAll().trimmed().toLongLong();
+}
+
+void runOnce(const QString &binary, const QString &home, const ChildTempFolder &temp,
+             const ProgramSmokeOptions &options, int run)
 {
     const QString pidFile = home + QStringLiteral("/.smoke-pid");
     QFile::remove(pidFile);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = temp.environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -37,19 +76,34 @@ void runOnce(const QString &binary, const QString &home, const ProgramSmokeOptio
     session.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startInPrivateKeyring(session, {binary}, env)) << qPrintable(session.errorString());
 
-    // Wait in small steps so an early crash is reported at once.
-    for (int waited = 0; waited < options.aliveMs; waited += 100) {
+    // Until the program runs and listens for SIGTERM (the private keyring and
+    // the program's own loading come first, slowly when many start at once),
+    // then for `aliveMs` more. In small steps, so an early exit shows at once.
+    QElapsedTimer starting;
+    starting.start();
+    qint64 programPid = 0;
+    while (session.state() == QProcess::Running && starting.elapsed() < kStartPatienceMs) {
+        programPid = readPid(pidFile);
+        if (programPid > 0 && listensForSigterm(programPid, binary))
+            break;
+        programPid = 0;
+        session.waitForFinished(50);
+    }
+    for (int waited = 0; programPid > 0 && waited < options.aliveMs; waited += 100) {
         if (session.waitForFinished(100))
             break;
     }
     ASSERT_EQ(session.state(), QProcess::Running)
             << "start " << run << " exited early with code " << session.exitCode() << ":\n"
             << session.readAll().toStdString();
-
-    QFile pid(pidFile);
-    ASSERT_TRUE(pid.open(QIODevice::ReadOnly)) << "the session wrote no pid";
-    const qint64 programPid = pid.readAll().trimmed().toLongLong();
-    ASSERT_GT(programPid, 0);
+    if (programPid <= 0) {
+        if (const qint64 started = readPid(pidFile); started > 0)
+            ::kill(static_cast<pid_t>(started), SIGKILL);
+        session.kill();
+        session.waitForFinished(5000);
+        FAIL() << "start " << run << " did not get going within " << kStartPatienceMs << " ms:\n"
+               << session.readAll().toStdString();
+    }
     ::kill(static_cast<pid_t>(programPid), SIGTERM);
 
     const bool finished = session.waitForFinished(20000);
@@ -76,8 +130,11 @@ void expectStartsAndStopsCleanly(const QString &binary, const ProgramSmokeOption
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+    // A program killed because it did not stop cleans up nothing itself.
+    const ChildTempFolder temp;
+    ASSERT_TRUE(temp.isValid());
     for (int run = 1; run <= options.runs; ++run) {
-        runOnce(binary, home.path(), options, run);
+        runOnce(binary, home.path(), temp, options, run);
         if (::testing::Test::HasFailure())
             return;
     }

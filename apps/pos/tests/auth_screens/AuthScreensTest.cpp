@@ -1,7 +1,7 @@
 #include "AppVersion.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
-#include "storage/RecordingSecureStore.h"
+#include "fixtures/RecordingSecureStore.h"
 
 #include "core/api/ApiClient.h"
 #include "core/async/AsyncGate.h"
@@ -50,8 +50,12 @@
 
 namespace {
 
+// How long a test waits at most for what must happen: only a broken screen
+// takes that long, a loaded machine only makes the wait longer.
+constexpr int kPatienceMs = 30000;
+
 template<typename Predicate>
-bool settle(Predicate done, int ms = 5000)
+bool settle(Predicate done, int ms = kPatienceMs)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -161,9 +165,9 @@ protected:
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
         auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
-        auth->setPinLoginTimeoutForTests(1500);
         connectivity = std::make_unique<ConnectivityWatcher>(monitor);
-        settle([this] { return connectivity->value().has_value(); }, 1000);
+        // The connection is known before any screen reads it.
+        ASSERT_TRUE(settle([this] { return connectivity->value().has_value(); }));
     }
     void TearDown() override
     {
@@ -320,16 +324,21 @@ TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
     EXPECT_EQ(brand.continueButton()->mapTo(&brand, QPoint()), continueAt);
 
     store("brand_slug", "harbour");
-    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(), /*delayMs=*/500);
+    // The answer waits until the spinner has been looked at.
+    FakeResponse signedIn = FakeResponse::json(200, signInAnswer());
+    signedIn.held = true;
+    backend.on("POST", "/api/v1/auth/login", signedIn);
     backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                    QJsonObject{{"users", QJsonArray{}}});
     auto login = makeLogin();
     pump(50);
     const QPoint keyAt = login->digitKey(1)->mapTo(login.get(), QPoint());
     typePin(*login, "1234");
-    ASSERT_TRUE(settle([&] { return auth->state().status == AuthStatus::loading; }));
+    ASSERT_TRUE(settle([&] { return backend.heldCount() == 1; }));
+    ASSERT_EQ(auth->state().status, AuthStatus::loading);
     pump(30);
     EXPECT_EQ(login->digitKey(1)->mapTo(login.get(), QPoint()), keyAt);
+    backend.releaseHeld();
     EXPECT_TRUE(settle([&] { return navigated == QStringLiteral("/pos"); }));
 }
 
@@ -524,12 +533,12 @@ TEST_F(AuthScreensTest, TheFirstFieldTakesTheFocusWhenItsScreenOpens)
     pages.show();
     pages.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
-    EXPECT_TRUE(settle([&] { return brand->slugField()->edit()->hasFocus(); }, 1000));
+    EXPECT_TRUE(settle([&] { return brand->slugField()->edit()->hasFocus(); }));
 
     auto *email = new EmailSetupScreen(*auth, {});
     pages.addWidget(email);
     pages.setCurrentWidget(email);
-    EXPECT_TRUE(settle([&] { return email->emailField()->edit()->hasFocus(); }, 1000))
+    EXPECT_TRUE(settle([&] { return email->emailField()->edit()->hasFocus(); }))
             << "focus on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                             : "none");
@@ -820,7 +829,7 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
         navigated.clear();
         TopToast::showSnack(nullptr, SnackBar{}); // clears the one on screen
         QWidget *screen = c.open();
-        ASSERT_TRUE(settle(c.pending, 3000));
+        ASSERT_TRUE(settle(c.pending));
         delete screen;
         slow.releaseHeld();
         pump(700); // past the server's delay
@@ -892,7 +901,7 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
         deps.updates = &updates;
         deps.cards = &cards;
         auto login = makeLogin(deps);
-        settle([&] { return login->nfcAvailable(); }, 500);
+        settle([&] { return login->nfcAvailable(); });
         typePin(*login, "12");
         render(login.get(), "login");
         login.reset();

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +24,10 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// How long the tests wait at most for what must happen (only a broken dialog
+// takes that long).
+constexpr int kPatienceMs = 30000;
 
 QList<AppDialog *> visibleDialogs()
 {
@@ -56,20 +62,25 @@ protected:
         CardScanModal::setTimeoutForTests({});
         for (AppDialog *d : visibleDialogs())
             d->closeWith(std::nullopt);
-        QTest::qWait(400);
-        EXPECT_FALSE(UsbCardReaderService::instance().isAttached()); // no listener left behind
+        // No listener left behind once the dialogs are gone.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !UsbCardReaderService::instance().isAttached(); },
+                                    kPatienceMs));
         TempHomeTest::TearDown();
     }
 
     // What a USB reader does: the card number typed fast, then Enter, into the
     // window in front (the one holding the newest dialog, else the screen's).
+    QWindow *frontWindow()
+    {
+        if (AppDialog *scan = scanDialog())
+            return scan->window()->windowHandle();
+        if (!visibleDialogs().isEmpty())
+            return visibleDialogs().first()->window()->windowHandle();
+        return window.windowHandle();
+    }
     void typeCard(const QString &uid)
     {
-        QWindow *target = window.windowHandle();
-        if (AppDialog *scan = scanDialog())
-            target = scan->window()->windowHandle();
-        else if (!visibleDialogs().isEmpty())
-            target = visibleDialogs().first()->window()->windowHandle();
+        QWindow *target = frontWindow();
         // A reader types faster than a person; a loaded machine (or the
         // sanitizer build) may deliver the key events slower than that, so the
         // reader's clock moves 2 ms per key here, as a real reader would.
@@ -78,6 +89,25 @@ protected:
         for (QChar c : uid)
             QTest::keyClick(target, c.toLatin1());
         QTest::keyClick(target, Qt::Key_Return);
+        UsbCardReaderService::instance().setClockForTests({});
+    }
+    // The same, delivered at once: the keys reach the window without the event
+    // loop running in between, so nothing timed (the time limit, the pause
+    // after a read) can come before the read however slow the machine is.
+    void readCardAtOnce(const QString &uid)
+    {
+        QWindow *target = frontWindow();
+        qint64 now = 0;
+        UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
+        const auto press = [target](int key, const QString &text) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(target, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(target, &up);
+        };
+        for (QChar c : uid)
+            press(c.toUpper().unicode(), QString(c));
+        press(Qt::Key_Return, QStringLiteral("\r"));
         UsbCardReaderService::instance().setClockForTests({});
     }
 
@@ -97,7 +127,8 @@ protected:
         });
         return answer;
     }
-    static std::optional<QString> await(const std::shared_ptr<Answer> &answer, int timeoutMs = 3000)
+    static std::optional<QString> await(const std::shared_ptr<Answer> &answer,
+                                        int timeoutMs = kPatienceMs)
     {
         if (!QTest::qWaitFor([&] { return answer->given; }, timeoutMs))
             return QStringLiteral("<still open>");
@@ -112,7 +143,7 @@ protected:
 TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
 {
     auto answer = scan(QStringLiteral("Staff card"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
     AppDialog *dialog = scanDialog();
     EXPECT_TRUE(dialog->barrierDismissible());
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
@@ -121,8 +152,9 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
     QDir().mkpath(testOutputPath(QStringLiteral("pos_card_scan")));
     dialog->grab().save(testOutputPath(QStringLiteral("pos_card_scan/card-scan-waiting.png")));
 
-    typeCard(QStringLiteral("04a7b2c1"));
-    QTest::qWait(100);
+    QElapsedTimer shown;
+    shown.start();
+    readCardAtOnce(QStringLiteral("04a7b2c1"));
     ASSERT_FALSE(answer->given); // the read card is shown first
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
               QStringLiteral("Kart oxundu ✓"));
@@ -133,6 +165,8 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
     dialog->grab().save(testOutputPath(QStringLiteral("pos_card_scan/card-scan-read.png")));
 
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
+    // ... for its while (a coarse timer may fire up to 5 % early).
+    EXPECT_GE(shown.elapsed(), CardScanModal::kShowReadCard.count() * 95 / 100);
 }
 
 TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesNothingBelow)
@@ -157,16 +191,16 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
     QPointer<AppDialog> belowDialog = visibleDialogs().first();
 
     auto answer = scan(QStringLiteral("Staff card"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
     int finished = 0;
-    QObject::connect(scanDialog(), &AppDialog::finishedWith, [&finished] { ++finished; });
+    QObject::connect(scanDialog(), &AppDialog::finishedWith, [this, &finished] {
+        ++finished;
+        readCardAtOnce(QStringLiteral("CAFEF00D")); // a burst right as it closes
+    });
 
-    typeCard(QStringLiteral("04A7B2C1"));
-    QTest::qWait(150);
-    typeCard(QStringLiteral("DEADBEEF"));
+    readCardAtOnce(QStringLiteral("04A7B2C1"));
+    readCardAtOnce(QStringLiteral("DEADBEEF")); // within the short pause
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
-    QTest::qWait(50);
-    typeCard(QStringLiteral("CAFEF00D")); // a burst right as it closes
 
     QTest::qWait(500);
     EXPECT_EQ(finished, 1);
@@ -174,16 +208,17 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
     ASSERT_TRUE(belowDialog);
     EXPECT_TRUE(belowDialog->isVisible());
     belowDialog->closeWith(std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return belowAnswered; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return belowAnswered; }, kPatienceMs));
 }
 
 TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
 {
-    CardScanModal::setTimeoutForTests(400ms);
     for (const char *how : {"timeout", "cancel", "barrier"}) {
         SCOPED_TRACE(how);
+        // Only the time-out case has a short limit: the others close by hand.
+        CardScanModal::setTimeoutForTests(QByteArray(how) == "timeout" ? 400ms : 0ms);
         auto answer = scan(QStringLiteral("Customer card"));
-        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
         AppDialog *dialog = scanDialog();
         if (QByteArray(how) == "cancel")
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")),
@@ -200,14 +235,11 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
 
 TEST_F(CardScanModalTest, TheTimeLimitDoesNotCutAReadCardShort)
 {
-#ifdef VELMORA_SANITIZED_BUILD
-    GTEST_SKIP() << "the read must land in a 350 ms window; the sanitizers' slowdown moves it";
-#endif
-    CardScanModal::setTimeoutForTests(300ms);
+    CardScanModal::setTimeoutForTests(100ms);
     auto answer = scan(QStringLiteral("Staff card"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
-    QTest::qWait(150);
-    typeCard(QStringLiteral("1234ABCD")); // read at 150 ms, shown until ~500 ms, past the limit
+    // Read as soon as the dialog listens, before its limit; shown for 350 ms,
+    // during which the 100 ms limit runs out.
+    readCardAtOnce(QStringLiteral("1234ABCD"));
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("1234ABCD")));
 }
 
@@ -237,19 +269,15 @@ TEST_F(CardScanModalTest, ItsTextsFollowTheChosenLanguage)
         QCoro::waitFor(settings.update(
                 settings.state().copyWith({.locale = QString::fromLatin1(c.code)})));
         auto answer = scan(QStringLiteral("Staff card"));
-        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
         AppDialog *dialog = scanDialog();
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("text"))->text(),
                   QString::fromUtf8(c.prompt));
         EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->text(),
                   QString::fromUtf8(c.cancel));
-        typeCard(QStringLiteral("04A7B2C1"));
-        ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return dialog->findChild<QLabel *>(QStringLiteral("title"))->text()
-                            == QString::fromUtf8(c.read);
-                },
-                1000));
+        readCardAtOnce(QStringLiteral("04A7B2C1"));
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
+                  QString::fromUtf8(c.read));
         EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
         QTest::qWait(200);
     }

@@ -1,4 +1,4 @@
-#include "CartTestData.h"
+#include "fixtures/CartTestData.h"
 
 #include "core/cart/CartState.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../kitchen_send/KitchenSendFixture.h"
+#include "fixtures/KitchenSendFixture.h"
 
 #include "core/cart/CartNotifier.h"
 #include "core/checkout/CartSend.h"

@@ -1,6 +1,6 @@
 // The loyalty settlement against the demo back end: kept while offline, sent
 // after the push that brings the order, and never counted twice.
-#include "../sync_e2e/DemoOrdersTest.h"
+#include "fixtures/DemoOrdersTest.h"
 
 #include "core/checkout/LoyaltySettlement.h"
 #include "core/sync/PendingServerWrites.h"

@@ -1,6 +1,6 @@
 #include "CheckoutFixture.h"
 
-#include "../DialogOnScreen.h"
+#include "fixtures/DialogOnScreen.h"
 
 #include "features/payment/PaymentModal.h"
 #include "features/payment/PaymentModalDeps.h"

@@ -1,6 +1,6 @@
 #include "CheckoutFixture.h"
 
-#include "../PathIdCases.h"
+#include "fixtures/PathIdCases.h"
 
 // Payment from the cart and the loyalty settlement after it: the server is
 // reachable and takes every queue entry unless a case says otherwise.

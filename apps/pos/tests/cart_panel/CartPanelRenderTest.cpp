@@ -14,7 +14,7 @@
 #include "ui/kit/SlideFadeIn.h"
 #include "ui/theme/ThemeApplication.h"
 
-#include "CatalogSeed.h"
+#include "fixtures/CatalogSeed.h"
 #include "TaskWait.h"
 
 #include <QDir>

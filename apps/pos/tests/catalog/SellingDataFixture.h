@@ -10,7 +10,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 
-#include "CatalogSeed.h"
+#include "fixtures/CatalogSeed.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 

@@ -41,7 +41,7 @@ protected:
     {
         return QTest::qWaitFor(
                 [&] { return grid->view()->isVisible() && grid->model()->rowCount() == count; },
-                5000);
+                30000);
     }
 
     QRect cellOf(const QString &name)

@@ -10,7 +10,7 @@
 #include "core/theme/AppFonts.h"
 #include "ui/kit/TopToast.h"
 
-#include "CatalogSeed.h"
+#include "fixtures/CatalogSeed.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 

@@ -444,11 +444,14 @@ TEST_F(ProductGridTest, ACardShowsItsPictureOnceLoaded)
     buffer.open(QIODevice::WriteOnly);
     green.save(&buffer, "PNG");
     FakeBackend backend;
-    backend.on("GET", QStringLiteral("/pictures/tea.png"),
-               FakeResponse{200, png, "image/png", 100});
+    // The picture is held back until the placeholder has been looked at.
+    FakeResponse picture{200, png, "image/png"};
+    picture.held = true;
+    backend.on("GET", QStringLiteral("/pictures/tea.png"), picture);
     insertProduct(QStringLiteral("pic"), QStringLiteral("Pictured"), QStringLiteral("cat_pic"), 2,
                   {.imageUrl = backend.baseUrl().toString() + QStringLiteral("/pictures/tea.png")});
     insertProduct(QStringLiteral("nopic"), QStringLiteral("Plain"), QStringLiteral("cat_pic"), 2);
+    QSignalSpy ready(&NetworkImageLoader::shared(), &NetworkImageLoader::ready);
     openCategory(QStringLiteral("cat_pic"), 2);
 
     const auto pictureColour = [&](const QString &name) {
@@ -456,13 +459,19 @@ TEST_F(ProductGridTest, ACardShowsItsPictureOnceLoaded)
     };
     // The placeholder while it loads: the same as a product without a picture.
     EXPECT_EQ(pictureColour(QStringLiteral("Pictured")), pictureColour(QStringLiteral("Plain")));
-    QSignalSpy ready(&NetworkImageLoader::shared(), &NetworkImageLoader::ready);
-    ASSERT_TRUE(ready.wait(5000));
-    settle(250); // past the fade-in
-    const QColor shown = pictureColour(QStringLiteral("Pictured"));
-    EXPECT_LT(std::abs(shown.red() - 20) + std::abs(shown.green() - 160)
-                      + std::abs(shown.blue() - 60),
-              12)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.heldCount() == 1; }, 30000));
+    EXPECT_TRUE(ready.isEmpty());
+    backend.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }, 30000));
+    // Then it fades in to the picture itself.
+    const QColor target(20, 160, 60);
+    QColor shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown = pictureColour(QStringLiteral("Pictured"));
+                return colourDistance(shown, target) < 12;
+            },
+            30000))
             << shown.name().toStdString();
     EXPECT_EQ(backend.countOf("GET", QStringLiteral("/pictures/tea.png")), 1);
 }

@@ -2,9 +2,9 @@
 #include "features/pos/catalog/CategoryCardGrid.h"
 #include "features/pos/catalog/CategoryGridView.h"
 
-#include "CatalogSeed.h"
+#include "fixtures/CatalogSeed.h"
 #include "FakeBackend.h"
-#include "FakeNetworkMonitor.h"
+#include "fixtures/FakeNetworkMonitor.h"
 #include "TaskWait.h"
 
 #include "core/api/ApiClient.h"

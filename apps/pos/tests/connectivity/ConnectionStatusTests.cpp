@@ -1,4 +1,4 @@
-#include "FakeNetworkMonitor.h"
+#include "fixtures/FakeNetworkMonitor.h"
 #include "core/api/ApiClient.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/connectivity/Connectivity.h"

@@ -1,7 +1,7 @@
 // Names, notes and other data reach the screen exactly as they were written:
 // every screen that shows them is built around names that look like markup,
 // and no label may read them as rich text.
-#include "../top_bar/TopBarFixture.h"
+#include "fixtures/TopBarFixture.h"
 
 #include "core/realtime/IncomingNotifications.h"
 #include "core/staff/StaffRepository.h"

@@ -1,8 +1,10 @@
-#include "StoreFixture.h"
+#include "fixtures/StoreFixture.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -138,6 +140,34 @@ TEST_F(QueriesTest, WatchedSelectIsToldOncePerTransaction)
     wait(db().customStatement("SELECT 1"));
     spin(100);
     EXPECT_EQ(deliveries, (QList<int>{0, 3}));
+}
+
+// A watch may go (its screen closed) just as its select finishes on the
+// worker: the result is dropped and nothing touches the watch that is gone (a
+// touch of its freed memory crashes now and then, and always in the sanitizer
+// build). Each round lets the select run a little longer before the watch goes.
+TEST_F(QueriesTest, AWatchGoneWhileItsSelectFinishesIsLeftAlone)
+{
+    const auto &q = db().syncQueue();
+    for (int i = 0; i < 20; ++i)
+        wait(q.insert(SyncQueueCompanion::insert("x", "order", "create", "{}")));
+    int late = 0; // results delivered once their watch was gone
+    for (int round = 0; round < 400; ++round) {
+        auto context = std::make_unique<QObject>();
+        auto gone = std::make_shared<bool>(false);
+        q.watch(Query{}, context.get(), [&late, gone](const QList<SyncQueueEntity> &) {
+            if (*gone)
+                ++late;
+        });
+        QElapsedTimer running;
+        running.start();
+        while (running.nsecsElapsed() < (round % 40) * 5000) { }
+        context.reset();
+        *gone = true;
+    }
+    wait(db().customStatement("SELECT 1")); // after every select of the rounds
+    spin(50);
+    EXPECT_EQ(late, 0);
 }
 
 TEST_F(QueriesTest, RawStatementsShareTheConnection)

@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "fixtures/StoreFixture.h"
 
 #include <QJsonObject>
 

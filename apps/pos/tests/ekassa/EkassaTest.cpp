@@ -1,6 +1,7 @@
 // The fiscal receipt client: the strict reader of a record, the record fetch
 // and its outcomes, the wait for a fiscal id, the listing and the retry.
-#include "../PathIdCases.h"
+#include "fixtures/PathIdCases.h"
+#include "fixtures/SteppedClock.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
@@ -173,25 +174,6 @@ TEST(EkassaReceiptEntryTest, StrictAboutTypes)
         EXPECT_THROW(EkassaReceiptEntry::fromJson(c.json), DataFormatError);
     }
 }
-
-// A clock that moves only when the wait pauses, so the tries can be counted.
-struct SteppedClock
-{
-    std::chrono::milliseconds now{0};
-    QList<std::chrono::milliseconds> pauses;
-
-    EkassaService::Clock clock()
-    {
-        return EkassaService::Clock{
-                [this] { return now; },
-                [this](std::chrono::milliseconds pause) -> QCoro::Task<> {
-                    pauses.append(pause);
-                    now += pause;
-                    co_return;
-                },
-        };
-    }
-};
 
 class EkassaServiceTest : public TempHomeTest
 {
@@ -387,8 +369,9 @@ TEST_F(EkassaServiceTest, WaitCountsItsTriesOnTheClock)
 
 // The wait on the real clock against a back end that issues the fiscal id a
 // while after the order was paid. The upper bounds leave room for a loaded
-// machine (the sanitizer build); they only show that the wait ends. The lower
-// ones allow for timers that fire a little early.
+// machine (the sanitizer build); they only show that the wait ends (that it
+// ends as soon as the fiscal id is there shows in the tries). The lower ones
+// allow for timers that fire a little early.
 TEST_F(EkassaServiceTest, WaitOnTheRealClock)
 {
     struct Case
@@ -418,8 +401,13 @@ TEST_F(EkassaServiceTest, WaitOnTheRealClock)
         SCOPED_TRACE(c.name);
         QElapsedTimer elapsed;
         int tries = 0;
-        backend.on("GET", kOrderPath + "o-1",
-                   [&](const RecordedRequest &) { return c.answer(elapsed.elapsed(), ++tries); });
+        int fiscalIdTry = 0; // the first try answered with the record
+        backend.on("GET", kOrderPath + "o-1", [&](const RecordedRequest &) {
+            const FakeResponse answer = c.answer(elapsed.elapsed(), ++tries);
+            if (answer.status == 200 && fiscalIdTry == 0)
+                fiscalIdTry = tries;
+            return answer;
+        });
         elapsed.start();
         const auto waited = waitOrThrow(service.waitForReceipt(QStringLiteral("o-1")));
         const qint64 took = elapsed.elapsed();
@@ -430,6 +418,7 @@ TEST_F(EkassaServiceTest, WaitOnTheRealClock)
             ASSERT_TRUE(waited.ok());
             ASSERT_TRUE(waited.value());
             EXPECT_EQ(waited.value()->fiscalId, QStringLiteral("FSC-1001"));
+            EXPECT_EQ(tries, fiscalIdTry) << "no try after the fiscal id came";
             break;
         case Case::nothing:
             ASSERT_TRUE(waited.ok());

@@ -1,5 +1,5 @@
 #include "TempHome.h"
-#include "storage/RecordingSecureStore.h"
+#include "fixtures/RecordingSecureStore.h"
 
 #include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/QtTranslations.h"

@@ -1,7 +1,7 @@
 // The kitchen send: which lines go on which station's ticket, what becomes of
 // them when a ticket prints or fails, and that a send never prints a line
 // twice on a station.
-#include "KitchenSendFixture.h"
+#include "fixtures/KitchenSendFixture.h"
 
 #include "core/hardware/printer/ThermalPrinterService.h"
 

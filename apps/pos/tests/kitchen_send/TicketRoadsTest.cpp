@@ -1,7 +1,7 @@
 // Which road a kitchen ticket takes to its printer (the direct network
 // printer, the terminal's own dispatch, a print-service queue or the print
 // bridge), for sends and reprints, and what a reprint prints.
-#include "KitchenSendFixture.h"
+#include "fixtures/KitchenSendFixture.h"
 
 #include "DisposableCupsd.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cart/CartTestData.h"
-#include "pos_screen/PosTestSupport.h"
+#include "fixtures/CartTestData.h"
+#include "fixtures/PosTestSupport.h"
 
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"

@@ -1,4 +1,4 @@
-#include "cart/CartTestData.h"
+#include "fixtures/CartTestData.h"
 
 #include "core/cart/CartNotifier.h"
 

@@ -3,8 +3,8 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "../PathIdCases.h"
-#include "../RecordingTones.h"
+#include "fixtures/PathIdCases.h"
+#include "fixtures/RecordingTones.h"
 
 #include "core/api/ApiClient.h"
 #include "core/async/Detached.h"

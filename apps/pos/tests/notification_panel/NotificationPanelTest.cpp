@@ -3,8 +3,8 @@
 #include "FakeBackend.h"
 #include "TempHome.h"
 
-#include "../RecordingTones.h"
-#include "../FakeLowStockSocket.h"
+#include "fixtures/RecordingTones.h"
+#include "fixtures/FakeLowStockSocket.h"
 
 #include "core/api/ApiClient.h"
 #include "core/async/Detached.h"

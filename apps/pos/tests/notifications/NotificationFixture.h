@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../RecordingTones.h"
-#include "../waiter_print/WaiterPrintFixture.h"
+#include "fixtures/RecordingTones.h"
+#include "fixtures/WaiterPrintFixture.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"

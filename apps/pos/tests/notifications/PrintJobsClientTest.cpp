@@ -11,8 +11,8 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/sync/SyncTicker.h"
 
-#include "../PathIdCases.h"
-#include "ManualTicker.h"
+#include "fixtures/PathIdCases.h"
+#include "fixtures/ManualTicker.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

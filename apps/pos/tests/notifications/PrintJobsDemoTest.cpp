@@ -1,8 +1,8 @@
 // Server print jobs end to end: a job put in the demo back end's queue is
 // claimed by this terminal, printed on its station printer and acknowledged.
-#include "../CatalogSeed.h"
-#include "../RecordingTones.h"
-#include "../sync_e2e/DemoSync.h"
+#include "fixtures/CatalogSeed.h"
+#include "fixtures/RecordingTones.h"
+#include "fixtures/DemoSync.h"
 #include "FakeRawPrinter.h"
 
 #include "core/async/Detached.h"

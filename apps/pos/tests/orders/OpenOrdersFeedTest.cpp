@@ -1,4 +1,4 @@
-#include "database/StoreFixture.h"
+#include "fixtures/StoreFixture.h"
 
 #include "core/orders/OpenOrdersFeed.h"
 

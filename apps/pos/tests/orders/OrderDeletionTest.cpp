@@ -1,4 +1,4 @@
-#include "OrderServiceFixture.h"
+#include "fixtures/OrderServiceFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "OrderServiceFixture.h"
+#include "fixtures/OrderServiceFixture.h"
 
 #include "core/orders/Money.h"
 #include "core/orders/OrderMoney.h"

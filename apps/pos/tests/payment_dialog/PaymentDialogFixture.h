@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../DialogOnScreen.h"
+#include "fixtures/DialogOnScreen.h"
 #include "core/auth/AuthState.h"
 #include "core/cart/CartState.h"
 #include "core/i18n/TranslationsProvider.h"

@@ -1,6 +1,6 @@
 #include "PaymentDialogFixture.h"
 
-#include "orders/OrderServiceFixture.h"
+#include "fixtures/OrderServiceFixture.h"
 
 #include <QJsonArray>
 

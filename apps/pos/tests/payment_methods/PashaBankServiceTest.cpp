@@ -1,6 +1,6 @@
 // The online bank payment's client: the start request with its amount in
 // minor units, the answers it accepts, and the status that never fails.
-#include "../PathIdCases.h"
+#include "fixtures/PathIdCases.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"

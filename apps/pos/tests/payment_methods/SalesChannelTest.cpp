@@ -1,6 +1,6 @@
 // Sales channels: the record's reading and writing, the client's requests
 // and the offline cache behind the selling screen's channel list.
-#include "../PathIdCases.h"
+#include "fixtures/PathIdCases.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"

@@ -1,7 +1,7 @@
 // The work after a payment: the drawer for cash, the receipt after the fiscal
 // decision, the alert after a printed receipt and the control copy.
 #include "PaymentsFixture.h"
-#include "RecordingTones.h"
+#include "fixtures/RecordingTones.h"
 
 #include <gtest/gtest.h>
 

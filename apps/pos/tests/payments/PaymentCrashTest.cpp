@@ -1,6 +1,6 @@
-#include "../CatalogSeed.h"
-#include "../sync_e2e/DemoSync.h"
-#include "../sync_e2e/KilledChild.h"
+#include "fixtures/CatalogSeed.h"
+#include "fixtures/DemoSync.h"
+#include "fixtures/KilledChild.h"
 
 #include "core/orders/Money.h"
 #include "core/orders/OrderService.h"

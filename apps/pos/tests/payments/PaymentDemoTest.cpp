@@ -1,6 +1,6 @@
 // A payment and its tips pushed twice reach the demo back end once, and a
 // refund goes through only for a payment the server knows.
-#include "../sync_e2e/DemoOrdersTest.h"
+#include "fixtures/DemoOrdersTest.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../receipts/ReceiptsFixture.h"
+#include "fixtures/ReceiptsFixture.h"
 
 #include "core/sync/SyncVocabulary.h"
 

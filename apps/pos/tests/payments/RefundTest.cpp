@@ -4,7 +4,7 @@
 // leaves the order paid.
 #include "PaymentsFixture.h"
 
-#include "../PathIdCases.h"
+#include "fixtures/PathIdCases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PosTestSupport.h"
+#include "fixtures/PosTestSupport.h"
 
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"

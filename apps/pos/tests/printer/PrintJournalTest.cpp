@@ -1,5 +1,6 @@
 // The print journal: what an entry keeps, the 40-entry limit, the failed count,
 // the file across a restart, damaged files and a rewrite killed half-way.
+#include "ChildTempFolder.h"
 #include "TempHome.h"
 #include "QtPrinters.h"
 
@@ -260,8 +261,9 @@ TEST_F(PrintJournalTest, KillDuringARewriteLeavesACompleteFile)
     const QString path = journalPath();
     QDir().mkpath(documentsPath());
     for (int round = 0; round < 5; ++round) {
+        const ChildTempFolder temp; // the killed child cleans up nothing
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = temp.environment();
         env.insert(QStringLiteral("VELMORA_JOURNAL_CHILD_FILE"), path);
         child.setProcessEnvironment(env);
         child.start(

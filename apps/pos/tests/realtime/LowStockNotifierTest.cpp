@@ -4,8 +4,8 @@
 #include "features/dashboard/LowStockLauncherCount.h"
 
 #include "FakeBackend.h"
-#include "FakeLowStockSocket.h"
-#include "RecordingTones.h"
+#include "fixtures/FakeLowStockSocket.h"
+#include "fixtures/RecordingTones.h"
 #include "TaskWait.h"
 
 #include <QJsonArray>

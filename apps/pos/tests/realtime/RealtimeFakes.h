@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManualTicker.h"
+#include "fixtures/ManualTicker.h"
 
 #include "core/realtime/PosSocketService.h"
 #include "core/storage/AppSecureStorage.h"

@@ -1,6 +1,6 @@
 // Cancellation chits: which stations get one, which are noted as having no
 // printer, and how the chit names an order that may not be stored here.
-#include "ReceiptsFixture.h"
+#include "fixtures/ReceiptsFixture.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintText.h"

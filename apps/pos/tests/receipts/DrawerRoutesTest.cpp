@@ -2,7 +2,7 @@
 // set-up: the drawer service, the main printer's drawer port (a print-service
 // queue or a network printer) or the print bridge.
 #include "DisposableCupsd.h"
-#include "ReceiptsFixture.h"
+#include "fixtures/ReceiptsFixture.h"
 
 #include "core/hardware/printer/PrintJournal.h"
 

@@ -1,7 +1,7 @@
 // End to end with the demo back end: the receipt of an order paid and pushed
 // carries the fiscal id the back end issued for it.
-#include "../sync_e2e/DemoOrdersTest.h"
-#include "OrderServicePrintPeer.h"
+#include "fixtures/DemoOrdersTest.h"
+#include "fixtures/OrderServicePrintPeer.h"
 
 #include "FakeRawPrinter.h"
 

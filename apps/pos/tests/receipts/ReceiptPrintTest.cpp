@@ -1,7 +1,8 @@
 // The customer receipt: the wait for the fiscal record, which printer it goes
 // to (and the kitchen printers it must not go to), its trailing blank lines
 // and its reprint.
-#include "ReceiptsFixture.h"
+#include "fixtures/ReceiptsFixture.h"
+#include "fixtures/SteppedClock.h"
 
 #include "core/hardware/printer/PrintText.h"
 
@@ -31,6 +32,9 @@ using ReceiptPrint = ReceiptsFixture;
 
 TEST_F(ReceiptPrint, APaidSaleWaitsBrieflyForItsFiscalId)
 {
+    using namespace std::chrono_literals;
+    // On a clock that moves only when the wait pauses (400 ms each), so the
+    // time waited and the tries are exact however slowly the machine runs.
     enum class Answer { recordAfterOneSecond, notFoundThroughout, serverErrorOnSecondTry };
     struct Case
     {
@@ -39,38 +43,37 @@ TEST_F(ReceiptPrint, APaidSaleWaitsBrieflyForItsFiscalId)
         bool skipWait; // the payment path's choice when offline or fiscal receipts are off
         Answer answer;
         bool fiscalBlock;
-        int minMs;
-        int maxMs;
-        std::function<bool(qsizetype)> requests;
+        std::chrono::milliseconds waited;
+        qsizetype requests;
     };
     const QList<Case> cases = {
+            // Tries at 0, 400 and 800 ms find nothing, the one at 1200 ms the record.
             {"fiscal id after one second", OrderStatus::paid, false, Answer::recordAfterOneSecond,
-             true, 950, 2900, [](qsizetype n) { return n >= 2 && n <= 5; }},
+             true, 1200ms, 4},
+            // Tries every 400 ms while the 3 s last, then the last one.
             {"no record throughout", OrderStatus::paid, false, Answer::notFoundThroughout, false,
-             2900, 6500, [](qsizetype n) { return n >= 8 && n <= 10; }},
+             3200ms, 9},
             {"server error on the second try", OrderStatus::paid, false,
-             Answer::serverErrorOnSecondTry, false, 0, 2000, [](qsizetype n) { return n == 2; }},
-            {"partial payment", OrderStatus::served, false, Answer::recordAfterOneSecond, false, 0,
-             2000, [](qsizetype n) { return n == 0; }},
-            {"wait skipped", OrderStatus::paid, true, Answer::recordAfterOneSecond, false, 0, 2000,
-             [](qsizetype n) { return n == 0; }},
+             Answer::serverErrorOnSecondTry, false, 400ms, 2},
+            {"partial payment", OrderStatus::served, false, Answer::recordAfterOneSecond, false,
+             0ms, 0},
+            {"wait skipped", OrderStatus::paid, true, Answer::recordAfterOneSecond, false, 0ms, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        ekassa = std::make_unique<EkassaService>(*api);
+        SteppedClock clock;
+        ekassa = std::make_unique<EkassaService>(*api, clock.clock());
         orders->setPrintPeers({.ekassa = ekassa.get(),
                                .events = events.get(),
                                .directPrinter = &directPrinter,
                                .bridge = bridgeClient.get(),
                                .drawer = &drawerService});
         const OrderEntity sale = storedSale(c.status);
-        QElapsedTimer elapsed;
         int tries = 0;
         backend.on("GET", kOrderPath + sale.id(), [&](const RecordedRequest &) {
             ++tries;
-            const bool due =
-                    (c.answer == Answer::recordAfterOneSecond && elapsed.elapsed() >= 1000);
+            const bool due = (c.answer == Answer::recordAfterOneSecond && clock.now >= 1000ms);
             if (c.answer == Answer::serverErrorOnSecondTry && tries == 2)
                 return FakeResponse::json(500, QJsonObject{{"message", "down"}});
             return due ? FakeResponse::json(200, QJsonObject{{"data", fiscalRecord(sale.id())}})
@@ -78,14 +81,10 @@ TEST_F(ReceiptPrint, APaidSaleWaitsBrieflyForItsFiscalId)
         });
         FakeRawPrinter printer;
 
-        elapsed.start();
         EXPECT_TRUE(printReceipt(usbMode(networkTarget(printer)), sale, c.skipWait));
-        const qint64 took = elapsed.elapsed();
 
-        EXPECT_GE(took, c.minMs);
-        EXPECT_LT(took, c.maxMs);
-        EXPECT_TRUE(c.requests(backend.countOf("GET", kOrderPath + sale.id())))
-                << backend.countOf("GET", kOrderPath + sale.id());
+        EXPECT_EQ(clock.now, c.waited);
+        EXPECT_EQ(backend.countOf("GET", kOrderPath + sale.id()), c.requests);
         ASSERT_TRUE(printed(printer));
         const QByteArray receipt = printer.connections().first();
         EXPECT_TRUE(receipt.startsWith(kDispatchReset));

@@ -12,6 +12,7 @@
 #include "features/pos/catalog/CategorySelector.h"
 #include "features/pos/catalog/ProductGrid.h"
 
+#include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
@@ -65,8 +66,9 @@ TEST(SaleE2E, DineInOrderIsSentToTheKitchenOnceAndPaidOnceInCash)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString resultPath = dir.filePath("order-id");
+    const ChildTempFolder temp;
     QProcess terminal;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = temp.environment();
     env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo.baseUrl());
     env.insert(QLatin1String(kSessionVariable), QStringLiteral("1"));
     env.insert(QLatin1String(kResultVariable), resultPath);

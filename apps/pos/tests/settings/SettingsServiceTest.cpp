@@ -1,5 +1,5 @@
 #include "TempHome.h"
-#include "storage/RecordingSecureStore.h"
+#include "fixtures/RecordingSecureStore.h"
 
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"

@@ -1,4 +1,4 @@
-#include "RecordingSecureStore.h"
+#include "fixtures/RecordingSecureStore.h"
 #include "TempHome.h"
 
 #include "core/storage/AppSecureStorage.h"

@@ -1,4 +1,4 @@
-#include "SyncFixture.h"
+#include "fixtures/SyncFixture.h"
 
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/PendingServerWrites.h"

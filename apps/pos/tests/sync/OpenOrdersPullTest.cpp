@@ -1,6 +1,6 @@
-#include "SyncFixture.h"
+#include "fixtures/SyncFixture.h"
 
-#include "../PathIdCases.h"
+#include "fixtures/PathIdCases.h"
 
 #include "core/sync/ServerOrder.h"
 

@@ -1,4 +1,4 @@
-#include "SyncFixture.h"
+#include "fixtures/SyncFixture.h"
 
 #include <gtest/gtest.h>
 

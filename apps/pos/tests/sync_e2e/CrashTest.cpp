@@ -1,5 +1,5 @@
-#include "KilledChild.h"
-#include "DemoSync.h"
+#include "fixtures/KilledChild.h"
+#include "fixtures/DemoSync.h"
 
 #include <QJsonObject>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "KilledChild.h"
-#include "DemoSync.h"
+#include "fixtures/KilledChild.h"
+#include "fixtures/DemoSync.h"
 
-#include "../CatalogSeed.h"
+#include "fixtures/CatalogSeed.h"
 
 #include "FakeRawPrinter.h"
 

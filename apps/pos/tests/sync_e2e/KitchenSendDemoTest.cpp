@@ -1,4 +1,4 @@
-#include "DemoOrdersTest.h"
+#include "fixtures/DemoOrdersTest.h"
 
 #include "FakeRawPrinter.h"
 

@@ -1,4 +1,4 @@
-#include "DemoSync.h"
+#include "fixtures/DemoSync.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "DemoSync.h"
+#include "fixtures/DemoSync.h"
 
-#include "../CatalogSeed.h"
+#include "fixtures/CatalogSeed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "DemoOrdersTest.h"
+#include "fixtures/DemoOrdersTest.h"
 
 #include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderService.h"

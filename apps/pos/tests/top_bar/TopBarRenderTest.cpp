@@ -1,4 +1,4 @@
-#include "TopBarFixture.h"
+#include "fixtures/TopBarFixture.h"
 
 #include "features/pos/PosScreen.h"
 

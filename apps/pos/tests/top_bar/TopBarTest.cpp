@@ -1,4 +1,4 @@
-#include "TopBarFixture.h"
+#include "fixtures/TopBarFixture.h"
 
 #include "core/app/SignInListener.h"
 #include "core/auth/AuthSession.h"

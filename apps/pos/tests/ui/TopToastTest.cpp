@@ -4,14 +4,24 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QParallelAnimationGroup>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 #include "TestPaths.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// How long the tests wait at most for what must happen (only a broken toast
+// takes that long).
+constexpr int kPatienceMs = 30000;
+
 class TopToastTest : public ::testing::Test
 {
 protected:
@@ -33,6 +43,29 @@ protected:
         return label ? label->text() : QString();
     }
 
+    // Notes the text on screen once `after` has passed from now. Due timers
+    // run in the order of their deadlines, so this look comes after every
+    // timer due earlier and before every timer due later, however late a
+    // loaded machine gets to them: the order, not the elapsed time, decides.
+    struct Look
+    {
+        bool taken = false;
+        QString text;
+    };
+    std::shared_ptr<Look> lookAfter(std::chrono::milliseconds after)
+    {
+        auto look = std::make_shared<Look>();
+        QTimer::singleShot(after, Qt::PreciseTimer, &window, [look] {
+            look->taken = true;
+            look->text = shownText();
+        });
+        return look;
+    }
+    static bool taken(const std::shared_ptr<Look> &look)
+    {
+        return QTest::qWaitFor([&] { return look->taken; }, kPatienceMs);
+    }
+
     QWidget window;
 };
 } // namespace
@@ -42,28 +75,37 @@ TEST_F(TopToastTest, ANewToastReplacesTheOldOneAndTheOldTimerNeverRemovesIt)
     TopToast::showSnack(&window, snack(QStringLiteral("Saxlanıldı")));
     QPointer<QWidget> first = TopToast::current();
     ASSERT_TRUE(first);
-    QTest::qWait(200);
+    // After the first toast's 300 ms, well before the second's 2 s.
+    const auto look = lookAfter(400ms);
+    TopToast::setDisplayDuration(2000ms);
 
     TopToast::showSnack(&window, snack(QStringLiteral("Göndərildi")));
     EXPECT_TRUE(!first || !first->isVisible()); // gone at once
     EXPECT_EQ(shownText(), "Göndərildi");
 
-    QTest::qWait(200); // past the first toast's 300 ms
-    EXPECT_EQ(shownText(), "Göndərildi");
-    QTest::qWait(250); // past the second's
-    EXPECT_EQ(TopToast::current(), nullptr);
+    ASSERT_TRUE(taken(look));
+    EXPECT_EQ(look->text, "Göndərildi");
+    // Then it goes on its own.
+    EXPECT_TRUE(QTest::qWaitFor([] { return TopToast::current() == nullptr; }, kPatienceMs));
 }
 
 TEST_F(TopToastTest, TheSnackBarsOwnDurationIsIgnoredAndTheToastSitsTopRight)
 {
-    TopToast::setDisplayDuration(2000ms);
+    TopToast::setDisplayDuration(60000ms);
     SnackBar s = snack(QStringLiteral("Masa bağlandı"));
     s.duration = 50ms;
     s.action = SnackBarAction{QStringLiteral("Bax"), std::nullopt, nullptr};
     TopToast::showSnack(&window, s);
-    QTest::qWait(280); // entrance over, snack bar's own duration long past
+    const auto look = lookAfter(300ms); // the snack bar's own duration long past
+    ASSERT_TRUE(taken(look));
+    EXPECT_EQ(look->text, "Masa bağlandı");
     QWidget *toast = TopToast::current();
     ASSERT_NE(toast, nullptr);
+    // Where it rests once its entrance is over.
+    auto *entrance = toast->findChild<QParallelAnimationGroup *>();
+    ASSERT_NE(entrance, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entrance->state() == QAbstractAnimation::Stopped; },
+                                kPatienceMs));
     auto *card = toast->findChild<QFrame *>(QStringLiteral("TopToastCard"));
     const QRect onWindow(card->mapTo(&window, QPoint(0, 0)), card->size());
     EXPECT_EQ(onWindow.top(), 16);
@@ -85,15 +127,16 @@ TEST_F(TopToastTest, ALongMessageKeepsTheToastAtMostItsWidestAndWraps)
 TEST_F(TopToastTest, ATapRemovesItAtOnceAndItsTimerLaterDoesNothing)
 {
     TopToast::showSnack(&window, snack(QStringLiteral("Birinci")));
-    QTest::qWait(50);
+    // After the first toast's 300 ms, long before the second one's minute.
+    const auto look = lookAfter(400ms);
     QTest::mouseClick(TopToast::current()->findChild<QFrame *>(QStringLiteral("TopToastCard")),
                       Qt::LeftButton);
     EXPECT_EQ(TopToast::current(), nullptr);
 
-    QTest::qWait(100);
+    TopToast::setDisplayDuration(60000ms);
     TopToast::showSnack(&window, snack(QStringLiteral("İkinci")));
-    QTest::qWait(200); // the first toast's timer would have run out here
-    EXPECT_EQ(shownText(), "İkinci");
+    ASSERT_TRUE(taken(look)); // the first toast's timer would have run out here
+    EXPECT_EQ(look->text, "İkinci");
 }
 
 TEST_F(TopToastTest, TheActionRunsItsCallbackThenDismisses)

@@ -1,4 +1,4 @@
-#include "UpdateTestSupport.h"
+#include "fixtures/UpdateTestSupport.h"
 
 #include "core/update/UpdateBatchScript.h"
 #include "core/update/UpdateHandOver.h"

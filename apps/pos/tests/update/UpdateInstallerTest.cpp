@@ -1,4 +1,4 @@
-#include "UpdateTestSupport.h"
+#include "fixtures/UpdateTestSupport.h"
 
 #include "core/update/UpdateError.h"
 #include "core/update/UpdateHandOver.h"
@@ -47,6 +47,12 @@ protected:
         });
         service.setExitForTests([this](int code) { exitCodes.append(code); });
         service.setExitDelayForTests(10);
+    }
+    void TearDown() override
+    {
+        for (const Launch &launch : launches)
+            removeHandOverFolder(launch.arguments);
+        TempHomeTest::TearDown();
     }
 
     void serve(const QByteArray &installer, const QByteArray &signature, int delayMs = 0)
@@ -279,7 +285,6 @@ TEST_F(UpdateInstallerTest, VerifiedInstallerIsCopiedPrivatelyAndHandedOver)
     EXPECT_EQ(args.value(args.indexOf(QStringLiteral("--install-dir")) + 1),
               QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath())
                       .absolutePath());
-    QDir(folder.absoluteFilePath()).removeRecursively();
 }
 
 TEST_F(UpdateInstallerTest, FailedStartKeepsTheProgramRunning)

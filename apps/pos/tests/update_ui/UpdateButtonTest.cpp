@@ -1,4 +1,4 @@
-#include "update/UpdateTestSupport.h"
+#include "fixtures/UpdateTestSupport.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
@@ -87,6 +87,7 @@ protected:
         auto &service = UpdateInstallerService::instance();
         service.setLauncherForTests([this](const QString &program, const QStringList &arguments) {
             launches.append(program + u' ' + arguments.join(u' '));
+            launchArguments.append(arguments);
             return true;
         });
         service.setExitForTests([this](int code) { exitCodes.append(code); });
@@ -108,6 +109,8 @@ protected:
             if (auto *d = qobject_cast<AppDialog *>(w))
                 d->closeWith(std::nullopt);
         QTest::qWait(300);
+        for (const QStringList &arguments : launchArguments)
+            removeHandOverFolder(arguments);
         TempHomeTest::TearDown();
     }
 
@@ -158,6 +161,7 @@ protected:
     QWidget window;
     UpdateButton *button = nullptr;
     QStringList launches;
+    QList<QStringList> launchArguments;
     QList<int> exitCodes;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManualTicker.h"
+#include "fixtures/ManualTicker.h"
 
 #include "core/async/Detached.h"
 #include "core/placeholders/NeighbourServices.h"

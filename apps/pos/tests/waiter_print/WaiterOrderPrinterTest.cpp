@@ -1,9 +1,9 @@
 // Waiter-order printing: which tickets come out on which printer, what they
 // say, the duplicate guard across calls and across the kitchen send, failing
 // printers, and the local lines marked sent.
-#include "WaiterPrintFixture.h"
+#include "fixtures/WaiterPrintFixture.h"
 
-#include "../PathIdCases.h"
+#include "fixtures/PathIdCases.h"
 
 #include "core/hardware/printer/PrintLabels.h"
 #include "core/hardware/waiter/WaiterOrderDetails.h"

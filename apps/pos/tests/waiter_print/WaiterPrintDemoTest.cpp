@@ -1,7 +1,7 @@
 // Waiter printing end to end: an order a waiter's handheld pushed to the demo
 // back end under its own device id prints on this terminal's printers, once.
-#include "../CatalogSeed.h"
-#include "../sync_e2e/DemoSync.h"
+#include "fixtures/CatalogSeed.h"
+#include "fixtures/DemoSync.h"
 #include "FakeRawPrinter.h"
 
 #include "core/hardware/printer/PrintLedger.h"

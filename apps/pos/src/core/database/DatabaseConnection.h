@@ -147,13 +147,18 @@ QueryWatch *DatabaseConnection::watch(QSet<QString> tables, QObject *context,
             this, std::move(tables), context, [this, query, deliver, fail](QueryWatch *self) {
                 const quint64 generation = self->nextGeneration();
                 QPointer<QueryWatch> guard(self);
+                // The select finishes on the worker, which hands the result to
+                // the continuation's context from there. The watch may be
+                // destroyed on the event loop at that very moment, so the
+                // context is the connection (it outlives the worker) and the
+                // watch is looked at only on the event loop.
                 submit(query)
-                        .then(self,
+                        .then(this,
                               [guard, generation, deliver](const R &result) {
                                   if (guard && guard->isCurrent(generation))
                                       deliver(result);
                               })
-                        .onFailed(self, [guard, generation, fail](const std::exception &e) {
+                        .onFailed(this, [guard, generation, fail](const std::exception &e) {
                             qWarning("Watched select failed: %s", e.what());
                             if (fail && guard && guard->isCurrent(generation))
                                 fail(QString::fromUtf8(e.what()));
