@@ -17,8 +17,6 @@ public:
 
     // Pause between the restore and moving on.
     static constexpr int kHoldMs = 600;
-    // The splash's background, also the window's until the splash is there.
-    static constexpr QRgb kBackground = 0xFF0F172A;
 
 protected:
     void showEvent(QShowEvent *event) override;
