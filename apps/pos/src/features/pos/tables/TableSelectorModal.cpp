@@ -13,6 +13,8 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/widgets/FriendlyErrorView.h"
@@ -151,16 +153,21 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
     , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("tableSelectorModal"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new QFrame(this);
+    // A dark header band: back, the icon and the title, new table, close.
+    DialogScaffold scaffold(*this, m_dialog,
+                            {.titleSize = 20,
+                             .titleWeight = QFont::Bold,
+                             .headerSpacing = 6,
+                             .band = AppTheme::color(Semantic::darkPanel),
+                             .onBand = AppTheme::color(Semantic::onColour)});
+    QWidget *header = scaffold.headerBand();
     header->setObjectName(QStringLiteral("tableSelectorHeader"));
-    header->setStyleSheet(QStringLiteral("#tableSelectorHeader { background: %1; }")
-                                  .arg(AppTheme::color(Semantic::darkPanel).name()));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(12, 10, 12, 10);
+    QHBoxLayout *headerRow = scaffold.header();
+    QVBoxLayout *column = scaffold.body();
+    scaffold.setIcon(AppIcons::named(QStringLiteral("table_restaurant")),
+                     AppTheme::color(Semantic::onColour));
+    m_title = scaffold.setTitle(QString(), QStringLiteral("tableSelectorTitle"));
+    m_title->setWordWrap(false);
     m_back = new QToolButton(header);
     m_back->setObjectName(QStringLiteral("tableBack"));
     m_back->setProperty("bare", true);
@@ -168,15 +175,7 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
                             .icon(AppTheme::color(Semantic::onColour)));
     m_back->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     connect(m_back, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
-    headerRow->addWidget(m_back);
-    auto *icon = new QLabel(header);
-    icon->setPixmap(AppIcons::named(QStringLiteral("table_restaurant"))
-                            .pixmap(24, AppTheme::color(Semantic::onColour), devicePixelRatioF()));
-    headerRow->addWidget(icon);
-    m_title = new QLabel(header);
-    setTextStyle(m_title, 20, QFont::Bold);
-    setTextColor(m_title, AppTheme::color(Semantic::onColour));
-    headerRow->addWidget(m_title, 1);
+    headerRow->insertWidget(0, m_back);
     m_new = new QPushButton(header);
     m_new->setObjectName(QStringLiteral("tableNew"));
     m_new->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
@@ -194,7 +193,6 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
     m_close->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     connect(m_close, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
     headerRow->addWidget(m_close);
-    column->addWidget(header);
 
     auto *filters = new QHBoxLayout;
     filters->setContentsMargins(16, 12, 16, 8);
