@@ -39,8 +39,10 @@ protected:
 
 namespace {
 const QString kCompleted = QStringLiteral("✓ Order completed");
-const QString kRedeemRefusedToast = QStringLiteral(
-        "⚠ Bal silinmədi — müştərinin balansı azalmayıb. Loyallıq bölməsindən əl ilə yoxlayın.");
+// The toast follows the language (English here); the reports stay Azerbaijani.
+const QString kRedeemRefusedToast =
+        QStringLiteral("⚠ Points were not deducted — the customer's balance is unchanged. Check "
+                       "it by hand in the loyalty section.");
 const QString kAwardFailed = QStringLiteral("warn: Bal hesablanmadı (offline və ya server xətası)");
 
 LoyaltyFlags flags(bool enabled, bool autoAward, bool allowRedeem)

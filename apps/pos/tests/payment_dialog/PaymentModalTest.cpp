@@ -1,9 +1,12 @@
 #include "PaymentDialogFixture.h"
 
+#include "../ShownTexts.h"
 #include "core/orders/Money.h"
+#include "core/settings/SettingsService.h"
 #include "i18n/TextKeys.h"
 
 #include <QCheckBox>
+#include <QCoroTask>
 #include <QProgressBar>
 
 using namespace paytest;
@@ -429,6 +432,39 @@ TEST_F(PaymentDialogTest, RendersOffline)
     ASSERT_TRUE(open());
     tap(QStringLiteral("paymentMethod_CARD"));
     savePng(QStringLiteral("payment-offline.png"));
+}
+
+// The dialog follows the language chosen while it is open: in English, Russian
+// and Turkish no text of its own is left in Azerbaijani (the products are data
+// and keep their names). A render per language is kept.
+TEST_F(PaymentDialogTest, SpeaksTheChosenLanguageWhileOpen)
+{
+    SettingsService &settings = settingsProvider();
+    const auto chooseLanguage = [&](const QString &language) {
+        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = language})));
+        // The live inputs report a change of the language as a change of theirs.
+        inputs->change([](PaymentInputs &) {});
+        settle();
+    };
+    const QStringList products{QStringLiteral("Mərci şorbası"), QStringLiteral("Çay")};
+    inputs->value.cart = cartOf({line(products[0], 4.5, 2), line(products[1], 2.0)});
+    inputs->value.connection = ConnectionStatus::offline; // the offline notice shows too
+    chooseLanguage(QStringLiteral("az"));
+    ASSERT_TRUE(open());
+    tap(QStringLiteral("paymentQuick20"));
+
+    // Azerbaijani is found where it is: the walk reads the dialog's texts.
+    EXPECT_FALSE(azerbaijaniLeftIn(shownTexts(dialog), QStringLiteral("en"), products).isEmpty());
+    savePng(QStringLiteral("payment-language-az.png"));
+    for (const char *code : {"en", "ru", "tr"}) {
+        const QString language = QString::fromLatin1(code);
+        SCOPED_TRACE(code);
+        chooseLanguage(language);
+        const QStringList left = azerbaijaniLeftIn(shownTexts(dialog), language, products);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+        savePng(QStringLiteral("payment-language-%1.png").arg(language));
+    }
+    chooseLanguage(QStringLiteral("az"));
 }
 
 TEST_F(PaymentDialogTest, ADiscountAboveAFifthOfTheBillNeedsAManager)

@@ -12,7 +12,6 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/PosStyle.h"
 #include "features/pos/RecentCustomersPicker.h"
 
 #include <QLabel>
@@ -169,9 +168,9 @@ TEST_F(PosNfcTest, ACustomerCardPutsTheCustomerIntoTheCartWithTheTierToast)
         std::optional<QString> cartTier;
     } cases[] = {
             {"just under a hundred", 99.6, true, "Leyla  ·  Bronze  ·  ⭐ 100 pts",
-             PosStyle::kBronze, "Bronze"},
-            {"platinum", 2000, true, "Leyla  ·  Platinum  ·  ⭐ 2000 pts", PosStyle::kPlatinum,
-             "Platinum"},
+             AppTheme::color(Semantic::tierBronze), "Bronze"},
+            {"platinum", 2000, true, "Leyla  ·  Platinum  ·  ⭐ 2000 pts",
+             AppTheme::color(Semantic::tierPlatinum), "Platinum"},
             {"no points", 0, true, "Leyla", AppTheme::accent(), std::nullopt},
             {"loyalty off", 640, false, "Leyla", AppTheme::accent(), "Gold"},
     };

@@ -1,3 +1,4 @@
+#include "../ShownTexts.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
 #include "core/api/ApiClient.h"
@@ -390,6 +391,49 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
             }
         }
     }
+}
+
+// The selling screen follows the language chosen while it is open: in English,
+// Russian and Turkish no text of the program is left in Azerbaijani; the cart's
+// products, note, modifier and channel are data and keep their names. A
+// render per language is kept.
+TEST_F(ScreenLookTest, TheSellingScreenSpeaksTheChosenLanguage)
+{
+    fillSellingScreenData();
+    PosScreen screen(*auth,
+                     PosScreenDeps{.go = [](const QString &) {},
+                                   .push = [](const QString &) {},
+                                   .afterFirstFrame = [] {}});
+    screen.resize(1366, 768);
+    screen.show();
+    const QStringList dataNames{QStringLiteral("Mərci şorbası"), QStringLiteral("Çay"),
+                                QStringLiteral("Az duzlu"), QStringLiteral("Telefon sifarişi"),
+                                QStringLiteral("Limon")};
+    SettingsService &settings = settingsProvider();
+    for (const char *code : {"az", "en", "ru", "tr"}) {
+        const QString language = QString::fromLatin1(code);
+        SCOPED_TRACE(code);
+        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = language})));
+        pump(100);
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (auto *slide : screen.findChildren<SlideFadeIn *>())
+                        if (slide->progress() < 1.0)
+                            return false;
+                    return true;
+                },
+                3000));
+        const QStringList left = azerbaijaniLeftIn(
+                shownTexts(&screen),
+                language == QLatin1String("az") ? QStringLiteral("en") : language, dataNames);
+        if (language == QLatin1String("az"))
+            EXPECT_FALSE(left.isEmpty()); // the walk reads the screen's texts
+        else
+            EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(screen.grab().save(outputDir
+                                       + QStringLiteral("/language_pos_%1.png").arg(language)));
+    }
+    QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
 }
 
 TEST_F(ScreenLookTest, ControlColoursStandOutInEveryPalette)

@@ -5,6 +5,7 @@
 #include "features/app/ProgramStartupSteps.h"
 #include "features/splash/SplashScreen.h"
 #include "core/storage/AppSecureStorage.h"
+#include "core/theme/AppTheme.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -82,6 +83,6 @@ TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
     steps.window()->resize(1280, 720);
     const QImage shot = steps.window()->grab().toImage();
     for (const QPoint at : {QPoint(3, 3), QPoint(640, 360), QPoint(1276, 716)})
-        EXPECT_EQ(shot.pixel(at) | 0xFF000000, SplashScreen::kBackground)
+        EXPECT_EQ(shot.pixel(at) | 0xFF000000, AppTheme::color(Semantic::splashBackground).rgba())
                 << at.x() << "," << at.y();
 }

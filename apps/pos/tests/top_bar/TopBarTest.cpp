@@ -4,6 +4,7 @@
 #include "core/auth/AuthSession.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
+#include "core/theme/AppTheme.h"
 #include "features/pos/notifications/NotificationPanel.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/pos/topbar/OrderTypeChip.h"
@@ -89,7 +90,7 @@ TEST_F(TopBarTest, TheBellCountsWhatIsNewAndLowStockWithABadgeUpToNinePlus)
         EXPECT_EQ(bell->count(), c.unread + c.lowStock);
         EXPECT_EQ(bell->badgeText(), c.badge);
         EXPECT_EQ(bell->bellColor(),
-                  c.badge.isEmpty() ? TopBarStyle::onBar() : TopBarStyle::kBellActive);
+                  c.badge.isEmpty() ? TopBarStyle::onBar() : AppTheme::color(Semantic::bellActive));
     }
     EXPECT_EQ(bellBadgeText(-1), QString());
 }
@@ -313,7 +314,7 @@ TEST_F(TopBarTest, AnAddressChannelAsksForTheAddressAndOnlyAConfirmedOneChangesT
         AppDialog *dialog = dialogOnScreen();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("deliveryTitle"))->text(),
-                  QStringLiteral("Wolt — çatdırılma məlumatı"));
+                  QStringLiteral("Wolt — delivery details")); // the bar's language
         EXPECT_EQ(dialog->findChild<QPlainTextEdit *>(QStringLiteral("deliveryAddress"))
                           ->toPlainText(),
                   QStringLiteral("Köhnə ünvan"));
@@ -337,7 +338,7 @@ TEST_F(TopBarTest, AnAddressChannelAsksForTheAddressAndOnlyAConfirmedOneChangesT
     address->clear();
     QTest::keyClicks(address, QStringLiteral("   "));
     tap(dialog->findChild<QAbstractButton *>(QStringLiteral("deliveryConfirm")));
-    EXPECT_EQ(error->text(), QStringLiteral("Ünvan boş ola bilməz"));
+    EXPECT_EQ(error->text(), QStringLiteral("The address cannot be empty"));
     EXPECT_EQ(dialogOnScreen(), dialog);
     EXPECT_EQ(cart().state(), before);
 

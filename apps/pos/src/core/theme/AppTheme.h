@@ -2,6 +2,7 @@
 
 #include "AppPalette.h"
 #include "AppTextTheme.h"
+#include "SemanticColors.h"
 #include "ThemeVariant.h"
 
 #include <QColor>
@@ -82,6 +83,15 @@ public:
     static QColor inputBg();
     static AppIconStyle iconStyle();
     static bool isDark();
+
+    // A colour named for its meaning (SemanticColors.h), the same in every variant;
+    // with `alpha` (0..255) it is that colour at that opacity.
+    static QColor color(Semantic role);
+    static QColor color(Semantic role, int alpha);
+    // Black and white at an opacity (0..255): shadows and the shade over a picture,
+    // a veil of light over a fill.
+    static QColor shade(int alpha);
+    static QColor veil(int alpha);
 
     // The least width and height of anything a finger presses, in pixels.
     static constexpr int kMinTouchSize = 44;

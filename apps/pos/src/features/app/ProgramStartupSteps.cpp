@@ -14,6 +14,7 @@
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/theme/AppFonts.h"
+#include "core/theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
 
 #include <QApplication>
@@ -72,7 +73,8 @@ void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int min
     blank->setObjectName(QStringLiteral("startupBlank"));
     blank->setAutoFillBackground(true);
     QPalette palette = blank->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(SplashScreen::kBackground));
+    // The splash's background, the window's until the splash is there.
+    palette.setColor(QPalette::Window, AppTheme::color(Semantic::splashBackground));
     blank->setPalette(palette);
     m_window->setCentralWidget(blank);
 }

@@ -106,8 +106,9 @@ void AuthField::setStatus(Status status)
     m_spinner->setVisible(status == Status::busy);
     switch (status) {
     case Status::ok:
-        m_statusIcon->setPixmap(authGlyph(AuthGlyph::checkCircle)
-                                        .pixmap(20, AuthStyle::onlineGreen(), devicePixelRatioF()));
+        m_statusIcon->setPixmap(
+                authGlyph(AuthGlyph::checkCircle)
+                        .pixmap(20, AppTheme::color(Semantic::online), devicePixelRatioF()));
         m_statusIcon->show();
         break;
     case Status::failed:

@@ -11,6 +11,8 @@
 #include "ui/kit/TopToast.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DialogScaffold.h"
 
 #include <QApplication>
 #include <QFile>
@@ -85,9 +87,9 @@ void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &ti
     const qreal radius = badge.height() / 2;
     // light shadow
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.setBrush(AppTheme::shade(40));
     painter.drawRoundedRect(badge.translated(0, 2), radius, radius);
-    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.setBrush(AppTheme::veil(235));
     painter.drawRoundedRect(badge, radius, radius);
     const QPointF dotCentre(badge.left() + 18, badge.center().y());
     if (glow) {
@@ -99,7 +101,7 @@ void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &ti
     painter.setBrush(dot);
     painter.drawEllipse(dotCentre, 4, 4);
     painter.setFont(font);
-    painter.setPen(AuthStyle::heroBadgeText());
+    painter.setPen(AppTheme::color(Semantic::paleInk));
     const QRectF textRect(dotCentre.x() + 12, badge.top(), textWidth, badge.height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(title, Qt::ElideRight, textWidth));
@@ -167,7 +169,7 @@ void HeroPicture::paintEvent(QPaintEvent *)
         paintCover(painter, area, m_picture);
     else if (m_fallback)
         m_fallback(painter, area);
-    const QColor dot = m_active ? AuthStyle::onlineGreen() : AppTheme::textMuted();
+    const QColor dot = m_active ? AppTheme::color(Semantic::online) : AppTheme::textMuted();
     const qreal margin = AuthStyle::kHeroBadgeMargin;
     paintHeroBadge(painter, QPointF(margin, margin), m_title, dot, m_glow && m_active,
                    width() - 2 * margin);
@@ -184,7 +186,7 @@ void paintSetupHeroFallback(QPainter &painter, const QRectF &area)
             .paint(painter,
                    QRectF(area.center().x() - size / 2.0, area.center().y() - size / 2.0, size,
                           size),
-                   QColor(255, 255, 255, 90));
+                   AppTheme::veil(90));
 }
 
 SidePanel makeSidePanel(QWidget *parent)
@@ -235,7 +237,7 @@ BrandLogo::BrandLogo(int logoHeight, int iconSize, int nameSize, QWidget *parent
             font.setPixelSize(iconSize);
             font.setWeight(QFont::Black);
             painter.setFont(font);
-            painter.setPen(Qt::white);
+            painter.setPen(AppTheme::color(Semantic::onColour));
             painter.drawText(appIcon.rect(), Qt::AlignCenter, QStringLiteral("V"));
             painter.end();
             appIcon.setDevicePixelRatio(2);
@@ -327,30 +329,19 @@ void showSetupAbout(QWidget *context)
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("setupAboutDialog"));
         content->setMaximumWidth(420);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 22, 24, 18);
-        column->setSpacing(12);
-        auto *title = new QLabel(QStringLiteral("Velmora 2.0"), content);
-        AuthStyle::styleDialogTitle(title);
-        column->addWidget(title);
-        auto *body =
-                new QLabel(QStringLiteral("%1\n\n© 2025 Velmora. Bütün hüquqlar qorunur.\n\n%2\n%3")
-                                   .arg(AppVersion::current(), t(tr::flowAuthAboutSupport),
-                                        t(tr::flowAuthAboutDocs)),
-                           content);
+        DialogScaffold scaffold(*content, dialog, AuthStyle::dialogLook());
+        scaffold.setTitle(AuthBrand::productName + QStringLiteral(" 2.0"));
+        auto *body = new QLabel(QStringLiteral("%1\n\n%2\n\n%3\n%4")
+                                        .arg(AppVersion::current(), t(tr::flowAuthAboutRights),
+                                             t(tr::flowAuthAboutSupport), t(tr::flowAuthAboutDocs)),
+                                content);
         body->setTextFormat(Qt::PlainText);
         body->setWordWrap(true);
-        column->addWidget(body);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
+        scaffold.body()->addWidget(body);
+        scaffold.actions()->addStretch();
         // Qt has no Azerbaijani texts of its own: the button is named from the text table.
-        auto *close = new QPushButton(t(tr::flowAuthClose), content);
-        close->setObjectName(QStringLiteral("closeButton"));
-        close->setFlat(true);
-        QObject::connect(close, &QPushButton::clicked, &dialog,
-                         [&dialog] { dialog.closeWith(std::nullopt); });
-        buttons->addWidget(close);
-        column->addLayout(buttons);
+        scaffold.addClosingAction(ButtonRole::text, QStringLiteral("closeButton"),
+                                  t(tr::flowAuthClose), std::nullopt);
         return content;
     };
     openAppDialog(builder, context);
@@ -446,7 +437,7 @@ void focusWhenShown(QWidget *screen, QWidget *field)
 
 QColor authErrorRed()
 {
-    return AuthStyle::errorRed();
+    return AppTheme::color(Semantic::danger);
 }
 
 void showErrorToast(QWidget *context, const QString &text)

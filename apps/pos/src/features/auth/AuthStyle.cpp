@@ -8,26 +8,6 @@
 
 namespace AuthStyle {
 
-QColor onlineGreen()
-{
-    return QColor(0x22C55E);
-}
-
-QColor errorRed()
-{
-    return QColor::fromRgba(kDangerRed);
-}
-
-QColor pendingAmber()
-{
-    return QColor::fromRgba(kPendingAmber);
-}
-
-QColor heroBadgeText()
-{
-    return QColor(0x1F, 0x29, 0x37);
-}
-
 void styleTitle(QLabel *label)
 {
     QFont font = AppTheme::current().textTheme.headlineMedium.font();
@@ -36,11 +16,11 @@ void styleTitle(QLabel *label)
     setTextColor(label, AppTheme::textPrimary2());
 }
 
-void styleDialogTitle(QLabel *label)
+DialogLook dialogLook()
 {
     QFont font = AppTheme::current().textTheme.titleLarge.font();
     font.setBold(true);
-    label->setFont(font);
+    return {.margins = {24, 22, 24, 18}, .titleFont = font, .actionSpacing = 12};
 }
 
 void styleStrongText(QWidget *widget)
@@ -50,7 +30,7 @@ void styleStrongText(QWidget *widget)
 
 void styleError(QLabel *label)
 {
-    setTextColor(label, errorRed());
+    setTextColor(label, AppTheme::color(Semantic::danger));
 }
 
 void styleQuietLink(QPushButton *button)

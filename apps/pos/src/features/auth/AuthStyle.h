@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/DialogScaffold.h"
+
 #include <QColor>
 
 class QLabel;
@@ -7,7 +9,8 @@ class QPushButton;
 class QWidget;
 
 // The look of the sign-in screens in one place: their sizes (design units of
-// the 1366 x 768 screen) and the colours they take from the theme.
+// the 1366 x 768 screen) and the type they put on labels. Their colours are the
+// theme's (AppTheme::color(Semantic::online), ...).
 namespace AuthStyle {
 // Frame
 inline constexpr int kSidePanelWidth = 480;
@@ -24,19 +27,10 @@ inline constexpr int kTenantPillRadius = 14;
 inline constexpr int kBannerRadius = 12;
 inline constexpr int kSeparatorLength = 14;
 
-// The green of "online", "found" and "ready".
-QColor onlineGreen();
-// The error red of field errors and error toasts.
-QColor errorRed();
-// The amber of an update waiting.
-QColor pendingAmber();
-// The hero badge's text (the badge is always white).
-QColor heroBadgeText();
-
 // A screen title: the headline type, bold, in the text colour.
 void styleTitle(QLabel *label);
-// A dialog's title: the title type, bold.
-void styleDialogTitle(QLabel *label);
+// The sign-in screens' dialogs: the title type, bold, over a short body.
+DialogLook dialogLook();
 // A label in the strongest text colour (names on pills and banners).
 void styleStrongText(QWidget *widget);
 // A field's error line.

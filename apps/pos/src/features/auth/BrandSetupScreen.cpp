@@ -29,8 +29,8 @@ constexpr int kMaxSlugLength = 48;
 } // namespace
 
 BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : SetupScreenFrame(auth, std::move(navigate), QStringLiteral("Step 1 of 3"),
-                       QStringLiteral("Brand"), parent)
+    : SetupScreenFrame(auth, std::move(navigate), t(tr::flowAuthSetupStep).arg(1).arg(3),
+                       t(tr::flowAuthSetupStepBrand), parent)
 {
     setObjectName(QStringLiteral("brandSetupScreen"));
     QWidget *side = this->side();

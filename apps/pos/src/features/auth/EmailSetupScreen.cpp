@@ -29,15 +29,15 @@ QString tenantNameOf(const AuthState &state)
 } // namespace
 
 EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : SetupScreenFrame(auth, std::move(navigate), QStringLiteral("Step 2 of 3"),
-                       QStringLiteral("Email"), parent)
+    : SetupScreenFrame(auth, std::move(navigate), t(tr::flowAuthSetupStep).arg(2).arg(3),
+                       t(tr::flowAuthSetupStepEmail), parent)
 {
     setObjectName(QStringLiteral("emailSetupScreen"));
     QWidget *side = this->side();
     QVBoxLayout *form = this->form();
 
     // The restaurant pill: pale green, green border, green dot and the name.
-    const QColor green = AuthStyle::onlineGreen();
+    const QColor green = AppTheme::color(Semantic::online);
     QColor paleGreen = green;
     paleGreen.setAlphaF(0.12f);
     auto *pill = new RoundedPanel(paleGreen, green, AuthStyle::kTenantPillRadius, side);

@@ -24,7 +24,7 @@ namespace {
 
 QColor amber()
 {
-    return AuthStyle::pendingAmber();
+    return AppTheme::color(Semantic::pending);
 }
 
 } // namespace
@@ -125,7 +125,7 @@ void WifiIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_online ? AuthStyle::onlineGreen() : authErrorRed();
+    const QColor colour = m_online ? AppTheme::color(Semantic::online) : authErrorRed();
     const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
     authGlyph(m_online ? AuthGlyph::wifi : AuthGlyph::wifiOff).paint(painter, box, colour);
     if (!m_online) {

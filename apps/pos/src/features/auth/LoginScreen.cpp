@@ -18,6 +18,8 @@
 #include "core/settings/SettingsService.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DialogScaffold.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -133,9 +135,9 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     column->addLayout(top);
 
     // Update banner.
-    QColor bannerFill = AuthStyle::pendingAmber();
+    QColor bannerFill = AppTheme::color(Semantic::pending);
     bannerFill.setAlphaF(0.12f);
-    QColor bannerEdge = AuthStyle::pendingAmber();
+    QColor bannerEdge = AppTheme::color(Semantic::pending);
     bannerEdge.setAlphaF(0.5f);
     m_banner = new RoundedPanel(bannerFill, bannerEdge, AuthStyle::kBannerRadius, side);
     m_banner->setObjectName(QStringLiteral("updateBanner"));
@@ -143,7 +145,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     bannerRow->setContentsMargins(12, 8, 8, 8);
     bannerRow->setSpacing(10);
     bannerRow->addWidget(
-            glyphLabel(AuthGlyph::systemUpdate, 22, AuthStyle::pendingAmber(), m_banner));
+            glyphLabel(AuthGlyph::systemUpdate, 22, AppTheme::color(Semantic::pending), m_banner));
     auto *bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(2);
     m_bannerTitle = new QLabel(m_banner);
@@ -388,30 +390,16 @@ void LoginScreen::confirmChangeBrand()
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("changeBrandDialog"));
         content->setMaximumWidth(440);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 22, 24, 18);
-        column->setSpacing(12);
-        auto *title = new QLabel(t(tr::flowLoginChangeBrandTitle), content);
-        AuthStyle::styleDialogTitle(title);
-        column->addWidget(title);
+        DialogScaffold scaffold(*content, dialog, AuthStyle::dialogLook());
+        scaffold.setTitle(t(tr::flowLoginChangeBrandTitle));
         auto *body = new QLabel(t(tr::flowLoginChangeBrandBody), content);
         body->setWordWrap(true);
-        column->addWidget(body);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        auto *cancel = new QPushButton(t(tr::commonCancel), content);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        cancel->setFlat(true);
-        QObject::connect(cancel, &QPushButton::clicked, &dialog,
-                         [&dialog] { dialog.closeWith(QVariant(false)); });
-        buttons->addWidget(cancel);
-        auto *remove = new QPushButton(t(tr::flowLoginDeleteBrand), content);
-        remove->setObjectName(QStringLiteral("deleteBrandButton"));
-        remove->setProperty("destructive", true);
-        QObject::connect(remove, &QPushButton::clicked, &dialog,
-                         [&dialog] { dialog.closeWith(QVariant(true)); });
-        buttons->addWidget(remove);
-        column->addLayout(buttons);
+        scaffold.body()->addWidget(body);
+        scaffold.actions()->addStretch();
+        scaffold.addClosingAction(ButtonRole::text, QStringLiteral("cancelButton"),
+                                  t(tr::commonCancel), QVariant(false));
+        scaffold.addClosingAction(ButtonRole::destructive, QStringLiteral("deleteBrandButton"),
+                                  t(tr::flowLoginDeleteBrand), QVariant(true));
         return content;
     };
     openAppDialogOf<bool>(builder, this, [this](std::optional<bool> answer) {
@@ -484,7 +472,7 @@ QString LoginScreen::terminalName() const
     if (!configured.isEmpty())
         return configured;
     const QString device = deviceNameProvider();
-    return device.isEmpty() ? QStringLiteral("Terminal") : device;
+    return device.isEmpty() ? t(tr::authDefaultTerminalName) : device;
 }
 
 void LoginScreen::refresh()

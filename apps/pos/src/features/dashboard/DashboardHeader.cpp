@@ -60,13 +60,13 @@ void ShiftStatusChip::paintEvent(QPaintEvent *)
     const qreal radius = std::min<qreal>(20, box.height() / 2);
     QPainterPath capsule;
     capsule.addRoundedRect(box, radius, radius);
-    QColor fill(Qt::white);
+    QColor fill(AppTheme::color(Semantic::onColour));
     fill.setAlphaF(0.72);
     painter.fillPath(capsule, fill);
-    painter.setPen(QPen(QColor::fromRgba(LauncherStyle::kHairline), 1));
+    painter.setPen(QPen(AppTheme::color(Semantic::launcherHairline), 1));
     painter.drawPath(capsule);
 
-    const QColor green = QColor::fromRgba(LauncherStyle::kGreen);
+    const QColor green = AppTheme::color(Semantic::launcherGreen);
     const QPointF dot(14 + 7, height() / 2.0);
     QColor halo = green;
     halo.setAlphaF(0.25);
@@ -78,7 +78,7 @@ void ShiftStatusChip::paintEvent(QPaintEvent *)
 
     const QFont font = LauncherStyle::font(13, QFont::Medium, -0.1);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgba(LauncherStyle::kTextPrimary));
+    painter.setPen(AppTheme::color(Semantic::launcherText));
     painter.drawText(QRectF(14 + 14 + 8, 0, width() - 36, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
@@ -88,7 +88,7 @@ UserAvatar::UserAvatar(QWidget *parent)
 {
     setFixedSize(38, 38);
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    QColor glow = QColor::fromRgba(LauncherStyle::kAccent);
+    QColor glow = AppTheme::color(Semantic::launcherIndigo);
     glow.setAlphaF(0.30);
     shadow->setColor(glow);
     shadow->setOffset(0, 4);
@@ -110,8 +110,8 @@ void UserAvatar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor::fromRgba(LauncherStyle::kAccent));
-    gradient.setColorAt(1, QColor::fromRgba(LauncherStyle::kViolet));
+    gradient.setColorAt(0, AppTheme::color(Semantic::launcherIndigo));
+    gradient.setColorAt(1, AppTheme::color(Semantic::launcherViolet));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(QRectF(rect()));
@@ -133,11 +133,11 @@ DashboardHeader::DashboardHeader(QWidget *parent)
     m_title = new DataLabel(this);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setFont(LauncherStyle::font(34, QFont::DemiBold, -0.8));
-    LauncherStyle::setTextColor(*m_title, LauncherStyle::kTextPrimary);
+    LauncherStyle::setTextColor(*m_title, AppTheme::color(Semantic::launcherText));
     m_subtitle = new DataLabel(this);
     m_subtitle->setObjectName(QStringLiteral("dashboardSubtitle"));
     m_subtitle->setFont(LauncherStyle::font(14, QFont::Normal, -0.1));
-    LauncherStyle::setTextColor(*m_subtitle, LauncherStyle::kTextSecondary);
+    LauncherStyle::setTextColor(*m_subtitle, AppTheme::color(Semantic::launcherTextSecondary));
     for (QLabel *label : {m_title, m_subtitle}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }

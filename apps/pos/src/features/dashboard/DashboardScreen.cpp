@@ -53,8 +53,6 @@ AppIcon materialIcon(char32_t codepoint, AppIcon::Form form)
     return icon;
 }
 
-const QColor kGreen = QColor::fromRgba(LauncherStyle::kGreen);
-
 } // namespace
 
 // The scrolled page: fixed background, the header and the cards, with the
@@ -72,7 +70,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgba(LauncherStyle::kPageBackground));
+        painter.fillRect(rect(), AppTheme::color(Semantic::launcherPage));
         for (const ModuleCard *card : m_screen->m_cards)
             card->paintShadows(painter);
     }
@@ -95,7 +93,7 @@ DashboardScreen::DashboardScreen(DashboardInputs *inputs, DashboardActions actio
     setObjectName(QStringLiteral("dashboardScreen"));
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(LauncherStyle::kPageBackground));
+    background.setColor(QPalette::Window, AppTheme::color(Semantic::launcherPage));
     setPalette(background);
 
     auto *layout = new QVBoxLayout(this);
@@ -156,40 +154,42 @@ QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool i
     using Form = AppIcon::Form;
     QList<ModuleCard::Module> all{
             {t(tr::dashboardPosTitle), t(tr::dashboardPosDesc), t(tr::dashboardPosMetaActive),
-             materialIcon(kPointOfSale, Form::outlined), QColor::fromRgba(0xFF5B6CF0),
+             materialIcon(kPointOfSale, Form::outlined), AppTheme::color(Semantic::launcherIndigo),
              push(QStringLiteral("/pos")), true},
             {t(tr::dashboardOpenTablesTitle), t(tr::dashboardOpenTablesDesc),
              openOrders < 1 ? t(tr::dashboardOpenTablesMetaNone)
                             : QStringLiteral("%1 %2")
                                       .arg(openOrders)
                                       .arg(t(tr::dashboardOpenTablesMetaOpen)),
-             materialIcon(kTableRestaurant, Form::outlined), QColor::fromRgba(0xFF34C759),
-             push(QStringLiteral("/orders/open")), true},
+             materialIcon(kTableRestaurant, Form::outlined),
+             AppTheme::color(Semantic::launcherGreen), push(QStringLiteral("/orders/open")), true},
             {t(tr::dashboardKdsTitle), t(tr::dashboardKdsDesc), t(tr::dashboardKdsMeta),
-             materialIcon(kSoupKitchen, Form::outlined), QColor::fromRgba(0xFF0A96E6),
+             materialIcon(kSoupKitchen, Form::outlined), AppTheme::color(Semantic::launcherSky),
              [this] { openKds(); }, true},
             {t(tr::dashboardCustomersTitle), t(tr::dashboardCustomersDesc),
              t(tr::dashboardCustomersMeta), materialIcon(kPeopleOutline, Form::rounded),
-             QColor::fromRgba(0xFF9B59E8), [this] { openCustomers(); }, true},
+             AppTheme::color(Semantic::launcherViolet), [this] { openCustomers(); }, true},
             {t(tr::dashboardInventoryTitle), t(tr::dashboardInventoryDesc),
              lowStock < 1
                      ? t(tr::dashboardInventoryMetaStable)
                      : QStringLiteral("%1 %2").arg(lowStock).arg(t(tr::dashboardInventoryMetaLow)),
-             materialIcon(kInventory2, Form::outlined), QColor::fromRgba(0xFFF39C12),
+             materialIcon(kInventory2, Form::outlined), AppTheme::color(Semantic::launcherOrange),
              push(QStringLiteral("/settings/inventory")), isManager},
             {t(tr::dashboardReportsTitle), t(tr::dashboardReportsDesc), t(tr::dashboardReportsMeta),
-             materialIcon(kBarChart, Form::outlined), QColor::fromRgba(0xFFE8519B),
+             materialIcon(kBarChart, Form::outlined), AppTheme::color(Semantic::launcherPink),
              push(QStringLiteral("/reports")), isManager},
-            // The expenses card reads the same in every language.
-            {QStringLiteral("Xərclər"), QStringLiteral("Kirayə, kommunal, xırda alışlar"),
-             QStringLiteral("Sübut şəkli ilə"), materialIcon(kReceiptLong, Form::outlined),
-             QColor::fromRgba(0xFFF97316), push(QStringLiteral("/expenses")), isManager},
+            // The expenses card reads the same in every language: its texts are
+            // the Azerbaijani ones in all four columns of the text table.
+            {t(tr::dashboardExpensesTitle), t(tr::dashboardExpensesDesc),
+             t(tr::dashboardExpensesMeta), materialIcon(kReceiptLong, Form::outlined),
+             AppTheme::color(Semantic::launcherTangerine), push(QStringLiteral("/expenses")),
+             isManager},
             {t(tr::dashboardHistoryTitle), t(tr::dashboardHistoryDesc), t(tr::dashboardHistoryMeta),
-             materialIcon(kHistory, Form::filled), QColor::fromRgba(0xFF6E7787),
+             materialIcon(kHistory, Form::filled), AppTheme::color(Semantic::launcherGrey),
              push(QStringLiteral("/orders/history")), true},
             {t(tr::dashboardSettingsTitle), t(tr::dashboardSettingsDesc),
              t(tr::dashboardSettingsMeta), materialIcon(kTune, Form::filled),
-             QColor::fromRgba(0xFF1AB7A8), push(QStringLiteral("/settings")), isManager},
+             AppTheme::color(Semantic::launcherTeal), push(QStringLiteral("/settings")), isManager},
     };
     QList<ModuleCard::Module> enabled;
     for (ModuleCard::Module &module : all) {
@@ -279,8 +279,9 @@ void DashboardScreen::openKds()
         started = false;
     }
     if (started) {
-        TopToast::showSnack(
-                this, SnackBar{.content = t(tr::dashboardKdsOpening), .backgroundColor = kGreen});
+        TopToast::showSnack(this,
+                            SnackBar{.content = t(tr::dashboardKdsOpening),
+                                     .backgroundColor = AppTheme::color(Semantic::launcherGreen)});
         return;
     }
     showKdsNotInstalled(t);
@@ -335,11 +336,11 @@ void DashboardScreen::openCustomers()
                     return;
                 if (m_actions.setCartCustomer)
                     m_actions.setCartCustomer(*picked);
-                TopToast::showSnack(this,
-                                    SnackBar{.content = QStringLiteral("✓ ")
-                                                     + t(tr::dashboardCustomerSelected)
-                                                     + QStringLiteral(": ") + picked->fullName(),
-                                             .backgroundColor = kGreen});
+                TopToast::showSnack(
+                        this,
+                        SnackBar{.content = QStringLiteral("✓ ") + t(tr::dashboardCustomerSelected)
+                                         + QStringLiteral(": ") + picked->fullName(),
+                                 .backgroundColor = AppTheme::color(Semantic::launcherGreen)});
                 if (m_actions.push)
                     m_actions.push(QStringLiteral("/pos"));
             });

@@ -17,10 +17,10 @@ QFont LauncherStyle::font(qreal pixelSize, QFont::Weight weight, qreal letterSpa
     return f;
 }
 
-void LauncherStyle::setTextColor(QWidget &widget, QRgb color)
+void LauncherStyle::setTextColor(QWidget &widget, const QColor &color)
 {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    palette.setColor(QPalette::WindowText, color);
     widget.setPalette(palette);
 }
 

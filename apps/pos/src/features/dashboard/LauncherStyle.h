@@ -7,25 +7,17 @@
 class QPainter;
 class QWidget;
 
-// The launcher's own look: fixed colours (they do not follow the theme
-// variant) and its type, which asks for ".SF Pro Display" and otherwise falls
-// back to the program's font.
+// The launcher's own look: its type, which asks for ".SF Pro Display" and
+// otherwise falls back to the program's font, and its sizes. Its colours do not
+// follow the theme variant: they are the theme's launcher colours
+// (AppTheme::color(Semantic::launcherPage), ...).
 namespace LauncherStyle {
-inline constexpr QRgb kPageBackground = 0xFFF5F5F7;
-inline constexpr QRgb kTextPrimary = 0xFF1D1D1F;
-inline constexpr QRgb kTextSecondary = 0xFF6E6E73;
-inline constexpr QRgb kTextMeta = 0xFF8E8E93;
-inline constexpr QRgb kHairline = 0x14000000;
-inline constexpr QRgb kAccent = 0xFF5B6CF0;
-inline constexpr QRgb kViolet = 0xFF9B59E8;
-inline constexpr QRgb kGreen = 0xFF34C759;
-inline constexpr QRgb kChevronRest = 0xFFC7C7CC;
 
 // Corner radius of the launcher's alert panel.
 inline constexpr qreal kAlertRadius = 18;
 
 // Gives `widget` (a label) the text colour `color`, whatever the theme variant.
-void setTextColor(QWidget &widget, QRgb color);
+void setTextColor(QWidget &widget, const QColor &color);
 
 QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0.0);
 

@@ -25,7 +25,7 @@ constexpr char32_t kChevronRight = 0xe5cc;
 
 QColor black(qreal opacity)
 {
-    QColor c(Qt::black);
+    QColor c = AppTheme::shade(255);
     c.setAlphaF(opacity);
     return c;
 }
@@ -134,7 +134,7 @@ void ModuleCard::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(card.adjusted(0.25, 0.25, -0.25, -0.25), kRadius, kRadius);
     painter.fillPath(shape, AppTheme::surface());
-    painter.setPen(QPen(QColor::fromRgba(LauncherStyle::kHairline), 0.5));
+    painter.setPen(QPen(AppTheme::color(Semantic::launcherHairline), 0.5));
     painter.drawPath(shape);
 
     // Icon tile, grown around its centre while hovered.
@@ -163,7 +163,7 @@ void ModuleCard::paintEvent(QPaintEvent *)
     const qreal titleTop = tile.bottom() + 18;
     const qreal titleLine = 17 * 1.2;
     painter.setFont(titleFont);
-    painter.setPen(QColor::fromRgba(LauncherStyle::kTextPrimary));
+    painter.setPen(AppTheme::color(Semantic::launcherText));
     painter.drawText(
             QPointF(textLeft,
                     titleTop + (titleLine - titleMetrics.height()) / 2 + titleMetrics.ascent()),
@@ -172,7 +172,7 @@ void ModuleCard::paintEvent(QPaintEvent *)
     // Description: at most two lines.
     const QFont descFont = LauncherStyle::font(13, QFont::Normal, -0.1);
     painter.setFont(descFont);
-    painter.setPen(QColor::fromRgba(LauncherStyle::kTextSecondary));
+    painter.setPen(AppTheme::color(Semantic::launcherTextSecondary));
     const qreal descLine = 13 * 1.35;
     drawWrapped(painter, m_module.description, descFont,
                 QRectF(textLeft, titleTop + titleLine + 4, textWidth, 2 * descLine), 2, descLine);
@@ -182,7 +182,7 @@ void ModuleCard::paintEvent(QPaintEvent *)
     const QFont metaFont = LauncherStyle::font(12, QFont::Medium, -0.1);
     const QFontMetricsF metaMetrics(metaFont);
     painter.setFont(metaFont);
-    painter.setPen(QColor::fromRgba(LauncherStyle::kTextMeta));
+    painter.setPen(AppTheme::color(Semantic::launcherMeta));
     const qreal metaWidth = textWidth - kChevron - 8;
     painter.drawText(
             QPointF(textLeft,
@@ -192,8 +192,8 @@ void ModuleCard::paintEvent(QPaintEvent *)
     chevron.family = AppIcon::Family::material;
     chevron.form = AppIcon::Form::filled;
     chevron.codepoint = kChevronRight;
-    const QColor chevronColor = AppTheme::mix(QColor::fromRgba(LauncherStyle::kChevronRest),
-                                              QColor::fromRgba(LauncherStyle::kAccent), t);
+    const QColor chevronColor = AppTheme::mix(AppTheme::color(Semantic::launcherChevron),
+                                              AppTheme::color(Semantic::launcherIndigo), t);
     chevron.paint(painter,
                   QRectF(card.right() - kPadding - kChevron + 4 * t, footerTop, kChevron, kChevron),
                   chevronColor);

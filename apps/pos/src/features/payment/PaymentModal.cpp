@@ -8,6 +8,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/Buttons.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
@@ -27,12 +28,6 @@ namespace {
 
 constexpr int kNoticeMs = 3000;
 constexpr int kQuickAmounts[] = {5, 10, 20, 50, 100};
-const QString kDiscountTitle = QStringLiteral("Endirim");
-const QString kNoPermissionNotice = QStringLiteral(
-        "Sizdə ödəniş qəbul icazəsi yoxdur — Manager çağırın (çek çıxara bilərsiniz)");
-const QString kPrintOnly = QStringLiteral("Çekə çıxar");
-const QString kBankCancelled = QStringLiteral("Ödəniş kassir tərəfindən ləğv edildi.");
-const QString kBankFailed = QStringLiteral("Ödəniş uğursuz oldu və ya vaxtı keçdi.");
 
 QLabel *label(QWidget *parent, const QString &name, int size, QFont::Weight weight = QFont::Normal)
 {
@@ -116,11 +111,9 @@ QWidget *PaymentModal::buildHeader()
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    m_back = new QToolButton(header);
-    m_back->setObjectName(QStringLiteral("paymentBack"));
-    m_back->setProperty("bare", true);
-    m_back->setIcon(AppIcons::named(QStringLiteral("arrow_back")).icon(AppTheme::textPrimary2()));
-    m_back->setIconSize(QSize(26, 26));
+    m_back = makeBareIconButton(QStringLiteral("paymentBack"),
+                                AppIcons::named(QStringLiteral("arrow_back")),
+                                AppTheme::textPrimary2(), 26, header);
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (!m_busy)
             m_dialog.closeWith(false);
@@ -152,9 +145,8 @@ QWidget *PaymentModal::buildForm()
     // Discount.
     auto *discountHead = new QHBoxLayout;
     m_discountTitle = label(form, QStringLiteral("paymentDiscountTitle"), 16, QFont::DemiBold);
-    m_discountTitle->setText(kDiscountTitle);
     m_discountAmount = label(form, QStringLiteral("paymentDiscountAmount"), 16, QFont::DemiBold);
-    setTextColor(m_discountAmount, PaymentStyle::kErrorRed);
+    setTextColor(m_discountAmount, AppTheme::color(Semantic::failure));
     discountHead->addWidget(m_discountTitle);
     discountHead->addWidget(m_discountAmount);
     discountHead->addStretch();
@@ -190,7 +182,7 @@ QWidget *PaymentModal::buildForm()
 
     // Change.
     m_change = label(form, QStringLiteral("paymentChange"), 18, QFont::Bold);
-    setTextColor(m_change, PaymentStyle::kChangeGreen);
+    setTextColor(m_change, AppTheme::color(Semantic::change));
     column->addWidget(m_change);
 
     // Tips.
@@ -200,7 +192,7 @@ QWidget *PaymentModal::buildForm()
     column->addWidget(m_tips);
 
     // Offline warning.
-    auto *offline = new RoundedPanel(PaymentStyle::kWarningFill, QColor(), 12, form);
+    auto *offline = new RoundedPanel(AppTheme::color(Semantic::noticeFill), QColor(), 12, form);
     offline->setObjectName(QStringLiteral("paymentOfflineWarning"));
     auto *offlineRow = new QHBoxLayout(offline);
     offlineRow->setContentsMargins(14, 10, 14, 10);
@@ -210,8 +202,8 @@ QWidget *PaymentModal::buildForm()
     m_offlineTitle = label(offline, QStringLiteral("paymentOfflineTitle"), 15, QFont::Bold);
     m_offlineBody = label(offline, QStringLiteral("paymentOfflineBody"), 13);
     m_offlineBody->setWordWrap(true);
-    setTextColor(m_offlineTitle, PaymentStyle::kWarningText);
-    setTextColor(m_offlineBody, PaymentStyle::kWarningText);
+    setTextColor(m_offlineTitle, AppTheme::color(Semantic::noticeText));
+    setTextColor(m_offlineBody, AppTheme::color(Semantic::noticeText));
     offlineTexts->addWidget(m_offlineTitle);
     offlineTexts->addWidget(m_offlineBody);
     offlineRow->addWidget(card);
@@ -227,7 +219,7 @@ QWidget *PaymentModal::buildForm()
     m_methodRow->setContentsMargins(0, 0, 0, 0);
     column->addWidget(methods);
     m_methodNotice = label(form, QStringLiteral("paymentMethodNotice"), 14, QFont::DemiBold);
-    setTextColor(m_methodNotice, PaymentStyle::kErrorRed);
+    setTextColor(m_methodNotice, AppTheme::color(Semantic::failure));
     m_methodNotice->hide();
     column->addWidget(m_methodNotice);
 
@@ -250,17 +242,16 @@ QWidget *PaymentModal::buildForm()
     });
     auto *quick = new QHBoxLayout;
     for (int amount : kQuickAmounts) {
-        auto *button = new QPushButton(QString::number(amount) + QStringLiteral(" ₼"), form);
-        button->setObjectName(QStringLiteral("paymentQuick%1").arg(amount));
-        button->setProperty("outlined", true);
+        auto *button =
+                makeButton(ButtonRole::secondary, QStringLiteral("paymentQuick%1").arg(amount),
+                           QString::number(amount) + QStringLiteral(" ₼"), form);
         connect(button, &QPushButton::clicked, this,
                 [this, amount] { setTendered(QString::number(amount)); });
         quick->addWidget(button);
         m_quickButtons.append(button);
     }
-    m_fullAmount = new QPushButton(form);
-    m_fullAmount->setObjectName(QStringLiteral("paymentFullAmount"));
-    m_fullAmount->setProperty("outlined", true);
+    m_fullAmount =
+            makeButton(ButtonRole::secondary, QStringLiteral("paymentFullAmount"), QString(), form);
     connect(m_fullAmount, &QPushButton::clicked, this, [this] { resetTendered(); });
     quick->addWidget(m_fullAmount);
     quick->addStretch();
@@ -269,7 +260,7 @@ QWidget *PaymentModal::buildForm()
     // Error.
     m_errorLabel = label(form, QStringLiteral("paymentError"), 15, QFont::DemiBold);
     m_errorLabel->setWordWrap(true);
-    setTextColor(m_errorLabel, PaymentStyle::kErrorRed);
+    setTextColor(m_errorLabel, AppTheme::color(Semantic::failure));
     column->addWidget(m_errorLabel);
     column->addStretch();
     return form;
@@ -277,17 +268,17 @@ QWidget *PaymentModal::buildForm()
 
 QWidget *PaymentModal::buildKeypad()
 {
-    auto *panel = new RoundedPanel(PaymentStyle::kKeypadFill, QColor(), 16, this);
+    auto *panel = new RoundedPanel(AppTheme::color(Semantic::darkPanel), QColor(), 16, this);
     panel->setObjectName(QStringLiteral("paymentKeypad"));
     panel->setFixedWidth(PaymentStyle::kKeypadWidth);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     m_keypadLabel = label(panel, QStringLiteral("keypadLabel"), 14, QFont::DemiBold);
-    setTextColor(m_keypadLabel, PaymentStyle::kKeypadText);
+    setTextColor(m_keypadLabel, AppTheme::color(Semantic::onColour));
     m_keypadDisplay = label(panel, QStringLiteral("keypadDisplay"), 34, QFont::Bold);
     m_keypadDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setTextColor(m_keypadDisplay, PaymentStyle::kKeypadText);
+    setTextColor(m_keypadDisplay, AppTheme::color(Semantic::onColour));
     column->addWidget(m_keypadLabel);
     column->addWidget(m_keypadDisplay);
 
@@ -337,14 +328,11 @@ QWidget *PaymentModal::buildBottomBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     m_noPermission = label(bar, QStringLiteral("paymentNoPermission"), 14, QFont::DemiBold);
-    m_noPermission->setText(QStringLiteral("🔒 ") + kNoPermissionNotice);
     m_noPermission->setWordWrap(true);
-    setTextColor(m_noPermission, PaymentStyle::kErrorRed);
+    setTextColor(m_noPermission, AppTheme::color(Semantic::failure));
     row->addWidget(m_noPermission, 1);
     row->addStretch();
-    m_cancel = new QPushButton(bar);
-    m_cancel->setObjectName(QStringLiteral("paymentCancel"));
-    m_cancel->setProperty("outlined", true);
+    m_cancel = makeButton(ButtonRole::secondary, QStringLiteral("paymentCancel"), QString(), bar);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             m_dialog.closeWith(false);
@@ -356,17 +344,16 @@ QWidget *PaymentModal::buildBottomBar()
     m_busyMark->setTextVisible(false);
     m_busyMark->setFixedWidth(160);
     row->addWidget(m_busyMark);
-    m_complete = new QPushButton(bar);
-    m_complete->setObjectName(QStringLiteral("paymentComplete"));
-    m_complete->setProperty("outlined", true);
+    m_complete =
+            makeButton(ButtonRole::secondary, QStringLiteral("paymentComplete"), QString(), bar);
     connect(m_complete, &QPushButton::clicked, this, [this] { pay(false); });
     row->addWidget(m_complete);
-    m_completeAndPrint = new QPushButton(bar);
-    m_completeAndPrint->setObjectName(QStringLiteral("paymentCompleteAndPrint"));
+    m_completeAndPrint = makeButton(ButtonRole::primary, QStringLiteral("paymentCompleteAndPrint"),
+                                    QString(), bar);
     connect(m_completeAndPrint, &QPushButton::clicked, this, [this] { pay(true); });
     row->addWidget(m_completeAndPrint);
-    m_printOnly = new QPushButton(kPrintOnly, bar);
-    m_printOnly->setObjectName(QStringLiteral("paymentPrintOnly"));
+    m_printOnly =
+            makeButton(ButtonRole::primary, QStringLiteral("paymentPrintOnly"), QString(), bar);
     m_printOnly->setIcon(AppIcons::named(QStringLiteral("print")).icon(AppTheme::onControl()));
     connect(m_printOnly, &QPushButton::clicked, this, [this] { m_dialog.closeWith(false); });
     row->addWidget(m_printOnly);
@@ -448,6 +435,9 @@ void PaymentModal::refresh()
     m_back->setToolTip(t(tr::payGoBack));
     m_back->setEnabled(!m_busy);
     m_title->setText(t(tr::posPayment));
+    m_discountTitle->setText(t(tr::paymentDiscountTitle));
+    m_noPermission->setText(QStringLiteral("🔒 ") + t(tr::paymentNoPermission));
+    m_printOnly->setText(t(tr::paymentPrintOnly));
     m_grandTotal->setText(manatText(m_figures.grandTotal()));
     const double tipTotal = m_figures.tipTotal();
     m_billLine->setVisible(tipTotal > 0);
@@ -459,7 +449,7 @@ void PaymentModal::refresh()
     m_discountAmount->setVisible(discount > 0);
     m_discountAmount->setText(QStringLiteral("− ") + manatText(discount));
     m_discountLabel->setText(
-            kDiscountTitle
+            t(tr::paymentDiscountTitle)
             + (m_figures.discountInPercent ? QStringLiteral(" %") : QStringLiteral(" ₼")));
     m_discountMoney->setChosen(!m_figures.discountInPercent);
     m_discountPercent->setChosen(m_figures.discountInPercent);
@@ -588,8 +578,9 @@ void PaymentModal::onBankResult(const std::optional<PashaBankResult> &result,
                                 const PaymentFigures &figures, bool print)
 {
     if (!result || result->status != PashaBankResultStatus::success) {
-        fail(result && result->status == PashaBankResultStatus::cancelled ? kBankCancelled
-                                                                          : kBankFailed);
+        fail(result && result->status == PashaBankResultStatus::cancelled
+                     ? t(tr::paymentBankCancelled)
+                     : t(tr::paymentBankFailed));
         return;
     }
     m_progress.bankPaid = true;

@@ -4,14 +4,9 @@
 #include <QColor>
 #include <QString>
 
-// The payment dialog's fixed looks and its small shared pieces.
+// The payment dialog's sizes (its colours are the theme's) and its small
+// shared pieces.
 namespace PaymentStyle {
-inline const QColor kErrorRed(0xDC, 0x26, 0x26);
-inline const QColor kWarningFill(0xFE, 0xF3, 0xC7);
-inline const QColor kWarningText(0x92, 0x40, 0x0E);
-inline const QColor kChangeGreen(0x05, 0x96, 0x69);
-inline const QColor kKeypadFill(0x1E, 0x29, 0x3B);
-inline const QColor kKeypadText(Qt::white);
 constexpr int kKeypadWidth = 380;
 constexpr int kDimmedAlpha = 90; // of 255
 } // namespace PaymentStyle

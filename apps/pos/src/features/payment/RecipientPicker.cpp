@@ -3,6 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
+#include "ui/i18n/RoleNames.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
@@ -89,7 +90,8 @@ RecipientPicker::RecipientPicker(AppDialog &dialog, const QList<StaffMember> &st
         texts->setSpacing(2);
         auto *name = new DataLabel(member.fullName, row);
         setTextStyle(name, 15, QFont::DemiBold);
-        auto *role = new QLabel(StaffRole::byCode(member.role).label, row);
+        auto *role = new QLabel(
+                roleName(translationsProvider().state(), StaffRole::byCode(member.role).code), row);
         role->setProperty("secondary", true);
         setTextStyle(role, 13);
         texts->addWidget(name);

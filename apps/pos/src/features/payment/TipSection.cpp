@@ -35,7 +35,7 @@ TipSection::TipSection(StaffList staffList, SharesReported reported, QWidget *pa
     m_amount = new QLabel(this);
     m_amount->setObjectName(QStringLiteral("tipHeaderAmount"));
     setTextStyle(m_amount, 16, QFont::Bold);
-    setTextColor(m_amount, PaymentStyle::kChangeGreen);
+    setTextColor(m_amount, AppTheme::color(Semantic::change));
     m_switch = new ToggleSwitch(this);
     m_switch->setObjectName(QStringLiteral("tipSwitch"));
     header->addWidget(mark);
@@ -218,7 +218,7 @@ void TipSection::refresh()
 
     if (m_model.recipients.isEmpty()) {
         m_recipients->setText(t(tr::tipNoRecipient));
-        setTextColor(m_recipients, PaymentStyle::kErrorRed);
+        setTextColor(m_recipients, AppTheme::color(Semantic::failure));
     } else {
         m_recipients->setText(m_model.recipientsText());
         setTextColor(m_recipients, AppTheme::textPrimary2());

@@ -4,6 +4,8 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
 
@@ -23,14 +25,9 @@ void showCustomerListDialog(QWidget *context, const QString &title,
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("selectCustomerDialog"));
         content->setFixedWidth(460);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 22, 24, 16);
-        column->setSpacing(12);
-        auto *heading = new DataLabel(title, content);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
-        setTextStyle(heading, 20, QFont::DemiBold);
-        heading->setWordWrap(true);
-        column->addWidget(heading);
+        DialogScaffold scaffold(*content, dialog);
+        scaffold.setTitle(title);
+        QVBoxLayout *column = scaffold.body();
         if (customers.isEmpty()) {
             auto *none = new QLabel(t(tr::posNoCustomers), content);
             none->setObjectName(QStringLiteral("noCustomers"));
@@ -52,9 +49,8 @@ void showCustomerListDialog(QWidget *context, const QString &title,
             QString line = customer.fullName();
             if (const QString phone = customer.phone().value_or(QString()); !phone.isEmpty())
                 line += QStringLiteral(" — ") + phone;
-            auto *choice = new QPushButton(line, list);
-            choice->setObjectName(QStringLiteral("customerChoice"));
-            choice->setFlat(true);
+            auto *choice =
+                    makeButton(ButtonRole::text, QStringLiteral("customerChoice"), line, list);
             choice->setMinimumHeight(AppTheme::kMinTouchSize);
             QObject::connect(choice, &QPushButton::clicked, &dialog,
                              [&dialog, i] { dialog.closeWith(QVariant(i)); });

@@ -14,7 +14,8 @@ namespace {
 // Icons stay light on the rail's dark fill in every theme.
 QColor railContent()
 {
-    return AppTheme::withContrast(QColor(Qt::white), QColor(Qt::white), {AppTheme::primaryDarker()},
+    return AppTheme::withContrast(AppTheme::color(Semantic::onColour),
+                                  AppTheme::color(Semantic::onColour), {AppTheme::primaryDarker()},
                                   4.5);
 }
 

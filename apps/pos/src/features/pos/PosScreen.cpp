@@ -21,6 +21,7 @@
 #include "features/pos/cart/CartPanel.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/router/AppPages.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
@@ -39,21 +40,12 @@ namespace {
 QColor tierColor(const QString &tier)
 {
     if (tier == QStringLiteral("Platinum"))
-        return PosStyle::kPlatinum;
+        return AppTheme::color(Semantic::tierPlatinum);
     if (tier == QStringLiteral("Gold"))
-        return PosStyle::kGold;
+        return AppTheme::color(Semantic::tierGold);
     if (tier == QStringLiteral("Silver"))
-        return PosStyle::kSilver;
-    return PosStyle::kBronze;
-}
-
-QLabel *dialogTitle(const QString &text, QWidget *parent)
-{
-    auto *title = new DataLabel(text, parent);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    setTextStyle(title, 20, QFont::DemiBold);
-    title->setWordWrap(true);
-    return title;
+        return AppTheme::color(Semantic::tierSilver);
+    return AppTheme::color(Semantic::tierBronze);
 }
 
 } // namespace
@@ -247,33 +239,24 @@ void PosScreen::askToLinkCard(const QString &uid)
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("unknownCardDialog"));
         content->setFixedWidth(420);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 22, 24, 16);
-        column->setSpacing(12);
-        column->addWidget(dialogTitle(texts.t(tr::posUnknownNfcTitle), content));
-        auto *body = new DataLabel(QStringLiteral("UID: ") + uid + QStringLiteral("\n\n")
+        DialogScaffold scaffold(*content, dialog, {.actionSpacing = 12});
+        scaffold.setTitle(texts.t(tr::posUnknownNfcTitle));
+        auto *body = new DataLabel(texts.t(tr::posCardUid).arg(uid) + QStringLiteral("\n\n")
                                            + texts.t(tr::posUnknownNfcBody),
                                    content);
         body->setObjectName(QStringLiteral("unknownCardBody"));
         body->setWordWrap(true);
-        column->addWidget(body);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        auto *close = new QPushButton(texts.t(tr::commonClose), content);
-        close->setObjectName(QStringLiteral("unknownCardClose"));
-        close->setFlat(true);
-        QObject::connect(close, &QPushButton::clicked, &dialog,
-                         [&dialog] { dialog.closeWith(QVariant(QStringLiteral("cancel"))); });
-        auto *link = new QPushButton(texts.t(tr::posLinkToCustomer), content);
-        link->setObjectName(QStringLiteral("unknownCardLink"));
+        scaffold.body()->addWidget(body);
+        scaffold.actions()->addStretch();
+        QPushButton *close = scaffold.addClosingAction(
+                ButtonRole::text, QStringLiteral("unknownCardClose"), texts.t(tr::commonClose),
+                QVariant(QStringLiteral("cancel")));
+        QPushButton *link = scaffold.addClosingAction(
+                ButtonRole::primary, QStringLiteral("unknownCardLink"),
+                texts.t(tr::posLinkToCustomer), QVariant(QStringLiteral("link")));
         link->setDefault(true);
-        QObject::connect(link, &QPushButton::clicked, &dialog,
-                         [&dialog] { dialog.closeWith(QVariant(QStringLiteral("link"))); });
-        for (QPushButton *button : {close, link}) {
+        for (QPushButton *button : {close, link})
             button->setMinimumHeight(AppTheme::kMinTouchSize);
-            buttons->addWidget(button);
-        }
-        column->addLayout(buttons);
         return content;
     };
     openAppDialogOf<QString>(builder, this, [this, uid](std::optional<QString> answer) {

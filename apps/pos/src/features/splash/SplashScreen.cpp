@@ -3,9 +3,12 @@
 #include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
 #include "core/app/SignInListener.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
 #include "core/router/AppRoutes.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>
@@ -15,13 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The splash's own colours over its dark page (SplashScreen::kBackground), whatever the theme
-// variant.
-constexpr QRgb kName = 0xFFFFFFFF;
-constexpr QRgb kMuted = 0xFF94A3B8;
-constexpr QRgb kSpinnerTrack = 0x28FFFFFF;
-constexpr QRgb kSpinnerArc = 0xFF5B6CF0;
-
 // Restores the session and gives the one found, at once: the splash stays
 // only while the check runs. The restore keeps its failures inside; the catch
 // is a safety net.
@@ -61,13 +57,14 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(kBackground));
+    // The splash's own colours over its dark page, whatever the theme variant.
+    pal.setColor(QPalette::Window, AppTheme::color(Semantic::splashBackground));
     setPalette(pal);
     // Each label gets its colour itself: the application's palette, not the
     // page's, is what a label starts from.
-    auto textColored = [](QLabel *label, QRgb color) {
+    auto textColored = [](QLabel *label, Semantic color) {
         QPalette text = label->palette();
-        text.setColor(QPalette::WindowText, QColor::fromRgba(color));
+        text.setColor(QPalette::WindowText, AppTheme::color(color));
         label->setPalette(text);
     };
 
@@ -86,15 +83,15 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     nameFont.setPointSizeF(scale.sp(30));
     nameFont.setWeight(QFont::ExtraBold);
     name->setFont(nameFont);
-    textColored(name, kName);
+    textColored(name, Semantic::onColour);
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
 
-    auto *tagline = new QLabel(QStringLiteral("Restoran sistemi"), this);
+    auto *tagline = new QLabel(t(tr::splashTagline), this);
     QFont small = tagline->font();
     small.setPointSizeF(scale.sp(10));
     tagline->setFont(small);
-    textColored(tagline, kMuted);
+    textColored(tagline, Semantic::splashMuted);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     layout->addSpacing(qRound(scale.h(32)));
@@ -103,10 +100,10 @@ SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
     layout->addWidget(spinner, 0, Qt::AlignHCenter);
     layout->addSpacing(qRound(scale.h(16)));
 
-    m_status = new QLabel(QStringLiteral("Yüklənir..."), this);
+    m_status = new QLabel(t(tr::splashLoading), this);
     m_status->setObjectName(QStringLiteral("splashStatus"));
     m_status->setFont(small);
-    textColored(m_status, kMuted);
+    textColored(m_status, Semantic::splashMuted);
     m_status->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_status);
     layout->addStretch(1);
@@ -124,7 +121,7 @@ void SplashScreen::showEvent(QShowEvent *event)
 
 void SplashScreen::run()
 {
-    m_status->setText(QStringLiteral("Sessiya yoxlanılır..."));
+    m_status->setText(t(tr::splashCheckingSession));
     QCoro::connect(restoreSession(Neighbours::session()), this,
                    [this](const RouterSession &session) {
                        if (session.signedIn) {
@@ -156,8 +153,8 @@ void SplashSpinner::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal pen = width() / 10.0;
     const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    p.setPen(QPen(QColor::fromRgba(kSpinnerTrack), pen));
+    p.setPen(QPen(AppTheme::color(Semantic::splashTrack), pen));
     p.drawEllipse(r);
-    p.setPen(QPen(QColor::fromRgba(kSpinnerArc), pen, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(AppTheme::color(Semantic::launcherIndigo), pen, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, -m_angle * 16, 100 * 16);
 }

@@ -15,9 +15,6 @@ public:
 
     QString status() const { return m_status->text(); }
 
-    // The splash's background, also the window's until the splash is there.
-    static constexpr QRgb kBackground = 0xFF0F172A;
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -19,7 +19,7 @@ namespace {
 constexpr int kOpenMs = 150;
 constexpr int kCloseMs = 150;
 constexpr qreal kStartScale = 0.92;
-const QColor kBarrier(0, 0, 0, 138); // black at 54 %
+constexpr int kBarrierAlpha = 138; // black at 54 %
 } // namespace
 
 namespace {
@@ -251,7 +251,7 @@ void AppDialog::settle()
 void AppDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QColor barrier = kBarrier;
+    QColor barrier = AppTheme::shade(kBarrierAlpha);
     barrier.setAlphaF(barrier.alphaF() * m_progress);
     painter.fillRect(rect(), barrier);
 }

@@ -4,6 +4,7 @@
 
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
+#include "core/theme/AppTheme.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -26,8 +27,6 @@ constexpr int kToastEntranceMs = 260;
 constexpr qreal kCardRadius = 12;
 constexpr int kTextPx = 14;
 constexpr int kFinger = 44;
-const QColor kDefaultBackground(0x2D, 0x34, 0x36);
-const QColor kDefaultActionColor(0x64, 0xFF, 0xDA);
 
 // The toast's action: its text in the action's colour on the card, no panel of
 // its own, as large as a finger.
@@ -55,7 +54,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (isDown()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, 30));
+            painter.setBrush(AppTheme::veil(30));
             painter.drawRoundedRect(QRectF(rect()), 8, 8);
         }
         painter.setFont(m_font);
@@ -99,13 +98,14 @@ public:
         label->setObjectName(QStringLiteral("TopToastContent"));
         label->setWordWrap(true);
         setTextStyle(label, kTextPx, QFont::Medium);
-        setTextColor(label, Qt::white);
+        setTextColor(label, AppTheme::color(Semantic::onColour));
         row->addWidget(label, 1);
 
         int naturalWidth = label->fontMetrics().horizontalAdvance(content) + 32;
         if (action) {
             auto *button = new ToastActionButton(
-                    action->label, action->textColor.value_or(kDefaultActionColor), m_card);
+                    action->label,
+                    action->textColor.value_or(AppTheme::color(Semantic::toastAction)), m_card);
             button->setObjectName(QStringLiteral("TopToastAction"));
             button->setCursor(Qt::PointingHandCursor);
             auto onPressed = action->onPressed;
@@ -158,7 +158,7 @@ protected:
         constexpr int kSteps = 8;
         for (int i = kSteps; i >= 1; --i) {
             const qreal spread = i * 8.0 / kSteps;
-            QColor c(0, 0, 0);
+            QColor c = AppTheme::shade(255);
             c.setAlphaF(0.25f * 2.0f / (kSteps + 1));
             painter.setBrush(c);
             painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread), 12 + spread,
@@ -238,8 +238,8 @@ void TopToast::display(QWidget *context, const std::optional<SnackBarAction> &ac
     QWidget *window = context ? context->window() : nullptr;
     if (!window)
         return;
-    s_entry = new TopToastWidget(window, content, backgroundColor.value_or(kDefaultBackground),
-                                 action);
+    s_entry = new TopToastWidget(
+            window, content, backgroundColor.value_or(AppTheme::color(Semantic::toast)), action);
     auto *timer = new QTimer(s_entry);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, [] { TopToast::dismiss(); });

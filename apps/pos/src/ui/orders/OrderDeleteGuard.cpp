@@ -3,10 +3,13 @@
 #include "core/auth/AuthService.h"
 #include "core/orders/OrderDeleteGuard.h"
 #include "core/orders/WaiterDeleteLockNotifier.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
-#include "core/theme/AppPalette.h"
 #include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DialogScaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,38 +24,27 @@ QWidget *refusalContent(AppDialog &dialog)
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("orderDeleteRefusal"));
     content->setFixedWidth(440);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(14);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    auto *icon = new QLabel(content);
-    icon->setObjectName(QStringLiteral("orderDeleteRefusalIcon"));
+    QFont titleFont = AppTheme::current().textTheme.titleLarge.font();
+    titleFont.setBold(true);
+    DialogScaffold scaffold(*content, dialog,
+                            {.margins = {24, 22, 24, 18}, .spacing = 14, .titleFont = titleFont});
     AppIcon lock;
     lock.family = AppIcon::Family::material;
     lock.codepoint = kLockGlyph;
-    icon->setPixmap(lock.pixmap(26, QColor::fromRgba(kDangerRed), content->devicePixelRatioF()));
-    titleRow->addWidget(icon);
-    auto *title = new QLabel(OrderDeleteRefusal::title(), content);
-    title->setObjectName(QStringLiteral("orderDeleteRefusalTitle"));
-    QFont font = AppTheme::current().textTheme.titleLarge.font();
-    font.setBold(true);
-    title->setFont(font);
-    titleRow->addWidget(title, 1);
-    column->addLayout(titleRow);
+    scaffold.setIcon(lock, AppTheme::color(Semantic::danger), 26)
+            ->setObjectName(QStringLiteral("orderDeleteRefusalIcon"));
+    scaffold.title()->setWordWrap(false);
+    scaffold.setTitle(OrderDeleteRefusal::title(), QStringLiteral("orderDeleteRefusalTitle"));
 
     auto *message = new QLabel(OrderDeleteRefusal::message(), content);
     message->setObjectName(QStringLiteral("orderDeleteRefusalMessage"));
     message->setWordWrap(true);
-    column->addWidget(message);
+    scaffold.body()->addWidget(message);
 
-    auto *button = new QPushButton(OrderDeleteRefusal::acknowledge(), content);
-    button->setObjectName(QStringLiteral("orderDeleteRefusalButton"));
-    button->setMinimumHeight(44);
-    QObject::connect(button, &QPushButton::clicked, &dialog,
-                     [&dialog] { dialog.closeWith(std::nullopt); });
-    column->addWidget(button, 0, Qt::AlignRight);
+    scaffold.actions()->addStretch();
+    scaffold.addClosingAction(ButtonRole::primary, QStringLiteral("orderDeleteRefusalButton"),
+                              OrderDeleteRefusal::acknowledge(), std::nullopt)
+            ->setMinimumHeight(AppTheme::kMinTouchSize);
     content->adjustSize();
     return content;
 }
@@ -61,19 +53,17 @@ QWidget *refusalContent(AppDialog &dialog)
 namespace OrderDeleteRefusal {
 QString title()
 {
-    return QStringLiteral("İcazə yoxdur");
+    return t(tr::orderDeleteRefusalTitle);
 }
 
 QString message()
 {
-    return QStringLiteral("Sifarişdən məhsul silmək və sifarişi ləğv etmək yalnız KASSİR və ADMİN "
-                          "üçün açıqdır.\n\nZəhmət olmasa kassiri çağırın.\n\n(Bu qayda "
-                          "Tənzimləmələr → Təhlükəsizlik bölməsindən idarə olunur.)");
+    return t(tr::orderDeleteRefusalMessage);
 }
 
 QString acknowledge()
 {
-    return QStringLiteral("Aydındır");
+    return t(tr::orderDeleteRefusalAcknowledge);
 }
 } // namespace OrderDeleteRefusal
 

@@ -2,7 +2,10 @@
 
 #include "ui/theme/WidgetLook.h"
 
+#include "core/i18n/Translations.h"
 #include "core/startup/CrashLog.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QFontDatabase>
@@ -17,10 +20,6 @@
 #endif
 
 namespace {
-const QColor kPaleRed(0xFE, 0xF2, 0xF2);
-const QColor kDarkRed(0x99, 0x1B, 0x1B);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kLightRed(0xFC, 0xA5, 0xA5);
 
 QPixmap errorIcon(int size)
 {
@@ -29,14 +28,25 @@ QPixmap errorIcon(int size)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kRed);
+    p.setBrush(AppTheme::color(Semantic::failure));
     p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
-    p.setPen(QPen(Qt::white, size / 9.0, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(AppTheme::color(Semantic::onColour), size / 9.0, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(size / 2.0, size * 0.26), QPointF(size / 2.0, size * 0.58));
     p.drawPoint(QPointF(size / 2.0, size * 0.74));
     return pixmap;
 }
+
+const Translations &pageTexts()
+{
+    static const Translations texts(QStringLiteral("az"));
+    return texts;
+}
 } // namespace
+
+QString FatalErrorPage::windowTitleText()
+{
+    return pageTexts().t(QString::fromLatin1(tr::fatalWindowTitle));
+}
 
 QString FatalErrorPage::supportEmail()
 {
@@ -50,8 +60,8 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     setObjectName(QStringLiteral("FatalErrorPage"));
     setWindowTitle(windowTitleText());
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, kPaleRed);
-    pal.setColor(QPalette::WindowText, QColor(0x1F, 0x29, 0x37));
+    pal.setColor(QPalette::Window, AppTheme::color(Semantic::failurePage));
+    pal.setColor(QPalette::WindowText, AppTheme::color(Semantic::paleInk));
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -63,18 +73,17 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     auto *icon = new QLabel(this);
     icon->setPixmap(errorIcon(48));
     headRow->addWidget(icon);
-    auto *heading = new QLabel(QStringLiteral("POS başladıla bilmədi"), this);
+    auto *heading = new QLabel(pageTexts().t(QString::fromLatin1(tr::fatalHeading)), this);
     heading->setObjectName(QStringLiteral("fatalHeading"));
     QFont headFont = heading->font();
     headFont.setPointSizeF(22);
     headFont.setWeight(QFont::ExtraBold);
     heading->setFont(headFont);
-    setTextColor(heading, kDarkRed);
+    setTextColor(heading, AppTheme::color(Semantic::failureDeep));
     headRow->addWidget(heading, 1);
     layout->addLayout(headRow);
 
-    auto *caption = new QLabel(
-            QStringLiteral("Texniki məlumat (Velmora-Crashes qovluğuna yazıldı):"), this);
+    auto *caption = new QLabel(pageTexts().t(QString::fromLatin1(tr::fatalCaption)), this);
     QFont captionFont = caption->font();
     captionFont.setWeight(QFont::DemiBold);
     caption->setFont(captionFont);
@@ -93,15 +102,18 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     // The page may show before any theme exists, or under any of them: the text
     // box keeps its own look on the pale red page whatever the theme says.
     details->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { background: white; color: #1F2937;"
-                           " border: 1px solid %1; border-radius: 8px; padding: 8px; }")
-                    .arg(kLightRed.name()));
+            QStringLiteral("QPlainTextEdit { background: %1; color: %2;"
+                           " border: 1px solid %3; border-radius: 8px; padding: 8px; }")
+                    .arg(AppTheme::color(Semantic::onColour).name(),
+                         AppTheme::color(Semantic::paleInk).name(),
+                         AppTheme::color(Semantic::failureEdge).name()));
     layout->addWidget(details, 1);
 
-    auto *footer = new DataLabel(
-            QStringLiteral("Bu mesajı çəkib texniki dəstəyə göndərin:\n") + supportEmail(), this);
+    auto *footer = new DataLabel(pageTexts().t(QString::fromLatin1(tr::fatalFooter))
+                                         + QLatin1Char('\n') + supportEmail(),
+                                 this);
     footer->setObjectName(QStringLiteral("fatalFooter"));
-    setTextColor(footer, kDarkRed);
+    setTextColor(footer, AppTheme::color(Semantic::failureDeep));
     footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(footer);
 }

@@ -41,7 +41,8 @@ QFont buttonFont(int pixelSize, int weight)
 
 QPushButton *filledButton(const QString &text, char32_t icon, QWidget *parent)
 {
-    auto *button = new QPushButton(UpdateUi::icon(icon, Qt::white), text, parent);
+    auto *button = new QPushButton(UpdateUi::icon(icon, AppTheme::color(Semantic::onColour)), text,
+                                   parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
     button->setProperty("accent", true);
@@ -82,16 +83,17 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(14);
-    layout->addWidget(titleRow(UpdateUi::kDownload, UpdateUi::amber(),
+    layout->addWidget(titleRow(UpdateUi::kDownload, AppTheme::color(Semantic::update),
                                t(tr::catUpdateNewVersionTitle), panel));
 
     auto *versions = new QHBoxLayout;
     versions->setSpacing(16);
     versions->addStretch();
     versions->addWidget(new VersionChip(t(tr::catUpdateCurrent), u'v' + AppVersion::current(),
-                                        UpdateUi::slate(), false, panel));
-    versions->addWidget(UpdateUi::iconLabel(UpdateUi::kArrow, UpdateUi::slate(), 20, panel), 0,
-                        Qt::AlignVCenter);
+                                        AppTheme::color(Semantic::neutral), false, panel));
+    versions->addWidget(
+            UpdateUi::iconLabel(UpdateUi::kArrow, AppTheme::color(Semantic::neutral), 20, panel), 0,
+            Qt::AlignVCenter);
     versions->addWidget(new VersionChip(t(tr::catUpdateNew), u'v' + info.latest, AppTheme::accent(),
                                         true, panel));
     versions->addStretch();
@@ -103,8 +105,8 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
         layout->addWidget(heading);
         // As they stand: plain text, line breaks kept, nothing interpreted.
         // A pale box in every theme: its text stays dark.
-        auto *notesBox =
-                new RoundedPanel(QColor(0xF1, 0xF5, 0xF9), QColor(), UpdateUi::kBoxRadius, panel);
+        auto *notesBox = new RoundedPanel(AppTheme::color(Semantic::notesFill), QColor(),
+                                          UpdateUi::kBoxRadius, panel);
         auto *notesLayout = new QVBoxLayout(notesBox);
         notesLayout->setContentsMargins(10, 10, 10, 10);
         auto *notes = new DataLabel(info.releaseNotes, notesBox);
@@ -112,25 +114,26 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
         notes->setWordWrap(true);
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setTextStyle(notes, 12);
-        setTextColor(notes, QColor(0x33, 0x41, 0x55));
+        setTextColor(notes, AppTheme::color(Semantic::notesText));
         notesLayout->addWidget(notes);
         layout->addWidget(notesBox);
     }
 
     if (info.mandatory) {
-        QColor boxFill = UpdateUi::danger();
+        QColor boxFill = AppTheme::color(Semantic::danger);
         boxFill.setAlphaF(0.08f);
-        QColor boxEdge = UpdateUi::danger();
+        QColor boxEdge = AppTheme::color(Semantic::danger);
         boxEdge.setAlphaF(0.25f);
         auto *box = new RoundedPanel(boxFill, boxEdge, UpdateUi::kBoxRadius, panel);
         box->setObjectName(QStringLiteral("mandatoryBox"));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
-        row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, UpdateUi::danger(), 18, box));
+        row->addWidget(UpdateUi::iconLabel(UpdateUi::kWarning, AppTheme::color(Semantic::danger),
+                                           18, box));
         auto *text = new QLabel(t(tr::catUpdateMandatory), box);
         text->setWordWrap(true);
         setTextStyle(text, UpdateUi::kBodyPx, QFont::DemiBold);
-        setTextColor(text, UpdateUi::danger());
+        setTextColor(text, AppTheme::color(Semantic::danger));
         row->addWidget(text, 1);
         layout->addWidget(box);
     }
@@ -164,7 +167,7 @@ QWidget *confirmationPanel(AppDialog &dialog)
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(10);
-    layout->addWidget(titleRow(UpdateUi::kWarning, UpdateUi::warningAmber(),
+    layout->addWidget(titleRow(UpdateUi::kWarning, AppTheme::color(Semantic::warning),
                                t(tr::catUpdateWarnTitle), panel));
     auto *body = new QLabel(t(tr::catUpdateWarnBody), panel);
     body->setWordWrap(true);
@@ -239,7 +242,7 @@ void UpdateButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = UpdateUi::amber();
+    QColor fill = AppTheme::color(Semantic::update);
     if (isDown())
         fill = fill.darker(110);
     else if (underMouse())
@@ -248,7 +251,7 @@ void UpdateButton::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     painter.fillPath(shape, fill);
 
-    const QColor ink(0x3D, 0x2A, 0x00);
+    const QColor ink = AppTheme::color(Semantic::updateInk);
     qreal x = 12;
     const QRectF iconRect(x, (height() - 18) / 2.0, 18, 18);
     UpdateUi::icon(UpdateUi::kDownload, ink).paint(&painter, iconRect.toRect());
@@ -268,7 +271,7 @@ void UpdateButton::paintEvent(QPaintEvent *)
     const QRectF chipRect(x, (height() - 18) / 2.0, chipWidth, 18);
     QPainterPath chip;
     chip.addRoundedRect(chipRect, 9, 9);
-    painter.fillPath(chip, QColor(255, 255, 255, 140));
+    painter.fillPath(chip, AppTheme::veil(140));
     painter.setFont(chipFont);
     painter.drawText(chipRect, Qt::AlignCenter, chipText);
 }
@@ -378,6 +381,7 @@ void UpdateButton::endRun(const std::optional<QString> &failure,
         progressDialog->closeWith(std::nullopt);
     // The update state stays as it is, so the button stays for another try.
     TopToast::showSnack(this,
-                        SnackBar{t(tr::catUpdateFailedPrefix) + *failure, UpdateUi::danger(),
-                                 std::nullopt, std::chrono::milliseconds(5000)});
+                        SnackBar{t(tr::catUpdateFailedPrefix) + *failure,
+                                 AppTheme::color(Semantic::danger), std::nullopt,
+                                 std::chrono::milliseconds(5000)});
 }

@@ -57,7 +57,7 @@ VersionChip::VersionChip(const QString &label, const QString &value, const QColo
     layout->setSpacing(2);
     auto *caption = new QLabel(label, this);
     setTextStyle(caption, UpdateUi::kSmallPx);
-    setTextColor(caption, UpdateUi::slate());
+    setTextColor(caption, AppTheme::color(Semantic::neutral));
     auto *version = new DataLabel(value, this);
     version->setObjectName(QStringLiteral("versionValue"));
     setTextStyle(version, emphasised ? 18 : 16, emphasised ? QFont::ExtraBold : QFont::DemiBold);
@@ -126,7 +126,7 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress,
     m_phase = new QLabel(this);
     m_phase->setObjectName(QStringLiteral("phase"));
     setTextStyle(m_phase, UpdateUi::kBodyPx);
-    setTextColor(m_phase, UpdateUi::slate());
+    setTextColor(m_phase, AppTheme::color(Semantic::neutral));
     layout->addWidget(m_phase, 0, Qt::AlignHCenter);
 
     m_bar = new QProgressBar(this);
@@ -148,7 +148,7 @@ UpdateProgressDialog::UpdateProgressDialog(UpdateRunProgress *progress,
     QFont italic = hint->font();
     italic.setItalic(true);
     hint->setFont(italic);
-    setTextColor(hint, UpdateUi::slate());
+    setTextColor(hint, AppTheme::color(Semantic::neutral));
     layout->addWidget(hint);
 
     m_cancel = new QPushButton(t.t(tr::commonCancel), this);

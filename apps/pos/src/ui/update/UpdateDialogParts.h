@@ -78,22 +78,6 @@ private:
 
 // Shared looks of the update dialogs.
 namespace UpdateUi {
-inline QColor amber()
-{
-    return QColor(0xFF, 0xB3, 0x00);
-}
-inline QColor warningAmber()
-{
-    return QColor(0xF5, 0x9E, 0x0B);
-}
-inline QColor danger()
-{
-    return QColor(0xE9, 0x4D, 0x6A);
-}
-inline QColor slate()
-{
-    return QColor(0x64, 0x74, 0x8B);
-}
 // A label holding one glyph of the icon font (download, warning, ...) in `color`.
 QLabel *iconLabel(char32_t codepoint, const QColor &color, int size, QWidget *parent = nullptr);
 QIcon icon(char32_t codepoint, const QColor &color);

@@ -1,25 +1,25 @@
 #include "ui/widgets/ConnectionBanner.h"
-#include "i18n/TextKeys.h"
 
-const QColor ConnectionBanner::kDanger(0xE9, 0x4D, 0x6A);
-const QColor ConnectionBanner::kPending(0xE8, 0x95, 0x00);
-const QColor ConnectionBanner::kSuccess(0x16, 0xA3, 0x4A);
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 
 ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const Translations &t)
 {
     switch (status) {
     case ConnectionStatus::offline:
-        return {kDanger, Symbol::wifiOff, QStringLiteral("📡"),
+        return {AppTheme::color(Semantic::danger), Symbol::wifiOff, QStringLiteral("📡"),
                 n == 0 ? t.t(tr::catConnOfflineLocal)
                        : t.t(tr::catConnOfflinePendingPrefix) + QString::number(n)
                                 + t.t(tr::catConnOfflinePendingSuffix)};
     case ConnectionStatus::serverDown:
-        return {kDanger, Symbol::cloudOff, QStringLiteral("🔴"), t.t(tr::catConnServerDownLabel)};
+        return {AppTheme::color(Semantic::danger), Symbol::cloudOff, QStringLiteral("🔴"),
+                t.t(tr::catConnServerDownLabel)};
     case ConnectionStatus::online: break;
     }
     if (n == 0)
-        return {kSuccess, Symbol::cloudDone, QStringLiteral("🟢"), t.t(tr::catConnOnlineSynced)};
-    return {kPending, Symbol::cloudSync, QStringLiteral("🟠"),
+        return {AppTheme::color(Semantic::synced), Symbol::cloudDone, QStringLiteral("🟢"),
+                t.t(tr::catConnOnlineSynced)};
+    return {AppTheme::color(Semantic::pending), Symbol::cloudSync, QStringLiteral("🟠"),
             QString::number(n) + t.t(tr::catConnSyncPendingSuffix)};
 }
 

@@ -14,10 +14,6 @@ struct ConnectionBanner
     QString tag;   // "🟢", "🟠", "🔴", "📡"
     QString label; // tooltip
 
-    static const QColor kDanger;  // #E94D6A
-    static const QColor kPending; // #E89500
-    static const QColor kSuccess; // the palette's success colour
-
     static ConnectionBanner resolve(ConnectionStatus status, int waiting, const Translations &t);
     static QString badgeText(int waiting); // "" for 0, "9+" from 10
     static QString titleFor(const QString &tag, const Translations &t);

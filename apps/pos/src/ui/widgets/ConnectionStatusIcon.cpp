@@ -83,12 +83,12 @@ void ConnectionStatusIcon::paintEvent(QPaintEvent *)
     if (!badge.isEmpty()) {
         const QRectF circle(width() - 17, 1, 16, 16);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ConnectionBanner::kPending);
+        painter.setBrush(AppTheme::color(Semantic::pending));
         painter.drawEllipse(circle);
         font.setPixelSize(9);
         font.setBold(true);
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(AppTheme::color(Semantic::onColour));
         painter.drawText(circle, Qt::AlignCenter, badge);
     }
 }
@@ -127,7 +127,7 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
     column->setContentsMargins(20, 12, 20, 16);
     column->setSpacing(10);
 
-    auto *handle = new RoundedPanel(QColor(0xCC, 0xCC, 0xCC), QColor(), 2, this);
+    auto *handle = new RoundedPanel(AppTheme::color(Semantic::sheetHandle), QColor(), 2, this);
     handle->setFixedSize(40, 4);
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
@@ -172,7 +172,7 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
     };
     statRow(QStringLiteral("⇪"), t.t(tr::catConnStatTitleSyncPending),
             QString::number(waiting) + t.t(tr::catConnStatOperationsSuffix),
-            waiting == 0 ? ConnectionBanner::kSuccess : ConnectionBanner::kPending,
+            waiting == 0 ? AppTheme::color(Semantic::synced) : AppTheme::color(Semantic::pending),
             QStringLiteral("waitingValue"));
     statRow(QStringLiteral("◷"), t.t(tr::catConnStatLastSync),
             lastSyncAt ? QLocale(t.languageCode())
@@ -195,15 +195,15 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
             : banner.tag == QStringLiteral("🔴")           ? t.t(tr::catConnTipServerDown)
                                                            : QString();
     if (!tip.isEmpty()) {
-        auto *tipPanel = new RoundedPanel(QColor(0xFF, 0xF7, 0xE6), QColor(0xFF, 0xDF, 0xA3),
-                                          kTipRadius, this);
+        auto *tipPanel = new RoundedPanel(AppTheme::color(Semantic::tipFill),
+                                          AppTheme::color(Semantic::tipEdge), kTipRadius, this);
         auto *tipLayout = new QVBoxLayout(tipPanel);
         tipLayout->setContentsMargins(8, 8, 8, 8);
         auto *tipLabel = new QLabel(QStringLiteral("💡 ") + tip, tipPanel);
         tipLabel->setObjectName(QStringLiteral("tip"));
         tipLabel->setWordWrap(true);
         // The tip's panel is pale in every theme: its text stays dark.
-        setTextColor(tipLabel, QColor(0x4E, 0x34, 0x2E));
+        setTextColor(tipLabel, AppTheme::color(Semantic::tipText));
         tipLayout->addWidget(tipLabel);
         column->addWidget(tipPanel);
     }

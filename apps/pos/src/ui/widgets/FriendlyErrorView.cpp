@@ -20,10 +20,10 @@ constexpr int kMessagePx = 13;
 QColor toneColor(FriendlyTone tone)
 {
     switch (tone) {
-    case FriendlyTone::warning: return QColor(0xF5, 0x9E, 0x0B);
-    case FriendlyTone::info: return QColor(0x25, 0x63, 0xEB); // the palette's action blue
-    case FriendlyTone::danger: return QColor(0xE9, 0x4D, 0x6A);
-    case FriendlyTone::neutral: return QColor(0x88, 0x88, 0x88);
+    case FriendlyTone::warning: return AppTheme::color(Semantic::warning);
+    case FriendlyTone::info: return AppTheme::color(Semantic::info);
+    case FriendlyTone::danger: return AppTheme::color(Semantic::danger);
+    case FriendlyTone::neutral: return AppTheme::color(Semantic::unknown);
     }
     return {};
 }

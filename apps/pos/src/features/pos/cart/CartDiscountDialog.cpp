@@ -8,10 +8,12 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/WidgetHelpers.h"
-#include "features/pos/cart/CartPanelStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +31,7 @@ constexpr int kFieldSuffixWidth = 28;
 
 QPushButton *modeButton(const char *name, QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
+    auto *button = makeChip(QString::fromLatin1(name), QString(), parent);
     button->setIconSize(QSize(20, 20));
     button->setMinimumHeight(AppTheme::kMinTouchSize + 4);
     return button;
@@ -42,8 +43,9 @@ void applyToEveryLine(QWidget *context, double percent)
 {
     CartNotifier &cart = CartNotifier::instance();
     if (cart.state().redeemedPoints > 0.0) {
-        TopToast::showSnack(context,
-                            SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
+        TopToast::showSnack(
+                context,
+                SnackBar{t(tr::cartPointsDiscountActive), AppTheme::color(Semantic::warning)});
         return;
     }
     const int lines = int(cart.state().items.size());
@@ -63,10 +65,6 @@ CartDiscountDialog::CartDiscountDialog(AppDialog &dialog, double subtotal,
     setObjectName(QStringLiteral("cartDiscountDialog"));
     setMinimumWidth(400);
     setMaximumWidth(460);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(14);
-
     // Made first so that it is the first control of the focus chain: the dialog
     // opens with the keyboard in the amount.
     m_amount = new QLineEdit(this);
@@ -88,11 +86,14 @@ CartDiscountDialog::CartDiscountDialog(AppDialog &dialog, double subtotal,
         showUnderField();
     });
 
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("discountTitle"));
-    m_title->setWordWrap(true);
-    setTextStyle(m_title, 18, QFont::Bold);
-    column->addWidget(m_title);
+    DialogScaffold scaffold(*this, m_dialog,
+                            {.margins = {24, 20, 24, 20},
+                             .spacing = 14,
+                             .titleSize = 18,
+                             .titleWeight = QFont::Bold,
+                             .actionSpacing = 12});
+    m_title = scaffold.setTitle(QString(), QStringLiteral("discountTitle"));
+    QVBoxLayout *column = scaffold.body();
 
     auto *modes = new QHBoxLayout;
     modes->setSpacing(10);
@@ -117,20 +118,13 @@ CartDiscountDialog::CartDiscountDialog(AppDialog &dialog, double subtotal,
     setTextStyle(m_underField, 14);
     column->addWidget(m_underField);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName(QStringLiteral("discountCancel"));
-    m_cancel->setProperty("outlined", true);
-    m_cancel->setMinimumHeight(AppTheme::kMinTouchSize + 4);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
-    buttons->addWidget(m_cancel, 1);
-    m_apply = new QPushButton(this);
-    m_apply->setObjectName(QStringLiteral("discountApply"));
-    m_apply->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    m_cancel = scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("discountCancel"),
+                                         QString(), std::nullopt, 1);
+    m_apply =
+            scaffold.addAction(ButtonRole::primary, QStringLiteral("discountApply"), QString(), 1);
+    for (QPushButton *button : {m_cancel, m_apply})
+        button->setMinimumHeight(AppTheme::kMinTouchSize + 4);
     connect(m_apply, &QPushButton::clicked, this, &CartDiscountDialog::apply);
-    buttons->addWidget(m_apply, 1);
-    column->addLayout(buttons);
 
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &CartDiscountDialog::refresh);
@@ -156,8 +150,9 @@ void CartDiscountDialog::apply()
     }
     const double percent = std::get<double>(resolved);
     if (CartDiscountInput::needsManager(percent) && !m_isManager()) {
-        TopToast::showSnack(this,
-                            SnackBar{t(tr::itemDiscountManagerNeeded), CartPanelStyle::kAmber});
+        TopToast::showSnack(
+                this,
+                SnackBar{t(tr::itemDiscountManagerNeeded), AppTheme::color(Semantic::warning)});
         return;
     }
     m_dialog.closeWith(QVariant(percent));
@@ -174,10 +169,7 @@ void CartDiscountDialog::refresh()
         button->setIcon(AppIcons::named(button == m_percentMode ? QStringLiteral("percent")
                                                                 : QStringLiteral("payments"))
                                 .icon(selected ? AppTheme::onControl() : AppTheme::controlText()));
-        if (button->property("outlined").toBool() == selected) {
-            button->setProperty("outlined", !selected);
-            restyle(button);
-        }
+        setChipChosen(button, selected);
     }
     m_billTotal->setText(t(tr::cartBillTotal) + QStringLiteral(": ") + Money::format(m_subtotal)
                          + QStringLiteral(" ₼"));
@@ -194,7 +186,7 @@ void CartDiscountDialog::showUnderField()
     if (m_error) {
         m_underField->setText(
                 CartDiscountInput::errorText(*m_error, m_subtotal, translationsProvider().state()));
-        setTextColor(m_underField, CartPanelStyle::kDanger);
+        setTextColor(m_underField, AppTheme::color(Semantic::danger));
     } else {
         m_underField->setText(CartDiscountInput::preview(m_mode, m_amount->text(), m_subtotal));
         setTextColor(m_underField, AppTheme::textSecondary());
@@ -209,8 +201,9 @@ void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager)
         return;
     }
     if (cart.redeemedPoints > 0.0) {
-        TopToast::showSnack(context,
-                            SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
+        TopToast::showSnack(
+                context,
+                SnackBar{t(tr::cartPointsDiscountActive), AppTheme::color(Semantic::warning)});
         return;
     }
     const double subtotal = cart.subtotal();

@@ -47,7 +47,7 @@ public:
         m_font.setWeight(QFont::Bold);
         setFixedSize(QFontMetrics(m_font).horizontalAdvance(text()) + 10, 16);
     }
-    static QString text() { return QStringLiteral("KOMBO"); }
+    static QString text() { return t(tr::cartComboBadge); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -55,10 +55,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kCombo);
+        painter.setBrush(AppTheme::color(Semantic::combo));
         painter.drawRoundedRect(QRectF(rect()), 4, 4);
         painter.setFont(m_font);
-        painter.setPen(Qt::white);
+        painter.setPen(AppTheme::color(Semantic::onColour));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -238,7 +238,7 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
                 QStringLiteral("↓ ") + QString::number(std::round(item.discountPercent), 'f', 0)
                         + QStringLiteral("% ") + t(tr::cartDiscountSuffix),
                 1, this);
-        setTextColor(discount, AppTheme::signalText(kDiscount));
+        setTextColor(discount, AppTheme::signalText(AppTheme::color(Semantic::discount)));
         texts->addWidget(discount);
     }
     if (item.hasNote()) {
@@ -270,7 +270,8 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
     setTextStyle(total, 13, QFont::Bold);
     row->addWidget(total);
 
-    auto *remove = new LineIconButton("lineDelete", "delete_outline", kDanger, kDeleteColumn, this);
+    auto *remove = new LineIconButton("lineDelete", "delete_outline",
+                                      AppTheme::color(Semantic::danger), kDeleteColumn, this);
     remove->setToolTip(t(tr::commonDelete));
     connect(remove, &QAbstractButton::clicked, this,
             [this] { deleteCartLineWithUndo(this, m_index, m_item); });
@@ -335,7 +336,7 @@ void deleteCartLineWithUndo(QWidget *context, int index, const CartItem &line)
             context,
             SnackBar{.content = line.product.name + QLatin1Char(' ') + t(tr::cartItemDeleted),
                      .action = SnackBarAction{.label = t(tr::cartUndo),
-                                              .textColor = QColor(Qt::white),
+                                              .textColor = AppTheme::color(Semantic::onColour),
                                               .onPressed = [index, line] {
                                                   CartNotifier::instance().restoreItemAt(index,
                                                                                          line);

@@ -32,8 +32,6 @@
 namespace {
 
 // The toast tones of the cart's actions.
-const QColor kErrorRed(0xE9, 0x4D, 0x6A);
-const QColor kWarningAmber(0xF5, 0x9E, 0x0B);
 constexpr int kDeliveryMinutes = 30;
 
 void toast(QWidget *panel, const QString &text, std::optional<QColor> colour)
@@ -91,11 +89,11 @@ public:
     {
         const AuthState auth = m_deps.auth();
         if (!auth.isSignedIn()) {
-            toast(m_panel, t(tr::cartNotLoggedIn), kErrorRed);
+            toast(m_panel, t(tr::cartNotLoggedIn), AppTheme::color(Semantic::danger));
             return finish();
         }
         if (!maySendOrders(auth)) {
-            toast(m_panel, t(tr::cartSendNotAllowed), kErrorRed);
+            toast(m_panel, t(tr::cartSendNotAllowed), AppTheme::color(Semantic::danger));
             return finish();
         }
         const CartState &cart = m_deps.cart->state();
@@ -148,12 +146,17 @@ private:
         switch (outcome.kind) {
         case Kind::busy:
         case Kind::nothingToSend: return;
-        case Kind::notSignedIn: return toast(m_panel, t(tr::cartNotLoggedIn), kErrorRed);
-        case Kind::notAllowed: return toast(m_panel, t(tr::cartSendNotAllowed), kErrorRed);
+        case Kind::notSignedIn:
+            return toast(m_panel, t(tr::cartNotLoggedIn), AppTheme::color(Semantic::danger));
+        case Kind::notAllowed:
+            return toast(m_panel, t(tr::cartSendNotAllowed), AppTheme::color(Semantic::danger));
         case Kind::attachedOrderClosed:
-            return toast(m_panel, t(tr::cartAttachedOrderClosed), kErrorRed);
-        case Kind::failed: return toast(m_panel, outcome.message, kErrorRed);
-        case Kind::savedNoPrinter: return toast(m_panel, t(tr::cartSavedNoPrinter), kWarningAmber);
+            return toast(m_panel, t(tr::cartAttachedOrderClosed),
+                         AppTheme::color(Semantic::danger));
+        case Kind::failed:
+            return toast(m_panel, outcome.message, AppTheme::color(Semantic::danger));
+        case Kind::savedNoPrinter:
+            return toast(m_panel, t(tr::cartSavedNoPrinter), AppTheme::color(Semantic::warning));
         case Kind::created:
             return toast(m_panel,
                          QStringLiteral("✓ ") + t(tr::cartKotSent) + QStringLiteral(" (")
@@ -187,10 +190,7 @@ void tellLoyalty(QWidget *panel, const LoyaltySettled &settled, double redeemedP
                       + t(tr::cartPointsUsedToast),
               info);
     else if (settled.redeem == LoyaltySettled::Step::refused)
-        toast(panel,
-              QStringLiteral("⚠ Bal silinmədi — müştərinin balansı azalmayıb. Loyallıq bölməsindən "
-                             "əl ilə yoxlayın."),
-              kErrorRed);
+        toast(panel, t(tr::cartPointsNotRedeemed), AppTheme::color(Semantic::danger));
     if (settled.award == LoyaltySettled::Step::sent && settled.newBalance)
         toast(panel,
               QStringLiteral("⭐ ") + settled.pointsAwarded.value_or(QStringLiteral("?"))
@@ -242,7 +242,7 @@ void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> f
     QCoro::connect(deps.orders->findOpenOrderForTable(*tableId), panel,
                    [deps, shown, finish](const Result<std::optional<OrderEntity>> &open) {
                        if (!open) {
-                           toast(shown, open.failure().message, kErrorRed);
+                           toast(shown, open.failure().message, AppTheme::color(Semantic::danger));
                            return finish();
                        }
                        if (!open.value()) {
@@ -255,7 +255,8 @@ void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> f
                                           if (printed)
                                               toast(shown, t(tr::billSent), AppTheme::success());
                                           else
-                                              toast(shown, t(tr::billFailed), kErrorRed);
+                                              toast(shown, t(tr::billFailed),
+                                                    AppTheme::color(Semantic::danger));
                                           finish();
                                       });
                    });

@@ -4,7 +4,7 @@
 
 #include <QColor>
 
-// Sizes and fixed colours of the cart panel. The line rows and the column
+// Sizes of the cart panel (its colours are the theme's). The line rows and the column
 // header share the column widths so that the titles stand over their values.
 namespace CartPanelStyle {
 
@@ -22,12 +22,6 @@ inline constexpr int kDeleteColumn = AppTheme::kMinTouchSize;
 // height.
 inline constexpr int kRowTextMargin = 6;
 inline constexpr int kRowMinHeight = AppTheme::kMinTouchSize + 8;
-
-// Errors and delete actions, warnings, discounts, combos.
-inline const QColor kDanger{0xE9, 0x4D, 0x6A};
-inline const QColor kAmber{0xF5, 0x9E, 0x0B};
-inline const QColor kDiscount{0xEA, 0x58, 0x0C};
-inline const QColor kCombo{0xEC, 0x48, 0x99};
 
 // The empty cart's icon breathes slowly; its halo spreads on a longer beat.
 inline constexpr int kPulseMs = 1800;

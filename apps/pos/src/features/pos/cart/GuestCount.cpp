@@ -2,8 +2,12 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/theme/AppIcons.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -11,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,17 +23,13 @@
 namespace {
 const QList<int> kChips{1, 2, 3, 4, 5, 6, 8};
 
-QToolButton *roundButton(const QString &name, const QString &icon, QWidget *parent)
+IconButton *roundButton(const QString &name, const QString &icon, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(AppIcons::named(icon).icon(AppTheme::controlText()));
-    button->setIconSize(QSize(26, 26));
+    auto *button = new IconButton(name, AppIcons::named(icon), AppTheme::controlText(), parent);
+    button->setGlyphSize(26);
+    button->setPress(IconButton::Press::round);
+    button->setOutline(AppTheme::control(), AppTheme::borderColor());
     button->setFixedSize(52, 52);
-    button->setStyleSheet(
-            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 26px; }"
-                           "QToolButton:disabled { border-color: %2; }")
-                    .arg(AppTheme::control().name(), AppTheme::borderColor().name()));
     return button;
 }
 } // namespace
@@ -43,21 +42,18 @@ GuestCountPicker::GuestCountPicker(AppDialog &dialog, int initial, QWidget *pare
     setObjectName(QStringLiteral("guestCountPicker"));
     setMinimumWidth(360);
     setMaximumWidth(420);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(14);
+    DialogScaffold scaffold(*this, m_dialog,
+                            {.margins = {24, 20, 24, 20},
+                             .spacing = 14,
+                             .titleSize = 18,
+                             .titleWeight = QFont::Bold,
+                             .headerSpacing = 14,
+                             .actionSpacing = 14});
+    scaffold.setIcon(AppIcons::named(QStringLiteral("group")), AppTheme::control());
+    scaffold.setTitle(t(tr::guestsTitle));
+    QVBoxLayout *column = scaffold.body();
 
-    auto *titleRow = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::named(QStringLiteral("group"))
-                            .pixmap(24, AppTheme::control(), devicePixelRatioF()));
-    titleRow->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("Qonaq sayı"), this);
-    setTextStyle(title, 18, QFont::Bold);
-    titleRow->addWidget(title, 1);
-    column->addLayout(titleRow);
-
-    auto *note = new QLabel(QStringLiteral("Masada oturan müştəri sayı — məcburi deyil."), this);
+    auto *note = new QLabel(t(tr::guestsNote), this);
     note->setProperty("secondary", true);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
@@ -83,8 +79,7 @@ GuestCountPicker::GuestCountPicker(AppDialog &dialog, int initial, QWidget *pare
     auto *chips = new QWidget(this);
     auto *flow = new FlowLayout(chips, 8);
     for (int n : kChips) {
-        auto *chip = new QPushButton(QString::number(n), chips);
-        chip->setObjectName(QStringLiteral("guestChip%1").arg(n));
+        auto *chip = makeChip(QStringLiteral("guestChip%1").arg(n), QString::number(n), chips);
         chip->setFixedSize(48, 40);
         connect(chip, &QPushButton::clicked, this, [this, n] { setCount(n); });
         flow->addWidget(chip);
@@ -92,23 +87,14 @@ GuestCountPicker::GuestCountPicker(AppDialog &dialog, int initial, QWidget *pare
     }
     column->addWidget(chips);
 
-    auto *buttons = new QHBoxLayout;
-    auto *clear = new QPushButton(QStringLiteral("Təmizlə"), this);
-    clear->setObjectName(QStringLiteral("guestClear"));
-    clear->setProperty("flat", true);
-    connect(clear, &QPushButton::clicked, this, [this] { m_dialog.closeWith(QVariant(0)); });
-    buttons->addWidget(clear);
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Ləğv"), this);
-    cancel->setObjectName(QStringLiteral("guestCancel"));
-    cancel->setProperty("outlined", true);
-    connect(cancel, &QPushButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
-    buttons->addWidget(cancel);
-    auto *save = new QPushButton(QStringLiteral("Yadda saxla"), this);
-    save->setObjectName(QStringLiteral("guestSave"));
+    scaffold.addClosingAction(ButtonRole::text, QStringLiteral("guestClear"), t(tr::commonClear),
+                              QVariant(0));
+    scaffold.actions()->addStretch();
+    scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("guestCancel"),
+                              t(tr::guestsCancel), std::nullopt);
+    auto *save =
+            scaffold.addAction(ButtonRole::primary, QStringLiteral("guestSave"), t(tr::commonSave));
     connect(save, &QPushButton::clicked, this, [this] { m_dialog.closeWith(m_count); });
-    buttons->addWidget(save);
-    column->addLayout(buttons);
     setCount(m_count);
 }
 
@@ -118,14 +104,8 @@ void GuestCountPicker::setCount(int count)
     m_value->setText(QString::number(m_count));
     m_minus->setEnabled(m_count > 0);
     m_plus->setEnabled(m_count < kMax);
-    for (qsizetype i = 0; i < m_chips.size(); ++i) {
-        const bool chosen = kChips[i] == m_count;
-        if (m_chips[i]->property("outlined").toBool() == chosen) {
-            m_chips[i]->setProperty("outlined", !chosen);
-            m_chips[i]->style()->unpolish(m_chips[i]);
-            m_chips[i]->style()->polish(m_chips[i]);
-        }
-    }
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        setChipChosen(m_chips[i], kChips[i] == m_count);
 }
 
 void showGuestCountPicker(QWidget *context, int initial,
@@ -179,7 +159,7 @@ void GuestChip::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    const QColor content = set ? QColor(Qt::white) : AppTheme::accent();
+    const QColor content = set ? AppTheme::color(Semantic::onColour) : AppTheme::accent();
     QFont font = this->font();
     font.setPixelSize(15);
     font.setWeight(QFont::Bold);

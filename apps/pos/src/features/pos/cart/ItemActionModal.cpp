@@ -85,8 +85,8 @@ ItemActionModal::ItemActionModal(AppDialog &dialog, int index, CartItem line,
     m_delete = new QToolButton(this);
     m_delete->setObjectName(QStringLiteral("itemDelete"));
     m_delete->setProperty("bare", true);
-    m_delete->setIcon(
-            AppIcons::named(QStringLiteral("delete_outline")).icon(CartPanelStyle::kDanger));
+    m_delete->setIcon(AppIcons::named(QStringLiteral("delete_outline"))
+                              .icon(AppTheme::color(Semantic::danger)));
     m_delete->setIconSize(QSize(26, 26));
     m_delete->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     connect(m_delete, &QToolButton::clicked, this, &ItemActionModal::remove);
@@ -179,14 +179,16 @@ void ItemActionModal::applyDiscount(double percent)
     // Redeemed points decide every line's discount; a change by hand would put
     // the discount and the points spent out of step.
     if (percent != m_discount && CartNotifier::instance().state().redeemedPoints > 0.0) {
-        TopToast::showSnack(this,
-                            SnackBar{t(tr::cartPointsDiscountActive), CartPanelStyle::kAmber});
+        TopToast::showSnack(
+                this,
+                SnackBar{t(tr::cartPointsDiscountActive), AppTheme::color(Semantic::warning)});
         showDiscount();
         return;
     }
     if (!m_isManager() && CartDiscountInput::needsManager(percent)) {
-        TopToast::showSnack(this,
-                            SnackBar{t(tr::itemDiscountManagerNeeded), CartPanelStyle::kAmber});
+        TopToast::showSnack(
+                this,
+                SnackBar{t(tr::itemDiscountManagerNeeded), AppTheme::color(Semantic::warning)});
         // The field goes back to the discount that stays, so what the sheet
         // shows is what Save stores.
         showDiscount();

@@ -30,15 +30,15 @@ namespace {
 struct TierLook
 {
     const char *word;
-    QRgb colour;
+    Semantic colour;
     const char *icon;
     AppIcon::Form form;
 };
 constexpr TierLook kTiers[] = {
-        {"Bronze", 0xCD7F32, "workspace_premium", AppIcon::Form::outlined},
-        {"Silver", 0x9CA3AF, "workspace_premium", AppIcon::Form::filled},
-        {"Gold", 0xF5C518, "emoji_events", AppIcon::Form::filled},
-        {"Platinum", 0x8B5CF6, "diamond", AppIcon::Form::filled},
+        {"Bronze", Semantic::tierBronze, "workspace_premium", AppIcon::Form::outlined},
+        {"Silver", Semantic::tierSilver, "workspace_premium", AppIcon::Form::filled},
+        {"Gold", Semantic::tierGold, "emoji_events", AppIcon::Form::filled},
+        {"Platinum", Semantic::tierPlatinum, "diamond", AppIcon::Form::filled},
 };
 
 const TierLook *lookOf(const std::optional<QString> &tier)
@@ -83,7 +83,7 @@ protected:
         p.setBrush(m_fill);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.setPen(Qt::white);
+        p.setPen(AppTheme::color(Semantic::onColour));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -146,8 +146,8 @@ protected:
         p.setBrush(isDown() ? m_fill.darker(112) : m_fill);
         p.drawRoundedRect(QRectF(rect()), 10, 10);
         const qreal top = (height() - kIcon) / 2.0;
-        m_icon.paint(p, QRectF(kPadding, top, kIcon, kIcon), Qt::white);
-        p.setPen(Qt::white);
+        m_icon.paint(p, QRectF(kPadding, top, kIcon, kIcon), AppTheme::color(Semantic::onColour));
+        p.setPen(AppTheme::color(Semantic::onColour));
         p.drawText(
                 QRect(kPadding + kIcon + kGap, 0, width() - kPadding * 2 - kIcon - kGap, height()),
                 Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -166,7 +166,7 @@ private:
 QColor LoyaltyBanner::tierColour(const std::optional<QString> &tier)
 {
     const TierLook *look = lookOf(tier);
-    return look ? QColor(look->colour) : AppTheme::textMuted();
+    return look ? AppTheme::color(look->colour) : AppTheme::textMuted();
 }
 
 AppIcon LoyaltyBanner::tierIcon(const std::optional<QString> &tier)

@@ -5,6 +5,8 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
@@ -24,14 +26,14 @@ OrderNoteDialog::OrderNoteDialog(AppDialog &dialog, const QString &note, QWidget
     setObjectName(QStringLiteral("orderNoteDialog"));
     setMinimumWidth(400);
     setMaximumWidth(480);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(14);
-
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("orderNoteTitle"));
-    setTextStyle(m_title, 18, QFont::Bold);
-    column->addWidget(m_title);
+    DialogScaffold scaffold(*this, m_dialog,
+                            {.margins = {24, 20, 24, 20},
+                             .spacing = 14,
+                             .titleSize = 18,
+                             .titleWeight = QFont::Bold,
+                             .actionSpacing = 12});
+    m_title = scaffold.setTitle(QString(), QStringLiteral("orderNoteTitle"));
+    m_title->setWordWrap(false);
 
     // The first control of the dialog, so it has the keyboard as soon as it opens.
     m_text = new QPlainTextEdit(this);
@@ -40,23 +42,15 @@ OrderNoteDialog::OrderNoteDialog(AppDialog &dialog, const QString &note, QWidget
     m_text->setPlainText(note);
     m_text->setFixedHeight(kVisibleLines * m_text->fontMetrics().lineSpacing() + 24);
     m_text->moveCursor(QTextCursor::End);
-    column->addWidget(m_text);
+    scaffold.body()->addWidget(m_text);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName(QStringLiteral("orderNoteCancel"));
-    m_cancel->setProperty("outlined", true);
-    m_cancel->setMinimumHeight(AppTheme::kMinTouchSize + 4);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
-    buttons->addWidget(m_cancel, 1);
-    m_save = new QPushButton(this);
-    m_save->setObjectName(QStringLiteral("orderNoteSave"));
-    m_save->setMinimumHeight(AppTheme::kMinTouchSize + 4);
+    m_cancel = scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("orderNoteCancel"),
+                                         QString(), std::nullopt, 1);
+    m_save = scaffold.addAction(ButtonRole::primary, QStringLiteral("orderNoteSave"), QString(), 1);
+    for (QPushButton *button : {m_cancel, m_save})
+        button->setMinimumHeight(AppTheme::kMinTouchSize + 4);
     connect(m_save, &QPushButton::clicked, this,
             [this] { m_dialog.closeWith(QVariant(m_text->toPlainText())); });
-    buttons->addWidget(m_save, 1);
-    column->addLayout(buttons);
 
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &OrderNoteDialog::refresh);

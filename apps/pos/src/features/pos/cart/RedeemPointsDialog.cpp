@@ -207,7 +207,7 @@ void RedeemPointsDialog::refresh()
     } else {
         m_helper->setText(t(tr::cartRedeemValidRange) + QStringLiteral(": 0 - ")
                           + wholePoints(m_maximum));
-        setTextColor(m_helper, CartPanelStyle::kDanger);
+        setTextColor(m_helper, AppTheme::color(Semantic::danger));
     }
     m_helper->setProperty("error", !valid);
     m_apply->setEnabled(valid);

@@ -1,6 +1,7 @@
 #include "CatalogGridRules.h"
 
 #include "core/orders/Money.h"
+#include "core/theme/AppTheme.h"
 
 #include <array>
 #include <cmath>
@@ -49,12 +50,12 @@ StockLevel stockLevel(const ProductEntity &product)
 QColor stockColor(StockLevel level)
 {
     switch (level) {
-    case StockLevel::out: return kDanger;
-    case StockLevel::low: return kWarning;
+    case StockLevel::out: return AppTheme::color(Semantic::danger);
+    case StockLevel::low: return AppTheme::color(Semantic::warning);
     case StockLevel::ok:
     case StockLevel::none: break;
     }
-    return kInStock;
+    return AppTheme::color(Semantic::inStock);
 }
 
 QString iconForName(const QString &productName)

@@ -46,9 +46,5 @@ QStringList comboComponentLabels(const QList<ComboItem> &items,
 bool editModeInEffect(bool editModeFlag, const AuthState &auth);
 
 // Colours that keep their meaning wherever they are shown.
-inline const QColor kDanger{0xE9, 0x4D, 0x6A};
-inline const QColor kWarning{0xF5, 0x9E, 0x0B};
-inline const QColor kInStock{0x10, 0xB9, 0x81};
-inline const QColor kCombo{0xEC, 0x48, 0x99};
 
 } // namespace CatalogGridRules

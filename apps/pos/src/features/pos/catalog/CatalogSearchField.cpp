@@ -92,7 +92,7 @@ void CatalogSearchField::refresh()
         return;
     const qsizetype count = listedCount();
     m_count->setText(QString::number(count));
-    setTextColor(m_count, count == 0 ? CatalogStyle::kErrorRed : AppTheme::controlText());
+    setTextColor(m_count, count == 0 ? AppTheme::color(Semantic::danger) : AppTheme::controlText());
 }
 
 void CatalogSearchField::addTopResult()

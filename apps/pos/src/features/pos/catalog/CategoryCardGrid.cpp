@@ -21,7 +21,6 @@
 
 namespace {
 // What was saved only here is announced in amber.
-const QColor kSavedLocally(0xF5, 0x9E, 0x0B);
 } // namespace
 
 CategoryCardGrid::CategoryCardGrid(QWidget *parent)
@@ -136,8 +135,8 @@ void CategoryCardGrid::saveNewOrder(QList<CategoryEntity> ordered)
     QCoro::connect(m_services.orderSaver->save(std::move(ordered)), this,
                    [this](CategoryOrderSaved saved) {
                        if (saved == CategoryOrderSaved::keptLocally)
-                           TopToast::showSnack(
-                                   this,
-                                   SnackBar{t(tr::catalogReorderSavedLocally), kSavedLocally});
+                           TopToast::showSnack(this,
+                                               SnackBar{t(tr::catalogReorderSavedLocally),
+                                                        AppTheme::color(Semantic::warning)});
                    });
 }

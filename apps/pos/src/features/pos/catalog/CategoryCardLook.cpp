@@ -14,7 +14,8 @@ QColor parseHex(const QString &text, const QColor &fallback)
     const quint64 value = (QStringLiteral("FF") + digits).toULongLong(&ok, 16);
     if (!ok)
         return fallback;
-    return QColor::fromRgba(static_cast<QRgb>(value & 0xFFFFFFFFu));
+    // The low 32 bits are the colour (eight digits keep their own alpha).
+    return QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(value)));
 }
 
 QString smartIconName(const QString &categoryName)

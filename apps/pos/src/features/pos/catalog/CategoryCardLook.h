@@ -10,7 +10,6 @@
 namespace CategoryCardLook {
 
 // Combo categories wear this colour unless they name their own.
-inline const QColor kComboColor{0xEC, 0x48, 0x99};
 
 // A colour text as the server writes it: "#RRGGBB" (opaque) or "#AARRGGBB";
 // every "#" is ignored. Anything that is not hexadecimal gives `fallback`.

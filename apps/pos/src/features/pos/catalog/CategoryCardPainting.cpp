@@ -21,8 +21,6 @@ namespace CategoryCardPainting {
 
 namespace {
 
-const QColor kShadow(0, 0, 0, 110);
-
 void paintIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color,
                AppIcon::Form form)
 {
@@ -62,8 +60,8 @@ void paintCardPicture(QPainter &painter, const QRectF &rect, const std::optional
 void paintDarkening(QPainter &painter, const QRectF &rect, qreal top, qreal bottom)
 {
     QLinearGradient shade(rect.topLeft(), rect.bottomLeft());
-    shade.setColorAt(0, QColor(0, 0, 0, qRound(255 * top)));
-    shade.setColorAt(1, QColor(0, 0, 0, qRound(255 * bottom)));
+    shade.setColorAt(0, AppTheme::shade(qRound(255 * top)));
+    shade.setColorAt(1, AppTheme::shade(qRound(255 * bottom)));
     painter.fillRect(rect, shade);
 }
 
@@ -100,7 +98,7 @@ void paintName(QPainter &painter, const QRectF &rect, const QString &text, const
     painter.setFont(font);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRectF lineRect(rect.left() + 8, top + i * lineHeight, width, lineHeight);
-        painter.setPen(kShadow);
+        painter.setPen(AppTheme::shade(110));
         painter.drawText(lineRect.translated(0, 1), Qt::AlignCenter, lines[i]);
         painter.setPen(color);
         painter.drawText(lineRect, Qt::AlignCenter, lines[i]);
@@ -114,10 +112,10 @@ void paintMark(QPainter &painter, const QPointF &centre, const QString &iconName
     const qreal radius = 13;
     painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 110));
+    painter.setBrush(AppTheme::shade(110));
     painter.drawEllipse(centre, radius, radius);
-    paintIcon(painter, QRectF(centre - QPointF(9, 9), QSizeF(18, 18)), iconName, Qt::white,
-              AppIcon::Form::filled);
+    paintIcon(painter, QRectF(centre - QPointF(9, 9), QSizeF(18, 18)), iconName,
+              AppTheme::color(Semantic::onColour), AppIcon::Form::filled);
     painter.restore();
 }
 
@@ -151,7 +149,7 @@ QColor productCategoryColor(const CategoryEntity &category)
 
 QColor comboCategoryColor(const ComboCategoryEntity &category)
 {
-    return CategoryCardLook::parseHex(category.color(), CategoryCardLook::kComboColor);
+    return CategoryCardLook::parseHex(category.color(), AppTheme::color(Semantic::combo));
 }
 
 void paintGradientPlaceholder(QPainter &painter, const QRectF &rect, const QColor &color,
@@ -165,8 +163,8 @@ void paintGradientPlaceholder(QPainter &painter, const QRectF &rect, const QColo
 
     const qreal glowRadius = rect.width() * 0.6;
     QRadialGradient glow(rect.topRight(), glowRadius);
-    glow.setColorAt(0, QColor(255, 255, 255, 70));
-    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    glow.setColorAt(0, AppTheme::veil(70));
+    glow.setColorAt(1, AppTheme::veil(0));
     painter.fillRect(rect, glow);
 
     const qreal size = std::min(rect.width(), rect.height()) * 0.38;
@@ -175,10 +173,10 @@ void paintGradientPlaceholder(QPainter &painter, const QRectF &rect, const QColo
         QFont font = painter.font();
         font.setPixelSize(qRound(size));
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(AppTheme::color(Semantic::onColour));
         painter.drawText(centre.adjusted(-size, 0, size, 0), Qt::AlignCenter, emoji);
     } else {
-        QColor faded(Qt::white);
+        QColor faded(AppTheme::color(Semantic::onColour));
         faded.setAlphaF(0.45);
         paintIcon(painter, centre, CategoryCardLook::smartIconName(name), faded,
                   AppIcon::Form::outlined);
@@ -203,7 +201,7 @@ void paintProductCard(QPainter &painter, const QRectF &rect, const CategoryEntit
     // surface would vanish on the darkened picture, white.
     const QColor surface = AppTheme::surface();
     paintName(painter, rect.adjusted(0, rect.height() * 0.62, 0, -6), category.name(),
-              surface.lightnessF() >= 0.5 ? surface : QColor(Qt::white));
+              surface.lightnessF() >= 0.5 ? surface : AppTheme::color(Semantic::onColour));
     painter.setClipping(false);
     if (editMode) {
         paintEditBorder(painter, rect);
@@ -260,13 +258,14 @@ void paintComboCard(QPainter &painter, const QRectF &rect, const ComboCategoryEn
         const qreal width = QFontMetricsF(small).horizontalAdvance(notActive) + 14;
         const QRectF mark(rect.right() - 8 - width, rect.top() + 8, width, 22);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.7)));
+        painter.setBrush(AppTheme::shade(qRound(255 * 0.7)));
         painter.drawRoundedRect(mark, 8, 8);
-        painter.setPen(Qt::white);
+        painter.setPen(AppTheme::color(Semantic::onColour));
         painter.drawText(mark, Qt::AlignCenter, notActive);
     }
 
-    paintName(painter, rect.adjusted(0, 24, 0, 0), category.name(), Qt::white);
+    paintName(painter, rect.adjusted(0, 24, 0, 0), category.name(),
+              AppTheme::color(Semantic::onColour));
     painter.setClipping(false);
     if (editMode) {
         paintEditBorder(painter, rect);
@@ -286,7 +285,8 @@ void paintDropMark(QPainter &painter, const QRectF &rect)
     painter.drawRoundedRect(rect.adjusted(1.5, 1.5, -1.5, -1.5), kCardRadius - 1, kCardRadius - 1);
     const qreal size = std::min(rect.width(), rect.height()) * 0.4;
     paintIcon(painter, QRectF(rect.center() - QPointF(size / 2, size / 2), QSizeF(size, size)),
-              QStringLiteral("arrow_downward"), Qt::white, AppIcon::Form::rounded);
+              QStringLiteral("arrow_downward"), AppTheme::color(Semantic::onColour),
+              AppIcon::Form::rounded);
     painter.restore();
 }
 

@@ -192,7 +192,7 @@ void CategoryGridView::paintEvent(QPaintEvent *)
     if (m_comboHeader && m_comboHeader->intersects(visible))
         CategoryCardPainting::paintSectionHeader(
                 painter, *m_comboHeader, QStringLiteral("dinner_dining"), t(tr::catalogComboMenus),
-                CategoryCardLook::kComboColor);
+                AppTheme::color(Semantic::combo));
     for (qsizetype i = 0; i < m_comboCells.size(); ++i) {
         if (m_comboCells[i].intersects(visible))
             CategoryCardPainting::paintComboCard(painter, m_comboCells[i], m_combos[i], m_editMode,

@@ -101,10 +101,10 @@ void CategoryChip::paintEvent(QPaintEvent *)
             }
         }
         QLinearGradient shade(box.topLeft(), box.bottomLeft());
-        shade.setColorAt(0, QColor(0, 0, 0, 0));
-        shade.setColorAt(1, QColor(0, 0, 0, int(255 * 0.55)));
+        shade.setColorAt(0, AppTheme::shade(0));
+        shade.setColorAt(1, AppTheme::shade(int(255 * 0.55)));
         painter.fillPath(shape, shade);
-        content = Qt::white;
+        content = AppTheme::color(Semantic::onColour);
     }
     const QColor border = AppTheme::mix(AppTheme::borderColor(), m_color, m_progress);
     painter.setPen(QPen(border, m_progress > 0.5 ? 2.0 : 1.0));
@@ -141,7 +141,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
                                     textBox.width());
     }
     if (picture) {
-        painter.setPen(QColor(0, 0, 0, 110));
+        painter.setPen(AppTheme::shade(110));
         painter.drawText(textBox.translated(0, 1), Qt::AlignHCenter | Qt::AlignTop,
                          second.isEmpty() ? first : first + QLatin1Char('\n') + second);
     }
@@ -160,7 +160,7 @@ std::optional<QColor> CategorySelector::parseHex(const QString &text)
         return std::nullopt;
     // The low 32 bits are the colour: with eight digits the "FF" in front
     // falls off and the text's own alpha stays.
-    return QColor::fromRgba(QRgb(value & 0xFFFFFFFFull));
+    return QColor::fromRgba(QRgb(quint32(value)));
 }
 
 CategorySelector::CategorySelector(QWidget *parent)

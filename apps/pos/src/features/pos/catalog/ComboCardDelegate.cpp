@@ -60,8 +60,9 @@ ComboCardDelegate::ComboCardDelegate(NetworkImageLoader &loader, NetworkImageFad
 void ComboCardDelegate::paintPlaceholder(QPainter &p, const QRectF &area)
 {
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0.0, kCombo);
-    gradient.setColorAt(1.0, AppTheme::mix(kCombo, AppTheme::textPrimary2(), 0.30));
+    gradient.setColorAt(0.0, AppTheme::color(Semantic::combo));
+    gradient.setColorAt(
+            1.0, AppTheme::mix(AppTheme::color(Semantic::combo), AppTheme::textPrimary2(), 0.30));
     p.fillRect(area, gradient);
 }
 
@@ -93,7 +94,7 @@ void ComboCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     p.save();
     p.setClipPath(shape);
-    p.fillRect(card, kCombo);
+    p.fillRect(card, AppTheme::color(Semantic::combo));
     const QString url = combo.imageUrl().value_or(QString()).trimmed();
     const QPixmap picture = url.isEmpty() ? QPixmap() : m_loader.pixmap(url, card.size());
     const qreal fade = picture.isNull() ? 0.0 : m_fades.opacity(url);
@@ -109,8 +110,8 @@ void ComboCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         p.restore();
     }
     QLinearGradient shade(card.topLeft(), card.bottomLeft());
-    shade.setColorAt(0.0, QColor(0, 0, 0, 38));
-    shade.setColorAt(1.0, QColor(0, 0, 0, 178));
+    shade.setColorAt(0.0, AppTheme::shade(38));
+    shade.setColorAt(1.0, AppTheme::shade(178));
     p.fillRect(card, shade);
     p.restore();
 
@@ -120,12 +121,13 @@ void ComboCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const qreal badgeWidth = p.fontMetrics().horizontalAdvance(label) + 36;
     const QRectF badge(card.left() + 8, card.top() + 8, badgeWidth, 22);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(AppTheme::color(Semantic::onColour));
     p.drawRoundedRect(badge, 11, 11);
     AppIcon dinner = AppIcons::named(QStringLiteral("dinner_dining"));
     dinner.form = AppIcon::Form::outlined;
-    dinner.paint(p, QRectF(badge.left() + 6, badge.top() + 3, 16, 16), kCombo);
-    p.setPen(kCombo);
+    dinner.paint(p, QRectF(badge.left() + 6, badge.top() + 3, 16, 16),
+                 AppTheme::color(Semantic::combo));
+    p.setPen(AppTheme::color(Semantic::combo));
     p.drawText(badge.adjusted(26, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
 
     if (!combo.isActive()) {
@@ -134,15 +136,15 @@ void ComboCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const qreal width = p.fontMetrics().horizontalAdvance(text) + 16;
         const QRectF mark(card.right() - 8 - width, card.top() + 8, width, 22);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 178));
+        p.setBrush(AppTheme::shade(178));
         p.drawRoundedRect(mark, 11, 11);
-        p.setPen(Qt::white);
+        p.setPen(AppTheme::color(Semantic::onColour));
         p.drawText(mark, Qt::AlignCenter, text);
     }
 
     // Name and components in the centre.
     const QRectF middle = QRectF(card).adjusted(12, 38, -12, -44);
-    p.setPen(Qt::white);
+    p.setPen(AppTheme::color(Semantic::onColour));
     p.setFont(fontOf(option.font, 16, QFont::Bold));
     const QFontMetricsF nameMetrics(p.font());
     QString details = row.labels.join(QStringLiteral(" • "));
@@ -157,7 +159,7 @@ void ComboCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     p.drawText(QRectF(middle.left(), top, middle.width(), nameMetrics.height()), Qt::AlignHCenter,
                nameMetrics.elidedText(combo.name(), Qt::ElideRight, middle.width()));
     p.setFont(detailFont);
-    p.setPen(QColor(255, 255, 255, 220));
+    p.setPen(AppTheme::veil(220));
     const int detailLines = std::max(1, int(detailHeight / QFontMetricsF(detailFont).height()));
     drawLines(p,
               QRectF(middle.left(), top + nameMetrics.height() + 4, middle.width(), detailHeight),
@@ -172,7 +174,7 @@ void ComboCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     p.setPen(Qt::NoPen);
     p.setBrush(AppTheme::surface());
     p.drawRoundedRect(pill, 14, 14);
-    p.setPen(kCombo);
+    p.setPen(AppTheme::color(Semantic::combo));
     p.drawText(pill, Qt::AlignCenter, price);
 
     if (m_editMode) {

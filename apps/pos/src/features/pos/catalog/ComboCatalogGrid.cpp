@@ -76,19 +76,18 @@ ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
     m_error = new DataLabel(this);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    setTextColor(m_error, kDanger);
+    setTextColor(m_error, AppTheme::color(Semantic::danger));
 
     auto *emptyBox = new QWidget;
     auto *emptyLayout = new QVBoxLayout(emptyBox);
     emptyLayout->setSpacing(10);
-    auto *tile = new RoundedPanel(QColor(kCombo.red(), kCombo.green(), kCombo.blue(), 26), QColor(),
-                                  18, emptyBox);
+    auto *tile = new RoundedPanel(AppTheme::color(Semantic::combo, 26), QColor(), 18, emptyBox);
     tile->setFixedSize(72, 72);
     auto *tileLayout = new QVBoxLayout(tile);
     auto *tileIcon = new QLabel(tile);
     AppIcon dinner = AppIcons::named(QStringLiteral("dinner_dining"));
     dinner.form = AppIcon::Form::outlined;
-    tileIcon->setPixmap(dinner.pixmap(36, kCombo, devicePixelRatioF()));
+    tileIcon->setPixmap(dinner.pixmap(36, AppTheme::color(Semantic::combo), devicePixelRatioF()));
     tileIcon->setAlignment(Qt::AlignCenter);
     tileLayout->addWidget(tileIcon);
     auto *title = new QLabel(t(tr::comboNoCombosTitle), emptyBox);
@@ -250,7 +249,7 @@ void ComboCatalogGrid::showAddedToCart(QWidget *context, const QString &comboNam
     TopToast::showSnack(context,
                         SnackBar{t(tr::comboAddedToCartPrefix) + QStringLiteral(" \"") + comboName
                                          + QStringLiteral("\" ") + t(tr::comboAddedToCartSuffix),
-                                 kCombo});
+                                 AppTheme::color(Semantic::combo)});
 }
 
 void ComboCatalogGrid::showInactiveNotice(QWidget *context, const QString &comboName)

@@ -8,6 +8,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
 
@@ -25,14 +26,9 @@
 namespace {
 
 // The picker's fixed looks.
-const QColor kHeaderFill(0x1E, 0x29, 0x3B);
-const QColor kHeaderText(Qt::white);
-const QColor kRequiredRed(0xE9, 0x4D, 0x6A);
-const QColor kSlate(0x64, 0x74, 0x8B);
 constexpr int kWidth = 600;
 constexpr int kBodyMaxHeight = 380;
 constexpr int kChipGap = 8;
-const QString kOptionalText = QStringLiteral("İstəyə bağlı");
 
 QString manat(double amount)
 {
@@ -209,27 +205,25 @@ ModifierModal::ModifierModal(AppDialog &dialog, ProductEntity product, QWidget *
     setObjectName(QStringLiteral("modifierModal"));
     setMaximumWidth(kWidth);
     setMinimumWidth(std::min(kWidth, 420));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    // Header.
-    auto *header = new RoundedPanel(kHeaderFill, QColor(), 0, this);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 16, 12, 16);
-    auto *title = new DataLabel(m_product.name(), header);
-    title->setObjectName(QStringLiteral("modifierTitle"));
-    title->setWordWrap(true);
-    setTextStyle(title, 22, QFont::Bold);
-    setTextColor(title, kHeaderText);
-    headerRow->addWidget(title, 1);
+    // A dark header band over the body.
+    DialogScaffold scaffold(*this, m_dialog,
+                            {.titleSize = 22,
+                             .titleWeight = QFont::Bold,
+                             .band = AppTheme::color(Semantic::darkPanel),
+                             .onBand = AppTheme::color(Semantic::onColour),
+                             .bandMargins = {24, 16, 12, 16}});
+    scaffold.setTitle(m_product.name(), QStringLiteral("modifierTitle"));
+    QWidget *header = scaffold.headerBand();
+    QHBoxLayout *headerRow = scaffold.header();
+    QVBoxLayout *column = scaffold.body();
     auto *close = new QToolButton(header);
     close->setObjectName(QStringLiteral("modifierClose"));
     close->setProperty("bare", true);
-    close->setIcon(AppIcons::named(QStringLiteral("close")).icon(kHeaderText));
+    close->setIcon(
+            AppIcons::named(QStringLiteral("close")).icon(AppTheme::color(Semantic::onColour)));
     close->setText(QStringLiteral("✕"));
     close->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setTextColor(close, kHeaderText);
+    setTextColor(close, AppTheme::color(Semantic::onColour));
     setTextStyle(close, 20, QFont::Bold);
     close->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     connect(close, &QToolButton::clicked, this, [this] {
@@ -239,7 +233,6 @@ ModifierModal::ModifierModal(AppDialog &dialog, ProductEntity product, QWidget *
         m_dialog.closeWith(QVariant(false));
     });
     headerRow->addWidget(close, 0, Qt::AlignTop);
-    column->addWidget(header);
 
     // Body.
     auto *scroll = new QScrollArea(this);
@@ -328,15 +321,15 @@ void ModifierModal::buildGroup(QVBoxLayout *column, const ModifierGroup &group)
     setTextStyle(name, 15, QFont::Bold);
     titleRow->addWidget(name);
     if (group.required) {
-        m_requiredBadges.append(badge(QString(), kRequiredRed, body));
+        m_requiredBadges.append(badge(QString(), AppTheme::color(Semantic::danger), body));
         titleRow->addWidget(m_requiredBadges.last());
     } else {
-        titleRow->addWidget(badge(kOptionalText, AppTheme::controlText(), body));
+        titleRow->addWidget(badge(t(tr::modifierOptional), AppTheme::controlText(), body));
     }
     if (group.multiSelect) {
         m_multiBadges.append(new QLabel(body));
         setTextStyle(m_multiBadges.last(), 12);
-        setTextColor(m_multiBadges.last(), kSlate);
+        setTextColor(m_multiBadges.last(), AppTheme::color(Semantic::neutral));
         titleRow->addWidget(m_multiBadges.last());
     }
     titleRow->addStretch();

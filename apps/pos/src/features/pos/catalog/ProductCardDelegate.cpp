@@ -41,8 +41,8 @@ QColor withAlpha(QColor color, qreal alpha)
 void paintProductPlaceholder(QPainter &p, const QRectF &area, const QString &productName)
 {
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0.0, QColor(0xF1, 0xF0, 0xF7));
-    gradient.setColorAt(1.0, QColor(0xDF, 0xDD, 0xEB));
+    gradient.setColorAt(0.0, AppTheme::color(Semantic::pictureTop));
+    gradient.setColorAt(1.0, AppTheme::color(Semantic::pictureBottom));
     p.fillRect(area, gradient);
     const qreal side = std::min(area.width(), area.height()) * 0.38;
     const QRectF iconRect(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
@@ -169,7 +169,7 @@ void ProductCardDelegate::paintCard(QPainter &p, const QRect &cell, const Produc
 
     // A soft shadow under a light card, then the card on the surface colour.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, AppTheme::isDark() ? 60 : 22));
+    p.setBrush(AppTheme::shade(AppTheme::isDark() ? 60 : 22));
     p.drawRoundedRect(QRectF(card).translated(0, 2), kCardRadius, kCardRadius);
     p.setBrush(AppTheme::surface());
     p.drawPath(shape);
@@ -208,7 +208,7 @@ void ProductCardDelegate::paintCard(QPainter &p, const QRect &cell, const Produc
         const int width = p.fontMetrics().horizontalAdvance(label) + 16;
         const QRectF badge(card.left() + 8, card.top() + 8, width, kBadgeHeight);
         paintPill(p, badge, stockColor(level));
-        p.setPen(Qt::white);
+        p.setPen(AppTheme::color(Semantic::onColour));
         p.drawText(badge, Qt::AlignCenter, label);
     }
 
@@ -216,18 +216,19 @@ void ProductCardDelegate::paintCard(QPainter &p, const QRect &cell, const Produc
     const QRect hit = favoriteHitRect(cell);
     const QRectF disc(hit.right() + 1 - 8 - kStarDisc, card.top() + 8, kStarDisc, kStarDisc);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 90));
+    p.setBrush(AppTheme::shade(90));
     p.drawEllipse(disc);
     const QRectF star = disc.adjusted(6, 6, -6, -6);
     if (favorite)
-        AppIcons::named(QStringLiteral("star")).paint(p, star, kWarning);
+        AppIcons::named(QStringLiteral("star")).paint(p, star, AppTheme::color(Semantic::warning));
     else
-        AppIcons::named(QStringLiteral("star_border")).paint(p, star, Qt::white);
+        AppIcons::named(QStringLiteral("star_border"))
+                .paint(p, star, AppTheme::color(Semantic::onColour));
 
     if (level == StockLevel::out) {
-        p.fillPath(shape, QColor(0, 0, 0, 140)); // black at 55 %
+        p.fillPath(shape, AppTheme::shade(140)); // black at 55 %
         p.setFont(fontOf(p.font(), 15, QFont::Bold));
-        p.setPen(kDanger);
+        p.setPen(AppTheme::color(Semantic::danger));
         p.drawText(card, Qt::AlignCenter, t(tr::catalogOutOfStockShort));
     }
 
@@ -293,7 +294,7 @@ void ProductCardDelegate::paintRow(QPainter &p, const QRect &cell, const Product
     int textRight = priceRect.left() - 12;
     if (favorite) {
         const QRectF star(textRight - 20, row.center().y() - 10, 20, 20);
-        AppIcons::named(QStringLiteral("star")).paint(p, star, kWarning);
+        AppIcons::named(QStringLiteral("star")).paint(p, star, AppTheme::color(Semantic::warning));
         textRight = int(star.left()) - 8;
     }
 
@@ -307,7 +308,7 @@ void ProductCardDelegate::paintRow(QPainter &p, const QRect &cell, const Product
                p.fontMetrics().elidedText(product.name(), Qt::ElideRight, nameRect.width()));
     if (out) {
         p.setFont(fontOf(p.font(), 12, QFont::DemiBold));
-        p.setPen(kDanger);
+        p.setPen(AppTheme::color(Semantic::danger));
         p.drawText(QRect(textLeft, nameRect.bottom() + 3, nameRect.width(), 18),
                    Qt::AlignLeft | Qt::AlignTop, t(tr::catalogOutOfStock));
     }

@@ -15,8 +15,8 @@ constexpr int kTextPx = 14;
 // White text where it reads on the fill, else the darkest text colour.
 QColor textOn(const QColor &fill)
 {
-    return AppTheme::contrast(fill, Qt::white) >= 3.0 ? QColor(Qt::white)
-                                                      : QColor(0x11, 0x18, 0x27);
+    const QColor white = AppTheme::color(Semantic::onColour);
+    return AppTheme::contrast(fill, white) >= 3.0 ? white : AppTheme::color(Semantic::darkInk);
 }
 } // namespace
 

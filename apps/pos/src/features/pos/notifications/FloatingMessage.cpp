@@ -36,8 +36,9 @@ public:
         label->setAlignment(Qt::AlignCenter);
         setTextStyle(label, 14, QFont::DemiBold);
         setTextColor(label,
-                     AppTheme::contrast(color, Qt::white) >= 3.0 ? QColor(Qt::white)
-                                                                 : AppTheme::textPrimary2());
+                     AppTheme::contrast(color, AppTheme::color(Semantic::onColour)) >= 3.0
+                             ? AppTheme::color(Semantic::onColour)
+                             : AppTheme::textPrimary2());
         row->addWidget(label);
         const int width = std::min(kMaxWidth, label->fontMetrics().horizontalAdvance(text) + 40);
         setFixedWidth(std::min(width, std::max(120, window->width() - 32)));

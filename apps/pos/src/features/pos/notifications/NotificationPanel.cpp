@@ -14,6 +14,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QApplication>
@@ -84,48 +85,6 @@ void fitList(QScrollArea *scroll, int maxHeight)
     scroll->setFixedHeight(std::min(natural, maxHeight));
 }
 
-// A text action in its own colour (red "clear all", the strip's link): the
-// theme's text buttons take one colour for all.
-class LinkButton : public QPushButton
-{
-public:
-    LinkButton(const QColor &color, QWidget *parent)
-        : QPushButton(parent)
-        , m_color(color)
-    {
-        setCursor(Qt::PointingHandCursor);
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-    }
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(text()) + 20, AppTheme::kMinTouchSize};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isDown()) {
-            QColor pressed = m_color;
-            pressed.setAlphaF(0.12f);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(pressed);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 6, -2, -6), 8, 8);
-        }
-        painter.setFont(font());
-        painter.setPen(m_color);
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QColor m_color;
-};
-
 // One low-stock entry: tap opens the inventory, the cross removes it.
 class LowStockRow : public QWidget
 {
@@ -141,7 +100,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(kMargin, 4, 4, 4);
         row->setSpacing(kGap);
-        row->addWidget(iconLabel(QStringLiteral("inventory_2"), 20, kWarning, this));
+        row->addWidget(iconLabel(QStringLiteral("inventory_2"), 20,
+                                 AppTheme::color(Semantic::warning), this));
         auto *text = new QVBoxLayout;
         text->setSpacing(1);
         auto *name = new DataLabel(entry.name, this);
@@ -241,8 +201,8 @@ void NotificationPanel::build()
     setTextStyle(m_socketText, 12, QFont::DemiBold);
     header->addWidget(m_socketText);
     header->addStretch();
-    m_clearAll = new LinkButton(kDanger, this);
-    m_clearAll->setObjectName(QStringLiteral("notifClearAll"));
+    m_clearAll = new LinkButton(QStringLiteral("notifClearAll"), AppTheme::color(Semantic::danger),
+                                this);
     connect(m_clearAll, &QPushButton::clicked, this, [this] {
         if (m_actions.clearAll)
             m_actions.clearAll();
@@ -256,23 +216,27 @@ void NotificationPanel::build()
     auto *stock = new QVBoxLayout(m_stockSection);
     stock->setContentsMargins(0, 0, 0, 0);
     stock->setSpacing(0);
-    auto *strip = new RoundedPanel(AppTheme::mix(AppTheme::surface(), kWarning, 0.14), QColor(), 0,
-                                   m_stockSection);
+    auto *strip = new RoundedPanel(
+            AppTheme::mix(AppTheme::surface(), AppTheme::color(Semantic::warning), 0.14), QColor(),
+            0, m_stockSection);
     strip->setObjectName(QStringLiteral("notifStockStrip"));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(kMargin, 2, 4, 2);
     stripRow->setSpacing(8);
-    stripRow->addWidget(iconLabel(QStringLiteral("warning_amber"), 18, kWarning, strip));
+    stripRow->addWidget(iconLabel(QStringLiteral("warning_amber"), 18,
+                                  AppTheme::color(Semantic::warning), strip));
     auto *warning = m_stockWarning = new QLabel(strip);
     warning->setObjectName(QStringLiteral("notifStockWarning"));
     setTextStyle(warning, 13, QFont::Bold);
     setTextColor(warning,
-                 AppTheme::withContrast(kWarning, AppTheme::textPrimary2(), {strip->fill()}, 4.5));
+                 AppTheme::withContrast(AppTheme::color(Semantic::warning),
+                                        AppTheme::textPrimary2(), {strip->fill()}, 4.5));
     stripRow->addWidget(warning, 1);
-    auto *viewAll = m_viewAll = new LinkButton(
-            AppTheme::withContrast(kWarning, AppTheme::textPrimary2(), {strip->fill()}, 4.5),
-            strip);
-    viewAll->setObjectName(QStringLiteral("notifViewAll"));
+    auto *viewAll = m_viewAll =
+            new LinkButton(QStringLiteral("notifViewAll"),
+                           AppTheme::withContrast(AppTheme::color(Semantic::warning),
+                                                  AppTheme::textPrimary2(), {strip->fill()}, 4.5),
+                           strip);
     connect(viewAll, &QPushButton::clicked, this, [this] { openInventory(); });
     stripRow->addWidget(viewAll);
     stock->addWidget(strip);
@@ -330,7 +294,7 @@ void NotificationPanel::refreshHeader()
     m_title->setText(t(tr::navNotifications)
                      + (unread > 0 ? QStringLiteral(" (%1)").arg(unread) : QString()));
     const bool online = m_sources.socket->state();
-    const QColor color = online ? AppTheme::accent() : kDanger;
+    const QColor color = online ? AppTheme::accent() : AppTheme::color(Semantic::danger);
     QPixmap dot(QSize(8, 8) * devicePixelRatioF());
     dot.setDevicePixelRatio(devicePixelRatioF());
     dot.fill(Qt::transparent);
@@ -346,7 +310,7 @@ void NotificationPanel::refreshHeader()
     setTextColor(m_socketText,
                  online ? AppTheme::withContrast(color, AppTheme::textPrimary2(),
                                                  {AppTheme::surface()}, 3.0)
-                        : kDanger);
+                        : AppTheme::color(Semantic::danger));
     m_socketText->setProperty("online", online);
     m_clearAll->setVisible(!m_sources.notifications->state().items.isEmpty()
                            || !m_sources.lowStock->state().items.isEmpty());

@@ -133,9 +133,9 @@ QString NotificationRow::keyOf(const QrOrderNotification &notification)
 QColor NotificationRow::colorOf(const QrOrderNotification &notification)
 {
     if (notification.kind == kManagerKind)
-        return NotificationStyle::kManagerCall;
+        return AppTheme::color(Semantic::managerCall);
     if (notification.kind == kBillKind)
-        return NotificationStyle::kBillRequest;
+        return AppTheme::color(Semantic::billRequest);
     if (isPlatformOrder(notification))
         return notification.sourceColor();
     return AppTheme::accent();
@@ -197,7 +197,7 @@ void NotificationRow::build()
     m_badgeText = new DataLabel(m_badge);
     m_badgeText->setObjectName(QStringLiteral("notifBadgeText"));
     setTextStyle(m_badgeText, 11, QFont::Bold);
-    setTextColor(m_badgeText, Qt::white);
+    setTextColor(m_badgeText, AppTheme::color(Semantic::onColour));
     badgeRow->addWidget(m_badgeText);
     titleRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     m_title = new DataLabel(this);
@@ -239,7 +239,8 @@ void NotificationRow::build()
     setTextStyle(m_age, 11);
     setTextColor(m_age, AppTheme::textMuted());
     side->addWidget(m_age, 0, Qt::AlignRight);
-    m_unreadDot = new RoundedPanel(kDanger, QColor(), kUnreadDot / 2.0, this);
+    m_unreadDot =
+            new RoundedPanel(AppTheme::color(Semantic::danger), QColor(), kUnreadDot / 2.0, this);
     m_unreadDot->setObjectName(QStringLiteral("notifUnreadDot"));
     m_unreadDot->setFixedSize(kUnreadDot, kUnreadDot);
     side->addWidget(m_unreadDot, 0, Qt::AlignRight);
@@ -303,8 +304,9 @@ void NotificationRow::render()
     m_badge->setVisible(platform);
     if (platform) {
         m_badge->setColors(color, QColor());
-        m_badgeIcon->setPixmap(AppIcons::named(QStringLiteral("delivery_dining"))
-                                       .pixmap(14, Qt::white, devicePixelRatioF()));
+        m_badgeIcon->setPixmap(
+                AppIcons::named(QStringLiteral("delivery_dining"))
+                        .pixmap(14, AppTheme::color(Semantic::onColour), devicePixelRatioF()));
         m_badgeText->setText(n.sourceLabel().toUpper());
     }
     m_title->setText(titleOf(n));
@@ -359,7 +361,8 @@ void NotificationRow::renderActions()
     m_ready->setLook(t(tr::notifMarkReadyDelivery), AppIcons::named(QStringLiteral("two_wheeler")),
                      color);
     m_pair->setVisible(!failed && !autoAccepted && mayAnswer);
-    m_reject->setLook(t(tr::notifReject), AppIcons::named(QStringLiteral("close")), kDanger);
+    m_reject->setLook(t(tr::notifReject), AppIcons::named(QStringLiteral("close")),
+                      AppTheme::color(Semantic::danger));
     m_accept->setLook(n.kind == kBillKind ? t(tr::notifConfirm) : t(tr::notifAccept),
                       AppIcons::named(QStringLiteral("check")), color);
 

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QColor>
+#include <QtGlobal>
 
-// Sizes and fixed colours of the notification panel and its rows.
+// Sizes of the notification panel and its rows, and the opacities its tints
+// take of the theme's colours.
 namespace NotificationStyle {
-
-inline const QColor kManagerCall{0x2D, 0x7F, 0xF9};
-inline const QColor kBillRequest{0xEA, 0x8A, 0x00};
-inline const QColor kDanger{0xE9, 0x4D, 0x6A};
-inline const QColor kWarning{0xF5, 0x9E, 0x0B};
 
 // The unread tint: the row colour at 6 % opacity.
 inline constexpr qreal kUnreadTint = 0.06;

@@ -21,9 +21,6 @@
 
 namespace {
 
-const QColor kDanger(0xE9, 0x4D, 0x6A);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-
 QLabel *fieldLabel(const char *key, QWidget *parent)
 {
     auto *label = new QLabel(t(key), parent);
@@ -78,29 +75,32 @@ QPushButton *option(const QString &name, const QString &icon, const QColor &colo
 
 void create(QPointer<QWidget> anchor, NewTable table)
 {
-    QCoro::connect(TableCreator::instance().create(table, tenantIdProvider()), anchor.data(),
-                   [anchor, table](const TableCreation &result) {
-                       if (!anchor)
-                           return;
-                       switch (result.outcome) {
-                       case TableCreation::Outcome::sent:
-                           TopToast::showSnack(anchor,
-                                               SnackBar{t(tr::posTableLabel) + QStringLiteral(" \"")
-                                                                + table.number
-                                                                + QStringLiteral("\" (")
-                                                                + table.floor + QStringLiteral(") ")
-                                                                + t(tr::tableTableCreatedToast),
-                                                        AppTheme::success()});
-                           break;
-                       case TableCreation::Outcome::keptLocally:
-                           TopToast::showSnack(anchor, SnackBar{t(tr::tableSavedLocally), kAmber});
-                           break;
-                       case TableCreation::Outcome::refused:
-                           TopToast::showSnack(anchor, SnackBar{result.refusal, kDanger});
-                           break;
-                       case TableCreation::Outcome::notSignedIn: break;
-                       }
-                   });
+    QCoro::connect(
+            TableCreator::instance().create(table, tenantIdProvider()), anchor.data(),
+            [anchor, table](const TableCreation &result) {
+                if (!anchor)
+                    return;
+                switch (result.outcome) {
+                case TableCreation::Outcome::sent:
+                    TopToast::showSnack(anchor,
+                                        SnackBar{t(tr::posTableLabel) + QStringLiteral(" \"")
+                                                         + table.number + QStringLiteral("\" (")
+                                                         + table.floor + QStringLiteral(") ")
+                                                         + t(tr::tableTableCreatedToast),
+                                                 AppTheme::success()});
+                    break;
+                case TableCreation::Outcome::keptLocally:
+                    TopToast::showSnack(
+                            anchor,
+                            SnackBar{t(tr::tableSavedLocally), AppTheme::color(Semantic::warning)});
+                    break;
+                case TableCreation::Outcome::refused:
+                    TopToast::showSnack(
+                            anchor, SnackBar{result.refusal, AppTheme::color(Semantic::danger)});
+                    break;
+                case TableCreation::Outcome::notSignedIn: break;
+                }
+            });
 }
 
 void openForm(QPointer<QWidget> anchor, TableForm::Kind kind, QStringList floors)

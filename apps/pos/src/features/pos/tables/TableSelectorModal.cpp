@@ -13,6 +13,8 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/widgets/FriendlyErrorView.h"
@@ -33,11 +35,6 @@
 
 namespace {
 
-const QColor kHeader(0x1E, 0x29, 0x3B);
-const QColor kOccupied(0xE9, 0x4D, 0x6A);
-const QColor kReserved(0xF5, 0x9E, 0x0B);
-const QColor kCleaning(0x64, 0x74, 0x8B);
-const QColor kAllChip(0x33, 0x41, 0x55);
 constexpr int kTileWidth = 150;
 constexpr int kTileHeight = 130;
 
@@ -51,11 +48,11 @@ struct StatusLook
 StatusLook lookOf(const QString &status)
 {
     if (status == QLatin1String("OCCUPIED"))
-        return {kOccupied, QStringLiteral("🔴"), tr::tableStatusOccupied};
+        return {AppTheme::color(Semantic::danger), QStringLiteral("🔴"), tr::tableStatusOccupied};
     if (status == QLatin1String("RESERVED"))
-        return {kReserved, QStringLiteral("🟡"), tr::tableStatusReserved};
+        return {AppTheme::color(Semantic::warning), QStringLiteral("🟡"), tr::tableStatusReserved};
     if (status == QLatin1String("CLEANING"))
-        return {kCleaning, QStringLiteral("🧹"), tr::tableStatusCleaning};
+        return {AppTheme::color(Semantic::neutral), QStringLiteral("🧹"), tr::tableStatusCleaning};
     return {AppTheme::accent(), QStringLiteral("🟢"), tr::tableStatusFree};
 }
 
@@ -135,15 +132,18 @@ private:
 
 void styleChip(QPushButton *chip, bool active, const QColor &color)
 {
-    chip->setStyleSheet(
-            active ? QStringLiteral("QPushButton { background: %1; color: white;"
-                                    " border: 2px solid %1; border-radius: 18px;"
-                                    " padding: 6px 16px; font-weight: 600; }")
-                             .arg(color.name())
-                   : QStringLiteral("QPushButton { background: white; color: %1;"
-                                    " border: 1px solid %2; border-radius: 18px;"
-                                    " padding: 6px 16px; }")
-                             .arg(AppTheme::textPrimary2().name(), AppTheme::borderColor().name()));
+    // White in every variant: the chosen chip's text on its status colour, and
+    // the fill of the others.
+    const QString white = AppTheme::color(Semantic::onColour).name();
+    chip->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; color: %2;"
+                                                " border: 2px solid %1; border-radius: 18px;"
+                                                " padding: 6px 16px; font-weight: 600; }")
+                                         .arg(color.name(), white)
+                               : QStringLiteral("QPushButton { background: %3; color: %1;"
+                                                " border: 1px solid %2; border-radius: 18px;"
+                                                " padding: 6px 16px; }")
+                                         .arg(AppTheme::textPrimary2().name(),
+                                              AppTheme::borderColor().name(), white));
 }
 
 } // namespace
@@ -153,31 +153,29 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
     , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("tableSelectorModal"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new QFrame(this);
+    // A dark header band: back, the icon and the title, new table, close.
+    DialogScaffold scaffold(*this, m_dialog,
+                            {.titleSize = 20,
+                             .titleWeight = QFont::Bold,
+                             .headerSpacing = 6,
+                             .band = AppTheme::color(Semantic::darkPanel),
+                             .onBand = AppTheme::color(Semantic::onColour)});
+    QWidget *header = scaffold.headerBand();
     header->setObjectName(QStringLiteral("tableSelectorHeader"));
-    header->setStyleSheet(
-            QStringLiteral("#tableSelectorHeader { background: %1; }").arg(kHeader.name()));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(12, 10, 12, 10);
+    QHBoxLayout *headerRow = scaffold.header();
+    QVBoxLayout *column = scaffold.body();
+    scaffold.setIcon(AppIcons::named(QStringLiteral("table_restaurant")),
+                     AppTheme::color(Semantic::onColour));
+    m_title = scaffold.setTitle(QString(), QStringLiteral("tableSelectorTitle"));
+    m_title->setWordWrap(false);
     m_back = new QToolButton(header);
     m_back->setObjectName(QStringLiteral("tableBack"));
     m_back->setProperty("bare", true);
-    m_back->setIcon(AppIcons::named(QStringLiteral("arrow_back")).icon(Qt::white));
+    m_back->setIcon(AppIcons::named(QStringLiteral("arrow_back"))
+                            .icon(AppTheme::color(Semantic::onColour)));
     m_back->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     connect(m_back, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
-    headerRow->addWidget(m_back);
-    auto *icon = new QLabel(header);
-    icon->setPixmap(AppIcons::named(QStringLiteral("table_restaurant"))
-                            .pixmap(24, Qt::white, devicePixelRatioF()));
-    headerRow->addWidget(icon);
-    m_title = new QLabel(header);
-    setTextStyle(m_title, 20, QFont::Bold);
-    setTextColor(m_title, Qt::white);
-    headerRow->addWidget(m_title, 1);
+    headerRow->insertWidget(0, m_back);
     m_new = new QPushButton(header);
     m_new->setObjectName(QStringLiteral("tableNew"));
     m_new->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
@@ -190,11 +188,11 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
     m_close = new QToolButton(header);
     m_close->setObjectName(QStringLiteral("tableClose"));
     m_close->setProperty("bare", true);
-    m_close->setIcon(AppIcons::named(QStringLiteral("close")).icon(Qt::white));
+    m_close->setIcon(
+            AppIcons::named(QStringLiteral("close")).icon(AppTheme::color(Semantic::onColour)));
     m_close->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     connect(m_close, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
     headerRow->addWidget(m_close);
-    column->addWidget(header);
 
     auto *filters = new QHBoxLayout;
     filters->setContentsMargins(16, 12, 16, 8);
@@ -281,9 +279,9 @@ void TableSelectorModal::rebuildTexts()
     m_close->setToolTip(t(tr::commonClose));
     m_new->setText(t(tr::tableNew));
     const QList<std::pair<const char *, QColor>> chipLooks{
-            {tr::tableFilterAll, kAllChip},
+            {tr::tableFilterAll, AppTheme::color(Semantic::darkChip)},
             {tr::tableFilterFree, AppTheme::accent()},
-            {tr::tableFilterOccupied, kOccupied}};
+            {tr::tableFilterOccupied, AppTheme::color(Semantic::danger)}};
     for (qsizetype i = 0; i < m_filterChips.size(); ++i) {
         m_filterChips[i]->setText(t(chipLooks[i].first));
         styleChip(m_filterChips[i], int(m_filter) == int(i), chipLooks[i].second);

@@ -1,10 +1,11 @@
 #include "DeliveryInfoDialog.h"
 
-#include "core/theme/AppPalette.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/DialogScaffold.h"
 #include "ui/theme/WidgetLook.h"
-#include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,30 +63,25 @@ QWidget *buildForm(AppDialog &dialog, const QString &channelName, const QString 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("deliveryInfoDialog"));
     content->setFixedWidth(460);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 22, 24, 16);
-    column->setSpacing(10);
-
-    auto *title = new DataLabel(channelName + QStringLiteral(" — çatdırılma məlumatı"), content);
-    title->setObjectName(QStringLiteral("deliveryTitle"));
-    title->setWordWrap(true);
-    setTextStyle(title, 18, QFont::Bold);
-    column->addWidget(title);
+    DialogScaffold scaffold(*content, dialog,
+                            {.spacing = 10, .titleSize = 18, .titleWeight = QFont::Bold});
+    scaffold.setTitle(t(tr::deliveryTitle).arg(channelName), QStringLiteral("deliveryTitle"));
+    QVBoxLayout *column = scaffold.body();
 
     auto *error = new QLabel(content);
     error->setObjectName(QStringLiteral("deliveryError"));
     error->setWordWrap(true);
-    setTextColor(error, QColor::fromRgba(kDangerRed));
+    setTextColor(error, AppTheme::color(Semantic::danger));
     setTextStyle(error, 13, QFont::DemiBold);
     // Its line is kept from the start, empty: the card is sized once, when
     // it opens, so a line appearing later would squeeze the fields.
     error->setMinimumHeight(error->fontMetrics().height());
     column->addWidget(error);
 
-    column->addWidget(fieldLabel(QStringLiteral("Ünvan"), content));
+    column->addWidget(fieldLabel(t(tr::deliveryAddress), content));
     auto *addressField = new QPlainTextEdit(content);
     addressField->setObjectName(QStringLiteral("deliveryAddress"));
-    addressField->setPlaceholderText(QStringLiteral("Nizami küç. 25, ev 4, mənzil 12"));
+    addressField->setPlaceholderText(t(tr::deliveryAddressExample));
     addressField->setPlainText(address);
     addressField->setTabChangesFocus(true);
     addressField->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -95,7 +91,7 @@ QWidget *buildForm(AppDialog &dialog, const QString &channelName, const QString 
     addressField->setFixedHeight(twoLineHeight(addressField));
     column->addWidget(addressField);
 
-    column->addWidget(fieldLabel(QStringLiteral("Telefon"), content));
+    column->addWidget(fieldLabel(t(tr::deliveryPhone), content));
     auto *phoneField = new QLineEdit(phone, content);
     phoneField->setObjectName(QStringLiteral("deliveryPhone"));
     phoneField->setPlaceholderText(QStringLiteral("+994 50 123 45 67"));
@@ -104,29 +100,22 @@ QWidget *buildForm(AppDialog &dialog, const QString &channelName, const QString 
             phoneField, &QLineEdit::textEdited, phoneField,
             [phoneField](const QString &typed) { keepPhoneCharacters(phoneField, typed); });
     column->addWidget(phoneField);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("İmtina"), content);
-    cancel->setObjectName(QStringLiteral("deliveryCancel"));
-    cancel->setFlat(true);
-    auto *confirm = new QPushButton(QStringLiteral("Təsdiqlə"), content);
-    confirm->setObjectName(QStringLiteral("deliveryConfirm"));
-    for (QPushButton *button : {cancel, confirm}) {
-        button->setMinimumHeight(AppTheme::kMinTouchSize);
-        buttons->addWidget(button);
-    }
     column->addSpacing(6);
-    column->addLayout(buttons);
 
-    QObject::connect(cancel, &QPushButton::clicked, &dialog,
-                     [&dialog] { dialog.closeWith(std::nullopt); });
+    scaffold.actions()->addStretch(1);
+    QPushButton *cancel =
+            scaffold.addClosingAction(ButtonRole::text, QStringLiteral("deliveryCancel"),
+                                      t(tr::deliveryCancel), std::nullopt);
+    QPushButton *confirm = scaffold.addAction(
+            ButtonRole::primary, QStringLiteral("deliveryConfirm"), t(tr::commonConfirmShort));
+    for (QPushButton *button : {cancel, confirm})
+        button->setMinimumHeight(AppTheme::kMinTouchSize);
+
     QObject::connect(
             confirm, &QPushButton::clicked, &dialog, [&dialog, addressField, phoneField, error] {
                 const QString typed = addressField->toPlainText().trimmed();
                 if (typed.isEmpty()) {
-                    error->setText(QStringLiteral("Ünvan boş ola bilməz"));
+                    error->setText(t(tr::deliveryAddressEmpty));
                     addressField->setFocus();
                     return;
                 }

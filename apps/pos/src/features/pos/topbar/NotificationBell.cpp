@@ -2,6 +2,7 @@
 
 #include "core/theme/AppIcons.h"
 #include "features/pos/topbar/TopBarStyle.h"
+#include "core/theme/AppTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -31,7 +32,7 @@ void NotificationBell::setCount(int count)
 
 QColor NotificationBell::bellColor() const
 {
-    return m_count > 0 ? TopBarStyle::kBellActive : TopBarStyle::onBar();
+    return m_count > 0 ? AppTheme::color(Semantic::bellActive) : TopBarStyle::onBar();
 }
 
 QSize NotificationBell::sizeHint() const
@@ -63,7 +64,7 @@ void NotificationBell::paintEvent(QPaintEvent *)
     const QRectF box(icon.right() - w * 0.55, icon.top() - h * 0.35, w, h);
     QPainterPath pill;
     pill.addRoundedRect(box, h / 2, h / 2);
-    painter.fillPath(pill, TopBarStyle::kBadge);
-    painter.setPen(Qt::white);
+    painter.fillPath(pill, AppTheme::color(Semantic::danger));
+    painter.setPen(AppTheme::color(Semantic::onColour));
     painter.drawText(box, Qt::AlignCenter, badge);
 }

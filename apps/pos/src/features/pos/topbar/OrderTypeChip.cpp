@@ -1,6 +1,7 @@
 #include "OrderTypeChip.h"
 
 #include "features/pos/topbar/TopBarStyle.h"
+#include "core/theme/AppTheme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -50,7 +51,7 @@ void OrderTypeChip::paintEvent(QPaintEvent *)
     shape.addRoundedRect(box, radius, radius);
     painter.fillPath(shape, m_selected ? TopBarStyle::onBar() : TopBarStyle::chipColor());
     if (isDown())
-        painter.fillPath(shape, QColor(0, 0, 0, 28));
+        painter.fillPath(shape, AppTheme::shade(28));
     painter.setFont(chipFont());
     painter.setPen(m_selected ? TopBarStyle::barColor() : TopBarStyle::onBar());
     painter.drawText(rect(), Qt::AlignCenter, text());

@@ -6,9 +6,11 @@
 #include "core/theme/AppIcons.h"
 #include "features/pos/topbar/TopBarStyle.h"
 #include "i18n/TextKeys.h"
+#include "ui/i18n/RoleNames.h"
 #include "ui/kit/MenuPlacement.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
+#include "core/theme/AppTheme.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -97,9 +99,10 @@ QMenu *buildProfileMenu(const AuthState &staff, const ProfileMenuActions &action
     auto *name = new DataLabel(userName.isEmpty() ? QStringLiteral("?") : userName, header);
     name->setObjectName(QStringLiteral("profileName"));
     setTextStyle(name, 15, QFont::Bold);
-    auto *detail = new DataLabel(staff.role.value_or(QString()) + QStringLiteral(" • ")
-                                         + staff.tenantName.value_or(QString()),
-                                 header);
+    auto *detail =
+            new DataLabel(roleHeading(texts, staff.role.value_or(QString())) + QStringLiteral(" • ")
+                                  + staff.tenantName.value_or(QString()),
+                          header);
     detail->setObjectName(QStringLiteral("profileDetail"));
     detail->setProperty("secondary", true);
     setTextStyle(detail, 12);
@@ -134,7 +137,7 @@ QMenu *buildProfileMenu(const AuthState &staff, const ProfileMenuActions &action
         entry(tr::navSettings, QStringLiteral("settings"), AppTheme::textSecondary(),
               open(QStringLiteral("/settings")));
     menu->addSeparator();
-    entry(tr::authLogout, QStringLiteral("logout"), TopBarStyle::kDanger,
+    entry(tr::authLogout, QStringLiteral("logout"), AppTheme::color(Semantic::danger),
           [logout = actions.logout] {
               if (logout)
                   logout();

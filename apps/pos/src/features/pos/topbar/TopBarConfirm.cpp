@@ -3,11 +3,10 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/pos/topbar/TopBarStyle.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/DialogScaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,46 +31,25 @@ void ask(QWidget *context, const Question &q, std::function<void(bool)> done)
         auto *content = new QWidget;
         content->setObjectName(q.name);
         content->setFixedWidth(420);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 22, 24, 16);
-        column->setSpacing(12);
-        auto *titleRow = new QHBoxLayout;
-        titleRow->setSpacing(10);
-        if (q.destructive) {
-            auto *icon = new QLabel(content);
-            icon->setPixmap(
-                    AppIcons::named(QStringLiteral("logout"))
-                            .pixmap(24, TopBarStyle::kDanger, content->devicePixelRatioF()));
-            titleRow->addWidget(icon);
-        }
-        auto *title = new DataLabel(q.title, content);
-        title->setObjectName(QStringLiteral("dialogTitle"));
-        setTextStyle(title, 20, QFont::DemiBold);
-        titleRow->addWidget(title, 1);
-        column->addLayout(titleRow);
+        DialogScaffold scaffold(*content, dialog);
+        if (q.destructive)
+            scaffold.setIcon(AppIcons::named(QStringLiteral("logout")),
+                             AppTheme::color(Semantic::danger));
+        scaffold.title()->setWordWrap(false);
+        scaffold.setTitle(q.title);
         auto *body = new DataLabel(q.body, content);
         body->setObjectName(QStringLiteral("dialogBody"));
         body->setWordWrap(true);
-        column->addWidget(body);
+        scaffold.body()->addWidget(body);
 
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        buttons->addStretch(1);
-        auto *no = new QPushButton(q.no, content);
-        no->setObjectName(q.name + QStringLiteral("No"));
-        no->setFlat(true);
-        auto *yes = new QPushButton(q.yes, content);
-        yes->setObjectName(q.name + QStringLiteral("Yes"));
-        yes->setProperty("destructive", q.destructive);
-        for (QPushButton *button : {no, yes}) {
+        scaffold.actions()->addStretch(1);
+        QPushButton *no = scaffold.addClosingAction(ButtonRole::text, q.name + QStringLiteral("No"),
+                                                    q.no, QVariant(false));
+        QPushButton *yes = scaffold.addClosingAction(
+                q.destructive ? ButtonRole::destructive : ButtonRole::primary,
+                q.name + QStringLiteral("Yes"), q.yes, QVariant(true));
+        for (QPushButton *button : {no, yes})
             button->setMinimumHeight(AppTheme::kMinTouchSize);
-            buttons->addWidget(button);
-        }
-        QObject::connect(no, &QPushButton::clicked, &dialog,
-                         [&dialog] { dialog.closeWith(QVariant(false)); });
-        QObject::connect(yes, &QPushButton::clicked, &dialog,
-                         [&dialog] { dialog.closeWith(QVariant(true)); });
-        column->addLayout(buttons);
         return content;
     };
     openAppDialogOf<bool>(builder, context, [done = std::move(done)](std::optional<bool> answer) {

@@ -4,10 +4,10 @@
 
 #include <QColor>
 
-// Sizes and fixed colours of the selling screen's top bar. The bar is drawn
-// in the theme's bar colour; everything on it is white or translucent white,
-// which the theme keeps readable on it. Everything on it a finger presses is
-// at least a finger's size.
+// Sizes of the selling screen's top bar and the theme colours it takes. The
+// bar is drawn in the theme's bar colour; everything on it is white or
+// translucent white (`onBar`), which the theme keeps readable on it. Everything on it a finger
+// presses is at least a finger's size.
 namespace TopBarStyle {
 
 inline constexpr int kChipHeight = AppTheme::kMinTouchSize;
@@ -18,12 +18,6 @@ inline constexpr int kBadgeSize = 18;
 inline constexpr int kPanelGap = 4;
 // The bar's clock is recomputed this often while the bar is shown.
 inline constexpr int kClockIntervalMs = 30'000;
-
-// The bell while something is new, and its badge.
-inline const QColor kBellActive{0xFF, 0xD5, 0x4F};
-inline const QColor kBadge{0xE9, 0x4D, 0x6A};
-// Sign-out and the menu's logout entry.
-inline const QColor kDanger{0xE9, 0x4D, 0x6A};
 
 inline QColor barColor()
 {
@@ -38,7 +32,7 @@ inline QColor chipColor()
 
 inline QColor onBar(qreal alpha = 1.0)
 {
-    QColor white(Qt::white);
+    QColor white = AppTheme::color(Semantic::onColour);
     white.setAlphaF(alpha);
     return white;
 }

@@ -1,5 +1,7 @@
 #include "features/settings/login_templates/LoginTemplate.h"
 
+#include "core/theme/AppTheme.h"
+
 #include <QHash>
 #include <QImage>
 #include <QLinearGradient>
@@ -125,8 +127,8 @@ void LoginTemplate::build(QPainter &painter, const QRectF &rect) const
 
     const QPointF centre(rect.center().x(), rect.center().y() - rect.height() * 0.05);
     QRadialGradient vignette(centre, 1.3 * std::min(rect.width(), rect.height()));
-    vignette.setColorAt(0.0, QColor(0, 0, 0, 0));
-    vignette.setColorAt(1.0, QColor(0, 0, 0, 77));
+    vignette.setColorAt(0.0, AppTheme::shade(0));
+    vignette.setColorAt(1.0, AppTheme::shade(77));
     painter.fillRect(rect, vignette);
     painter.restore();
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+// Colours named for what they mean, beside the palette's: signals, states and the
+// fixed looks of a few screens (the launcher, the splash, the start-up failure
+// page). They are the same in every theme variant; screens read them through
+// `AppTheme::color(Semantic::danger)` and keep none of them. A colour a signal
+// gives to text goes through `AppTheme::signalText` as well.
+enum class Semantic {
+    // Signals and states.
+    danger,      // errors, deleting, an occupied table, unread badges, signing out
+    warning,     // warnings, a reserved table, low stock, kept on this terminal only
+    pending,     // operations still waiting to be sent
+    online,      // online, found, ready
+    synced,      // online with nothing left to send
+    inStock,     // in stock
+    discount,    // discounts
+    combo,       // combo menus and their lines
+    neutral,     // a quiet state: a table being cleaned, an optional choice
+    info,        // information
+    unknown,     // a message of no particular tone
+    update,      // an update on offer
+    bellActive,  // the top bar's bell while something is new
+    managerCall, // a guest calling the manager
+    billRequest, // a guest asking for the bill
+    failure,     // a failed payment, a program that could not start
+
+    // Loyalty tiers.
+    tierBronze,
+    tierSilver,
+    tierGold,
+    tierPlatinum,
+
+    // Fills and inks that stay the same in every variant.
+    onColour,      // text and icons on a coloured fill, a picture or the top bar
+    darkPanel,     // the dark headers of the table and option pickers, the payment keypad
+    darkChip,      // the all-tables filter while chosen
+    darkInk,       // text on a fill white does not read on
+    paleInk,       // text on a pale fill in every variant (the hero badge, the failure page)
+    noticeFill,    // a notice box (the payment dialog's offline note)
+    noticeText,    // its text
+    change,        // the change to give back
+    tipFill,       // a hint box in the connection details
+    tipEdge,       // its edge
+    tipText,       // its text
+    sheetHandle,   // the grip on top of a bottom sheet
+    notesFill,     // the release notes' box
+    notesText,     // their text
+    updateInk,     // text and icon on the update button
+    toast,         // a toast without a colour of its own
+    toastAction,   // a toast's action
+    pictureTop,    // a product without a picture: the top of its gradient
+    pictureBottom, // and the bottom
+    failurePage,   // the start-up failure page
+    failureDeep,   // its heading and footer
+    failureEdge,   // the edge of its details box
+
+    // The launcher (a light look of its own in every variant).
+    launcherPage,
+    launcherText,
+    launcherTextSecondary,
+    launcherMeta,
+    launcherHairline,
+    launcherChevron,
+    launcherIndigo, // its accent; also the selling module's and the splash's spinner
+    launcherViolet,
+    launcherGreen,
+    launcherSky,
+    launcherOrange,
+    launcherPink,
+    launcherTangerine,
+    launcherGrey,
+    launcherTeal,
+
+    // The splash screen.
+    splashBackground,
+    splashMuted,
+    splashTrack,
+};

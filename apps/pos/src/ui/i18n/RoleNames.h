@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class Translations;
+
+// What a staff role is called on screen, in the language of `texts`. The role
+// codes of the staff catalogue ("MANAGER", "CASHIER", "WAITER", "KITCHEN",
+// "RECEPTION") have their names in the text table; any other code ("OWNER",
+// "ADMIN", ...) is shown as it is.
+
+// The name in a list of people (the tips' recipients): "Kassir", "Cashier".
+QString roleName(const Translations &texts, const QString &code);
+// The name in capitals beside the restaurant's (the profile menu's header).
+QString roleHeading(const Translations &texts, const QString &code);
