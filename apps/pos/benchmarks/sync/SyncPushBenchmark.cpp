@@ -77,7 +77,7 @@ void pushPendingThroughSyncService(benchmark::State &state)
     AlwaysOnline network;
     EventReporter events(api);
     StaffCredentialsCache staff(api, storage);
-    DiagnosticsLog diagnostics;
+    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;

@@ -111,7 +111,7 @@ protected:
                                            + QStringLiteral("/velmora-%1.sqlite").arg(++m_stores));
         events = std::make_unique<EventReporter>(*api, [this] { return clock; });
         staff = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        diagnostics = std::make_unique<DiagnosticsLog>();
+        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
         makeService();
     }
 

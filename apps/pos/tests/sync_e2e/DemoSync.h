@@ -68,7 +68,7 @@ public:
     AppDatabase db;
     EventReporter events;
     StaffCredentialsCache staff;
-    DiagnosticsLog diagnostics;
+    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     std::unique_ptr<SyncService> service;
 };
 

@@ -6,7 +6,6 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/api/RedirectGuard.h"
 #include "core/api/ReplyLimits.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/storage/AppSecureStorage.h"
@@ -80,14 +79,10 @@ void ApiClient::Prepared::setHeader(const QByteArray &name, const QByteArray &va
     headers.append({name, value});
 }
 
-ApiClient &ApiClient::instance()
-{
-    return TerminalServices::current().apiClient();
-}
-
-ApiClient::ApiClient(QString baseUrl, QObject *parent)
+ApiClient::ApiClient(QString baseUrl, AppSecureStorage &storage, QObject *parent)
     : QObject(parent)
     , m_baseUrl(std::move(baseUrl))
+    , m_storage(storage)
 {
 }
 
@@ -205,8 +200,7 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
         && !carriesSignInCredentials(path)) {
         std::optional<QString> refreshToken;
         try {
-            refreshToken =
-                    co_await AppSecureStorage::instance().read(SecureStoreKeys::kRefreshToken);
+            refreshToken = co_await m_storage.read(SecureStoreKeys::kRefreshToken);
         } catch (const std::exception &error) {
             qWarning() << "ApiClient: cannot read the refresh token:" << error.what();
         }
@@ -235,8 +229,8 @@ QCoro::Task<> ApiClient::addCredentials(Prepared &request, const QString &path)
     std::optional<QString> accessToken;
     std::optional<QString> tenantId;
     try {
-        accessToken = co_await AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken);
-        tenantId = co_await AppSecureStorage::instance().read(SecureStoreKeys::kTenantId);
+        accessToken = co_await m_storage.read(SecureStoreKeys::kAccessToken);
+        tenantId = co_await m_storage.read(SecureStoreKeys::kTenantId);
     } catch (const std::exception &error) {
         // Without the store the request goes out bare; the server answers 401.
         qWarning() << "ApiClient: cannot read the credentials:" << error.what();
@@ -441,8 +435,8 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
             && (status == 401 || status == 403)) {
             // The server refused the refresh token: the session is over.
             try {
-                co_await AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken);
-                co_await AppSecureStorage::instance().remove(SecureStoreKeys::kRefreshToken);
+                co_await m_storage.remove(SecureStoreKeys::kAccessToken);
+                co_await m_storage.remove(SecureStoreKeys::kRefreshToken);
             } catch (const std::exception &error) {
                 qWarning() << "ApiClient: cannot delete the refused tokens:" << error.what();
             }
@@ -459,7 +453,7 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
                 << "ApiClient: token refresh answer without both tokens; keeping the stored ones";
         co_return std::nullopt;
     }
-    co_await AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, access.toString());
-    co_await AppSecureStorage::instance().write(SecureStoreKeys::kRefreshToken, refresh.toString());
+    co_await m_storage.write(SecureStoreKeys::kAccessToken, access.toString());
+    co_await m_storage.write(SecureStoreKeys::kRefreshToken, refresh.toString());
     co_return access.toString();
 }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class AppSecureStorage;
+
 struct ApiResponse
 {
     int status = 0;
@@ -53,8 +55,12 @@ class ApiClient : public QObject
 {
     Q_OBJECT
 public:
+    // The terminal's client (defined with the terminal's services).
     static ApiClient &instance();
 
+    // Over the credentials kept in `storage`.
+    ApiClient(QString baseUrl, AppSecureStorage &storage, QObject *parent = nullptr);
+    // Over the terminal's secure store (defined with the terminal's services).
     explicit ApiClient(QString baseUrl, QObject *parent = nullptr);
 
     const QString &baseUrl() const { return m_baseUrl; }
@@ -125,6 +131,7 @@ private:
     void reportInsecureBase(const QUrl &url);
 
     QString m_baseUrl;
+    AppSecureStorage &m_storage;
     int m_connectTimeoutMs = 10'000;
     int m_receiveTimeoutMs = 30'000;
     qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;

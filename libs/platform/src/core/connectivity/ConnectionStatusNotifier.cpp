@@ -1,7 +1,6 @@
 #include "core/connectivity/ConnectionStatusNotifier.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 
 #include <QDebug>
@@ -136,9 +135,4 @@ void ConnectionStatusNotifier::setState(ConnectionStatus status)
         return;
     m_state = status;
     emit changed(status);
-}
-
-ConnectionStatusNotifier &connectionStatusProvider()
-{
-    return TerminalServices::current().connectionStatus();
 }

@@ -68,5 +68,6 @@ private:
     QMetaObject::Connection m_subscription;
 };
 
-// The one notifier of the program, made on first read over the shared client.
+// The terminal's one notifier, made on first read over its client (defined with
+// the terminal's services).
 ConnectionStatusNotifier &connectionStatusProvider();

@@ -30,7 +30,8 @@ private:
     std::optional<bool> m_value;
 };
 
-// The watcher over the system's network, made on first use.
+// The terminal's watcher over the system's network, made on first use (defined
+// with the terminal's services).
 ConnectivityWatcher &connectivityProvider();
 // The same watcher; read isOnline() and follow changed().
 ConnectivityWatcher &isOnlineProvider();

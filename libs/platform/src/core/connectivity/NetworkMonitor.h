@@ -15,7 +15,7 @@ class NetworkMonitor : public QObject
 public:
     using QObject::QObject;
 
-    // The one monitor of the running program.
+    // The terminal's one monitor (defined with the terminal's services).
     static NetworkMonitor &system();
 
     // May throw when the query itself fails.

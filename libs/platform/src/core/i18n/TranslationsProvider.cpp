@@ -1,23 +1,33 @@
 #include "core/i18n/TranslationsProvider.h"
 
-#include "core/app/TerminalServices.h"
-#include "core/settings/SettingsService.h"
+namespace {
+TranslationsAccess g_translationsAccess = nullptr;
+}
 
-TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *parent)
+TranslationsProvider::TranslationsProvider(const QString &languageCode, QObject *parent)
     : QObject(parent)
-    , m_translations(settings.state().locale)
+    , m_translations(languageCode)
 {
-    connect(&settings, &SettingsService::changed, this, [this](const RestaurantSettings &state) {
-        if (state.locale == m_translations.languageCode())
-            return;
-        m_translations = Translations(state.locale);
-        emit changed(m_translations);
-    });
+}
+
+void TranslationsProvider::setLanguage(const QString &languageCode)
+{
+    if (languageCode == m_translations.languageCode())
+        return;
+    m_translations = Translations(languageCode);
+    emit changed(m_translations);
 }
 
 TranslationsProvider &translationsProvider()
 {
-    return TerminalServices::current().translations();
+    if (!g_translationsAccess)
+        qFatal("translationsProvider: the program has not said where its texts are");
+    return g_translationsAccess();
+}
+
+void setTranslationsAccess(TranslationsAccess access)
+{
+    g_translationsAccess = access;
 }
 
 QString t(const char *key)

@@ -1,8 +1,6 @@
 #include "core/storage/AppSecureStorage.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/storage/DeviceConfigBackup.h"
-#include "core/storage/InMemorySecureStore.h"
 #include "core/storage/KeychainSecureStore.h"
 
 // Counts an operation as under way for as long as its coroutine runs.
@@ -22,19 +20,12 @@ private:
     AppSecureStorage &m_storage;
 };
 
-AppSecureStorage::AppSecureStorage(std::unique_ptr<SecureStoreBackend> backend)
-    : m_backend(backend ? std::move(backend) : std::make_unique<KeychainSecureStore>())
+AppSecureStorage::AppSecureStorage(QString serviceName, std::unique_ptr<SecureStoreBackend> backend,
+                                   DeviceConfigBackup *backup)
+    : m_serviceName(std::move(serviceName))
+    , m_backend(backend ? std::move(backend) : std::make_unique<KeychainSecureStore>(m_serviceName))
+    , m_backup(backup)
 {
-}
-
-AppSecureStorage &AppSecureStorage::instance()
-{
-    return TerminalServices::current().secureStorage();
-}
-
-void AppSecureStorage::useInMemoryBackendForTests()
-{
-    instance().setBackend(std::make_unique<InMemorySecureStore>());
 }
 
 void AppSecureStorage::setBackend(std::unique_ptr<SecureStoreBackend> backend)
@@ -53,8 +44,8 @@ QCoro::Task<> AppSecureStorage::write(QString key, QString value)
     const Running running(*this);
     co_await m_backend->write(key, value);
     // Only after the store took it: a failed write leaves the file untouched.
-    if (DeviceConfigBackup::isDeviceKey(key)) {
-        co_await DeviceConfigBackup::instance().put(key, std::optional<QString>(value));
+    if (m_backup && DeviceConfigBackup::isDeviceKey(key)) {
+        co_await m_backup->put(key, std::optional<QString>(value));
     }
 }
 
@@ -62,8 +53,8 @@ QCoro::Task<> AppSecureStorage::remove(QString key)
 {
     const Running running(*this);
     co_await m_backend->remove(key);
-    if (DeviceConfigBackup::isDeviceKey(key)) {
-        QCoro::Task<> backup = DeviceConfigBackup::instance().put(key, std::nullopt);
+    if (m_backup && DeviceConfigBackup::isDeviceKey(key)) {
+        QCoro::Task<> backup = m_backup->put(key, std::nullopt);
         co_await backup;
     }
 }

@@ -1,7 +1,6 @@
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/SecureStoreKeys.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
 #include "core/utils/JsonText.h"
 
@@ -20,15 +19,11 @@
 
 Q_LOGGING_CATEGORY(lcDeviceBackup, "velmora.storage.backup")
 
-DeviceConfigBackup::DeviceConfigBackup()
-    : m_tail(std::make_shared<Gate>())
+DeviceConfigBackup::DeviceConfigBackup(QString fileName)
+    : m_fileName(std::move(fileName))
+    , m_tail(std::make_shared<Gate>())
 {
     m_tail->open();
-}
-
-DeviceConfigBackup &DeviceConfigBackup::instance()
-{
-    return TerminalServices::current().deviceConfigBackup();
 }
 
 bool DeviceConfigBackup::isDeviceKey(const QString &key)

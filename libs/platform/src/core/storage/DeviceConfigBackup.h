@@ -30,11 +30,15 @@ public:
     using ReadOperation = std::function<QCoro::Task<std::optional<QString>>(QString)>;
     using WriteOperation = std::function<QCoro::Task<>(QString, QString)>;
 
+    // The terminal's file name; another program keeps its own file.
+    static inline const QString kTerminalFileName = QStringLiteral("velmora_device_config.json");
+
+    // The terminal's backup (defined with the terminal's services).
     static DeviceConfigBackup &instance();
-    DeviceConfigBackup();
+    explicit DeviceConfigBackup(QString fileName = kTerminalFileName);
 
     static bool isDeviceKey(const QString &key);
-    static QString fileName() { return QStringLiteral("velmora_device_config.json"); }
+    const QString &fileName() const { return m_fileName; }
 
     // Sets (a value) or removes (none) a device key in the file; any other key
     // is ignored at once.
@@ -70,6 +74,7 @@ private:
     // Queues a task on the serial chain.
     Link enqueue();
 
+    QString m_fileName;
     std::optional<QString> m_filePath;
     std::optional<QMap<QString, QString>> m_cache;
 

@@ -3,7 +3,6 @@
 #include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiException.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -61,13 +60,25 @@ DiagEntry DiagEntry::fromJson(const QJsonObject &json)
     return entry;
 }
 
-DiagnosticsLog &DiagnosticsLog::instance()
-{
-    return TerminalServices::current().diagnosticsLog();
+namespace {
+DiagnosticsLog::ProgramAccess g_programLogAccess = nullptr;
 }
 
-DiagnosticsLog::DiagnosticsLog(QObject *parent)
+DiagnosticsLog &DiagnosticsLog::instance()
+{
+    if (!g_programLogAccess)
+        qFatal("DiagnosticsLog: the program has not said where its problem log is");
+    return g_programLogAccess();
+}
+
+void DiagnosticsLog::setProgramAccess(ProgramAccess access)
+{
+    g_programLogAccess = access;
+}
+
+DiagnosticsLog::DiagnosticsLog(AppSecureStorage &storage, QObject *parent)
     : QObject(parent)
+    , m_storage(storage)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(3000);
@@ -104,7 +115,7 @@ QCoro::Task<> DiagnosticsLog::save()
     for (qsizetype i = 0; i < m_entries.size() && i < kMaxStored; ++i)
         array.append(m_entries.at(i).toJson());
     try {
-        co_await AppSecureStorage::instance().write(
+        co_await m_storage.write(
                 SecureStoreKeys::kServiceModeErrorLog,
                 QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
     } catch (const std::exception &error) {
@@ -127,7 +138,7 @@ QCoro::Task<> DiagnosticsLog::load()
     m_loaded = true;
     try {
         const std::optional<QString> stored =
-                co_await AppSecureStorage::instance().read(SecureStoreKeys::kServiceModeErrorLog);
+                co_await m_storage.read(SecureStoreKeys::kServiceModeErrorLog);
         if (!stored || stored->isEmpty())
             co_return;
         QJsonParseError parseError{};
@@ -151,7 +162,7 @@ QCoro::Task<> DiagnosticsLog::clear()
 {
     setEntries({});
     try {
-        co_await AppSecureStorage::instance().remove(SecureStoreKeys::kServiceModeErrorLog);
+        co_await m_storage.remove(SecureStoreKeys::kServiceModeErrorLog);
     } catch (const std::exception &error) {
         qWarning() << "Diagnostics log: clearing the stored log failed:" << error.what();
     }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class AppSecureStorage;
+
 // One entry of the operator-visible problem log.
 struct DiagEntry
 {
@@ -35,8 +37,15 @@ public:
     static constexpr int kMaxEntries = 400;
     static constexpr int kMaxStored = 200;
 
+    // The program's log, where the shared code's problem lines go (a refused
+    // redirect, a server that is not https): reached through the access the
+    // program installed when it made its services. Stops the program without one.
     static DiagnosticsLog &instance();
-    explicit DiagnosticsLog(QObject *parent = nullptr);
+    using ProgramAccess = DiagnosticsLog &(*)();
+    static void setProgramAccess(ProgramAccess access);
+
+    // Kept in `storage`.
+    explicit DiagnosticsLog(AppSecureStorage &storage, QObject *parent = nullptr);
 
     void add(const QString &category, const QString &level, const QString &message,
              const std::optional<QString> &details = std::nullopt);
@@ -57,6 +66,7 @@ private:
     QCoro::Task<> save();
     void setEntries(QList<DiagEntry> entries);
 
+    AppSecureStorage &m_storage;
     QList<DiagEntry> m_entries;
     QTimer m_saveTimer;
     bool m_loaded = false;

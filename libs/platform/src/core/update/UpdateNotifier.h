@@ -25,8 +25,8 @@ public:
         std::chrono::milliseconds interval{3600 * 1000};
     };
 
-    // The program's one notifier (checks through UpdateService), made by
-    // TerminalServices on first use.
+    // The terminal's one notifier (checks through UpdateService), made by
+    // TerminalServices on first use (defined with the terminal's services).
     static UpdateNotifier &instance();
 
     explicit UpdateNotifier(Checker checker, QObject *parent = nullptr);

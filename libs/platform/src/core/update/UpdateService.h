@@ -14,6 +14,7 @@
 class UpdateService
 {
 public:
+    // The terminal's (defined with the terminal's services).
     static UpdateService &instance();
     UpdateService() = default;
 
