@@ -117,7 +117,8 @@ TEST_F(KdsBackendSession, TheTokenSignedInWithOpensTheServerAndStaysInTheDisplay
 TEST_F(KdsBackendSession, AnExpiredAccessTokenIsRenewedOnceAndTheReadRepeated)
 {
     signIn();
-    const std::optional<QString> refresh = waitOrThrow(storage.read(SecureStoreKeys::kRefreshToken));
+    const std::optional<QString> refresh =
+            waitOrThrow(storage.read(SecureStoreKeys::kRefreshToken));
     waitOrThrow(storage.write(SecureStoreKeys::kAccessToken, QStringLiteral("expired-token")));
 
     EXPECT_FALSE(signedInTenant().isEmpty());

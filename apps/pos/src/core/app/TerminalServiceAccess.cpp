@@ -1,4 +1,4 @@
-// The terminal's accessors of the shared platform services: each reaches the
+// The terminal's accessors of the shared services: each reaches the
 // one its owner, TerminalServices, made. The shared library declares them
 // beside the classes; only the terminal defines them.
 #include "core/app/TerminalServices.h"
@@ -7,6 +7,9 @@
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/connectivity/NetworkMonitor.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/SettingsService.h"
 #include "core/storage/AppSecureStorage.h"
@@ -87,4 +90,19 @@ UpdateInstallerService &UpdateInstallerService::instance()
 UpdateNotifier &UpdateNotifier::instance()
 {
     return TerminalServices::current().updateNotifier();
+}
+
+ThermalPrinterService &ThermalPrinterService::instance()
+{
+    return TerminalServices::current().thermalPrinter();
+}
+
+PrintBridgeClient &PrintBridgeClient::instance()
+{
+    return TerminalServices::current().printBridge();
+}
+
+PrintJournal &PrintJournal::instance()
+{
+    return TerminalServices::current().printJournal();
 }

@@ -46,6 +46,7 @@ public:
     static constexpr int kMaxJobs = 40;
     static constexpr qsizetype kMaxBytes = 16384;
 
+    // The terminal's (defined with the terminal's services).
     static PrintJournal &instance();
 
     // Another file (tests); empty: the documents folder.

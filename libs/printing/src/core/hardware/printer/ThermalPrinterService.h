@@ -53,6 +53,7 @@ using DayReportRow = QPair<QString, QString>;
 class ThermalPrinterService
 {
 public:
+    // The terminal's (defined with the terminal's services).
     static ThermalPrinterService &instance();
 
     explicit ThermalPrinterService(RawTcpSender sender = RawTcpSender());
