@@ -134,7 +134,7 @@ struct Terminal
     AlwaysOnline network;
     EventReporter events;
     StaffCredentialsCache staff;
-    DiagnosticsLog diagnostics;
+    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     AppDatabase db;
     SyncService sync;
     OrderService orders;

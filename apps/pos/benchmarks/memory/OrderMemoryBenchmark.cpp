@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     Offline network;
     EventReporter events(api);
     StaffCredentialsCache staff(api, AppSecureStorage::instance());
-    DiagnosticsLog diagnostics;
+    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));
     SyncService sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics);
     OrderService orders(db, sync);

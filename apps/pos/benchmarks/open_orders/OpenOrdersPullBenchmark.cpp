@@ -66,7 +66,7 @@ struct Terminal
     Offline network;
     EventReporter events;
     StaffCredentialsCache staff;
-    DiagnosticsLog diagnostics;
+    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     AppDatabase db;
     SyncService sync;
 };

@@ -88,7 +88,7 @@ double pushPendingThroughSyncService()
     AlwaysOnline network;
     EventReporter events(api);
     StaffCredentialsCache staff(api, storage);
-    DiagnosticsLog diagnostics;
+    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     QTemporaryDir dir;
     AppDatabase db(dir.filePath("velmora.sqlite"));
     QCoro::waitFor(db.transaction([&db](Session &s) {

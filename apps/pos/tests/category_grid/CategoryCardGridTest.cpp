@@ -102,7 +102,7 @@ protected:
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         events = std::make_unique<EventReporter>(*api);
         staff = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        diagnostics = std::make_unique<DiagnosticsLog>();
+        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
         SyncService::Options options;
         options.ticker = std::make_unique<StillTicker>();
         options.pulls = std::make_unique<NoPulls>();

@@ -1,4 +1,5 @@
 #include "core/api/ApiClient.h"
+#include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(SupportTest, LogKeepsFourHundredAndStoresTheNewestTwoHundredOncePerBurst)
 {
-    DiagnosticsLog log;
+    DiagnosticsLog log{AppSecureStorage::instance()};
     log.setSaveDelayMs(80);
     for (int i = 0; i < 401; ++i)
         log.add("printer", "error", QStringLiteral("  attempt %1  ").arg(i), QStringLiteral(" d "));
@@ -71,7 +72,7 @@ TEST_F(SupportTest, LogKeepsFourHundredAndStoresTheNewestTwoHundredOncePerBurst)
     EXPECT_EQ(saved.first().toObject().value("m").toString(), "late 4");
     EXPECT_FALSE(saved.first().toObject().contains("d"));
 
-    DiagnosticsLog restarted;
+    DiagnosticsLog restarted{AppSecureStorage::instance()};
     QCoro::waitFor(restarted.load());
     EXPECT_EQ(restarted.entries().size(), 200);
     EXPECT_EQ(restarted.entries().first().message, "late 4");
@@ -84,7 +85,7 @@ TEST_F(SupportTest, StoredEntriesReadWithDefaultsAndABadOneSpoilsTheLoad)
     QCoro::waitFor(AppSecureStorage::instance().write(
             "service_mode_error_log",
             R"([{"t":"2024-03-01T10:15:30.123456","m":"x"},{"t":"not a time","l":"warn","c":"printer","m":"y","d":"z"}])"));
-    DiagnosticsLog log;
+    DiagnosticsLog log{AppSecureStorage::instance()};
     QCoro::waitFor(log.load());
     ASSERT_EQ(log.entries().size(), 2);
     EXPECT_EQ(log.entries()[0].level, "info");
@@ -95,7 +96,7 @@ TEST_F(SupportTest, StoredEntriesReadWithDefaultsAndABadOneSpoilsTheLoad)
 
     QCoro::waitFor(AppSecureStorage::instance().write("service_mode_error_log",
                                                       R"([{"m":"a"},{"m":"b","d":5}])"));
-    DiagnosticsLog spoiled;
+    DiagnosticsLog spoiled{AppSecureStorage::instance()};
     QCoro::waitFor(spoiled.load());
     EXPECT_TRUE(spoiled.entries().isEmpty());
 

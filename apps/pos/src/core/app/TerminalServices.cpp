@@ -98,11 +98,17 @@ TerminalServices::TerminalServices(Options options)
     : m_previous(g_current)
 {
     g_current = this;
+    // The shared code writes its problem lines and finds its texts through these.
+    DiagnosticsLog::setProgramAccess(
+            []() -> DiagnosticsLog & { return current().diagnosticsLog(); });
+    setTranslationsAccess([]() -> TranslationsProvider & { return current().translations(); });
     try {
         m_backup = std::make_unique<DeviceConfigBackup>();
-        m_storage = std::make_unique<AppSecureStorage>(std::move(options.secureStore));
-        m_diagnostics = std::make_unique<DiagnosticsLog>();
-        m_api = std::make_unique<ApiClient>(kApiBaseUrl());
+        m_storage =
+                std::make_unique<AppSecureStorage>(AppSecureStorage::kTerminalServiceName,
+                                                   std::move(options.secureStore), m_backup.get());
+        m_diagnostics = std::make_unique<DiagnosticsLog>(*m_storage);
+        m_api = std::make_unique<ApiClient>(kApiBaseUrl(), *m_storage);
         m_eventReporter = std::make_unique<EventReporter>(*m_api);
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);

@@ -1,6 +1,6 @@
 #include "AppTextTheme.h"
 
-#include "AppFonts.h"
+#include "core/theme/AppFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,12 +1,12 @@
 #include "PrintDispatch.h"
 
-#include "EscPosGenerator.h"
-#include "NativePrinter.h"
+#include "core/hardware/printer/EscPosGenerator.h"
+#include "core/hardware/printer/NativePrinter.h"
 #include "PrintAudit.h"
-#include "PrintBridgeClient.h"
-#include "PrintJournal.h"
-#include "RawTcpSender.h"
-#include "UsbRawPrinter.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/RawTcpSender.h"
+#include "core/hardware/printer/UsbRawPrinter.h"
 
 #include "core/async/Detached.h"
 #include "core/support/DiagnosticsLog.h"

@@ -1,7 +1,7 @@
 #include "PrinterReachability.h"
 
-#include "NativePrinter.h"
-#include "PrintBridgeClient.h"
+#include "core/hardware/printer/NativePrinter.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
 #include "PrintDispatch.h"
 
 #include <QLoggingCategory>

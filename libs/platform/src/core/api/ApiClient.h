@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/api/ApiException.h"
+#include "core/async/AsyncGate.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QUrlQuery>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <memory>
+#include <vector>
+
+class AppSecureStorage;
+
+struct ApiResponse
+{
+    int status = 0;
+    QJsonValue data;
+};
+
+// The token refresh that is running; every request that met a 401 meanwhile
+// waits for this same one.
+struct TokenRefreshFlight
+{
+    AsyncGate done; // opened when the refresh has ended
+    std::optional<QString> accessToken;
+};
+
+// The one client for every call of the terminal to the back end. Paths are
+// relative to the base address ("/inventory/stock"). Answers arrive as decoded
+// JSON (object, list or text); failures as ApiException with its friendly text
+// set (friendlyMessageOf).
+//
+// Nothing is sent to an address that is neither https nor this machine
+// (maySendTo): such a call fails at once with ApiErrorKind::insecureAddress,
+// its friendly message naming the address, and the diagnostics log says why.
+// No redirect is followed (RedirectGuard): one fails the call with
+// ApiErrorKind::redirectRefused and a diagnostics line, nothing having been
+// sent to its address. Answers are read up to a size limit
+// (ApiErrorKind::replyTooLarge) and decoded off the event loop when large.
+// On the way out a request gets the bearer token and "X-Tenant-Id" from the
+// secure store (not with `noAuth`, nor for sign-in, registration, refresh and
+// health paths). A 401
+// triggers one token refresh shared by every request failing at that time,
+// then each of them is repeated once; a 401 of a sign-in, registration or
+// refresh request is a refusal and goes back to the caller as it is. Answers and failures of
+// requests that are not `silent` are reported to the connection status.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    // The terminal's client (defined with the terminal's services).
+    static ApiClient &instance();
+
+    // Over the credentials kept in `storage`.
+    ApiClient(QString baseUrl, AppSecureStorage &storage, QObject *parent = nullptr);
+    // Over the terminal's secure store (defined with the terminal's services).
+    explicit ApiClient(QString baseUrl, QObject *parent = nullptr);
+
+    const QString &baseUrl() const { return m_baseUrl; }
+
+    QCoro::Task<QJsonValue> get(QString path, QUrlQuery query = {}, ApiRequestOptions options = {});
+    // The same GET, giving the answer's status with its body.
+    QCoro::Task<ApiResponse> getResponse(QString path, QUrlQuery query = {},
+                                         ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> post(QString path, QJsonValue body = {},
+                                 ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {},
+                                  ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> put(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> del(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
+    // A POST or PUT whose body is JSON text made by the caller, for records
+    // whose members must keep their order (QJsonObject sorts them).
+    QCoro::Task<QJsonValue> postJsonText(QString path, QByteArray json,
+                                         ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> putJsonText(QString path, QByteArray json,
+                                        ApiRequestOptions options = {});
+
+    // Time-outs in milliseconds: connecting and sending (10 s), then waiting
+    // for the answer between two received chunks (30 s). Whatever arrives, a
+    // request ends at the latest when its time-outs added up have passed
+    // (connect + send, when the request has one, + receive), so a server
+    // sending a byte now and then cannot hold it, nor the calls waiting for it.
+    void setTimeouts(int connectMs, int receiveMs);
+
+    // The largest answer body read when the request sets no limit of its own;
+    // a larger answer fails the call (ApiErrorKind::replyTooLarge).
+    static constexpr qint64 kDefaultMaxReplyBytes = 8 * 1024 * 1024;
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    // The full lists (every open order, the master data pull) grow with the
+    // restaurant, far past one record: their requests allow this much.
+    static constexpr qint64 kFullListMaxReplyBytes = 32 * 1024 * 1024;
+
+    // Spends the refresh token for a new pair, stored on success; the new
+    // access token, or none when the refresh failed. Joins the refresh already
+    // under way, so the single-use refresh token is spent once however many
+    // callers (a request that met a 401, the realtime socket) need it at once.
+    QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);
+
+private:
+    struct Prepared
+    {
+        QByteArray method;
+        QUrl url;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        bool hasBody = false;
+        ApiRequestOptions options;
+        void setHeader(const QByteArray &name, const QByteArray &value);
+    };
+    struct Outcome
+    {
+        std::optional<ApiResponse> value;
+        std::optional<ApiException> error;
+    };
+
+    QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
+                                  std::optional<QJsonValue> body, ApiRequestOptions options);
+    QCoro::Task<ApiResponse> sendEncoded(QByteArray method, QString path, QUrlQuery query,
+                                         std::optional<QByteArray> body, ApiRequestOptions options);
+    QCoro::Task<> addCredentials(Prepared &request, const QString &path);
+    QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
+    QCoro::Task<> runRefresh(std::shared_ptr<TokenRefreshFlight> flight, QString refreshToken);
+    QCoro::Task<std::optional<QString>> doRefresh(QString refreshToken);
+    void reportInsecureBase(const QUrl &url);
+
+    QString m_baseUrl;
+    AppSecureStorage &m_storage;
+    int m_connectTimeoutMs = 10'000;
+    int m_receiveTimeoutMs = 30'000;
+    qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
+    QNetworkAccessManager m_manager;
+    // Refresh and the repeated request go out on their own client.
+    QNetworkAccessManager m_plainManager;
+    std::shared_ptr<TokenRefreshFlight> m_refresh;
+    bool m_insecureReported = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/i18n/Translations.h"
+
+#include <QObject>
+
+class SettingsService;
+
+// Hands out the Translations of the program's language. The terminal's follows
+// RestaurantSettings.locale; it watches only the locale: a change of any other
+// setting leaves it as it is.
+class TranslationsProvider : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TranslationsProvider(const QString &languageCode, QObject *parent = nullptr);
+    // Following the terminal's settings (defined with the terminal's services).
+    explicit TranslationsProvider(SettingsService &settings, QObject *parent = nullptr);
+
+    const Translations &state() const { return m_translations; }
+    // Switches to `languageCode`; nothing changes when it is the one shown.
+    void setLanguage(const QString &languageCode);
+
+signals:
+    void changed(const Translations &translations);
+
+private:
+    Translations m_translations;
+};
+
+// The program's provider, reached through the access the program installed
+// when it made its services; stops the program without one.
+TranslationsProvider &translationsProvider();
+using TranslationsAccess = TranslationsProvider &(*)();
+void setTranslationsAccess(TranslationsAccess access);
+
+// The text of `key`, a generated tr:: constant, in the language chosen now:
+// label->setText(t(tr::authPinTitle)).
+QString t(const char *key);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class DeviceConfigBackup;
+
+// The key-value backend under AppSecureStorage: the operating system's secure
+// store in the program, an in-memory map in unit tests.
+class SecureStoreBackend
+{
+public:
+    virtual ~SecureStoreBackend() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+    virtual QCoro::Task<QMap<QString, QString>> readAll() = 0;
+    virtual QCoro::Task<> deleteAll() = 0;
+};
+
+// The one doorway to the secure key-value store (the operating system's, through
+// QtKeychain; nothing else in the terminal touches it). Keys and values are
+// text; an absent key reads as no value. Writing or deleting a device key also
+// updates the device-config backup file (DeviceConfigBackup), when the store
+// has one. Failures of the store reach the caller as exceptions.
+//
+// The store's service name keeps each program's keys apart in the operating
+// system's store: the terminal's is kTerminalServiceName, the kitchen
+// display's "velmora_kds".
+class AppSecureStorage
+{
+public:
+    // The name the terminal's keys have always been stored under.
+    static inline const QString kTerminalServiceName = QStringLiteral("velmora_pos");
+
+    // The terminal's store (defined with the terminal's services).
+    static AppSecureStorage &instance();
+    // Over `backend`; none: the operating system's store under `serviceName`.
+    // Device keys are mirrored into `backup` when there is one.
+    AppSecureStorage(QString serviceName, std::unique_ptr<SecureStoreBackend> backend,
+                     DeviceConfigBackup *backup);
+    // The terminal's: its service name and its backup file (defined with the
+    // terminal's services).
+    explicit AppSecureStorage(std::unique_ptr<SecureStoreBackend> backend = nullptr);
+
+    const QString &serviceName() const { return m_serviceName; }
+
+    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<> write(QString key, QString value);
+    QCoro::Task<> remove(QString key); // "delete" of the store
+    QCoro::Task<QMap<QString, QString>> readAll();
+    QCoro::Task<> deleteAll();
+
+    // Tests replace the terminal's operating-system store with an in-memory
+    // one (defined with the terminal's services).
+    static void useInMemoryBackendForTests();
+    void setBackend(std::unique_ptr<SecureStoreBackend> backend);
+
+    // True while an operation has started and not yet ended; the owner of the
+    // services waits for none to be left before it destroys the store.
+    bool isBusy() const { return m_running > 0; }
+
+private:
+    class Running;
+
+    QString m_serviceName;
+    std::unique_ptr<SecureStoreBackend> m_backend;
+    DeviceConfigBackup *m_backup = nullptr;
+    int m_running = 0;
+};

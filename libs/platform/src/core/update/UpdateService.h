@@ -1,0 +1,31 @@
+#pragma once
+
+#include "UpdateInfo.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <optional>
+
+// Reads the update manifest from the operator's update server. It has an HTTP
+// client of its own: the manifest is public, so no token and no tenant header
+// go with it.
+class UpdateService
+{
+public:
+    // The terminal's (defined with the terminal's services).
+    static UpdateService &instance();
+    UpdateService() = default;
+
+    // The deployment's manifest address: VELMORA_UPDATE_MANIFEST_URL from the
+    // environment when set, else the address built into the program.
+    static QUrl manifestUrl();
+
+    // The manifest as an UpdateInfo, or nothing on any failure (no connection,
+    // a time-out, a status outside 200-299, a body that is not a JSON object).
+    QCoro::Task<std::optional<UpdateInfo>> check();
+
+private:
+    QNetworkAccessManager m_network;
+};
