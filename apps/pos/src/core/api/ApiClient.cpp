@@ -6,9 +6,7 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/api/RedirectGuard.h"
 #include "core/api/ReplyLimits.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
-#include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
 
@@ -78,11 +76,6 @@ void ApiClient::Prepared::setHeader(const QByteArray &name, const QByteArray &va
         }
     }
     headers.append({name, value});
-}
-
-ApiClient &ApiClient::instance()
-{
-    return TerminalServices::current().apiClient();
 }
 
 ApiClient::ApiClient(QString baseUrl, QObject *parent)
@@ -193,8 +186,7 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
 
     if (outcome.value) {
         if (!silent)
-            if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
-                status->markOnline();
+            emit answered();
         co_return *outcome.value;
     }
 
@@ -224,8 +216,7 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
 
     failure.setFriendlyMessage(friendlyApiError(failure));
     if (!silent)
-        if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
-            status->markFailure(failure);
+        emit failed(failure);
     throw failure;
 }
 

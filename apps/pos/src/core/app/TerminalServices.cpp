@@ -37,6 +37,9 @@
 #include "core/support/EventReporter.h"
 #include "core/support/SupportLauncher.h"
 #include "core/sync/SyncService.h"
+#include "core/staff/StaffRepository.h"
+#include "core/sync/CategoryOrderSaver.h"
+#include "core/sync/TableCreator.h"
 #include "core/orders/OrderService.h"
 #include "core/checkout/CartSend.h"
 #include "core/checkout/LoyaltySettlement.h"
@@ -505,4 +508,409 @@ SocketStatusNotifier &TerminalServices::socketStatus()
 {
     return onFirstUse(m_socketStatus, "SocketStatusNotifier",
                       [this] { return std::make_unique<SocketStatusNotifier>(posSocket()); });
+}
+
+// One-line accessors of the services the screens still reach directly, all in
+// this one place: each reaches the live owner.
+
+AppDatabase &AppDatabase::instance()
+{
+    return TerminalServices::current().database();
+}
+
+AuthService &AuthService::instance()
+{
+    return TerminalServices::current().authService();
+}
+
+AuthService &authProvider()
+{
+    return AuthService::instance();
+}
+
+std::optional<QString> tenantIdProvider()
+{
+    return authProvider().state().tenantId;
+}
+
+bool isManagerProvider()
+{
+    return authProvider().state().isManager();
+}
+
+bool canFreeTableProvider()
+{
+    return authProvider().state().canFreeTable();
+}
+
+BackgroundPictures &BackgroundPictures::instance()
+{
+    return TerminalServices::current().backgroundPictures();
+}
+
+StaffCredentialsCache &StaffCredentialsCache::instance()
+{
+    return TerminalServices::current().staffCredentialsCache();
+}
+
+WaiterDeleteLockNotifier &WaiterDeleteLockNotifier::instance()
+{
+    return TerminalServices::current().waiterDeleteLock();
+}
+
+WaiterDeleteLockNotifier &waiterDeleteLockProvider()
+{
+    return WaiterDeleteLockNotifier::instance();
+}
+
+OrderService &OrderService::instance()
+{
+    return TerminalServices::current().orderService();
+}
+
+SellingScreenData &SellingScreenData::instance()
+{
+    return TerminalServices::current().sellingScreenData();
+}
+
+OpenOrdersFeed &openOrdersProvider()
+{
+    return SellingScreenData::instance().openOrders();
+}
+
+TablesFeed &tablesProvider()
+{
+    return SellingScreenData::instance().tables();
+}
+
+ProductsFeed &allProductsProvider()
+{
+    return SellingScreenData::instance().allProducts();
+}
+
+ProductsFeed &productsProvider(const std::optional<QString> &categoryId)
+{
+    return SellingScreenData::instance().products(categoryId);
+}
+
+CategoriesFeed &categoriesProvider()
+{
+    return SellingScreenData::instance().categories();
+}
+
+OccupiedTablesFeed &occupiedTablesProvider()
+{
+    return SellingScreenData::instance().occupiedTables();
+}
+
+FilteredProductsFeed &filteredProductsProvider()
+{
+    return SellingScreenData::instance().filteredProducts();
+}
+
+SyncStatusNotifier &syncStatusProvider()
+{
+    return SellingScreenData::instance().syncStatus();
+}
+
+HeldValue<QString> &searchQueryProvider()
+{
+    return SellingScreenData::instance().searchQuery();
+}
+
+HeldValue<bool> &searchOpenProvider()
+{
+    return SellingScreenData::instance().searchOpen();
+}
+
+HeldValue<bool> &favoritesOnlyProvider()
+{
+    return SellingScreenData::instance().favoritesOnly();
+}
+
+HeldValue<std::optional<QString>> &selectedCategoryProvider()
+{
+    return SellingScreenData::instance().selectedCategory();
+}
+
+HeldValue<std::optional<QString>> &selectedComboCategoryProvider()
+{
+    return SellingScreenData::instance().selectedComboCategory();
+}
+
+HeldValue<bool> &catalogEditModeProvider()
+{
+    return SellingScreenData::instance().catalogEditMode();
+}
+
+HeldValue<CatalogViewMode> &catalogViewModeProvider()
+{
+    return SellingScreenData::instance().catalogViewMode();
+}
+
+ProductFilterNotifier &productFilterProvider()
+{
+    return SellingScreenData::instance().productFilter();
+}
+
+FavoritesNotifier &favoritesProvider()
+{
+    return SellingScreenData::instance().favorites();
+}
+
+FeatureFlagsService &featureFlagsProvider()
+{
+    return TerminalServices::current().featureFlags();
+}
+
+DesignScale &DesignScale::instance()
+{
+    return TerminalServices::current().designScale();
+}
+
+UpdateNotifier &UpdateNotifier::instance()
+{
+    return TerminalServices::current().updateNotifier();
+}
+
+UpdateInstallerService &UpdateInstallerService::instance()
+{
+    return TerminalServices::current().updateInstaller();
+}
+
+UpdateService &UpdateService::instance()
+{
+    return TerminalServices::current().updateService();
+}
+
+ApiClient &ApiClient::instance()
+{
+    return TerminalServices::current().apiClient();
+}
+
+ThemeService &ThemeService::instance()
+{
+    return TerminalServices::current().themeService();
+}
+
+std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
+{
+    return TerminalServices::current().themeVariant();
+}
+
+AutoAcceptNotifier &AutoAcceptNotifier::instance()
+{
+    return TerminalServices::current().autoAccept();
+}
+
+LowStockNotifier &LowStockNotifier::instance()
+{
+    return TerminalServices::current().lowStock();
+}
+
+PrintJobsClient &PrintJobsClient::instance()
+{
+    return TerminalServices::current().printJobs();
+}
+
+NotificationNotifier &NotificationNotifier::instance()
+{
+    return TerminalServices::current().notifications();
+}
+
+SocketStatusNotifier &SocketStatusNotifier::instance()
+{
+    return TerminalServices::current().socketStatus();
+}
+
+PosSocketService &PosSocketService::instance()
+{
+    return TerminalServices::current().posSocket();
+}
+
+AppRouter &AppRouter::instance()
+{
+    return TerminalServices::current().router();
+}
+
+SettingsService &settingsProvider()
+{
+    return TerminalServices::current().settings();
+}
+
+StaffRepository &StaffRepository::instance()
+{
+    // Stateless: it reaches the program's client at each call.
+    static StaffRepository program;
+    return program;
+}
+
+ConnectivityWatcher &connectivityProvider()
+{
+    return TerminalServices::current().connectivity();
+}
+
+ConnectivityWatcher &isOnlineProvider()
+{
+    return connectivityProvider();
+}
+
+NetworkMonitor &NetworkMonitor::system()
+{
+    return TerminalServices::current().networkMonitor();
+}
+
+ConnectionStatusNotifier &connectionStatusProvider()
+{
+    return TerminalServices::current().connectionStatus();
+}
+
+EkassaService &EkassaService::instance()
+{
+    return TerminalServices::current().ekassa();
+}
+
+CartSend &CartSend::instance()
+{
+    return TerminalServices::current().cartSend();
+}
+
+LoyaltySettlement &LoyaltySettlement::instance()
+{
+    return TerminalServices::current().loyaltySettlement();
+}
+
+AppSecureStorage &AppSecureStorage::instance()
+{
+    return TerminalServices::current().secureStorage();
+}
+
+DeviceConfigBackup &DeviceConfigBackup::instance()
+{
+    return TerminalServices::current().deviceConfigBackup();
+}
+
+CartNotifier &CartNotifier::instance()
+{
+    return TerminalServices::current().cart();
+}
+
+DiagnosticsLog &DiagnosticsLog::instance()
+{
+    return TerminalServices::current().diagnosticsLog();
+}
+
+SupportLauncher &SupportLauncher::instance()
+{
+    return TerminalServices::current().supportLauncher();
+}
+
+EventReporter &EventReporter::instance()
+{
+    return TerminalServices::current().eventReporter();
+}
+
+TableCreator &TableCreator::instance()
+{
+    return SyncService::instance().tableCreator();
+}
+
+CategoryOrderSaver &CategoryOrderSaver::instance()
+{
+    return SyncService::instance().categoryOrder();
+}
+
+SyncService &SyncService::instance()
+{
+    return TerminalServices::current().sync();
+}
+
+CashDrawerService &CashDrawerService::instance()
+{
+    return TerminalServices::current().cashDrawer();
+}
+
+HardwareConfigService &HardwareConfigService::instance()
+{
+    return TerminalServices::current().hardwareConfig();
+}
+
+HardwareConfigService &hardwareConfigProvider()
+{
+    return HardwareConfigService::instance();
+}
+
+PrintRoutingService &PrintRoutingService::instance()
+{
+    return TerminalServices::current().printRouting();
+}
+
+PrintRoutingService &printRoutingProvider()
+{
+    return PrintRoutingService::instance();
+}
+
+WaiterPrinterDeviceService &WaiterPrinterDeviceService::instance()
+{
+    return TerminalServices::current().waiterPrinterDevice();
+}
+
+ThermalPrinterService &ThermalPrinterService::instance()
+{
+    return TerminalServices::current().thermalPrinter();
+}
+
+PrintLedger &PrintLedger::instance()
+{
+    return TerminalServices::current().printLedger();
+}
+
+PrintBridgeClient &PrintBridgeClient::instance()
+{
+    return TerminalServices::current().printBridge();
+}
+
+PrintJournal &PrintJournal::instance()
+{
+    return TerminalServices::current().printJournal();
+}
+
+UsbCardReaderService &UsbCardReaderService::instance()
+{
+    return TerminalServices::current().usbCardReader();
+}
+
+NfcEnrollmentStore &NfcEnrollmentStore::instance()
+{
+    return TerminalServices::current().nfcEnrollmentStore();
+}
+
+NfcService &NfcService::instance()
+{
+    return TerminalServices::current().nfcService();
+}
+
+PaymentMethodsService &PaymentMethodsService::instance()
+{
+    return TerminalServices::current().paymentMethods();
+}
+
+SalesChannelService &SalesChannelService::instance()
+{
+    return TerminalServices::current().salesChannelService();
+}
+
+SalesChannelsNotifier &salesChannelsProvider()
+{
+    return TerminalServices::current().salesChannels();
+}
+
+PashaBankPaymentService &PashaBankPaymentService::instance()
+{
+    return TerminalServices::current().pashaBankPayments();
+}
+
+TranslationsProvider &translationsProvider()
+{
+    return TerminalServices::current().translations();
 }

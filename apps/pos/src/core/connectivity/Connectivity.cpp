@@ -1,6 +1,5 @@
 #include "core/connectivity/Connectivity.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 
 #include <QDebug>
@@ -34,14 +33,4 @@ void ConnectivityWatcher::set(const QStringList &kinds)
         return;
     m_value = connected;
     emit changed(connected);
-}
-
-ConnectivityWatcher &connectivityProvider()
-{
-    return TerminalServices::current().connectivity();
-}
-
-ConnectivityWatcher &isOnlineProvider()
-{
-    return connectivityProvider();
 }

@@ -1,14 +1,7 @@
 #include "core/connectivity/NetworkMonitor.h"
 
-#include "core/app/TerminalServices.h"
-
 #include <QNetworkInformation>
 #include <QNetworkInterface>
-
-NetworkMonitor &NetworkMonitor::system()
-{
-    return TerminalServices::current().networkMonitor();
-}
 
 bool NetworkMonitor::anyConnection(const QStringList &kinds)
 {

@@ -1,6 +1,5 @@
 #include "core/i18n/TranslationsProvider.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/settings/SettingsService.h"
 
 TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *parent)
@@ -13,11 +12,6 @@ TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *p
         m_translations = Translations(state.locale);
         emit changed(m_translations);
     });
-}
-
-TranslationsProvider &translationsProvider()
-{
-    return TerminalServices::current().translations();
 }
 
 QString t(const char *key)

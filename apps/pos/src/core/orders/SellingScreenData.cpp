@@ -1,6 +1,5 @@
 #include "core/orders/SellingScreenData.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
@@ -32,11 +31,6 @@ SellingScreenData::SellingScreenData(AppDatabase &db)
 }
 
 SellingScreenData::~SellingScreenData() = default;
-
-SellingScreenData &SellingScreenData::instance()
-{
-    return TerminalServices::current().sellingScreenData();
-}
 
 OpenOrdersFeed &SellingScreenData::openOrders()
 {
@@ -130,73 +124,4 @@ ProductFilterNotifier &SellingScreenData::productFilter()
 FavoritesNotifier &SellingScreenData::favorites()
 {
     return madeOnce(m_favorites, [] { return std::make_unique<FavoritesNotifier>(); });
-}
-
-OpenOrdersFeed &openOrdersProvider()
-{
-    return SellingScreenData::instance().openOrders();
-}
-TablesFeed &tablesProvider()
-{
-    return SellingScreenData::instance().tables();
-}
-ProductsFeed &allProductsProvider()
-{
-    return SellingScreenData::instance().allProducts();
-}
-ProductsFeed &productsProvider(const std::optional<QString> &categoryId)
-{
-    return SellingScreenData::instance().products(categoryId);
-}
-CategoriesFeed &categoriesProvider()
-{
-    return SellingScreenData::instance().categories();
-}
-OccupiedTablesFeed &occupiedTablesProvider()
-{
-    return SellingScreenData::instance().occupiedTables();
-}
-FilteredProductsFeed &filteredProductsProvider()
-{
-    return SellingScreenData::instance().filteredProducts();
-}
-SyncStatusNotifier &syncStatusProvider()
-{
-    return SellingScreenData::instance().syncStatus();
-}
-HeldValue<QString> &searchQueryProvider()
-{
-    return SellingScreenData::instance().searchQuery();
-}
-HeldValue<bool> &searchOpenProvider()
-{
-    return SellingScreenData::instance().searchOpen();
-}
-HeldValue<bool> &favoritesOnlyProvider()
-{
-    return SellingScreenData::instance().favoritesOnly();
-}
-HeldValue<std::optional<QString>> &selectedCategoryProvider()
-{
-    return SellingScreenData::instance().selectedCategory();
-}
-HeldValue<std::optional<QString>> &selectedComboCategoryProvider()
-{
-    return SellingScreenData::instance().selectedComboCategory();
-}
-HeldValue<bool> &catalogEditModeProvider()
-{
-    return SellingScreenData::instance().catalogEditMode();
-}
-HeldValue<CatalogViewMode> &catalogViewModeProvider()
-{
-    return SellingScreenData::instance().catalogViewMode();
-}
-ProductFilterNotifier &productFilterProvider()
-{
-    return SellingScreenData::instance().productFilter();
-}
-FavoritesNotifier &favoritesProvider()
-{
-    return SellingScreenData::instance().favorites();
 }

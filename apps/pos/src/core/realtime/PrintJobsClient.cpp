@@ -2,7 +2,6 @@
 
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/hardware/printer/PrintFormat.h"
 #include "core/sync/SyncTicker.h"
@@ -43,11 +42,6 @@ QJsonArray jobsOf(const QJsonValue &reply)
 }
 
 } // namespace
-
-PrintJobsClient &PrintJobsClient::instance()
-{
-    return TerminalServices::current().printJobs();
-}
 
 PrintJobsClient::PrintJobsClient(ApiClient &api, Options options, QObject *parent)
     : QObject(parent)

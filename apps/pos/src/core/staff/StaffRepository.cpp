@@ -57,13 +57,6 @@ StaffRole StaffRole::byCode(const QString &code)
     return roleOf(kRoles.front());
 }
 
-StaffRepository &StaffRepository::instance()
-{
-    // Stateless: it reaches the program's client at each call.
-    static StaffRepository program;
-    return program;
-}
-
 QCoro::Task<QList<StaffMember>> StaffRepository::list()
 {
     ApiClient &api = m_api ? *m_api : ApiClient::instance();

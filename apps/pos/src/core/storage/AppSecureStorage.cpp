@@ -1,6 +1,5 @@
 #include "core/storage/AppSecureStorage.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/storage/KeychainSecureStore.h"
@@ -25,11 +24,6 @@ private:
 AppSecureStorage::AppSecureStorage(std::unique_ptr<SecureStoreBackend> backend)
     : m_backend(backend ? std::move(backend) : std::make_unique<KeychainSecureStore>())
 {
-}
-
-AppSecureStorage &AppSecureStorage::instance()
-{
-    return TerminalServices::current().secureStorage();
 }
 
 void AppSecureStorage::useInMemoryBackendForTests()

@@ -1,7 +1,6 @@
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/SecureStoreKeys.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
 #include "core/utils/JsonText.h"
 
@@ -24,11 +23,6 @@ DeviceConfigBackup::DeviceConfigBackup()
     : m_tail(std::make_shared<Gate>())
 {
     m_tail->open();
-}
-
-DeviceConfigBackup &DeviceConfigBackup::instance()
-{
-    return TerminalServices::current().deviceConfigBackup();
 }
 
 bool DeviceConfigBackup::isDeviceKey(const QString &key)

@@ -3,7 +3,6 @@
 #include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiException.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -59,11 +58,6 @@ DiagEntry DiagEntry::fromJson(const QJsonObject &json)
     else if (!details.isUndefined() && !details.isNull())
         throw DataFormatError("diagnostics entry: \"d\" is not text");
     return entry;
-}
-
-DiagnosticsLog &DiagnosticsLog::instance()
-{
-    return TerminalServices::current().diagnosticsLog();
 }
 
 DiagnosticsLog::DiagnosticsLog(QObject *parent)

@@ -1,6 +1,5 @@
 #include "core/sync/SyncService.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/async/CoalescingRun.h"
 #include "core/async/Detached.h"
 #include "core/async/SerialGate.h"
@@ -21,11 +20,6 @@
 Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
 
 using namespace std::chrono_literals;
-
-SyncService &SyncService::instance()
-{
-    return TerminalServices::current().sync();
-}
 
 SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage,
                          NetworkMonitor &network, EventReporter &events,

@@ -7,7 +7,6 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
-#include "core/app/TerminalServices.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -92,11 +91,6 @@ QString documentsFolder()
 }
 
 } // namespace
-
-UpdateInstallerService &UpdateInstallerService::instance()
-{
-    return TerminalServices::current().updateInstaller();
-}
 
 UpdateInstallerService::UpdateInstallerService()
     : m_launcher([](const QString &program, const QStringList &arguments) {

@@ -1,16 +1,10 @@
 #include "UpdateNotifier.h"
 
 #include "UpdateService.h"
-#include "core/app/TerminalServices.h"
 
 #include "core/async/Detached.h"
 
 #include <QPointer>
-
-UpdateNotifier &UpdateNotifier::instance()
-{
-    return TerminalServices::current().updateNotifier();
-}
 
 UpdateNotifier::UpdateNotifier(Checker checker, QObject *parent)
     : UpdateNotifier(std::move(checker), Schedule(), parent)

@@ -2,7 +2,6 @@
 
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
-#include "core/app/TerminalServices.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -26,11 +25,6 @@ constexpr int kTimeoutMs = 8000;
 constexpr qint64 kMaxManifestBytes = 256 * 1024;
 constexpr std::chrono::milliseconds kManifestDeadline{20000};
 } // namespace
-
-UpdateService &UpdateService::instance()
-{
-    return TerminalServices::current().updateService();
-}
 
 QUrl UpdateService::manifestUrl()
 {

@@ -4,7 +4,6 @@
 
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
-#include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
 
 #include <QJsonDocument>
@@ -28,11 +27,6 @@ struct ReplyDeleter
 };
 
 } // namespace
-
-PrintBridgeClient &PrintBridgeClient::instance()
-{
-    return TerminalServices::current().printBridge();
-}
 
 QUrl PrintBridgeClient::defaultBaseUrl()
 {

@@ -1,6 +1,5 @@
 #include "PrintJournal.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
 
 #include <QDir>
@@ -111,11 +110,6 @@ QByteArray PrintJob::toJsonText() const
     if (retriedFrom)
         members.append({QStringLiteral("retriedFrom"), *retriedFrom});
     return jsonObjectTextInOrder(members);
-}
-
-PrintJournal &PrintJournal::instance()
-{
-    return TerminalServices::current().printJournal();
 }
 
 PrintJournal::PrintJournal(QString filePath, QObject *parent)

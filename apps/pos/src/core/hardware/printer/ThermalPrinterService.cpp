@@ -3,7 +3,6 @@
 #include "PrintLabels.h"
 #include "RasterReceiptBuilder.h"
 #include "ReceiptBuilder.h"
-#include "core/app/TerminalServices.h"
 
 #include <QLoggingCategory>
 
@@ -70,11 +69,6 @@ QCoro::Task<QByteArray> rasterOrText(const char *what, Buzzer buzzer,
     co_return front + text();
 }
 } // namespace
-
-ThermalPrinterService &ThermalPrinterService::instance()
-{
-    return TerminalServices::current().thermalPrinter();
-}
 
 ThermalPrinterService::ThermalPrinterService(RawTcpSender sender)
     : m_sender(std::move(sender))

@@ -2,7 +2,6 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/storage/AppSecureStorage.h"
@@ -43,11 +42,6 @@ std::optional<QString> choiceOf(const QJsonValue &answer)
 }
 
 } // namespace
-
-WaiterPrinterDeviceService &WaiterPrinterDeviceService::instance()
-{
-    return TerminalServices::current().waiterPrinterDevice();
-}
 
 WaiterPrinterDeviceService::WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage,
                                                        Options options)
