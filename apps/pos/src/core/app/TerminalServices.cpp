@@ -107,6 +107,7 @@ TerminalServices::TerminalServices(Options options)
         m_diagnostics = std::make_unique<DiagnosticsLog>();
         m_api = std::make_unique<ApiClient>(kApiBaseUrl());
         m_eventReporter = std::make_unique<EventReporter>(*m_api);
+        m_staffRepository = std::make_unique<StaffRepository>(*m_api);
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
         m_database = std::make_unique<AppDatabase>();
@@ -186,6 +187,7 @@ TerminalServices::~TerminalServices()
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
     m_auth.reset();
     m_staffCache.reset();
+    m_staffRepository.reset();
     m_eventReporter.reset();
     m_api.reset();
     m_diagnostics.reset();
@@ -314,8 +316,9 @@ CartSend &TerminalServices::cartSend()
 SellingScreenData &TerminalServices::sellingScreenData()
 {
     // Its values start watching the local store when first used.
-    return onFirstUse(m_sellingScreenData, "SellingScreenData",
-                      [this] { return std::make_unique<SellingScreenData>(database()); });
+    return onFirstUse(m_sellingScreenData, "SellingScreenData", [this] {
+        return std::make_unique<SellingScreenData>(database(), [this] { return &sync(); });
+    });
 }
 
 WaiterDeleteLockNotifier &TerminalServices::waiterDeleteLock()
@@ -740,9 +743,7 @@ SettingsService &settingsProvider()
 
 StaffRepository &StaffRepository::instance()
 {
-    // Stateless: it reaches the program's client at each call.
-    static StaffRepository program;
-    return program;
+    return TerminalServices::current().staffRepository();
 }
 
 ConnectivityWatcher &connectivityProvider()

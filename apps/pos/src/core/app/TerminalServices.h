@@ -34,6 +34,7 @@ class PrintJournal;
 class PosSocketService;
 class LowStockNotifier;
 class SocketStatusNotifier;
+class StaffRepository;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintJobsClient;
@@ -110,6 +111,7 @@ public:
     DiagnosticsLog &diagnosticsLog() const { return made(m_diagnostics, "DiagnosticsLog"); }
     ApiClient &apiClient() const { return made(m_api, "ApiClient"); }
     EventReporter &eventReporter() const { return made(m_eventReporter, "EventReporter"); }
+    StaffRepository &staffRepository() const { return made(m_staffRepository, "StaffRepository"); }
     StaffCredentialsCache &staffCredentialsCache() const
     {
         return made(m_staffCache, "StaffCredentialsCache");
@@ -215,6 +217,7 @@ private:
     std::unique_ptr<DiagnosticsLog> m_diagnostics;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<EventReporter> m_eventReporter;
+    std::unique_ptr<StaffRepository> m_staffRepository;
     std::unique_ptr<StaffCredentialsCache> m_staffCache;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AppDatabase> m_database;

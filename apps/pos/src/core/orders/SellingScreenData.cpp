@@ -25,8 +25,10 @@ HeldValue<T> &heldOnce(std::unique_ptr<HeldValue<T>> &slot, T initial)
 }
 } // namespace
 
-SellingScreenData::SellingScreenData(AppDatabase &db)
+SellingScreenData::SellingScreenData(AppDatabase &db,
+                                     std::function<SyncStatusSource *()> syncSource)
     : m_db(db)
+    , m_syncSource(std::move(syncSource))
 {
 }
 
@@ -78,7 +80,9 @@ FilteredProductsFeed &SellingScreenData::filteredProducts()
 
 SyncStatusNotifier &SellingScreenData::syncStatus()
 {
-    return madeOnce(m_syncStatus, [] { return std::make_unique<SyncStatusNotifier>(); });
+    return madeOnce(m_syncStatus, [this] {
+        return std::make_unique<SyncStatusNotifier>(m_syncSource ? m_syncSource() : nullptr);
+    });
 }
 
 HeldValue<QString> &SellingScreenData::searchQuery()

@@ -59,8 +59,7 @@ StaffRole StaffRole::byCode(const QString &code)
 
 QCoro::Task<QList<StaffMember>> StaffRepository::list()
 {
-    ApiClient &api = m_api ? *m_api : ApiClient::instance();
-    const QJsonValue answer = co_await api.get(QStringLiteral("/hr/employees"));
+    const QJsonValue answer = co_await m_api.get(QStringLiteral("/hr/employees"));
     QJsonArray rows;
     if (answer.isArray())
         rows = answer.toArray();

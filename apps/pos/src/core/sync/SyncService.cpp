@@ -85,8 +85,6 @@ bool SyncService::isBusy() const
 SyncService::~SyncService()
 {
     dispose();
-    if (SyncStatusSource::current() == this)
-        SyncStatusSource::setCurrent(nullptr);
 }
 
 QDateTime SyncService::now() const
