@@ -83,14 +83,12 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        Neighbours::setLanSync(&lan);
         resetWorld();
     }
 
     void TearDown() override
     {
         dropWorld();
-        Neighbours::setLanSync(nullptr);
         TempHomeTest::TearDown();
     }
 
@@ -142,6 +140,7 @@ protected:
         options.ticker = std::move(ownTicker);
         options.pulls = std::move(ownPulls);
         options.clock = [this] { return clock; };
+        options.lan = &lan;
         service = std::make_unique<SyncService>(*db, *api, AppSecureStorage::instance(), network,
                                                 *events, *staff, *diagnostics, std::move(options));
         QObject::connect(service.get(), &SyncStatusSource::statusChanged,

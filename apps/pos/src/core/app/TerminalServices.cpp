@@ -36,6 +36,7 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/support/SupportLauncher.h"
+#include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncService.h"
 #include "core/staff/StaffRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
@@ -126,6 +127,7 @@ TerminalServices::TerminalServices(Options options)
         m_designScale = std::make_unique<DesignScale>();
         m_router = std::make_unique<AppRouter>();
         m_cart = std::make_unique<CartNotifier>();
+        m_lanSync = std::make_unique<StandaloneLanSync>();
     } catch (...) {
         g_current = m_previous;
         throw;
@@ -170,6 +172,7 @@ TerminalServices::~TerminalServices()
     m_settings.reset();
     m_networkMonitor.reset();
 
+    m_lanSync.reset();
     m_cart.reset();
     m_router.reset();
     m_designScale.reset();
@@ -281,9 +284,11 @@ SyncService &TerminalServices::sync()
 {
     const bool first = !m_sync;
     SyncService &service = onFirstUse(m_sync, "SyncService", [this] {
-        return std::make_unique<SyncService>(database(), apiClient(), secureStorage(),
-                                             networkMonitor(), eventReporter(),
-                                             staffCredentialsCache(), diagnosticsLog());
+        SyncService::Options options;
+        options.lan = &lanSync();
+        return std::make_unique<SyncService>(
+                database(), apiClient(), secureStorage(), networkMonitor(), eventReporter(),
+                staffCredentialsCache(), diagnosticsLog(), std::move(options));
     });
     // Its refusal hooks must be in place before the first replay.
     if (first)
@@ -364,7 +369,8 @@ EkassaService &TerminalServices::ekassa()
 WaiterPrinterDeviceService &TerminalServices::waiterPrinterDevice()
 {
     return onFirstUse(m_waiterPrinterDevice, "WaiterPrinterDeviceService", [this] {
-        return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage());
+        return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage(),
+                                                            lanSync());
     });
 }
 
@@ -385,7 +391,7 @@ NotificationNotifier &TerminalServices::notifications()
             const WaiterPrinterDeviceService &device = waiterPrinterDevice();
             return WaiterPrintSituation{.terminalChosen = device.deviceId().has_value(),
                                         .chosenIsMe = device.isMe(),
-                                        .role = Neighbours::lanSync().role()};
+                                        .role = lanSync().role()};
         };
         return std::make_unique<NotificationNotifier>(std::move(deps));
     });
@@ -393,8 +399,11 @@ NotificationNotifier &TerminalServices::notifications()
 
 PrintJobsClient &TerminalServices::printJobs()
 {
-    return onFirstUse(m_printJobs, "PrintJobsClient",
-                      [this] { return std::make_unique<PrintJobsClient>(apiClient()); });
+    return onFirstUse(m_printJobs, "PrintJobsClient", [this] {
+        PrintJobsClient::Options options;
+        options.deviceId = [this] { return sync().getDeviceId(); };
+        return std::make_unique<PrintJobsClient>(apiClient(), std::move(options));
+    });
 }
 
 AutoAcceptNotifier &TerminalServices::autoAccept()

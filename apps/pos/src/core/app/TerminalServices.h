@@ -21,6 +21,7 @@ class EventReporter;
 class EkassaService;
 class FeatureFlagsService;
 class HardwareConfigService;
+class LanSyncServiceInterface;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
@@ -144,6 +145,8 @@ public:
     DesignScale &designScale() const { return made(m_designScale, "DesignScale"); }
     AppRouter &router() const { return made(m_router, "AppRouter"); }
     CartNotifier &cart() const { return made(m_cart, "CartNotifier"); }
+    // This terminal on the local network: on its own until terminals find each other.
+    LanSyncServiceInterface &lanSync() const { return made(m_lanSync, "LanSyncService"); }
 
     // Made at first use, after everything above.
     NetworkMonitor &networkMonitor();
@@ -235,6 +238,7 @@ private:
     std::unique_ptr<DesignScale> m_designScale;
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<CartNotifier> m_cart;
+    std::unique_ptr<LanSyncServiceInterface> m_lanSync;
 
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     std::unique_ptr<SettingsService> m_settings;

@@ -48,7 +48,7 @@ PrintJobsClient::PrintJobsClient(ApiClient &api, Options options, QObject *paren
     , m_api(api)
     , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(10s))
     , m_deviceId(options.deviceId ? std::move(options.deviceId)
-                                  : [] { return Neighbours::sync().getDeviceId(); })
+                                  : []() -> QCoro::Task<QString> { co_return QString(); })
 {
     connect(m_ticker.get(), &SyncTicker::tick, this,
             [this] { startDetached(poll(), "print job poll"); });
