@@ -1,4 +1,5 @@
 #include "QuitOnTerminationSignal.h"
+#include "core/app/SignedInSession.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "core/hardware/config/TerminalPeripherals.h"
@@ -40,18 +41,15 @@ int main(int argc, char **argv)
     // other, destroyed in the reverse order before the application object ends.
     TerminalServices services;
 
-    AuthSession session;
+    // The sign-in service as the application frame sees it.
+    AuthSession session(services.authService());
     Neighbours::setSession(&session);
     // Nothing may reach the session through the neighbours once it is gone.
     const auto sessionUninstall = qScopeGuard([] { Neighbours::setSession(nullptr); });
-    // The sync service answers the frame's sync calls and the connection icon.
-    SyncService &sync = SyncService::instance();
+    // The sync service answers the frame's sync calls.
+    SyncService &sync = services.sync();
     Neighbours::setSync(&sync);
-    SyncStatusSource::setCurrent(&sync);
-    const auto syncUninstall = qScopeGuard([] {
-        Neighbours::setSync(nullptr);
-        SyncStatusSource::setCurrent(nullptr);
-    });
+    const auto syncUninstall = qScopeGuard([] { Neighbours::setSync(nullptr); });
     // The printer, the cash drawer and the print journal of the start-up steps.
     TerminalPeripherals peripherals;
     Neighbours::setPeripherals(&peripherals);
@@ -59,12 +57,16 @@ int main(int argc, char **argv)
     // The realtime socket, the print-job poll (while someone is signed in) and
     // the holders the root application keeps: incoming orders and calls, and
     // the low-stock list (the launcher counts its entries).
-    Neighbours::setSocket(&PosSocketService::instance());
-    Neighbours::setPrintJobs(&PrintJobsClient::instance());
-    LowStockNotifier &lowStock = LowStockNotifier::instance();
+    PosSocketService &socket = services.posSocket();
+    PrintJobsClient &printJobs = services.printJobs();
+    LowStockNotifier &lowStock = services.lowStock();
+    const auto notifications = [&services] {
+        return static_cast<QObject *>(&services.notifications());
+    };
+    Neighbours::setSocket(&socket);
+    Neighbours::setPrintJobs(&printJobs);
     Neighbours::setLowStock(&lowStock);
-    Neighbours::setHolders([] { return static_cast<QObject *>(&NotificationNotifier::instance()); },
-                           [] { return static_cast<QObject *>(&LowStockNotifier::instance()); },
+    Neighbours::setHolders(notifications, [&lowStock] { return static_cast<QObject *>(&lowStock); },
                            {});
     LowStockLauncherCount launcherLowStock(lowStock);
     DashboardNeighbours::setLowStock(&launcherLowStock);
@@ -79,16 +81,26 @@ int main(int argc, char **argv)
         Neighbours::setPrintJobs(nullptr);
         Neighbours::setSocket(nullptr);
     });
+    // What lives while a staff member is signed in (socket, print-job poll):
+    // made at each sign-in, ended at sign-out.
+    SignedInSessions signedIn(session,
+                              {.socket = socket,
+                               .printJobs = printJobs,
+                               .sync = sync,
+                               .lowStock = lowStock,
+                               .notifications = notifications});
     // The alert tones sound through the default audio output, when there is one.
     ToneOutput tones;
     AlertTones::setSink(&tones);
     const auto tonesUninstall = qScopeGuard([] { AlertTones::setSink(nullptr); });
-    registerAuthScreens();
+    // The sign-in pages' card readers and update check outlive every page.
+    AuthScreenSources authSources;
+    registerAuthScreens(authSources);
     registerPosScreen();
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
-    ProgramStartupSteps steps;
+    ProgramStartupSteps steps(services.lanSync());
     QCoro::Task<bool> startup = runStartup(steps);
     const int exitCode = app.exec();
     // Work the services still have under way (secure-store writes, the backup

@@ -1,7 +1,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/app/DesignScale.h"
 #include "ui/app/RestartScope.h"
-#include "core/app/SignInListener.h"
+#include "core/app/SignedInSession.h"
 #include "core/cart/CartNotifier.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
@@ -54,28 +54,30 @@ public:
     }
 };
 
-class SignInListenerTest : public ::testing::Test
+class RecSession : public SessionInterface
+{
+public:
+    QCoro::Task<> restore() override { co_return; }
+    RouterSession current() const override { return {}; }
+};
+
+class SignedInSessionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { g_calls.clear(); }
+    SignedInChannels channels()
     {
-        g_calls.clear();
-        Neighbours::setSocket(&socket);
-        Neighbours::setPrintJobs(&printJobs);
-        Neighbours::setSync(&sync);
-        Neighbours::setLowStock(&lowStock);
-    }
-    void TearDown() override
-    {
-        Neighbours::setSocket(nullptr);
-        Neighbours::setPrintJobs(nullptr);
-        Neighbours::setSync(nullptr);
-        Neighbours::setLowStock(nullptr);
+        return {.socket = socket,
+                .printJobs = printJobs,
+                .sync = sync,
+                .lowStock = lowStock,
+                .notifications = [] { return nullptr; }};
     }
     RecSocket socket;
     RecPrintJobs printJobs;
     RecSync sync;
     RecLowStock lowStock;
+    RecSession session;
 };
 
 RouterSession in()
@@ -91,41 +93,60 @@ RouterSession out()
 
 } // namespace
 
-TEST_F(SignInListenerTest, SigningInStartsFourCallsOnceSigningOutStopsTwo)
+TEST_F(SignedInSessionTest, SigningInStartsFourCallsOnceSigningOutStopsTwo)
 {
-    SignInListener::onChange(out(), in());
+    SignedInSessions sessions(session, channels());
+    sessions.onChange(out(), in());
     EXPECT_EQ(
             g_calls,
             (QStringList{"socket.connect", "printJobs.start", "sync.syncNow", "lowStock.refresh"}));
 
     g_calls.clear();
-    SignInListener::onChange(in(), in());
+    sessions.onChange(in(), in());
     EXPECT_TRUE(g_calls.isEmpty()) << "signing in again while signed in fires nothing";
 
-    SignInListener::onChange(in(), out());
+    sessions.onChange(in(), out());
     EXPECT_EQ(g_calls, (QStringList{"socket.disconnect", "printJobs.stop"}));
 
     g_calls.clear();
-    SignInListener::onChange(std::nullopt, out());
-    SignInListener::onChange(out(), out());
+    sessions.onChange(std::nullopt, out());
+    sessions.onChange(out(), out());
     EXPECT_TRUE(g_calls.isEmpty());
-    SignInListener::onChange(std::nullopt, in());
+    sessions.onChange(std::nullopt, in());
     EXPECT_EQ(g_calls.size(), 4) << "no previous state counts as not signed in";
+}
+
+TEST_F(SignedInSessionTest, TheSessionLivesFromSignInToSignOutOfTheSignInService)
+{
+    SignedInSessions sessions(session, channels());
+    EXPECT_EQ(sessions.current(), nullptr);
+
+    emit session.changed(out(), in());
+    ASSERT_NE(sessions.current(), nullptr);
+    EXPECT_EQ(
+            g_calls,
+            (QStringList{"socket.connect", "printJobs.start", "sync.syncNow", "lowStock.refresh"}));
+
+    g_calls.clear();
+    emit session.changed(in(), out());
+    EXPECT_EQ(sessions.current(), nullptr);
+    EXPECT_EQ(g_calls, (QStringList{"socket.disconnect", "printJobs.stop"}));
 }
 
 // Whoever signs out leaves no lines for the next staff member; a sign-in, or
 // a change of a signed-in session, leaves the cart alone.
-TEST_F(SignInListenerTest, SigningOutEmptiesTheCart)
+TEST_F(SignedInSessionTest, SigningOutEmptiesTheCart)
 {
     CartNotifier &cart = CartNotifier::instance();
     cart.addProduct(CartProduct{.id = QStringLiteral("tea"), .name = QStringLiteral("Tea")});
     cart.setTable(QStringLiteral("t4"));
     const CartState filled = cart.state();
-    SignInListener::onChange(out(), in());
-    SignInListener::onChange(in(), in());
+    SignedInSessions sessions(session, channels());
+    emit session.changed(out(), in());
+    emit session.changed(in(), in());
     EXPECT_EQ(cart.state(), filled);
 
-    SignInListener::onChange(in(), out());
+    emit session.changed(in(), out());
     EXPECT_EQ(cart.state(), CartState{});
 }
 

@@ -75,10 +75,9 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
     ASSERT_TRUE(
             QTest::qWaitFor([&] { return notifier.state() == ConnectionStatus::offline; }, 2000));
     FakeSync sync;
-    SyncStatusSource::setCurrent(&sync);
 
     QWidget window;
-    auto *icon = new ConnectionStatusIcon(notifier, &window);
+    auto *icon = new ConnectionStatusIcon(notifier, &sync, &window);
     EXPECT_EQ(icon->banner().tag, "📡");
     EXPECT_EQ(icon->badgeText(), "");
     emit sync.statusChanged(SyncProgress{SyncStatus::idle, 0, std::nullopt, {}, 2});
@@ -106,7 +105,6 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
     sheet->findChild<QPushButton *>("syncNow")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 2000));
     EXPECT_EQ(sync.runs, 1);
-    SyncStatusSource::setCurrent(nullptr);
 }
 
 void setLanguage(const char *code)

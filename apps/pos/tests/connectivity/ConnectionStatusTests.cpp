@@ -88,7 +88,6 @@ TEST_F(ConnectionStatusTest, ClientReportsMoveTheStateWithoutWaitingForTheTimer)
 {
     backend.onJson("GET", "/api/v1/health/live", 503, QJsonObject{});
     auto notifier = makeNotifier();
-    ASSERT_EQ(ConnectionStatusNotifier::current(), notifier.get());
     ASSERT_EQ(notifier->state(), ConnectionStatus::serverDown);
     const qsizetype checksBefore = healthChecks();
 
@@ -129,8 +128,10 @@ TEST_F(ConnectionStatusTest, ClientReportsMoveTheStateWithoutWaitingForTheTimer)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->isBusy(); }, 3000));
     }
 
+    // A notifier that is gone hears nothing more of the client.
     notifier.reset();
-    EXPECT_EQ(ConnectionStatusNotifier::current(), nullptr);
+    backend.onJson("GET", "/api/v1/orders", 200, QJsonArray{});
+    QCoro::waitFor(api->get("/orders"));
 }
 
 TEST_F(ConnectionStatusTest, ConnectionFailureDuringACheckStartsNoSecondOne)

@@ -1,6 +1,7 @@
 #include "TempHome.h"
 #include "features/app/VelmoraApp.h"
 #include "core/placeholders/NeighbourServices.h"
+#include "core/sync/StandaloneLanSync.h"
 #include "ui/startup/FatalErrorPage.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "features/splash/SplashScreen.h"
@@ -31,7 +32,8 @@ TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
 {
     // A folder where the database file should be cannot be opened as one.
     ASSERT_TRUE(QDir().mkpath(documentsPath() + "/velmora.sqlite/x"));
-    ProgramStartupSteps steps;
+    StandaloneLanSync lan;
+    ProgramStartupSteps steps(lan);
     EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
@@ -61,7 +63,8 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
         QCoro::Task<> syncNow() override { co_return; }
     } sync;
     Neighbours::setSync(&sync);
-    ProgramStartupSteps steps;
+    StandaloneLanSync lan;
+    ProgramStartupSteps steps(lan);
     EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
     Neighbours::setSync(nullptr);
     ASSERT_NE(steps.window(), nullptr);
@@ -77,7 +80,8 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
 // it shows the splash's colour, not an unpainted grey.
 TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
 {
-    ProgramStartupSteps steps;
+    StandaloneLanSync lan;
+    ProgramStartupSteps steps(lan);
     steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
     ASSERT_NE(steps.window(), nullptr);
     steps.window()->resize(1280, 720);

@@ -1,6 +1,6 @@
 #include "fixtures/TopBarFixture.h"
 
-#include "core/app/SignInListener.h"
+#include "core/app/SignedInSession.h"
 #include "core/auth/AuthSession.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
@@ -465,12 +465,12 @@ TEST_F(TopBarTest, TheMenuSignsOutAtOnceTheIconOnlyAfterItsQuestion)
 // one an empty cart.
 TEST_F(TopBarTest, ASignOutAsksBeforeDroppingUnsentLinesAndTheNextStaffMemberStartsEmpty)
 {
-    // The sign-in listener, connected as the root application connects it.
+    // The cart rule of a sign-out, followed as the program's sessions follow it.
     RouterSession last = AuthSession::toRouterSession(auth->state());
     QObject frame;
     QObject::connect(auth.get(), &AuthService::changed, &frame, [&last](const AuthState &state) {
         const RouterSession next = AuthSession::toRouterSession(state);
-        SignInListener::onChange(last, next);
+        dropCartOnSignOut(last, next);
         last = next;
     });
     const QString question = QStringLiteral(

@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<WaiterPrinterDeviceService> deviceService(AppSecureStorage &storage)
     {
         return std::make_unique<WaiterPrinterDeviceService>(
-                api, storage,
+                api, storage, lan,
                 WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()});
     }
 
@@ -52,6 +52,7 @@ protected:
         return {kitchen, {{QStringLiteral("Bar"), QStringLiteral("network:10.0.0.8")}}, name, true};
     }
 
+    StandaloneLanSync lan;
     DemoBackendProcess demo;
     ApiClient api{demo.baseUrl()};
 };

@@ -83,8 +83,10 @@ protected:
     FakeBackend backend;
     ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
     AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    StandaloneLanSync lan;
     WaiterPrinterDeviceService device{
-            api, storage, WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
+            api, storage, lan,
+            WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
     FixedDeviceId deviceIds{QStringLiteral("pos-1")};
 };
 

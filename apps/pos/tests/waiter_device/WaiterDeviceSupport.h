@@ -4,6 +4,7 @@
 
 #include "core/async/Detached.h"
 #include "core/placeholders/NeighbourServices.h"
+#include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncTicker.h"
 
 #include <QCoreApplication>

@@ -41,7 +41,7 @@ struct World
         auto manual = std::make_unique<ManualTicker>();
         ticker = manual.get();
         service = std::make_unique<WaiterPrinterDeviceService>(
-                api, storage, WaiterPrinterDeviceService::Options{std::move(manual)});
+                api, storage, lan, WaiterPrinterDeviceService::Options{std::move(manual)});
         QObject::connect(service.get(), &WaiterPrinterDeviceService::changes,
                          [this](const Choice &deviceId) { signalled.append(deviceId); });
     }
@@ -50,6 +50,7 @@ struct World
     ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
     AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
     ManualTicker *ticker = nullptr;
+    StandaloneLanSync lan; // this terminal on its own
     std::unique_ptr<WaiterPrinterDeviceService> service;
     QList<Choice> signalled;
 };
@@ -322,17 +323,15 @@ TEST_F(WaiterPrinterDeviceTest, IsMeComparesTheChoiceWithThisTerminalsLocalNetwo
             {"automatic", QStringLiteral("pos-1"), std::nullopt, false},
             {"an empty id chosen before discovery", QString(), QString(), false},
     };
-    Neighbours::setLanSync(nullptr); // the stand-in
     w->backend.on("PATCH", kPath, [](const RecordedRequest &request) {
         return FakeResponse::json(200, request.json());
     });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QCoro::waitFor(Neighbours::lanSync().start(c.discoveredAs));
+        QCoro::waitFor(w->lan.start(c.discoveredAs));
         ASSERT_TRUE(QCoro::waitFor(w->service->setSelected(c.chosen)));
         EXPECT_EQ(w->service->isMe(), c.isMe);
     }
-    QCoro::waitFor(Neighbours::lanSync().start(QString()));
 }
 
 } // namespace

@@ -1,14 +1,7 @@
 #include "DesignScale.h"
 
-#include "core/app/TerminalServices.h"
-
 #include <QGuiApplication>
 #include <QScreen>
-
-DesignScale &DesignScale::instance()
-{
-    return TerminalServices::current().designScale();
-}
 
 void DesignScale::setWindowSize(QSize size)
 {

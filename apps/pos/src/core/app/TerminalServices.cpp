@@ -36,7 +36,11 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/support/SupportLauncher.h"
+#include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncService.h"
+#include "core/staff/StaffRepository.h"
+#include "core/sync/CategoryOrderSaver.h"
+#include "core/sync/TableCreator.h"
 #include "core/orders/OrderService.h"
 #include "core/checkout/CartSend.h"
 #include "core/checkout/LoyaltySettlement.h"
@@ -110,6 +114,7 @@ TerminalServices::TerminalServices(Options options)
         m_diagnostics = std::make_unique<DiagnosticsLog>(*m_storage);
         m_api = std::make_unique<ApiClient>(kApiBaseUrl(), *m_storage);
         m_eventReporter = std::make_unique<EventReporter>(*m_api);
+        m_staffRepository = std::make_unique<StaffRepository>(*m_api);
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
         m_database = std::make_unique<AppDatabase>();
@@ -128,6 +133,7 @@ TerminalServices::TerminalServices(Options options)
         m_designScale = std::make_unique<DesignScale>();
         m_router = std::make_unique<AppRouter>();
         m_cart = std::make_unique<CartNotifier>();
+        m_lanSync = std::make_unique<StandaloneLanSync>();
     } catch (...) {
         g_current = m_previous;
         throw;
@@ -172,6 +178,7 @@ TerminalServices::~TerminalServices()
     m_settings.reset();
     m_networkMonitor.reset();
 
+    m_lanSync.reset();
     m_cart.reset();
     m_router.reset();
     m_designScale.reset();
@@ -189,6 +196,7 @@ TerminalServices::~TerminalServices()
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
     m_auth.reset();
     m_staffCache.reset();
+    m_staffRepository.reset();
     m_eventReporter.reset();
     m_api.reset();
     m_diagnostics.reset();
@@ -282,9 +290,11 @@ SyncService &TerminalServices::sync()
 {
     const bool first = !m_sync;
     SyncService &service = onFirstUse(m_sync, "SyncService", [this] {
-        return std::make_unique<SyncService>(database(), apiClient(), secureStorage(),
-                                             networkMonitor(), eventReporter(),
-                                             staffCredentialsCache(), diagnosticsLog());
+        SyncService::Options options;
+        options.lan = &lanSync();
+        return std::make_unique<SyncService>(
+                database(), apiClient(), secureStorage(), networkMonitor(), eventReporter(),
+                staffCredentialsCache(), diagnosticsLog(), std::move(options));
     });
     // Its refusal hooks must be in place before the first replay.
     if (first)
@@ -317,8 +327,9 @@ CartSend &TerminalServices::cartSend()
 SellingScreenData &TerminalServices::sellingScreenData()
 {
     // Its values start watching the local store when first used.
-    return onFirstUse(m_sellingScreenData, "SellingScreenData",
-                      [this] { return std::make_unique<SellingScreenData>(database()); });
+    return onFirstUse(m_sellingScreenData, "SellingScreenData", [this] {
+        return std::make_unique<SellingScreenData>(database(), [this] { return &sync(); });
+    });
 }
 
 WaiterDeleteLockNotifier &TerminalServices::waiterDeleteLock()
@@ -364,7 +375,8 @@ EkassaService &TerminalServices::ekassa()
 WaiterPrinterDeviceService &TerminalServices::waiterPrinterDevice()
 {
     return onFirstUse(m_waiterPrinterDevice, "WaiterPrinterDeviceService", [this] {
-        return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage());
+        return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage(),
+                                                            lanSync());
     });
 }
 
@@ -385,7 +397,7 @@ NotificationNotifier &TerminalServices::notifications()
             const WaiterPrinterDeviceService &device = waiterPrinterDevice();
             return WaiterPrintSituation{.terminalChosen = device.deviceId().has_value(),
                                         .chosenIsMe = device.isMe(),
-                                        .role = Neighbours::lanSync().role()};
+                                        .role = lanSync().role()};
         };
         return std::make_unique<NotificationNotifier>(std::move(deps));
     });
@@ -393,8 +405,11 @@ NotificationNotifier &TerminalServices::notifications()
 
 PrintJobsClient &TerminalServices::printJobs()
 {
-    return onFirstUse(m_printJobs, "PrintJobsClient",
-                      [this] { return std::make_unique<PrintJobsClient>(apiClient()); });
+    return onFirstUse(m_printJobs, "PrintJobsClient", [this] {
+        PrintJobsClient::Options options;
+        options.deviceId = [this] { return sync().getDeviceId(); };
+        return std::make_unique<PrintJobsClient>(apiClient(), std::move(options));
+    });
 }
 
 AutoAcceptNotifier &TerminalServices::autoAccept()
@@ -511,4 +526,332 @@ SocketStatusNotifier &TerminalServices::socketStatus()
 {
     return onFirstUse(m_socketStatus, "SocketStatusNotifier",
                       [this] { return std::make_unique<SocketStatusNotifier>(posSocket()); });
+}
+
+// One-line accessors of the services the screens still reach directly, all in
+// this one place: each reaches the live owner.
+
+AppDatabase &AppDatabase::instance()
+{
+    return TerminalServices::current().database();
+}
+
+AuthService &AuthService::instance()
+{
+    return TerminalServices::current().authService();
+}
+
+AuthService &authProvider()
+{
+    return AuthService::instance();
+}
+
+std::optional<QString> tenantIdProvider()
+{
+    return authProvider().state().tenantId;
+}
+
+bool isManagerProvider()
+{
+    return authProvider().state().isManager();
+}
+
+bool canFreeTableProvider()
+{
+    return authProvider().state().canFreeTable();
+}
+
+BackgroundPictures &BackgroundPictures::instance()
+{
+    return TerminalServices::current().backgroundPictures();
+}
+
+StaffCredentialsCache &StaffCredentialsCache::instance()
+{
+    return TerminalServices::current().staffCredentialsCache();
+}
+
+WaiterDeleteLockNotifier &WaiterDeleteLockNotifier::instance()
+{
+    return TerminalServices::current().waiterDeleteLock();
+}
+
+WaiterDeleteLockNotifier &waiterDeleteLockProvider()
+{
+    return WaiterDeleteLockNotifier::instance();
+}
+
+OrderService &OrderService::instance()
+{
+    return TerminalServices::current().orderService();
+}
+
+SellingScreenData &SellingScreenData::instance()
+{
+    return TerminalServices::current().sellingScreenData();
+}
+
+OpenOrdersFeed &openOrdersProvider()
+{
+    return SellingScreenData::instance().openOrders();
+}
+
+TablesFeed &tablesProvider()
+{
+    return SellingScreenData::instance().tables();
+}
+
+ProductsFeed &allProductsProvider()
+{
+    return SellingScreenData::instance().allProducts();
+}
+
+ProductsFeed &productsProvider(const std::optional<QString> &categoryId)
+{
+    return SellingScreenData::instance().products(categoryId);
+}
+
+CategoriesFeed &categoriesProvider()
+{
+    return SellingScreenData::instance().categories();
+}
+
+OccupiedTablesFeed &occupiedTablesProvider()
+{
+    return SellingScreenData::instance().occupiedTables();
+}
+
+FilteredProductsFeed &filteredProductsProvider()
+{
+    return SellingScreenData::instance().filteredProducts();
+}
+
+SyncStatusNotifier &syncStatusProvider()
+{
+    return SellingScreenData::instance().syncStatus();
+}
+
+HeldValue<QString> &searchQueryProvider()
+{
+    return SellingScreenData::instance().searchQuery();
+}
+
+HeldValue<bool> &searchOpenProvider()
+{
+    return SellingScreenData::instance().searchOpen();
+}
+
+HeldValue<bool> &favoritesOnlyProvider()
+{
+    return SellingScreenData::instance().favoritesOnly();
+}
+
+HeldValue<std::optional<QString>> &selectedCategoryProvider()
+{
+    return SellingScreenData::instance().selectedCategory();
+}
+
+HeldValue<std::optional<QString>> &selectedComboCategoryProvider()
+{
+    return SellingScreenData::instance().selectedComboCategory();
+}
+
+HeldValue<bool> &catalogEditModeProvider()
+{
+    return SellingScreenData::instance().catalogEditMode();
+}
+
+HeldValue<CatalogViewMode> &catalogViewModeProvider()
+{
+    return SellingScreenData::instance().catalogViewMode();
+}
+
+ProductFilterNotifier &productFilterProvider()
+{
+    return SellingScreenData::instance().productFilter();
+}
+
+FavoritesNotifier &favoritesProvider()
+{
+    return SellingScreenData::instance().favorites();
+}
+
+FeatureFlagsService &featureFlagsProvider()
+{
+    return TerminalServices::current().featureFlags();
+}
+
+DesignScale &DesignScale::instance()
+{
+    return TerminalServices::current().designScale();
+}
+
+ThemeService &ThemeService::instance()
+{
+    return TerminalServices::current().themeService();
+}
+
+std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
+{
+    return TerminalServices::current().themeVariant();
+}
+
+AutoAcceptNotifier &AutoAcceptNotifier::instance()
+{
+    return TerminalServices::current().autoAccept();
+}
+
+LowStockNotifier &LowStockNotifier::instance()
+{
+    return TerminalServices::current().lowStock();
+}
+
+PrintJobsClient &PrintJobsClient::instance()
+{
+    return TerminalServices::current().printJobs();
+}
+
+NotificationNotifier &NotificationNotifier::instance()
+{
+    return TerminalServices::current().notifications();
+}
+
+SocketStatusNotifier &SocketStatusNotifier::instance()
+{
+    return TerminalServices::current().socketStatus();
+}
+
+PosSocketService &PosSocketService::instance()
+{
+    return TerminalServices::current().posSocket();
+}
+
+AppRouter &AppRouter::instance()
+{
+    return TerminalServices::current().router();
+}
+
+SettingsService &settingsProvider()
+{
+    return TerminalServices::current().settings();
+}
+
+StaffRepository &StaffRepository::instance()
+{
+    return TerminalServices::current().staffRepository();
+}
+
+EkassaService &EkassaService::instance()
+{
+    return TerminalServices::current().ekassa();
+}
+
+CartSend &CartSend::instance()
+{
+    return TerminalServices::current().cartSend();
+}
+
+LoyaltySettlement &LoyaltySettlement::instance()
+{
+    return TerminalServices::current().loyaltySettlement();
+}
+
+CartNotifier &CartNotifier::instance()
+{
+    return TerminalServices::current().cart();
+}
+
+SupportLauncher &SupportLauncher::instance()
+{
+    return TerminalServices::current().supportLauncher();
+}
+
+EventReporter &EventReporter::instance()
+{
+    return TerminalServices::current().eventReporter();
+}
+
+TableCreator &TableCreator::instance()
+{
+    return SyncService::instance().tableCreator();
+}
+
+CategoryOrderSaver &CategoryOrderSaver::instance()
+{
+    return SyncService::instance().categoryOrder();
+}
+
+SyncService &SyncService::instance()
+{
+    return TerminalServices::current().sync();
+}
+
+CashDrawerService &CashDrawerService::instance()
+{
+    return TerminalServices::current().cashDrawer();
+}
+
+HardwareConfigService &HardwareConfigService::instance()
+{
+    return TerminalServices::current().hardwareConfig();
+}
+
+HardwareConfigService &hardwareConfigProvider()
+{
+    return HardwareConfigService::instance();
+}
+
+PrintRoutingService &PrintRoutingService::instance()
+{
+    return TerminalServices::current().printRouting();
+}
+
+PrintRoutingService &printRoutingProvider()
+{
+    return PrintRoutingService::instance();
+}
+
+WaiterPrinterDeviceService &WaiterPrinterDeviceService::instance()
+{
+    return TerminalServices::current().waiterPrinterDevice();
+}
+
+PrintLedger &PrintLedger::instance()
+{
+    return TerminalServices::current().printLedger();
+}
+
+UsbCardReaderService &UsbCardReaderService::instance()
+{
+    return TerminalServices::current().usbCardReader();
+}
+
+NfcEnrollmentStore &NfcEnrollmentStore::instance()
+{
+    return TerminalServices::current().nfcEnrollmentStore();
+}
+
+NfcService &NfcService::instance()
+{
+    return TerminalServices::current().nfcService();
+}
+
+PaymentMethodsService &PaymentMethodsService::instance()
+{
+    return TerminalServices::current().paymentMethods();
+}
+
+SalesChannelService &SalesChannelService::instance()
+{
+    return TerminalServices::current().salesChannelService();
+}
+
+SalesChannelsNotifier &salesChannelsProvider()
+{
+    return TerminalServices::current().salesChannels();
+}
+
+PashaBankPaymentService &PashaBankPaymentService::instance()
+{
+    return TerminalServices::current().pashaBankPayments();
 }

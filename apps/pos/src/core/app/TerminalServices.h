@@ -21,6 +21,7 @@ class EventReporter;
 class EkassaService;
 class FeatureFlagsService;
 class HardwareConfigService;
+class LanSyncServiceInterface;
 class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
@@ -34,6 +35,7 @@ class PrintJournal;
 class PosSocketService;
 class LowStockNotifier;
 class SocketStatusNotifier;
+class StaffRepository;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintJobsClient;
@@ -110,6 +112,7 @@ public:
     DiagnosticsLog &diagnosticsLog() const { return made(m_diagnostics, "DiagnosticsLog"); }
     ApiClient &apiClient() const { return made(m_api, "ApiClient"); }
     EventReporter &eventReporter() const { return made(m_eventReporter, "EventReporter"); }
+    StaffRepository &staffRepository() const { return made(m_staffRepository, "StaffRepository"); }
     StaffCredentialsCache &staffCredentialsCache() const
     {
         return made(m_staffCache, "StaffCredentialsCache");
@@ -142,6 +145,8 @@ public:
     DesignScale &designScale() const { return made(m_designScale, "DesignScale"); }
     AppRouter &router() const { return made(m_router, "AppRouter"); }
     CartNotifier &cart() const { return made(m_cart, "CartNotifier"); }
+    // This terminal on the local network: on its own until terminals find each other.
+    LanSyncServiceInterface &lanSync() const { return made(m_lanSync, "LanSyncService"); }
 
     // Made at first use, after everything above.
     NetworkMonitor &networkMonitor();
@@ -215,6 +220,7 @@ private:
     std::unique_ptr<DiagnosticsLog> m_diagnostics;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<EventReporter> m_eventReporter;
+    std::unique_ptr<StaffRepository> m_staffRepository;
     std::unique_ptr<StaffCredentialsCache> m_staffCache;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AppDatabase> m_database;
@@ -232,6 +238,7 @@ private:
     std::unique_ptr<DesignScale> m_designScale;
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<CartNotifier> m_cart;
+    std::unique_ptr<LanSyncServiceInterface> m_lanSync;
 
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     std::unique_ptr<SettingsService> m_settings;

@@ -3,7 +3,6 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/auth/PinCredential.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -138,31 +137,6 @@ QCoro::Task<std::optional<QJsonValue>> withDeadline(QCoro::Task<QJsonValue> requ
 }
 
 } // namespace
-
-AuthService &AuthService::instance()
-{
-    return TerminalServices::current().authService();
-}
-
-AuthService &authProvider()
-{
-    return AuthService::instance();
-}
-
-std::optional<QString> tenantIdProvider()
-{
-    return authProvider().state().tenantId;
-}
-
-bool isManagerProvider()
-{
-    return authProvider().state().isManager();
-}
-
-bool canFreeTableProvider()
-{
-    return authProvider().state().canFreeTable();
-}
 
 AuthService::AuthService(ApiClient &api, AppSecureStorage &storage,
                          StaffCredentialsCache &staffCache, QObject *parent)

@@ -2,11 +2,12 @@
 
 #include "core/auth/AuthService.h"
 
-AuthSession::AuthSession(QObject *parent)
+AuthSession::AuthSession(AuthService &auth, QObject *parent)
     : SessionInterface(parent)
-    , m_last(toRouterSession(AuthService::instance().state()))
+    , m_auth(auth)
+    , m_last(toRouterSession(m_auth.state()))
 {
-    connect(&AuthService::instance(), &AuthService::changed, this, [this](const AuthState &state) {
+    connect(&m_auth, &AuthService::changed, this, [this](const AuthState &state) {
         const RouterSession previous = m_last;
         m_last = toRouterSession(state);
         emit changed(previous, m_last);
@@ -15,12 +16,12 @@ AuthSession::AuthSession(QObject *parent)
 
 QCoro::Task<> AuthSession::restore()
 {
-    co_await AuthService::instance().restore();
+    co_await m_auth.restore();
 }
 
 RouterSession AuthSession::current() const
 {
-    return toRouterSession(AuthService::instance().state());
+    return toRouterSession(m_auth.state());
 }
 
 RouterSession AuthSession::toRouterSession(const AuthState &state)

@@ -5,11 +5,13 @@
 
 // The sign-in service as the application frame sees it: the router's view of
 // the session and every change with the state before and after.
+class AuthService;
+
 class AuthSession : public SessionInterface
 {
     Q_OBJECT
 public:
-    explicit AuthSession(QObject *parent = nullptr);
+    explicit AuthSession(AuthService &auth, QObject *parent = nullptr);
 
     QCoro::Task<> restore() override;
     RouterSession current() const override;
@@ -17,5 +19,6 @@ public:
     static RouterSession toRouterSession(const AuthState &state);
 
 private:
+    AuthService &m_auth;
     RouterSession m_last;
 };

@@ -3,7 +3,6 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
-#include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 
@@ -24,11 +23,6 @@ constexpr qint64 kMaxPictureBytes = 15 * 1024 * 1024;
 constexpr int kPictureTimeoutMs = 20000;
 constexpr std::chrono::milliseconds kPictureDeadline{60000};
 } // namespace
-
-BackgroundPictures &BackgroundPictures::instance()
-{
-    return TerminalServices::current().backgroundPictures();
-}
 
 BackgroundPictures::BackgroundPictures(AppSecureStorage &storage)
     : m_storage(storage)

@@ -2,7 +2,6 @@
 #include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/auth/PinCredential.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -77,11 +76,6 @@ QJsonArray usersOf(const QJsonValue &answer)
 }
 
 } // namespace
-
-StaffCredentialsCache &StaffCredentialsCache::instance()
-{
-    return TerminalServices::current().staffCredentialsCache();
-}
 
 StaffCredentialsCache::StaffCredentialsCache(ApiClient &api, AppSecureStorage &storage)
     : m_api(api)

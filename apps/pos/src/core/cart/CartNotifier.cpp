@@ -1,7 +1,5 @@
 #include "core/cart/CartNotifier.h"
 
-#include "core/app/TerminalServices.h"
-
 #include <QStringList>
 
 #include <algorithm>
@@ -9,11 +7,6 @@
 CartNotifier::CartNotifier(QObject *parent)
     : QObject(parent)
 {
-}
-
-CartNotifier &CartNotifier::instance()
-{
-    return TerminalServices::current().cart();
 }
 
 std::optional<QString> CartNotifier::tierFor(double balance)

@@ -1,7 +1,6 @@
 #include "core/checkout/CartSend.h"
 
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
@@ -37,11 +36,6 @@ bool maySendOrders(const AuthState &auth)
 {
     // The catalog editors are exactly the managers and the cashier.
     return auth.isCatalogEditor() || auth.isWaiter();
-}
-
-CartSend &CartSend::instance()
-{
-    return TerminalServices::current().cartSend();
 }
 
 CartSend::CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,

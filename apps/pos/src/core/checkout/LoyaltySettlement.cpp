@@ -3,7 +3,6 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
@@ -61,11 +60,6 @@ QString redeemRefusalMessage(const QString &orderId, double points)
 
 const QString LoyaltySettlement::kRedeemPath = QStringLiteral("/loyalty/redeem");
 const QString LoyaltySettlement::kAwardPath = QStringLiteral("/loyalty/award-for-order/");
-
-LoyaltySettlement &LoyaltySettlement::instance()
-{
-    return TerminalServices::current().loyaltySettlement();
-}
 
 LoyaltySettlement::LoyaltySettlement(AppDatabase &db, ApiClient &api, SyncService &sync,
                                      NetworkMonitor &network, DiagnosticsLog &diagnostics,

@@ -1,7 +1,5 @@
 #include "core/database/AppDatabase.h"
 
-#include "core/app/TerminalServices.h"
-
 #include <QDir>
 #include <QStandardPaths>
 
@@ -35,11 +33,6 @@ QString documentsStorePath()
 }
 
 } // namespace
-
-AppDatabase &AppDatabase::instance()
-{
-    return TerminalServices::current().database();
-}
 
 QCoro::Task<> AppDatabase::initialize()
 {

@@ -2,7 +2,6 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
-#include "core/app/TerminalServices.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QDebug>
@@ -66,9 +65,4 @@ QCoro::Task<> FeatureFlagsService::loadCache()
                         + QString::fromUtf8(error.what());
     }
     co_return;
-}
-
-FeatureFlagsService &featureFlagsProvider()
-{
-    return TerminalServices::current().featureFlags();
 }

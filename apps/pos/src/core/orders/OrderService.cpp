@@ -1,7 +1,6 @@
 #include "core/orders/OrderService.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -184,11 +183,6 @@ Failure orderFailureOf(const std::exception &error)
 std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id)
 {
     return db.orders().getSingleOrNull(s, db.orders().col(QStringLiteral("id")).eq(id));
-}
-
-OrderService &OrderService::instance()
-{
-    return TerminalServices::current().orderService();
 }
 
 OrderService::OrderService(AppDatabase &db, SyncService &sync)

@@ -1,6 +1,5 @@
 #include "core/orders/SellingScreenData.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
@@ -26,17 +25,14 @@ HeldValue<T> &heldOnce(std::unique_ptr<HeldValue<T>> &slot, T initial)
 }
 } // namespace
 
-SellingScreenData::SellingScreenData(AppDatabase &db)
+SellingScreenData::SellingScreenData(AppDatabase &db,
+                                     std::function<SyncStatusSource *()> syncSource)
     : m_db(db)
+    , m_syncSource(std::move(syncSource))
 {
 }
 
 SellingScreenData::~SellingScreenData() = default;
-
-SellingScreenData &SellingScreenData::instance()
-{
-    return TerminalServices::current().sellingScreenData();
-}
 
 OpenOrdersFeed &SellingScreenData::openOrders()
 {
@@ -84,7 +80,9 @@ FilteredProductsFeed &SellingScreenData::filteredProducts()
 
 SyncStatusNotifier &SellingScreenData::syncStatus()
 {
-    return madeOnce(m_syncStatus, [] { return std::make_unique<SyncStatusNotifier>(); });
+    return madeOnce(m_syncStatus, [this] {
+        return std::make_unique<SyncStatusNotifier>(m_syncSource ? m_syncSource() : nullptr);
+    });
 }
 
 HeldValue<QString> &SellingScreenData::searchQuery()
@@ -130,73 +128,4 @@ ProductFilterNotifier &SellingScreenData::productFilter()
 FavoritesNotifier &SellingScreenData::favorites()
 {
     return madeOnce(m_favorites, [] { return std::make_unique<FavoritesNotifier>(); });
-}
-
-OpenOrdersFeed &openOrdersProvider()
-{
-    return SellingScreenData::instance().openOrders();
-}
-TablesFeed &tablesProvider()
-{
-    return SellingScreenData::instance().tables();
-}
-ProductsFeed &allProductsProvider()
-{
-    return SellingScreenData::instance().allProducts();
-}
-ProductsFeed &productsProvider(const std::optional<QString> &categoryId)
-{
-    return SellingScreenData::instance().products(categoryId);
-}
-CategoriesFeed &categoriesProvider()
-{
-    return SellingScreenData::instance().categories();
-}
-OccupiedTablesFeed &occupiedTablesProvider()
-{
-    return SellingScreenData::instance().occupiedTables();
-}
-FilteredProductsFeed &filteredProductsProvider()
-{
-    return SellingScreenData::instance().filteredProducts();
-}
-SyncStatusNotifier &syncStatusProvider()
-{
-    return SellingScreenData::instance().syncStatus();
-}
-HeldValue<QString> &searchQueryProvider()
-{
-    return SellingScreenData::instance().searchQuery();
-}
-HeldValue<bool> &searchOpenProvider()
-{
-    return SellingScreenData::instance().searchOpen();
-}
-HeldValue<bool> &favoritesOnlyProvider()
-{
-    return SellingScreenData::instance().favoritesOnly();
-}
-HeldValue<std::optional<QString>> &selectedCategoryProvider()
-{
-    return SellingScreenData::instance().selectedCategory();
-}
-HeldValue<std::optional<QString>> &selectedComboCategoryProvider()
-{
-    return SellingScreenData::instance().selectedComboCategory();
-}
-HeldValue<bool> &catalogEditModeProvider()
-{
-    return SellingScreenData::instance().catalogEditMode();
-}
-HeldValue<CatalogViewMode> &catalogViewModeProvider()
-{
-    return SellingScreenData::instance().catalogViewMode();
-}
-ProductFilterNotifier &productFilterProvider()
-{
-    return SellingScreenData::instance().productFilter();
-}
-FavoritesNotifier &favoritesProvider()
-{
-    return SellingScreenData::instance().favorites();
 }

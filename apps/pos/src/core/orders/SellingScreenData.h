@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@ class OpenOrdersFeed;
 class ProductFilterNotifier;
 class ProductsFeed;
 class SyncStatusNotifier;
+class SyncStatusSource;
 class TablesFeed;
 
 // How the catalog shows products.
@@ -30,7 +32,10 @@ enum class CatalogViewMode { grid, list };
 class SellingScreenData
 {
 public:
-    explicit SellingScreenData(AppDatabase &db);
+    // `syncSource` gives the sync service the status follows, asked at the
+    // status's first use; none: the status stays loading.
+    explicit SellingScreenData(AppDatabase &db,
+                               std::function<SyncStatusSource *()> syncSource = {});
     ~SellingScreenData();
     SellingScreenData(const SellingScreenData &) = delete;
     SellingScreenData &operator=(const SellingScreenData &) = delete;
@@ -63,6 +68,7 @@ public:
 
 private:
     AppDatabase &m_db;
+    std::function<SyncStatusSource *()> m_syncSource;
     std::unique_ptr<OpenOrdersFeed> m_openOrders;
     std::unique_ptr<TablesFeed> m_tables;
     std::map<std::optional<QString>, std::unique_ptr<ProductsFeed>> m_products;

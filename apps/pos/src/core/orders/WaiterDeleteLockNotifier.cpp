@@ -1,6 +1,5 @@
 #include "core/orders/WaiterDeleteLockNotifier.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
@@ -41,16 +40,6 @@ WaiterDeleteLockNotifier::WaiterDeleteLockNotifier(AppSecureStorage &storage, QO
                                      self->applyStored(stored);
                              }),
                   "waiter delete lock read");
-}
-
-WaiterDeleteLockNotifier &WaiterDeleteLockNotifier::instance()
-{
-    return TerminalServices::current().waiterDeleteLock();
-}
-
-WaiterDeleteLockNotifier &waiterDeleteLockProvider()
-{
-    return WaiterDeleteLockNotifier::instance();
 }
 
 bool WaiterDeleteLockNotifier::isOnFor(const std::optional<QString> &stored)

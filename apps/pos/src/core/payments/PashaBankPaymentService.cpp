@@ -2,7 +2,6 @@
 
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/storage/JsonMembers.h"
 
 #include <QJsonObject>
@@ -21,11 +20,6 @@ const QString kInitiatePath = QStringLiteral("/integrations/payments/PASHABANK/i
 const QString kStatusPath = QStringLiteral("/integrations/payments/pashabank/status/");
 
 } // namespace
-
-PashaBankPaymentService &PashaBankPaymentService::instance()
-{
-    return TerminalServices::current().pashaBankPayments();
-}
 
 PashaBankPaymentService::PashaBankPaymentService(ApiClient &api)
     : m_api(api)

@@ -1,6 +1,5 @@
 #include "core/payments/PaymentMethods.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/storage/PreferenceStore.h"
 
@@ -58,11 +57,6 @@ const QList<PaymentMethodOption> &PaymentMethodOption::catalogue()
              true},
     };
     return methods;
-}
-
-PaymentMethodsService &PaymentMethodsService::instance()
-{
-    return TerminalServices::current().paymentMethods();
 }
 
 PaymentMethodsService::PaymentMethodsService(QObject *parent)

@@ -3,7 +3,6 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QJsonArray>
@@ -46,11 +45,6 @@ SalesChannel channelOf(const QJsonValue &body)
 }
 
 } // namespace
-
-SalesChannelService &SalesChannelService::instance()
-{
-    return TerminalServices::current().salesChannelService();
-}
 
 SalesChannelService::SalesChannelService(ApiClient &api)
     : m_api(api)
@@ -176,9 +170,4 @@ QCoro::Task<> SalesChannelsNotifier::fetchOnce()
         co_return;
     m_state = std::move(next);
     emit changed();
-}
-
-SalesChannelsNotifier &salesChannelsProvider()
-{
-    return TerminalServices::current().salesChannels();
 }

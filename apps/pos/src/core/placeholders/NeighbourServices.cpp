@@ -48,25 +48,6 @@ public:
     QCoro::Task<> refreshFromServer() override { co_return; }
 };
 
-// A terminal on its own: no peers, nobody to hand the queue to. It answers to
-// the id it was started with, so a terminal chosen by that id knows itself.
-class StandInLanSync : public LanSyncServiceInterface
-{
-public:
-    QCoro::Task<> start(QString deviceId) override
-    {
-        m_deviceId = std::move(deviceId);
-        co_return;
-    }
-    LanSyncStatus status() const override { return {}; }
-    LanRole role() const override { return LanRole::standalone; }
-    QString deviceId() const override { return m_deviceId; }
-    QCoro::Task<bool> syncViaLan() override { co_return false; }
-
-private:
-    QString m_deviceId;
-};
-
 class StandInPeripherals : public PeripheralsInterface
 {
 public:
@@ -145,7 +126,6 @@ Slot<SyncServiceInterface, StandInSync> g_sync;
 Slot<PosSocketServiceInterface, StandInSocket> g_socket;
 Slot<PrintJobsClientInterface, StandInPrintJobs> g_printJobs;
 Slot<LowStockInterface, StandInLowStock> g_lowStock;
-Slot<LanSyncServiceInterface, StandInLanSync> g_lanSync;
 Slot<PeripheralsInterface, StandInPeripherals> g_peripherals;
 Slot<DisplayInterface, PreferenceDisplay> g_display;
 std::function<QObject *()> g_notifications, g_lowStockHolder, g_update;
@@ -171,10 +151,6 @@ PrintJobsClientInterface &Neighbours::printJobs()
 LowStockInterface &Neighbours::lowStock()
 {
     return g_lowStock.get();
-}
-LanSyncServiceInterface &Neighbours::lanSync()
-{
-    return g_lanSync.get();
 }
 PeripheralsInterface &Neighbours::peripherals()
 {
@@ -216,10 +192,6 @@ void Neighbours::setPrintJobs(PrintJobsClientInterface *impl)
 void Neighbours::setLowStock(LowStockInterface *impl)
 {
     g_lowStock.impl = impl;
-}
-void Neighbours::setLanSync(LanSyncServiceInterface *impl)
-{
-    g_lanSync.impl = impl;
 }
 void Neighbours::setPeripherals(PeripheralsInterface *impl)
 {

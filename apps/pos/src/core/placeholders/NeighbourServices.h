@@ -79,7 +79,8 @@ struct LanSyncStatus
     QString masterIp;  // the elected master's address; empty when none is known
 };
 
-// The local network between terminals.
+// The local network between terminals (`StandaloneLanSync` until terminals
+// find each other; the owner of the services makes it).
 class LanSyncServiceInterface
 {
 public:
@@ -142,7 +143,6 @@ public:
     static PosSocketServiceInterface &socket();
     static PrintJobsClientInterface &printJobs();
     static LowStockInterface &lowStock();
-    static LanSyncServiceInterface &lanSync();
     static PeripheralsInterface &peripherals();
     static DisplayInterface &display();
     // The holders the root application keeps alive from its first build
@@ -158,7 +158,6 @@ public:
     static void setSocket(PosSocketServiceInterface *impl);
     static void setPrintJobs(PrintJobsClientInterface *impl);
     static void setLowStock(LowStockInterface *impl);
-    static void setLanSync(LanSyncServiceInterface *impl);
     static void setPeripherals(PeripheralsInterface *impl);
     static void setDisplay(DisplayInterface *impl);
     static void setHolders(std::function<QObject *()> notifications,

@@ -2,7 +2,6 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/TextKeys.h"
 
@@ -49,11 +48,6 @@ AutoAcceptState AutoAcceptState::fromFeatures(const QJsonValue &reply)
     state.qrMenu = flags.value(QLatin1String("qrMenu")) == QJsonValue(true);
     state.waiter = flags.value(QLatin1String("waiter")) == QJsonValue(true);
     return state;
-}
-
-AutoAcceptNotifier &AutoAcceptNotifier::instance()
-{
-    return TerminalServices::current().autoAccept();
 }
 
 AutoAcceptNotifier::AutoAcceptNotifier(ApiClient &api, QObject *parent)

@@ -1,7 +1,6 @@
 #include "LowStockNotifier.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/realtime/AlertTones.h"
 #include "core/sync/ServerNumber.h"
 
@@ -11,11 +10,6 @@
 #include <QPointer>
 
 Q_LOGGING_CATEGORY(lcLowStock, "velmora.realtime.lowstock")
-
-LowStockNotifier &LowStockNotifier::instance()
-{
-    return TerminalServices::current().lowStock();
-}
 
 LowStockNotifier::LowStockNotifier(RealtimeListeners &socket, ApiClient &api, QObject *parent)
     : Observable(parent)

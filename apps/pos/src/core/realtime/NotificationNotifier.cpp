@@ -1,6 +1,5 @@
 #include "core/realtime/NotificationNotifier.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/async/AsyncGate.h"
 #include "core/async/Detached.h"
 #include "core/hardware/config/HardwareConfigService.h"
@@ -111,11 +110,6 @@ NotificationState NotificationState::copyWith(QList<QrOrderNotification> nextIte
     NotificationState next = *this;
     next.items = std::move(nextItems);
     return next;
-}
-
-NotificationNotifier &NotificationNotifier::instance()
-{
-    return TerminalServices::current().notifications();
 }
 
 NotificationNotifier::NotificationNotifier(Deps deps, QObject *parent)

@@ -2,7 +2,6 @@
 
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/realtime/RealtimeAddress.h"
 #include "core/realtime/SocketEventReaders.h"
@@ -56,11 +55,6 @@ void deliver(const List &listeners, const Record &record)
 }
 
 } // namespace
-
-PosSocketService &PosSocketService::instance()
-{
-    return TerminalServices::current().posSocket();
-}
 
 PosSocketService::PosSocketService(Environment environment, QObject *parent)
     : QObject(parent)

@@ -2,7 +2,6 @@
 
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/hardware/printer/PrintFormat.h"
 #include "core/sync/SyncTicker.h"
@@ -44,17 +43,12 @@ QJsonArray jobsOf(const QJsonValue &reply)
 
 } // namespace
 
-PrintJobsClient &PrintJobsClient::instance()
-{
-    return TerminalServices::current().printJobs();
-}
-
 PrintJobsClient::PrintJobsClient(ApiClient &api, Options options, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(10s))
     , m_deviceId(options.deviceId ? std::move(options.deviceId)
-                                  : [] { return Neighbours::sync().getDeviceId(); })
+                                  : []() -> QCoro::Task<QString> { co_return QString(); })
 {
     connect(m_ticker.get(), &SyncTicker::tick, this,
             [this] { startDetached(poll(), "print job poll"); });

@@ -39,7 +39,7 @@ public:
     struct Options
     {
         std::unique_ptr<SyncTicker> ticker; // none: every 10 s
-        // The terminal's device id; none: the sync service's.
+        // The terminal's device id (the owner gives the sync service's); none: no id.
         std::function<QCoro::Task<QString>()> deviceId;
     };
 

@@ -1,12 +1,5 @@
 #include "SocketStatusNotifier.h"
 
-#include "core/app/TerminalServices.h"
-
-SocketStatusNotifier &SocketStatusNotifier::instance()
-{
-    return TerminalServices::current().socketStatus();
-}
-
 SocketStatusNotifier::SocketStatusNotifier(RealtimeListeners &socket, QObject *parent)
     : Observable(parent)
     , m_socket(socket)

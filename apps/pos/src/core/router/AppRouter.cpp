@@ -1,15 +1,8 @@
 #include "AppRouter.h"
 
-#include "core/app/TerminalServices.h"
-
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRouter, "velmora.router")
-
-AppRouter &AppRouter::instance()
-{
-    return TerminalServices::current().router();
-}
 
 AppRouter::AppRouter(QObject *parent)
     : QObject(parent)

@@ -1,6 +1,5 @@
 #include "core/settings/SettingsService.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
@@ -104,9 +103,4 @@ PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)
 void SettingsService::syncPrinterEmphasis()
 {
     ThermalPrinterService::setLayoutSettings(printLayoutOf(m_state));
-}
-
-SettingsService &settingsProvider()
-{
-    return TerminalServices::current().settings();
 }

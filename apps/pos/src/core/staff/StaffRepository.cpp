@@ -57,17 +57,9 @@ StaffRole StaffRole::byCode(const QString &code)
     return roleOf(kRoles.front());
 }
 
-StaffRepository &StaffRepository::instance()
-{
-    // Stateless: it reaches the program's client at each call.
-    static StaffRepository program;
-    return program;
-}
-
 QCoro::Task<QList<StaffMember>> StaffRepository::list()
 {
-    ApiClient &api = m_api ? *m_api : ApiClient::instance();
-    const QJsonValue answer = co_await api.get(QStringLiteral("/hr/employees"));
+    const QJsonValue answer = co_await m_api.get(QStringLiteral("/hr/employees"));
     QJsonArray rows;
     if (answer.isArray())
         rows = answer.toArray();

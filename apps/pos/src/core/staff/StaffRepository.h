@@ -40,10 +40,8 @@ class StaffRepository
 public:
     static StaffRepository &instance();
 
-    // The program's back-end client, reached at each call.
-    StaffRepository() = default;
     explicit StaffRepository(ApiClient &api)
-        : m_api(&api)
+        : m_api(api)
     {
     }
 
@@ -54,7 +52,7 @@ public:
     QCoro::Task<QList<StaffMember>> list();
 
 private:
-    ApiClient *m_api = nullptr;
+    ApiClient &m_api;
 };
 
 // The staff `list` gives, or none when it fails: a picker then still opens

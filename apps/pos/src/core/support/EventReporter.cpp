@@ -2,7 +2,6 @@
 #include "core/storage/SecureStoreKeys.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QDebug>
@@ -10,11 +9,6 @@
 
 namespace {
 constexpr qint64 kHoldBackMs = 5 * 60 * 1000;
-}
-
-EventReporter &EventReporter::instance()
-{
-    return TerminalServices::current().eventReporter();
 }
 
 EventReporter::EventReporter(ApiClient &api, std::function<QDateTime()> clock)

@@ -1,7 +1,5 @@
 #include "core/support/SupportLauncher.h"
 
-#include "core/app/TerminalServices.h"
-
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -37,11 +35,6 @@ SupportLauncher::Config SupportLauncher::defaultConfig()
             {QStringLiteral("/usr/bin/anydesk"), QStringLiteral("/usr/local/bin/anydesk"),
              QStringLiteral("/opt/anydesk/anydesk")},
     };
-}
-
-SupportLauncher &SupportLauncher::instance()
-{
-    return TerminalServices::current().supportLauncher();
 }
 
 SupportLauncher::SupportLauncher(Config config, Opener opener, Starter starter)

@@ -19,11 +19,6 @@ const QString kCategoryOrderPendingKind = QStringLiteral("categoryOrder");
 const QString CategoryOrderSaver::kPendingKey = kCategoryOrderPendingKind + QStringLiteral(":menu");
 const QString CategoryOrderSaver::kPath = QStringLiteral("/menu/categories/reorder");
 
-CategoryOrderSaver &CategoryOrderSaver::instance()
-{
-    return SyncService::instance().categoryOrder();
-}
-
 CategoryOrderSaver::CategoryOrderSaver(AppDatabase &db, ApiClient &api,
                                        PendingServerWrites &pending)
     : m_db(db)

@@ -61,7 +61,7 @@ QCoro::Task<> SyncService::pushNow()
         if (!co_await signedIn())
             co_return;
         if (!co_await online()) {
-            LanSyncServiceInterface &lan = Neighbours::lanSync();
+            LanSyncServiceInterface &lan = m_lan;
             if (lan.status().peerCount > 0 && lan.role() != LanRole::master)
                 co_await lan.syncViaLan();
             co_return;

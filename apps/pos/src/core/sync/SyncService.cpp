@@ -1,6 +1,5 @@
 #include "core/sync/SyncService.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/async/CoalescingRun.h"
 #include "core/async/Detached.h"
 #include "core/async/SerialGate.h"
@@ -14,6 +13,7 @@
 #include "core/support/EventReporter.h"
 #include "core/sync/OpenOrdersPull.h"
 #include "core/sync/PendingServerWrites.h"
+#include "core/sync/StandaloneLanSync.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -22,9 +22,11 @@ Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
 
 using namespace std::chrono_literals;
 
-SyncService &SyncService::instance()
+SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage,
+                         NetworkMonitor &network, EventReporter &events,
+                         StaffCredentialsCache &staff, DiagnosticsLog &diagnostics)
+    : SyncService(db, api, storage, network, events, staff, diagnostics, Options{})
 {
-    return TerminalServices::current().sync();
 }
 
 SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage,
@@ -42,6 +44,8 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
     , m_clock(options.clock ? std::move(options.clock) : std::function<QDateTime()>([] {
         return QDateTime::currentDateTime();
     }))
+    , m_ownLan(options.lan ? nullptr : std::make_unique<StandaloneLanSync>())
+    , m_lan(options.lan ? *options.lan : *m_ownLan)
     , m_pushing(std::make_unique<SerialGate>())
     , m_openOrders(std::make_unique<OpenOrdersPull>(db, api, *this, events, diagnostics,
                                                     [this] { return now(); }))
@@ -91,8 +95,6 @@ bool SyncService::isBusy() const
 SyncService::~SyncService()
 {
     dispose();
-    if (SyncStatusSource::current() == this)
-        SyncStatusSource::setCurrent(nullptr);
 }
 
 QDateTime SyncService::now() const
@@ -168,7 +170,7 @@ QCoro::Task<> SyncService::cycleSteps()
     }
 
     if (!co_await online()) {
-        LanSyncServiceInterface &lan = Neighbours::lanSync();
+        LanSyncServiceInterface &lan = m_lan;
         // The master itself has nobody to hand its queue to.
         if (lan.status().peerCount > 0 && lan.role() != LanRole::master) {
             emitProgress(SyncStatus::syncing, co_await counts());
@@ -214,7 +216,7 @@ QCoro::Task<> SyncService::cycleSteps()
 QCoro::Task<bool> SyncService::handOverToMaster()
 {
     const auto turn = co_await m_pushing->enter();
-    co_return co_await Neighbours::lanSync().syncViaLan();
+    co_return co_await m_lan.syncViaLan();
 }
 
 QCoro::Task<> SyncService::pullMasterDataWhenDue()

@@ -80,10 +80,11 @@ class SyncService : public SyncStatusSource, public SyncServiceInterface
 public:
     struct Options
     {
-        std::unique_ptr<SyncTicker> ticker; // none: a tick every 15 s
-        std::unique_ptr<SyncPulls> pulls;   // none: the service's own pulls
-        std::function<QDateTime()> clock;   // none: the system clock
-        QString pendingWritesFile;          // none: in the documents folder
+        std::unique_ptr<SyncTicker> ticker;     // none: a tick every 15 s
+        std::unique_ptr<SyncPulls> pulls;       // none: the service's own pulls
+        std::function<QDateTime()> clock;       // none: the system clock
+        QString pendingWritesFile;              // none: in the documents folder
+        LanSyncServiceInterface *lan = nullptr; // none: a terminal on its own
     };
 
     static constexpr int kBatchSize = 50;
@@ -95,8 +96,10 @@ public:
     static SyncService &instance();
 
     SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,
+                EventReporter &events, StaffCredentialsCache &staff, DiagnosticsLog &diagnostics);
+    SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,
                 EventReporter &events, StaffCredentialsCache &staff, DiagnosticsLog &diagnostics,
-                Options options = {});
+                Options options);
     ~SyncService() override;
 
     // Emits the status of the moment, starts the ticks and the network
@@ -212,6 +215,8 @@ private:
     std::unique_ptr<SyncTicker> m_ticker;
     std::unique_ptr<SyncPulls> m_pulls;
     std::function<QDateTime()> m_clock;
+    std::unique_ptr<LanSyncServiceInterface> m_ownLan; // when none was given
+    LanSyncServiceInterface &m_lan;
 
     bool m_started = false;
     bool m_disposed = false;

@@ -9,10 +9,8 @@
 class SyncStatusNotifier : public Observable
 {
 public:
-    // Follows `source` (the sync service registered when the holder is made, by
-    // default); none: stays loading.
-    explicit SyncStatusNotifier(SyncStatusSource *source = SyncStatusSource::current(),
-                                QObject *parent = nullptr);
+    // Follows `source`; none: stays loading.
+    explicit SyncStatusNotifier(SyncStatusSource *source, QObject *parent = nullptr);
 
     const Loadable<SyncProgress> &state() const { return m_state; }
 

@@ -25,16 +25,12 @@ struct SyncProgress
 Q_DECLARE_METATYPE(SyncProgress)
 
 // What the frame needs of the sync service: its status events and "sync now".
-// The sync service registers itself with setCurrent() when it is created.
 class SyncStatusSource : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~SyncStatusSource() override;
-
-    static SyncStatusSource *current();
-    static void setCurrent(SyncStatusSource *source);
 
     // Runs one sync cycle; completes when it has ended and never throws.
     virtual QCoro::Task<> syncNow() = 0;

@@ -21,11 +21,6 @@ const QString kTablePendingKind = QStringLiteral("table");
 
 const QString TableCreator::kPath = QStringLiteral("/tables");
 
-TableCreator &TableCreator::instance()
-{
-    return SyncService::instance().tableCreator();
-}
-
 TableCreator::TableCreator(AppDatabase &db, ApiClient &api, PendingServerWrites &pending)
     : m_db(db)
     , m_api(api)

@@ -1,7 +1,6 @@
 #include "ThemeService.h"
 
 #include "AppTheme.h"
-#include "core/app/TerminalServices.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QPointer>
@@ -16,11 +15,6 @@ void writeVariantId(ThemeVariant variant)
         throw std::runtime_error("could not write theme_variant to the preference store");
 }
 } // namespace
-
-ThemeService &ThemeService::instance()
-{
-    return TerminalServices::current().themeService();
-}
 
 QCoro::Task<> ThemeService::init()
 {
@@ -65,9 +59,4 @@ void ThemeVariantNotifier::setState(ThemeVariant variant)
         return;
     m_state = variant;
     emit changed(variant);
-}
-
-std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
-{
-    return TerminalServices::current().themeVariant();
 }

@@ -22,7 +22,10 @@
 #include <QMainWindow>
 #include <QPixmapCache>
 
-ProgramStartupSteps::ProgramStartupSteps() = default;
+ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan)
+    : m_lan(lan)
+{
+}
 
 ProgramStartupSteps::~ProgramStartupSteps()
 {
@@ -130,7 +133,7 @@ QCoro::Task<QString> ProgramStartupSteps::deviceId()
 
 QCoro::Task<> ProgramStartupSteps::startLanSync(QString deviceId)
 {
-    co_await Neighbours::lanSync().start(std::move(deviceId));
+    co_await m_lan.start(std::move(deviceId));
 }
 
 QCoro::Task<> ProgramStartupSteps::startWaiterPrinterDevice()

@@ -9,12 +9,15 @@
 
 #include <QMainWindow>
 
+class LanSyncServiceInterface;
+
 // The real start-up steps of the terminal: the window, the secure store, the
 // local database, the neighbouring services and the root application.
 class ProgramStartupSteps : public StartupSteps
 {
 public:
-    ProgramStartupSteps();
+    // `lan` is started with this terminal's device id.
+    explicit ProgramStartupSteps(LanSyncServiceInterface &lan);
     ~ProgramStartupSteps() override;
 
     QMainWindow *window() const { return m_window; }
@@ -42,6 +45,7 @@ public:
     void showFatal(const QString &error, const QString &stack) override;
 
 private:
+    LanSyncServiceInterface &m_lan;
     QPointer<QMainWindow> m_window;
     // The least size of a normal window, as the start-up sequence asked.
     QSize m_minimumSize;

@@ -3,7 +3,6 @@
 #include "core/app/DesignScale.h"
 #include "ui/app/RestartScope.h"
 #include "ui/app/ScreenSizeAdapter.h"
-#include "core/app/SignInListener.h"
 #include "core/i18n/QtTranslations.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "ui/router/AppPages.h"
@@ -32,10 +31,6 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent)
     Neighbours::lowStockHolder();
     Neighbours::updateHolder();
 
-    connect(&Neighbours::session(), &SessionInterface::changed, this,
-            [](const RouterSession &previous, const RouterSession &next) {
-                SignInListener::onChange(previous, next);
-            });
     m_router.setSessionSource([] { return Neighbours::session().current(); });
 
     if (!AppPages::hasFactory(QStringLiteral("dashboard")))

@@ -14,8 +14,7 @@ class RestartScope;
 class ScreenSizeAdapter;
 
 // The root of the terminal's interface: binds the shell to the theme, the
-// restaurant's language and the interface scale, starts and stops the
-// signed-in services as staff sign in and out, and shows the router's pages
+// restaurant's language and the interface scale, and shows the router's pages
 // inside the restart scope (the splash first).
 class VelmoraApp : public QWidget
 {

@@ -73,7 +73,22 @@ void navigate(const QString &location)
 
 } // namespace
 
-void registerAuthScreens()
+AuthScreenSources::AuthScreenSources()
+    : m_cards(std::make_unique<ProgramCardReaders>())
+{
+}
+
+AuthScreenSources::~AuthScreenSources() = default;
+
+LoginUpdateSource &AuthScreenSources::updates()
+{
+    // The update check starts with the first sign-in page, not before.
+    if (!m_updates)
+        m_updates = std::make_unique<NotifierUpdateSource>(updateProvider());
+    return *m_updates;
+}
+
+void registerAuthScreens(AuthScreenSources &sources)
 {
     AppPages::setFactory(QStringLiteral("setup_brand"), [](const RouteMatch &) -> QWidget * {
         return new BrandSetupScreen(AuthService::instance(), navigate);
@@ -81,12 +96,10 @@ void registerAuthScreens()
     AppPages::setFactory(QStringLiteral("setup_email"), [](const RouteMatch &) -> QWidget * {
         return new EmailSetupScreen(AuthService::instance(), navigate);
     });
-    AppPages::setFactory(QStringLiteral("login"), [](const RouteMatch &) -> QWidget * {
-        static ProgramCardReaders cards;
-        static NotifierUpdateSource updates(updateProvider());
+    AppPages::setFactory(QStringLiteral("login"), [&sources](const RouteMatch &) -> QWidget * {
         LoginScreenDeps deps;
-        deps.cards = &cards;
-        deps.updates = &updates;
+        deps.cards = &sources.cards();
+        deps.updates = &sources.updates();
         deps.connectivity = &connectivityProvider();
         deps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
         return new LoginScreen(AuthService::instance(), std::move(deps), navigate);

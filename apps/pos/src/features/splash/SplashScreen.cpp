@@ -2,7 +2,7 @@
 
 #include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
-#include "core/app/SignInListener.h"
+#include "core/app/SignedInSession.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"

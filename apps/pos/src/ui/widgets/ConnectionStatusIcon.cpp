@@ -2,6 +2,7 @@
 
 #include "core/async/Detached.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/sync/SyncService.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
@@ -38,20 +39,22 @@ QString glyphFor(ConnectionBanner::Symbol symbol)
 } // namespace
 
 ConnectionStatusIcon::ConnectionStatusIcon(QWidget *parent)
-    : ConnectionStatusIcon(connectionStatusProvider(), parent)
+    : ConnectionStatusIcon(connectionStatusProvider(), &SyncService::instance(), parent)
 {
 }
 
-ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier, QWidget *parent)
+ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier,
+                                           SyncStatusSource *sync, QWidget *parent)
     : QWidget(parent)
     , m_notifier(notifier)
+    , m_sync(sync)
 {
     setCursor(Qt::PointingHandCursor);
     connect(&m_notifier, &ConnectionStatusNotifier::changed, this, &ConnectionStatusIcon::rebuild);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &ConnectionStatusIcon::rebuild);
-    if (SyncStatusSource *sync = SyncStatusSource::current())
-        connect(sync, &SyncStatusSource::statusChanged, this, &ConnectionStatusIcon::onSync);
+    if (m_sync)
+        connect(m_sync, &SyncStatusSource::statusChanged, this, &ConnectionStatusIcon::onSync);
     rebuild();
 }
 
@@ -105,21 +108,24 @@ AppDialog *ConnectionStatusIcon::openDetails()
     const int waiting = m_waiting;
     const std::optional<QDateTime> lastSyncAt = m_lastSyncAt;
     ConnectionStatusNotifier &notifier = m_notifier;
+    SyncStatusSource *sync = m_sync.data();
     return openAppDialog(
-            [&notifier, banner, waiting, lastSyncAt](AppDialog &dialog) -> QWidget * {
-                return new ConnectionDetailsSheet(dialog, notifier, banner, waiting, lastSyncAt,
-                                                  translationsProvider().state());
+            [&notifier, sync, banner, waiting, lastSyncAt](AppDialog &dialog) -> QWidget * {
+                return new ConnectionDetailsSheet(dialog, notifier, sync, banner, waiting,
+                                                  lastSyncAt, translationsProvider().state());
             },
             this);
 }
 
 ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
                                                ConnectionStatusNotifier &notifier,
+                                               SyncStatusSource *sync,
                                                const ConnectionBanner &banner, int waiting,
                                                std::optional<QDateTime> lastSyncAt,
                                                const Translations &t)
     : m_dialog(&dialog)
     , m_notifier(notifier)
+    , m_sync(sync)
 {
     setObjectName(QStringLiteral("connectionDetailsSheet"));
     setFixedWidth(kSheetWidth);
@@ -217,7 +223,7 @@ void ConnectionDetailsSheet::recheck()
 
 void ConnectionDetailsSheet::syncNow()
 {
-    SyncStatusSource *sync = SyncStatusSource::current();
+    SyncStatusSource *sync = m_sync.data();
     if (!sync) {
         if (m_dialog)
             m_dialog->closeWith(std::nullopt);

@@ -18,8 +18,10 @@ class ConnectionStatusIcon : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ConnectionStatusIcon(ConnectionStatusNotifier &notifier, QWidget *parent = nullptr);
-    // Over the program's notifier.
+    // Counts what `sync` reports as waiting; none: nothing waits.
+    ConnectionStatusIcon(ConnectionStatusNotifier &notifier, SyncStatusSource *sync,
+                         QWidget *parent = nullptr);
+    // Over the program's notifier and sync service.
     explicit ConnectionStatusIcon(QWidget *parent = nullptr);
 
     const ConnectionBanner &banner() const { return m_banner; }
@@ -40,6 +42,7 @@ private:
     void rebuild();
 
     ConnectionStatusNotifier &m_notifier;
+    QPointer<SyncStatusSource> m_sync;
     ConnectionBanner m_banner;
     int m_waiting = 0;
     std::optional<QDateTime> m_lastSyncAt;
@@ -53,7 +56,7 @@ class ConnectionDetailsSheet : public QWidget
     Q_OBJECT
 public:
     ConnectionDetailsSheet(AppDialog &dialog, ConnectionStatusNotifier &notifier,
-                           const ConnectionBanner &banner, int waiting,
+                           SyncStatusSource *sync, const ConnectionBanner &banner, int waiting,
                            std::optional<QDateTime> lastSyncAt, const Translations &t);
 
 private:
@@ -62,4 +65,5 @@ private:
 
     QPointer<AppDialog> m_dialog;
     ConnectionStatusNotifier &m_notifier;
+    QPointer<SyncStatusSource> m_sync;
 };

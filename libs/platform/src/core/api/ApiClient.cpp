@@ -7,7 +7,6 @@
 #include "core/api/RedirectGuard.h"
 #include "core/api/ReplyLimits.h"
 #include "core/async/Detached.h"
-#include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
 
@@ -188,8 +187,7 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
 
     if (outcome.value) {
         if (!silent)
-            if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
-                status->markOnline();
+            emit answered();
         co_return *outcome.value;
     }
 
@@ -218,8 +216,7 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
 
     failure.setFriendlyMessage(friendlyApiError(failure));
     if (!silent)
-        if (ConnectionStatusNotifier *status = ConnectionStatusNotifier::current())
-            status->markFailure(failure);
+        emit failed(failure);
     throw failure;
 }
 

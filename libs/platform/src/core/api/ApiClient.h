@@ -50,7 +50,7 @@ struct TokenRefreshFlight
 // triggers one token refresh shared by every request failing at that time,
 // then each of them is repeated once; a 401 of a sign-in, registration or
 // refresh request is a refusal and goes back to the caller as it is. Answers and failures of
-// requests that are not `silent` are reported to the connection status.
+// requests that are not `silent` are announced (answered, failed) for the connection status.
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -102,6 +102,12 @@ public:
     // under way, so the single-use refresh token is spent once however many
     // callers (a request that met a 401, the realtime socket) need it at once.
     QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);
+
+signals:
+    // A request that is not `silent` was answered, or failed (with its
+    // friendly text set): what the connection status follows.
+    void answered();
+    void failed(const ApiException &failure);
 
 private:
     struct Prepared

@@ -6,10 +6,6 @@
 #include <QDebug>
 #include <QPointer>
 
-namespace {
-ConnectionStatusNotifier *g_current = nullptr;
-}
-
 QString toString(ConnectionStatus status)
 {
     switch (status) {
@@ -27,7 +23,8 @@ ConnectionStatusNotifier::ConnectionStatusNotifier(ApiClient &api, NetworkMonito
     , m_monitor(monitor)
     , m_options(options)
 {
-    g_current = this;
+    m_answered = connect(&m_api, &ApiClient::answered, this, &ConnectionStatusNotifier::markOnline);
+    m_failed = connect(&m_api, &ApiClient::failed, this, &ConnectionStatusNotifier::markFailure);
     m_timer.setInterval(m_options.checkIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &ConnectionStatusNotifier::refreshInBackground);
     startDetached(start(), "connection status start");
@@ -38,18 +35,13 @@ ConnectionStatusNotifier::~ConnectionStatusNotifier()
     dispose();
 }
 
-ConnectionStatusNotifier *ConnectionStatusNotifier::current()
-{
-    return g_current;
-}
-
 void ConnectionStatusNotifier::dispose()
 {
     m_disposed = true;
     m_timer.stop();
     disconnect(m_subscription);
-    if (g_current == this)
-        g_current = nullptr;
+    disconnect(m_answered);
+    disconnect(m_failed);
 }
 
 QCoro::Task<> ConnectionStatusNotifier::start()

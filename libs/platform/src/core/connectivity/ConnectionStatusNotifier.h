@@ -16,7 +16,7 @@ QString toString(ConnectionStatus status); // "ConnectionStatus.online", ...
 
 // Keeps the server's state by a health check (GET "/health/live") at start,
 // every 30 s, on every network change and when a server call fails for a
-// connection reason. The back-end client reaches it through current().
+// connection reason. It follows the answers and failures of its back-end client.
 class ConnectionStatusNotifier : public QObject
 {
     Q_OBJECT
@@ -35,9 +35,6 @@ public:
     }
     ~ConnectionStatusNotifier() override;
 
-    // The live notifier, or null before it exists.
-    static ConnectionStatusNotifier *current();
-
     ConnectionStatus state() const { return m_state; }
     bool isBusy() const { return m_busy; }
 
@@ -47,7 +44,7 @@ public:
     void markOnline();
     // A server call failed: a connection error or a time-out starts a check.
     void markFailure(const ApiException &failure);
-    // Stops the timer and the subscription and lets go of current().
+    // Stops the timer and the subscriptions.
     void dispose();
 
 signals:
@@ -66,6 +63,8 @@ private:
     bool m_disposed = false;
     QTimer m_timer;
     QMetaObject::Connection m_subscription;
+    QMetaObject::Connection m_answered;
+    QMetaObject::Connection m_failed;
 };
 
 // The terminal's one notifier, made on first read over its client (defined with

@@ -1,7 +1,6 @@
 #include "core/hardware/config/HardwareConfigService.h"
 
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintAudit.h"
@@ -49,16 +48,6 @@ HardwareConfigService::HardwareConfigService(AppSecureStorage &storage,
     , m_drawer(drawer)
 {
     startDetached(load(), "hardware configuration load");
-}
-
-HardwareConfigService &HardwareConfigService::instance()
-{
-    return TerminalServices::current().hardwareConfig();
-}
-
-HardwareConfigService &hardwareConfigProvider()
-{
-    return HardwareConfigService::instance();
 }
 
 QCoro::Task<> HardwareConfigService::load()

@@ -1,7 +1,6 @@
 #include "core/hardware/config/PrintRoutingService.h"
 
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
@@ -49,16 +48,6 @@ PrintRoutingService::PrintRoutingService(AppSecureStorage &storage, QObject *par
                                      self->setState(std::move(config));
                              }),
                   "print routing load");
-}
-
-PrintRoutingService &PrintRoutingService::instance()
-{
-    return TerminalServices::current().printRouting();
-}
-
-PrintRoutingService &printRoutingProvider()
-{
-    return PrintRoutingService::instance();
 }
 
 std::optional<PrintRoutingConfig> PrintRoutingService::fromStoredText(const QString &text)

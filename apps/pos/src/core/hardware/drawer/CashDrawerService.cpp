@@ -1,6 +1,5 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/hardware/printer/RawTcpSender.h"
 
 #include <QFile>
@@ -148,11 +147,6 @@ SerialResult kickSerial(const QString &portName)
 }
 
 } // namespace
-
-CashDrawerService &CashDrawerService::instance()
-{
-    return TerminalServices::current().cashDrawer();
-}
 
 void CashDrawerService::configure(const CashDrawerConfig &config)
 {

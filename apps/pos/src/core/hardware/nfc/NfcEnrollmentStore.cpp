@@ -1,7 +1,6 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/storage/SecureStoreKeys.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/PreferenceStore.h"
 
@@ -44,11 +43,6 @@ struct ChangeGuard
 };
 
 } // namespace
-
-NfcEnrollmentStore &NfcEnrollmentStore::instance()
-{
-    return TerminalServices::current().nfcEnrollmentStore();
-}
 
 QString NfcEnrollmentStore::pinKey(const QString &uid)
 {

@@ -1,6 +1,5 @@
 #include "core/hardware/nfc/NfcService.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 
@@ -8,11 +7,6 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
-
-NfcService &NfcService::instance()
-{
-    return TerminalServices::current().nfcService();
-}
 
 NfcService::NfcService(std::unique_ptr<NfcReader> reader, NfcTimings timings)
     : m_reader(std::move(reader))

@@ -1,7 +1,5 @@
 #include "core/hardware/nfc/UsbCardReaderService.h"
 
-#include "core/app/TerminalServices.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -26,11 +24,6 @@ bool isCardCharacter(QChar c)
 }
 
 } // namespace
-
-UsbCardReaderService &UsbCardReaderService::instance()
-{
-    return TerminalServices::current().usbCardReader();
-}
 
 UsbCardReaderService::UsbCardReaderService()
     : m_clock(monotonicMicros)

@@ -1,6 +1,5 @@
 #include "PrintLedger.h"
 
-#include "core/app/TerminalServices.h"
 #include "core/database/AppDatabase.h"
 
 #include <QDateTime>
@@ -34,11 +33,6 @@ QStringList distinct(const QStringList &keys)
 }
 
 } // namespace
-
-PrintLedger &PrintLedger::instance()
-{
-    return TerminalServices::current().printLedger();
-}
 
 PrintLedger::PrintLedger(AppDatabase &database)
     : m_database(database)

@@ -76,12 +76,6 @@ QString nameOf(const QJsonObject &record)
 
 } // namespace
 
-PrintConfigSync::PrintConfigSync()
-    : PrintConfigSync(ApiClient::instance(), Neighbours::sync(),
-                      WaiterPrinterDeviceService::instance())
-{
-}
-
 PrintConfigSync::PrintConfigSync(ApiClient &api, SyncServiceInterface &sync,
                                  const WaiterPrinterDeviceService &waiterDevice)
     : m_api(api)

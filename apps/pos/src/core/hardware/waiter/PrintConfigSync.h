@@ -27,8 +27,6 @@ struct PrintConfigUpload
 class PrintConfigSync
 {
 public:
-    // Over the program's client, sync service and waiter-printer terminal.
-    PrintConfigSync();
     PrintConfigSync(ApiClient &api, SyncServiceInterface &sync,
                     const WaiterPrinterDeviceService &waiterDevice);
 

@@ -2,7 +2,6 @@
 
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/storage/AppSecureStorage.h"
@@ -44,15 +43,12 @@ std::optional<QString> choiceOf(const QJsonValue &answer)
 
 } // namespace
 
-WaiterPrinterDeviceService &WaiterPrinterDeviceService::instance()
-{
-    return TerminalServices::current().waiterPrinterDevice();
-}
-
 WaiterPrinterDeviceService::WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage,
+                                                       LanSyncServiceInterface &lan,
                                                        Options options)
     : m_api(api)
     , m_storage(storage)
+    , m_lan(lan)
     , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(60s))
 {
     connect(m_ticker.get(), &SyncTicker::tick, this,
@@ -74,7 +70,7 @@ bool WaiterPrinterDeviceService::isMe() const
 {
     if (!m_deviceId || m_deviceId->isEmpty())
         return false;
-    return *m_deviceId == Neighbours::lanSync().deviceId();
+    return *m_deviceId == m_lan.deviceId();
 }
 
 QCoro::Task<> WaiterPrinterDeviceService::start()

@@ -13,6 +13,7 @@
 
 class ApiClient;
 class AppSecureStorage;
+class LanSyncServiceInterface;
 
 // Which terminal of the restaurant prints the orders waiters send from their
 // handhelds: a device id chosen in the print settings and kept on the server,
@@ -31,7 +32,9 @@ public:
         std::unique_ptr<SyncTicker> ticker; // none: a refresh every 60 s
     };
 
-    WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage, Options options = {});
+    // `lan` tells this terminal's id on the local network.
+    WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage,
+                               LanSyncServiceInterface &lan, Options options = {});
     ~WaiterPrinterDeviceService() override;
 
     // Takes the remembered choice, asks the server once and then every tick,
@@ -62,6 +65,7 @@ private:
 
     ApiClient &m_api;
     AppSecureStorage &m_storage;
+    LanSyncServiceInterface &m_lan;
     std::unique_ptr<SyncTicker> m_ticker;
     std::optional<QString> m_deviceId;
     bool m_known = false; // the cache, the server or a choice made here gave a value

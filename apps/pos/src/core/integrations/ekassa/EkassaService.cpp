@@ -3,7 +3,6 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
-#include "core/app/TerminalServices.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -87,11 +86,6 @@ EkassaService::EkassaService(ApiClient &api, Clock clock)
     : m_api(api)
     , m_clock(std::move(clock))
 {
-}
-
-EkassaService &EkassaService::instance()
-{
-    return TerminalServices::current().ekassa();
 }
 
 QCoro::Task<std::optional<EkassaReceiptEntry>> EkassaService::fetchByOrder(QString orderId)

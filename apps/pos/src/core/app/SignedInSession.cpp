@@ -1,0 +1,58 @@
+#include "SignedInSession.h"
+
+#include "core/async/Detached.h"
+#include "core/cart/CartNotifier.h"
+#include "core/placeholders/NeighbourServices.h"
+
+void connectSignedInChannels()
+{
+    startDetached(Neighbours::socket().connect(), "socket connect");
+    Neighbours::printJobs().start([] { return Neighbours::notificationHolder(); });
+}
+
+SignedInSession::SignedInSession(SignedInChannels channels)
+    : m_channels(std::move(channels))
+{
+    startDetached(m_channels.socket.connect(), "socket connect");
+    m_channels.printJobs.start(m_channels.notifications);
+    startDetached(m_channels.sync.syncNow(), "sync");
+    startDetached(m_channels.lowStock.refreshFromServer(), "low-stock refresh");
+}
+
+SignedInSession::~SignedInSession()
+{
+    m_channels.socket.disconnect();
+    m_channels.printJobs.stop();
+}
+
+SignedInSessions::SignedInSessions(SessionInterface &session, SignedInChannels channels,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_channels(std::move(channels))
+{
+    connect(&session, &SessionInterface::changed, this,
+            [this](const RouterSession &previous, const RouterSession &next) {
+                onChange(previous, next);
+            });
+}
+
+SignedInSessions::~SignedInSessions() = default;
+
+void SignedInSessions::onChange(const std::optional<RouterSession> &previous,
+                                const RouterSession &next)
+{
+    const bool wasSignedIn = previous && previous->signedIn;
+    if (next.signedIn && !wasSignedIn) {
+        if (!m_current)
+            m_current = std::make_unique<SignedInSession>(m_channels);
+    } else if (!next.signedIn && wasSignedIn) {
+        m_current.reset();
+    }
+    dropCartOnSignOut(previous, next);
+}
+
+void dropCartOnSignOut(const std::optional<RouterSession> &previous, const RouterSession &next)
+{
+    if (previous && previous->signedIn && !next.signedIn)
+        CartNotifier::instance().clear();
+}
