@@ -11,6 +11,7 @@
 class TempHomeTest : public ::testing::Test
 {
 protected:
+    ~TempHomeTest() override;
     void SetUp() override;
     void TearDown() override;
 
