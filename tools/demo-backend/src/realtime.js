@@ -93,7 +93,11 @@ function attachRealtime(httpServer, store, log, options = {}) {
     io,
     // Sends one event to every connected terminal of a tenant.
     emitToTenant(tenantId, event, payload) {
-      realtime.to(`tenant:${tenantId}`).emit(event, payload);
+      const room = `tenant:${tenantId}`;
+      // No terminal of that restaurant is connected: nothing to encode or send
+      // (an empty room is dropped from the adapter).
+      if (!realtime.adapter.rooms.has(room)) return;
+      realtime.to(room).emit(event, payload);
     },
     // The same with any number of arguments (none, one payload or several);
     // resolves with how many sockets it reached.

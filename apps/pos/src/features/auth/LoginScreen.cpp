@@ -16,6 +16,7 @@
 #include "ui/theme/WidgetLook.h"
 #include "features/auth/LoginParts.h"
 #include "core/settings/SettingsService.h"
+#include "core/startup/FirstFrameStamp.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Buttons.h"
@@ -287,6 +288,12 @@ LoginScreen::~LoginScreen()
         if (m_usbListener)
             m_deps.cards->removeUsbListener(*m_usbListener);
     }
+}
+
+void LoginScreen::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    FirstFrameStamp::noteFirstFrame();
 }
 
 void LoginScreen::startNfcListener()

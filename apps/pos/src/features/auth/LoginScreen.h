@@ -66,6 +66,9 @@ public:
     void confirmChangeBrand();
     void showAbout();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void startNfcListener();
     void signIn(const QString &pin);
