@@ -150,8 +150,7 @@ int main(int argc, char **argv)
     }
     const QStringList terminal{QCoreApplication::applicationDirPath()
                                + QStringLiteral("/velmora_pos")};
-    const QStringList bare{QCoreApplication::applicationFilePath(),
-                           QLatin1String(kBareArgument)};
+    const QStringList bare{QCoreApplication::applicationFilePath(), QLatin1String(kBareArgument)};
 
     // One start of each first, untimed, so both find the libraries in the page cache.
     timeToFirstFrame(terminal);
