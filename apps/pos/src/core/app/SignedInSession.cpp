@@ -4,12 +4,6 @@
 #include "core/cart/CartNotifier.h"
 #include "core/placeholders/NeighbourServices.h"
 
-void connectSignedInChannels()
-{
-    startDetached(Neighbours::socket().connect(), "socket connect");
-    Neighbours::printJobs().start([] { return Neighbours::notificationHolder(); });
-}
-
 SignedInSession::SignedInSession(SignedInChannels channels)
     : m_channels(std::move(channels))
 {

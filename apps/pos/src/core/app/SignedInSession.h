@@ -66,7 +66,3 @@ private:
 // another's lines (the sign-out screens ask first). A sign-in, or a change of a
 // signed-in session, leaves the cart alone.
 void dropCartOnSignOut(const std::optional<RouterSession> &previous, const RouterSession &next);
-
-// Runs the two calls made once a session is signed in from the splash:
-// socket connect and print-job poll start.
-void connectSignedInChannels();

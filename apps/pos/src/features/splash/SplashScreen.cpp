@@ -2,7 +2,6 @@
 
 #include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
-#include "core/app/SignedInSession.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
@@ -125,7 +124,6 @@ void SplashScreen::run()
     QCoro::connect(restoreSession(Neighbours::session()), this,
                    [this](const RouterSession &session) {
                        if (session.signedIn) {
-                           connectSignedInChannels();
                            m_router.go(QStringLiteral("/pos"));
                        } else {
                            m_router.go(signInLocation(session.stage));
