@@ -2,6 +2,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { setTimeout: delay } = require('node:timers/promises');
+const { io: connectSocket } = require('socket.io-client');
 const { startServer, twoTenantSeed } = require('./helpers');
 
 const DEMO = 'tnt_demo_0001';
@@ -291,7 +293,7 @@ test('the last owner stays, and nobody deletes their own account', async (t) => 
   assert.equal((await call('PATCH', coOwner.user.id, coOwner.tokens.accessToken, { role: 'ADMIN' })).status, 409);
 });
 
-test('a deleted member\'s tokens and sign-ins are refused, others\' keep working', async (t) => {
+test('a deleted member\'s tokens, socket and sign-ins are refused, others\' keep working', async (t) => {
   const lines = [];
   const { api, tokens, signIn } = await staffServer(t, { log: (line) => lines.push(line) });
   const created = await api.call('POST', '/hr/employees', {
@@ -304,9 +306,17 @@ test('a deleted member\'s tokens and sign-ins are refused, others\' keep working
   const byEmail = { brandSlug: 'velmora-demo', email: 'leaving@velmora-demo.test', password: 'bye-bye' };
   assert.equal((await api.call('POST', '/auth/login', { body: byEmail })).status, 200);
   assert.equal((await api.call('GET', '/hr/employees', { token: first.accessToken })).status, 200);
+  const socket = connectSocket(`${api.origin}/realtime`, {
+    transports: ['websocket'], reconnection: false, forceNew: true, auth: { token: first.accessToken },
+  });
+  t.after(() => socket.disconnect());
+  await new Promise((resolve) => socket.once('connect', resolve));
+  const dropped = new Promise((resolve) => socket.once('disconnect', resolve));
 
   const deleted = await api.call('DELETE', `/hr/employees/${id}`, { token: tokens.MANAGER });
   assert.deepEqual(deleted.body, { data: { id, deleted: true } });
+  const stillOpen = delay(3000, 'still connected', { ref: false });
+  assert.equal(await Promise.race([dropped, stillOpen]), 'io server disconnect', 'their realtime socket is closed too');
   for (const session of [first, second]) {
     assert.equal((await api.call('GET', '/auth/me', { token: session.accessToken })).status, 401);
     assert.equal((await api.call('GET', '/hr/employees', { token: session.accessToken })).status, 401);
