@@ -9,10 +9,8 @@
 #include "core/realtime/PrintJobsClient.h"
 #include "core/realtime/ToneOutput.h"
 #include "core/sync/SyncService.h"
-#include "features/auth/AuthRoutes.h"
-#include "features/dashboard/LowStockLauncherCount.h"
-#include "features/pos/PosScreen.h"
-#include "features/pos/RecentCustomersPicker.h"
+#include "features/app/FeatureModules.h"
+#include "features/module/FeatureRegistry.h"
 #include "ui/startup/GuardedApplication.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
@@ -56,7 +54,7 @@ int main(int argc, char **argv)
     const auto peripheralsUninstall = qScopeGuard([] { Neighbours::setPeripherals(nullptr); });
     // The realtime socket, the print-job poll (while someone is signed in) and
     // the holders the root application keeps: incoming orders and calls, and
-    // the low-stock list (the launcher counts its entries).
+    // the low-stock list.
     PosSocketService &socket = services.posSocket();
     PrintJobsClient &printJobs = services.printJobs();
     LowStockNotifier &lowStock = services.lowStock();
@@ -68,14 +66,7 @@ int main(int argc, char **argv)
     Neighbours::setLowStock(&lowStock);
     Neighbours::setHolders(notifications, [&lowStock] { return static_cast<QObject *>(&lowStock); },
                            {});
-    LowStockLauncherCount launcherLowStock(lowStock);
-    DashboardNeighbours::setLowStock(&launcherLowStock);
-    // The launcher's and the cart's customer picker.
-    RecentCustomersPicker customerPicker;
-    DashboardNeighbours::setCustomerPicker(&customerPicker);
     const auto realtimeUninstall = qScopeGuard([] {
-        DashboardNeighbours::setCustomerPicker(nullptr);
-        DashboardNeighbours::setLowStock(nullptr);
         Neighbours::setHolders({}, {}, {});
         Neighbours::setLowStock(nullptr);
         Neighbours::setPrintJobs(nullptr);
@@ -93,10 +84,10 @@ int main(int argc, char **argv)
     ToneOutput tones;
     AlertTones::setSink(&tones);
     const auto tonesUninstall = qScopeGuard([] { AlertTones::setSink(nullptr); });
-    // The sign-in pages' card readers and update check outlive every page.
-    AuthScreenSources authSources;
-    registerAuthScreens(authSources);
-    registerPosScreen();
+    // The features: their pages on their routes, their settings entries and
+    // the services their screens need, until the program ends.
+    FeatureRegistry features;
+    features.install(featureModules());
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
