@@ -112,6 +112,35 @@ TEST_F(SyncQueueTest, OneCycleDrainsABacklogUntilABatchIsShortOrHasARefusal)
     }
 }
 
+// Batches cut short by the byte cap are not the end of the backlog.
+TEST_F(SyncQueueTest, OneCycleDrainsABacklogWhoseBatchesAreCutByTheByteCap)
+{
+    acceptAll();
+    constexpr int kEntries = SyncService::kBatchSize + 10;
+    const QString payload =
+            QStringLiteral("{\"notes\":\"%1\"}").arg(QString(SyncService::kMaxPushBytes / 8, u'n'));
+    QStringList expected;
+    for (int i = 0; i < kEntries; ++i) {
+        expected << QStringLiteral("e-%1").arg(i, 3, 10, QLatin1Char('0'));
+        queueRow(expected.last(), "order", std::nullopt, 0, "pending", payload);
+    }
+
+    QCoro::waitFor(service->syncNow());
+
+    const QList<QStringList> batches = pushedBatches();
+    ASSERT_GT(batches.size(), 2);
+    QStringList arrived;
+    for (const QStringList &batch : batches) {
+        EXPECT_LT(batch.size(), SyncService::kBatchSize);
+        arrived += batch;
+    }
+    EXPECT_EQ(arrived, expected);
+    EXPECT_EQ(waitOrThrow(db->syncQueue().count(db->syncQueue().col("status").eq("processed"))),
+              kEntries);
+    for (const RecordedRequest &request : backend.requestsTo("/api/v1/sync/push"))
+        EXPECT_LE(request.body.size(), SyncService::kMaxPushBytes);
+}
+
 TEST_F(SyncQueueTest, TheBodyCarriesEachStoredPayloadByteForByte)
 {
     acceptAll();
