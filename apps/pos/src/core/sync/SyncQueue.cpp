@@ -90,7 +90,9 @@ QCoro::Task<SyncService::PushedBatch> SyncService::pushBatch()
     }
     const QString deviceId = co_await getDeviceId();
     const qsizetype selected = batch.size();
-    batch = batch.first(SyncPush::rowsWithin(deviceId, batch, kMaxPushBytes));
+    const bool oneWrite = SyncPush::body(deviceId, batch.first(1)).size() <= kOneWritePushBytes;
+    batch = batch.first(
+            SyncPush::rowsWithin(deviceId, batch, oneWrite ? kOneWritePushBytes : kMaxPushBytes));
     flight.holds(batch);
     co_await sendSplittingRefusals(deviceId, batch);
     co_return PushedBatch{int(batch.size()), selected == kBatchSize || batch.size() < selected};

@@ -89,11 +89,14 @@ public:
     };
 
     static constexpr int kBatchSize = 50;
+    // Well under the request limits servers and proxies commonly set (1 MiB).
+    static constexpr qsizetype kMaxPushBytes = 256 * 1024;
     // A backlog goes out push after push: a body that leaves the HTTP client
     // in one piece is answered at once, a larger one waits tens of
-    // milliseconds for the server's delayed acknowledgement each time. Well
-    // under the request limits servers and proxies set (1 MiB).
-    static constexpr qsizetype kMaxPushBytes = ApiClient::kOneWriteBodyBytes;
+    // milliseconds for the server's delayed acknowledgement each time. So a
+    // push stays within this size, unless its oldest entry alone is larger:
+    // that push waits anyway, and takes what fits in kMaxPushBytes.
+    static constexpr qsizetype kOneWritePushBytes = ApiClient::kOneWriteBodyBytes;
     static constexpr int kMaxRefusals = 15;
     static constexpr qint64 kMasterPullSeconds = 60;
 
