@@ -44,30 +44,58 @@ public:
         std::vector<double> each;
         for (int n = 0; n < kCommitsPerSample; ++n) {
             const QString orderId = newId();
+            double onWorker = 0;
             QElapsedTimer timer;
             timer.start();
-            QCoro::waitFor(m_db.transaction([db = &m_db, orderId](Session &s) {
-                db->orders().insert(
-                        s,
-                        OrdersCompanion::insert(orderId, "tenant", "DINE_IN",
-                                                {.subtotal = 25.0, .totalAmount = 25.0}));
-                for (int i = 0; i < 5; ++i) {
-                    const QString itemId = newId();
-                    db->orderItems().insert(s,
-                                            OrderItemsCompanion::insert(itemId, orderId, "product",
-                                                                        "Tea", 1, 5, 5,
-                                                                        {.clientItemId = itemId}));
-                }
-                db->syncQueue().insert(
-                        s, SyncQueueCompanion::insert(orderId, "order", "create", "{\"id\":1}"));
+            // A transaction as AppDatabase::transaction runs it, timed on the worker too.
+            QCoro::waitFor(m_db.run([db = &m_db, orderId, &onWorker](Session &s) {
+                QElapsedTimer worker;
+                worker.start();
+                s.transaction([&] { writeOrder(*db, s, orderId); });
+                onWorker = BenchPair::millisecondsOf(worker);
             }));
+            each.push_back(BenchPair::millisecondsOf(timer));
+            m_onWorker.push_back(onWorker);
+        }
+        return BenchPair::median(each);
+    }
+
+    // The median time of the commits of every sample on the worker itself,
+    // from the start of the transaction to the end of its commit.
+    double onWorker() const { return BenchPair::median(m_onWorker); }
+
+    // The median of a job that does nothing, from submitting it on the event
+    // loop to its end seen there: the bare hand-over to the worker and back.
+    double emptyJob()
+    {
+        std::vector<double> each;
+        for (int n = 0; n < kCommitsPerSample * kRounds; ++n) {
+            QElapsedTimer timer;
+            timer.start();
+            QCoro::waitFor(m_db.run([](Session &) {}));
             each.push_back(BenchPair::millisecondsOf(timer));
         }
         return BenchPair::median(each);
     }
 
 private:
+    static void writeOrder(AppDatabase &db, Session &s, const QString &orderId)
+    {
+        db.orders().insert(s,
+                           OrdersCompanion::insert(orderId, "tenant", "DINE_IN",
+                                                   {.subtotal = 25.0, .totalAmount = 25.0}));
+        for (int i = 0; i < 5; ++i) {
+            const QString itemId = newId();
+            db.orderItems().insert(s,
+                                   OrderItemsCompanion::insert(itemId, orderId, "product", "Tea", 1,
+                                                               5, 5, {.clientItemId = itemId}));
+        }
+        db.syncQueue().insert(s,
+                              SyncQueueCompanion::insert(orderId, "order", "create", "{\"id\":1}"));
+    }
+
     AppDatabase m_db;
+    std::vector<double> m_onWorker;
 };
 
 void check(int rc, sqlite3 *db)
@@ -173,9 +201,12 @@ void compareOn(const QString &where, const QString &folderTemplate)
     BareSqlite bare(bareDir.filePath(QStringLiteral("velmora.sqlite")));
     const BenchPair::Samples samples = BenchPair::alternate(
             kRounds, [&] { return store.sample(); }, [&] { return bare.sample(); });
-    BenchPair::reportMedians(QStringLiteral("commit (") + where + QLatin1Char(')'),
-                             QStringLiteral("ms"), samples,
-                             QStringLiteral("order + 5 lines + entry, WAL, synchronous FULL"));
+    BenchPair::reportMedians(
+            QStringLiteral("commit (") + where + QLatin1Char(')'), QStringLiteral("ms"), samples,
+            QStringLiteral("order + 5 lines + entry, WAL, synchronous FULL; on the worker %1 "
+                           "ms, empty job %2 ms")
+                    .arg(store.onWorker(), 0, 'f', 3)
+                    .arg(store.emptyJob(), 0, 'f', 3));
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include "core/hardware/printer/RasterReceiptBuilder.h"
 #include "core/hardware/printer/TextRasterizer.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <QCoroTask>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include "TestPaths.h"
 
 namespace {
@@ -129,6 +132,53 @@ TEST(TextRasterizerTest, HeightIsTheLinesPlusFourDotsEachAndLongTextsWrap)
     EXPECT_GT(lastDarkRowOfWrapped, int(TextRasterizer::lineHeight(lines[0], width) + 4 + oneRow))
             << "the second row of the long name is drawn";
     savePicture(picture, QStringLiteral("raster_wrap"));
+}
+
+// The printed dots come from these bytes: any difference from Qt's own
+// conversion would move dots of a document near the threshold.
+TEST(TextRasterizerTest, GrayscaleIsQtsConversionByteForByte)
+{
+    const auto greys = [](QImage::Format format) {
+        QImage picture(256, 3, format);
+        for (int v = 0; v < 256; ++v) {
+            picture.setPixel(v, 0, qRgb(v, v, v));
+            picture.setPixel(v, 1, qRgb(255 - v, 255 - v, 255 - v));
+            picture.setPixel(v, 2, qRgb(v / 2, v / 2, v / 2));
+        }
+        return picture;
+    };
+    QImage oneColouredDot = greys(QImage::Format_RGB32);
+    oneColouredDot.setPixel(200, 2, qRgb(10, 200, 30));
+    QImage otherColourSpace = greys(QImage::Format_RGB32);
+    otherColourSpace.setColorSpace(QColorSpace::DisplayP3);
+    QImage translucent = greys(QImage::Format_ARGB32);
+    translucent.setPixel(7, 1, qRgba(120, 120, 120, 60));
+    QImage drawn(300, 80, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        painter.setFont(TextRasterizer::fontFor(30, true));
+        painter.drawText(QRectF(0, 0, 300, 80), Qt::AlignCenter, QStringLiteral("Ağ pendir ₼"));
+    }
+    const std::pair<const char *, QImage> cases[] = {
+            {"neutral greys", greys(QImage::Format_RGB32)},
+            {"one coloured dot", oneColouredDot},
+            {"another colour space", otherColourSpace},
+            {"with transparency", translucent},
+            {"drawn text", drawn},
+    };
+    for (const auto &[name, picture] : cases) {
+        SCOPED_TRACE(name);
+        const QImage expected = picture.convertToFormat(QImage::Format_Grayscale8);
+        const QImage gray = TextRasterizer::grayscale(picture);
+        ASSERT_EQ(gray.format(), QImage::Format_Grayscale8);
+        ASSERT_EQ(gray.size(), expected.size());
+        for (int y = 0; y < gray.height(); ++y)
+            ASSERT_EQ(0,
+                      std::memcmp(gray.constScanLine(y), expected.constScanLine(y),
+                                  size_t(gray.width())))
+                    << "row " << y;
+    }
 }
 
 TEST(TextRasterizerTest, EmptyListIsRefused)

@@ -112,6 +112,55 @@ TEST_F(SyncQueueTest, OneCycleDrainsABacklogUntilABatchIsShortOrHasARefusal)
     }
 }
 
+// A push stays small enough to leave the HTTP client in one write, unless its
+// oldest entry alone is larger; batches cut short by either cap are not the
+// end of the backlog.
+TEST_F(SyncQueueTest, OneCycleDrainsABacklogWhoseBatchesAreCutByTheByteCaps)
+{
+    acceptAll();
+    struct Case
+    {
+        const char *name;
+        qsizetype payloadBytes;
+        qsizetype bodyCap;
+    };
+    const Case cases[] = {
+            {"small entries: bodies of one write", SyncService::kOneWritePushBytes / 8,
+             SyncService::kOneWritePushBytes},
+            {"entries over one write: bodies up to the request cap", SyncService::kMaxPushBytes / 8,
+             SyncService::kMaxPushBytes},
+    };
+    constexpr int kEntries = SyncService::kBatchSize + 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        waitOrThrow(db->syncQueue().deleteWhere(Expr()));
+        backend.clearRequests();
+        const QString payload =
+                QStringLiteral("{\"notes\":\"%1\"}").arg(QString(c.payloadBytes, u'n'));
+        QStringList expected;
+        for (int i = 0; i < kEntries; ++i) {
+            expected << QStringLiteral("e-%1").arg(i, 3, 10, QLatin1Char('0'));
+            queueRow(expected.last(), "order", std::nullopt, 0, "pending", payload);
+        }
+
+        QCoro::waitFor(service->syncNow());
+
+        const QList<QStringList> batches = pushedBatches();
+        ASSERT_GT(batches.size(), 2);
+        QStringList arrived;
+        for (const QStringList &batch : batches) {
+            EXPECT_GT(batch.size(), 1);
+            EXPECT_LT(batch.size(), SyncService::kBatchSize);
+            arrived += batch;
+        }
+        EXPECT_EQ(arrived, expected);
+        EXPECT_EQ(waitOrThrow(db->syncQueue().count(db->syncQueue().col("status").eq("processed"))),
+                  kEntries);
+        for (const RecordedRequest &request : backend.requestsTo("/api/v1/sync/push"))
+            EXPECT_LE(request.body.size(), c.bodyCap);
+    }
+}
+
 TEST_F(SyncQueueTest, TheBodyCarriesEachStoredPayloadByteForByte)
 {
     acceptAll();

@@ -77,22 +77,25 @@ QCoro::Task<> SyncService::pushNow()
 QCoro::Task<int> SyncService::pushPending()
 {
     const auto turn = co_await m_pushing->enter();
-    co_return co_await pushBatch();
+    co_return (co_await pushBatch()).sent;
 }
 
-QCoro::Task<int> SyncService::pushBatch()
+QCoro::Task<SyncService::PushedBatch> SyncService::pushBatch()
 {
     PushInFlight::Scope flight(m_inFlight);
     QList<SyncQueueEntity> batch = co_await sendableBatch();
     if (batch.isEmpty()) {
         flight.holds(batch);
-        co_return 0;
+        co_return PushedBatch{};
     }
     const QString deviceId = co_await getDeviceId();
-    batch = batch.first(SyncPush::rowsWithin(deviceId, batch, kMaxPushBytes));
+    const qsizetype selected = batch.size();
+    const bool oneWrite = SyncPush::body(deviceId, batch.first(1)).size() <= kOneWritePushBytes;
+    batch = batch.first(
+            SyncPush::rowsWithin(deviceId, batch, oneWrite ? kOneWritePushBytes : kMaxPushBytes));
     flight.holds(batch);
     co_await sendSplittingRefusals(deviceId, batch);
-    co_return int(batch.size());
+    co_return PushedBatch{int(batch.size()), selected == kBatchSize || batch.size() < selected};
 }
 
 // The halves go out one after the other, each settled (split further, parked)

@@ -192,8 +192,8 @@ QCoro::Task<> SyncService::cycleSteps()
         const auto turn = co_await m_pushing->enter();
         for (;;) {
             m_refusedInPush = false;
-            const int dealt = co_await pushBatch();
-            if (dealt < kBatchSize || m_refusedInPush || m_disposed)
+            const PushedBatch pushed = co_await pushBatch();
+            if (!pushed.full || m_refusedInPush || m_disposed)
                 break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ApiClient.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/sync/PushInFlight.h"
 #include "core/sync/SyncJson.h"
@@ -90,6 +91,12 @@ public:
     static constexpr int kBatchSize = 50;
     // Well under the request limits servers and proxies commonly set (1 MiB).
     static constexpr qsizetype kMaxPushBytes = 256 * 1024;
+    // A backlog goes out push after push: a body that leaves the HTTP client
+    // in one piece is answered at once, a larger one waits tens of
+    // milliseconds for the server's delayed acknowledgement each time. So a
+    // push stays within this size, unless its oldest entry alone is larger:
+    // that push waits anyway, and takes what fits in kMaxPushBytes.
+    static constexpr qsizetype kOneWritePushBytes = ApiClient::kOneWriteBodyBytes;
     static constexpr int kMaxRefusals = 15;
     static constexpr qint64 kMasterPullSeconds = 60;
 
@@ -188,7 +195,12 @@ private:
     QCoro::Task<> pullMasterDataWhenDue();
     QCoro::Task<> pullMasterDataOnce();
     QCoro::Task<std::optional<QByteArray>> comboPostBody(QString comboId, QByteArray stored);
-    QCoro::Task<int> pushBatch();
+    struct PushedBatch
+    {
+        int sent = 0;
+        bool full = false; // cut to the batch size or the byte cap: more may wait
+    };
+    QCoro::Task<PushedBatch> pushBatch();
     QCoro::Task<> sendSplittingRefusals(QString deviceId, QList<SyncQueueEntity> rows);
     QCoro::Task<> applyAnswer(SyncPush::Answer read);
     QCoro::Task<> parkRefused(SyncQueueEntity row, QString reason);

@@ -89,6 +89,16 @@ public:
     // sending a byte now and then cannot hold it, nor the calls waiting for it.
     void setTimeouts(int connectMs, int receiveMs);
 
+    // The largest request body that leaves in one piece. Qt's HTTP client
+    // writes the header with the first 16 KiB of the body and hands it the
+    // rest from this thread in 16 KiB pieces; its sockets never set
+    // TCP_NODELAY, so the last, small piece waits under Nagle's algorithm
+    // until the server acknowledges the first, and a server that has not seen
+    // the whole request delays that acknowledgement (40 ms on Linux, up to
+    // 200 ms on Windows). Callers that send many requests in a row keep their
+    // bodies within this size.
+    static constexpr qsizetype kOneWriteBodyBytes = 16 * 1024;
+
     // The largest answer body read when the request sets no limit of its own;
     // a larger answer fails the call (ApiErrorKind::replyTooLarge).
     static constexpr qint64 kDefaultMaxReplyBytes = 8 * 1024 * 1024;

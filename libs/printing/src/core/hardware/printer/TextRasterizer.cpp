@@ -2,11 +2,13 @@
 
 #include "core/theme/AppFonts.h"
 
+#include <QColorSpace>
 #include <QFont>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -58,7 +60,49 @@ LaidOut layOut(const RasterLine &line, int widthDots)
     return out;
 }
 
+// What Qt's own conversion of a picture to grayscale makes of each neutral
+// grey (red, green and blue alike), asked of Qt once. That conversion goes
+// through the colour space pixel by pixel and costs more than drawing a
+// receipt; black text on white is all neutral greys, which the table turns into
+// the very same bytes.
+const std::array<uchar, 256> &grayOfNeutral()
+{
+    static const std::array<uchar, 256> table = [] {
+        QImage greys(256, 1, QImage::Format_RGB32);
+        for (int v = 0; v < 256; ++v)
+            greys.setPixel(v, 0, qRgb(v, v, v));
+        const QImage converted = greys.convertToFormat(QImage::Format_Grayscale8);
+        std::array<uchar, 256> out{};
+        const uchar *row = converted.constScanLine(0);
+        for (int v = 0; v < 256; ++v)
+            out[size_t(v)] = row[v];
+        return out;
+    }();
+    return table;
+}
+
 } // namespace
+
+QImage TextRasterizer::grayscale(const QImage &picture)
+{
+    QImage gray(picture.size(), QImage::Format_Grayscale8);
+    if (gray.isNull() || picture.format() != QImage::Format_RGB32 || picture.colorSpace().isValid())
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    const std::array<uchar, 256> &table = grayOfNeutral();
+    const int width = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        uchar *to = gray.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = from[x];
+            const uint blue = pixel & 0xFF;
+            if (((pixel >> 8) & 0xFF) != blue || ((pixel >> 16) & 0xFF) != blue)
+                return picture.convertToFormat(QImage::Format_Grayscale8);
+            to[x] = table[blue];
+        }
+    }
+    return gray;
+}
 
 QFont TextRasterizer::fontFor(double size, bool bold)
 {
@@ -110,7 +154,7 @@ QImage TextRasterizer::rasterize(const QList<RasterLine> &lines, int widthDots)
             y += line.height + kLineGap;
         }
     }
-    QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray = grayscale(picture);
     if (gray.isNull())
         throw std::runtime_error("rasterize: PNG decode alınmadı");
     return gray;

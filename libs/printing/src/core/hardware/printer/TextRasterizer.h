@@ -28,6 +28,11 @@ public:
     // The height a line takes in the picture (all its wrapped rows), without the gap.
     static double lineHeight(const RasterLine &line, int widthDots);
 
+    // The picture in grayscale, byte for byte what
+    // QImage::convertToFormat(Format_Grayscale8) gives, at a fraction of its
+    // cost for a picture of neutral greys (black text on white).
+    static QImage grayscale(const QImage &picture);
+
     // The embedded font for a line's size and weight; fonts of the machine
     // never stand in for a missing letter.
     static QFont fontFor(double size, bool bold);
