@@ -214,7 +214,8 @@ TEST_F(AppDownloadDialogTest, EachCardOpensItsStorePageAndEveryIosButtonTheWebAp
         EXPECT_EQ(m_opened.urls, (QList<QUrl>{QUrl(stores[i]), QUrl(kLinks.webApp)}));
     }
     const auto *hint = dialog->findChild<QLabel *>(QStringLiteral("appDownloadHint"));
-    EXPECT_TRUE(hint->text().endsWith(QStringLiteral("web.example.test/app"))) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().endsWith(QStringLiteral("web.example.test/app")))
+            << hint->text().toStdString();
     EXPECT_TRUE(m_dialog) << "opening an address leaves the dialog open";
 }
 

@@ -6,15 +6,15 @@
 
 // Build defaults; a deployment sets its own at build time or in the environment.
 #ifndef VELMORA_COMPANION_MANAGER_URL
-#define VELMORA_COMPANION_MANAGER_URL                                                             \
+#define VELMORA_COMPANION_MANAGER_URL \
     "https://play.google.com/store/apps/details?id=az.velmora.manager"
 #endif
 #ifndef VELMORA_COMPANION_WAITER_URL
-#define VELMORA_COMPANION_WAITER_URL                                                              \
+#define VELMORA_COMPANION_WAITER_URL \
     "https://play.google.com/store/apps/details?id=az.velmora.waiter"
 #endif
 #ifndef VELMORA_COMPANION_MOBILE_URL
-#define VELMORA_COMPANION_MOBILE_URL                                                              \
+#define VELMORA_COMPANION_MOBILE_URL \
     "https://play.google.com/store/apps/details?id=az.velmora.mobile"
 #endif
 #ifndef VELMORA_COMPANION_WEB_URL
@@ -40,7 +40,8 @@ CompanionAppLinks CompanionAppLinks::fromEnvironment()
                              QStringLiteral(VELMORA_COMPANION_WAITER_URL)),
             companionSetting("VELMORA_COMPANION_MOBILE_URL",
                              QStringLiteral(VELMORA_COMPANION_MOBILE_URL)),
-            companionSetting("VELMORA_COMPANION_WEB_URL", QStringLiteral(VELMORA_COMPANION_WEB_URL)),
+            companionSetting("VELMORA_COMPANION_WEB_URL",
+                             QStringLiteral(VELMORA_COMPANION_WEB_URL)),
     };
 }
 

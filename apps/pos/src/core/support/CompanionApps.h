@@ -12,9 +12,9 @@
 // built-in defaults (which the build may set under the same names).
 struct CompanionApp
 {
-    QString android;       // the app's page in the Android app store
-    const char *nameKey;   // text-table key of its name
-    const char *subKey;    // and of its subtitle
+    QString android;     // the app's page in the Android app store
+    const char *nameKey; // text-table key of its name
+    const char *subKey;  // and of its subtitle
 };
 
 struct CompanionAppLinks

@@ -10,8 +10,9 @@ std::optional<QrCode> QrCode::encode(const QByteArray &bytes)
         return std::nullopt;
     // Version 0 asks for the smallest version that holds the data.
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-            QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                              0, QR_ECLEVEL_M),
+            QRcode_encodeData(int(bytes.size()),
+                              reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
+                              QR_ECLEVEL_M),
             &QRcode_free);
     if (!code || code->width <= 0)
         return std::nullopt;

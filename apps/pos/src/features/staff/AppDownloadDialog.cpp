@@ -50,7 +50,8 @@ public:
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
     QSize sizeHint() const override
     {
-        const int width = int(m_items.size()) * (AppDownloadDialog::kCardWidth + kCardGap) - kCardGap;
+        const int width =
+                int(m_items.size()) * (AppDownloadDialog::kCardWidth + kCardGap) - kCardGap;
         return {width, heightForWidth(width)};
     }
     QSize minimumSize() const override
@@ -210,14 +211,16 @@ QWidget *AppDownloadDialog::makeCard(const CompanionApp &app, const CompanionApp
     buttons->setSpacing(8);
     QPushButton *play = makeButton(ButtonRole::primary, QStringLiteral("appCardPlay"),
                                    QStringLiteral("Play"), card);
-    play->setIcon(AppIcons::named(QStringLiteral("android")).icon(AppTheme::color(Semantic::darkInk)));
-    play->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                       " border-radius: 10px; padding: 8px 12px;"
-                                       " font-weight: 600; }"
-                                       "QPushButton:disabled { background: %3; }")
-                                .arg(AppTheme::color(Semantic::storeGreen).name(),
-                                     AppTheme::color(Semantic::darkInk).name(),
-                                     AppTheme::color(Semantic::storeGreen, 90).name(QColor::HexArgb)));
+    play->setIcon(
+            AppIcons::named(QStringLiteral("android")).icon(AppTheme::color(Semantic::darkInk)));
+    play->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                           " border-radius: 10px; padding: 8px 12px;"
+                           " font-weight: 600; }"
+                           "QPushButton:disabled { background: %3; }")
+                    .arg(AppTheme::color(Semantic::storeGreen).name(),
+                         AppTheme::color(Semantic::darkInk).name(),
+                         AppTheme::color(Semantic::storeGreen, 90).name(QColor::HexArgb)));
     play->setMinimumHeight(AppTheme::kMinTouchSize);
     play->setEnabled(storeOpenable);
     connect(play, &QPushButton::clicked, this, [this, address = app.android] { open(address); });
@@ -242,12 +245,13 @@ void AppDownloadDialog::open(const QString &address)
 
 AppDialog *AppDownloadDialog::show(QWidget *context, std::function<void()> closed)
 {
-    return show(context, CompanionAppLinks::fromEnvironment(),
-                [](const QUrl &url) { return QDesktopServices::openUrl(url); }, std::move(closed));
+    return show(
+            context, CompanionAppLinks::fromEnvironment(),
+            [](const QUrl &url) { return QDesktopServices::openUrl(url); }, std::move(closed));
 }
 
-AppDialog *AppDownloadDialog::show(QWidget *context, const CompanionAppLinks &links,
-                                   Opener opener, std::function<void()> closed)
+AppDialog *AppDownloadDialog::show(QWidget *context, const CompanionAppLinks &links, Opener opener,
+                                   std::function<void()> closed)
 {
     return openAppDialog(
             [links, opener = std::move(opener)](AppDialog &dialog) -> QWidget * {
