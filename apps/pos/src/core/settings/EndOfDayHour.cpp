@@ -19,8 +19,8 @@ const QString kPath = QStringLiteral("/tenants/me/eod");
 bool isEmptyValue(const QJsonValue &value)
 {
     return value.isNull() || value.isUndefined() || (value.isObject() && value.toObject().isEmpty())
-           || (value.isArray() && value.toArray().isEmpty())
-           || (value.isString() && value.toString().isEmpty());
+            || (value.isArray() && value.toArray().isEmpty())
+            || (value.isString() && value.toString().isEmpty());
 }
 } // namespace
 

@@ -19,13 +19,13 @@
 // The dialog's texts are fixed Azerbaijani, the same in every language.
 namespace {
 const QString kTitle = QStringLiteral("Gün sonu avtomatik bağlama");
-const QString kExplanation =
-        QStringLiteral("Hər gün %1-da açıq qalmış masalar SERVER tərəfindən avtomatik NAĞD ödənilmiş "
-                       "kimi bağlanır və masalar azad olur — gün təmiz başlasın.\n\n"
-                       "• Ofisiant pulu alıb masanı bağlamadıqda gəlir itmir\n"
-                       "• 2 saatdan köhnə masalar bağlanır (təzə aktiv masa qorunur)\n"
-                       "• Boş (0 ₼) sifarişlər ləğv olunur\n"
-                       "• POS söndürülü olsa belə işləyir (server tərəfi)");
+const QString kExplanation = QStringLiteral(
+        "Hər gün %1-da açıq qalmış masalar SERVER tərəfindən avtomatik NAĞD ödənilmiş "
+        "kimi bağlanır və masalar azad olur — gün təmiz başlasın.\n\n"
+        "• Ofisiant pulu alıb masanı bağlamadıqda gəlir itmir\n"
+        "• 2 saatdan köhnə masalar bağlanır (təzə aktiv masa qorunur)\n"
+        "• Boş (0 ₼) sifarişlər ləğv olunur\n"
+        "• POS söndürülü olsa belə işləyir (server tərəfi)");
 } // namespace
 
 EodCleanupDialog::EodCleanupDialog(AppDialog &dialog, EndOfDayHour &endOfDay, QWidget *parent)
@@ -58,11 +58,13 @@ EodCleanupDialog::EodCleanupDialog(AppDialog &dialog, EndOfDayHour &endOfDay, QW
     caption->setText(QStringLiteral("Saat:"));
     setTextStyle(caption, 16, QFont::DemiBold);
     row->addWidget(caption);
-    auto *minus = new IconButton(QStringLiteral("eodMinus"), AppIcons::named(QStringLiteral("remove")),
-                                 AppTheme::control(), content);
+    auto *minus =
+            new IconButton(QStringLiteral("eodMinus"), AppIcons::named(QStringLiteral("remove")),
+                           AppTheme::control(), content);
     minus->setOutline(AppTheme::borderColor());
     minus->setPress(IconButton::Press::round);
-    connect(minus, &QToolButton::clicked, this, [this] { setHour(EndOfDayHour::previous(m_hour)); });
+    connect(minus, &QToolButton::clicked, this,
+            [this] { setHour(EndOfDayHour::previous(m_hour)); });
     row->addWidget(minus);
     m_hourLabel = new DataLabel(content);
     m_hourLabel->setObjectName(QStringLiteral("eodHour"));
@@ -131,16 +133,18 @@ void EodCleanupDialog::save()
     const int hour = m_hour;
     QCoro::connect(m_endOfDay.save(hour), this, [this, hour](const Result<> &saved) {
         if (saved) {
-            TopToast::showSnack(this, {.content = QStringLiteral("✓ Gün sonu bağlama saatı: hər gün ")
-                                                          + EndOfDayHour::label(hour),
-                                       .backgroundColor = AppTheme::color(Semantic::neutral)});
+            TopToast::showSnack(this,
+                                {.content = QStringLiteral("✓ Gün sonu bağlama saatı: hər gün ")
+                                         + EndOfDayHour::label(hour),
+                                 .backgroundColor = AppTheme::color(Semantic::neutral)});
             m_dialog.closeWith(hour);
             return;
         }
         m_saving = false;
         refreshControls();
-        TopToast::showSnack(this, {.content = QStringLiteral("Xəta: ") + saved.failure().message,
-                                   .backgroundColor = AppTheme::color(Semantic::danger)});
+        TopToast::showSnack(this,
+                            {.content = QStringLiteral("Xəta: ") + saved.failure().message,
+                             .backgroundColor = AppTheme::color(Semantic::danger)});
     });
 }
 
