@@ -49,7 +49,8 @@ protected:
         options.secureStore = std::make_unique<InMemorySecureStore>();
         services = std::make_unique<TerminalServices>(std::move(options));
         SettingsService &settings = settingsProvider();
-        QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
+        QCoro::waitFor(
+                settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
 
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         staffCache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
@@ -58,10 +59,11 @@ protected:
         backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                        QJsonObject{{"users", QJsonArray{}}});
         backend.onJson("POST", "/api/v1/auth/logout", 200, QJsonObject{});
-        backend.onJson("GET", kFeatures, 200,
-                       QJsonObject{{"data", QJsonObject{{"autoAccept",
-                                                         QJsonObject{{"qrMenu", false},
-                                                                     {"waiter", true}}}}}});
+        backend.onJson(
+                "GET", kFeatures, 200,
+                QJsonObject{{"data",
+                             QJsonObject{{"autoAccept",
+                                          QJsonObject{{"qrMenu", false}, {"waiter", true}}}}}});
         waitOrThrow(AppSecureStorage::instance().write(QStringLiteral("brand_slug"),
                                                        QStringLiteral("harbour")));
         window.resize(1366, 768);
@@ -83,13 +85,14 @@ protected:
     {
         backend.onJson(
                 "POST", "/api/v1/auth/login", 200,
-                QJsonObject{{"data",
-                             QJsonObject{{"tenant", QJsonObject{{"id", "t1"}, {"name", "Harbour"}}},
-                                         {"user", QJsonObject{{"id", "u1"},
-                                                              {"fullName", "Aysel"},
-                                                              {"role", role}}},
-                                         {"tokens", QJsonObject{{"accessToken", "a1"},
-                                                                {"refreshToken", "r1"}}}}}});
+                QJsonObject{
+                        {"data",
+                         QJsonObject{
+                                 {"tenant", QJsonObject{{"id", "t1"}, {"name", "Harbour"}}},
+                                 {"user",
+                                  QJsonObject{{"id", "u1"}, {"fullName", "Aysel"}, {"role", role}}},
+                                 {"tokens",
+                                  QJsonObject{{"accessToken", "a1"}, {"refreshToken", "r1"}}}}}});
         const Result<> signedIn = waitOrThrow(auth->loginWithPin(QStringLiteral("1234")));
         ASSERT_TRUE(signedIn);
     }
@@ -97,17 +100,16 @@ protected:
     GeneralSettingsScreen *openHub()
     {
         hub = std::make_unique<GeneralSettingsScreen>(
-                GeneralSettingsSources{
-                        .auth = *auth,
-                        .deleteLock = waiterDeleteLockProvider(),
-                        .autoAccept = *autoAccept,
-                        .settings = settingsProvider(),
-                        .rows = [this] { return rows; },
-                        .go = [this](const QString &location) { went << location; },
-                        .wipeLocalData = [this]() -> QCoro::Task<Result<>> {
-                            ++wipes;
-                            co_return wipeAnswer;
-                        }},
+                GeneralSettingsSources{.auth = *auth,
+                                       .deleteLock = waiterDeleteLockProvider(),
+                                       .autoAccept = *autoAccept,
+                                       .settings = settingsProvider(),
+                                       .rows = [this] { return rows; },
+                                       .go = [this](const QString &location) { went << location; },
+                                       .wipeLocalData = [this]() -> QCoro::Task<Result<>> {
+                                           ++wipes;
+                                           co_return wipeAnswer;
+                                       }},
                 &window);
         hub->setGeometry(window.rect());
         window.show();
@@ -157,10 +159,10 @@ TEST_F(SettingsHubTest, OnlyOwnersAndAdministratorsGetTheHub)
         const char *role;
         bool admitted;
     };
-    for (const Case &c : {Case{"OWNER", true}, Case{"owner", true}, Case{"ADMIN", true},
-                          Case{"SUPER_ADMIN", true}, Case{"MANAGER", false}, Case{"CASHIER", false},
-                          Case{"WAITER", false}, Case{"KITCHEN", false}, Case{"RECEPTION", false},
-                          Case{"", false}}) {
+    for (const Case &c :
+         {Case{"OWNER", true}, Case{"owner", true}, Case{"ADMIN", true}, Case{"SUPER_ADMIN", true},
+          Case{"MANAGER", false}, Case{"CASHIER", false}, Case{"WAITER", false},
+          Case{"KITCHEN", false}, Case{"RECEPTION", false}, Case{"", false}}) {
         SCOPED_TRACE(c.role);
         signIn(QString::fromLatin1(c.role));
         openHub();
@@ -184,13 +186,19 @@ TEST_F(SettingsHubTest, RowsStandInTheirSectionsByRankAndOpenWhatTheyName)
     signIn(QStringLiteral("OWNER"));
     QStringList opened;
     const auto row = [&opened](QString id, SettingsSection section, int rank) {
-        return SettingsHubRow{.id = id, .section = section, .rank = rank, .title = id,
-                              .subtitle = QStringLiteral("about ") + id, .icon = QStringLiteral("people"),
+        return SettingsHubRow{.id = id,
+                              .section = section,
+                              .rank = rank,
+                              .title = id,
+                              .subtitle = QStringLiteral("about ") + id,
+                              .icon = QStringLiteral("people"),
                               .isNew = rank % 2 == 1,
                               .open = [&opened, id](QWidget *) { opened << id; }};
     };
-    rows = {row("eod", SettingsSection::restaurant, 9), row("print", SettingsSection::hardwareReceipt, 1),
-            row("staff", SettingsSection::restaurant, 3), row("info", SettingsSection::restaurant, 1)};
+    rows = {row("eod", SettingsSection::restaurant, 9),
+            row("print", SettingsSection::hardwareReceipt, 1),
+            row("staff", SettingsSection::restaurant, 3),
+            row("info", SettingsSection::restaurant, 1)};
     openHub();
     auto *restaurant = find<QWidget>(QStringLiteral("rowsSection0"));
     ASSERT_TRUE(restaurant);
@@ -199,7 +207,8 @@ TEST_F(SettingsHubTest, RowsStandInTheirSectionsByRankAndOpenWhatTheyName)
         if (button->objectName().startsWith(QStringLiteral("settingsRow_")))
             order << button->objectName().mid(12);
     EXPECT_EQ(order, (QStringList{"info", "staff", "eod"}));
-    EXPECT_FALSE(find<QWidget>(QStringLiteral("rowsSection1"))) << "a section without rows is absent";
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("rowsSection1")))
+            << "a section without rows is absent";
     EXPECT_TRUE(find<QWidget>(QStringLiteral("rowsSection2")));
     render(QStringLiteral("hub.png"));
     click(QStringLiteral("settingsRow_staff"));
@@ -211,7 +220,8 @@ TEST_F(SettingsHubTest, SavingTheLanguageKeepsWhatAnotherScreenChangedMeanwhile)
     signIn(QStringLiteral("ADMIN"));
     openHub();
     click(QStringLiteral("language_ru"));
-    EXPECT_EQ(settingsProvider().state().locale, QStringLiteral("en")) << "nothing changes before Save";
+    EXPECT_EQ(settingsProvider().state().locale, QStringLiteral("en"))
+            << "nothing changes before Save";
     // Another screen changes a setting while the hub is open.
     SettingsService &settings = settingsProvider();
     const bool kitchenAuto = settings.state().autoPrintKot;
@@ -236,12 +246,14 @@ TEST_F(SettingsHubTest, TheSwitchesTakeEffectAtOnceAndARefusalPutsOneBack)
     signIn(QStringLiteral("OWNER"));
     openHub();
     auto *waiter = find<ToggleSwitch>(QStringLiteral("autoAcceptWaiterSwitch"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return autoAccept->isLoaded() && waiter->isEnabled(); }, 5000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return autoAccept->isLoaded() && waiter->isEnabled(); }, 5000));
     EXPECT_TRUE(waiter->isChecked());
 
     backend.onJson("PATCH", kFeatures, 403, QJsonObject{{"message", "Forbidden"}});
     click(QStringLiteral("autoAcceptWaiterSwitch"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.countOf("PATCH", kFeatures) == 1 && waiter->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return backend.countOf("PATCH", kFeatures) == 1 && waiter->isEnabled(); }, 5000));
     EXPECT_TRUE(waiter->isChecked()) << "a refused change puts the switch back";
     EXPECT_TRUE(find<QWidget>(QStringLiteral("autoAcceptError"))->isVisible());
 
@@ -264,7 +276,8 @@ TEST_F(SettingsHubTest, TheWipeRunsOnlyOnYesAndItsFailureIsShown)
     click(QStringLiteral("settingsRow_wipeLocalDb"));
     AppDialog *confirm = dialogOnScreen(3000, QStringLiteral("wipeConfirm"));
     ASSERT_TRUE(confirm);
-    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("wipeCancel")), Qt::LeftButton);
+    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("wipeCancel")),
+                      Qt::LeftButton);
     QTest::qWait(400);
     click(QStringLiteral("settingsRow_wipeLocalDb"));
     confirm = dialogOnScreen(3000, QStringLiteral("wipeConfirm"));
@@ -297,10 +310,12 @@ TEST_F(SettingsHubTest, SignOutEndsOnTheSignInPage)
 TEST_F(SettingsHubTest, TheHubReadsInEveryTheme)
 {
     signIn(QStringLiteral("OWNER"));
-    rows = {SettingsHubRow{.id = QStringLiteral("staff_settings"), .rank = 3,
+    rows = {SettingsHubRow{.id = QStringLiteral("staff_settings"),
+                           .rank = 3,
                            .title = QStringLiteral("Restaurant staff"),
                            .subtitle = QStringLiteral("Manager, Cashier"),
-                           .icon = QStringLiteral("people"), .isNew = true}};
+                           .icon = QStringLiteral("people"),
+                           .isNew = true}};
     for (ThemeVariant variant : kAllThemeVariants) {
         SCOPED_TRACE(toString(variant).toStdString());
         AppTheme::setVariant(variant);

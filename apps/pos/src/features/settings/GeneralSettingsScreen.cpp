@@ -121,8 +121,8 @@ public:
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(16, 12, 16, 12);
         line->setSpacing(14);
-        auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.14),
-                                        QColor(), 10, this);
+        auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.14), QColor(),
+                                        10, this);
         square->setFixedSize(40, 40);
         auto *squareLayout = new QVBoxLayout(square);
         squareLayout->setContentsMargins(8, 8, 8, 8);
@@ -156,10 +156,11 @@ public:
         if (row.isNew) {
             auto *badge = new DataLabel(t(tr::setNewBadge), this);
             badge->setObjectName(QStringLiteral("rowNewBadge"));
-            badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px;"
-                                                " padding: 2px 8px; font-size: 10px;"
-                                                " font-weight: 700;")
-                                         .arg(AppTheme::accent().name(), AppTheme::surface().name()));
+            badge->setStyleSheet(
+                    QStringLiteral("background: %1; color: %2; border-radius: 8px;"
+                                   " padding: 2px 8px; font-size: 10px;"
+                                   " font-weight: 700;")
+                            .arg(AppTheme::accent().name(), AppTheme::surface().name()));
             line->addWidget(badge);
         }
         auto *chevron = new QLabel(this);
@@ -172,7 +173,7 @@ public:
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override { }
 };
 
 // A switch row: icon, title, subtitle and the switch at the end.
@@ -210,12 +211,9 @@ QWidget *switchRow(const QString &objectName, const QString &icon, const QColor 
 QString sectionTitle(SettingsSection section)
 {
     switch (section) {
-    case SettingsSection::restaurant:
-        return t(tr::setRestaurantSection);
-    case SettingsSection::system:
-        return t(tr::sysSection);
-    case SettingsSection::hardwareReceipt:
-        return t(tr::setHardwareReceiptSection);
+    case SettingsSection::restaurant: return t(tr::setRestaurantSection);
+    case SettingsSection::system: return t(tr::sysSection);
+    case SettingsSection::hardwareReceipt: return t(tr::setHardwareReceiptSection);
     }
     return {};
 }
@@ -247,7 +245,7 @@ bool GeneralSettingsScreen::admits(const QString &role)
 {
     const QString upper = role.trimmed().toUpper();
     return upper == QLatin1String("OWNER") || upper == QLatin1String("ADMIN")
-           || upper == QLatin1String("SUPER_ADMIN");
+            || upper == QLatin1String("SUPER_ADMIN");
 }
 
 void GeneralSettingsScreen::rebuild()
@@ -346,9 +344,10 @@ QWidget *GeneralSettingsScreen::buildHubPage()
     sections->addWidget(buildSwitchesSection());
     sections->addWidget(buildAutoAcceptSection());
     sections->addWidget(buildLanguageSection());
-    std::vector<SettingsHubRow> rows = m_sources.rows ? m_sources.rows() : std::vector<SettingsHubRow>{};
-    for (SettingsSection section : {SettingsSection::restaurant, SettingsSection::system,
-                                    SettingsSection::hardwareReceipt}) {
+    std::vector<SettingsHubRow> rows =
+            m_sources.rows ? m_sources.rows() : std::vector<SettingsHubRow>{};
+    for (SettingsSection section :
+         {SettingsSection::restaurant, SettingsSection::system, SettingsSection::hardwareReceipt}) {
         if (QWidget *card = buildRowsSection(section, sectionTitle(section), rows))
             sections->addWidget(card);
     }
@@ -395,7 +394,8 @@ QWidget *GeneralSettingsScreen::buildSwitchesSection()
 
 QWidget *GeneralSettingsScreen::buildAutoAcceptSection()
 {
-    auto *section = new SectionCard(t(tr::setAutoAcceptSection), QStringLiteral("autoAcceptSection"));
+    auto *section =
+            new SectionCard(t(tr::setAutoAcceptSection), QStringLiteral("autoAcceptSection"));
     ToggleSwitch *qr = nullptr;
     section->addRow(switchRow(QStringLiteral("autoAcceptQr"), QStringLiteral("qr_code_2"),
                               AppTheme::control(), t(tr::setAutoAcceptQrTitle),
@@ -457,12 +457,14 @@ QWidget *GeneralSettingsScreen::buildRowsSection(SettingsSection section, const 
     }
     if (mine.empty())
         return nullptr;
-    std::stable_sort(mine.begin(), mine.end(),
-                     [](const SettingsHubRow *a, const SettingsHubRow *b) { return a->rank < b->rank; });
+    std::stable_sort(
+            mine.begin(), mine.end(),
+            [](const SettingsHubRow *a, const SettingsHubRow *b) { return a->rank < b->rank; });
     auto *card = new SectionCard(title, QStringLiteral("rowsSection%1").arg(int(section)));
     int index = int(section) * 3;
     for (const SettingsHubRow *row : mine) {
-        const QColor colour = AppTheme::color(kRowColours[size_t(index++) % std::size(kRowColours)]);
+        const QColor colour =
+                AppTheme::color(kRowColours[size_t(index++) % std::size(kRowColours)]);
         auto *button = new HubRowButton(*row, colour);
         connect(button, &QAbstractButton::clicked, this, [this, open = row->open] {
             if (open)
@@ -476,7 +478,8 @@ QWidget *GeneralSettingsScreen::buildRowsSection(SettingsSection section, const 
 QWidget *GeneralSettingsScreen::buildAccountSection()
 {
     auto *section = new SectionCard(t(tr::setAccountSection), QStringLiteral("accountSection"));
-    SettingsHubRow row{.id = QStringLiteral("logout"), .title = t(tr::authLogout),
+    SettingsHubRow row{.id = QStringLiteral("logout"),
+                       .title = t(tr::authLogout),
                        .icon = QStringLiteral("logout")};
     auto *button = new HubRowButton(row, AppTheme::color(Semantic::danger));
     if (auto *title = button->findChild<DataLabel *>(QStringLiteral("rowTitle")))
@@ -493,8 +496,10 @@ QWidget *GeneralSettingsScreen::buildAccountSection()
 QWidget *GeneralSettingsScreen::buildDangerSection()
 {
     auto *section = new SectionCard(t(tr::setDangerZoneSection), QStringLiteral("dangerSection"));
-    SettingsHubRow row{.id = QStringLiteral("wipeLocalDb"), .title = t(tr::setWipeDbTitle),
-                       .subtitle = t(tr::setWipeDbSub), .icon = QStringLiteral("auto_awesome")};
+    SettingsHubRow row{.id = QStringLiteral("wipeLocalDb"),
+                       .title = t(tr::setWipeDbTitle),
+                       .subtitle = t(tr::setWipeDbSub),
+                       .icon = QStringLiteral("auto_awesome")};
     auto *button = new HubRowButton(row, AppTheme::color(Semantic::warning));
     connect(button, &QAbstractButton::clicked, this, &GeneralSettingsScreen::confirmWipe);
     section->addRow(button);
@@ -506,7 +511,8 @@ void GeneralSettingsScreen::refreshSwitches()
     if (m_lockSwitch)
         m_lockSwitch->setChecked(m_sources.deleteLock.state());
     const AutoAcceptState &accept = m_sources.autoAccept.state();
-    for (auto [toggle, on] : {std::pair{m_qrSwitch, accept.qrMenu}, std::pair{m_waiterSwitch, accept.waiter}}) {
+    for (auto [toggle, on] :
+         {std::pair{m_qrSwitch, accept.qrMenu}, std::pair{m_waiterSwitch, accept.waiter}}) {
         if (!toggle)
             continue;
         toggle->setChecked(on);
