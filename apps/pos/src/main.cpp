@@ -1,24 +1,15 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/app/SignedInSession.h"
 #include "core/app/TerminalServices.h"
-#include "core/auth/AuthSession.h"
-#include "core/hardware/config/TerminalPeripherals.h"
-#include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
-#include "core/realtime/PosSocketService.h"
-#include "core/realtime/PrintJobsClient.h"
-#include "core/realtime/ToneOutput.h"
-#include "core/sync/SyncService.h"
-#include "features/auth/AuthRoutes.h"
-#include "features/dashboard/LowStockLauncherCount.h"
-#include "features/pos/PosScreen.h"
-#include "features/pos/RecentCustomersPicker.h"
-#include "ui/startup/GuardedApplication.h"
-#include "features/app/ProgramStartupSteps.h"
 #include "core/update/UpdateHandOver.h"
+#include "features/app/FeatureModules.h"
+#include "features/app/ProgramNeighbours.h"
+#include "features/app/ProgramStartupSteps.h"
+#include "features/module/FeatureRegistry.h"
+#include "ui/startup/GuardedApplication.h"
 
 #include <QCoroTask>
-#include <QScopeGuard>
 
 #include <csignal>
 
@@ -41,62 +32,22 @@ int main(int argc, char **argv)
     // other, destroyed in the reverse order before the application object ends.
     TerminalServices services;
 
-    // The sign-in service as the application frame sees it.
-    AuthSession session(services.authService());
-    Neighbours::setSession(&session);
-    // Nothing may reach the session through the neighbours once it is gone.
-    const auto sessionUninstall = qScopeGuard([] { Neighbours::setSession(nullptr); });
-    // The sync service answers the frame's sync calls.
-    SyncService &sync = services.sync();
-    Neighbours::setSync(&sync);
-    const auto syncUninstall = qScopeGuard([] { Neighbours::setSync(nullptr); });
-    // The printer, the cash drawer and the print journal of the start-up steps.
-    TerminalPeripherals peripherals;
-    Neighbours::setPeripherals(&peripherals);
-    const auto peripheralsUninstall = qScopeGuard([] { Neighbours::setPeripherals(nullptr); });
-    // The realtime socket, the print-job poll (while someone is signed in) and
-    // the holders the root application keeps: incoming orders and calls, and
-    // the low-stock list (the launcher counts its entries).
-    PosSocketService &socket = services.posSocket();
-    PrintJobsClient &printJobs = services.printJobs();
-    LowStockNotifier &lowStock = services.lowStock();
-    const auto notifications = [&services] {
-        return static_cast<QObject *>(&services.notifications());
-    };
-    Neighbours::setSocket(&socket);
-    Neighbours::setPrintJobs(&printJobs);
-    Neighbours::setLowStock(&lowStock);
-    Neighbours::setHolders(notifications, [&lowStock] { return static_cast<QObject *>(&lowStock); },
-                           {});
-    LowStockLauncherCount launcherLowStock(lowStock);
-    DashboardNeighbours::setLowStock(&launcherLowStock);
-    // The launcher's and the cart's customer picker.
-    RecentCustomersPicker customerPicker;
-    DashboardNeighbours::setCustomerPicker(&customerPicker);
-    const auto realtimeUninstall = qScopeGuard([] {
-        DashboardNeighbours::setCustomerPicker(nullptr);
-        DashboardNeighbours::setLowStock(nullptr);
-        Neighbours::setHolders({}, {}, {});
-        Neighbours::setLowStock(nullptr);
-        Neighbours::setPrintJobs(nullptr);
-        Neighbours::setSocket(nullptr);
-    });
+    // The services the application frame reaches through the neighbours.
+    ProgramNeighbours neighbours({.auth = services.authService(),
+                                  .sync = services.sync(),
+                                  .socket = services.posSocket(),
+                                  .printJobs = services.printJobs(),
+                                  .lowStock = services.lowStock(),
+                                  .notifications = [&services] {
+                                      return static_cast<QObject *>(&services.notifications());
+                                  }});
     // What lives while a staff member is signed in (socket, print-job poll):
     // made at each sign-in, ended at sign-out.
-    SignedInSessions signedIn(session,
-                              {.socket = socket,
-                               .printJobs = printJobs,
-                               .sync = sync,
-                               .lowStock = lowStock,
-                               .notifications = notifications});
-    // The alert tones sound through the default audio output, when there is one.
-    ToneOutput tones;
-    AlertTones::setSink(&tones);
-    const auto tonesUninstall = qScopeGuard([] { AlertTones::setSink(nullptr); });
-    // The sign-in pages' card readers and update check outlive every page.
-    AuthScreenSources authSources;
-    registerAuthScreens(authSources);
-    registerPosScreen();
+    SignedInSessions signedIn(neighbours.session(), neighbours.signedInChannels());
+    // The features: their pages on their routes, their settings entries and
+    // the services their screens need, until the program ends.
+    FeatureRegistry features;
+    features.install(featureModules());
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

@@ -36,6 +36,24 @@ function newToken(prefix) {
   return prefix + crypto.randomBytes(32).toString('base64url');
 }
 
+function normalEmail(email) {
+  return (email || '').trim().toLowerCase();
+}
+
+// A staff member as the store keeps it: the PIN and password only as salted hashes.
+function newUser(u) {
+  return {
+    id: u.id,
+    email: normalEmail(u.email),
+    fullName: u.fullName,
+    role: u.role,
+    canAcceptPayment: u.canAcceptPayment !== false,
+    canFreeTable: u.canFreeTable === true,
+    password: u.password ? hashSecret(u.password) : null,
+    pin: u.pin ? hashSecret(u.pin) : null,
+  };
+}
+
 class Store {
   constructor(seed, { accessTtlMs, refreshTtlMs, now }) {
     this.accessTtlMs = accessTtlMs;
@@ -56,16 +74,7 @@ class Store {
         slug: t.slug.trim().toLowerCase(),
         name: t.name,
         features: structuredClone(t.features || {}),
-        users: t.users.map((u) => ({
-          id: u.id,
-          email: (u.email || '').trim().toLowerCase(),
-          fullName: u.fullName,
-          role: u.role,
-          canAcceptPayment: u.canAcceptPayment !== false,
-          canFreeTable: u.canFreeTable === true,
-          password: u.password ? hashSecret(u.password) : null,
-          pin: u.pin ? hashSecret(u.pin) : null,
-        })),
+        users: t.users.map(newUser),
       };
       this.tenants.set(tenant.id, tenant);
     }
@@ -103,6 +112,46 @@ class Store {
       }
     }
     return found;
+  }
+
+  // Whether another member of the restaurant than `except` has this e-mail
+  // (compared as sign-in compares it) or this PIN.
+  emailTaken(tenant, email, except = null) {
+    const wanted = normalEmail(email);
+    return wanted !== '' && tenant.users.some((u) => u !== except && u.email === wanted);
+  }
+
+  pinTaken(tenant, pin, except = null) {
+    return tenant.users.some((u) => u !== except && secretMatches(pin, u.pin));
+  }
+
+  // `fields`: { fullName, email?, role, pin?, password?, canAcceptPayment? }.
+  addUser(tenant, fields) {
+    const user = newUser({ ...fields, id: `usr_${crypto.randomUUID()}` });
+    tenant.users.push(user);
+    return user;
+  }
+
+  // Changes only what `changes` gives (undefined keeps a field).
+  updateUser(user, { fullName, email, role, pin, password, canAcceptPayment }) {
+    if (fullName !== undefined) user.fullName = fullName;
+    if (email !== undefined) user.email = normalEmail(email);
+    if (role !== undefined) user.role = role;
+    if (canAcceptPayment !== undefined) user.canAcceptPayment = canAcceptPayment;
+    if (pin !== undefined) user.pin = hashSecret(pin);
+    if (password !== undefined) user.password = hashSecret(password);
+  }
+
+  // Removes the member and ends every session of theirs, so none of their
+  // tokens works afterwards. Gives the ended sessions' ids.
+  removeUser(tenant, user) {
+    tenant.users.splice(tenant.users.indexOf(user), 1);
+    const ended = [];
+    for (const session of this.sessions.values()) {
+      if (session.tenantId === tenant.id && session.userId === user.id) ended.push(session.id);
+    }
+    ended.forEach((id) => this.closeSession(id));
+    return ended;
   }
 
   openSession(tenant, user) {

@@ -11,6 +11,8 @@
 const { TenantBook } = require('./orderbook');
 const { DEMO_STOCK } = require('./seed');
 
+const DEFAULT_END_OF_DAY_HOUR = 5;
+
 class TenantState {
   constructor(tenantId) {
     this.tenantId = tenantId;
@@ -35,6 +37,8 @@ class TenantState {
     this.printEvents = [];
     // Stock items, for the low-stock list.
     this.stock = structuredClone(DEMO_STOCK);
+    // The hour the business day ends (areas/endofday.js).
+    this.endOfDayHour = DEFAULT_END_OF_DAY_HOUR;
   }
 }
 

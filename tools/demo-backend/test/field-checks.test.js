@@ -13,6 +13,8 @@ test('request fields are refused with a 400 that names the field', async (t) => 
   const api = await startServer({ control: true });
   t.after(() => api.close());
   const token = (await api.call('POST', '/auth/login', { body: { pin: '3333' } })).body.data.tokens.accessToken;
+  // The restaurant's settings are changed only by its owners and administrators.
+  const owner = (await api.call('POST', '/auth/login', { body: { pin: '1111' } })).body.data.tokens.accessToken;
   const cases = [
     { name: 'missing text', path: '/print-jobs/claim', body: {}, message: '"deviceId" is required' },
     { name: 'only blanks', path: '/print-jobs/claim', body: { deviceId: '  ' }, message: '"deviceId" is required' },
@@ -24,8 +26,8 @@ test('request fields are refused with a 400 that names the field', async (t) => 
     { name: 'optional text or null', path: '/orders/manager-response', body: { callId: 'c', waiterId: 5, accepted: true }, message: '"waiterId" must be a string or null' },
     { name: 'truth value', path: '/orders/manager-response', body: { callId: 'c', accepted: 'yes' }, message: '"accepted" must be true or false' },
     { name: 'optional truth value given null', method: 'POST', path: '/menu/sales-channels', body: { name: 'Tel', requiresAddress: null }, message: '"requiresAddress" must be true or false' },
-    { name: 'object', method: 'PATCH', path: '/tenants/me/features', body: { autoAccept: [] }, message: '"autoAccept" must be an object' },
-    { name: 'field inside an object', method: 'PATCH', path: '/tenants/me/features', body: { autoAccept: { qrMenu: true } }, message: '"autoAccept.waiter" must be true or false' },
+    { name: 'object', method: 'PATCH', path: '/tenants/me/features', body: { autoAccept: [] }, as: owner, message: '"autoAccept" must be an object' },
+    { name: 'field inside an object', method: 'PATCH', path: '/tenants/me/features', body: { autoAccept: { qrMenu: true } }, as: owner, message: '"autoAccept.waiter" must be true or false' },
     { name: 'list', path: '/sync/push', body: { deviceId: 'pos-1', items: {} }, message: '"items" must be a list' },
     { name: 'non-empty string', path: '/loyalty/redeem', body: { customerId: '', points: 1, orderId: 'o' }, message: '"customerId" must be a non-empty string' },
     { name: 'whole number in range', path: '/control/orders/seed', body: { count: 1, lines: 101 }, auth: false, message: '"lines" must be a whole number from 0 to 100' },
@@ -33,7 +35,7 @@ test('request fields are refused with a 400 that names the field', async (t) => 
     { name: 'optional object given null', path: '/control/print-jobs', body: { kind: 'KOT', orderId: 'o', payload: null }, auth: false, message: '"payload" must be an object' },
   ];
   for (const c of cases) {
-    const res = await api.call(c.method ?? 'POST', c.path, { token: c.auth === false ? undefined : token, body: c.body });
+    const res = await api.call(c.method ?? 'POST', c.path, { token: c.auth === false ? undefined : c.as ?? token, body: c.body });
     assert.equal(res.status, 400, c.name);
     assert.deepEqual(res.body, { statusCode: 400, error: 'Bad Request', message: c.message }, c.name);
   }

@@ -14,7 +14,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
-#include "features/pos/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorModal.h"
 #include "ui/kit/AnimatedAmount.h"
 #include "ui/kit/PressScale.h"
 #include "ui/kit/TopToast.h"

@@ -15,7 +15,7 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "features/dashboard/DashboardNeighbours.h"
-#include "features/pos/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorModal.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"

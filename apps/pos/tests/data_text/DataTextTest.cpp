@@ -8,7 +8,7 @@
 #include "features/dashboard/DashboardHeader.h"
 #include "features/pos/cart/CartPanel.h"
 #include "features/pos/cart/ItemActionModal.h"
-#include "features/pos/notifications/NotificationPanel.h"
+#include "features/notifications/NotificationPanel.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/payment/RecipientPicker.h"
 #include "ui/kit/ClampedText.h"

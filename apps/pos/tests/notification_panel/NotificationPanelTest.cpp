@@ -13,11 +13,11 @@
 #include "core/realtime/SocketStatusNotifier.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
-#include "features/pos/notifications/AnswerButton.h"
+#include "features/notifications/AnswerButton.h"
 #include "ui/kit/ClampedText.h"
-#include "features/pos/notifications/FloatingMessage.h"
-#include "features/pos/notifications/NotificationPanel.h"
-#include "features/pos/notifications/NotificationRow.h"
+#include "features/notifications/FloatingMessage.h"
+#include "features/notifications/NotificationPanel.h"
+#include "features/notifications/NotificationRow.h"
 #include "ui/theme/ThemeApplication.h"
 
 #include <QDir>

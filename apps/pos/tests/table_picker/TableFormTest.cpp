@@ -1,4 +1,4 @@
-#include "features/pos/tables/TableCreation.h"
+#include "features/tables/TableCreation.h"
 
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"

@@ -1,4 +1,4 @@
-#include "features/pos/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorModal.h"
 
 #include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"

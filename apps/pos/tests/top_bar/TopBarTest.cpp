@@ -5,7 +5,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 #include "core/theme/AppTheme.h"
-#include "features/pos/notifications/NotificationPanel.h"
+#include "features/notifications/NotificationPanel.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "features/pos/topbar/OrderTypeSelector.h"

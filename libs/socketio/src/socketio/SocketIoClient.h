@@ -54,6 +54,13 @@ struct ClientOptions
 // One Engine.IO connection (the "manager"), carrying any number of
 // namespaces. Lives on the thread that made it; every signal and callback
 // arrives on that thread's event loop.
+//
+// Deleting a Client or one of its Sockets is safe at any time, also from
+// inside its own signals and handlers (a holder often drops the connection in
+// its `disconnected` handler): every emit and callback checks that its object
+// still lives before going on, and the WebSocket is never deleted inside one
+// of its own signals. A deleted socket leaves its namespace and calls none of
+// its pending callbacks.
 class Client : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 
 const { HttpError, readJsonObject } = require('../http');
 const { requiredText, optionalText, requiredObject, requiredBoolean } = require('../fields');
+const { SETTINGS_WRITERS, requireRole } = require('../roles');
 
 function userJson(user) {
   return {
@@ -135,10 +136,12 @@ function routes({ store, onLogout }) {
       handler: ({ auth }) => [200, { data: structuredClone(auth.tenant.features) }],
     },
 
-    // Only the auto-accept switches change here, both at once.
+    // Only the auto-accept switches change here, both at once, and only by
+    // the restaurant's owners and administrators.
     'PATCH /tenants/me/features': {
       auth: true,
       handler: async ({ req, auth }) => {
+        requireRole(auth, SETTINGS_WRITERS);
         const body = await readJsonObject(req);
         requiredObject(body, 'autoAccept');
         const qrMenu = requiredBoolean(body, 'autoAccept.qrMenu');

@@ -28,4 +28,6 @@ module.exports = [
   require('./answers'),
   require('./loyalty'),
   require('./updates'),
+  require('./staff'),
+  require('./endofday'),
 ];

@@ -1,7 +1,6 @@
 'use strict';
 
-// Refunds of recorded payments and the staff list the tips' recipient picker
-// reads. The restaurant is always the token's.
+// Refunds of recorded payments. The restaurant is always the token's.
 
 const { HttpError, readJsonObject } = require('../http');
 const { optionalText } = require('../fields');
@@ -16,22 +15,6 @@ function routes({ orderBook }) {
         if (!payment) throw new HttpError(404, 'Payment not found');
         return [200, { data: structuredClone(payment) }];
       },
-    },
-
-    'GET /hr/employees': {
-      auth: true,
-      handler: ({ auth }) => [
-        200,
-        {
-          data: auth.tenant.users.map((u) => ({
-            id: u.id,
-            fullName: u.fullName,
-            email: u.email,
-            role: u.role,
-            isActive: u.isActive !== false,
-          })),
-        },
-      ],
     },
   };
 }

@@ -28,7 +28,10 @@ public:
 // Claims the print jobs the server keeps for the restaurant, every 10 s while
 // a staff member is signed in, has each one printed by the handler the getter
 // gives and acknowledges it with its outcome. Polls never overlap: a tick or a
-// start during a poll does nothing.
+// start during a poll does nothing. A job without an order id is acknowledged
+// as failed rather than left claimed by a terminal that will never print it; a
+// job whose own id cannot be one path segment cannot be acknowledged and is
+// skipped.
 class PrintJobsClient : public QObject, public PrintJobsClientInterface
 {
     Q_OBJECT

@@ -5,14 +5,11 @@
 #include "ui/app/ScreenSizeAdapter.h"
 #include "core/i18n/QtTranslations.h"
 #include "core/placeholders/NeighbourServices.h"
-#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
 #include "ui/router/RouterView.h"
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
-#include "features/dashboard/DashboardScreen.h"
 #include "core/settings/SettingsService.h"
-#include "features/splash/SplashScreen.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -32,14 +29,6 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent)
     Neighbours::updateHolder();
 
     m_router.setSessionSource([] { return Neighbours::session().current(); });
-
-    if (!AppPages::hasFactory(QStringLiteral("dashboard")))
-        DashboardScreen::registerPage();
-    if (!AppPages::hasFactory(QStringLiteral("splash"))) {
-        AppPages::setFactory(QStringLiteral("splash"), [](const RouteMatch &) -> QWidget * {
-            return new SplashScreen(AppRouter::instance());
-        });
-    }
 
     auto &settings = settingsProvider();
     applyLocale(settings.state().locale);

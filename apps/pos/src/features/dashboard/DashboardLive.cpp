@@ -7,7 +7,6 @@
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
 #include "core/cart/CartNotifier.h"
 
@@ -66,10 +65,4 @@ DashboardActions DashboardActions::live()
                 CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
     };
     return actions;
-}
-
-void DashboardScreen::registerPage()
-{
-    AppPages::setFactory(QStringLiteral("dashboard"),
-                         [](const RouteMatch &) -> QWidget * { return new DashboardScreen; });
 }

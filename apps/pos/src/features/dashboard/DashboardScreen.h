@@ -65,9 +65,6 @@ public:
     // choice that arrives after the launcher went away is dropped.
     void openCustomers();
 
-    // Makes the router show this screen at "/dashboard".
-    static void registerPage();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

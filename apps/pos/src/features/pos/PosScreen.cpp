@@ -10,7 +10,6 @@
 #include "core/hardware/nfc/NfcService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/placeholders/SalesChannelsReload.h"
-#include "core/router/AppRouter.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/CustomerListDialog.h"
@@ -22,7 +21,6 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DialogScaffold.h"
-#include "ui/router/AppPages.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
 
@@ -290,14 +288,4 @@ void PosScreen::linkCard(const QString &uid, const CustomerEntity &customer)
                                                             + QStringLiteral(": ") + name,
                                                     .backgroundColor = AppTheme::accent()});
                    });
-}
-
-void registerPosScreen()
-{
-    AppPages::setFactory(QStringLiteral("pos"), [](const RouteMatch &) -> QWidget * {
-        PosScreenDeps deps;
-        deps.go = [](const QString &location) { AppRouter::instance().go(location); };
-        deps.push = [](const QString &location) { AppRouter::instance().push(location); };
-        return new PosScreen(AuthService::instance(), std::move(deps));
-    });
 }

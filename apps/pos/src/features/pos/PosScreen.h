@@ -100,6 +100,3 @@ private:
     bool m_nfcStarting = false;
     QPointer<NfcEventStream> m_nfcStream;
 };
-
-// Puts the selling screen on the "pos" route.
-void registerPosScreen();

@@ -25,7 +25,11 @@ struct Failure
 };
 
 // What a service gives the screens: a value, or the Failure. Exceptions stay
-// inside the service; this is what crosses to the caller.
+// inside the service; this is what crosses to the caller. No exception may
+// reach a screen: QCoro::connect drops a task's exception without calling
+// back. Work whose only outcome is done or not (a print, a drawer kick, a
+// background refresh) gives a plain bool or empty value instead and writes
+// why it failed to the problem log.
 //
 //     QCoro::Task<Result<QString>> find(...);
 //     co_return QStringLiteral("found");           // a value

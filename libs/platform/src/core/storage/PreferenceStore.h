@@ -9,7 +9,9 @@
 
 // The small preference store for values that are not secret (theme, window
 // mode, scale factors, caches); the operating system's own store through
-// QSettings. It is not mirrored into the device-config backup file.
+// QSettings. It is not mirrored into the device-config backup file. Nothing
+// else touches QSettings, and every key it stores is a constant of
+// PreferenceKeys.h: installed terminals hold these names, so they never change.
 class PreferenceStore
 {
 public:

@@ -9,6 +9,9 @@
 // Opens the cash drawer hanging on a network receipt printer (kick through the
 // printer's raw port) or on a serial line of this computer. Each kick opens
 // and closes its own connection or port; nothing stays open between kicks.
+// libserialport only knows ports with a kernel serial entry, so another name
+// (a /dev/serial/by-id link, a pseudo-terminal) is opened directly when it is
+// a terminal device, with its line settings untouched.
 class CashDrawerService
 {
 public:

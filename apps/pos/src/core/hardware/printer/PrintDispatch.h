@@ -38,6 +38,9 @@ class PrintDispatch
 {
 public:
     static constexpr quint16 kDefaultPort = 9100;
+    // A "network:" print is tried up to this often (pauses of 500 and 1000 ms),
+    // but never again once the printer acknowledged every byte: a printer that
+    // closes badly after taking the document must not print it twice.
     static constexpr int kNetworkAttempts = 3;
 
     // The canonical form of one target: trimmed; "printer:" and bare names

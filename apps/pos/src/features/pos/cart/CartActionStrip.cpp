@@ -9,7 +9,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/dashboard/DashboardNeighbours.h"
-#include "features/pos/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorModal.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"

@@ -15,7 +15,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
 #include "features/payment/PaymentModal.h"
-#include "features/pos/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorModal.h"
 #include "features/pos/topbar/DeliveryInfoDialog.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/TopToast.h"

@@ -7,7 +7,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/pos/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorModal.h"
 #include "i18n/TextKeys.h"
 #include "ui/theme/WidgetLook.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pos/notifications/NotificationPanel.h"
+#include "features/notifications/NotificationPanel.h"
 
 #include <QPointer>
 #include <QWidget>

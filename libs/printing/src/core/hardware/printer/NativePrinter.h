@@ -39,7 +39,9 @@ struct WinPrinterStatus
 class NativePrinter
 {
 public:
-    // True only when the queue took every byte as one job titled "Velmora".
+    // True only when the queue took every byte as one job titled "Velmora". A
+    // job whose document did not arrive whole is cancelled, so it never prints
+    // half a receipt later; a name no CUPS queue could have is never sent.
     static bool rawPrint(const QString &printerName, const QByteArray &bytes);
     // The queues' names in the print service's order; empty when none or on error.
     static QStringList listSystemPrinters();

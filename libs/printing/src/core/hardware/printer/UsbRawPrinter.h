@@ -30,6 +30,8 @@ public:
     // The printer devices present ("lp0", "lp1", …), in the order of their numbers.
     static QList<DriverlessUsbPrinter> list();
     // True only when the device took every byte. Only a device that `list`
-    // finds is opened; empty bytes or any other path give false.
+    // finds is opened; empty bytes or any other path give false. The node is
+    // opened write-only and never created: a device that went away fails the
+    // print instead of leaving a regular file in its place.
     static bool rawPrint(const QString &devicePath, const QByteArray &bytes);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/module/FeatureModule.h"
+
 #include <memory>
 
 class LoginCardReaders;
@@ -8,7 +10,7 @@ class NotifierUpdateSource;
 
 // What every sign-in page shares: the program's card readers (NFC, the USB
 // reader, the PIN linked to a card) and the update check, the latter made with
-// the first sign-in page. `main` keeps it while the pages can exist.
+// the first sign-in page. The auth module keeps it while the pages can exist.
 class AuthScreenSources
 {
 public:
@@ -25,7 +27,12 @@ private:
     std::unique_ptr<NotifierUpdateSource> m_updates;
 };
 
-// Puts the device set-up and staff sign-in screens on their routes
-// ("/setup/brand", "/setup/email", "/login"), wired to the program's sign-in
-// service, `sources` and connectivity.
-void registerAuthScreens(AuthScreenSources &sources);
+// The device set-up and staff sign-in screens on their routes ("/setup/brand",
+// "/setup/email", "/login"), wired to the program's sign-in service, the
+// shared sources and connectivity.
+class AuthModule final : public FeatureModule
+{
+public:
+    QString name() const override { return QStringLiteral("auth"); }
+    void install(FeatureRegistry &registry) override;
+};

@@ -1,17 +1,17 @@
-#include "features/auth/AuthRoutes.h"
+#include "features/auth/AuthModule.h"
 
 #include "core/auth/AuthService.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
-#include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"
 #include "core/update/UpdateNotifier.h"
 #include "features/auth/BrandSetupScreen.h"
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
 #include "features/auth/NotifierUpdateSource.h"
+#include "features/module/FeatureRegistry.h"
 
 #include <QLoggingCategory>
 #include <QDesktopServices>
@@ -88,15 +88,16 @@ LoginUpdateSource &AuthScreenSources::updates()
     return *m_updates;
 }
 
-void registerAuthScreens(AuthScreenSources &sources)
+void AuthModule::install(FeatureRegistry &registry)
 {
-    AppPages::setFactory(QStringLiteral("setup_brand"), [](const RouteMatch &) -> QWidget * {
+    AuthScreenSources &sources = registry.keep<AuthScreenSources>();
+    registry.addPage(QStringLiteral("setup_brand"), [](const RouteMatch &) -> QWidget * {
         return new BrandSetupScreen(AuthService::instance(), navigate);
     });
-    AppPages::setFactory(QStringLiteral("setup_email"), [](const RouteMatch &) -> QWidget * {
+    registry.addPage(QStringLiteral("setup_email"), [](const RouteMatch &) -> QWidget * {
         return new EmailSetupScreen(AuthService::instance(), navigate);
     });
-    AppPages::setFactory(QStringLiteral("login"), [&sources](const RouteMatch &) -> QWidget * {
+    registry.addPage(QStringLiteral("login"), [&sources](const RouteMatch &) -> QWidget * {
         LoginScreenDeps deps;
         deps.cards = &sources.cards();
         deps.updates = &sources.updates();

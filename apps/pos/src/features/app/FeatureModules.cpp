@@ -1,0 +1,17 @@
+#include "features/app/FeatureModules.h"
+
+#include "features/auth/AuthModule.h"
+#include "features/dashboard/DashboardModule.h"
+#include "features/pos/PosModule.h"
+#include "features/splash/SplashModule.h"
+
+// The one place a feature is added to the program.
+std::vector<std::unique_ptr<FeatureModule>> featureModules()
+{
+    std::vector<std::unique_ptr<FeatureModule>> modules;
+    modules.push_back(std::make_unique<SplashModule>());
+    modules.push_back(std::make_unique<AuthModule>());
+    modules.push_back(std::make_unique<DashboardModule>());
+    modules.push_back(std::make_unique<PosModule>());
+    return modules;
+}

@@ -1,0 +1,35 @@
+#include "features/pos/PosModule.h"
+
+#include "core/auth/AuthService.h"
+#include "core/router/AppRouter.h"
+#include "features/dashboard/DashboardNeighbours.h"
+#include "features/module/FeatureRegistry.h"
+#include "features/pos/PosScreen.h"
+#include "features/pos/RecentCustomersPicker.h"
+
+namespace {
+
+class InstalledCustomerPicker
+{
+public:
+    InstalledCustomerPicker() { DashboardNeighbours::setCustomerPicker(&m_picker); }
+    ~InstalledCustomerPicker() { DashboardNeighbours::setCustomerPicker(nullptr); }
+    InstalledCustomerPicker(const InstalledCustomerPicker &) = delete;
+    InstalledCustomerPicker &operator=(const InstalledCustomerPicker &) = delete;
+
+private:
+    RecentCustomersPicker m_picker;
+};
+
+} // namespace
+
+void PosModule::install(FeatureRegistry &registry)
+{
+    registry.keep<InstalledCustomerPicker>();
+    registry.addPage(QStringLiteral("pos"), [](const RouteMatch &) -> QWidget * {
+        PosScreenDeps deps;
+        deps.go = [](const QString &location) { AppRouter::instance().go(location); };
+        deps.push = [](const QString &location) { AppRouter::instance().push(location); };
+        return new PosScreen(AuthService::instance(), std::move(deps));
+    });
+}
