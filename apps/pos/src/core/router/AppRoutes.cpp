@@ -58,9 +58,9 @@ const std::vector<RouteDef> &appRoutes()
 
 // Who may open each route. The settings hub and the staff accounts are for
 // owners and administrators; the other pages under "/settings" are reached
-// through the hub (and a few from elsewhere) and stay open to managers; the launcher lists inventory, reports and expenses only for
-// managers; the catalog's edit mode (which opens the combos) is for managers
-// and cashiers; waiters are kept out of the order history.
+// through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
+// inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
+// combos) is for managers and cashiers; waiters are kept out of the order history.
 static const QHash<QString, RouteAccess> &accessTable()
 {
     static const QHash<QString, RouteAccess> table = {
