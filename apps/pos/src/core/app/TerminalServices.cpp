@@ -38,6 +38,7 @@
 #include "core/support/SupportLauncher.h"
 #include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncService.h"
+#include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
@@ -114,7 +115,6 @@ TerminalServices::TerminalServices(Options options)
         m_diagnostics = std::make_unique<DiagnosticsLog>(*m_storage);
         m_api = std::make_unique<ApiClient>(kApiBaseUrl(), *m_storage);
         m_eventReporter = std::make_unique<EventReporter>(*m_api);
-        m_staffRepository = std::make_unique<StaffRepository>(*m_api);
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
         m_database = std::make_unique<AppDatabase>();
@@ -128,6 +128,19 @@ TerminalServices::TerminalServices(Options options)
         m_nfc = std::make_unique<NfcService>(options.nfcReader ? std::move(options.nfcReader)
                                                                : std::make_unique<PcscNfcReader>());
         m_nfcEnrollment = std::make_unique<NfcEnrollmentStore>();
+        // Writes as the signed-in staff member; lets go of the offline records
+        // and card PINs of the members it changes.
+        m_staffRepository = std::make_unique<StaffRepository>(
+                *m_api,
+                StaffRepository::Neighbours{.writerRole =
+                                                    [auth = m_auth.get()] {
+                                                        const AuthState &state = auth->state();
+                                                        return state.isSignedIn()
+                                                                ? state.normalizedRole()
+                                                                : QString();
+                                                    },
+                                            .credentials = m_staffCache.get(),
+                                            .cards = m_nfcEnrollment.get()});
         m_usbCardReader = std::make_unique<UsbCardReaderService>();
         m_theme = std::make_unique<ThemeService>();
         m_designScale = std::make_unique<DesignScale>();
@@ -156,6 +169,7 @@ TerminalServices::~TerminalServices()
     m_lowStock.reset();
     m_posSocket.reset();
     m_pashaBankPayments.reset();
+    m_staffList.reset();
     m_salesChannels.reset();
     m_salesChannelService.reset();
     m_paymentMethods.reset();
@@ -184,6 +198,7 @@ TerminalServices::~TerminalServices()
     m_designScale.reset();
     m_theme.reset();
     m_usbCardReader.reset();
+    m_staffRepository.reset();
     m_nfcEnrollment.reset();
     m_nfc.reset(); // ends a poll under way and waits for the reader thread
     m_supportLauncher.reset();
@@ -196,7 +211,6 @@ TerminalServices::~TerminalServices()
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
     m_auth.reset();
     m_staffCache.reset();
-    m_staffRepository.reset();
     m_eventReporter.reset();
     m_api.reset();
     m_diagnostics.reset();
@@ -451,6 +465,16 @@ PashaBankPaymentService &TerminalServices::pashaBankPayments()
 {
     return onFirstUse(m_pashaBankPayments, "PashaBankPaymentService",
                       [this] { return std::make_unique<PashaBankPaymentService>(apiClient()); });
+}
+
+StaffListNotifier &TerminalServices::staffList()
+{
+    return onFirstUse(m_staffList, "StaffListNotifier", [this] {
+        auto holder = std::make_unique<StaffListNotifier>(staffRepository());
+        // Never fails; the list is loading until the first answer.
+        startDetached(holder->reload(), "staff list load");
+        return holder;
+    });
 }
 
 std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
@@ -844,6 +868,11 @@ PaymentMethodsService &PaymentMethodsService::instance()
 SalesChannelService &SalesChannelService::instance()
 {
     return TerminalServices::current().salesChannelService();
+}
+
+StaffListNotifier &staffListProvider()
+{
+    return TerminalServices::current().staffList();
 }
 
 SalesChannelsNotifier &salesChannelsProvider()

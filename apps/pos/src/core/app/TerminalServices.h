@@ -35,6 +35,7 @@ class PrintJournal;
 class PosSocketService;
 class LowStockNotifier;
 class SocketStatusNotifier;
+class StaffListNotifier;
 class StaffRepository;
 class CashDrawerService;
 class PrintBridgeClient;
@@ -112,7 +113,6 @@ public:
     DiagnosticsLog &diagnosticsLog() const { return made(m_diagnostics, "DiagnosticsLog"); }
     ApiClient &apiClient() const { return made(m_api, "ApiClient"); }
     EventReporter &eventReporter() const { return made(m_eventReporter, "EventReporter"); }
-    StaffRepository &staffRepository() const { return made(m_staffRepository, "StaffRepository"); }
     StaffCredentialsCache &staffCredentialsCache() const
     {
         return made(m_staffCache, "StaffCredentialsCache");
@@ -137,6 +137,7 @@ public:
     {
         return made(m_nfcEnrollment, "NfcEnrollmentStore");
     }
+    StaffRepository &staffRepository() const { return made(m_staffRepository, "StaffRepository"); }
     UsbCardReaderService &usbCardReader() const
     {
         return made(m_usbCardReader, "UsbCardReaderService");
@@ -196,6 +197,8 @@ public:
     // Starts fetching the active sales channels.
     SalesChannelsNotifier &salesChannels();
     PashaBankPaymentService &pashaBankPayments();
+    // Starts loading the staff accounts.
+    StaffListNotifier &staffList();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
 
@@ -220,7 +223,6 @@ private:
     std::unique_ptr<DiagnosticsLog> m_diagnostics;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<EventReporter> m_eventReporter;
-    std::unique_ptr<StaffRepository> m_staffRepository;
     std::unique_ptr<StaffCredentialsCache> m_staffCache;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AppDatabase> m_database;
@@ -233,6 +235,7 @@ private:
     std::unique_ptr<SupportLauncher> m_supportLauncher;
     std::unique_ptr<NfcService> m_nfc;
     std::unique_ptr<NfcEnrollmentStore> m_nfcEnrollment;
+    std::unique_ptr<StaffRepository> m_staffRepository;
     std::unique_ptr<UsbCardReaderService> m_usbCardReader;
     std::unique_ptr<ThemeService> m_theme;
     std::unique_ptr<DesignScale> m_designScale;
@@ -270,5 +273,6 @@ private:
     std::unique_ptr<SalesChannelService> m_salesChannelService;
     std::unique_ptr<SalesChannelsNotifier> m_salesChannels;
     std::unique_ptr<PashaBankPaymentService> m_pashaBankPayments;
+    std::unique_ptr<StaffListNotifier> m_staffList;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
 };

@@ -325,6 +325,12 @@ QCoro::Task<Result<>> AuthService::loginWithEmail(QString email, QString passwor
 
 QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QString> tenantSlug)
 {
+    return loginWithPinAs(std::move(pin), std::move(tenantSlug), std::nullopt);
+}
+
+QCoro::Task<Result<>> AuthService::loginWithPinAs(QString pin, std::optional<QString> tenantSlug,
+                                                  std::optional<QString> owner)
+{
     setState(m_state.copyWith({.status = AuthStatus::loading}));
     Failure failure{FailureKind::unreachable, {}};
     bool refusedPin = false;
@@ -341,6 +347,13 @@ QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QStri
         } else {
             const SignInAnswer answer = SignInAnswer::from(*body);
             co_await persistSession(answer.tenant, answer.tokens, answer.user);
+            if (owner && answer.user.value(QLatin1String("id")).toString() != *owner) {
+                // Signing out with the session just stored closes it on the
+                // server too; nobody was signed in here meanwhile.
+                qCWarning(lcAuth) << "a staff card's PIN belongs to another member";
+                co_await logout();
+                co_return Failure{FailureKind::refused, t(tr::flowLoginCardNotLinked)};
+            }
             const PinCredential credential = co_await PinCredential::createAsync(pin);
             co_await m_storage.write(SecureStoreKeys::kLastUserPin, credential.toCombined());
 
@@ -389,6 +402,16 @@ QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QStri
 
 QCoro::Task<Result<>> AuthService::signInWithPin(QString pin, bool online)
 {
+    return signInAs(std::move(pin), online, std::nullopt);
+}
+
+QCoro::Task<Result<>> AuthService::signInAsCardOwner(QString staffId, QString pin, bool online)
+{
+    return signInAs(std::move(pin), online, std::move(staffId));
+}
+
+QCoro::Task<Result<>> AuthService::signInAs(QString pin, bool online, std::optional<QString> owner)
+{
     if (online) {
         std::optional<QString> slug;
         try {
@@ -396,12 +419,12 @@ QCoro::Task<Result<>> AuthService::signInWithPin(QString pin, bool online)
         } catch (const std::exception &e) {
             qCWarning(lcAuth) << "brand slug not read:" << e.what();
         }
-        Result<> result = co_await loginWithPin(pin, slug);
+        Result<> result = co_await loginWithPinAs(pin, slug, owner);
         // A PIN the server refused is never tried against this device's memory.
         if (result.ok() || result.failure().kind != FailureKind::unreachable)
             co_return result;
     }
-    co_return co_await loginOfflineWithPin(pin);
+    co_return co_await loginOfflineAs(pin, owner);
 }
 
 QCoro::Task<std::optional<QString>> AuthService::cachedEmail()
@@ -452,6 +475,12 @@ QCoro::Task<> AuthService::forgetRefusedPin(QString pin)
 
 QCoro::Task<Result<>> AuthService::loginOfflineWithPin(QString pin)
 {
+    return loginOfflineAs(std::move(pin), std::nullopt);
+}
+
+QCoro::Task<Result<>> AuthService::loginOfflineAs(QString pin, std::optional<QString> owner)
+{
+    const Failure notTheOwner{FailureKind::refused, t(tr::flowLoginCardNotLinked)};
     FailureKind kind = FailureKind::refused;
     try {
         const std::optional<QString> tenantId = co_await m_storage.read(SecureStoreKeys::kTenantId);
@@ -461,7 +490,16 @@ QCoro::Task<Result<>> AuthService::loginOfflineWithPin(QString pin)
         if (!tenantName)
             tenantName = co_await m_storage.read(SecureStoreKeys::kCachedTenantName);
 
-        const std::optional<CachedStaff> staff = co_await m_staffCache.verifyPin(pin);
+        std::optional<CachedStaff> staff;
+        if (owner) {
+            staff = co_await m_staffCache.verifyPinOf(*owner, pin);
+            // The card's PIN is someone else's here: never sign them in by it.
+            const bool someoneElse = !staff && (co_await m_staffCache.verifyPin(pin)).has_value();
+            if (someoneElse)
+                co_return notTheOwner;
+        } else {
+            staff = co_await m_staffCache.verifyPin(pin);
+        }
         if (staff) {
             const PinCredential credential = co_await PinCredential::createAsync(pin);
             co_await m_storage.write(SecureStoreKeys::kLastUserPin, credential.toCombined());
@@ -487,6 +525,8 @@ QCoro::Task<Result<>> AuthService::loginOfflineWithPin(QString pin)
             lastMatches = co_await credential->matchesAsync(pin);
         if (lastMatches) {
             const std::optional<QString> userId = co_await m_storage.read(SecureStoreKeys::kUserId);
+            if (owner && userId != owner)
+                co_return notTheOwner;
             const std::optional<QString> userName =
                     co_await m_storage.read(SecureStoreKeys::kUserName);
             const std::optional<QString> role = co_await m_storage.read(SecureStoreKeys::kUserRole);

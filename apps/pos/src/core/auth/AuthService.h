@@ -54,6 +54,12 @@ public:
     // offline when that was not possible or the server could not be reached
     // (never after it refused the PIN).
     QCoro::Task<Result<>> signInWithPin(QString pin, bool online);
+    // A staff card's sign-in: as signInWithPin with the PIN stored for the
+    // card, but only as the card's own member. When that PIN belongs to
+    // someone else (online or in the offline records), nobody is signed in
+    // (a session the server opened is closed again) and it fails `refused`
+    // with "flow.login.cardNotLinked".
+    QCoro::Task<Result<>> signInAsCardOwner(QString staffId, QString pin, bool online);
     // The owner e-mail of the last e-mail sign-in, to fill the form; none
     // when it is not stored or cannot be read.
     QCoro::Task<std::optional<QString>> cachedEmail();
@@ -81,6 +87,11 @@ private:
     static bool parseCanAcceptPayment(const QJsonObject &user);
     QCoro::Task<> wipeExceptSettings();
     QCoro::Task<> forgetRefusedPin(QString pin);
+    // The sign-ins above, for anyone (no owner) or only as `owner`.
+    QCoro::Task<Result<>> signInAs(QString pin, bool online, std::optional<QString> owner);
+    QCoro::Task<Result<>> loginWithPinAs(QString pin, std::optional<QString> tenantSlug,
+                                         std::optional<QString> owner);
+    QCoro::Task<Result<>> loginOfflineAs(QString pin, std::optional<QString> owner);
 
     ApiClient &m_api;
     AppSecureStorage &m_storage;

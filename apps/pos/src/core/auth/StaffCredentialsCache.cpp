@@ -137,6 +137,21 @@ QCoro::Task<std::optional<CachedStaff>> StaffCredentialsCache::verifyPin(QString
     co_return entries.at(found);
 }
 
+QCoro::Task<std::optional<CachedStaff>> StaffCredentialsCache::verifyPinOf(QString staffId,
+                                                                           QString pin)
+{
+    const QList<CachedStaff> entries = co_await list();
+    for (const CachedStaff &staff : entries) {
+        if (staff.id != staffId)
+            continue;
+        const PinCredential credential{staff.pinSalt, staff.pinHash};
+        const bool matches = co_await credential.matchesAsync(pin);
+        if (matches)
+            co_return staff;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> StaffCredentialsCache::recordSuccessfulLogin(QString staffId, QString email,
                                                            QString fullName, QString role,
                                                            QString pin, bool canAcceptPayment,
@@ -183,6 +198,35 @@ QCoro::Task<int> StaffCredentialsCache::forgetPin(QString pin)
     const int dropped = static_cast<int>(entries.size() - kept.size());
     if (dropped > 0)
         co_await save(kept);
+    co_return dropped;
+}
+
+QCoro::Task<bool> StaffCredentialsCache::forget(QString staffId)
+{
+    bool dropped = false;
+    {
+        auto turn = co_await m_updates.enter();
+        const QList<CachedStaff> entries = co_await readEntries();
+        QList<CachedStaff> kept;
+        for (const CachedStaff &staff : entries) {
+            if (staff.id != staffId)
+                kept.append(staff);
+        }
+        if (kept.size() != entries.size()) {
+            co_await save(kept);
+            dropped = true;
+        }
+    }
+    // The other offline record: the last sign-in's credential, which belongs
+    // to the user id stored beside it.
+    const std::optional<QString> lastUser = co_await m_storage.read(SecureStoreKeys::kUserId);
+    std::optional<QString> lastPin;
+    if (lastUser == staffId)
+        lastPin = co_await m_storage.read(SecureStoreKeys::kLastUserPin);
+    if (lastPin) {
+        co_await m_storage.remove(SecureStoreKeys::kLastUserPin);
+        dropped = true;
+    }
     co_return dropped;
 }
 

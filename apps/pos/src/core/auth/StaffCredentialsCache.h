@@ -36,6 +36,8 @@ public:
     // The first entry, in stored order, whose credential matches the PIN. The
     // hashing runs off the interface thread.
     QCoro::Task<std::optional<CachedStaff>> verifyPin(QString pin);
+    // The entry of this staff member when its credential matches the PIN.
+    QCoro::Task<std::optional<CachedStaff>> verifyPinOf(QString staffId, QString pin);
     // Stores the staff member first with a new credential of the PIN, replacing
     // an older entry with the same id, then starts a background refresh. A store
     // failure reaches the caller.
@@ -45,6 +47,12 @@ public:
     // Drops every entry whose credential matches the PIN: the back end refused
     // that PIN, so it must not keep working offline. Gives how many were dropped.
     QCoro::Task<int> forgetPin(QString pin);
+    // Forgets one staff member on this device (their account was deleted, or
+    // their PIN changed): drops their entry and, when they were the last to
+    // sign in here, the credential of that sign-in, so no old PIN keeps
+    // working offline. Gives whether anything was dropped; a store failure
+    // reaches the caller.
+    QCoro::Task<bool> forget(QString staffId);
     // Refreshes from GET "/sync/staff-credentials" unless the last successful
     // refresh is less than 5 whole minutes old. Never fails to its caller.
     QCoro::Task<> refresh();

@@ -102,18 +102,21 @@ QList<OrderItemEntity> AppDatabase::getOrderItems(Session &session, const QStrin
 
 QCoro::Task<> AppDatabase::wipeAll()
 {
-    return transaction([this](Session &s) {
-        m_syncQueue.deleteAll(s);
-        m_payments.deleteAll(s);
-        m_orderItems.deleteAll(s);
-        m_orders.deleteAll(s);
-        m_restaurantTables.deleteAll(s);
-        m_combos.deleteAll(s);
-        m_comboCategories.deleteAll(s);
-        m_products.deleteAll(s);
-        m_categories.deleteAll(s);
-        m_customers.deleteAll(s);
-    });
+    return transaction([this](Session &s) { wipeAll(s); });
+}
+
+void AppDatabase::wipeAll(Session &s) const
+{
+    m_syncQueue.deleteAll(s);
+    m_payments.deleteAll(s);
+    m_orderItems.deleteAll(s);
+    m_orders.deleteAll(s);
+    m_restaurantTables.deleteAll(s);
+    m_combos.deleteAll(s);
+    m_comboCategories.deleteAll(s);
+    m_products.deleteAll(s);
+    m_categories.deleteAll(s);
+    m_customers.deleteAll(s);
 }
 
 QCoro::Task<> AppDatabase::customStatement(QString sql, QVariantList args)

@@ -73,8 +73,10 @@ public:
     QCoro::Task<QList<OrderItemEntity>> getOrderItems(QString orderId);
     QList<OrderItemEntity> getOrderItems(Session &session, const QString &orderId) const;
     // Empties the store in one transaction, except the deleted lines and the
-    // printed batches.
+    // printed batches: a failure or a crash leaves every table as it was.
     QCoro::Task<> wipeAll();
+    // The same inside the caller's transaction.
+    void wipeAll(Session &session) const;
 
     // Runs `body(Session&)` on the worker as one transaction. The body uses the
     // table accessors' Session overloads; it must not touch event-loop objects.

@@ -1,65 +1,108 @@
-#include "StaffRepository.h"
+#include "core/staff/StaffRepository.h"
 
+#include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
+#include "core/api/FriendlyErrors.h"
+#include "core/auth/StaffCredentialsCache.h"
+#include "core/hardware/nfc/NfcEnrollmentStore.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/staff/StaffRanks.h"
+#include "i18n/TextKeys.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 
-#include <array>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcStaff, "velmora.staff")
 
 namespace {
 
-struct RoleEntry
+const QString kStaffPath = QStringLiteral("/hr/employees");
+
+// A create or update the server answered without an account: its message is
+// what the screens show.
+class StaffAnswerError : public std::runtime_error
 {
-    const char *code;
-    const char *label;
+public:
+    explicit StaffAnswerError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
-// The manager's entry first: it stands for every code the catalogue lacks.
-constexpr std::array<RoleEntry, 5> kRoles{{
-        {"MANAGER", "Menecer"},
-        {"CASHIER", "Kassir"},
-        {"WAITER", "Ofisiant"},
-        {"KITCHEN", "Mətbəx"},
-        {"RECEPTION", "Resepşn"},
-}};
-
-StaffRole roleOf(const RoleEntry &entry)
+// The body of a create or update, its keys in the order the server documents.
+// The PIN and, on an update, the password go only when given.
+QJsonObject accountBody(const StaffAccountForm &form, bool creating)
 {
-    return {QString::fromUtf8(entry.code), QString::fromUtf8(entry.label)};
+    QJsonObject body;
+    body.insert(QStringLiteral("fullName"), form.fullName.trimmed());
+    body.insert(QStringLiteral("email"), form.email.trimmed().toLower());
+    if (creating || !form.password.isEmpty())
+        body.insert(QStringLiteral("password"), form.password);
+    body.insert(QStringLiteral("role"), form.role);
+    if (!form.pin.isEmpty())
+        body.insert(QStringLiteral("pin"), form.pin);
+    body.insert(QStringLiteral("canAcceptPayment"), form.canAcceptPayment);
+    return body;
+}
+
+// The account of a create or update answer: "data" when present and not
+// null, else the body itself; it must be an object.
+StaffMember accountOf(const QJsonValue &answer, const QString &missing)
+{
+    QJsonValue account = answer;
+    if (answer.isObject()) {
+        const QJsonValue data = answer.toObject().value(QLatin1String("data"));
+        if (!data.isUndefined() && !data.isNull())
+            account = data;
+    }
+    if (!account.isObject())
+        throw StaffAnswerError(missing);
+    return StaffMember::fromJson(account.toObject());
+}
+
+std::optional<QString> serverMessageOf(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return std::nullopt;
+    const QJsonValue message = body.toObject().value(QLatin1String("message"));
+    if (message.isString())
+        return message.toString();
+    if (message.isArray() && !message.toArray().isEmpty()) {
+        const QJsonValue first = message.toArray().first();
+        if (first.isString())
+            return first.toString();
+        return QString::fromUtf8(QJsonDocument(QJsonArray{first}).toJson(QJsonDocument::Compact))
+                .mid(1)
+                .chopped(1);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-StaffMember StaffMember::fromJson(const QJsonObject &json)
+StaffRepository::StaffRepository(ApiClient &api)
+    : StaffRepository(api, Neighbours{})
 {
-    StaffMember member;
-    member.id = json.value(QStringLiteral("id")).toString();
-    const QJsonValue fullName = json.value(QStringLiteral("fullName"));
-    const QJsonValue name = json.value(QStringLiteral("name"));
-    if (fullName.isString())
-        member.fullName = fullName.toString();
-    else if (name.isString())
-        member.fullName = name.toString();
-    const QJsonValue role = json.value(QStringLiteral("role"));
-    if (role.isString())
-        member.role = role.toString();
-    const QJsonValue active = json.value(QStringLiteral("isActive"));
-    if (active.isBool())
-        member.isActive = active.toBool();
-    return member;
 }
 
-StaffRole StaffRole::byCode(const QString &code)
+StaffRepository::StaffRepository(ApiClient &api, Neighbours neighbours)
+    : m_api(api)
+    , m_neighbours(std::move(neighbours))
 {
-    for (const RoleEntry &entry : kRoles)
-        if (code == QLatin1String(entry.code))
-            return roleOf(entry);
-    return roleOf(kRoles.front());
 }
 
 QCoro::Task<QList<StaffMember>> StaffRepository::list()
 {
-    const QJsonValue answer = co_await m_api.get(QStringLiteral("/hr/employees"));
+    const QJsonValue answer = co_await m_api.get(kStaffPath);
     QJsonArray rows;
     if (answer.isArray())
         rows = answer.toArray();
@@ -73,6 +116,122 @@ QCoro::Task<QList<StaffMember>> StaffRepository::list()
         if (row.isObject())
             staff << StaffMember::fromJson(row.toObject());
     co_return staff;
+}
+
+QCoro::Task<Result<StaffMember>> StaffRepository::create(StaffAccountForm form)
+{
+    if (const std::optional<Failure> refused = refusalOf(std::nullopt, form.role))
+        co_return *refused;
+    try {
+        const QJsonValue answer = co_await m_api.post(kStaffPath, accountBody(form, true));
+        co_return accountOf(answer, QStringLiteral("Server cavabında istifadəçi məlumatı yoxdur"));
+    } catch (const std::exception &error) {
+        qCWarning(lcStaff) << "staff account not created:" << error.what();
+        co_return failureOf(error);
+    }
+}
+
+QCoro::Task<Result<StaffMember>> StaffRepository::update(StaffMember member, StaffAccountForm form)
+{
+    if (const std::optional<Failure> refused = refusalOf(member.role, form.role))
+        co_return *refused;
+    const std::optional<QString> segment = apiPathSegment(member.id);
+    if (!segment)
+        co_return failureOf(DataFormatError("staff account: the id cannot be sent"));
+    StaffMember updated;
+    try {
+        const QJsonValue answer = co_await m_api.patch(kStaffPath + QLatin1Char('/') + *segment,
+                                                       accountBody(form, false));
+        updated = accountOf(answer, QStringLiteral("Yeniləmə uğursuz"));
+    } catch (const std::exception &error) {
+        qCWarning(lcStaff) << "staff account not changed:" << error.what();
+        co_return failureOf(error);
+    }
+    if (!form.pin.isEmpty())
+        co_await forgetOnThisTerminal(member.id, form.pin);
+    co_return updated;
+}
+
+QCoro::Task<Result<>> StaffRepository::remove(StaffMember member)
+{
+    if (const std::optional<Failure> refused = refusalOf(member.role, std::nullopt))
+        co_return *refused;
+    const std::optional<QString> segment = apiPathSegment(member.id);
+    if (!segment)
+        co_return failureOf(DataFormatError("staff account: the id cannot be sent"));
+    try {
+        co_await m_api.del(kStaffPath + QLatin1Char('/') + *segment);
+    } catch (const std::exception &error) {
+        qCWarning(lcStaff) << "staff account not deleted:" << error.what();
+        co_return failureOf(error);
+    }
+    co_await forgetOnThisTerminal(member.id, std::nullopt);
+    co_return Result<>{};
+}
+
+QString StaffRepository::friendlyError(const std::exception &error)
+{
+    if (const auto *answer = dynamic_cast<const StaffAnswerError *>(&error))
+        return answer->message();
+    if (const auto *api = dynamic_cast<const ApiException *>(&error)) {
+        if (api->status()) {
+            if (const std::optional<QString> message = serverMessageOf(api->body()))
+                return *message;
+            switch (*api->status()) {
+            case 401: return QStringLiteral("Səlahiyyət yoxdur");
+            case 403: return QStringLiteral("Bu əməliyyat üçün Menecer/Admin icazəsi lazımdır");
+            case 409: return QStringLiteral("Bu e-mail artıq qeydiyyatdadır");
+            default: break;
+            }
+        }
+    }
+    return friendlyMessageOf(error);
+}
+
+Failure StaffRepository::failureOf(const std::exception &error) const
+{
+    return Failure{failureKindOf(error), friendlyError(error)};
+}
+
+std::optional<Failure> StaffRepository::refusalOf(const std::optional<QString> &presentRole,
+                                                  const std::optional<QString> &newRole) const
+{
+    const QString writer = m_neighbours.writerRole ? m_neighbours.writerRole() : QString();
+    if (mayWriteStaffAccount(writer, presentRole, newRole))
+        return std::nullopt;
+    qCInfo(lcStaff) << "staff write refused here: the writer's role" << writer
+                    << "ranks below the account's";
+    return Failure{FailureKind::refused, t(tr::modStaffErrNotAllowed)};
+}
+
+QCoro::Task<> StaffRepository::forgetOnThisTerminal(QString staffId, std::optional<QString> newPin)
+{
+    // The server already changed the account: a failure here is logged, not
+    // reported as a failed save.
+    if (m_neighbours.credentials) {
+        try {
+            co_await m_neighbours.credentials->forget(staffId);
+        } catch (const std::exception &error) {
+            qCWarning(lcStaff) << "the offline sign-in record of a changed member stayed:"
+                               << error.what();
+        }
+    }
+    if (!m_neighbours.cards)
+        co_return;
+    try {
+        const QMap<QString, QString> links = co_await m_neighbours.cards->allStaffLinks();
+        for (auto link = links.constBegin(); link != links.constEnd(); ++link) {
+            if (link.value() != staffId)
+                continue;
+            if (newPin)
+                co_await m_neighbours.cards->linkStaff(link.key(), staffId, *newPin);
+            else
+                co_await m_neighbours.cards->unlinkStaff(link.key());
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcStaff) << "the staff cards of a changed member were not updated:"
+                           << error.what();
+    }
 }
 
 QCoro::Task<QList<StaffMember>> staffOrNone(std::function<QCoro::Task<QList<StaffMember>>()> list)

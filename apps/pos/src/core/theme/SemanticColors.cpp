@@ -37,6 +37,10 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::tierGold,              0xFFF5C518},
     {Semantic::tierPlatinum,          0xFF8B5CF6},
 
+    {Semantic::staffManager,          0xFFA855F7},
+    {Semantic::staffKitchen,          0xFFF59E0B},
+    {Semantic::staffReception,        0xFF0EA5E9},
+
     {Semantic::onColour,              0xFFFFFFFF},
     {Semantic::darkPanel,             0xFF1E293B},
     {Semantic::darkChip,              0xFF334155},

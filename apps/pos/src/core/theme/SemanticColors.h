@@ -30,6 +30,11 @@ enum class Semantic {
     tierGold,
     tierPlatinum,
 
+    // Staff roles without a palette colour of their own (the staff screens).
+    staffManager,
+    staffKitchen,
+    staffReception,
+
     // Fills and inks that stay the same in every variant.
     onColour,      // text and icons on a coloured fill, a picture or the top bar
     darkPanel,     // the dark headers of the table and option pickers, the payment keypad

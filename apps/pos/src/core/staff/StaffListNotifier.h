@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/async/CoalescingRun.h"
+#include "core/async/Loadable.h"
+#include "core/async/Observable.h"
+#include "core/staff/StaffMember.h"
+
+#include <QList>
+
+#include <QCoroTask>
+
+class StaffRepository;
+
+// The tenant's staff accounts as the staff screens show them: loading until
+// the first answer, then the list, or the failure's friendly text (the list
+// loaded before it stays). Loaded at first use and again on `reload` (the
+// list screen's refresh, after a save or a deletion); otherwise it keeps what
+// it has, also while no screen watches it.
+class StaffListNotifier : public Observable
+{
+public:
+    using State = Loadable<QList<StaffMember>>;
+
+    explicit StaffListNotifier(StaffRepository &repository, QObject *parent = nullptr);
+
+    const State &state() const { return m_state; }
+
+    // Reads the list again; a reload asked for while one runs is served by
+    // one more read after it. Never fails.
+    QCoro::Task<> reload();
+
+private:
+    QCoro::Task<> loadOnce();
+    void setState(State next);
+
+    StaffRepository &m_repository;
+    State m_state;
+    CoalescingRun m_reload{[this] { return loadOnce(); }};
+};
+
+// The program's staff list, made and first loaded at first use.
+StaffListNotifier &staffListProvider();

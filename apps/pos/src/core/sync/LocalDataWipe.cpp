@@ -1,0 +1,43 @@
+#include "core/sync/LocalDataWipe.h"
+
+#include "core/database/AppDatabase.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/sync/PendingServerWrites.h"
+#include "core/sync/SyncService.h"
+#include "i18n/TextKeys.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLocalWipe, "velmora.sync.wipe")
+
+QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)
+{
+    co_await sync.syncNow();
+    const int unsentWrites = static_cast<int>(sync.pendingWrites().entries().size());
+    int unsent = 0;
+    try {
+        unsent = co_await db.transaction([&db, unsentWrites](Session &s) {
+            const SyncQueueTable &queue = db.syncQueue();
+            const Col status = queue.col(QStringLiteral("status"));
+            const int rows = queue.count(
+                    s,
+                    status.eq(QStringLiteral("pending"))
+                            || (status.eq(QStringLiteral("failed"))
+                                && queue.col(QStringLiteral("retry_count"))
+                                           .lt(SyncService::kMaxRefusals)));
+            if (rows + unsentWrites > 0)
+                return rows + unsentWrites;
+            db.wipeAll(s);
+            return 0;
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcLocalWipe) << "local data not wiped:" << error.what();
+        co_return Failure{FailureKind::unexpected, t(tr::setWipeDbFailed)};
+    }
+    if (unsent > 0) {
+        qCInfo(lcLocalWipe) << "local data not wiped:" << unsent << "changes not sent yet";
+        co_return Failure{FailureKind::refused, t(tr::setWipeDbUnsent).arg(unsent)};
+    }
+    sync.forgetServerState();
+    co_return Result<>{};
+}
