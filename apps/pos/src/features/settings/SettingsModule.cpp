@@ -9,6 +9,9 @@
 #include "core/router/AppRouter.h"
 #include "core/settings/EndOfDayHour.h"
 #include "core/settings/SettingsService.h"
+#include "core/database/AppDatabase.h"
+#include "core/sync/LocalDataWipe.h"
+#include "core/sync/SyncService.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/settings/EodCleanupDialog.h"
 #include "features/settings/GeneralSettingsScreen.h"
@@ -47,8 +50,8 @@ std::vector<SettingsHubRow> hubRows(const FeatureRegistry &registry, EndOfDayHou
                         .rank = entry.rank,
                         .title = t(entry.titleKey.toLatin1().constData()),
                         .subtitle = entry.subtitleKey.isEmpty()
-                                            ? QString()
-                                            : t(entry.subtitleKey.toLatin1().constData()),
+                                ? QString()
+                                : t(entry.subtitleKey.toLatin1().constData()),
                         .icon = entry.iconName,
                         .isNew = entry.isNew,
                         .locked = entry.locked,
@@ -65,19 +68,32 @@ std::vector<SettingsHubRow> hubRows(const FeatureRegistry &registry, EndOfDayHou
     return rows;
 }
 
+// Empties the local store, then syncs at once so the open orders (and, when
+// due, the catalog) come back from the server.
+QCoro::Task<Result<>> wipeAndSyncAgain()
+{
+    SyncService &sync = SyncService::instance();
+    Result<> wiped = co_await wipeLocalData(sync, AppDatabase::instance());
+    if (!wiped)
+        co_return wiped;
+    co_await sync.syncNow();
+    co_return Result<>{};
+}
+
 } // namespace
 
 void SettingsModule::install(FeatureRegistry &registry)
 {
     EndOfDayHour &endOfDay = registry.keep<EndOfDayHour>(ApiClient::instance());
-    registry.addPage(QStringLiteral("settings"), [&registry, &endOfDay](const RouteMatch &) -> QWidget * {
-        return new GeneralSettingsScreen(GeneralSettingsSources{
-                .auth = authProvider(),
-                .deleteLock = waiterDeleteLockProvider(),
-                .autoAccept = AutoAcceptNotifier::instance(),
-                .settings = settingsProvider(),
-                .rows = [&registry, &endOfDay] { return hubRows(registry, endOfDay); },
-                .go = [](const QString &location) { AppRouter::instance().go(location); },
-                .wipeLocalData = {}});
-    });
+    registry.addPage(
+            QStringLiteral("settings"), [&registry, &endOfDay](const RouteMatch &) -> QWidget * {
+                return new GeneralSettingsScreen(GeneralSettingsSources{
+                        .auth = authProvider(),
+                        .deleteLock = waiterDeleteLockProvider(),
+                        .autoAccept = AutoAcceptNotifier::instance(),
+                        .settings = settingsProvider(),
+                        .rows = [&registry, &endOfDay] { return hubRows(registry, endOfDay); },
+                        .go = [](const QString &location) { AppRouter::instance().go(location); },
+                        .wipeLocalData = wipeAndSyncAgain});
+            });
 }
