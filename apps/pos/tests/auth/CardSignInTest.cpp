@@ -95,13 +95,17 @@ TEST_F(CardSignInTest, OfflineTheCardsPinSignsInOnlyItsOwnMember)
     const QList<Case> cases = {
             {"another member's PIN", {"u-8:1111"}, "", ""},
             {"another member's PIN from the last sign-in", {}, "u-8", ""},
-            {"a PIN the owner shares with a member listed first", {"u-8:1111", "u-7:1111"}, "", "u-7"},
+            {"a PIN the owner shares with a member listed first",
+             {"u-8:1111", "u-7:1111"},
+             "",
+             "u-7"},
             {"the owner's own record", {"u-7:1111"}, "", "u-7"},
             {"the owner's last sign-in", {}, "u-7", "u-7"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kStaffCredentialsCache));
+        QCoro::waitFor(
+                AppSecureStorage::instance().remove(SecureStoreKeys::kStaffCredentialsCache));
         QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kLastUserPin));
         QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kUserId));
         // Stored newest first: remember the last one first.

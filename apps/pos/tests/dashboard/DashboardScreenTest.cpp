@@ -28,9 +28,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+DashboardSession owner(std::optional<QString> name = QStringLiteral("Aysel"))
+{
+    return {std::move(name), true, true};
+}
 DashboardSession manager(std::optional<QString> name = QStringLiteral("Aysel"))
 {
-    return {std::move(name), true};
+    return {std::move(name), true, false};
 }
 DashboardSession staff(std::optional<QString> name = QStringLiteral("Murad"))
 {
@@ -145,12 +149,17 @@ CustomerEntity customer(const QString &name)
 
 } // namespace
 
-TEST_F(DashboardScreenTest, ManagersSeeNineCardsOtherRolesFiveInTableOrder)
+TEST_F(DashboardScreenTest, OwnersSeeNineCardsManagersEightOtherRolesFiveInTableOrder)
 {
-    inputs->setSession(manager());
+    inputs->setSession(owner());
     EXPECT_EQ(titles(),
               QStringList({"POS", "Open tables", "KDS", "Customers", "Inventory (Stock)", "Reports",
                            "Xərclər", "History", "Settings"}));
+    // The settings are for owners and administrators only.
+    inputs->setSession(manager());
+    EXPECT_EQ(titles(),
+              QStringList({"POS", "Open tables", "KDS", "Customers", "Inventory (Stock)", "Reports",
+                           "Xərclər", "History"}));
 
     // A role change rebuilds the cards at once.
     inputs->setSession(staff());
@@ -166,7 +175,7 @@ TEST_F(DashboardScreenTest, ManagersSeeNineCardsOtherRolesFiveInTableOrder)
 
 TEST_F(DashboardScreenTest, EachCardOpensItsPageOnTopOfTheLauncher)
 {
-    inputs->setSession(manager());
+    inputs->setSession(owner());
     const QList<std::pair<QString, QString>> routes{
             {"POS", "/pos"},
             {"Open tables", "/orders/open"},

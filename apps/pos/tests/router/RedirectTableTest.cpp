@@ -22,6 +22,7 @@ RouterSession signedInAs(const QString &role, SignInStage stage = SignInStage::p
     s.stage = stage;
     const QString r = role.toUpper();
     s.manager = r == "OWNER" || r == "MANAGER" || r == "ADMIN" || r == "SUPER_ADMIN";
+    s.administrator = r == "OWNER" || r == "ADMIN" || r == "SUPER_ADMIN";
     s.waiter = r == "WAITER";
     s.catalogEditor = s.manager || r == "CASHIER";
     return s;
@@ -91,7 +92,7 @@ TEST(RedirectTable, SignedInLeavesTheSignInPagesAndRespectsRoles)
             {"waiter", "/orders/history", "/pos"},
             {"CASHIER", "/orders/history", "/orders/history"},
             {"MANAGER", "/orders/history", "/orders/history"},
-            // the settings hub and every page under it: managers
+            // the pages under the settings hub: managers
             {"OWNER", "/settings/audit", "/settings/audit"},
             {"SUPER_ADMIN", "/settings", "/settings"},
             {"ADMIN", "/settings/integrations/wolt", "/settings/integrations/wolt"},
@@ -99,6 +100,12 @@ TEST(RedirectTable, SignedInLeavesTheSignInPagesAndRespectsRoles)
             {"CASHIER", "/settings/audit", "/pos"},
             {"WAITER", "/settings/print-center?tab=1", "/pos"},
             {"KITCHEN", "/settings/inventory/low-stock", "/pos"},
+            // the hub itself and the staff accounts: owners and administrators only
+            {"owner", "/settings", "/settings"},
+            {"MANAGER", "/settings", "/pos"},
+            {"MANAGER", "/settings/staff", "/pos"},
+            {"ADMIN", "/settings/staff", "/settings/staff"},
+            {"MANAGER", "/settings/audit", "/settings/audit"},
             // launcher cards listed for managers only
             {"CASHIER", "/reports", "/pos"},
             {"CASHIER", "/expenses", "/pos"},

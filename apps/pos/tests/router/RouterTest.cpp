@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-RouterSession manager()
+RouterSession owner()
 {
     RouterSession s;
     s.signedIn = true;
     s.manager = true;
+    s.administrator = true;
     s.catalogEditor = true;
     return s;
 }
@@ -31,7 +32,7 @@ TEST(AppRouter, StartsAtTheSplashAndGoReplacesTheStack)
 {
     AppRouter router;
     EXPECT_EQ(router.stack(), QStringList{"/"});
-    RouterSession session = manager();
+    RouterSession session = owner();
     router.setSessionSource([&] { return session; });
 
     router.go("/pos");
@@ -72,7 +73,7 @@ TEST(AppRouter, RedirectReadsTheSessionAtEachNavigation)
 TEST(RouterView, PushKeepsThePageBelowPopDropsTheTopGoRebuilds)
 {
     AppRouter router;
-    RouterSession session = manager();
+    RouterSession session = owner();
     router.setSessionSource([&] { return session; });
     router.go("/pos");
     RouterView view(router);

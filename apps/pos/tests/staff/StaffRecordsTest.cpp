@@ -110,12 +110,9 @@ TEST(StaffRoleCatalogue, ColoursFollowThePaletteWhereTheRoleHasOne)
     for (const AppPalette *palette : {&AppPalette::orvanta, &AppPalette::darkMode}) {
         SCOPED_TRACE(palette == &AppPalette::orvanta ? "orvanta" : "dark");
         const QList<QPair<const char *, QRgb>> cases = {
-                {"MANAGER", 0xFFA855F7},
-                {"CASHIER", palette->actionBlue},
-                {"WAITER", palette->success},
-                {"KITCHEN", 0xFFF59E0B},
-                {"RECEPTION", 0xFF0EA5E9},
-                {"OWNER", palette->primary},
+                {"MANAGER", 0xFFA855F7},       {"CASHIER", palette->actionBlue},
+                {"WAITER", palette->success},  {"KITCHEN", 0xFFF59E0B},
+                {"RECEPTION", 0xFF0EA5E9},     {"OWNER", palette->primary},
                 {"cashier", palette->primary},
         };
         for (const auto &[code, rgba] : cases) {
@@ -148,9 +145,9 @@ TEST(StaffRanks, AWriterTouchesOnlyAccountsRankedNoHigherThanItself)
             for (const std::optional<QString> &to : present) {
                 if (!from && !to)
                     continue;
-                SCOPED_TRACE((writer + " " + from.value_or("(new)") + " -> "
-                              + to.value_or("(deleted)"))
-                                     .toStdString());
+                SCOPED_TRACE(
+                        (writer + " " + from.value_or("(new)") + " -> " + to.value_or("(deleted)"))
+                                .toStdString());
                 const bool expected =
                         (!from || mayTouch.contains(*from)) && (!to || mayTouch.contains(*to));
                 EXPECT_EQ(mayWriteStaffAccount(writer, from, to), expected);

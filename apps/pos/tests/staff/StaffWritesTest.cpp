@@ -41,8 +41,7 @@ StaffMember existing(const QString &id, const QString &role)
     return StaffMember::fromJson(memberJson(id, role));
 }
 
-StaffAccountForm formFor(const QString &role, const QString &pin = {},
-                         const QString &password = {})
+StaffAccountForm formFor(const QString &role, const QString &pin = {}, const QString &password = {})
 {
     StaffAccountForm form;
     form.fullName = QStringLiteral("Aysel Məmmədova");
@@ -63,9 +62,10 @@ public: // the cases' lambdas write through the fixture
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
         repository = std::make_unique<StaffRepository>(
-                *api, StaffRepository::Neighbours{.writerRole = [this] { return writer; },
-                                                  .credentials = cache.get(),
-                                                  .cards = &cards});
+                *api,
+                StaffRepository::Neighbours{.writerRole = [this] { return writer; },
+                                            .credentials = cache.get(),
+                                            .cards = &cards});
     }
 
     void TearDown() override
@@ -106,8 +106,8 @@ public: // the cases' lambdas write through the fixture
 
     void remember(const QString &id, const QString &pin)
     {
-        waitOrThrow(
-                cache->recordSuccessfulLogin(id, id + "@velmora.test", id, "WAITER", pin, true, false));
+        waitOrThrow(cache->recordSuccessfulLogin(id, id + "@velmora.test", id, "WAITER", pin, true,
+                                                 false));
         settle([this] { return !cache->isRefreshing(); });
     }
     QStringList rememberedIds()
@@ -239,7 +239,8 @@ TEST_F(StaffWrites, FriendlyErrorPrefersTheServersMessageThenTheStatus)
         QString expected; // empty: the client's own friendly text
     };
     const QList<Case> cases = {
-            {"409 with a message", answered(409, QJsonObject{{"message", "Son sahib silinə bilməz"}}),
+            {"409 with a message",
+             answered(409, QJsonObject{{"message", "Son sahib silinə bilməz"}}),
              QString::fromUtf8("Son sahib silinə bilməz")},
             {"409 without one", answered(409, QJsonObject{}),
              QString::fromUtf8("Bu e-mail artıq qeydiyyatdadır")},
@@ -287,7 +288,9 @@ TEST_F(StaffWrites, AWriterRankedBelowTheAccountIsRefusedBeforeAnythingIsSent)
         return [role](StaffWrites &t) { return t.create(formFor(role, "1234", "pass")).ok(); };
     };
     const auto updates = [](const char *from, const char *to) {
-        return [from, to](StaffWrites &t) { return t.update(existing("u-9", from), formFor(to)).ok(); };
+        return [from, to](StaffWrites &t) {
+            return t.update(existing("u-9", from), formFor(to)).ok();
+        };
     };
     const auto removes = [](const char *role) {
         return [role](StaffWrites &t) { return t.remove(existing("u-9", role)).ok(); };
@@ -324,18 +327,24 @@ TEST_F(StaffWrites, APinChangeOrADeletionIsForgottenOnThisTerminal)
     {
         const char *name;
         std::function<bool(StaffWrites &)> write;
-        bool forgotten;             // the offline records of u-7 are gone
-        QString cardPin;            // the PIN of u-7's cards afterwards; empty: unlinked
+        bool forgotten;  // the offline records of u-7 are gone
+        QString cardPin; // the PIN of u-7's cards afterwards; empty: unlinked
     };
     const QList<Case> cases = {
             {"a save with a new PIN",
-             [](StaffWrites &t) { return t.update(existing("u-7", "WAITER"), formFor("WAITER", "4321")).ok(); },
+             [](StaffWrites &t) {
+                 return t.update(existing("u-7", "WAITER"), formFor("WAITER", "4321")).ok();
+             },
              true, "4321"},
             {"a save that keeps the PIN",
-             [](StaffWrites &t) { return t.update(existing("u-7", "WAITER"), formFor("WAITER")).ok(); },
+             [](StaffWrites &t) {
+                 return t.update(existing("u-7", "WAITER"), formFor("WAITER")).ok();
+             },
              false, "1111"},
             {"a deletion",
-             [](StaffWrites &t) { return t.remove(existing("u-7", "WAITER")).ok(); }, true, {}},
+             [](StaffWrites &t) { return t.remove(existing("u-7", "WAITER")).ok(); },
+             true,
+             {}},
             {"a save the server refused",
              [](StaffWrites &t) {
                  t.backend.onJson("PATCH", kStaffApi + "/u-7", 500, QJsonObject{});
@@ -358,8 +367,7 @@ TEST_F(StaffWrites, APinChangeOrADeletionIsForgottenOnThisTerminal)
 
         ASSERT_TRUE(c.write(*this));
 
-        const QStringList remembered =
-                c.forgotten ? QStringList{"u-8"} : QStringList{"u-7", "u-8"};
+        const QStringList remembered = c.forgotten ? QStringList{"u-8"} : QStringList{"u-7", "u-8"};
         EXPECT_EQ(rememberedIds(), remembered);
         EXPECT_EQ(stored(SecureStoreKeys::kLastUserPin).has_value(), !c.forgotten);
         for (const char *uid : {"AA01", "CC03"}) {
@@ -379,8 +387,9 @@ TEST_F(StaffWrites, NoPinOrPasswordReachesTheLog)
     static QStringList lines;
     lines.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &message) { lines << message; });
+    const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                      const QString &message) { lines << message; });
 
     backend.onJson("POST", kStaffApi, 201, memberJson("u-9", "WAITER"));
     EXPECT_TRUE(create(formFor("WAITER", "8642", "Sirr-9753")));

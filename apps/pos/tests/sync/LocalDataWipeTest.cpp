@@ -39,11 +39,11 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
     {
         const char *name;
         bool online;
-        int pending;      // queue rows never sent
-        int retryable;    // refused rows still to be retried
-        int parked;       // refused for good: never block
+        int pending;   // queue rows never sent
+        int retryable; // refused rows still to be retried
+        int parked;    // refused for good: never block
         bool pendingWrite;
-        int unsent;       // 0: wiped
+        int unsent; // 0: wiped
     };
     const QList<Case> cases = {
             {"offline with pending and retryable rows", false, 2, 1, 1, false, 3},
@@ -120,9 +120,8 @@ TEST_F(LocalDataWipeTest, AFailureHalfwayLeavesEveryTableWhole)
     network.kinds = {QStringLiteral("none")};
     seedLocalData();
     // The last table the wipe empties refuses: everything before it must come back.
-    waitOrThrow(db->customStatement(
-            "CREATE TRIGGER keep_customers BEFORE DELETE ON customers "
-            "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    waitOrThrow(db->customStatement("CREATE TRIGGER keep_customers BEFORE DELETE ON customers "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
 
     const Result<> result = wipe();
 

@@ -373,7 +373,8 @@ TEST_F(TopBarTest, TheProfileMenuOffersEachRoleWhatItMayOpen)
         QStringList entries;
         bool history;
     } cases[] = {
-            {"OWNER", everything, true},   {"MANAGER", everything, true},
+            // The settings are for owners and administrators only.
+            {"OWNER", everything, true},   {"MANAGER", noSettings, true},
             {"admin", everything, true},   {"CASHIER", noSettings, true},
             {"WAITER", noSettings, false}, {"KITCHEN", noSettings, true},
     };

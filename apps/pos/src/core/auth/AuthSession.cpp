@@ -30,6 +30,7 @@ RouterSession AuthSession::toRouterSession(const AuthState &state)
     session.signedIn = state.isSignedIn();
     session.stage = static_cast<SignInStage>(static_cast<int>(state.setupStage));
     session.manager = state.isManager();
+    session.administrator = state.isAdministrator();
     session.waiter = state.isWaiter();
     session.catalogEditor = state.isCatalogEditor();
     return session;

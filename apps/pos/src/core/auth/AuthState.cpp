@@ -64,6 +64,13 @@ bool AuthState::isManager() const
     return managerRoles().contains(normalizedRole());
 }
 
+bool AuthState::isAdministrator() const
+{
+    const QString role = normalizedRole();
+    return role == QLatin1String("OWNER") || role == QLatin1String("ADMIN")
+            || role == QLatin1String("SUPER_ADMIN");
+}
+
 bool AuthState::canFreeTable() const
 {
     return isManagerOrCashier(normalizedRole()) || canFreeTableGrant;

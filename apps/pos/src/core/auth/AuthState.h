@@ -52,6 +52,8 @@ struct AuthState
 
     // Role checks: on the upper-cased role, whole words only (no trimming).
     bool isManager() const;
+    // OWNER, ADMIN or SUPER_ADMIN: the roles that may open the settings.
+    bool isAdministrator() const;
     bool canFreeTable() const;
     bool canAcceptPayment() const;
     bool isCatalogEditor() const;

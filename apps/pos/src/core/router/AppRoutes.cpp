@@ -56,11 +56,11 @@ const std::vector<RouteDef> &appRoutes()
     return routes;
 }
 
-// Who may open each route. The settings hub is opened only by managers and
-// every page under it is reached through the hub, so the whole "/settings" tree
-// is for managers; the launcher lists inventory, reports and expenses only for
-// managers; the catalog's edit mode (which opens the combos) is for managers
-// and cashiers; waiters are kept out of the order history.
+// Who may open each route. The settings hub and the staff accounts are for
+// owners and administrators; the other pages under "/settings" are reached
+// through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
+// inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
+// combos) is for managers and cashiers; waiters are kept out of the order history.
 static const QHash<QString, RouteAccess> &accessTable()
 {
     static const QHash<QString, RouteAccess> table = {
@@ -73,7 +73,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"combos", RouteAccess::catalogEditors},
             {"open_orders", RouteAccess::signedIn},
             {"order_history", RouteAccess::notWaiter},
-            {"settings", RouteAccess::managers},
+            {"settings", RouteAccess::administrators},
             {"hardware_settings", RouteAccess::managers},
             {"print_center", RouteAccess::managers},
             {"status", RouteAccess::managers},
@@ -85,7 +85,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"print_routing_settings", RouteAccess::managers},
             {"sales_channels_settings", RouteAccess::managers},
             {"modifiers_settings", RouteAccess::managers},
-            {"staff_settings", RouteAccess::managers},
+            {"staff_settings", RouteAccess::administrators},
             {"main_screen_settings", RouteAccess::managers},
             {"ui_scale_settings", RouteAccess::managers},
             {"theme_settings", RouteAccess::managers},
@@ -130,6 +130,7 @@ bool routeAllowed(const QString &routeName, const RouterSession &session)
     case RouteAccess::notWaiter: return session.signedIn && !session.waiter;
     case RouteAccess::catalogEditors: return session.signedIn && session.catalogEditor;
     case RouteAccess::managers: return session.signedIn && session.manager;
+    case RouteAccess::administrators: return session.signedIn && session.administrator;
     }
     return false;
 }

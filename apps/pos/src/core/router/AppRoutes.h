@@ -18,6 +18,7 @@ enum class RouteAccess {
     notWaiter,      // signed in, but not a waiter
     catalogEditors, // managers and cashiers
     managers,       // OWNER, MANAGER, ADMIN, SUPER_ADMIN
+    administrators, // OWNER, ADMIN, SUPER_ADMIN (the settings hub and staff accounts)
 };
 
 struct RouteDef

@@ -11,6 +11,7 @@ struct RouterSession
     bool signedIn = false;
     SignInStage stage = SignInStage::brand;
     bool manager = false;       // OWNER, MANAGER, ADMIN, SUPER_ADMIN
+    bool administrator = false; // OWNER, ADMIN, SUPER_ADMIN
     bool waiter = false;        // WAITER
     bool catalogEditor = false; // managers and CASHIER
 };

@@ -1,5 +1,6 @@
 #include "core/settings/SettingsService.h"
 
+#include "core/api/FriendlyErrors.h"
 #include "core/async/Detached.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
@@ -103,4 +104,16 @@ PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)
 void SettingsService::syncPrinterEmphasis()
 {
     ThermalPrinterService::setLayoutSettings(printLayoutOf(m_state));
+}
+
+QCoro::Task<Result<>> SettingsService::changeLocale(QString locale)
+{
+    RestaurantSettings next = m_state;
+    next.locale = std::move(locale);
+    try {
+        co_await update(std::move(next));
+    } catch (const std::exception &e) {
+        co_return Failure{failureKindOf(e), friendlyMessageOf(e)};
+    }
+    co_return Result<>{};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/result/Result.h"
 #include "core/settings/RestaurantSettings.h"
 
 #include <QObject>
@@ -30,6 +31,10 @@ public:
     // std::invalid_argument before anything changes (a stored value outside
     // that range loads as the default).
     QCoro::Task<> update(RestaurantSettings next);
+
+    // Stores the record current at this moment with only its language changed,
+    // so what another screen changed meanwhile is kept.
+    QCoro::Task<Result<>> changeLocale(QString locale);
 
     // The printing values the receipt and ticket builders read: the one way
     // from the settings record to their layouts.

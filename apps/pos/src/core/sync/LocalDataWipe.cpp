@@ -19,12 +19,11 @@ QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)
         unsent = co_await db.transaction([&db, unsentWrites](Session &s) {
             const SyncQueueTable &queue = db.syncQueue();
             const Col status = queue.col(QStringLiteral("status"));
-            const int rows = queue.count(
-                    s,
-                    status.eq(QStringLiteral("pending"))
-                            || (status.eq(QStringLiteral("failed"))
-                                && queue.col(QStringLiteral("retry_count"))
-                                           .lt(SyncService::kMaxRefusals)));
+            const int rows = queue.count(s,
+                                         status.eq(QStringLiteral("pending"))
+                                                 || (status.eq(QStringLiteral("failed"))
+                                                     && queue.col(QStringLiteral("retry_count"))
+                                                                .lt(SyncService::kMaxRefusals)));
             if (rows + unsentWrites > 0)
                 return rows + unsentWrites;
             db.wipeAll(s);

@@ -63,6 +63,10 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::failurePage,           0xFFFEF2F2},
     {Semantic::failureDeep,           0xFF991B1B},
     {Semantic::failureEdge,           0xFFFCA5A5},
+    {Semantic::qrInk,                 0xFF0E1726},
+    {Semantic::qrEdge,                0xFFE2E8F0},
+    {Semantic::darkBand,              0xFF0F172A},
+    {Semantic::storeGreen,            0xFF3DDC84},
 
     {Semantic::launcherPage,          0xFFF5F5F7},
     {Semantic::launcherText,          0xFF1D1D1F},

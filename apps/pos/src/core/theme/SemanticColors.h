@@ -58,6 +58,10 @@ enum class Semantic {
     failurePage,   // the start-up failure page
     failureDeep,   // its heading and footer
     failureEdge,   // the edge of its details box
+    qrInk,         // the dark modules of a QR code shown on screen (on white)
+    qrEdge,        // the light border of a QR code's white box
+    darkBand,      // the deep header band of the companion apps dialog
+    storeGreen,    // the app-store button of a companion app
 
     // The launcher (a light look of its own in every variant).
     launcherPage,

@@ -3,6 +3,7 @@
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
 #include "features/pos/PosModule.h"
+#include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
 
 // The one place a feature is added to the program.
@@ -13,5 +14,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<AuthModule>());
     modules.push_back(std::make_unique<DashboardModule>());
     modules.push_back(std::make_unique<PosModule>());
+    modules.push_back(std::make_unique<SettingsModule>());
     return modules;
 }

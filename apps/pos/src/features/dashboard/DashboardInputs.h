@@ -12,6 +12,7 @@ struct DashboardSession
 {
     std::optional<QString> userName;
     bool isManager = false;
+    bool isAdministrator = false; // OWNER, ADMIN, SUPER_ADMIN: the settings hub
 };
 
 // The four watched values the launcher is built from: the sign-in session,

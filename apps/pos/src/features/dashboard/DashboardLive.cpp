@@ -30,7 +30,7 @@ public:
     DashboardSession session() const override
     {
         const AuthState &auth = authProvider().state();
-        return DashboardSession{auth.userName, auth.isManager()};
+        return DashboardSession{auth.userName, auth.isManager(), auth.isAdministrator()};
     }
     Translations texts() const override { return translationsProvider().state(); }
     int openOrdersCount() const override { return openOrdersProvider().count(); }

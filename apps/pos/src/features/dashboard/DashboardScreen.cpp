@@ -141,7 +141,8 @@ qreal DashboardScreen::cardAspectFor(int columns)
     return columns == 1 ? 2.4 : 1.05;
 }
 
-QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool isManager)
+QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool isManager,
+                                                   bool isAdministrator)
 {
     const int openOrders = m_inputs->openOrdersCount();
     const int lowStock = m_inputs->lowStockCount();
@@ -189,7 +190,8 @@ QList<ModuleCard::Module> DashboardScreen::modules(const Translations &t, bool i
              push(QStringLiteral("/orders/history")), true},
             {t(tr::dashboardSettingsTitle), t(tr::dashboardSettingsDesc),
              t(tr::dashboardSettingsMeta), materialIcon(kTune, Form::filled),
-             AppTheme::color(Semantic::launcherTeal), push(QStringLiteral("/settings")), isManager},
+             AppTheme::color(Semantic::launcherTeal), push(QStringLiteral("/settings")),
+             isAdministrator},
     };
     QList<ModuleCard::Module> enabled;
     for (ModuleCard::Module &module : all) {
@@ -212,7 +214,7 @@ void DashboardScreen::rebuild()
 
     // Cards keep their place (and their hover state) across rebuilds; only
     // the ones beyond the new count go, and missing ones are added.
-    QList<ModuleCard::Module> list = modules(t, session.isManager);
+    QList<ModuleCard::Module> list = modules(t, session.isManager, session.isAdministrator);
     while (m_cards.size() > list.size()) {
         ModuleCard *gone = m_cards.takeLast();
         gone->hide();

@@ -73,7 +73,7 @@ private:
     friend class Page;
 
     void rebuild();
-    QList<ModuleCard::Module> modules(const Translations &t, bool isManager);
+    QList<ModuleCard::Module> modules(const Translations &t, bool isManager, bool isAdministrator);
     void layoutPage();
     void showKdsNotInstalled(const Translations &t);
 

@@ -9,11 +9,14 @@ class FeatureRegistry;
 // One entry of the settings hub: a page, shown in a section of the hub.
 struct SettingsEntry
 {
-    QString routeName; // the route it opens ("receipt_settings")
-    QString sectionId; // the hub's section it sits in ("printing")
-    int rank = 0;      // its place within the section, lowest first
-    QString titleKey;  // text-table key of its title
-    QString iconName;  // glyph name of the icon font (AppIcons::named)
+    QString routeName;   // the route it opens ("receipt_settings")
+    QString sectionId;   // the hub's section it sits in ("printing")
+    int rank = 0;        // its place within the section, lowest first
+    QString titleKey;    // text-table key of its title
+    QString subtitleKey; // text-table key of the line under the title (none: empty)
+    QString iconName;    // glyph name of the icon font (AppIcons::named)
+    bool isNew = false;  // marked with the hub's "new" badge
+    bool locked = false; // guarded by a password of its own (a padlock before the chevron)
     // A count the entry shows (e.g. items waiting); none: no badge.
     std::function<int()> badge;
 };

@@ -132,7 +132,7 @@ void LeftSidebar::rebuild()
                 this, SnackBar{.content = translationsProvider().state().t(tr::navPrintAutoHint)});
     });
     m_column->addStretch(1);
-    if (manager)
+    if (m_staff.isAdministrator())
         add(tr::navSettings, AppIcons::settings(), false, open("/settings"));
     update();
 }

@@ -155,6 +155,15 @@ void AppDialog::layoutCard()
             QSize(width, height), sheet ? area : rect()));
 }
 
+void AppDialog::fitContent()
+{
+    if (m_content)
+        m_content->updateGeometry();
+    if (m_card->layout())
+        m_card->layout()->activate();
+    layoutCard();
+}
+
 void AppDialog::open()
 {
     show();

@@ -40,6 +40,9 @@ public:
 
     // Shows the dialog over its window and gives the content the focus.
     void open();
+    // Sizes the card anew for its content, after the content changed what it
+    // shows (a loaded page in place of a spinner).
+    void fitContent();
     // Escape and the barrier: closes with none when the dialog may be dismissed.
     void reject();
 

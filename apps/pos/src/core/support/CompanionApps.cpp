@@ -1,0 +1,72 @@
+#include "CompanionApps.h"
+
+#include "i18n/TextKeys.h"
+
+#include <QtGlobal>
+
+// Build defaults; a deployment sets its own at build time or in the environment.
+#ifndef VELMORA_COMPANION_MANAGER_URL
+#define VELMORA_COMPANION_MANAGER_URL \
+    "https://play.google.com/store/apps/details?id=az.velmora.manager"
+#endif
+#ifndef VELMORA_COMPANION_WAITER_URL
+#define VELMORA_COMPANION_WAITER_URL \
+    "https://play.google.com/store/apps/details?id=az.velmora.waiter"
+#endif
+#ifndef VELMORA_COMPANION_MOBILE_URL
+#define VELMORA_COMPANION_MOBILE_URL \
+    "https://play.google.com/store/apps/details?id=az.velmora.mobile"
+#endif
+#ifndef VELMORA_COMPANION_WEB_URL
+#define VELMORA_COMPANION_WEB_URL "https://app.velmora.az"
+#endif
+
+namespace {
+
+QString companionSetting(const char *variable, const QString &builtIn)
+{
+    const QString value = qEnvironmentVariable(variable).trimmed();
+    return value.isEmpty() ? builtIn : value;
+}
+
+} // namespace
+
+CompanionAppLinks CompanionAppLinks::fromEnvironment()
+{
+    return {
+            companionSetting("VELMORA_COMPANION_MANAGER_URL",
+                             QStringLiteral(VELMORA_COMPANION_MANAGER_URL)),
+            companionSetting("VELMORA_COMPANION_WAITER_URL",
+                             QStringLiteral(VELMORA_COMPANION_WAITER_URL)),
+            companionSetting("VELMORA_COMPANION_MOBILE_URL",
+                             QStringLiteral(VELMORA_COMPANION_MOBILE_URL)),
+            companionSetting("VELMORA_COMPANION_WEB_URL",
+                             QStringLiteral(VELMORA_COMPANION_WEB_URL)),
+    };
+}
+
+std::array<CompanionApp, 3> CompanionAppLinks::apps() const
+{
+    return {{
+            {managerAndroid, tr::qrdManager, tr::qrdManagerSub},
+            {waiterAndroid, tr::qrdWaiter, tr::qrdWaiterSub},
+            {mobileAndroid, tr::qrdMobile, tr::qrdMobileSub},
+    }};
+}
+
+bool isOpenableCompanionAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+QString addressWithoutScheme(const QString &address)
+{
+    QString shown = address.trimmed();
+    const qsizetype scheme = shown.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        shown.remove(0, scheme + 3);
+    while (shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    return shown;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "SettingsHubRow.h"
+
+#include "core/result/Result.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <vector>
+
+class AuthService;
+class AutoAcceptNotifier;
+class QPushButton;
+class QVBoxLayout;
+class SettingsService;
+class ToggleSwitch;
+class WaiterDeleteLockNotifier;
+
+// What the hub works with. The rows come from the features that registered a
+// settings screen, already limited to what the signed-in member may open.
+struct GeneralSettingsSources
+{
+    AuthService &auth;
+    WaiterDeleteLockNotifier &deleteLock;
+    AutoAcceptNotifier &autoAccept;
+    SettingsService &settings;
+    std::function<std::vector<SettingsHubRow>()> rows;
+    // Replaces the page stack with a location (the back actions, sign-out).
+    std::function<void(const QString &)> go;
+    // Empties the local store and syncs again; a failure (unsent work, a
+    // failed transaction) comes back with its text.
+    std::function<QCoro::Task<Result<>>()> wipeLocalData;
+};
+
+// The owner's settings hub ("/settings"): the waiter delete lock, the two
+// auto-accept switches, the language, one row per settings screen, sign-out
+// and the wipe of the local store. Only OWNER, ADMIN and SUPER_ADMIN get it;
+// everyone else gets a page that refuses access.
+class GeneralSettingsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GeneralSettingsScreen(GeneralSettingsSources sources, QWidget *parent = nullptr);
+
+    static bool admits(const QString &role);
+
+    QString pendingLocale() const { return m_locale; }
+    bool saving() const { return m_saving; }
+
+private:
+    void rebuild();
+    QWidget *buildRefusedPage();
+    QWidget *buildHubPage();
+    QWidget *buildSwitchesSection();
+    QWidget *buildAutoAcceptSection();
+    QWidget *buildLanguageSection();
+    QWidget *buildRowsSection(SettingsSection section, const QString &title,
+                              const std::vector<SettingsHubRow> &rows);
+    QWidget *buildAccountSection();
+    QWidget *buildDangerSection();
+    QWidget *titleBar(bool withSave);
+    void refreshSwitches();
+    void refreshSaving();
+    void save();
+    void setDeleteLock(bool on);
+    void setAutoAccept(bool qrMenu, bool on);
+    void confirmWipe();
+    void wipe();
+    void showMessageBar(const QString &text, const QColor &fill);
+
+    GeneralSettingsSources m_sources;
+    QString m_locale;
+    bool m_saving = false;
+    bool m_admitted = false;
+    QVBoxLayout *m_root = nullptr;
+    QPointer<QWidget> m_page;
+    QPointer<ToggleSwitch> m_lockSwitch;
+    QPointer<ToggleSwitch> m_qrSwitch;
+    QPointer<ToggleSwitch> m_waiterSwitch;
+    QPointer<QWidget> m_autoAcceptError;
+    QList<QPointer<QPushButton>> m_saveButtons;
+    QPointer<QPushButton> m_bottomBack;
+    QList<QPointer<QPushButton>> m_languageChips;
+    QPointer<QWidget> m_messageBar;
+};

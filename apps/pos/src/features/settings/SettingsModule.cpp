@@ -1,0 +1,99 @@
+#include "features/settings/SettingsModule.h"
+
+#include "core/api/ApiClient.h"
+#include "core/auth/AuthService.h"
+#include "core/auth/AuthSession.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/WaiterDeleteLockNotifier.h"
+#include "core/realtime/AutoAcceptNotifier.h"
+#include "core/router/AppRouter.h"
+#include "core/settings/EndOfDayHour.h"
+#include "core/settings/SettingsService.h"
+#include "core/database/AppDatabase.h"
+#include "core/sync/LocalDataWipe.h"
+#include "core/sync/SyncService.h"
+#include "features/module/FeatureRegistry.h"
+#include "features/settings/EodCleanupDialog.h"
+#include "features/settings/GeneralSettingsScreen.h"
+#include "i18n/TextKeys.h"
+
+namespace {
+
+SettingsSection sectionOf(const QString &id)
+{
+    if (id == QLatin1String("system"))
+        return SettingsSection::system;
+    if (id == QLatin1String("hardwareReceipt"))
+        return SettingsSection::hardwareReceipt;
+    return SettingsSection::restaurant;
+}
+
+QString pathOf(const QString &routeName)
+{
+    for (const RouteDef &route : appRoutes()) {
+        if (route.name == routeName)
+            return route.path;
+    }
+    return {};
+}
+
+// The hub's rows: every registered settings page the signed-in member may
+// open, and the end-of-day dialog, last of the restaurant section.
+std::vector<SettingsHubRow> hubRows(const FeatureRegistry &registry, EndOfDayHour &endOfDay)
+{
+    std::vector<SettingsHubRow> rows;
+    const RouterSession session = AuthSession::toRouterSession(authProvider().state());
+    for (const SettingsEntry &entry : registry.settingsEntries(session)) {
+        const QString path = pathOf(entry.routeName);
+        rows.push_back({.id = entry.routeName,
+                        .section = sectionOf(entry.sectionId),
+                        .rank = entry.rank,
+                        .title = t(entry.titleKey.toLatin1().constData()),
+                        .subtitle = entry.subtitleKey.isEmpty()
+                                ? QString()
+                                : t(entry.subtitleKey.toLatin1().constData()),
+                        .icon = entry.iconName,
+                        .isNew = entry.isNew,
+                        .locked = entry.locked,
+                        .open = [path](QWidget *) { AppRouter::instance().push(path); }});
+    }
+    rows.push_back({.id = QStringLiteral("eod"),
+                    .section = SettingsSection::restaurant,
+                    .rank = 9,
+                    .title = t(tr::setEodTitle),
+                    .subtitle = t(tr::setEodSub),
+                    .icon = QStringLiteral("bedtime"),
+                    .isNew = true,
+                    .open = [&endOfDay](QWidget *hub) { EodCleanupDialog::show(hub, endOfDay); }});
+    return rows;
+}
+
+// Empties the local store, then syncs at once so the open orders (and, when
+// due, the catalog) come back from the server.
+QCoro::Task<Result<>> wipeAndSyncAgain()
+{
+    SyncService &sync = SyncService::instance();
+    Result<> wiped = co_await wipeLocalData(sync, AppDatabase::instance());
+    if (!wiped)
+        co_return wiped;
+    co_await sync.syncNow();
+    co_return Result<>{};
+}
+
+} // namespace
+
+void SettingsModule::install(FeatureRegistry &registry)
+{
+    EndOfDayHour &endOfDay = registry.keep<EndOfDayHour>(ApiClient::instance());
+    registry.addPage(
+            QStringLiteral("settings"), [&registry, &endOfDay](const RouteMatch &) -> QWidget * {
+                return new GeneralSettingsScreen(GeneralSettingsSources{
+                        .auth = authProvider(),
+                        .deleteLock = waiterDeleteLockProvider(),
+                        .autoAccept = AutoAcceptNotifier::instance(),
+                        .settings = settingsProvider(),
+                        .rows = [&registry, &endOfDay] { return hubRows(registry, endOfDay); },
+                        .go = [](const QString &location) { AppRouter::instance().go(location); },
+                        .wipeLocalData = wipeAndSyncAgain});
+            });
+}
