@@ -36,7 +36,9 @@ using PrintedBatchesTable = TableAccessor<PrintedBatche>;
 // The terminal's local store: one SQLite file, "velmora.sqlite" in the
 // documents folder, reached through `instance()`. The connection opens with
 // the first statement, on the store's own worker thread, which runs every
-// statement in the order it was issued; callers co_await the results.
+// statement in the order it was issued; callers co_await the results. The
+// file runs in WAL mode with synchronous = FULL, so a committed sale survives
+// a power cut.
 class AppDatabase
 {
 public:

@@ -156,7 +156,10 @@ public:
     // with a diagnostics warning and a sync error report; the rest is written.
     // Fails, writing nothing, when the request fails or the answer lacks a
     // list. A pull asked for while one runs waits, and one more pull then
-    // serves every waiting caller.
+    // serves every waiting caller. The stale pass never deletes on an empty
+    // list, nor when an element without a readable id came, nor a combo or
+    // table still among the pending server writes; a table the server calls
+    // FREE keeps its local status while an order of this terminal is open on it.
     QCoro::Task<> pullMasterData();
     // The server writes made here first and not yet confirmed.
     PendingServerWrites &pendingWrites() { return *m_pendingWrites; }

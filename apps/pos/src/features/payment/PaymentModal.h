@@ -23,6 +23,8 @@ class TipSection;
 // The payment window: the bill of the cart (which becomes an order) or of an
 // existing order's remainder, an order discount, tips, the payment method and
 // the cash tendered on a keypad. It pays the whole remainder in one payment.
+// Opened full-window and not dismissible from outside, so a stray tap cannot
+// drop a payment under way.
 class PaymentModal : public QWidget
 {
     Q_OBJECT
