@@ -72,16 +72,16 @@ endfunction()
 # program's code (optimised as it ships), and unoptimised it compiles about three
 # times faster. A later -O wins over the build type's.
 #
-# In the sanitizer build the test code is not instrumented either: the
-# sanitizers are there to watch the program's own code, which the tests drive
-# (their runtime is linked into every test program, so the program's code is
-# checked wherever the tests call it), and instrumenting the tests' templates
-# would double that build's cost.
+# In the sanitizer build the test code is not instrumented either (the
+# VELMORA_TEST_CODE property keeps the sanitizer options of CMakeLists.txt off
+# it): the sanitizers are there to watch the program's own code, which the
+# tests drive (their runtime is linked into every test program, so the
+# program's code is checked wherever the tests call it). Its compile lines are
+# then the same in both builds, so the sanitizer build gets its objects, and
+# its moc output, from the compiler cache.
 function(velmora_test_code target)
   target_compile_options(${target} PRIVATE -O0)
-  if(VELMORA_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=all)
-  endif()
+  set_target_properties(${target} PROPERTIES VELMORA_TEST_CODE ON)
 endfunction()
 
 # Compiles `target`'s C++ sources in a few larger translation units: generated

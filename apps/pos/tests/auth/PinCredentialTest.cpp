@@ -1,6 +1,8 @@
 #include "core/auth/CachedStaff.h"
 #include "core/auth/PinCredential.h"
 
+#include "BuildFlavour.h"
+
 #include <QCoroTask>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -93,9 +95,8 @@ TEST(PinCredential, OneCheckCostsAboutFiftyToOneHundredMilliseconds)
     // Loose bounds: a shared build machine can be slower, but a check that is
     // nearly free means the round count was lost.
     EXPECT_GE(ms, 10);
-#ifndef VELMORA_SANITIZED_BUILD
-    EXPECT_LE(ms, 2000);
-#endif
+    if (!sanitizedBuild())
+        EXPECT_LE(ms, 2000);
 }
 
 TEST(CachedStaff, JsonRoundTripKeepsFieldsAndKeyOrder)

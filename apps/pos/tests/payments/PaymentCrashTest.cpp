@@ -2,6 +2,8 @@
 #include "fixtures/DemoSync.h"
 #include "fixtures/KilledChild.h"
 
+#include "BuildFlavour.h"
+
 #include "core/orders/Money.h"
 #include "core/orders/OrderService.h"
 
@@ -19,11 +21,7 @@ namespace {
 
 const char *kStoreVariable = "VELMORA_PAYMENT_CRASH_CHILD_STORE";
 
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int kRuns = 3;
-#else
-constexpr int kRuns = 8;
-#endif
+const int kRuns = sanitizedBuild() ? 3 : 8;
 
 QJsonObject payloadOf(const SyncQueueEntity &entry)
 {

@@ -1,6 +1,8 @@
 #include "fixtures/KilledChild.h"
 #include "fixtures/DemoSync.h"
 
+#include "BuildFlavour.h"
+
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,11 +23,7 @@ const char *kServerVariable = "VELMORA_CRASH_CHILD_SERVER";
 
 // Killed runs, each after a random moment of work (with start-up about a
 // second each). Fewer in the sanitizer build, whose runs are slower.
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int kRuns = 6;
-#else
-constexpr int kRuns = 15;
-#endif
+const int kRuns = sanitizedBuild() ? 6 : 15;
 
 struct StoreCheck
 {

@@ -3,6 +3,7 @@
 
 #include "fixtures/CatalogSeed.h"
 
+#include "BuildFlavour.h"
 #include "FakeRawPrinter.h"
 
 #include "core/hardware/config/HardwareConfig.h"
@@ -38,11 +39,7 @@ const QList<MenuLine> kMenu{{"prd_plov", "cat_hot"},
                             {"prd_tea", "cat_drinks"},
                             {"prd_baklava", "cat_desserts"}};
 
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int kKitchenSendRuns = 3;
-#else
-constexpr int kKitchenSendRuns = 8;
-#endif
+const int kKitchenSendRuns = sanitizedBuild() ? 3 : 8;
 
 // Hot food in the kitchen, drinks at the bar, salads at both, desserts from
 // the counter.

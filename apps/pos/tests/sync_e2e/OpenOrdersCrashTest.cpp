@@ -1,6 +1,7 @@
 #include "fixtures/KilledChild.h"
 #include "fixtures/DemoSync.h"
 
+#include "BuildFlavour.h"
 #include "FakeBackend.h"
 
 #include <QTemporaryDir>
@@ -16,11 +17,7 @@ const char *kOpenOrdersStoreVariable = "VELMORA_OPEN_ORDERS_CRASH_CHILD_STORE";
 constexpr int kOrders = 300;
 constexpr int kOpenOrderLines = 5;
 
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int kOpenOrdersRuns = 3;
-#else
-constexpr int kOpenOrdersRuns = 8;
-#endif
+const int kOpenOrdersRuns = sanitizedBuild() ? 3 : 8;
 
 // The server's list in its `generation`: every order's lines carry it in their
 // ids, so each answer replaces every line of every order.

@@ -1,6 +1,8 @@
 #include "fixtures/KilledChild.h"
 #include "fixtures/DemoSync.h"
 
+#include "BuildFlavour.h"
+
 #include "fixtures/CatalogSeed.h"
 
 #include "core/orders/Money.h"
@@ -25,11 +27,7 @@ namespace {
 
 const char *kOrderStoreVariable = "VELMORA_ORDER_CRASH_CHILD_STORE";
 
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int kOrderRuns = 3;
-#else
-constexpr int kOrderRuns = 8;
-#endif
+const int kOrderRuns = sanitizedBuild() ? 3 : 8;
 
 QStringList itemIds(const QString &payload)
 {

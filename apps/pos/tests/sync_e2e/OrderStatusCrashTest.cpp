@@ -1,6 +1,8 @@
 #include "fixtures/KilledChild.h"
 #include "fixtures/DemoSync.h"
 
+#include "BuildFlavour.h"
+
 #include "fixtures/CatalogSeed.h"
 
 #include "core/orders/OrderService.h"
@@ -21,11 +23,7 @@ namespace {
 const char *kOrderStatusStoreVariable = "VELMORA_ORDER_STATUS_CRASH_CHILD_STORE";
 const QStringList kStatusTables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
 
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int kOrderStatusRuns = 3;
-#else
-constexpr int kOrderStatusRuns = 8;
-#endif
+const int kOrderStatusRuns = sanitizedBuild() ? 3 : 8;
 
 struct Replayed
 {

@@ -10,6 +10,20 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Waits for an animation to reach its end instead of a fixed time that only
+// suffices on an idle machine; the limit still fails one that never ends there.
+constexpr int kAnimationEndLimitMs = 2000;
+
+bool settlesAt(const PressScale &press, qreal scale)
+{
+    return QTest::qWaitFor([&] { return qAbs(press.currentScale() - scale) < 1e-6; },
+                           kAnimationEndLimitMs);
+}
+
+} // namespace
+
 TEST(AnimatedAmountTest, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
 {
     // 1.005 lies a hair below the half as a double: amounts still round it up.
@@ -45,8 +59,9 @@ TEST(AnimatedAmountTest, ShowsTheFirstValueAtOnceThenRunsOnFromWhereItStands)
     // A fresh 300 ms run: not there yet, although the first run would have ended.
     EXPECT_GT(amount.shownValue(), midway);
     EXPECT_LT(amount.shownValue(), 29.99);
-    QTest::qWait(300);
-    EXPECT_EQ(amount.text(), QStringLiteral("30.00 ₼"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return amount.text() == QStringLiteral("30.00 ₼"); },
+                                kAnimationEndLimitMs))
+            << amount.text().toStdString();
 }
 
 TEST(PressScaleTest, ShrinksWhilePressedAndReleasesWherever)
@@ -63,19 +78,16 @@ TEST(PressScaleTest, ShrinksWhilePressedAndReleasesWherever)
 
     QTest::mousePress(card, Qt::LeftButton);
     EXPECT_TRUE(press->isPressed());
-    QTest::qWait(200);
-    EXPECT_NEAR(press->currentScale(), 0.97, 1e-6);
+    EXPECT_TRUE(settlesAt(*press, 0.97)) << press->currentScale();
     QTest::mouseRelease(card, Qt::LeftButton);
-    QTest::qWait(200);
-    EXPECT_NEAR(press->currentScale(), 1.0, 1e-6);
+    EXPECT_TRUE(settlesAt(*press, 1.0)) << press->currentScale();
     EXPECT_EQ(clicked.count(), 1); // the card's own click still works
 
     // Pressed on the card, let go somewhere else.
     QTest::mousePress(card, Qt::LeftButton);
     QTest::mouseRelease(elsewhere, Qt::LeftButton);
     EXPECT_FALSE(press->isPressed());
-    QTest::qWait(200);
-    EXPECT_NEAR(press->currentScale(), 1.0, 1e-6);
+    EXPECT_TRUE(settlesAt(*press, 1.0)) << press->currentScale();
 }
 
 TEST(PressScaleTest, DisabledNeverScales)
@@ -107,8 +119,8 @@ TEST(SlideFadeInTest, PlaysOnceOnFirstDisplay)
     QTest::qWait(100);
     EXPECT_GT(row->progress(), 0.0);
     EXPECT_LT(row->progress(), 1.0);
-    QTest::qWait(250);
-    EXPECT_EQ(row->progress(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->progress() == 1.0; }, kAnimationEndLimitMs))
+            << row->progress();
 
     row->hide();
     row->show(); // shown again: the entrance is not replayed
