@@ -1,5 +1,6 @@
 #include "CompanionApps.h"
 
+#include "core/support/DeploymentSetting.h"
 #include "i18n/TextKeys.h"
 
 #include <QtGlobal>
@@ -21,27 +22,17 @@
 #define VELMORA_COMPANION_WEB_URL "https://app.velmora.az"
 #endif
 
-namespace {
-
-QString companionSetting(const char *variable, const QString &builtIn)
-{
-    const QString value = qEnvironmentVariable(variable).trimmed();
-    return value.isEmpty() ? builtIn : value;
-}
-
-} // namespace
-
 CompanionAppLinks CompanionAppLinks::fromEnvironment()
 {
     return {
-            companionSetting("VELMORA_COMPANION_MANAGER_URL",
-                             QStringLiteral(VELMORA_COMPANION_MANAGER_URL)),
-            companionSetting("VELMORA_COMPANION_WAITER_URL",
-                             QStringLiteral(VELMORA_COMPANION_WAITER_URL)),
-            companionSetting("VELMORA_COMPANION_MOBILE_URL",
-                             QStringLiteral(VELMORA_COMPANION_MOBILE_URL)),
-            companionSetting("VELMORA_COMPANION_WEB_URL",
-                             QStringLiteral(VELMORA_COMPANION_WEB_URL)),
+            deploymentSetting("VELMORA_COMPANION_MANAGER_URL",
+                              QStringLiteral(VELMORA_COMPANION_MANAGER_URL)),
+            deploymentSetting("VELMORA_COMPANION_WAITER_URL",
+                              QStringLiteral(VELMORA_COMPANION_WAITER_URL)),
+            deploymentSetting("VELMORA_COMPANION_MOBILE_URL",
+                              QStringLiteral(VELMORA_COMPANION_MOBILE_URL)),
+            deploymentSetting("VELMORA_COMPANION_WEB_URL",
+                              QStringLiteral(VELMORA_COMPANION_WEB_URL)),
     };
 }
 

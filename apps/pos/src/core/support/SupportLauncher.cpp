@@ -1,5 +1,7 @@
 #include "core/support/SupportLauncher.h"
 
+#include "core/support/DeploymentSetting.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -12,12 +14,6 @@
 #endif
 
 namespace {
-QString setting(const char *variable, const QString &otherwise)
-{
-    const QString value = qEnvironmentVariable(variable).trimmed();
-    return value.isEmpty() ? otherwise : value;
-}
-
 bool rootOwnedNotShared(const QFileInfo &info)
 {
     return info.ownerId() == 0
@@ -28,10 +24,10 @@ bool rootOwnedNotShared(const QFileInfo &info)
 SupportLauncher::Config SupportLauncher::defaultConfig()
 {
     return {
-            setting("VELMORA_SUPPORT_PHONE", QStringLiteral(VELMORA_SUPPORT_PHONE)),
-            setting("VELMORA_SUPPORT_CHAT_URL", QStringLiteral("https://wa.me/")),
-            setting("VELMORA_REMOTE_SUPPORT_DOWNLOAD_URL",
-                    QStringLiteral("https://anydesk.com/download")),
+            deploymentSetting("VELMORA_SUPPORT_PHONE", QStringLiteral(VELMORA_SUPPORT_PHONE)),
+            deploymentSetting("VELMORA_SUPPORT_CHAT_URL", QStringLiteral("https://wa.me/")),
+            deploymentSetting("VELMORA_REMOTE_SUPPORT_DOWNLOAD_URL",
+                              QStringLiteral("https://anydesk.com/download")),
             {QStringLiteral("/usr/bin/anydesk"), QStringLiteral("/usr/local/bin/anydesk"),
              QStringLiteral("/opt/anydesk/anydesk")},
     };
