@@ -6,6 +6,8 @@
 #include "core/api/ApiClient.h"
 #include "core/async/AsyncGate.h"
 #include "core/auth/AuthService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/placeholders/NeighbourServices.h"
@@ -108,11 +110,13 @@ public:
         return 7;
     }
     void removeUsbListener(quint64) override { usbRemoved = true; }
-    QCoro::Task<std::optional<QString>> pinForUid(QString uid) override
+    // The card's PIN signs in as a typed one would; whose card it is, is the
+    // sign-in service's own test.
+    QCoro::Task<Result<>> signInWithCard(AuthService &auth, QString uid, bool online) override
     {
-        if (pins.contains(uid))
-            co_return pins.value(uid);
-        co_return std::nullopt;
+        if (!pins.contains(uid))
+            co_return Failure{FailureKind::refused, t(tr::flowLoginCardNotLinked)};
+        co_return co_await auth.signInWithPin(pins.value(uid), online);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "features/auth/AuthModule.h"
 
 #include "core/auth/AuthService.h"
+#include "core/auth/CardSignIn.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
@@ -54,15 +55,9 @@ public:
         UsbCardReaderService::instance().removeListener(id);
     }
 
-    QCoro::Task<std::optional<QString>> pinForUid(QString uid) override
+    QCoro::Task<Result<>> signInWithCard(AuthService &auth, QString uid, bool online) override
     {
-        try {
-            std::optional<QString> pin = co_await NfcEnrollmentStore::instance().pinForUid(uid);
-            co_return pin;
-        } catch (const std::exception &e) {
-            qCWarning(lcAuthScreens) << "card PIN not read:" << e.what();
-        }
-        co_return std::nullopt;
+        co_return co_await ::signInWithCard(auth, NfcEnrollmentStore::instance(), uid, online);
     }
 };
 

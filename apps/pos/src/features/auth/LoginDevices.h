@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result/Result.h"
+
 #include <QObject>
 #include <QString>
 
@@ -12,6 +14,8 @@
 // NFC polling, the USB reader's card numbers and the PIN linked to a card.
 // The program's implementation sits over NfcService, UsbCardReaderService
 // and NfcEnrollmentStore; tests give their own.
+class AuthService;
+
 class LoginCardReaders
 {
 public:
@@ -24,9 +28,10 @@ public:
     virtual void stopNfc() = 0;
     virtual quint64 addUsbListener(std::function<void(const QString &uid)> listener) = 0;
     virtual void removeUsbListener(quint64 id) = 0;
-    // The PIN linked to a card; none when no PIN is linked or it cannot be
-    // read. Never fails.
-    virtual QCoro::Task<std::optional<QString>> pinForUid(QString uid) = 0;
+    // Signs in the staff member the card is linked to, and only that member;
+    // fails with "flow.login.cardNotLinked" for a card without a link or one
+    // whose stored PIN signs in someone else.
+    virtual QCoro::Task<Result<>> signInWithCard(AuthService &auth, QString uid, bool online) = 0;
 };
 
 // True when the version is newer than the running program.

@@ -362,19 +362,22 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
         signIn(m_pin);
         return;
     }
-    const auto withPin = [this](const std::optional<QString> &pin) {
-        if (!pin || pin->isEmpty()) {
-            // The digits typed so far stay.
-            showErrorToast(this, t(tr::flowLoginCardNotLinked));
-            return;
-        }
-        signIn(*pin);
-    };
     if (!m_deps.cards) {
-        withPin(std::nullopt);
+        showErrorToast(this, t(tr::flowLoginCardNotLinked));
         return;
     }
-    QCoro::connect(m_deps.cards->pinForUid(nfcUid->toUpper()), this, withPin);
+    QCoro::connect(m_deps.cards->signInWithCard(m_auth, nfcUid->toUpper(), isOnline()), this,
+                   [this](const Result<> &signedIn) {
+                       if (!signedIn) {
+                           // The digits typed so far stay.
+                           showErrorToast(this, signedIn.failure().message);
+                           return;
+                       }
+                       const AuthState &state = m_auth.state();
+                       if (state.status == AuthStatus::authenticated && state.tenantId
+                           && m_navigate)
+                           m_navigate(QStringLiteral("/pos"));
+                   });
 }
 
 void LoginScreen::signIn(const QString &pin)
