@@ -129,9 +129,9 @@ TEST(PaymentCrashChild, TakesPaymentsUntilKilled)
     OrderService orders(terminal.db, *terminal.service);
     const QStringList tables{"tbl_salon_1", "tbl_salon_2"};
     int n = 0;
-    printf("writing\n");
-    fflush(stdout);
+    WritingAnnouncement writing;
     for (;;) {
+        writing.beforeRound();
         CartItem item;
         item.product = CartProduct{.id = "prd_tea",
                                    .tenantId = "tnt_demo_0001",

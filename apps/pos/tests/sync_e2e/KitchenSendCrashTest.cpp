@@ -198,9 +198,9 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
         ASSERT_TRUE(sent);
     };
 
-    printf("writing\n");
-    fflush(stdout);
+    WritingAnnouncement writing;
     for (;;) {
+        writing.beforeRound();
         const QList<OrderEntity> open = waitOrThrow(terminal.db.orders().select(
                 Query{terminal.db.orders().col("status").isIn(openWords)}));
         if (open.size() < 3 || random.bounded(4) == 0) {

@@ -157,19 +157,12 @@ TEST(OrderCrashChild, ChangesOrdersUntilKilled)
         }
         return cart;
     };
-    // "writing" comes once the first order is stored: a loaded machine (the
-    // sanitizer pass, many tests at once) may take longer to start than the
-    // parent waits before it kills, and a run that stored nothing tests nothing.
-    bool announced = false;
+    WritingAnnouncement writing;
     for (;;) {
+        writing.beforeRound();
         CartState cart = cartOf(3);
         cart.tableId = tables.at(random.bounded(int(tables.size())));
         ASSERT_TRUE(waitOrThrow(orders.createOrder(cart, "u", "tnt_demo_0001", "u", "U", 1)));
-        if (!announced) {
-            announced = true;
-            printf("writing\n");
-            fflush(stdout);
-        }
         const QList<OrderEntity> open = waitOrThrow(terminal.db.orders().select());
         const OrderEntity target = open.at(random.bounded(int(open.size())));
         ASSERT_TRUE(waitOrThrow(orders.addItemsToOrder(cartOf(2), target)));

@@ -177,9 +177,9 @@ TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
     for (OrderStatus status : kOpenOrderStatuses)
         openWords << orderStatusWord(status);
 
-    printf("writing\n");
-    fflush(stdout);
+    WritingAnnouncement writing;
     for (int n = 0;; ++n) {
+        writing.beforeRound();
         QList<OrderEntity> open = waitOrThrow(terminal.db.orders().select(
                 Query{terminal.db.orders().col("status").isIn(openWords)}));
         if (open.size() < 3 || random.bounded(4) == 0) {
