@@ -520,8 +520,7 @@ void GeneralSettingsScreen::refreshSwitches()
     }
     if (m_autoAcceptError) {
         m_autoAcceptError->setVisible(accept.error.has_value());
-        static_cast<DataLabel *>(m_autoAcceptError.data())
-                ->setText(accept.error ? errorText(*accept.error) : QString());
+        m_autoAcceptError->setText(accept.error ? errorText(*accept.error) : QString());
     }
 }
 
@@ -581,7 +580,7 @@ void GeneralSettingsScreen::showMessageBar(const QString &text, const QColor &fi
 {
     if (!m_messageBar)
         return;
-    auto *bar = static_cast<DataLabel *>(m_messageBar.data());
+    DataLabel *bar = m_messageBar;
     bar->setText(text);
     bar->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 12px 24px;"
                                       " font-weight: 600;")

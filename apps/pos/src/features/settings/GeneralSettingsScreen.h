@@ -14,6 +14,7 @@
 
 class AuthService;
 class AutoAcceptNotifier;
+class DataLabel;
 class QPushButton;
 class QVBoxLayout;
 class SettingsService;
@@ -81,9 +82,9 @@ private:
     QPointer<ToggleSwitch> m_lockSwitch;
     QPointer<ToggleSwitch> m_qrSwitch;
     QPointer<ToggleSwitch> m_waiterSwitch;
-    QPointer<QWidget> m_autoAcceptError;
+    QPointer<DataLabel> m_autoAcceptError;
     QList<QPointer<QPushButton>> m_saveButtons;
     QPointer<QPushButton> m_bottomBack;
     QList<QPointer<QPushButton>> m_languageChips;
-    QPointer<QWidget> m_messageBar;
+    QPointer<DataLabel> m_messageBar;
 };
