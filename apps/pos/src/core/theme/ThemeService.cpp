@@ -1,6 +1,6 @@
 #include "ThemeService.h"
 
-#include "AppTheme.h"
+#include "core/theme/AppTheme.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThemeVariant.h"
+#include "core/theme/ThemeVariant.h"
 
 #include <QCoroTask>
 #include <QObject>
