@@ -75,9 +75,10 @@ protected:
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
         repository = std::make_unique<StaffRepository>(
-                *api, StaffRepository::Neighbours{.writerRole = [this] { return writer; },
-                                                  .credentials = cache.get(),
-                                                  .cards = &cards});
+                *api,
+                StaffRepository::Neighbours{.writerRole = [this] { return writer; },
+                                            .credentials = cache.get(),
+                                            .cards = &cards});
         staffList = std::make_unique<StaffListNotifier>(*repository);
         window.resize(1366, 768);
     }
@@ -246,13 +247,13 @@ protected:
 
 TEST_F(StaffScreensTest, TheListCountsFiltersAndMarksLinkedCards)
 {
-    serveList(QJsonArray{memberJson("u-1", "Aysel Məmmədova", "aysel@velmora.test", "CASHIER"),
-                         memberJson("u-2", "  alpha  beta   gamma ", "Kassa.Two@Velmora.test",
-                                    "CASHIER"),
-                         memberJson("u-3", "Orxan", "owner@velmora.test", "OWNER"),
-                         memberJson("u-4", "", "nameless@velmora.test", "WAITER")});
-    waitOrThrow(cards.linkStaff(QStringLiteral("aa01"), QStringLiteral("u-1"),
-                                QStringLiteral("1234")));
+    serveList(QJsonArray{
+            memberJson("u-1", "Aysel Məmmədova", "aysel@velmora.test", "CASHIER"),
+            memberJson("u-2", "  alpha  beta   gamma ", "Kassa.Two@Velmora.test", "CASHIER"),
+            memberJson("u-3", "Orxan", "owner@velmora.test", "OWNER"),
+            memberJson("u-4", "", "nameless@velmora.test", "WAITER")});
+    waitOrThrow(
+            cards.linkStaff(QStringLiteral("aa01"), QStringLiteral("u-1"), QStringLiteral("1234")));
     openList();
     ASSERT_TRUE(QTest::qWaitFor([this] { return rowIds().size() == 4; }, 5000));
 
@@ -276,10 +277,10 @@ TEST_F(StaffScreensTest, TheListCountsFiltersAndMarksLinkedCards)
         const char *roleLabel;
         bool card;
     };
-    for (const Row &r : {Row{"u-1", "AM", "Aysel Məmmədova", "Kassir", true},
-                         Row{"u-2", "AG", "  alpha  beta   gamma ", "Kassir", false},
-                         Row{"u-3", "O", "Orxan", "Menecer", false},
-                         Row{"u-4", "?", "—", "Ofisiant", false}}) {
+    for (const Row &r :
+         {Row{"u-1", "AM", "Aysel Məmmədova", "Kassir", true},
+          Row{"u-2", "AG", "  alpha  beta   gamma ", "Kassir", false},
+          Row{"u-3", "O", "Orxan", "Menecer", false}, Row{"u-4", "?", "—", "Ofisiant", false}}) {
         SCOPED_TRACE(r.id);
         auto *row = in<QWidget>(screen.get(), QStringLiteral("staffRow_") + r.id);
         ASSERT_TRUE(row);
@@ -309,8 +310,11 @@ TEST_F(StaffScreensTest, TheListCountsFiltersAndMarksLinkedCards)
             {"blanks only", "   ", {}, {"u-1", "u-2", "u-3", "u-4"}, nullptr},
             {"cashiers", "", {"staffFilter_CASHIER"}, {"u-1", "u-2"}, nullptr},
             {"cashiers matching", "gamma", {"staffFilter_CASHIER"}, {"u-2"}, nullptr},
-            {"cashier chosen twice", "", {"staffFilter_CASHIER", "staffFilter_CASHIER"},
-             {"u-1", "u-2", "u-3", "u-4"}, nullptr},
+            {"cashier chosen twice",
+             "",
+             {"staffFilter_CASHIER", "staffFilter_CASHIER"},
+             {"u-1", "u-2", "u-3", "u-4"},
+             nullptr},
             {"kitchen", "", {"staffFilter_KITCHEN"}, {}, "staffEmptyFiltered"},
             {"no match", "zzz", {}, {}, "staffEmptyFiltered"},
     };
@@ -344,8 +348,8 @@ TEST_F(StaffScreensTest, TheListCountsFiltersAndMarksLinkedCards)
     EXPECT_EQ(appsOpened, 1);
     const qsizetype reads = backend.countOf("GET", kStaffApi);
     click(screen.get(), "staffRefresh");
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return backend.countOf("GET", kStaffApi) == reads + 1; }, 5000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return backend.countOf("GET", kStaffApi) == reads + 1; }, 5000));
 }
 
 TEST_F(StaffScreensTest, AnEmptyListSaysSoAndAFailedLoadShowsWhy)
@@ -386,7 +390,8 @@ TEST_F(StaffScreensTest, ANewMemberIsCheckedBeforeAnythingIsSent)
         const char *error; // text key
     };
     for (const Case &c : {
-                 Case{"blank name", "   ", "a@b.test", "secret", "1234", tr::modStaffEditErrNameEmpty},
+                 Case{"blank name", "   ", "a@b.test", "secret", "1234",
+                      tr::modStaffEditErrNameEmpty},
                  Case{"no @", "Aysel", "aysel.velmora.test", "secret", "1234",
                       tr::modStaffEditErrEmail},
                  Case{"empty e-mail", "Aysel", "  ", "secret", "1234", tr::modStaffEditErrEmail},
@@ -509,14 +514,16 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
     ASSERT_TRUE(scan);
     click(scan, "cancel");
     ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return bannerText(dialog, "staffEditError") == t(tr::modStaffEditErrCardNotRead); },
+            [&] {
+                return bannerText(dialog, "staffEditError") == t(tr::modStaffEditErrCardNotRead);
+            },
             5000));
 
     click(dialog, "staffCardLink");
     ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
     readCard(QStringLiteral("04a1b2c3"));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !bannerText(dialog, "staffEditInfo").isEmpty(); }, 5000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !bannerText(dialog, "staffEditInfo").isEmpty(); }, 5000));
     EXPECT_EQ(bannerText(dialog, "staffEditInfo"), QStringLiteral("Card linked (04A1B2C3)"));
     EXPECT_TRUE(bannerText(dialog, "staffEditError").isEmpty());
     EXPECT_EQ(waitOrThrow(cards.findStaffByUid(QStringLiteral("04A1B2C3"))), QStringLiteral("u-4"));
@@ -544,8 +551,8 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
 TEST_F(StaffScreensTest, ADeletionIsConfirmedFirstAndLetsGoOfTheMembersCard)
 {
     serveList(QJsonArray{memberJson("u-4", "Leyla", "leyla@velmora.test", "WAITER")});
-    waitOrThrow(cards.linkStaff(QStringLiteral("CC03"), QStringLiteral("u-4"),
-                                QStringLiteral("2468")));
+    waitOrThrow(
+            cards.linkStaff(QStringLiteral("CC03"), QStringLiteral("u-4"), QStringLiteral("2468")));
     openList();
     ASSERT_TRUE(QTest::qWaitFor(
             [this] { return in<QLabel>(screen.get(), "staffCardBadge") != nullptr; }, 5000));
@@ -567,8 +574,8 @@ TEST_F(StaffScreensTest, ADeletionIsConfirmedFirstAndLetsGoOfTheMembersCard)
     confirm = dialogOnScreen(3000, QStringLiteral("staffDeleteConfirm"));
     ASSERT_TRUE(confirm);
     click(confirm->content(), "staffDeleteYes");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QWidget>(screen.get(), "staffEmptyNoStaff"); },
-                                5000))
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return in<QWidget>(screen.get(), "staffEmptyNoStaff"); }, 5000))
             << "the list is read again after a deletion";
     EXPECT_EQ(backend.countOf("DELETE", kStaffApi + "/u-4"), 1);
     EXPECT_EQ(waitOrThrow(cards.findStaffByUid(QStringLiteral("CC03"))), std::nullopt);
@@ -581,8 +588,9 @@ TEST_F(StaffScreensTest, ATypedPinAndPasswordReachNoLog)
     static QStringList lines;
     lines.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &message) { lines << message; });
+    const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                      const QString &message) { lines << message; });
 
     StaffEditDialog *dialog = openDialog(std::nullopt);
     ASSERT_TRUE(dialog);
@@ -594,8 +602,8 @@ TEST_F(StaffScreensTest, ATypedPinAndPasswordReachNoLog)
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->saving(); }, 5000));
     EXPECT_FALSE(bannerText(dialog, "staffEditError").isEmpty());
-    backend.onJson("POST", kStaffApi, 201, memberJson("u-8", "Nigar", "nigar@velmora.test",
-                                                      "CASHIER"));
+    backend.onJson("POST", kStaffApi, 201,
+                   memberJson("u-8", "Nigar", "nigar@velmora.test", "CASHIER"));
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
     waitOrThrow(DiagnosticsLog::instance().flush());
@@ -627,11 +635,11 @@ TEST(StaffModuleTest, TheStaffRowIsInTheHubForAdministratorsOnlyAndOpensTheList)
         RouterSession session;
         bool listed;
     };
-    for (const Case &c : {Case{"owner", {.signedIn = true, .manager = true, .administrator = true},
-                               true},
-                          Case{"manager", {.signedIn = true, .manager = true}, false},
-                          Case{"cashier", {.signedIn = true, .catalogEditor = true}, false},
-                          Case{"nobody", {}, false}}) {
+    for (const Case &c :
+         {Case{"owner", {.signedIn = true, .manager = true, .administrator = true}, true},
+          Case{"manager", {.signedIn = true, .manager = true}, false},
+          Case{"cashier", {.signedIn = true, .catalogEditor = true}, false},
+          Case{"nobody", {}, false}}) {
         SCOPED_TRACE(c.who);
         const std::vector<SettingsEntry> entries = registry.settingsEntries(c.session);
         const auto staff = std::find_if(entries.begin(), entries.end(), [](const SettingsEntry &e) {

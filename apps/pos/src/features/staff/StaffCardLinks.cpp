@@ -34,7 +34,7 @@ QCoro::Task<Result<>> linkStaffCard(NfcEnrollmentStore &cards, QString uid, QStr
 }
 
 QCoro::Task<Result<std::optional<QString>>> unlinkFirstStaffCard(NfcEnrollmentStore &cards,
-                                                                  QString staffId)
+                                                                 QString staffId)
 {
     try {
         const QMap<QString, QString> links = co_await cards.allStaffLinks();

@@ -25,4 +25,4 @@ QCoro::Task<Result<>> linkStaffCard(NfcEnrollmentStore &cards, QString uid, QStr
 // Removes the member's first link (in the map's order) and the card's stored
 // PIN: the UID removed, none when the member has no card here.
 QCoro::Task<Result<std::optional<QString>>> unlinkFirstStaffCard(NfcEnrollmentStore &cards,
-                                                                  QString staffId);
+                                                                 QString staffId);

@@ -54,8 +54,8 @@ bool takesPayments(const QString &role)
 RoundedPanel *banner(const QString &objectName, const QString &icon, const QColor &colour,
                      DataLabel **textOut, QWidget *parent)
 {
-    auto *panel = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.12), colour, 10,
-                                   parent);
+    auto *panel =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.12), colour, 10, parent);
     panel->setObjectName(objectName);
     auto *line = new QHBoxLayout(panel);
     line->setContentsMargins(12, 10, 12, 10);
@@ -106,8 +106,8 @@ StaffEditDialog::StaffEditDialog(AppDialog &dialog, StaffEditSources sources,
     m_headerIcon = new QLabel(m_headerSquare);
     squareLayout->addWidget(m_headerIcon, 0, Qt::AlignCenter);
     header->addWidget(m_headerSquare);
-    auto *title = new DataLabel(isNew() ? t(tr::modStaffEditTitleNew) : t(tr::modStaffEditTitleEdit),
-                                headerRow);
+    auto *title = new DataLabel(
+            isNew() ? t(tr::modStaffEditTitleNew) : t(tr::modStaffEditTitleEdit), headerRow);
     title->setObjectName(QStringLiteral("staffEditTitle"));
     setTextStyle(title, StaffStyle::kTitlePx, QFont::Bold);
     header->addWidget(title, 1);
@@ -158,8 +158,8 @@ StaffEditDialog::StaffEditDialog(AppDialog &dialog, StaffEditSources sources,
     m_pin = secretEdit(QStringLiteral("staffPin"), &pinEye);
     m_pin->setPlaceholderText(t(tr::modStaffEditPinHint));
     m_pin->setMaxLength(4);
-    m_pin->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_pin));
+    m_pin->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_pin));
     m_pin->setInputMethodHints(m_pin->inputMethodHints() | Qt::ImhDigitsOnly);
     column->addWidget(field(isNew() ? t(tr::modStaffEditPinLabel) : t(tr::modStaffEditPinLabelEdit),
                             m_pin, pinEye));
@@ -376,8 +376,8 @@ void StaffEditDialog::refreshRole()
 {
     const QColor colour = StaffRole::colourOf(m_role);
     m_headerSquare->setColors(AppTheme::mix(AppTheme::surface(), colour, 0.14), QColor());
-    m_headerIcon->setPixmap(AppIcons::named(QStringLiteral("person"))
-                                    .pixmap(24, colour, devicePixelRatioF()));
+    m_headerIcon->setPixmap(
+            AppIcons::named(QStringLiteral("person")).pixmap(24, colour, devicePixelRatioF()));
     for (QPushButton *chip : m_roleChips) {
         const QString code = chip->objectName().mid(QStringLiteral("staffRole_").size());
         styleRoleChip(chip, StaffRole::colourOf(code), code == m_role);
@@ -390,8 +390,8 @@ void StaffEditDialog::refreshRole()
     m_cardSection->setColors(AppTheme::mix(AppTheme::surface(), colour, 0.08),
                              AppTheme::mix(AppTheme::surface(), colour, 0.3));
     if (auto *glyph = m_cardSection->findChild<QLabel *>(QStringLiteral("staffCardGlyph")))
-        glyph->setPixmap(AppIcons::named(QStringLiteral("nfc")).pixmap(22, colour,
-                                                                        devicePixelRatioF()));
+        glyph->setPixmap(
+                AppIcons::named(QStringLiteral("nfc")).pixmap(22, colour, devicePixelRatioF()));
     styleFilledButton(m_linkCard, colour);
     styleFilledButton(m_save, colour);
 }
@@ -477,7 +477,8 @@ void StaffEditDialog::confirmDelete()
 {
     if (!m_member || m_saving)
         return;
-    const QString body = m_member->fullName + QLatin1Char(' ') + t(tr::modStaffEditDeleteBodySuffix);
+    const QString body =
+            m_member->fullName + QLatin1Char(' ') + t(tr::modStaffEditDeleteBodySuffix);
     openAppDialogOf<bool>(
             [body](AppDialog &dialog) -> QWidget * {
                 auto *content = new QWidget;
@@ -536,26 +537,25 @@ void StaffEditDialog::writeCard()
         return;
     }
     const QString staffId = m_member->id;
-    CardScanModal::open(this, t(tr::modStaffEditCardScanTitle),
-                        [this, staffId, pin](std::optional<QString> uid) {
-                            if (!uid) {
-                                showError(t(tr::modStaffEditErrCardNotRead));
-                                return;
-                            }
-                            QCoro::connect(linkStaffCard(m_sources.cards, *uid, staffId, pin), this,
-                                           [this, card = *uid](const Result<> &linked) {
-                                               if (!linked) {
-                                                   showError(t(tr::modStaffEditErrLinkPrefix)
-                                                             + QLatin1Char(' ')
-                                                             + linked.failure().message);
-                                                   return;
-                                               }
-                                               showInfo(t(tr::modStaffEditCardLinkedPrefix)
-                                                        + QStringLiteral(" (") + card
-                                                        + QLatin1Char(')'));
-                                               showError({});
-                                           });
-                        });
+    CardScanModal::open(
+            this, t(tr::modStaffEditCardScanTitle),
+            [this, staffId, pin](std::optional<QString> uid) {
+                if (!uid) {
+                    showError(t(tr::modStaffEditErrCardNotRead));
+                    return;
+                }
+                QCoro::connect(linkStaffCard(m_sources.cards, *uid, staffId, pin), this,
+                               [this, card = *uid](const Result<> &linked) {
+                                   if (!linked) {
+                                       showError(t(tr::modStaffEditErrLinkPrefix) + QLatin1Char(' ')
+                                                 + linked.failure().message);
+                                       return;
+                                   }
+                                   showInfo(t(tr::modStaffEditCardLinkedPrefix)
+                                            + QStringLiteral(" (") + card + QLatin1Char(')'));
+                                   showError({});
+                               });
+            });
 }
 
 void StaffEditDialog::unlinkCard()

@@ -40,10 +40,10 @@ QLabel *glyphLabel(const QString &icon, const QColor &colour, int size, QWidget 
 DataLabel *pill(const QString &text, const QColor &colour, QWidget *parent)
 {
     auto *label = new DataLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px;"
-                                        " padding: 3px 10px; font-size: 12px; font-weight: 600;")
-                                 .arg(AppTheme::mix(AppTheme::surface(), colour, 0.1).name(),
-                                      colour.name()));
+    label->setStyleSheet(
+            QStringLiteral("background: %1; color: %2; border-radius: 10px;"
+                           " padding: 3px 10px; font-size: 12px; font-weight: 600;")
+                    .arg(AppTheme::mix(AppTheme::surface(), colour, 0.1).name(), colour.name()));
     return label;
 }
 
@@ -57,10 +57,7 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override
-    {
-        return layout() ? layout()->minimumSize() : QSize();
-    }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -85,8 +82,8 @@ StaffCardButton *staffRow(const StaffMember &member, const std::optional<QString
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(14, 10, 14, 10);
     line->setSpacing(12);
-    auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.14), QColor(), 10,
-                                    row);
+    auto *square =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.14), QColor(), 10, row);
     square->setFixedSize(StaffStyle::kInitialsSquare, StaffStyle::kInitialsSquare);
     auto *squareLayout = new QVBoxLayout(square);
     squareLayout->setContentsMargins(0, 0, 0, 0);
@@ -98,8 +95,8 @@ StaffCardButton *staffRow(const StaffMember &member, const std::optional<QString
     line->addWidget(square);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new DataLabel(member.fullName.isEmpty() ? QStringLiteral("—") : member.fullName,
-                               row);
+    auto *name =
+            new DataLabel(member.fullName.isEmpty() ? QStringLiteral("—") : member.fullName, row);
     name->setObjectName(QStringLiteral("staffRowName"));
     setTextStyle(name, StaffStyle::kRowNamePx, QFont::Bold);
     setTextColor(name, AppTheme::textPrimary2());
@@ -162,7 +159,8 @@ StaffListScreen::StaffListScreen(StaffListSources sources, QWidget *parent)
     m_pages->addWidget(buildListPage());
     column->addWidget(body, 1);
 
-    m_fab = makeButton(ButtonRole::primary, QStringLiteral("staffFab"), t(tr::modStaffFabNew), this);
+    m_fab = makeButton(ButtonRole::primary, QStringLiteral("staffFab"), t(tr::modStaffFabNew),
+                       this);
     m_fab->setIcon(AppIcons::named(QStringLiteral("person_add")).icon(AppTheme::onControl()));
     m_fab->setMinimumHeight(AppTheme::kMinTouchSize + 8);
     connect(m_fab, &QPushButton::clicked, this, [this] { openEdit(std::nullopt); });
@@ -289,8 +287,7 @@ QWidget *StaffListScreen::buildListPage()
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(14, 10, 10, 10);
     headerLine->setSpacing(10);
-    headerLine->addWidget(
-            glyphLabel(QStringLiteral("list"), AppTheme::textPrimary2(), 22, header));
+    headerLine->addWidget(glyphLabel(QStringLiteral("list"), AppTheme::textPrimary2(), 22, header));
     auto *listTitle = new DataLabel(t(tr::modStaffListTitle), header);
     setTextStyle(listTitle, 15, QFont::Bold);
     headerLine->addWidget(listTitle);
@@ -385,9 +382,9 @@ void StaffListScreen::showRows()
     const StaffListNotifier::State &state = m_sources.staff.state();
     const QList<StaffMember> shown = filteredStaff(state.value, m_search, m_roleFilter);
     m_shownCount->setText(QString::number(shown.size()));
-    m_expandArrow->setIcon(
-            AppIcons::named(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"))
-                    .icon(AppTheme::textSecondary()));
+    m_expandArrow->setIcon(AppIcons::named(m_expanded ? QStringLiteral("expand_less")
+                                                      : QStringLiteral("expand_more"))
+                                   .icon(AppTheme::textSecondary()));
     for (QPushButton *chip : m_filterChips) {
         const QString code = chip->objectName().mid(QStringLiteral("staffFilter_").size());
         setChipChosen(chip, m_roleFilter ? code == *m_roleFilter : code == QLatin1String("ALL"));
@@ -414,10 +411,10 @@ void StaffListScreen::showRows()
                                        : QStringLiteral("staffEmptyNoStaff"));
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(0, 24, 0, 24);
-        emptyColumn->addWidget(glyphLabel(filtering ? QStringLiteral("search_off")
-                                                    : QStringLiteral("groups"),
-                                          AppTheme::textMuted(), 40, empty),
-                               0, Qt::AlignHCenter);
+        emptyColumn->addWidget(
+                glyphLabel(filtering ? QStringLiteral("search_off") : QStringLiteral("groups"),
+                           AppTheme::textMuted(), 40, empty),
+                0, Qt::AlignHCenter);
         auto *text = new DataLabel(
                 filtering ? t(tr::modStaffEmptyFiltered) : t(tr::modStaffEmptyNoStaff), empty);
         text->setObjectName(QStringLiteral("staffEmptyText"));
