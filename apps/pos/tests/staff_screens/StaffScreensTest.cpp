@@ -546,6 +546,22 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return bannerText(dialog, "staffEditError") == t(tr::modStaffEditErrNoNfcLink); },
             5000));
+
+    // Linked again, then saved with a new PIN: the card takes the new PIN.
+    click(dialog, "staffCardLink");
+    ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
+    readCard(QStringLiteral("04A1B2C3"));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return bannerText(dialog, "staffEditInfo").contains("04A1B2C3"); }, 5000));
+    type(dialog, "staffName", QStringLiteral("Leyla"));
+    type(dialog, "staffPin", QStringLiteral("1357"));
+    backend.onJson("PATCH", kStaffApi + "/u-4", 200,
+                   memberJson("u-4", "Leyla", "leyla@velmora.test", "WAITER"));
+    click(dialog, "staffEditSave");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_EQ(backend.requestsTo(kStaffApi + "/u-4").last().json().value("pin").toString(), "1357");
+    EXPECT_EQ(waitOrThrow(cards.pinForUid(QStringLiteral("04A1B2C3"))), QStringLiteral("1357"))
+            << "a card must not keep a PIN the account no longer has";
 }
 
 TEST_F(StaffScreensTest, ADeletionIsConfirmedFirstAndLetsGoOfTheMembersCard)
