@@ -5,6 +5,7 @@
 #include "features/pos/PosModule.h"
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
+#include "features/staff/StaffModule.h"
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules()
@@ -15,5 +16,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<DashboardModule>());
     modules.push_back(std::make_unique<PosModule>());
     modules.push_back(std::make_unique<SettingsModule>());
+    modules.push_back(std::make_unique<StaffModule>());
     return modules;
 }
