@@ -36,24 +36,35 @@ TEST_F(CustomerDirectoryTest, RefreshWritesEveryReadableRecordAndSkipsTheRestWit
 {
     signIn();
     // A row the server knows, with a birth date only this terminal holds.
-    waitOrThrow(db->customers().insert(CustomersCompanion::insert(
-            "c-old", kTenant, "Old name",
-            {.phone = QStringLiteral("111"), .email = QStringLiteral("old@x.az"),
-             .birthDate = QDateTime(QDate(1990, 5, 6), QTime(0, 0)), .notes = QStringLiteral("n"),
-             .isSynced = false})));
+    waitOrThrow(db->customers().insert(
+            CustomersCompanion::insert("c-old", kTenant, "Old name",
+                                       {.phone = QStringLiteral("111"),
+                                        .email = QStringLiteral("old@x.az"),
+                                        .birthDate = QDateTime(QDate(1990, 5, 6), QTime(0, 0)),
+                                        .notes = QStringLiteral("n"),
+                                        .isSynced = false})));
     const QJsonArray records{
-            QJsonObject{{"id", "c1"}, {"fullName", "Text numbers"}, {"visitsCount", "7"},
-                        {"loyaltyPoints", "abc"}, {"totalSpent", "12.5"},
+            QJsonObject{{"id", "c1"},
+                        {"fullName", "Text numbers"},
+                        {"visitsCount", "7"},
+                        {"loyaltyPoints", "abc"},
+                        {"totalSpent", "12.5"},
                         {"lastVisitAt", "2025-03-07T14:05:09Z"}},
-            QJsonObject{{"id", "c2"}, {"phone", "+994"}},                // no fullName
-            QJsonObject{{"id", 5}, {"fullName", "Number id"}},           // id no text
+            QJsonObject{{"id", "c2"}, {"phone", "+994"}},      // no fullName
+            QJsonObject{{"id", 5}, {"fullName", "Number id"}}, // id no text
             QJsonObject{{"id", "c3"}, {"fullName", "Bad phone"}, {"phone", 12}},
             QJsonValue("not a record"),
-            QJsonObject{{"id", "c-old"}, {"fullName", "New name"}, {"visitsCount", 3.9},
-                        {"loyaltyPoints", 150}, {"lastVisitAt", "yesterday"}},
-            QJsonObject{{"id", "c4"}, {"fullName", "After the broken ones"}, {"email", QJsonValue(QJsonValue::Null)}},
+            QJsonObject{{"id", "c-old"},
+                        {"fullName", "New name"},
+                        {"visitsCount", 3.9},
+                        {"loyaltyPoints", 150},
+                        {"lastVisitAt", "yesterday"}},
+            QJsonObject{{"id", "c4"},
+                        {"fullName", "After the broken ones"},
+                        {"email", QJsonValue(QJsonValue::Null)}},
     };
-    backend.onJson("GET", kCustomersPath, 200, QJsonObject{{"data", QJsonObject{{"items", records}}}});
+    backend.onJson("GET", kCustomersPath, 200,
+                   QJsonObject{{"data", QJsonObject{{"items", records}}}});
 
     const Result<int> result = refresh();
     ASSERT_TRUE(result.ok()) << result.failure().message.toStdString();
@@ -68,7 +79,8 @@ TEST_F(CustomerDirectoryTest, RefreshWritesEveryReadableRecordAndSkipsTheRestWit
     EXPECT_EQ(c1->tenantId(), kTenant);
     EXPECT_TRUE(c1->isSynced());
     ASSERT_TRUE(c1->lastVisitAt());
-    EXPECT_EQ(c1->lastVisitAt()->toSecsSinceEpoch(), QDateTime::fromString("2025-03-07T14:05:09Z", Qt::ISODate).toSecsSinceEpoch());
+    EXPECT_EQ(c1->lastVisitAt()->toSecsSinceEpoch(),
+              QDateTime::fromString("2025-03-07T14:05:09Z", Qt::ISODate).toSecsSinceEpoch());
     EXPECT_FALSE(stored("c2"));
     EXPECT_FALSE(stored("c3"));
     EXPECT_TRUE(stored("c4"));
@@ -103,11 +115,13 @@ TEST_F(CustomerDirectoryTest, RefreshFailuresWriteNothingAndSayWhy)
         bool ok;
     };
     const Case cases[] = {
-            {"data items", FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"items", one}}}}), true},
+            {"data items",
+             FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"items", one}}}}), true},
             {"data list", FakeResponse::json(200, QJsonObject{{"data", one}}), true},
             {"items only", FakeResponse::json(200, QJsonObject{{"items", one}}), true},
             {"a list", FakeResponse::json(200, one), true},
-            {"no list anywhere", FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}}), false},
+            {"no list anywhere", FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}}),
+             false},
             {"a text", FakeResponse::json(200, QJsonValue("customers")), false},
             {"server error", FakeResponse::json(500, QJsonObject{{"message", "down"}}), false},
             {"refused", FakeResponse::json(403, QJsonObject{{"message", "no"}}), false},
@@ -129,7 +143,9 @@ TEST_F(CustomerDirectoryTest, RefreshFailuresWriteNothingAndSayWhy)
     EXPECT_EQ(sent.query.queryItemValue("search", QUrl::FullyEncoded), "%2B994%2050");
     // A "%" typed is a "%", never the start of an encoding.
     ASSERT_TRUE(refresh("50%2B").ok());
-    EXPECT_EQ(backend.requestsTo(kCustomersPath).last().query.queryItemValue("search", QUrl::FullyEncoded),
+    EXPECT_EQ(backend.requestsTo(kCustomersPath)
+                      .last()
+                      .query.queryItemValue("search", QUrl::FullyEncoded),
               "50%252B");
 }
 
@@ -143,11 +159,17 @@ TEST_F(CustomerDirectoryTest, ANewCustomerIsItsRowAndItsQueueEntryTogether)
         QByteArray payload;
     };
     const Case cases[] = {
-            {"only a name", {" Aysel ", "  ", "", ""}, std::nullopt,
+            {"only a name",
+             {" Aysel ", "  ", "", ""},
+             std::nullopt,
              R"({"fullName":"Aysel","phone":"","email":"","notes":""})"},
-            {"every field", {"Orxan", " +994 50 ", "o@x.az", " VIP "}, QStringLiteral("+994 50"),
+            {"every field",
+             {"Orxan", " +994 50 ", "o@x.az", " VIP "},
+             QStringLiteral("+994 50"),
              R"({"fullName":"Orxan","phone":"+994 50","email":"o@x.az","notes":"VIP"})"},
-            {"quotes", {"O'Brien \"Jr\"", "", "", ""}, std::nullopt,
+            {"quotes",
+             {"O'Brien \"Jr\"", "", "", ""},
+             std::nullopt,
              R"({"fullName":"O'Brien \"Jr\"","phone":"","email":"","notes":""})"},
     };
     for (const Case &c : cases) {

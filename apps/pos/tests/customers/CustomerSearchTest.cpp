@@ -12,7 +12,8 @@ class CustomerSearchTest : public StoreTest
 {
 protected:
     void add(const QString &id, const QString &tenant, const QString &name,
-             std::optional<QString> phone = std::nullopt, std::optional<QDateTime> visit = std::nullopt)
+             std::optional<QString> phone = std::nullopt,
+             std::optional<QDateTime> visit = std::nullopt)
     {
         wait(db().customers().insert(CustomersCompanion::insert(
                 id, tenant, name, {.phone = phone, .lastVisitAt = visit})));
@@ -38,8 +39,12 @@ TEST_F(CustomerSearchTest, HostileTextsAreSearchedAsTextOnlyAmongTheRestaurantsR
     add("c6", "t1", QStringLiteral("\u200Fرحيم"));
     add("c7", "t1", "x_y");
     add("o1", "t2", "Aysel of another brand", QStringLiteral("+994 50 999"));
-    const QStringList all{QStringLiteral("\u200Fرحيم"), "100% Ali",     "Aysel Məmmədova",
-                          "Emoji 🍕 fan",               "O'Brien",      "back\\slash",
+    const QStringList all{QStringLiteral("\u200Fرحيم"),
+                          "100% Ali",
+                          "Aysel Məmmədova",
+                          "Emoji 🍕 fan",
+                          "O'Brien",
+                          "back\\slash",
                           "x_y"};
 
     struct Case

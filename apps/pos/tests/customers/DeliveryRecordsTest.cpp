@@ -30,7 +30,8 @@ TEST(DeliveryBodies, MembersInOrderAndBlankOnesLeftOut)
     const CourierCase couriers[] = {
             {{" Rəşad ", " 12345 ", "", ""},
              R"({"fullName":"Rəşad","phone":"12345","vehicleType":"motorcycle"})"},
-            {{"A", "12345", "car", "   "}, R"({"fullName":"A","phone":"12345","vehicleType":"car"})"},
+            {{"A", "12345", "car", "   "},
+             R"({"fullName":"A","phone":"12345","vehicleType":"car"})"},
             {{"A", "12345", "foot", " 90-AB-123 "},
              R"({"fullName":"A","phone":"12345","vehicleType":"foot","vehiclePlate":"90-AB-123"})"},
     };
@@ -44,13 +45,16 @@ TEST(DeliveryBodies, MembersInOrderAndBlankOnesLeftOut)
         QByteArray body;
     };
     const CustomerCase customers[] = {
-            {"everything", {"Aysel", "Nar MMC", "12345", "Nizami 12", "Metro"},
+            {"everything",
+             {"Aysel", "Nar MMC", "12345", "Nizami 12", "Metro"},
              R"({"fullName":"Aysel","companyName":"Nar MMC","phone":"12345","address":"Nizami 12",)"
              R"("addresses":[{"label":"Ev","address":"Nizami 12","landmark":"Metro","isDefault":true}]})"},
-            {"address without landmark", {"Aysel", " ", "12345", "Nizami 12", "  "},
+            {"address without landmark",
+             {"Aysel", " ", "12345", "Nizami 12", "  "},
              R"({"fullName":"Aysel","phone":"12345","address":"Nizami 12",)"
              R"("addresses":[{"label":"Ev","address":"Nizami 12","isDefault":true}]})"},
-            {"landmark without address", {"Aysel", "", "12345", "  ", "Metro"},
+            {"landmark without address",
+             {"Aysel", "", "12345", "  ", "Metro"},
              R"({"fullName":"Aysel","phone":"12345"})"},
     };
     for (const CustomerCase &c : customers) {
@@ -98,7 +102,9 @@ TEST_F(DeliveryRecordsTest, CourierListsOfEveryShape)
 
 TEST_F(DeliveryRecordsTest, CustomerSearchShapesAndTheSearchParameter)
 {
-    const QJsonObject aysel{{"id", "c1"}, {"fullName", "Aysel"}, {"companyName", "Nar"},
+    const QJsonObject aysel{{"id", "c1"},
+                            {"fullName", "Aysel"},
+                            {"companyName", "Nar"},
                             {"addresses", QJsonArray{QJsonObject{{"label", "Ev"}}, 3}}};
     struct Case
     {
@@ -146,13 +152,17 @@ TEST_F(DeliveryRecordsTest, FailuresShowTheServersMessageElseTheClientsOwn)
         QString message; // empty: any non-empty text
     };
     const Case cases[] = {
-            {"text message", FakeResponse::json(400, QJsonObject{{"message", "\"phone\" is short"}}),
+            {"text message",
+             FakeResponse::json(400, QJsonObject{{"message", "\"phone\" is short"}}),
              "\"phone\" is short"},
-            {"list message", FakeResponse::json(400, QJsonObject{{"message", QJsonArray{"a", "b"}}}),
+            {"list message",
+             FakeResponse::json(400, QJsonObject{{"message", QJsonArray{"a", "b"}}}),
              R"(["a","b"])"},
             {"no message", FakeResponse::json(500, QJsonObject{}), {}},
             {"created no object", FakeResponse::json(201, QJsonValue("ok")), {}},
-            {"created without id", FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"fullName", "A"}}}}), {}},
+            {"created without id",
+             FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"fullName", "A"}}}}),
+             {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +174,8 @@ TEST_F(DeliveryRecordsTest, FailuresShowTheServersMessageElseTheClientsOwn)
         else
             EXPECT_EQ(made.failure().message, c.message);
     }
-    backend.onJson("POST", kDeliveryCustomers, 201, QJsonObject{{"id", "c9"}, {"fullName", "Direct"}});
+    backend.onJson("POST", kDeliveryCustomers, 201,
+                   QJsonObject{{"id", "c9"}, {"fullName", "Direct"}});
     const auto made = waitOrThrow(createDeliveryCustomer(*api, {"Direct", "", "12345", "", ""}));
     ASSERT_TRUE(made.ok()) << "a reply without data is the record itself";
     EXPECT_EQ(made.value().id, "c9");
@@ -191,11 +202,15 @@ TEST_F(DeliveryRecordsTest, CustomerDetailsByAnIdThatStaysOnePathSegment)
         std::optional<int> addresses;
     };
     const Reply replies[] = {
-            {"full", QJsonObject{{"data", QJsonObject{{"phone", "555"}, {"address", "Nizami"},
-                                                      {"addresses", QJsonArray{QJsonObject{}, 1}}}}},
+            {"full",
+             QJsonObject{{"data",
+                          QJsonObject{{"phone", "555"},
+                                      {"address", "Nizami"},
+                                      {"addresses", QJsonArray{QJsonObject{}, 1}}}}},
              true, 1},
             {"no list", QJsonObject{{"data", QJsonObject{{"phone", "555"}}}}, true, std::nullopt},
-            {"phone a number", QJsonObject{{"data", QJsonObject{{"phone", 555}}}}, false, std::nullopt},
+            {"phone a number", QJsonObject{{"data", QJsonObject{{"phone", 555}}}}, false,
+             std::nullopt},
             {"a text", QJsonValue("x"), false, std::nullopt},
     };
     for (const Reply &r : replies) {

@@ -40,8 +40,9 @@ QCoro::Task<Result<int>> refreshCustomers(ApiClient &api, AppDatabase &db, Diagn
         const QJsonValue reply = co_await api.get(QStringLiteral("/customers"), query);
         const std::optional<QJsonArray> records = customerRecordsOf(reply);
         if (!records)
-            co_return Failure{FailureKind::unexpected,
-                              friendlyMessageOf(std::runtime_error("customer list of another shape"))};
+            co_return Failure{
+                    FailureKind::unexpected,
+                    friendlyMessageOf(std::runtime_error("customer list of another shape"))};
 
         QList<CustomersCompanion> rows;
         for (const QJsonValue &record : *records) {

@@ -110,8 +110,8 @@ CustomerRecordRead customerRowOfRecord(const QJsonValue &entry, const QString &t
                             read.problem)
         || !optionalColumnText(record, QStringLiteral("email"), CustomerLimits::kEmail, email,
                                read.problem)
-        || !optionalColumnText(record, QStringLiteral("address"), CustomerLimits::kAddress,
-                               address, read.problem)
+        || !optionalColumnText(record, QStringLiteral("address"), CustomerLimits::kAddress, address,
+                               read.problem)
         || !optionalColumnText(record, QStringLiteral("notes"), CustomerLimits::kNote, notes,
                                read.problem))
         return read;

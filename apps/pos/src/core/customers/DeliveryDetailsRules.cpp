@@ -44,7 +44,8 @@ DeliveryDetailsSave deliveryDetailsToSave(const DeliveryDetailsForm &form, const
     }
     save.details.address = address;
     save.details.phone = phone;
-    save.details.estimatedDeliveryAt = now.addSecs(qint64(deliveryEtaMinutes(form.etaMinutes)) * 60);
+    save.details.estimatedDeliveryAt =
+            now.addSecs(qint64(deliveryEtaMinutes(form.etaMinutes)) * 60);
     const QString note = form.note.trimmed().left(CustomerLimits::kNote);
     if (!note.isEmpty())
         save.orderNotes = note;

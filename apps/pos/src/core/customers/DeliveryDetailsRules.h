@@ -28,7 +28,13 @@ struct DeliveryDetailsForm
     QString note;
 };
 
-enum class DeliveryDetailsProblem { none, addressMissing, phoneTooShort, feeUnreadable, feeNegative };
+enum class DeliveryDetailsProblem {
+    none,
+    addressMissing,
+    phoneTooShort,
+    feeUnreadable,
+    feeNegative
+};
 
 struct DeliveryDetailsSave
 {

@@ -59,10 +59,11 @@ Failure failureOf(const std::exception &error)
             return Failure{failureKindOf(error), message.toString()};
         if (message.isArray() || message.isObject() || message.isDouble() || message.isBool()) {
             const QJsonDocument doc = message.isArray() ? QJsonDocument(message.toArray())
-                    : message.isObject()                 ? QJsonDocument(message.toObject())
-                                                         : QJsonDocument();
-            const QString text = doc.isNull() ? message.toVariant().toString()
-                                              : QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+                    : message.isObject()                ? QJsonDocument(message.toObject())
+                                                        : QJsonDocument();
+            const QString text = doc.isNull()
+                    ? message.toVariant().toString()
+                    : QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
             return Failure{failureKindOf(error), text};
         }
     }
@@ -151,9 +152,9 @@ QByteArray courierBody(const NewCourier &courier)
     SyncJson body;
     body.text(QStringLiteral("fullName"), courier.fullName.trimmed().left(CustomerLimits::kName))
             .text(QStringLiteral("phone"), courier.phone.trimmed().left(CustomerLimits::kPhone))
-            .text(QStringLiteral("vehicleType"), courier.vehicleType.isEmpty()
-                                                         ? courierVehicleTypes().first()
-                                                         : courier.vehicleType);
+            .text(QStringLiteral("vehicleType"),
+                  courier.vehicleType.isEmpty() ? courierVehicleTypes().first()
+                                                : courier.vehicleType);
     const QString plate = courier.plate.trimmed();
     if (!plate.isEmpty())
         body.text(QStringLiteral("vehiclePlate"), plate);
@@ -163,8 +164,8 @@ QByteArray courierBody(const NewCourier &courier)
 QCoro::Task<Result<Courier>> createCourier(ApiClient &api, NewCourier courier)
 {
     try {
-        const QJsonValue reply = co_await api.postJsonText(QStringLiteral("/couriers"),
-                                                           courierBody(courier));
+        const QJsonValue reply =
+                co_await api.postJsonText(QStringLiteral("/couriers"), courierBody(courier));
         co_return Courier::fromJson(createdRecord(reply));
     } catch (const std::exception &error) {
         qCWarning(lcDelivery) << "courier not created:" << error.what();
@@ -258,9 +259,8 @@ QCoro::Task<std::optional<CustomerDetails>> fetchCustomerDetails(ApiClient &api,
             co_return std::nullopt;
         const QJsonObject json = record.toObject();
         CustomerDetails details;
-        for (const auto &[key, target] :
-             {std::pair{QStringLiteral("phone"), &details.phone},
-              std::pair{QStringLiteral("address"), &details.address}}) {
+        for (const auto &[key, target] : {std::pair{QStringLiteral("phone"), &details.phone},
+                                          std::pair{QStringLiteral("address"), &details.address}}) {
             const QJsonValue value = json.value(key);
             if (value.isString())
                 *target = value.toString();
