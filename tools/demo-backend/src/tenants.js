@@ -37,6 +37,8 @@ class TenantState {
     this.printEvents = [];
     // Stock items, for the low-stock list.
     this.stock = structuredClone(DEMO_STOCK);
+    // Couriers added at the tills, oldest first (areas/couriers.js); none at start.
+    this.couriers = [];
     // The hour the business day ends (areas/endofday.js).
     this.endOfDayHour = DEFAULT_END_OF_DAY_HOUR;
   }

@@ -11,6 +11,7 @@
 
 #include "core/support/DiagnosticsLog.h"
 
+#include <QUrlQuery>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -499,4 +500,32 @@ TEST_F(ApiClientTest, PutSendsItsBodyWithTheCredentials)
     const ApiException refused = failureOf(client->putJsonText("/print-configs/mine", ordered));
     EXPECT_EQ(refused.kind(), ApiErrorKind::badResponse);
     EXPECT_EQ(refused.status(), 400);
+}
+
+TEST_F(ApiClientTest, QueryValuesArriveAsGivenPlusSignsIncluded)
+{
+    // QUrlQuery leaves "+" unencoded and servers read it as a blank, so every
+    // query value must arrive exactly as the caller gave it.
+    backend.onJson("GET", "/api/v1/echo", 200, QJsonObject{});
+    const QString values[] = {QStringLiteral("+994 50"),   QStringLiteral("a+b"),
+                              QStringLiteral("x&y=z#w"),   QStringLiteral("100%_'\\"),
+                              QStringLiteral("Məmməd 🍕"), QStringLiteral("%2B")};
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.toStdString());
+        backend.clearRequests();
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("search"), literalQueryValue(value));
+        query.addQueryItem(QStringLiteral("limit"), QStringLiteral("50"));
+        waitOrThrow(client->get(QStringLiteral("/echo"), query));
+        ASSERT_EQ(backend.requests().size(), 1);
+        const QUrlQuery received = backend.requests().first().query;
+        const QString sent = received.query(QUrl::FullyEncoded);
+        EXPECT_FALSE(sent.contains(QLatin1Char('+'))) << sent.toStdString();
+        // Decoded as a server decodes a form value ("+" as a blank).
+        QString asServerReads =
+                received.queryItemValue(QStringLiteral("search"), QUrl::FullyEncoded);
+        asServerReads.replace(QLatin1Char('+'), QLatin1Char(' '));
+        EXPECT_EQ(QUrl::fromPercentEncoding(asServerReads.toUtf8()), value);
+        EXPECT_EQ(received.queryItemValue(QStringLiteral("limit")), QStringLiteral("50"));
+    }
 }

@@ -30,4 +30,6 @@ module.exports = [
   require('./updates'),
   require('./staff'),
   require('./endofday'),
+  require('./customers'),
+  require('./couriers'),
 ];

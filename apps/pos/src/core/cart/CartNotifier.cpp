@@ -305,6 +305,8 @@ void CartNotifier::setDeliveryDetails(const DeliveryDetails &details)
     });
     if (details.clearPhone)
         next.deliveryPhone.reset();
+    if (details.clearFee)
+        next.deliveryFee.reset();
     replace(std::move(next));
 }
 

@@ -97,6 +97,9 @@ public:
         // Removes the phone (a value given in `phone` is then ignored): the
         // delivery-address dialog confirmed with an empty phone.
         bool clearPhone = false;
+        // Removes the fee (a value given in `deliveryFee` is then ignored): the
+        // delivery details saved with an empty fee, an order without one.
+        bool clearFee = false;
     };
     // Only the values given are replaced.
     void setDeliveryDetails(const DeliveryDetails &details);

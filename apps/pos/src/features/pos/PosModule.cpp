@@ -2,10 +2,10 @@
 
 #include "core/auth/AuthService.h"
 #include "core/router/AppRouter.h"
+#include "features/customers/CustomerSearchModal.h"
 #include "features/dashboard/DashboardNeighbours.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/RecentCustomersPicker.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ public:
     InstalledCustomerPicker &operator=(const InstalledCustomerPicker &) = delete;
 
 private:
-    RecentCustomersPicker m_picker;
+    CustomerSearchModal m_picker;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/api/ApiBase.h"
 
 #include <QHostAddress>
+#include <QUrlQuery>
 #include <QRegularExpression>
 
 #ifndef VELMORA_DEFAULT_SERVER_URL
@@ -89,4 +90,15 @@ std::optional<QString> apiPathSegment(const QString &text)
     if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
         return std::nullopt;
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString encodedQueryText(const QUrlQuery &query)
+{
+    // QUrlQuery writes a blank as %20, so each "+" left is one the caller gave.
+    return query.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QStringLiteral("%2B"));
+}
+
+QString literalQueryValue(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('%'), QStringLiteral("%25"));
 }

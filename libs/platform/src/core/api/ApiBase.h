@@ -42,3 +42,13 @@ QString serverAddressOf(const QUrl &url);
 // that "/", "?", "#" and "%" stay inside the segment. The empty text, "." and
 // ".." give none: placed in a path they would name another resource.
 std::optional<QString> apiPathSegment(const QString &text);
+
+class QUrlQuery;
+// A request's query as sent: every value fully percent-encoded. QUrlQuery
+// leaves a "+" as it is, which servers read as a blank ("+994 50" would be a
+// search for " 994 50"), so a "+" goes out as %2B.
+QString encodedQueryText(const QUrlQuery &query);
+// Outside text as a value for QUrlQuery::addQueryItem, which reads "%" followed
+// by two hex digits as an encoding ("%2B" would go out as "+"): every "%" is
+// written as "%25", so the text arrives as it was typed.
+QString literalQueryValue(const QString &text);

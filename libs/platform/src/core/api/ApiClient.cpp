@@ -171,7 +171,7 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
     request.method = method;
     request.url = QUrl(m_baseUrl + path);
     if (!query.isEmpty())
-        request.url.setQuery(query);
+        request.url.setQuery(encodedQueryText(query));
     request.setHeader("Content-Type", "application/json");
     if (body) {
         request.hasBody = true;

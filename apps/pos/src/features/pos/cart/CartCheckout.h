@@ -18,8 +18,6 @@ class OrderService;
 
 // The delivery details Send asks for when a delivery cart has no address: it
 // writes what was saved into the cart and answers whether anything was saved.
-// Until the full delivery-details screen exists, the delivery-address dialog
-// stands in for it.
 class DeliveryDetailsStep
 {
 public:
@@ -30,6 +28,10 @@ public:
 // The delivery-address dialog as the delivery-details step: address, phone
 // and an estimated delivery time 30 minutes from now.
 DeliveryDetailsStep &deliveryAddressDialogStep();
+
+// The delivery details screen (customer, courier, fee, time) as the step: the
+// one the program's Send uses.
+DeliveryDetailsStep &deliveryDetailsScreenStep();
 
 // What the cart panel's actions read and call; `liveCheckoutDeps` wires the
 // program's own, tests pass their own.

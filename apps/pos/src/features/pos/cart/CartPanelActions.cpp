@@ -14,6 +14,7 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
+#include "features/customers/DeliveryDetailsScreen.h"
 #include "features/payment/PaymentModal.h"
 #include "features/tables/TableSelectorModal.h"
 #include "features/pos/topbar/DeliveryInfoDialog.h"
@@ -71,6 +72,15 @@ public:
                     CartNotifier::instance().setDeliveryDetails(details);
                     done(true);
                 });
+    }
+};
+
+class DeliveryDetailsScreenStep final : public DeliveryDetailsStep
+{
+public:
+    void open(QWidget *context, std::function<void(bool)> done) override
+    {
+        showDeliveryDetailsScreen(context, DeliveryDetailsSources::live(), std::move(done));
     }
 };
 
@@ -270,6 +280,12 @@ DeliveryDetailsStep &deliveryAddressDialogStep()
     return step;
 }
 
+DeliveryDetailsStep &deliveryDetailsScreenStep()
+{
+    static DeliveryDetailsScreenStep step;
+    return step;
+}
+
 CheckoutDeps liveCheckoutDeps()
 {
     CheckoutDeps deps;
@@ -285,7 +301,7 @@ CheckoutDeps liveCheckoutDeps()
                         std::function<void(std::optional<RestaurantTableEntity>)> done) {
         showTableSelectorModal(context, std::move(done));
     };
-    deps.deliveryDetails = &deliveryAddressDialogStep();
+    deps.deliveryDetails = &deliveryDetailsScreenStep();
     deps.openPayment = [](QWidget *context, std::function<void(std::optional<bool>)> done) {
         showPaymentModal(context, std::nullopt, std::move(done));
     };

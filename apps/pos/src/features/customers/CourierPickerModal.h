@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/customers/DeliveryRecords.h"
+
+#include <functional>
+#include <optional>
+
+class ApiClient;
+class QWidget;
+
+// The courier picker: a bottom sheet over the delivery details that lists the
+// restaurant's couriers from the server each time it opens (a restaurant
+// without any opens on the add form) and adds one inline, picked at once.
+// Nothing is kept on the terminal. A reply after closing changes nothing (a
+// courier created that way stays on the server). `done` gets the pick, or none
+// when dismissed, while `context` lives.
+void showCourierPicker(QWidget *context, ApiClient &api,
+                       std::function<void(std::optional<PickedCourier>)> done);
+
+// A vehicle type's text: the four known ones translated, any other unchanged.
+QString courierVehicleLabel(const QString &vehicleType);

@@ -1,0 +1,108 @@
+#include "features/customers/SheetParts.h"
+
+#include "core/theme/AppTheme.h"
+#include "features/customers/CustomerParts.h"
+#include "features/customers/CustomerTexts.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &iconName,
+                           const QString &title, qreal heightShare)
+{
+    SheetFrame frame;
+    if (QWidget *window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr) {
+        content.setMaximumHeight(int(window->height() * heightShare));
+        content.setMinimumWidth(std::min(window->width(), 720));
+    }
+    frame.column = new QVBoxLayout(&content);
+    frame.column->setContentsMargins(20, 8, 20, 16);
+    frame.column->setSpacing(10);
+
+    auto *handle = new QWidget(&content);
+    handle->setFixedSize(40, 4);
+    handle->setAutoFillBackground(true);
+    QPalette palette = handle->palette();
+    palette.setColor(QPalette::Window, AppTheme::color(Semantic::sheetHandle));
+    handle->setPalette(palette);
+    frame.column->addWidget(handle, 0, Qt::AlignHCenter);
+
+    frame.header = new QHBoxLayout;
+    frame.header->setSpacing(10);
+    frame.header->addWidget(
+            customerIconLabel(AppIcons::named(iconName), AppTheme::control(), 24, &content));
+    frame.title = new DataLabel(title, &content);
+    frame.title->setObjectName(QStringLiteral("sheetTitle"));
+    setTextStyle(frame.title, 18, QFont::Bold);
+    frame.header->addWidget(frame.title, 1);
+    frame.column->addLayout(frame.header);
+    return frame;
+}
+
+void SheetFormButtons::setSaving(bool saving)
+{
+    cancel->setEnabled(!saving);
+    save->setEnabled(!saving);
+    save->setText(saving ? CustomerText::saving() : CustomerText::add());
+    save->setIcon(saving ? QIcon()
+                         : AppIcons::named(QStringLiteral("check")).icon(AppTheme::onControl()));
+    savingRing->setVisible(saving);
+}
+
+SheetFormButtons addSheetFormButtons(QVBoxLayout *column, QWidget *parent,
+                                     const QString &objectPrefix)
+{
+    SheetFormButtons buttons;
+    auto *row = new QHBoxLayout;
+    buttons.cancel = makeButton(ButtonRole::secondary, objectPrefix + QStringLiteral("_cancel"),
+                                CustomerText::cancel(), parent);
+    buttons.save = makeButton(ButtonRole::primary, objectPrefix + QStringLiteral("_save"),
+                              CustomerText::add(), parent);
+    buttons.savingRing = new CustomerBusyRing(18, parent);
+    for (QPushButton *button : {buttons.cancel, buttons.save})
+        button->setMinimumHeight(AppTheme::kMinTouchSize);
+    row->addWidget(buttons.cancel, 1);
+    row->addWidget(buttons.savingRing);
+    row->addWidget(buttons.save, 2);
+    column->addLayout(row);
+    buttons.setSaving(false);
+    return buttons;
+}
+
+QWidget *sheetListRow(const QString &objectName, const QString &iconName, const QString &name,
+                      const QString &details, QWidget *parent, std::function<void()> onPress)
+{
+    auto *row = new PressableRow(parent);
+    row->setObjectName(objectName);
+    row->setMinimumHeight(AppTheme::kMinTouchSize + 12);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 6, 4, 6);
+    layout->setSpacing(12);
+    auto *box = customerIconLabel(AppIcons::named(iconName), AppTheme::control(), 24, row);
+    box->setFixedSize(40, 40);
+    box->setAlignment(Qt::AlignCenter);
+    box->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                    .arg(AppTheme::mix(AppTheme::control(), AppTheme::surface(), 0.88).name()));
+    layout->addWidget(box);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new DataLabel(name, row);
+    title->setObjectName(objectName + QStringLiteral("Name"));
+    setTextStyle(title, 15, QFont::Bold);
+    texts->addWidget(title);
+    auto *line = new DataLabel(details, row);
+    line->setObjectName(objectName + QStringLiteral("Details"));
+    setTextColor(line, AppTheme::textSecondary());
+    setTextStyle(line, 12);
+    texts->addWidget(line);
+    layout->addLayout(texts, 1);
+    layout->addWidget(customerIconLabel(AppIcons::named(QStringLiteral("chevron_right")),
+                                        AppTheme::textMuted(), 20, row));
+    QObject::connect(row, &PressableRow::pressed, row, std::move(onPress));
+    return row;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/kit/AppDialog.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class DataLabel;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+// The frame both delivery pickers share: a bottom sheet at most `heightShare`
+// of its window's height, with a drag handle and a header row (icon, title,
+// then whatever the picker adds at its end).
+struct SheetFrame
+{
+    QVBoxLayout *column = nullptr;
+    QHBoxLayout *header = nullptr;
+    DataLabel *title = nullptr;
+};
+SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &iconName,
+                           const QString &title, qreal heightShare);
+
+// The add forms' two buttons: "Ləğv" and, twice as wide, the check and
+// "Əlavə et", which while saving shows a small ring and "Saxlanılır...".
+struct SheetFormButtons
+{
+    QPushButton *cancel = nullptr;
+    QPushButton *save = nullptr;
+    QWidget *savingRing = nullptr;
+    void setSaving(bool saving);
+};
+SheetFormButtons addSheetFormButtons(QVBoxLayout *column, QWidget *parent,
+                                     const QString &objectPrefix);
+
+// A row of a picker's list: a rounded icon box, the name in bold and a line
+// under it, a chevron. Gives the row; `pressed` is connected to `onPress`.
+QWidget *sheetListRow(const QString &objectName, const QString &iconName, const QString &name,
+                      const QString &details, QWidget *parent, std::function<void()> onPress);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "features/customers/CustomerSearchModal.h"
+#include "ui/kit/TopToast.h"
+
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+
+// The debounce as a manual clock: nothing runs until the test says the pause
+// has passed.
+class ManualDebounce final : public SearchDebounce
+{
+public:
+    void restart(std::function<void()> action) override
+    {
+        m_action = std::move(action);
+        ++restarts;
+    }
+    void stop() override
+    {
+        m_action = {};
+        ++stops;
+    }
+    bool pending() const { return bool(m_action); }
+    // The pause after the last key has passed.
+    void elapse()
+    {
+        if (auto action = std::exchange(m_action, {}))
+            action();
+    }
+    int restarts = 0;
+    int stops = 0;
+
+private:
+    std::function<void()> m_action;
+};
+
+// The texts of the toast on screen, joined.
+inline QString toastText()
+{
+    QWidget *toast = TopToast::current();
+    if (!toast)
+        return {};
+    QStringList texts;
+    for (QLabel *label : toast->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts.join(QLatin1Char(' '));
+}
+
+template<class T>
+T *named(QWidget *root, const QString &name)
+{
+    return root ? root->findChild<T *>(name) : nullptr;
+}
+
+template<class T>
+QList<T *> visibleNamed(QWidget *root, const QString &name)
+{
+    QList<T *> out;
+    if (!root)
+        return out;
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisible())
+            out << w;
+    return out;
+}
+
+// The window as the cashier sees it, kept as a picture for review.
+inline bool saveRender(QWidget &window, const QString &name)
+{
+    const QString dir = testOutputPath(QStringLiteral("customer_screens"));
+    QDir().mkpath(dir);
+    QTest::qWait(50); // let the last layout settle before the picture
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return shot.size() == QSize(1366, 768)
+            && shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
