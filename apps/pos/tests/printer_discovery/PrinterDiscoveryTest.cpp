@@ -218,7 +218,10 @@ TEST(PrinterDiscoveryInstall, NamesThePrintServiceTakes)
     };
     const Case cases[] = {
             {"Kassa", true},
-            {"Kassa's", true},
+            {"Kassa's", false},
+            {"Kassa?", false},
+            {"Kassa\"1", false},
+            {"kassa@bar", false},
             {"Mətbəx-1", true},
             {"Bar;$(reboot)|&`id`", true},
             {QString(127, QLatin1Char('a')), true},
@@ -301,14 +304,17 @@ TEST(PrinterDiscoveryInstall, RunsLpadminWithEachValueAsOneArgument)
         bool ran;
     };
     const Case cases[] = {
-            {"apostrophe", "10.0.0.7", "Kassa's", "exit 0", true, true},
-            {"shell characters", "192.168.1.50", "Bar;$(touch${IFS}x)|&`id`>y\"*", "exit 0", true,
+            {"shell characters", "192.168.1.50", "Bar;$(touch${IFS}x)|&`id`>y*", "exit 0", true,
              true},
             {"letters beyond ASCII", "10.0.0.8", "Mətbəx-1", "exit 0", true, true},
             {"lpadmin refuses", "10.0.0.7", "Kassa", "exit 1", false, true},
             {"lpadmin killed", "10.0.0.7", "Kassa", "kill -9 $$", false, true},
             {"name with a blank", "10.0.0.7", "Kassa 2", "exit 0", false, false},
             {"name with a slash", "10.0.0.7", "../Kassa", "exit 0", false, false},
+            // lpadmin refuses quotes, "?" and "@": they never reach it.
+            {"apostrophe", "10.0.0.7", "Kassa's", "exit 0", false, false},
+            {"double quote", "10.0.0.7", "Bar\"1", "exit 0", false, false},
+            {"at sign", "10.0.0.7", "bar@kassa", "exit 0", false, false},
             {"address with more after it", "10.0.0.7 -h evil", "Kassa", "exit 0", false, false},
             {"host name for an address", "printer.local", "Kassa", "exit 0", false, false},
     };
