@@ -25,6 +25,10 @@ const ROLES = Object.keys(ROLE_RANKS);
 // Who may add, change and delete staff accounts.
 const STAFF_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
 
+// Who may change the print set-up the terminals share (the waiter-printer
+// terminal, a terminal's printer set-up).
+const PRINT_SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
+
 // Who may change the restaurant's settings (features, end-of-day hour).
 const SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN'];
 
@@ -42,4 +46,4 @@ function outranksOrEquals(writer, role) {
   return isRole(writer) && isRole(role) && ROLE_RANKS[role] <= ROLE_RANKS[writer];
 }
 
-module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };
+module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SETTINGS_WRITERS, PRINT_SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };
