@@ -29,6 +29,10 @@ const STAFF_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
 // kitchen's.
 const SELLING_ROLES = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER', 'CASHIER', 'WAITER', 'RECEPTION'];
 
+// Who may change the print set-up the terminals share (the waiter-printer
+// terminal, a terminal's printer set-up).
+const PRINT_SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
+
 // Who may change the restaurant's settings (features, end-of-day hour).
 const SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN'];
 
@@ -46,4 +50,4 @@ function outranksOrEquals(writer, role) {
   return isRole(writer) && isRole(role) && ROLE_RANKS[role] <= ROLE_RANKS[writer];
 }
 
-module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SELLING_ROLES, SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };
+module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SELLING_ROLES, SETTINGS_WRITERS, PRINT_SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };

@@ -56,10 +56,12 @@ test('fields a route takes blank or leaves out are accepted', async (t) => {
   assert.equal(answer.status, 200);
   assert.deepEqual(answer.body.data, { callId: 'c', waiterId: null, tableId: null, tableNumber: null, accepted: false });
 
-  const waiterPrinter = await api.call('PATCH', '/tenants/me/waiter-printer-device', { token, body: { deviceId: null } });
+  // The waiter-printer terminal is chosen by the managing roles.
+  const manager = (await api.call('POST', '/auth/login', { body: { pin: '2222' } })).body.data.tokens.accessToken;
+  const waiterPrinter = await api.call('PATCH', '/tenants/me/waiter-printer-device', { token: manager, body: { deviceId: null } });
   assert.equal(waiterPrinter.status, 200);
   assert.deepEqual(waiterPrinter.body, { deviceId: null });
-  const missing = await api.call('PATCH', '/tenants/me/waiter-printer-device', { token, body: {} });
+  const missing = await api.call('PATCH', '/tenants/me/waiter-printer-device', { token: manager, body: {} });
   assert.equal(missing.status, 400);
   assert.equal(missing.body.message, '"deviceId" is required');
 });

@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startServer, twoTenantSeed } = require('./helpers');
+const { demoSeed } = require('../src/seed');
 
 async function twoRestaurants(t) {
   const api = await startServer({ seed: twoTenantSeed() });
@@ -97,4 +98,49 @@ test('a printer set-up without a device id or a config object is refused', async
   assert.equal((await api.call('PUT', '/print-configs/mine', { body: upload('pos-1', 'x') })).status, 401);
   assert.equal((await api.call('GET', '/print-configs')).status, 401);
   assert.deepEqual((await api.call('GET', '/print-configs', { token: demo })).body.data, []);
+});
+
+test('only the managing roles change the shared print set-up; the others get 403 and change nothing', async (t) => {
+  const seed = demoSeed({});
+  seed.tenants[0].users.push(
+    { id: 'usr_admin_h', email: 'admin@demo.test', fullName: 'Admin', role: 'ADMIN', pin: '6161' },
+    { id: 'usr_super_h', email: 'super@demo.test', fullName: 'Super', role: 'SUPER_ADMIN', pin: '6262' },
+    { id: 'usr_recept_h', email: 'desk@demo.test', fullName: 'Desk', role: 'RECEPTION', pin: '6363' },
+  );
+  const api = await startServer({ seed });
+  t.after(() => api.close());
+  const tokenOf = async (pin) => (await api.call('POST', '/auth/login', { body: { pin } })).body.data.tokens.accessToken;
+  const cases = [
+    { role: 'OWNER', pin: '1111', status: 200 },
+    { role: 'MANAGER', pin: '2222', status: 200 },
+    { role: 'ADMIN', pin: '6161', status: 200 },
+    { role: 'SUPER_ADMIN', pin: '6262', status: 200 },
+    { role: 'CASHIER', pin: '3333', status: 403 },
+    { role: 'WAITER', pin: '4444', status: 403 },
+    { role: 'KITCHEN', pin: '5555', status: 403 },
+    { role: 'RECEPTION', pin: '6363', status: 403 },
+  ];
+  const owner = await tokenOf('1111');
+  for (const c of cases) {
+    const token = await tokenOf(c.pin);
+    const before = {
+      device: (await api.call('GET', '/tenants/me/waiter-printer-device', { token: owner })).body,
+      configs: (await api.call('GET', '/print-configs', { token: owner })).body,
+    };
+    const chosen = await api.call('PATCH', '/tenants/me/waiter-printer-device', { token, body: { deviceId: `pos-${c.role}` } });
+    assert.equal(chosen.status, c.status, `${c.role} choosing the waiter-printer terminal`);
+    const uploaded = await api.call('PUT', '/print-configs/mine', { token, body: upload(`pos-${c.role}`, 'network:10.0.0.9') });
+    assert.equal(uploaded.status, c.status, `${c.role} uploading a printer set-up`);
+    if (c.status === 403) {
+      // A refused role learns nothing from the body's checks either.
+      const broken = await api.call('PUT', '/print-configs/mine', { token, body: { deviceId: 42 } });
+      assert.equal(broken.status, 403, `${c.role} with a broken body`);
+      assert.deepEqual((await api.call('GET', '/tenants/me/waiter-printer-device', { token: owner })).body, before.device);
+      assert.deepEqual((await api.call('GET', '/print-configs', { token: owner })).body, before.configs);
+    } else {
+      assert.deepEqual((await api.call('GET', '/tenants/me/waiter-printer-device', { token: owner })).body, { deviceId: `pos-${c.role}` });
+    }
+    // Reading stays open to every role of the restaurant.
+    assert.equal((await api.call('GET', '/print-configs', { token })).status, 200);
+  }
 });

@@ -10,6 +10,7 @@
 #include "core/hardware/printer/PrintAudit.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "core/support/DiagnosticsLog.h"
 
 #include <QCoroTask>
 
@@ -384,10 +385,12 @@ TEST_F(HardwareConfigServiceTest, NetworkUpdateAlsoWritesTheOlderKeys)
                                 .stationPrinters = {{"grill", "usb:g"}}};
     ASSERT_TRUE(waitOrThrow(service->update(config)).ok());
 
-    QList<QString> expectedOrder = kNewKeysInOrder;
+    // The journal first: the commit point of the whole record.
+    QList<QString> expectedOrder = QList<QString>{Keys::kBatchJournal} + kNewKeysInOrder;
     expectedOrder << Keys::kPrinterHost << Keys::kPrinterPort << Keys::kPrinterPaperWidth
                   << Keys::kDrawerType;
     EXPECT_EQ(store->writes, expectedOrder);
+    EXPECT_FALSE(store->values.contains(Keys::kBatchJournal));
     EXPECT_EQ(store->values.value(Keys::kHwCashDrawerMode), QStringLiteral("disabled"));
     EXPECT_EQ(store->values.value(Keys::kDrawerType), QStringLiteral("printer"));
     EXPECT_EQ(store->values.value(Keys::kPrinterHost), QStringLiteral("192.168.0.50"));
@@ -413,7 +416,7 @@ TEST_F(HardwareConfigServiceTest, UsbUpdateLeavesTheOlderKeysAlone)
                                 .terminalName = "Kassa"};
     ASSERT_TRUE(waitOrThrow(service->update(config)).ok());
 
-    QList<QString> expectedOrder = kNewKeysInOrder;
+    QList<QString> expectedOrder = QList<QString>{Keys::kBatchJournal} + kNewKeysInOrder;
     expectedOrder.insert(expectedOrder.indexOf(Keys::kHwNfcEnabled), Keys::kHwCashDrawerPort);
     EXPECT_EQ(store->writes, expectedOrder);
     for (auto it = older.begin(); it != older.end(); ++it)
@@ -421,10 +424,13 @@ TEST_F(HardwareConfigServiceTest, UsbUpdateLeavesTheOlderKeysAlone)
     EXPECT_EQ(HardwareConfig::fromStored(store->values), config);
 }
 
-TEST_F(HardwareConfigServiceTest, FailedWriteStopsTheUpdate)
+TEST_F(HardwareConfigServiceTest, RefusedJournalChangesNothing)
 {
+    store->values = {{Keys::kHwTerminalName, "Köhnə"}};
+    const Stored older = store->values;
     const auto service = loaded();
-    store->failWriteOf = Keys::kHwKitchenPrinter;
+    const HardwareConfig before = service->state();
+    store->failWriteOf = Keys::kBatchJournal;
     int changes = 0;
     QObject::connect(service.get(), &Observable::changed, [&] { ++changes; });
     const HardwareConfig config{.printerMode = PrinterMode::network,
@@ -434,15 +440,50 @@ TEST_F(HardwareConfigServiceTest, FailedWriteStopsTheUpdate)
     const Result<> updated = waitOrThrow(service->update(config));
 
     ASSERT_FALSE(updated.ok());
-    EXPECT_EQ(service->state(), config);
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(store->writes,
-              kNewKeysInOrder.mid(0, kNewKeysInOrder.indexOf(Keys::kHwKitchenPrinter)));
-    EXPECT_FALSE(store->values.contains(Keys::kPrinterHost));
+    EXPECT_EQ(service->state(), before);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(store->writes.isEmpty());
+    EXPECT_EQ(store->values, older);
     // Nothing was applied.
-    EXPECT_EQ(PrintAudit::terminalName(), QStringLiteral("POS"));
+    EXPECT_EQ(PrintAudit::terminalName(), QStringLiteral("Köhnə"));
     EXPECT_FALSE(ThermalPrinterService::rasterPrinting());
     EXPECT_FALSE(printer.config());
+}
+
+TEST_F(HardwareConfigServiceTest, KeyRefusedAfterTheCommitIsFinishedAtTheNextStart)
+{
+    const auto service = loaded();
+    store->failWriteOf = Keys::kHwKitchenPrinter;
+    const int entriesBefore = int(DiagnosticsLog::instance().entries().size());
+    const HardwareConfig config{.printerMode = PrinterMode::network,
+                                .printerTarget = "192.168.0.50",
+                                .useRasterPrinting = true,
+                                .terminalName = "Kassa",
+                                .kitchenPrinterTarget = "network:10.0.0.9"};
+    const Result<> updated = waitOrThrow(service->update(config));
+
+    // The save stands: the state holds it and the services have it.
+    ASSERT_TRUE(updated.ok());
+    EXPECT_EQ(service->state(), config);
+    EXPECT_EQ(PrintAudit::terminalName(), QStringLiteral("Kassa"));
+    EXPECT_TRUE(ThermalPrinterService::rasterPrinting());
+    ASSERT_TRUE(store->values.contains(Keys::kBatchJournal));
+    EXPECT_FALSE(store->values.contains(Keys::kHwKitchenPrinter));
+    ASSERT_EQ(DiagnosticsLog::instance().entries().size(), entriesBefore + 1);
+    EXPECT_EQ(DiagnosticsLog::instance().entries().first().category, QStringLiteral("system"));
+
+    // The next start: a store that takes the key again.
+    auto reopened = std::make_unique<RecordingSecureStore>();
+    reopened->values = store->values;
+    RecordingSecureStore *reopenedStore = reopened.get();
+    AppSecureStorage nextStorage(std::move(reopened));
+    ThermalPrinterService nextPrinter;
+    CashDrawerService nextDrawer;
+    HardwareConfigService next(nextStorage, nextPrinter, nextDrawer);
+    QCoro::waitFor(next.ready());
+    EXPECT_EQ(next.state(), config);
+    EXPECT_FALSE(reopenedStore->values.contains(Keys::kBatchJournal));
+    EXPECT_EQ(HardwareConfig::fromStored(reopenedStore->values), config);
 }
 
 } // namespace

@@ -223,19 +223,41 @@ TEST_F(PrintRoutingServiceTest, UpdateIsStoredAndReadByTheNextService)
     const PrintRoutingConfig config = barAndGrill({{"steaks", "grill"}});
     ASSERT_TRUE(waitOrThrow(service->update(config)).ok());
     EXPECT_EQ(service->state(), config);
-    EXPECT_EQ(store->writes, QList<QString>{SecureStoreKeys::kPrintRouting});
+    // The journal (the commit point), then the key.
+    EXPECT_EQ(store->writes,
+              (QList<QString>{SecureStoreKeys::kBatchJournal, SecureStoreKeys::kPrintRouting}));
+    EXPECT_FALSE(store->values.contains(SecureStoreKeys::kBatchJournal));
     EXPECT_EQ(loaded()->state(), config);
 }
 
-TEST_F(PrintRoutingServiceTest, FailedWriteReachesTheCallerAndKeepsTheNewState)
+TEST_F(PrintRoutingServiceTest, RefusedJournalReachesTheCallerAndKeepsTheOldState)
+{
+    const PrintRoutingConfig older = barAndGrill({{"tea", "bar"}});
+    store->values.insert(SecureStoreKeys::kPrintRouting, QString::fromUtf8(older.toJsonText()));
+    const auto service = loaded();
+    store->failWriteOf = SecureStoreKeys::kBatchJournal;
+    const Result<> updated = waitOrThrow(service->update(barAndGrill({})));
+    EXPECT_FALSE(updated.ok());
+    EXPECT_EQ(service->state(), older);
+    EXPECT_EQ(loaded()->state(), older);
+}
+
+TEST_F(PrintRoutingServiceTest, RefusedKeyAfterTheCommitLeavesTheSaveStanding)
 {
     const auto service = loaded();
     store->failWriteOf = SecureStoreKeys::kPrintRouting;
-    const PrintRoutingConfig config = barAndGrill({});
+    const PrintRoutingConfig config = barAndGrill({{"steaks", "grill"}});
     const Result<> updated = waitOrThrow(service->update(config));
-    EXPECT_FALSE(updated.ok());
+    EXPECT_TRUE(updated.ok());
     EXPECT_EQ(service->state(), config);
     EXPECT_FALSE(store->values.contains(SecureStoreKeys::kPrintRouting));
+    // The next start (the store takes the key again) reads the new record.
+    auto reopened = std::make_unique<RecordingSecureStore>();
+    reopened->values = store->values;
+    AppSecureStorage nextStorage(std::move(reopened));
+    PrintRoutingService next(nextStorage);
+    QCoro::waitFor(next.ready());
+    EXPECT_EQ(next.state(), config);
 }
 
 } // namespace

@@ -167,3 +167,22 @@ TEST(CashDrawerTest, TheSerialKickArrivesAndTheNextKickCanOpenThePortAgain)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CashDrawerPorts, OnlySerialLinesOfThisSystemAreOffered)
+{
+    const QStringList reported{"/dev/ttyS0",    "/dev/ttyUSB0", "/dev/ttyACM1", "/dev/ttyS0",
+                               "/dev/ttyAMA0",  "/dev/pts/3",   "/dev/tty1",    "COM3",
+                               "/dev/ttyUSB0x", "/dev/ttyS12"};
+    EXPECT_EQ(CashDrawerService::serialPortNames(reported),
+              (QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM1", "/dev/ttyS12"}));
+}
+
+TEST(CashDrawerPorts, TheLibraryListIsReadAndFiltered)
+{
+    const QStringList ports = QCoro::waitFor(CashDrawerService::serialPorts());
+    EXPECT_EQ(CashDrawerService::serialPortNames(ports), ports);
+}
+
+} // namespace

@@ -114,7 +114,8 @@ TEST(CupsQueueName, OnlyNamesCupsCouldHave)
     const QList<std::pair<QString, bool>> cases{
             {QStringLiteral("Kitchen"), true},
             {QStringLiteral("Bar_2-EPSON.local"), true},
-            {QStringLiteral("Aysel's"), true},
+            {QStringLiteral("Aysel's"), false},
+            {QStringLiteral("Kitchen?"), false},
             {QStringLiteral("Mətbəx"), true},
             {QString(127, u'p'), true},
             {QString(128, u'p'), false},

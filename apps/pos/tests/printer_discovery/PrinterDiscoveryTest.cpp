@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <QNetworkAddressEntry>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +63,9 @@ TEST(PrinterDiscoverySubnet, FirstPrivateAddressInPlatformOrder)
             {"link-local skipped", {"169.254.3.4", "172.20.0.5"}, "172.20.0"},
             {"first private wins", {"10.1.2.3", "192.168.0.9"}, "10.1.2"},
             {"loopback and public skipped", {"127.0.0.1", "8.8.8.8", "192.168.1.23"}, "192.168.1"},
-            {"any 172 address counts", {"172.99.1.2"}, "172.99.1"},
+            // Only 172.16/12 is private: 172.99 and 172.15 are public.
+            {"a public 172 address is skipped", {"172.99.1.2", "172.15.0.1"}, std::nullopt},
+            {"the top of 172.16/12", {"172.31.255.1"}, "172.31.255"},
             {"IPv6 skipped", {"fe80::1", "fd00::5", "10.9.8.7"}, "10.9.8"},
             {"prefix is whole numbers", {"100.64.0.1", "192.169.0.1", "110.0.0.1"}, std::nullopt},
             {"nothing private", {"127.0.0.1", "169.254.0.9", "8.8.4.4"}, std::nullopt},
@@ -72,6 +76,56 @@ TEST(PrinterDiscoverySubnet, FirstPrivateAddressInPlatformOrder)
         for (const QString &a : c.addresses)
             addresses.append(QHostAddress(a));
         EXPECT_EQ(PrinterDiscovery::subnetOf(addresses), c.subnet) << c.name;
+    }
+}
+
+// The hosts a scan probes: the local network by its netmask, at most a /24,
+// never a public range.
+TEST(PrinterDiscoverySubnet, HostsOfTheLocalNetworkOnly)
+{
+    const auto entry = [](const char *address, int prefix) {
+        QNetworkAddressEntry e;
+        e.setIp(QHostAddress(QString::fromLatin1(address)));
+        e.setPrefixLength(prefix);
+        return e;
+    };
+    struct Case
+    {
+        const char *name;
+        QList<QNetworkAddressEntry> entries;
+        qsizetype count;
+        QString first;
+        QString last;
+    };
+    const Case cases[] = {
+            {"a /24", {entry("10.77.0.5", 24)}, 254, "10.77.0.1", "10.77.0.254"},
+            {"a /28 probes its 14 hosts",
+             {entry("10.77.0.20", 28)},
+             14,
+             "10.77.0.17",
+             "10.77.0.30"},
+            {"a /16 is narrowed to the /24 around the address",
+             {entry("192.168.7.9", 16)},
+             254,
+             "192.168.7.1",
+             "192.168.7.254"},
+            {"a public 172 network: nothing", {entry("172.40.0.5", 24)}, 0, {}, {}},
+            {"loopback and link-local skipped",
+             {entry("127.0.0.1", 8), entry("169.254.1.1", 16), entry("172.16.3.4", 24)},
+             254,
+             "172.16.3.1",
+             "172.16.3.254"},
+            {"a point-to-point /32: nothing", {entry("10.0.0.1", 32)}, 0, {}, {}},
+            {"IPv6 only: nothing", {entry("fd00::5", 64)}, 0, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList hosts = PrinterDiscovery::hostsToScan(c.entries);
+        ASSERT_EQ(hosts.size(), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(hosts.first(), c.first);
+            EXPECT_EQ(hosts.last(), c.last);
+        }
     }
 }
 
@@ -218,7 +272,10 @@ TEST(PrinterDiscoveryInstall, NamesThePrintServiceTakes)
     };
     const Case cases[] = {
             {"Kassa", true},
-            {"Kassa's", true},
+            {"Kassa's", false},
+            {"Kassa?", false},
+            {"Kassa\"1", false},
+            {"kassa@bar", false},
             {"Mətbəx-1", true},
             {"Bar;$(reboot)|&`id`", true},
             {QString(127, QLatin1Char('a')), true},
@@ -301,14 +358,17 @@ TEST(PrinterDiscoveryInstall, RunsLpadminWithEachValueAsOneArgument)
         bool ran;
     };
     const Case cases[] = {
-            {"apostrophe", "10.0.0.7", "Kassa's", "exit 0", true, true},
-            {"shell characters", "192.168.1.50", "Bar;$(touch${IFS}x)|&`id`>y\"*", "exit 0", true,
+            {"shell characters", "192.168.1.50", "Bar;$(touch${IFS}x)|&`id`>y*", "exit 0", true,
              true},
             {"letters beyond ASCII", "10.0.0.8", "Mətbəx-1", "exit 0", true, true},
             {"lpadmin refuses", "10.0.0.7", "Kassa", "exit 1", false, true},
             {"lpadmin killed", "10.0.0.7", "Kassa", "kill -9 $$", false, true},
             {"name with a blank", "10.0.0.7", "Kassa 2", "exit 0", false, false},
             {"name with a slash", "10.0.0.7", "../Kassa", "exit 0", false, false},
+            // lpadmin refuses quotes, "?" and "@": they never reach it.
+            {"apostrophe", "10.0.0.7", "Kassa's", "exit 0", false, false},
+            {"double quote", "10.0.0.7", "Bar\"1", "exit 0", false, false},
+            {"at sign", "10.0.0.7", "bar@kassa", "exit 0", false, false},
             {"address with more after it", "10.0.0.7 -h evil", "Kassa", "exit 0", false, false},
             {"host name for an address", "printer.local", "Kassa", "exit 0", false, false},
     };

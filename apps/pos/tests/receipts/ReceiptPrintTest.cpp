@@ -174,7 +174,9 @@ TEST_F(ReceiptPrint, TrailingBlankLinesFollowAReceiptTheTerminalPrintsItself)
 {
     const OrderEntity sale = storedSale();
     QList<QByteArray> receipts;
-    for (int trailing : {0, 3}) {
+    // A stored count beyond the settings' 20 (another version, an edited store)
+    // prints 20.
+    for (int trailing : {0, 3, 1000000}) {
         FakeRawPrinter printer;
         HardwareConfig config = usbMode(networkTarget(printer));
         config.printerTrailingLines = trailing;
@@ -188,6 +190,7 @@ TEST_F(ReceiptPrint, TrailingBlankLinesFollowAReceiptTheTerminalPrintsItself)
     EXPECT_TRUE(padded.endsWith(QByteArray(3, '\n')));
     EXPECT_EQ(padded.size(), plain.size() + 3);
     EXPECT_NE(padded.at(padded.size() - 4), '\n');
+    EXPECT_EQ(receipts.at(2).size(), plain.size() + 20);
 
     // The print bridge gets the content alone.
     QList<QJsonArray> contents;

@@ -146,6 +146,32 @@ TEST_F(DeviceConfigBackupTest, FailedStoreWriteLeavesTheFileUntouched)
               QStringLiteral("Old"));
 }
 
+// A batch reaches the file whole once every key is stored; its journal and
+// its secrets never do, and a batch refused at its journal leaves the file.
+TEST_F(DeviceConfigBackupTest, ABatchReachesTheFileWholeWithoutItsJournal)
+{
+    write(QStringLiteral("hardware.printer.mode"), QStringLiteral("usb"));
+    write(QStringLiteral("hardware.printer.target"), QStringLiteral("usb:old"));
+    store->failWriteOfKey = QStringLiteral("secure_store_batch_journal");
+    EXPECT_TRUE(waitForFailure(storage().writeBatch(
+            {{QStringLiteral("hardware.printer.mode"), QStringLiteral("network")}})));
+    EXPECT_EQ(fileObject().value(QStringLiteral("hardware.printer.mode")).toString(),
+              QStringLiteral("usb"));
+
+    store->failWriteOfKey.clear();
+    EXPECT_TRUE(QCoro::waitFor(storage().writeBatch(
+            {{QStringLiteral("hardware.printer.mode"), QStringLiteral("network")},
+             {QStringLiteral("hardware.printer.target"), std::nullopt},
+             {QStringLiteral("access_token"), QStringLiteral("secret-token")}})));
+    const QJsonObject file = fileObject();
+    EXPECT_EQ(file.value(QStringLiteral("hardware.printer.mode")).toString(),
+              QStringLiteral("network"));
+    EXPECT_FALSE(file.contains(QStringLiteral("hardware.printer.target")));
+    EXPECT_FALSE(file.contains(QStringLiteral("secure_store_batch_journal")));
+    EXPECT_FALSE(fileBytes().contains("secret-token"));
+    EXPECT_EQ(read(QStringLiteral("secure_store_batch_journal")), std::nullopt);
+}
+
 TEST_F(DeviceConfigBackupTest, DeleteAllKeepsTheFileAndRestoreBringsDeviceKeysBack)
 {
     write(QStringLiteral("brand_slug"), QStringLiteral("deniz"));

@@ -31,8 +31,9 @@ protected:
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
         AppSecureStorage::useInMemoryBackendForTests();
-        QCoro::waitFor(
-                AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, demo.signIn()));
+        // The manager: only the managing roles change the shared print set-up.
+        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
+                                                          demo.signIn(QStringLiteral("2222"))));
     }
     void TearDown() override
     {
@@ -113,6 +114,31 @@ TEST_F(PrintConfigDemoTest, TwoTerminalsOnOnePrinterAreWarnedUntilOneIsChosen)
     EXPECT_EQ(other->deviceId(), std::nullopt);
     EXPECT_EQ(waitOrThrow(otherStore.read(SecureStoreKeys::kWaiterPrinterDeviceCache)),
               QStringLiteral("<null>"));
+}
+
+TEST_F(PrintConfigDemoTest, AWaitersTokenChangesNothing)
+{
+    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
+                                                      demo.signIn(QStringLiteral("4444"))));
+    AppSecureStorage storage(std::make_unique<InMemorySecureStore>());
+    const auto device = deviceService(storage);
+    FixedDeviceId me(QStringLiteral("pos-3003"));
+    PrintConfigSync sync(api, me, *device);
+
+    const Result<> chosen = waitOrThrow(device->setSelected(QStringLiteral("pos-3003")));
+    EXPECT_FALSE(chosen.ok());
+    EXPECT_EQ(device->deviceId(), std::nullopt);
+    // The refused upload gives no warnings and stores nothing on the server.
+    EXPECT_TRUE(waitOrThrow(sync.pushAndCheckConflicts(
+                                    setUp(QStringLiteral("Kassa 3"), QStringLiteral("system:XP"))))
+                        .isEmpty());
+    const DemoBackendProcess::Reply listed =
+            demo.request("GET", QStringLiteral("/print-configs"), {}, demo.signIn());
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_TRUE(listed.body.toObject().value("data").toArray().isEmpty());
+    const DemoBackendProcess::Reply waiterDevice = demo.request(
+            "GET", QStringLiteral("/tenants/me/waiter-printer-device"), {}, demo.signIn());
+    EXPECT_TRUE(waiterDevice.body.toObject().value("deviceId").isNull());
 }
 
 } // namespace

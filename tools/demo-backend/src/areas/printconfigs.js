@@ -7,6 +7,7 @@
 
 const { readJsonObject } = require('../http');
 const { refuse, requiredText, optionalText, requiredObject } = require('../fields');
+const { PRINT_SETTINGS_WRITERS, requireRole } = require('../roles');
 
 // The waiter-printer terminal: the field must be there, a device id or null.
 function deviceChoice(body) {
@@ -35,6 +36,7 @@ function routes({ states, now }) {
     'PATCH /tenants/me/waiter-printer-device': {
       auth: true,
       handler: async ({ req, auth }) => {
+        requireRole(auth, PRINT_SETTINGS_WRITERS);
         const deviceId = deviceChoice(await readJsonObject(req));
         states.of(auth.tenant.id).waiterPrinterDevice = deviceId;
         return [200, { deviceId }];
@@ -44,6 +46,7 @@ function routes({ states, now }) {
     'PUT /print-configs/mine': {
       auth: true,
       handler: async ({ req, auth }) => {
+        requireRole(auth, PRINT_SETTINGS_WRITERS);
         const upload = printConfig(await readJsonObject(req));
         const mine = tenantConfigs(auth.tenant.id);
         const record = { ...upload, updatedAt: new Date(now()).toISOString() };

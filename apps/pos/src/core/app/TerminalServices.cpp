@@ -840,6 +840,11 @@ WaiterPrinterDeviceService &WaiterPrinterDeviceService::instance()
     return TerminalServices::current().waiterPrinterDevice();
 }
 
+LanSyncServiceInterface &lanSyncProvider()
+{
+    return TerminalServices::current().lanSync();
+}
+
 PrintLedger &PrintLedger::instance()
 {
     return TerminalServices::current().printLedger();

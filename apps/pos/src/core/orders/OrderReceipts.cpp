@@ -6,6 +6,7 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintDispatch.h"
+#include "core/hardware/printer/PrintTargetRules.h"
 #include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/integrations/ekassa/EkassaService.h"
@@ -14,6 +15,8 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -185,8 +188,12 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                                .fiscal = fiscal};
             QByteArray bytes = co_await ThermalPrinterService::buildReceiptBytes(
                     std::move(input), hardware ? hardware->paperWidth : 80);
+            // A stored count beyond what the settings accept prints the most
+            // they accept, never a roll of blank paper (or a huge buffer).
             if (hardware && hardware->printerTrailingLines > 0)
-                bytes.append(QByteArray(hardware->printerTrailingLines, '\n'));
+                bytes.append(QByteArray(std::min(hardware->printerTrailingLines,
+                                                 PrintTargetRules::kMaxTrailingLines),
+                                        '\n'));
             co_return co_await PrintDispatch::sendBytes(
                     *target, bytes,
                     PrintSendOptions{.label = QStringLiteral("Ödəniş çeki"),

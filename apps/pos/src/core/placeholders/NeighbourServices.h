@@ -3,6 +3,7 @@
 #include "core/hardware/printer/PrinterConfig.h"
 #include "core/router/RouterSession.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -79,6 +80,14 @@ struct LanSyncStatus
     QString masterIp;  // the elected master's address; empty when none is known
 };
 
+// Another terminal heard on the local network.
+struct LanPeer
+{
+    QString deviceId;
+    QString ip; // its IPv4 address
+    bool operator==(const LanPeer &) const = default;
+};
+
 // The local network between terminals (`StandaloneLanSync` until terminals
 // find each other; the owner of the services makes it).
 class LanSyncServiceInterface
@@ -95,7 +104,15 @@ public:
     // its answer; true when that happened. A standalone terminal gets false,
     // the master itself true at once with nothing handed over. Never fails.
     virtual QCoro::Task<bool> syncViaLan() = 0;
+    // The other terminals heard lately; none before discovery has started.
+    virtual QList<LanPeer> peers() const { return {}; }
+    // This terminal's IPv4 address on the local network; empty before
+    // discovery has started.
+    virtual QString localAddress() const { return {}; }
 };
+
+// The program's local network (held by TerminalServices).
+LanSyncServiceInterface &lanSyncProvider();
 
 // Printing and peripherals.
 enum class CashDrawerType { printerVia, serial };

@@ -13,6 +13,9 @@ public:
     LanRole role() const override { return LanRole::standalone; }
     QString deviceId() const override { return m_deviceId; }
     QCoro::Task<bool> syncViaLan() override;
+    // Alone: nobody heard, no address on a network of terminals.
+    QList<LanPeer> peers() const override { return {}; }
+    QString localAddress() const override { return {}; }
 
 private:
     QString m_deviceId;

@@ -1,14 +1,27 @@
 #pragma once
 
+#include "core/async/SerialGate.h"
+
+#include <QList>
 #include <QMap>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class DeviceConfigBackup;
+
+// One change of a batch: the key's new value, or none to delete the key.
+struct SecureWrite
+{
+    QString key;
+    std::optional<QString> value;
+
+    bool operator==(const SecureWrite &) const = default;
+};
 
 // The key-value backend under AppSecureStorage: the operating system's secure
 // store in the program, an in-memory map in unit tests.
@@ -56,6 +69,21 @@ public:
     QCoro::Task<QMap<QString, QString>> readAll();
     QCoro::Task<> deleteAll();
 
+    // Stores `batch` all or nothing. When the journal cannot be stored the
+    // exception reaches the caller and nothing changed. Once it is stored,
+    // `committed` runs (the caller's moment to show the new values) and the
+    // batch counts as saved: the result is true when every key was written and
+    // the journal removed, false when a key was refused and the journal stays
+    // for the next start to finish. Batches run one at a time.
+    QCoro::Task<bool> writeBatch(QList<SecureWrite> batch, std::function<void()> committed = {});
+
+    // The key the journal of an unfinished batch is kept under.
+    static const QString &batchJournalKey();
+    // The journal's text of a batch, and the batch a journal text holds (none
+    // when it is no journal).
+    static QString journalText(const QList<SecureWrite> &batch);
+    static std::optional<QList<SecureWrite>> journalBatch(const QString &text);
+
     // Tests replace the terminal's operating-system store with an in-memory
     // one (defined with the terminal's services).
     static void useInMemoryBackendForTests();
@@ -68,8 +96,20 @@ public:
 private:
     class Running;
 
+    // Finishes a journal left by an earlier run, once, before anything else.
+    QCoro::Task<> finishLeftoverBatch();
+    // Writes the batch's keys, mirrors it into the backup file and removes
+    // the journal; false (journal kept) when the store refused one of them.
+    QCoro::Task<bool> applyJournalled(QList<SecureWrite> batch);
+
     QString m_serviceName;
     std::unique_ptr<SecureStoreBackend> m_backend;
     DeviceConfigBackup *m_backup = nullptr;
     int m_running = 0;
+    bool m_leftoverChecked = false;
+    SerialGate m_leftoverCheck;
+    SerialGate m_batches;
+    // What the stored journal still holds when a key of it was refused; a
+    // later batch carries it along, since there is one journal.
+    QList<SecureWrite> m_unfinished;
 };

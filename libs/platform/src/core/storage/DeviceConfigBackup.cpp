@@ -142,6 +142,27 @@ QCoro::Task<> DeviceConfigBackup::put(QString key, std::optional<QString> value)
     writeFile();
 }
 
+QCoro::Task<> DeviceConfigBackup::putAll(QList<QPair<QString, std::optional<QString>>> changes)
+{
+    const Link link = enqueue();
+    co_await link.previous->wait();
+    const AsyncGateOpener opener(link.mine);
+
+    load();
+    bool changed = false;
+    for (const auto &[key, value] : changes) {
+        if (!isDeviceKey(key))
+            continue;
+        if (value)
+            m_cache->insert(key, *value);
+        else
+            m_cache->remove(key);
+        changed = true;
+    }
+    if (changed)
+        writeFile();
+}
+
 QCoro::Task<> DeviceConfigBackup::backupAll(QMap<QString, QString> all)
 {
     const Link link = enqueue();

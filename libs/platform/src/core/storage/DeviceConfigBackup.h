@@ -43,6 +43,9 @@ public:
     // Sets (a value) or removes (none) a device key in the file; any other key
     // is ignored at once.
     QCoro::Task<> put(QString key, std::optional<QString> value);
+    // The device keys of a batch of changes (a value, or none to remove), in
+    // one rewrite of the file; other keys are ignored.
+    QCoro::Task<> putAll(QList<QPair<QString, std::optional<QString>>> changes);
     // Brings the file up to date with the whole secure store; writes the file
     // only when a device key is new or differs.
     QCoro::Task<> backupAll(QMap<QString, QString> all);

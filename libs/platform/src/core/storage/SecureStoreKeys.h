@@ -57,6 +57,10 @@ inline const QString kHwRasterPrinting = QStringLiteral("hardware.printer.raster
 // The print routing of this terminal (PrintRoutingConfig) as one JSON text.
 inline const QString kPrintRouting = QStringLiteral("settings_print_routing");
 
+// A batch of keys being stored all or nothing (AppSecureStorage::writeBatch):
+// present only between a batch's commit and its last key.
+inline const QString kBatchJournal = QStringLiteral("secure_store_batch_journal");
+
 // A staff card's PIN: "nfc.pin." + the card's UID in upper case.
 inline const QString kNfcPinPrefix = QStringLiteral("nfc.pin.");
 // The problem log of the service mode.

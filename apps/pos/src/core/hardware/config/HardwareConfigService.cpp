@@ -6,6 +6,7 @@
 #include "core/hardware/printer/PrintAudit.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
+#include "core/support/DiagnosticsLog.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -76,22 +77,45 @@ void HardwareConfigService::setState(HardwareConfig config)
     emit changed();
 }
 
-QCoro::Task<Result<>> HardwareConfigService::update(HardwareConfig config)
+QList<SecureWrite> HardwareConfigService::batchOf(const HardwareConfig &config)
+{
+    QList<SecureWrite> batch;
+    for (const auto &[key, value] : config.storedKeys())
+        batch.append({key, value});
+    return batch;
+}
+
+void HardwareConfigService::adoptStored(const HardwareConfig &config)
 {
     m_updated = true;
     setState(config);
-    // Two updates never interleave their writes: the store ends up holding
-    // one whole record, the later one.
-    const auto turn = co_await m_writes.enter();
+    applyToServices(config);
+}
+
+QCoro::Task<Result<>> HardwareConfigService::update(HardwareConfig config)
+{
+    QPointer<HardwareConfigService> self(this);
     try {
-        for (const auto &[key, value] : config.storedKeys())
-            co_await m_storage.write(key, value);
+        const bool finished = co_await m_storage.writeBatch(batchOf(config), [self, config] {
+            if (self)
+                self->adoptStored(config);
+        });
+        if (!finished)
+            reportUnfinishedBatch(QStringLiteral("hardware"));
     } catch (const std::exception &e) {
         qCWarning(lcHardwareConfig) << "the hardware configuration was not stored:" << e.what();
         co_return Failure{failureKindOf(e), friendlyMessageOf(e)};
     }
-    applyToServices(config);
     co_return Result<>{};
+}
+
+void reportUnfinishedBatch(const QString &what)
+{
+    DiagnosticsLog::instance().add(
+            QStringLiteral("system"), QStringLiteral("warn"),
+            QStringLiteral("Tənzimləmələr yadda saxlanıldı, amma bəzi açarlar yazılmadı; növbəti "
+                           "başlanğıcda tamamlanacaq"),
+            what);
 }
 
 void HardwareConfigService::applyToServices(const HardwareConfig &config)

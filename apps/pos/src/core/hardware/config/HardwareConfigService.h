@@ -2,15 +2,14 @@
 
 #include "core/async/AsyncGate.h"
 #include "core/async/Observable.h"
-#include "core/async/SerialGate.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/result/Result.h"
+#include "core/storage/AppSecureStorage.h"
 
 #include <QCoroTask>
 
 #include <memory>
 
-class AppSecureStorage;
 class CashDrawerService;
 class ThermalPrinterService;
 
@@ -34,10 +33,18 @@ public:
     // Completes once the first load has ended, successfully or not.
     QCoro::Task<> ready();
 
-    // Makes `config` the state at once, writes its keys one after the other,
-    // then applies it. A failed write ends the update there: the state keeps
-    // the new record, later keys are not written and nothing is applied.
+    // Stores every key of `config` as one batch (AppSecureStorage::writeBatch):
+    // once the batch is committed the record becomes the state and is applied.
+    // A batch that could not be committed fails the update and changes nothing;
+    // a key refused after the commit leaves the update standing (the next
+    // start finishes it) and writes one "system" problem-log entry.
     QCoro::Task<Result<>> update(HardwareConfig config);
+
+    // The batch a record is stored as.
+    static QList<SecureWrite> batchOf(const HardwareConfig &config);
+    // A stored record becomes the state and is applied to the services (the
+    // commit of a batch that holds it).
+    void adoptStored(const HardwareConfig &config);
 
 private:
     QCoro::Task<> load();
@@ -50,8 +57,11 @@ private:
     HardwareConfig m_state;
     std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
     bool m_updated = false;
-    SerialGate m_writes;
 };
+
+// Writes the one "system" problem-log entry of a batch whose keys were not all
+// stored (the next start finishes it).
+void reportUnfinishedBatch(const QString &what);
 
 // The program's one hardware configuration (held by TerminalServices, made at
 // first use).

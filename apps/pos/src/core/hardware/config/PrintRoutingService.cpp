@@ -2,6 +2,7 @@
 
 #include "core/api/FriendlyErrors.h"
 #include "core/async/Detached.h"
+#include "core/hardware/config/HardwareConfigService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 
@@ -79,14 +80,27 @@ void PrintRoutingService::setState(PrintRoutingConfig config)
     emit changed();
 }
 
-QCoro::Task<Result<>> PrintRoutingService::update(PrintRoutingConfig config)
+QList<SecureWrite> PrintRoutingService::batchOf(const PrintRoutingConfig &config)
+{
+    return {{SecureStoreKeys::kPrintRouting, QString::fromUtf8(config.toJsonText())}};
+}
+
+void PrintRoutingService::adoptStored(const PrintRoutingConfig &config)
 {
     m_updated = true;
     setState(config);
-    const auto turn = co_await m_writes.enter();
+}
+
+QCoro::Task<Result<>> PrintRoutingService::update(PrintRoutingConfig config)
+{
+    QPointer<PrintRoutingService> self(this);
     try {
-        co_await m_storage.write(SecureStoreKeys::kPrintRouting,
-                                 QString::fromUtf8(config.toJsonText()));
+        const bool finished = co_await m_storage.writeBatch(batchOf(config), [self, config] {
+            if (self)
+                self->adoptStored(config);
+        });
+        if (!finished)
+            reportUnfinishedBatch(QStringLiteral("print routing"));
     } catch (const std::exception &e) {
         qCWarning(lcPrintRouting) << "the print routing was not stored:" << e.what();
         co_return Failure{failureKindOf(e), friendlyMessageOf(e)};

@@ -2,16 +2,14 @@
 
 #include "core/async/AsyncGate.h"
 #include "core/async/Observable.h"
-#include "core/async/SerialGate.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/result/Result.h"
+#include "core/storage/AppSecureStorage.h"
 
 #include <QCoroTask>
 
 #include <memory>
 #include <optional>
-
-class AppSecureStorage;
 
 // This terminal's print routing, kept as one JSON text in the secure store.
 // Watchers see the defaults until the stored text has been read; a text that is
@@ -29,9 +27,15 @@ public:
     // Completes once the first load has ended, successfully or not.
     QCoro::Task<> ready();
 
-    // Makes `config` the state at once, then stores it. A failed write reaches
-    // the caller; the state keeps the new record.
+    // Stores `config` as a batch of its one key; the record becomes the state
+    // once the batch is committed. A batch that could not be committed fails
+    // the update and changes nothing.
     QCoro::Task<Result<>> update(PrintRoutingConfig config);
+
+    // The batch a record is stored as.
+    static QList<SecureWrite> batchOf(const PrintRoutingConfig &config);
+    // A stored record becomes the state (the commit of a batch that holds it).
+    void adoptStored(const PrintRoutingConfig &config);
 
     // The record a stored text gives: none when it is empty, no JSON object, or
     // holds a value of a wrong type.
@@ -44,7 +48,6 @@ private:
     PrintRoutingConfig m_state;
     std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
     bool m_updated = false;
-    SerialGate m_writes;
 };
 
 // The program's one print routing (held by TerminalServices, made at first use).

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -156,6 +157,36 @@ void CashDrawerService::configure(const CashDrawerConfig &config)
 std::optional<CashDrawerConfig> CashDrawerService::config() const
 {
     return m_config;
+}
+
+QStringList CashDrawerService::serialPortNames(const QStringList &reported)
+{
+    static const QRegularExpression serialLine(QStringLiteral("^/dev/tty(?:S|USB|ACM)[0-9]{1,4}$"));
+    QStringList names;
+    for (const QString &name : reported) {
+        if (serialLine.match(name).hasMatch() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+QCoro::Task<QStringList> CashDrawerService::serialPorts()
+{
+    const QStringList reported = co_await QtConcurrent::run([] {
+        QStringList found;
+        sp_port **ports = nullptr;
+        const sp_return listed = sp_list_ports(&ports);
+        if (listed != SP_OK) {
+            qCWarning(lcDrawer).noquote()
+                    << "serial ports could not be listed:" << libraryError(listed);
+            return found;
+        }
+        for (sp_port **port = ports; *port; ++port)
+            found.append(QString::fromLocal8Bit(sp_get_port_name(*port)));
+        sp_free_port_list(ports);
+        return found;
+    });
+    co_return serialPortNames(reported);
 }
 
 QCoro::Task<bool> CashDrawerService::open()

@@ -2,6 +2,8 @@
 
 #include "core/placeholders/NeighbourServices.h"
 
+#include <QStringList>
+
 #include <QCoroTask>
 
 #include <optional>
@@ -23,6 +25,14 @@ public:
     // True when the kick was delivered; every failure is false with a line in
     // the log, never an exception.
     QCoro::Task<bool> open();
+
+    // The serial ports a drawer can hang on, as the serial-port library
+    // reports them, read on a worker thread; empty when the list cannot be read.
+    static QCoro::Task<QStringList> serialPorts();
+    // Of the ports the library reports, the serial lines of this system: the
+    // built-in (/dev/ttyS*), USB adapters (/dev/ttyUSB*) and modems-class
+    // devices (/dev/ttyACM*), in the reported order.
+    static QStringList serialPortNames(const QStringList &reported);
 
 private:
     std::optional<CashDrawerConfig> m_config;

@@ -61,7 +61,8 @@ bool isCupsQueueName(const QString &name)
         return false;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == '#')
+        if (byte <= 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == '#' || c == '?'
+            || c == '\'' || c == '"' || c == '@')
             return false;
     }
     return true;

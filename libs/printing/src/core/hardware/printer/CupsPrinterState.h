@@ -10,7 +10,7 @@
 // error bit. Reasons without a bit of their own give nothing.
 int cupsStatusBits(int printerState, const QStringList &reasons);
 
-// Whether `name` can be the name of a CUPS queue at all (CUPS refuses blanks,
-// control characters, "/", "\" and "#", and names over 127 bytes); any other
-// name is never sent to the print service.
+// Whether `name` can be the name of a CUPS queue at all: lpadmin's rule, no
+// blanks, control characters, "/", "\", "#", "?", "'", '"' or "@", and at most
+// 127 bytes; any other name is never sent to the print service.
 bool isCupsQueueName(const QString &name);

@@ -66,18 +66,20 @@ QCoro::Task<> probe(std::shared_ptr<ScanState> state, QString address, quint16 p
 
 QCoro::Task<QList<DiscoveredPrinter>> scan(PrinterDiscovery::Options options)
 {
-    std::optional<QString> subnet = options.subnet;
-    if (!subnet) {
-        QList<QHostAddress> addresses;
+    QStringList hosts;
+    if (options.subnet) {
+        for (int host = 1; host <= PrinterDiscovery::kLastHost; ++host)
+            hosts.append(QStringLiteral("%1.%2").arg(*options.subnet).arg(host));
+    } else {
+        QList<QNetworkAddressEntry> entries;
         const auto interfaces = QNetworkInterface::allInterfaces();
         for (const QNetworkInterface &interface : interfaces) {
-            const auto entries = interface.addressEntries();
-            for (const QNetworkAddressEntry &entry : entries)
-                addresses.append(entry.ip());
+            if (interface.flags().testFlag(QNetworkInterface::IsUp))
+                entries.append(interface.addressEntries());
         }
-        subnet = PrinterDiscovery::subnetOf(addresses);
+        hosts = PrinterDiscovery::hostsToScan(entries);
     }
-    if (!subnet) {
+    if (hosts.isEmpty()) {
         qCInfo(lcDiscovery) << "no private IPv4 address; nothing to scan";
         co_return QList<DiscoveredPrinter>{};
     }
@@ -89,10 +91,9 @@ QCoro::Task<QList<DiscoveredPrinter>> scan(PrinterDiscovery::Options options)
     // ones connect right away and the rest as slots come free.
     auto state = std::make_shared<ScanState>();
     std::vector<QCoro::Task<>> probes;
-    probes.reserve(PrinterDiscovery::kLastHost);
-    for (int host = 1; host <= PrinterDiscovery::kLastHost; ++host)
-        probes.push_back(probe(state, QStringLiteral("%1.%2").arg(*subnet).arg(host),
-                               options.probePort, options.connectTimeout, connect));
+    probes.reserve(hosts.size());
+    for (const QString &host : std::as_const(hosts))
+        probes.push_back(probe(state, host, options.probePort, options.connectTimeout, connect));
     for (QCoro::Task<> &p : probes)
         co_await p;
 
@@ -203,18 +204,43 @@ QCoro::Task<bool> PrinterDiscovery::installNetworkPrinter(QString ipv4, QString 
                                    QStringLiteral("-m"), QStringLiteral("raw")});
 }
 
+bool PrinterDiscovery::isPrivateIpv4(const QHostAddress &address)
+{
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const quint32 value = address.toIPv4Address();
+    return (value >> 24) == 10 || (value >> 20) == ((172u << 4) | 1u)
+            || (value >> 16) == ((192u << 8) | 168u);
+}
+
 std::optional<QString> PrinterDiscovery::subnetOf(const QList<QHostAddress> &addresses)
 {
     for (const QHostAddress &address : addresses) {
-        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback()
-            || address.isLinkLocal())
-            continue;
-        const QString text = address.toString();
-        if (text.startsWith(QLatin1String("10.")) || text.startsWith(QLatin1String("192.168."))
-            || text.startsWith(QLatin1String("172.")))
-            return text.section(QLatin1Char('.'), 0, 2);
+        if (isPrivateIpv4(address))
+            return address.toString().section(QLatin1Char('.'), 0, 2);
     }
     return std::nullopt;
+}
+
+QStringList PrinterDiscovery::hostsToScan(const QList<QNetworkAddressEntry> &entries)
+{
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (!isPrivateIpv4(entry.ip()))
+            continue;
+        // A wider network is narrowed to the /24 around the address; /31 and
+        // /32 have no hosts to find.
+        const int prefix = std::max(entry.prefixLength(), 24);
+        if (prefix > 30)
+            return {};
+        const quint32 mask = ~quint32(0) << (32 - prefix);
+        const quint32 network = entry.ip().toIPv4Address() & mask;
+        const quint32 broadcast = network | ~mask;
+        QStringList hosts;
+        for (quint32 host = network + 1; host < broadcast; ++host)
+            hosts.append(QHostAddress(host).toString());
+        return hosts;
+    }
+    return {};
 }
 
 QHash<QString, QString> PrinterDiscovery::readNeighbourTable(const QString &path)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkAddressEntry>
 #include <QString>
 
 #include <QCoroTask>
@@ -62,9 +63,16 @@ public:
     QCoro::Task<bool> installNetworkPrinter(QString ipv4, QString name) const;
 
     // The network to scan from the computer's addresses in the platform's
-    // order: the first IPv4 address (neither loopback nor link-local) that
-    // begins with "10.", "192.168." or "172." gives its first three numbers.
+    // order: the first private IPv4 address (10/8, 172.16/12, 192.168/16)
+    // gives its first three numbers.
     static std::optional<QString> subnetOf(const QList<QHostAddress> &addresses);
+    // The hosts a scan probes: of the first private IPv4 address of the
+    // entries (in the platform's order), the hosts of its network by its own
+    // netmask, at most the /24 around it, without the network and broadcast
+    // addresses; none without such an address. Only the local network is
+    // probed: never hosts a wider mask would reach, never a public range.
+    static QStringList hostsToScan(const QList<QNetworkAddressEntry> &entries);
+    static bool isPrivateIpv4(const QHostAddress &address);
     // IPv4 address -> hardware address ("00:11:22:AA:BB:CC") of the complete
     // entries of a /proc/net/arp-format file; empty when it cannot be read.
     static QHash<QString, QString> readNeighbourTable(const QString &path);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/printer/DiscoveredPrinter.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class CashDrawerService;
+class HardwareConfigService;
+class PrintBridgeClient;
+class ThermalPrinterService;
+
+// The one message the hardware screen's banner shows.
+struct HardwareStatus
+{
+    QString text;
+    bool error = false;
+    bool operator==(const HardwareStatus &) const = default;
+};
+
+// What the screen's tests reach the printers and the drawer through.
+struct HardwareActionServices
+{
+    HardwareConfigService &config;
+    ThermalPrinterService &thermal;
+    CashDrawerService &drawer;
+    PrintBridgeClient &bridge;
+};
+
+// Saves `config` (so the services run with what the screen shows), then
+// prints the test page by its mode: the direct network printer, a target the
+// terminal prints to itself, or the print bridge (refused while its last
+// health check failed). A failed save ends with its message.
+QCoro::Task<HardwareStatus> saveAndTestPrint(HardwareActionServices services, HardwareConfig config,
+                                             bool bridgeHealthy);
+
+// Saves `config`, then opens the drawer by its mode: the drawer service
+// (serial, or through the direct network printer), the kick to a target the
+// terminal prints to itself, or the print bridge.
+QCoro::Task<HardwareStatus> saveAndOpenDrawer(HardwareActionServices services,
+                                              HardwareConfig config, bool bridgeHealthy);
+
+// The printers the USB list offers: the print service's queues and the USB
+// printer devices (read on a worker thread), then the print bridge's; a
+// failing bridge leaves the local ones. The first entry of a target wins.
+QCoro::Task<QList<DiscoveredPrinter>> listLocalAndBridgePrinters(PrintBridgeClient &bridge);
+
+// The first entry of each target, in order.
+QList<DiscoveredPrinter> withoutRepeatedTargets(const QList<DiscoveredPrinter> &printers);

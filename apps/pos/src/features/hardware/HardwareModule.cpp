@@ -1,0 +1,86 @@
+#include "features/hardware/HardwareModule.h"
+
+#include "features/hardware/HardwareSettingsScreen.h"
+#include "features/hardware/PrintRoutingSettingsScreen.h"
+#include "features/module/FeatureRegistry.h"
+
+#include "core/api/ApiClient.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/config/PrintSetupSaver.h"
+#include "core/hardware/printer/PrinterDiscovery.h"
+#include "core/hardware/waiter/PrintConfigSync.h"
+#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/sync/SyncService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/nfc/NfcService.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/router/AppRouter.h"
+#include "i18n/TextKeys.h"
+
+namespace {
+
+HardwareActionServices programHardwareServices()
+{
+    return {hardwareConfigProvider(), ThermalPrinterService::instance(),
+            CashDrawerService::instance(), PrintBridgeClient::instance()};
+}
+
+} // namespace
+
+void HardwareModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("hardware_settings"), [](const RouteMatch &) -> QWidget * {
+        return new HardwareSettingsScreen(HardwareSettingsDeps{
+                .services = programHardwareServices(),
+                .nfc = NfcService::instance(),
+                .usbPrinters =
+                        [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
+                .serialPorts = [] { return CashDrawerService::serialPorts(); },
+                .go = [](const QString &location) { AppRouter::instance().go(location); }});
+    });
+    PrintSetupSaver &saver = registry.keep<PrintSetupSaver>(
+            AppSecureStorage::instance(), printRoutingProvider(), hardwareConfigProvider());
+    PrintConfigSync &configSync = registry.keep<PrintConfigSync>(
+            ApiClient::instance(), SyncService::instance(), WaiterPrinterDeviceService::instance());
+    registry.addPage(
+            QStringLiteral("print_routing_settings"),
+            [&saver, &configSync](const RouteMatch &) -> QWidget * {
+                return new PrintRoutingSettingsScreen(PrintRoutingDeps{
+                        .routing = printRoutingProvider(),
+                        .hardware = hardwareConfigProvider(),
+                        .saver = saver,
+                        .configSync = configSync,
+                        .waiterDevice = WaiterPrinterDeviceService::instance(),
+                        .lan = lanSyncProvider(),
+                        .categories = categoriesProvider(),
+                        .bridge = PrintBridgeClient::instance(),
+                        .printers =
+                                [] {
+                                    return listLocalAndBridgePrinters(
+                                            PrintBridgeClient::instance());
+                                },
+                        .scanNetwork = [] { return PrinterDiscovery().scanNetwork(); },
+                        .installPrinter =
+                                [](QString address, QString name) {
+                                    return PrinterDiscovery().installNetworkPrinter(address, name);
+                                },
+                        .go = [](const QString &location) { AppRouter::instance().go(location); }});
+            });
+    registry.addSettingsEntry({.routeName = QStringLiteral("print_routing_settings"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 2,
+                               .titleKey = tr::routePrintRoutingSettings,
+                               .subtitleKey = tr::setPrintRoutingEntrySub,
+                               .iconName = QStringLiteral("alt_route")});
+    registry.addSettingsEntry({.routeName = QStringLiteral("hardware_settings"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 1,
+                               .titleKey = tr::routeHardwareSettings,
+                               .subtitleKey = tr::setHardwareEntrySub,
+                               .iconName = QStringLiteral("print")});
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/hardware/printer/DiscoveredPrinter.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DataLabel;
+class QVBoxLayout;
+
+// One printer target field of the routing screen: the targets of a " | " text
+// as lines (tap to edit, a cross to remove), a menu adding a known printer or
+// one typed by hand, a test button, and the message of a refused value.
+class RoutingTargetField : public QWidget
+{
+    Q_OBJECT
+public:
+    RoutingTargetField(const QString &key, const QString &title, const QString &text,
+                       std::function<QList<DiscoveredPrinter>()> knownPrinters,
+                       QWidget *parent = nullptr);
+
+    QString key() const { return m_key; }
+    // The targets joined by " | ".
+    QString text() const;
+    QStringList targets() const { return m_targets; }
+    void addTarget(const QString &target);
+    void setError(const std::optional<QString> &error);
+
+signals:
+    void changed();
+    void testRequested();
+
+private:
+    void rebuild();
+    void editTarget(int index);
+    void openTargetDialog(const QString &initial, std::function<void(QString)> done);
+
+    QString m_key;
+    QStringList m_targets;
+    std::function<QList<DiscoveredPrinter>()> m_knownPrinters;
+    DataLabel *m_badge = nullptr;
+    QVBoxLayout *m_lines = nullptr;
+    DataLabel *m_error = nullptr;
+};

@@ -1,0 +1,204 @@
+// A save of the hardware configuration, and of routing and hardware together,
+// cut short after each of its writes (the child process ends itself right
+// after its N-th write to a store kept in a file): the reopened store holds the
+// old set-up or the new one, whole, never a mixture.
+#include "ChildTempFolder.h"
+#include "TaskWait.h"
+#include "fixtures/FileSecureStore.h"
+
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/config/PrintSetupSaver.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+const char *const kCrashStoreVariable = "VELMORA_SETUP_CRASH_STORE";
+const char *const kCrashExitVariable = "VELMORA_SETUP_CRASH_EXIT_AFTER";
+const char *const kCrashKindVariable = "VELMORA_SETUP_CRASH_KIND";
+
+// Every field differs between the two, so a mixture cannot pass for either.
+HardwareConfig oldHardware()
+{
+    return HardwareConfig{.printerMode = PrinterMode::network,
+                          .printerTarget = "10.0.0.5",
+                          .printerPort = 9100,
+                          .paperWidth = 80,
+                          .cashDrawerMode = CashDrawerMode::serial,
+                          .cashDrawerSerialPort = "/dev/ttyS0",
+                          .nfcEnabled = false,
+                          .printerBeep = false,
+                          .controlPrinterTarget = "system:Nəzarət",
+                          .printerTrailingLines = 0,
+                          .reportsPrinterTarget = "system:Hesabat",
+                          .useRasterPrinting = false,
+                          .terminalName = "Kassa 1",
+                          .kitchenPrinterTarget = "network:10.0.0.6",
+                          .stationPrinters = {{"bar", "network:10.0.0.7"}}};
+}
+
+HardwareConfig newHardware()
+{
+    return HardwareConfig{
+            .printerMode = PrinterMode::network,
+            .printerTarget = "10.0.0.50",
+            .printerPort = 9101,
+            .paperWidth = 58,
+            .cashDrawerMode = CashDrawerMode::serial,
+            .cashDrawerSerialPort = "/dev/ttyUSB0",
+            .nfcEnabled = true,
+            .printerBeep = true,
+            .controlPrinterTarget = "system:Nəzarət2",
+            .printerTrailingLines = 3,
+            .reportsPrinterTarget = "system:Hesabat2",
+            .useRasterPrinting = true,
+            .terminalName = "Kassa 2",
+            .kitchenPrinterTarget = "network:10.0.0.60",
+            .stationPrinters = {{"bar", "network:10.0.0.70"}, {"grill", "network:10.0.0.71"}}};
+}
+
+PrintRoutingConfig oldRouting()
+{
+    PrintRoutingConfig config;
+    config.stations = {{"bar", "Bar"}};
+    config.categoryStation = {{"drinks", "bar"}};
+    return config;
+}
+
+PrintRoutingConfig newRouting()
+{
+    PrintRoutingConfig config;
+    config.stations = {{"bar", "Bar"}, {"grill", "Grill"}};
+    config.categoryStation = {{"drinks", "bar"}, {"kebab", "MAIN|grill"}};
+    config.waiterOrderPrint = QStringLiteral("kitchen");
+    config.waiterStations = {QStringLiteral("*")};
+    return config;
+}
+
+// The store's keys holding `routing` and `hardware`, as an earlier save left them.
+QMap<QString, QString> storedSetup(const PrintRoutingConfig &routing,
+                                   const HardwareConfig &hardware)
+{
+    QMap<QString, QString> values;
+    for (const SecureWrite &write : PrintRoutingService::batchOf(routing))
+        values.insert(write.key, *write.value);
+    for (const SecureWrite &write : HardwareConfigService::batchOf(hardware))
+        values.insert(write.key, *write.value);
+    return values;
+}
+
+struct Reopened
+{
+    PrintRoutingConfig routing;
+    HardwareConfig hardware;
+};
+
+Reopened reopen(const QString &path)
+{
+    AppSecureStorage storage(std::make_unique<FileSecureStore>(path));
+    ThermalPrinterService printer;
+    CashDrawerService drawer;
+    PrintRoutingService routing(storage);
+    HardwareConfigService hardware(storage, printer, drawer);
+    QCoro::waitFor(routing.ready());
+    QCoro::waitFor(hardware.ready());
+    return {routing.state(), hardware.state()};
+}
+
+// Runs the child that saves `kind` and ends after `exitAfter` writes; true
+// when it saved everything before reaching that write.
+bool runSavingChild(const QString &kind, const QString &store, int exitAfter)
+{
+    const ChildTempFolder temp;
+    QProcess child;
+    QProcessEnvironment env = temp.environment();
+    env.insert(kCrashStoreVariable, store);
+    env.insert(kCrashExitVariable, QString::number(exitAfter));
+    env.insert(kCrashKindVariable, kind);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SetupCrashChild.*")});
+    EXPECT_TRUE(child.waitForFinished(60000)) << kind.toStdString() << " " << exitAfter;
+    const QByteArray output = child.readAll();
+    EXPECT_FALSE(output.contains("[  FAILED  ]")) << output.toStdString();
+    return output.contains("setup saved");
+}
+
+void cutAfterEveryWrite(const QString &kind)
+{
+    int cuts = 0;
+    for (int exitAfter = 1; exitAfter < 100; ++exitAfter) {
+        SCOPED_TRACE(exitAfter);
+        const ChildTempFolder folder;
+        const QString store = QDir(folder.path()).filePath(QStringLiteral("store.json"));
+        FileSecureStore::writeFile(store, storedSetup(oldRouting(), oldHardware()));
+
+        const bool saved = runSavingChild(kind, store, exitAfter);
+        const Reopened found = reopen(store);
+        const bool isOld = found.routing == oldRouting() && found.hardware == oldHardware();
+        const bool isNew = found.hardware == newHardware()
+                && found.routing
+                        == (kind == QLatin1String("hardware") ? oldRouting() : newRouting());
+        EXPECT_TRUE(isOld || isNew) << "a mixture of the old and the new set-up";
+        // The first write is the commit (the journal): any later end is new.
+        EXPECT_TRUE(isNew);
+        // Whatever was finished at the reopening, no journal is left over.
+        EXPECT_FALSE(
+                FileSecureStore::readFile(store).contains(AppSecureStorage::batchJournalKey()));
+        if (saved)
+            break;
+        ++cuts;
+    }
+    // The journal, every key, and the journal's removal.
+    EXPECT_GE(cuts, kind == QLatin1String("hardware") ? 20 : 21);
+}
+
+TEST(SetupCrash, HardwareSaveCutAfterAnyWriteLeavesOldOrNewWhole)
+{
+    cutAfterEveryWrite(QStringLiteral("hardware"));
+}
+
+TEST(SetupCrash, RoutingSaveCutAfterAnyWriteLeavesOldOrNewWhole)
+{
+    cutAfterEveryWrite(QStringLiteral("routing"));
+}
+
+TEST(SetupCrashChild, SavesUntilItEndsItself)
+{
+    const QString store = qEnvironmentVariable(kCrashStoreVariable);
+    if (store.isEmpty())
+        GTEST_SKIP() << "runs only as the child of SetupCrash";
+    const int exitAfter = qEnvironmentVariableIntValue(kCrashExitVariable);
+    AppSecureStorage storage(std::make_unique<FileSecureStore>(store, exitAfter));
+    ThermalPrinterService printer;
+    CashDrawerService drawer;
+    PrintRoutingService routing(storage);
+    HardwareConfigService hardware(storage, printer, drawer);
+    QCoro::waitFor(routing.ready());
+    QCoro::waitFor(hardware.ready());
+    ASSERT_EQ(hardware.state(), oldHardware());
+    Result<> saved;
+    if (qEnvironmentVariable(kCrashKindVariable) == QLatin1String("hardware")) {
+        saved = waitOrThrow(hardware.update(newHardware()));
+    } else {
+        PrintSetupSaver saver(storage, routing, hardware);
+        saved = waitOrThrow(saver.save(newRouting(), newHardware()));
+    }
+    ASSERT_TRUE(saved.ok());
+    printf("setup saved\n");
+    fflush(stdout);
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// The print routing screen on real widgets over the demo catalog: category
+// routing through the station dialog and its summaries, deleting stations,
+// the kitchen printer warning, the waiter choices, refused values, and the
+// save of routing and printers together.
+#include "FakeBackend.h"
+#include "TaskWait.h"
+#include "TempHome.h"
+#include "TestPaths.h"
+#include "fixtures/CatalogSeed.h"
+#include "fixtures/ManualTicker.h"
+
+#include "features/hardware/PrintRoutingSettingsScreen.h"
+#include "features/hardware/RoutingTargetField.h"
+
+#include "core/api/ApiClient.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/database/AppDatabase.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/config/PrintSetupSaver.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/waiter/PrintConfigSync.h"
+#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "core/sync/StandaloneLanSync.h"
+#include "ui/kit/DataLabel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+// Answers the device id the upload is sent under.
+class RoutingTestDevice : public SyncServiceInterface
+{
+public:
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<QString> getDeviceId() override { co_return QStringLiteral("pos-test"); }
+    QCoro::Task<> syncNow() override { co_return; }
+};
+
+class PrintRoutingScreenTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        // One store for the whole program: the menu goes in once.
+        static bool seeded = false;
+        if (!std::exchange(seeded, true))
+            CatalogSeed::loadInto(AppDatabase::instance());
+        ASSERT_TRUE(QTest::qWaitFor(
+                [] {
+                    return categoriesProvider().state().hasData()
+                            && categoriesProvider().state().value.size() >= 4;
+                },
+                5000));
+        backend.onJson("PUT", "/print-configs/mine", 200, QJsonObject{});
+        backend.onJson("GET", "/print-configs", 200, QJsonObject{{"data", QJsonArray{}}});
+        backend.onJson("GET", "/health", 503, QJsonObject{});
+        backend.onJson("GET", "/printers", 503, QJsonObject{});
+    }
+
+    std::unique_ptr<PrintRoutingSettingsScreen> open()
+    {
+        auto screen = std::make_unique<PrintRoutingSettingsScreen>(PrintRoutingDeps{
+                .routing = routing,
+                .hardware = hardware,
+                .saver = saver,
+                .configSync = sync,
+                .waiterDevice = waiterDevice,
+                .lan = lan,
+                .categories = categoriesProvider(),
+                .bridge = bridge,
+                .printers = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; },
+                .scanNetwork = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; },
+                .installPrinter = [](QString, QString) -> QCoro::Task<bool> { co_return false; },
+                .go = [](const QString &) {}});
+        screen->resize(1366, 768);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+        return screen;
+    }
+
+    static QPushButton *categoryButton(QWidget *screen, const char *id)
+    {
+        return screen->findChild<QPushButton *>(QStringLiteral("routeCategory_") + id);
+    }
+    static RoutingTargetField *field(QWidget *screen, const QString &key)
+    {
+        return screen->findChild<RoutingTargetField *>(QStringLiteral("routeField_") + key);
+    }
+    template<typename T>
+    static T *inWindow(QWidget *screen, const QString &name)
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor(
+                [&] { return (found = screen->window()->findChild<T *>(name)) != nullptr; }, 3000);
+        return found;
+    }
+    // Adds a station named `name` and gives it `printer`; its id.
+    static QString addStation(QWidget *screen, const QString &name, const QString &printer)
+    {
+        screen->findChild<QPushButton *>(QStringLiteral("routeAddStation"))->click();
+        QList<QLineEdit *> names;
+        (void)QTest::qWaitFor(
+                [&] {
+                    names = screen->findChildren<QLineEdit *>(QStringLiteral("routeStationName"));
+                    names.removeIf([](QLineEdit *e) { return !e->isVisible(); });
+                    return !names.isEmpty() && names.last()->text().isEmpty();
+                },
+                3000);
+        QLineEdit *edit = names.last();
+        edit->setText(name);
+        emit edit->textEdited(name);
+        const QString id =
+                edit->parentWidget()->objectName().mid(QStringLiteral("routeStation_").size());
+        if (!printer.isEmpty())
+            field(screen, id)->addTarget(printer);
+        return id;
+    }
+    void pick(QWidget *screen, const char *category, const QStringList &tick)
+    {
+        categoryButton(screen, category)->click();
+        for (const QString &name : tick)
+            inWindow<QCheckBox>(screen, name)->click();
+        inWindow<QPushButton>(screen, QStringLiteral("routePickSave"))->click();
+        (void)QTest::qWaitFor(
+                [&] { return !screen->window()->findChild<QWidget *>("routePickDialog"); }, 3000);
+    }
+
+    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    HardwareConfigService hardware{storage, thermal, drawer};
+    PrintRoutingService routing{storage};
+    PrintSetupSaver saver{storage, routing, hardware};
+    FakeBackend backend;
+    ApiClient api{backend.baseUrl().toString()};
+    StandaloneLanSync lan;
+    WaiterPrinterDeviceService waiterDevice{
+            api, storage, lan,
+            WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
+    RoutingTestDevice device;
+    PrintConfigSync sync{api, device, waiterDevice};
+    PrintBridgeClient bridge{backend.baseUrl()};
+};
+
+TEST_F(PrintRoutingScreenTest, NothingStoredShowsEveryCategoryOnTheMainKitchen)
+{
+    const auto screen = open();
+    for (const char *id : {"cat_hot", "cat_salads", "cat_drinks", "cat_desserts"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(categoryButton(screen.get(), id));
+        EXPECT_EQ(categoryButton(screen.get(), id)->text(), "Mətbəx (əsas)");
+    }
+    EXPECT_TRUE(screen->findChildren<QLineEdit *>("routeStationName").isEmpty());
+    EXPECT_TRUE(field(screen.get(), "KITCHEN")->text().isEmpty());
+}
+
+TEST_F(PrintRoutingScreenTest, RoutingIsChosenSummarisedAndSavedWithThePrinters)
+{
+    const auto screen = open();
+    const QString bar = addStation(screen.get(), "Bar", "network:127.0.0.1:9101");
+    const QString grill = addStation(screen.get(), "Grill", "");
+    field(screen.get(), "KITCHEN")->addTarget("network:127.0.0.1:9100");
+
+    pick(screen.get(), "cat_drinks", {"routePick_" + bar});
+    pick(screen.get(), "cat_desserts", {"routePick_" + bar, "routePickMain"});
+    pick(screen.get(), "cat_salads", {"routePick_" + grill, "routePickCashier"});
+    pick(screen.get(), "cat_hot", {"routePick_" + grill, "routePick_" + grill});
+    EXPECT_EQ(categoryButton(screen.get(), "cat_drinks")->text(), "Bar");
+    EXPECT_EQ(categoryButton(screen.get(), "cat_desserts")->text(), "Mətbəx (əsas) + Bar");
+    EXPECT_TRUE(categoryButton(screen.get(), "cat_desserts")->font().bold());
+    EXPECT_EQ(categoryButton(screen.get(), "cat_salads")->text(), "KOT çıxmasın (yalnız hesab)");
+    // Ticking a station twice over leaves only the main kitchen: no entry.
+    EXPECT_EQ(categoryButton(screen.get(), "cat_hot")->text(), "Mətbəx (əsas)");
+
+    screen->findChild<QPushButton *>("routeSave")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routing.state().stations.size() == 2; }, 5000));
+    EXPECT_EQ(routing.state().categoryStation,
+              (QMap<QString, QString>{{"cat_drinks", bar},
+                                      {"cat_desserts", "MAIN|" + bar},
+                                      {"cat_salads", "CASHIER_ONLY"}}));
+    EXPECT_EQ(hardware.state().kitchenPrinterTarget, "network:127.0.0.1:9100");
+    EXPECT_EQ(hardware.state().stationPrinters,
+              (QMap<QString, QString>{{bar, "network:127.0.0.1:9101"}}));
+    // Uploaded too, keyed by name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.countOf("PUT", "/print-configs/mine") == 1; },
+                                5000));
+    const QJsonObject uploaded = backend.requestsTo("/print-configs/mine").first().json();
+    EXPECT_EQ(uploaded.value("config")
+                      .toObject()
+                      .value("stations")
+                      .toObject()
+                      .value("Bar")
+                      .toString(),
+              "network:127.0.0.1:9101");
+
+    // Deleting Bar: drinks (only Bar) lose their entry, desserts keep theirs.
+    const auto deletes = screen->findChildren<QToolButton *>("routeStationDelete");
+    ASSERT_FALSE(deletes.isEmpty());
+    screen->findChild<QWidget *>("routeStation_" + bar)
+            ->findChild<QToolButton *>("routeStationDelete")
+            ->click();
+    (void)QTest::qWaitFor(
+            [&] { return categoryButton(screen.get(), "cat_drinks")->text() == "Mətbəx (əsas)"; },
+            3000);
+    EXPECT_EQ(categoryButton(screen.get(), "cat_drinks")->text(), "Mətbəx (əsas)");
+    EXPECT_EQ(categoryButton(screen.get(), "cat_desserts")->text(), "Mətbəx (əsas)");
+}
+
+TEST_F(PrintRoutingScreenTest, RefusedValuesStopTheSave)
+{
+    const auto screen = open();
+    const PrintRoutingConfig before = routing.state();
+    struct Case
+    {
+        const char *what;
+        QString printer;
+        QString secondName;
+    };
+    const Case cases[] = {
+            {"port beyond 65535", "network:10.0.0.5:70000", "Grill"},
+            {"bare address", "10.0.0.5", "Grill"},
+            {"queue name with a blank", "system:Bar 1", "Grill"},
+            {"two stations of one name", "network:10.0.0.5", "Bar"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fresh = open();
+        addStation(fresh.get(), "Bar", c.printer);
+        addStation(fresh.get(), c.secondName, "");
+        fresh->findChild<QPushButton *>("routeSave")->click();
+        QTest::qWait(200);
+        EXPECT_FALSE(fresh->saving());
+        EXPECT_EQ(routing.state(), before);
+        bool shown = false;
+        for (auto *label : fresh->findChildren<DataLabel *>()) {
+            if ((label->objectName() == "routeFieldError"
+                 || label->objectName() == "routeStationNameError")
+                && label->isVisible())
+                shown = true;
+        }
+        EXPECT_TRUE(shown);
+    }
+}
+
+TEST_F(PrintRoutingScreenTest, TheKitchenPrinterTheSameAsTheMainOneIsWarnedOf)
+{
+    HardwareConfig main;
+    main.printerMode = PrinterMode::network;
+    main.printerTarget = "10.0.0.5";
+    ASSERT_TRUE(waitOrThrow(hardware.update(main)).ok());
+    const auto screen = open();
+    auto *notice = screen->findChild<DataLabel *>("routeMainNotice");
+    EXPECT_TRUE(notice->text().contains("network:10.0.0.5:9100"));
+    EXPECT_FALSE(notice->text().contains("EYNİDİR"));
+    field(screen.get(), "KITCHEN")->addTarget("network:10.0.0.5:9100");
+    EXPECT_TRUE(notice->text().contains("EYNİDİR"));
+    field(screen.get(), "KITCHEN")->addTarget("network:10.0.0.6");
+    EXPECT_FALSE(notice->text().contains("EYNİDİR"));
+}
+
+TEST_F(PrintRoutingScreenTest, NoMainPrinterReadsNotChosen)
+{
+    const auto screen = open();
+    EXPECT_TRUE(screen->findChild<DataLabel *>("routeMainNotice")->text().contains("SEÇİLMƏYİB"));
+}
+
+TEST_F(PrintRoutingScreenTest, CustomWaiterChoiceWithNothingTickedIsStoredAsOff)
+{
+    PrintRoutingConfig older;
+    older.waiterOrderPrint = "kitchen";
+    older.waiterStations = {"*"};
+    ASSERT_TRUE(waitOrThrow(routing.update(older)).ok());
+    const auto screen = open();
+    // Custom without stations: the line instead of boxes.
+    screen->findChild<QRadioButton *>("routeWaiterMode2")->click();
+    auto *none = inWindow<DataLabel>(screen.get(), "routeNoStations");
+    ASSERT_TRUE(none);
+    screen->findChild<QPushButton *>("routeSave")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routing.state().waiterOrderPrint == "off"; }, 5000));
+    EXPECT_TRUE(routing.state().waiterStations.isEmpty());
+}
+
+TEST_F(PrintRoutingScreenTest, Renders)
+{
+    const auto screen = open();
+    const QString bar = addStation(screen.get(), "Bar", "network:10.0.0.8:9100");
+    field(screen.get(), "KITCHEN")->addTarget("network:10.0.0.7:9100");
+    pick(screen.get(), "cat_desserts", {"routePick_" + bar, "routePickMain"});
+    screen->findChild<QRadioButton *>("routeWaiterMode2")->click();
+    QTest::qWait(100);
+    const QString out = testOutputPath(QStringLiteral("screens"));
+    QDir().mkpath(out);
+    EXPECT_TRUE(screen->grab().save(out + "/print_routing.png"));
+    categoryButton(screen.get(), "cat_drinks")->click();
+    ASSERT_TRUE(inWindow<QWidget>(screen.get(), "routePickDialog"));
+    QTest::qWait(400);
+    EXPECT_TRUE(screen->window()->grab().save(out + "/print_routing_pick.png"));
+}
+
+} // namespace
