@@ -25,6 +25,13 @@ const ROLES = Object.keys(ROLE_RANKS);
 // Who may add, change and delete staff accounts.
 const STAFF_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
 
+// The managers: who may refund payments.
+const MANAGERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
+
+// Who may free a table (close its bill as cash); others only with their own
+// canFreeTable grant.
+const TABLE_FREERS = ['OWNER', 'MANAGER', 'ADMIN', 'SUPER_ADMIN', 'CASHIER'];
+
 // Who may change the restaurant's settings (features, end-of-day hour).
 const SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN'];
 
@@ -42,4 +49,4 @@ function outranksOrEquals(writer, role) {
   return isRole(writer) && isRole(role) && ROLE_RANKS[role] <= ROLE_RANKS[writer];
 }
 
-module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };
+module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, MANAGERS, TABLE_FREERS, SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };
