@@ -2,6 +2,7 @@
 
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
+#include "features/orders/OrdersModule.h"
 #include "features/pos/PosModule.h"
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
@@ -15,5 +16,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<DashboardModule>());
     modules.push_back(std::make_unique<PosModule>());
     modules.push_back(std::make_unique<SettingsModule>());
+    modules.push_back(std::make_unique<OrdersModule>());
     return modules;
 }
