@@ -66,9 +66,9 @@ TEST_F(BoardRulesTest, FloorsGroupTrimmedNamesInPlainTextOrderAndKeepTheTablesOr
 {
     translationsProvider().setLanguage(QStringLiteral("en"));
     // The occupied-tables list already has its plain text order: 1, 10, 2.
-    const QList<OccupiedTable> tables = {boardTable("1", "Terrace"), boardTable("10", " Bar "),
+    const QList<OccupiedTable> tables = {boardTable("1", "Terrace"),  boardTable("10", " Bar "),
                                          boardTable("2", "Terrace "), boardTable("3", "   "),
-                                         boardTable("4", ""), boardTable("5", "bar")};
+                                         boardTable("4", ""),         boardTable("5", "bar")};
     const QList<FloorGroup> groups = floorGroups(tables);
     QStringList seen;
     for (const FloorGroup &group : groups) {
@@ -84,9 +84,8 @@ TEST_F(BoardRulesTest, FloorsGroupTrimmedNamesInPlainTextOrderAndKeepTheTablesOr
 
 TEST_F(BoardRulesTest, ColumnsFollowTheWidth)
 {
-    const std::pair<int, int> cases[] = {{0, 4},    {539, 4},   {540, 6},   {799, 6},
-                                         {800, 8},  {1099, 8},  {1100, 10}, {1499, 10},
-                                         {1500, 12}, {3000, 12}};
+    const std::pair<int, int> cases[] = {{0, 4},    {539, 4},   {540, 6},   {799, 6},   {800, 8},
+                                         {1099, 8}, {1100, 10}, {1499, 10}, {1500, 12}, {3000, 12}};
     for (const auto &[width, columns] : cases) {
         SCOPED_TRACE(width);
         EXPECT_EQ(boardColumns(width), columns);
@@ -104,10 +103,12 @@ TEST_F(BoardRulesTest, StalenessCountsTheOldestOpenUnpaidOrder)
         const char *badge; // nullptr: no badge
     };
     const Case cases[] = {
-            {"29 minutes", boardTable("1", "S", {{"a", "OPEN", 29}}), 29, StaleLevel::fresh, nullptr},
+            {"29 minutes", boardTable("1", "S", {{"a", "OPEN", 29}}), 29, StaleLevel::fresh,
+             nullptr},
             {"30 minutes", boardTable("1", "S", {{"a", "PREPARING", 30}}), 30, StaleLevel::warning,
              "30d"},
-            {"60 minutes", boardTable("1", "S", {{"a", "READY", 60}}), 60, StaleLevel::urgent, "1s"},
+            {"60 minutes", boardTable("1", "S", {{"a", "READY", 60}}), 60, StaleLevel::urgent,
+             "1s"},
             {"61 minutes", boardTable("1", "S", {{"a", "SERVED", 61}}), 61, StaleLevel::urgent,
              "1s 1d"},
             {"125 minutes", boardTable("1", "S", {{"a", "OPEN", 125}}), 125, StaleLevel::critical,
@@ -115,9 +116,8 @@ TEST_F(BoardRulesTest, StalenessCountsTheOldestOpenUnpaidOrder)
             {"the oldest unpaid one counts, not the oldest",
              boardTable("1", "S", {{"paid", "SERVED", 200, 10, 10}, {"b", "OPEN", 45, 10, 2}}), 45,
              StaleLevel::warning, "45d"},
-            {"fully paid but open: age 0",
-             boardTable("1", "S", {{"a", "SERVED", 300, 12.5, 12.5}}), 0, StaleLevel::fresh,
-             nullptr},
+            {"fully paid but open: age 0", boardTable("1", "S", {{"a", "SERVED", 300, 12.5, 12.5}}),
+             0, StaleLevel::fresh, nullptr},
             {"overpaid counts as paid", boardTable("1", "S", {{"a", "OPEN", 90, 10, 11}}), 0,
              StaleLevel::fresh, nullptr},
             {"an unknown status does not count",
@@ -136,7 +136,7 @@ TEST_F(BoardRulesTest, StalenessCountsTheOldestOpenUnpaidOrder)
 
 TEST_F(BoardRulesTest, StaleAgeTextsAtTheirEdges)
 {
-    const std::pair<int, const char *> cases[] = {{45, "45d"},   {59, "59d"},    {60, "1s"},
+    const std::pair<int, const char *> cases[] = {{45, "45d"},    {59, "59d"}, {60, "1s"},
                                                   {75, "1s 15d"}, {120, "2s"}, {605, "10s 5d"}};
     for (const auto &[minutes, text] : cases) {
         SCOPED_TRACE(minutes);
@@ -154,13 +154,16 @@ TEST_F(BoardRulesTest, WaiterLineNamesTheFirstAndCountsTheOthers)
     };
     const Case cases[] = {
             {"none", boardTable("1", "S", {{"a"}, {"b", "OPEN", 0, 1, 0, ""}}), ""},
-            {"one, twice", boardTable("1", "S", {{"a", "OPEN", 0, 1, 0, "Aysel"},
-                                                 {"b", "OPEN", 0, 1, 0, "Aysel"}}),
+            {"one, twice",
+             boardTable("1", "S",
+                        {{"a", "OPEN", 0, 1, 0, "Aysel"}, {"b", "OPEN", 0, 1, 0, "Aysel"}}),
              "Aysel"},
-            {"three", boardTable("1", "S", {{"a", "OPEN", 0, 1, 0, "Aysel"},
-                                            {"b", "OPEN", 0, 1, 0, "Murad"},
-                                            {"c", "OPEN", 0, 1, 0, ""},
-                                            {"d", "OPEN", 0, 1, 0, "Leyla"}}),
+            {"three",
+             boardTable("1", "S",
+                        {{"a", "OPEN", 0, 1, 0, "Aysel"},
+                         {"b", "OPEN", 0, 1, 0, "Murad"},
+                         {"c", "OPEN", 0, 1, 0, ""},
+                         {"d", "OPEN", 0, 1, 0, "Leyla"}}),
              "Aysel +2"},
     };
     for (const Case &c : cases) {
@@ -172,9 +175,9 @@ TEST_F(BoardRulesTest, WaiterLineNamesTheFirstAndCountsTheOthers)
 TEST_F(BoardRulesTest, SummaryCountsOccupiedTablesAndAnOverpaidOrderLowersTheUnpaidSum)
 {
     EXPECT_FALSE(boardSummary({}).has_value());
-    const std::optional<BoardSummary> summary = boardSummary(
-            {boardTable("1", "S", {{"a", "OPEN", 0, 10, 0}, {"b", "OPEN", 0, 5, 2}}),
-             boardTable("2", "S", {{"c", "SERVED", 0, 10, 14}})});
+    const std::optional<BoardSummary> summary =
+            boardSummary({boardTable("1", "S", {{"a", "OPEN", 0, 10, 0}, {"b", "OPEN", 0, 5, 2}}),
+                          boardTable("2", "S", {{"c", "SERVED", 0, 10, 14}})});
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->tables, 2);
     EXPECT_EQ(summary->orders, 3);

@@ -7,11 +7,13 @@
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
+#include "core/theme/AppTheme.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/TableOrdersSheet.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
+#include "ui/theme/ThemeApplication.h"
 
 #include "TaskWait.h"
 #include "TestPaths.h"
@@ -97,9 +99,8 @@ protected:
     }
     bool settled()
     {
-        return QTest::qWaitFor([&] {
-            return occupied->state().hasData() && openOrders->state().hasData();
-        });
+        return QTest::qWaitFor(
+                [&] { return occupied->state().hasData() && openOrders->state().hasData(); });
     }
 
     QTemporaryDir dir;
@@ -199,22 +200,21 @@ TEST_F(BoardWidgets, TheSheetPaysTheFirstUnpaidOrderAndPrintsEachReceiptOnce)
     auto gate = std::make_shared<Gate>();
     int printRuns = 0;
     QStringList opened;
-    TableOrdersSheet::show(&window, QStringLiteral("t-5"),
-                           TableSheetSources{
-                                   .occupiedTables = occupied.get(),
-                                   .tables = tables.get(),
-                                   .auth = [] { return AuthState(); },
-                                   .lines = [](QString) -> QCoro::Task<QList<OrderItemEntity>> {
-                                       co_return QList<OrderItemEntity>{};
-                                   },
-                                   .reprintAll = [&printRuns,
-                                                  gate](QList<QString> ids) -> QCoro::Task<int> {
-                                       ++printRuns;
-                                       co_await gate->passed();
-                                       co_return int(ids.size());
-                                   },
-                                   .openOrder = [&opened](QWidget *,
-                                                          const QString &id) { opened << id; }});
+    TableOrdersSheet::show(
+            &window, QStringLiteral("t-5"),
+            TableSheetSources{
+                    .occupiedTables = occupied.get(),
+                    .tables = tables.get(),
+                    .auth = [] { return AuthState(); },
+                    .lines = [](QString) -> QCoro::Task<QList<OrderItemEntity>> {
+                        co_return QList<OrderItemEntity>{};
+                    },
+                    .reprintAll = [&printRuns, gate](QList<QString> ids) -> QCoro::Task<int> {
+                        ++printRuns;
+                        co_await gate->passed();
+                        co_return int(ids.size());
+                    },
+                    .openOrder = [&opened](QWidget *, const QString &id) { opened << id; }});
     AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
     ASSERT_NE(dialog, nullptr);
     auto *sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
@@ -261,11 +261,12 @@ TEST_F(BoardWidgets, AMoveWhoseSecondOrderFailsKeepsTheSheetOpen)
                         moved << orderId + QStringLiteral("→") + tableId;
                         co_return OrderEntity(OrderEntity::Data{.id = orderId});
                     },
-                    .pickTable = [](QWidget *, QList<RestaurantTableEntity> free,
-                                    std::function<void(std::optional<RestaurantTableEntity>)> done) {
-                        ASSERT_EQ(free.size(), 1);
-                        done(free.first());
-                    }});
+                    .pickTable =
+                            [](QWidget *, QList<RestaurantTableEntity> free,
+                               std::function<void(std::optional<RestaurantTableEntity>)> done) {
+                                ASSERT_EQ(free.size(), 1);
+                                done(free.first());
+                            }});
     AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
     ASSERT_NE(dialog, nullptr);
     auto *sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
@@ -297,9 +298,9 @@ TEST_F(BoardWidgets, TheSheetClosesOnceWhenTheTablesLastOrderIsPaidElsewhere)
     QPointer<TableOrdersSheet> sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
     QPointer<AppDialog> sheetDialog = dialog;
     // Another terminal's payment arrives through the pull.
-    waitOrThrow(db->orders().update(OrdersCompanion{.status = QStringLiteral("PAID"),
-                                                    .paidAmount = 10.0},
-                                    db->orders().col(QStringLiteral("id")).eq("a")));
+    waitOrThrow(db->orders().update(
+            OrdersCompanion{.status = QStringLiteral("PAID"), .paidAmount = 10.0},
+            db->orders().col(QStringLiteral("id")).eq("a")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetDialog.isNull(); }));
     if (sheet)
         sheet->closeOnce(); // a late action's close
@@ -358,9 +359,12 @@ TEST_F(BoardWidgets, PayingOpensOneDialogAndNoneForAnOrderPaidElsewhere)
     };
     const Case cases[] = {
             {"no answer", std::nullopt, 1, 0},
-            {"server knows the same", QJsonObject{{"status", "SERVED"}, {"totalAmount", 20}, {"paidAmount", 5}}, 1, 0},
-            {"paid elsewhere", QJsonObject{{"status", "PAID"}, {"totalAmount", 20}, {"paidAmount", 20}}, 0, 1},
-            {"more paid elsewhere", QJsonObject{{"status", "SERVED"}, {"totalAmount", 20}, {"paidAmount", 12}}, 1, 1},
+            {"server knows the same",
+             QJsonObject{{"status", "SERVED"}, {"totalAmount", 20}, {"paidAmount", 5}}, 1, 0},
+            {"paid elsewhere",
+             QJsonObject{{"status", "PAID"}, {"totalAmount", 20}, {"paidAmount", 20}}, 0, 1},
+            {"more paid elsewhere",
+             QJsonObject{{"status", "SERVED"}, {"totalAmount", 20}, {"paidAmount", 12}}, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,8 +375,8 @@ TEST_F(BoardWidgets, PayingOpensOneDialogAndNoneForAnOrderPaidElsewhere)
         double localPaid = 5;
         std::function<void(std::optional<bool>)> closePayment;
         OrderDetailSources sources{
-                .read = [&localPaid](QString id)
-                        -> QCoro::Task<Result<std::optional<OrderSnapshot>>> {
+                .read = [&localPaid](
+                                QString id) -> QCoro::Task<Result<std::optional<OrderSnapshot>>> {
                     co_return std::optional<OrderSnapshot>(snapshotOf(id, 20, localPaid));
                 },
                 .serverOrder = [gate, server = c.server](QString, std::optional<int> timeout)
@@ -381,23 +385,25 @@ TEST_F(BoardWidgets, PayingOpensOneDialogAndNoneForAnOrderPaidElsewhere)
                         co_await gate->passed();
                     co_return server;
                 },
-                .auth = [] {
-                    AuthState auth;
-                    auth.role = QStringLiteral("CASHIER");
-                    return auth;
-                },
+                .auth =
+                        [] {
+                            AuthState auth;
+                            auth.role = QStringLiteral("CASHIER");
+                            return auth;
+                        },
                 .online = [] { return true; },
                 .pullOpenOrders = [&pulls, &localPaid, server = c.server]() -> QCoro::Task<> {
                     ++pulls;
                     localPaid = server->value("paidAmount").toDouble();
                     co_return;
                 },
-                .pay = [&](QWidget *, OrderEntity order,
-                           std::function<void(std::optional<bool>)> done) {
-                    ++dialogs;
-                    remainderShown = order.totalAmount() - order.paidAmount();
-                    closePayment = done;
-                }};
+                .pay =
+                        [&](QWidget *, OrderEntity order,
+                            std::function<void(std::optional<bool>)> done) {
+                            ++dialogs;
+                            remainderShown = order.totalAmount() - order.paidAmount();
+                            closePayment = done;
+                        }};
         OrderDetailModal::show(&window, QStringLiteral("o-1"), sources);
         AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
         ASSERT_NE(dialog, nullptr);
@@ -428,6 +434,7 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
 {
     const QString out = testOutputPath(QStringLiteral("screens"));
     ASSERT_TRUE(QDir().mkpath(out));
+    applyThemeToApplication(AppTheme::current());
     addTable("t-1", "1", "Terrace");
     addTable("t-2", "2", "Terrace");
     addTable("t-10", "10", "Bar");
@@ -453,20 +460,22 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
             board, QStringLiteral("t-1"),
             TableSheetSources{.occupiedTables = occupied.get(),
                               .tables = tables.get(),
-                              .auth = [] {
-                                  AuthState auth;
-                                  auth.role = QStringLiteral("CASHIER");
-                                  return auth;
-                              },
+                              .auth =
+                                      [] {
+                                          AuthState auth;
+                                          auth.role = QStringLiteral("CASHIER");
+                                          return auth;
+                                      },
                               .lines = [](QString orderId) -> QCoro::Task<QList<OrderItemEntity>> {
-                                  co_return QList<OrderItemEntity>{OrderItemEntity(
-                                          OrderItemEntity::Data{.id = QStringLiteral("l1"),
-                                                                .orderId = orderId,
-                                                                .productId = QStringLiteral("p"),
-                                                                .productName = QStringLiteral("Plov"),
-                                                                .quantity = 1.5,
-                                                                .unitPrice = 10,
-                                                                .totalAmount = 15})};
+                                  co_return QList<OrderItemEntity>{
+                                          OrderItemEntity(OrderItemEntity::Data{
+                                                  .id = QStringLiteral("l1"),
+                                                  .orderId = orderId,
+                                                  .productId = QStringLiteral("p"),
+                                                  .productName = QStringLiteral("Plov"),
+                                                  .quantity = 1.5,
+                                                  .unitPrice = 10,
+                                                  .totalAmount = 15})};
                               }});
     AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
     ASSERT_NE(sheet, nullptr);
@@ -508,26 +517,28 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
         snapshot.lines = {line("l1", "Plov", 0, true), line("l2", "Dolma", 0, true),
                           line("l3", "Çay", 14, d.paid > 0)};
         if (d.paid > 0)
-            snapshot.payments = {PaymentEntity(PaymentEntity::Data{.id = QStringLiteral("p1"),
-                                                                   .orderId = QStringLiteral("o"),
-                                                                   .method = QStringLiteral("CASH"),
-                                                                   .amount = 14,
-                                                                   .paidByName = QStringLiteral("Leyla")}),
-                                 PaymentEntity(PaymentEntity::Data{.id = QStringLiteral("p2"),
-                                                                   .orderId = QStringLiteral("o"),
-                                                                   .method = QStringLiteral("CARD"),
-                                                                   .amount = 10})};
+            snapshot.payments = {
+                    PaymentEntity(PaymentEntity::Data{.id = QStringLiteral("p1"),
+                                                      .orderId = QStringLiteral("o"),
+                                                      .method = QStringLiteral("CASH"),
+                                                      .amount = 14,
+                                                      .paidByName = QStringLiteral("Leyla")}),
+                    PaymentEntity(PaymentEntity::Data{.id = QStringLiteral("p2"),
+                                                      .orderId = QStringLiteral("o"),
+                                                      .method = QStringLiteral("CARD"),
+                                                      .amount = 10})};
         OrderDetailModal::show(
                 board, QStringLiteral("o"),
                 OrderDetailSources{.read = [snapshot](QString)
                                            -> QCoro::Task<Result<std::optional<OrderSnapshot>>> {
                                        co_return std::optional<OrderSnapshot>(snapshot);
                                    },
-                                   .auth = [] {
-                                       AuthState auth;
-                                       auth.role = QStringLiteral("MANAGER");
-                                       return auth;
-                                   },
+                                   .auth =
+                                           [] {
+                                               AuthState auth;
+                                               auth.role = QStringLiteral("MANAGER");
+                                               return auth;
+                                           },
                                    .now = [noon] { return noon.addSecs(40 * 60); }});
         AppDialog *detail = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
         ASSERT_NE(detail, nullptr);
@@ -540,4 +551,3 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
 }
 
 } // namespace
-

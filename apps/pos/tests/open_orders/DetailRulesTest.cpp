@@ -92,18 +92,19 @@ TEST_F(DetailRulesTest, BatchesGroupLinesByTheMinuteTheyWentToTheKitchen)
                         + QStringLiteral("]");
     }
     // "d" was never sent: its creation minute (12:06) joins the batch of "c".
-    EXPECT_EQ(seen,
-              QStringList({QStringLiteral("1-ci sifariş  ·  12:05 göndərilib  ·  2 məhsul [a b]"),
-                           QStringLiteral("2-ci sifariş  ·  12:06 göndərilib  ·  2 məhsul [c d]")}));
+    EXPECT_EQ(
+            seen,
+            QStringList({QStringLiteral("1-ci sifariş  ·  12:05 göndərilib  ·  2 məhsul [a b]"),
+                         QStringLiteral("2-ci sifariş  ·  12:06 göndərilib  ·  2 məhsul [c d]")}));
     EXPECT_TRUE(kitchenBatches({}).isEmpty());
 }
 
 TEST_F(DetailRulesTest, ABatchWhoseFirstLineWasNotSentIsUnsent)
 {
     // Both lines in 12:05; the first created has no sent time.
-    const QList<KitchenBatch> batches = kitchenBatches(
-            {detailLine("first", at(12, 5, 1), std::nullopt),
-             detailLine("second", at(12, 5, 2), at(12, 5, 40), "SENT")});
+    const QList<KitchenBatch> batches =
+            kitchenBatches({detailLine("first", at(12, 5, 1), std::nullopt),
+                            detailLine("second", at(12, 5, 2), at(12, 5, 40), "SENT")});
     ASSERT_EQ(batches.size(), 1);
     EXPECT_FALSE(batches[0].sent);
     EXPECT_EQ(kitchenBatchLabel(batches[0]), QStringLiteral("1-ci sifariş  ·  2 məhsul"));
@@ -161,22 +162,27 @@ TEST_F(DetailRulesTest, MoneyRowsShowOnlyWhatApplies)
     };
     const QString divider = QStringLiteral("—");
     const Case cases[] = {
-            {"nothing paid", {"OPEN", 20, 0, 20},
+            {"nothing paid",
+             {"OPEN", 20, 0, 20},
              {"Subtotal 20.00 ₼", divider, "TOTAL 20.00 ₼", "Remaining 20.00 ₼"}},
-            {"every row", {"SERVED", 21, 5, 20, 1, 3, 2},
+            {"every row",
+             {"SERVED", 21, 5, 20, 1, 3, 2},
              {"Subtotal 20.00 ₼", "Discount -1.00 ₼", "VAT 3.00 ₼", "Service charge 2.00 ₼",
               divider, "TOTAL 21.00 ₼", "Paid 5.00 ₼", "Remaining 16.00 ₼"}},
-            {"paid equals total: no remainder", {"SERVED", 12.5, 12.5, 12.5},
+            {"paid equals total: no remainder",
+             {"SERVED", 12.5, 12.5, 12.5},
              {"Subtotal 12.50 ₼", divider, "TOTAL 12.50 ₼", "Paid 12.50 ₼"}},
-            {"void: no remainder", {"VOID", 12.5, 2, 12.5},
+            {"void: no remainder",
+             {"VOID", 12.5, 2, 12.5},
              {"Subtotal 12.50 ₼", divider, "TOTAL 12.50 ₼", "Paid 2.00 ₼"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList rows;
         for (const MoneyRow &row : moneyRows(detailOrder(c.order)))
-            rows << (row.kind == MoneyRow::Kind::divider ? divider
-                                                         : row.label + QLatin1Char(' ') + row.amount);
+            rows << (row.kind == MoneyRow::Kind::divider
+                             ? divider
+                             : row.label + QLatin1Char(' ') + row.amount);
         EXPECT_EQ(rows, c.rows);
     }
 }
@@ -185,11 +191,16 @@ TEST_F(DetailRulesTest, MethodAndTitleLabels)
 {
     translationsProvider().setLanguage(QStringLiteral("en"));
     const std::pair<const char *, const char *> methods[] = {
-            {"CASH", "💵 Cash"},           {"CARD", "💳 Card"},
-            {"AZSMART", "🏪 AzSmart"},     {"M10", "📱 m10"},
-            {"MILLION", "💸 Million"},     {"BIRKART", "🏦 BirKart"},
-            {"KAPITAL_PAY", "🅿️ Kapital Pay"}, {"APPLE_PAY", "🍎 Apple Pay"},
-            {"GOOGLE_PAY", "G Google Pay"}, {"PASHABANK", "PASHABANK"},
+            {"CASH", "💵 Cash"},
+            {"CARD", "💳 Card"},
+            {"AZSMART", "🏪 AzSmart"},
+            {"M10", "📱 m10"},
+            {"MILLION", "💸 Million"},
+            {"BIRKART", "🏦 BirKart"},
+            {"KAPITAL_PAY", "🅿️ Kapital Pay"},
+            {"APPLE_PAY", "🍎 Apple Pay"},
+            {"GOOGLE_PAY", "G Google Pay"},
+            {"PASHABANK", "PASHABANK"},
             {"cash", "cash"},
     };
     for (const auto &[code, label] : methods) {
@@ -227,8 +238,8 @@ TEST_F(DetailRulesTest, ActionsByStatusAndRole)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.status) + " " + c.role);
-        const DetailActions a = detailActions(detailOrder({c.status, 20, c.paid}), c.payments,
-                                              signedInAs(c.role));
+        const DetailActions a =
+                detailActions(detailOrder({c.status, 20, c.paid}), c.payments, signedInAs(c.role));
         QStringList on;
         if (a.typeChange)
             on << QStringLiteral("type");
@@ -283,7 +294,8 @@ TEST_F(DetailRulesTest, PayStepReadsTheServersCopy)
             {"no answer", std::nullopt, PayStep::openOnLocal},
             {"same paid", QJsonObject{{"status", "SERVED"}, {"totalAmount", 20}, {"paidAmount", 5}},
              PayStep::openOnLocal},
-            {"server paid", QJsonObject{{"status", "PAID"}, {"totalAmount", 20}, {"paidAmount", 20}},
+            {"server paid",
+             QJsonObject{{"status", "PAID"}, {"totalAmount", 20}, {"paidAmount", 20}},
              PayStep::paidElsewhere},
             {"server void", QJsonObject{{"status", "VOID"}, {"totalAmount", 20}, {"paidAmount", 0}},
              PayStep::paidElsewhere},

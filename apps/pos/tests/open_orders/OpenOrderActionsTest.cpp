@@ -60,8 +60,7 @@ TEST_F(OpenOrderActionsTest, HostileIdsAreOneEncodedSegmentOrNoRequest)
         if (c.sent)
             backend.onJson("POST", QUrl::fromPercentEncoding(c.sent->toUtf8()), 200,
                            QJsonObject{{"data", QJsonObject{}}});
-        const FreeTableOutcome outcome =
-                waitOrThrow(freeTableOrders(*db, *api, *service, {c.id}));
+        const FreeTableOutcome outcome = waitOrThrow(freeTableOrders(*db, *api, *service, {c.id}));
         EXPECT_EQ(freePathsSent(), c.sent ? QStringList{*c.sent} : QStringList{});
         EXPECT_EQ(outcome.freed, c.sent ? 1 : 0);
         EXPECT_EQ(outcome.failed, c.sent ? 0 : 1);
