@@ -25,8 +25,8 @@ protected:
         CartState cart;
         cart.items = {tea};
         cart.tableId = tableId;
-        const Result<OrderEntity> created = waitOrThrow(
-                m_orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Orxan", 0));
+        const Result<OrderEntity> created =
+                waitOrThrow(m_orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Orxan", 0));
         EXPECT_TRUE(created);
         EXPECT_EQ(waitOrThrow(m_terminal->service->pushPending()), 1);
         return *waitOrThrow(m_orders->getOrderById(created.value().id())).value();

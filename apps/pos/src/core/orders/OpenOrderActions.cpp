@@ -33,16 +33,16 @@ QCoro::Task<Result<std::optional<OrderSnapshot>>> readOrderSnapshot(AppDatabase 
                                                                     QString orderId)
 {
     try {
-        std::optional<OrderEntity> order =
-                co_await db.orders().getSingleOrNull(db.orders().col(QStringLiteral("id")).eq(orderId));
+        std::optional<OrderEntity> order = co_await db.orders().getSingleOrNull(
+                db.orders().col(QStringLiteral("id")).eq(orderId));
         if (!order)
             co_return std::optional<OrderSnapshot>();
         OrderSnapshot snapshot{*order, {}, {}, {}};
         snapshot.lines = co_await db.getOrderItems(orderId);
         snapshot.payments = co_await db.payments().select(
                 Query{.where = db.payments().col(QStringLiteral("order_id")).eq(orderId)});
-        snapshot.deletions = co_await db.orderItemDeletions().select(
-                Query{.where = db.orderItemDeletions().col(QStringLiteral("order_id")).eq(orderId)});
+        snapshot.deletions = co_await db.orderItemDeletions().select(Query{
+                .where = db.orderItemDeletions().col(QStringLiteral("order_id")).eq(orderId)});
         co_return std::optional<OrderSnapshot>(std::move(snapshot));
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "order" << orderId << "not read:" << error.what();
@@ -65,9 +65,9 @@ QCoro::Task<std::optional<QJsonObject>> fetchServerOrder(ApiClient &api, QString
         co_return std::nullopt;
     }
     try {
-        const QJsonValue body = co_await api.get(QStringLiteral("/orders/") + *segment, {},
-                                                 ApiRequestOptions{.silent = true,
-                                                                   .receiveTimeoutMs = timeoutMs});
+        const QJsonValue body =
+                co_await api.get(QStringLiteral("/orders/") + *segment, {},
+                                 ApiRequestOptions{.silent = true, .receiveTimeoutMs = timeoutMs});
         if (!body.isObject())
             co_return std::nullopt;
         const QJsonObject object = body.toObject();
@@ -100,8 +100,9 @@ QCoro::Task<FreeTableOutcome> freeTableOrders(AppDatabase &db, ApiClient &api, S
             if (order && order->serverId() && !order->serverId()->isEmpty())
                 ids << *order->serverId();
             const QList<SyncQueueEntity> waiting = co_await db.syncQueue().select(
-                    Query{.where = db.syncQueue().col(QStringLiteral("status")).ne(
-                                  QStringLiteral("processed"))});
+                    Query{.where = db.syncQueue()
+                                           .col(QStringLiteral("status"))
+                                           .ne(QStringLiteral("processed"))});
             bool unsent = false;
             for (const SyncQueueEntity &entry : waiting)
                 unsent = unsent || entryConcerns(entry, ids);
@@ -170,5 +171,5 @@ QCoro::Task<bool> reprintHistoryKot(OrderService &orders, HardwareConfigService 
     const Result<bool> printed =
             co_await orders.reprintKot(fixedPrinter(route.historyKotPrinter), hardware.state(),
                                        orderId, route, settings.kotShowOrderRef);
-    co_return printed && printed.value();
+    co_return printed &&printed.value();
 }

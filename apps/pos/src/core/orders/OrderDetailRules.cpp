@@ -112,7 +112,8 @@ QList<MoneyRow> moneyRows(const OrderEntity &order)
     if (order.vatAmount() > 0)
         rows.append({Kind::vat, t(tr::opsVat), moneyText(order.vatAmount())});
     if (order.serviceCharge() > 0)
-        rows.append({Kind::serviceCharge, t(tr::opsServiceCharge), moneyText(order.serviceCharge())});
+        rows.append(
+                {Kind::serviceCharge, t(tr::opsServiceCharge), moneyText(order.serviceCharge())});
     rows.append({Kind::divider, {}, {}});
     rows.append({Kind::total, t(tr::opsGrandTotal), moneyText(order.totalAmount())});
     if (order.paidAmount() > 0)
@@ -171,8 +172,8 @@ DetailActions detailActions(const OrderEntity &order, int paymentCount, const Au
     actions.ready = status == orderStatusWord(OrderStatus::preparing);
     actions.served = status == orderStatusWord(OrderStatus::ready);
     actions.addItems = !final;
-    actions.refund = auth.isManager() && status == orderStatusWord(OrderStatus::paid)
-            && paymentCount > 0;
+    actions.refund =
+            auth.isManager() && status == orderStatusWord(OrderStatus::paid) && paymentCount > 0;
     actions.voidOrder = auth.isManager() && !final;
     return actions;
 }
@@ -194,8 +195,7 @@ QList<QJsonObject> deletedLineRecords(const QList<OrderItemDeletion> &local)
     return records;
 }
 
-QList<QJsonObject> mergeDeletedLines(const QList<QJsonObject> &held,
-                                     const QJsonObject &serverOrder)
+QList<QJsonObject> mergeDeletedLines(const QList<QJsonObject> &held, const QJsonObject &serverOrder)
 {
     const QJsonValue list = serverOrder.value(QStringLiteral("deletedItems"));
     if (!list.isArray())

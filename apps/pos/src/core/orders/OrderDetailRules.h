@@ -20,9 +20,9 @@
 // The lines that went to the kitchen in one minute.
 struct KitchenBatch
 {
-    int number = 0;     // from 1, in ascending time
-    QDateTime minute;   // local time, seconds dropped
-    bool sent = false;  // the batch's first line has a sent time
+    int number = 0;               // from 1, in ascending time
+    QDateTime minute;             // local time, seconds dropped
+    bool sent = false;            // the batch's first line has a sent time
     QList<OrderItemEntity> lines; // in creation order
 };
 
@@ -68,8 +68,8 @@ double remainderOf(const OrderEntity &order);
 struct DetailActions
 {
     bool typeChange = false;
-    bool payArea = false;       // the pay button and, without the right, the notice
-    bool payAllowed = false;    // the member may take payment
+    bool payArea = false;    // the pay button and, without the right, the notice
+    bool payAllowed = false; // the member may take payment
     bool ready = false;
     bool served = false;
     bool addItems = false;
@@ -88,9 +88,9 @@ QList<QJsonObject> mergeDeletedLines(const QList<QJsonObject> &held,
 
 // What the pay button does once the server's copy of the order was asked for.
 enum class PayStep {
-    openOnLocal,       // no answer, or the server knows no more than this terminal
-    paidElsewhere,     // the server has it paid or void: no dialog
-    pullThenOpen,      // the server has more paid: pull, then open on the new remainder
+    openOnLocal,   // no answer, or the server knows no more than this terminal
+    paidElsewhere, // the server has it paid or void: no dialog
+    pullThenOpen,  // the server has more paid: pull, then open on the new remainder
 };
 // `server` is the order object of GET /orders/{id} ("data" taken), none when
 // there was no answer.

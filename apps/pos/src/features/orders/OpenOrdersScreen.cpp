@@ -147,9 +147,9 @@ protected:
             fill.setAlphaF(0.85);
             p.setBrush(fill);
             p.drawRoundedRect(badge, 9, 9);
-            const AppIcon icon = AppIcons::named(level == StaleLevel::critical
-                                                         ? QStringLiteral("warning_amber")
-                                                         : QStringLiteral("schedule"));
+            const AppIcon icon =
+                    AppIcons::named(level == StaleLevel::critical ? QStringLiteral("warning_amber")
+                                                                  : QStringLiteral("schedule"));
             icon.paint(p, QRectF(badge.left() + 5, badge.top() + 3, 12, 12), AppTheme::surface());
             p.setPen(AppTheme::surface());
             p.drawText(badge.adjusted(20, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
@@ -298,10 +298,8 @@ OpenOrdersSources liveOpenOrdersSources()
                     [](QWidget *context, const OccupiedTable &table) {
                         TableOrdersSheet::show(context, table.table.id());
                     },
-            .openOrder =
-                    [](QWidget *context, const QString &orderId) {
-                        OrderDetailModal::show(context, orderId);
-                    },
+            .openOrder = [](QWidget *context,
+                            const QString &orderId) { OrderDetailModal::show(context, orderId); },
             .leave = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },
     };
@@ -355,8 +353,8 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     m_summary = new QWidget(this);
     m_summary->setObjectName(QStringLiteral("openOrdersSummary"));
     new QHBoxLayout(m_summary);
-    m_summary->layout()->setContentsMargins(OrdersStyle::kPagePadding, 8,
-                                            OrdersStyle::kPagePadding, 12);
+    m_summary->layout()->setContentsMargins(OrdersStyle::kPagePadding, 8, OrdersStyle::kPagePadding,
+                                            12);
     column->addWidget(m_summary);
     m_rule = hairline(this);
     column->addWidget(m_rule);
@@ -481,8 +479,7 @@ void OpenOrdersScreen::rebuildSummary()
         return;
     row->addWidget(summaryFigure(QStringLiteral("summaryTables"),
                                  QStringLiteral("table_restaurant"), t(tr::opsSummaryOpenTable),
-                                 QString::number(summary->tables), AppTheme::primary(),
-                                 m_summary));
+                                 QString::number(summary->tables), AppTheme::primary(), m_summary));
     row->addWidget(summaryFigure(QStringLiteral("summaryOrders"), QStringLiteral("receipt_long"),
                                  t(tr::opsSummaryOrder), QString::number(summary->orders),
                                  AppTheme::primaryDark(), m_summary));
@@ -542,8 +539,9 @@ void OpenOrdersScreen::rebuildGrid()
     }
     if (occupied.hasError()) {
         // The lists are watched queries: a refresh writes the store and reads them again.
-        m_failure = new FriendlyErrorView(std::runtime_error(occupied.error.toStdString()),
-                                          [this] { refresh(); }, m_area->parentWidget());
+        m_failure = new FriendlyErrorView(
+                std::runtime_error(occupied.error.toStdString()), [this] { refresh(); },
+                m_area->parentWidget());
         m_area->addWidget(m_failure);
         m_area->setCurrentWidget(m_failure);
         return;

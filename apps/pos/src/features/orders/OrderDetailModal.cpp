@@ -110,9 +110,9 @@ void pickSalesType(QWidget *context, QString current,
                          QStringLiteral("delivery_dining")}};
                 AppDialog *owner = &dialog;
                 for (const auto &[word, label, icon] : choices) {
-                    QPushButton *choice = makeButton(ButtonRole::quiet,
-                                                     QStringLiteral("salesType-") + word, t(label),
-                                                     content);
+                    QPushButton *choice =
+                            makeButton(ButtonRole::quiet, QStringLiteral("salesType-") + word,
+                                       t(label), content);
                     choice->setIcon(AppIcons::named(icon).icon(AppTheme::textPrimary2()));
                     if (word == current) {
                         choice->setIcon(AppIcons::named(QStringLiteral("check"))
@@ -138,9 +138,8 @@ void askRefundReason(QWidget *context, double paid,
                 content->setMinimumWidth(420);
                 DialogScaffold scaffold(*content, dialog);
                 scaffold.setTitle(t(tr::rfTitle));
-                auto *body = new DataLabel(Money::format(paid) + QLatin1Char(' ')
-                                                   + t(tr::rfBodySuffix),
-                                           content);
+                auto *body = new DataLabel(
+                        Money::format(paid) + QLatin1Char(' ') + t(tr::rfBodySuffix), content);
                 body->setWordWrap(true);
                 scaffold.body()->addWidget(body);
                 auto *label = new QLabel(t(tr::rfReasonLabel), content);
@@ -174,7 +173,10 @@ void askRefundReason(QWidget *context, double paid,
 OrderDetailSources liveOrderDetailSources()
 {
     return OrderDetailSources{
-            .read = [](QString orderId) { return readOrderSnapshot(AppDatabase::instance(), orderId); },
+            .read =
+                    [](QString orderId) {
+                        return readOrderSnapshot(AppDatabase::instance(), orderId);
+                    },
             .serverOrder =
                     [](QString serverId, std::optional<int> timeoutMs) {
                         return fetchServerOrder(ApiClient::instance(), serverId, timeoutMs);
@@ -223,8 +225,8 @@ OrderDetailSources liveOrderDetailSources()
             .askRefund = askRefundReason,
             .attach =
                     [](const QString &label, const OrderEntity &order) {
-                        CartNotifier::instance().attachToOrder(label, order.id(),
-                                                               order.orderType(), order.tableId());
+                        CartNotifier::instance().attachToOrder(label, order.id(), order.orderType(),
+                                                               order.tableId());
                         AppRouter::instance().go(QStringLiteral("/pos"));
                     },
             .now = [] { return QDateTime::currentDateTime(); },
@@ -315,40 +317,41 @@ void OrderDetailModal::pay()
         openPayment(order);
         return;
     }
-    QCoro::connect(
-            m_sources.serverOrder(serverIdOf(order), OrdersStyle::kServerCheckMs), this,
-            [this, order](const std::optional<QJsonObject> &server) {
-                switch (payStepFor(order, server)) {
-                case PayStep::openOnLocal: openPayment(order); return;
-                case PayStep::paidElsewhere:
-                    toast(t(tr::opsOrderPaidElsewhere), AppTheme::color(Semantic::warning));
-                    QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read, m_orderId),
-                                   this, [this](const std::optional<OrderSnapshot> &) {
-                                       m_paying = false;
-                                       reload();
-                                   });
-                    return;
-                case PayStep::pullThenOpen:
-                    QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read, m_orderId),
-                                   this, [this](const std::optional<OrderSnapshot> &fresh) {
-                                       if (!fresh) {
-                                           m_paying = false;
-                                           reload();
-                                           return;
-                                       }
-                                       m_snapshot = fresh;
-                                       if (remainderOf(fresh->order) <= 0) {
-                                           m_paying = false;
-                                           toast(t(tr::opsOrderPaidElsewhere),
-                                                 AppTheme::color(Semantic::warning));
-                                           reload();
-                                           return;
-                                       }
-                                       openPayment(fresh->order);
-                                   });
-                    return;
-                }
-            });
+    QCoro::connect(m_sources.serverOrder(serverIdOf(order), OrdersStyle::kServerCheckMs), this,
+                   [this, order](const std::optional<QJsonObject> &server) {
+                       switch (payStepFor(order, server)) {
+                       case PayStep::openOnLocal: openPayment(order); return;
+                       case PayStep::paidElsewhere:
+                           toast(t(tr::opsOrderPaidElsewhere), AppTheme::color(Semantic::warning));
+                           QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read,
+                                                       m_orderId),
+                                          this, [this](const std::optional<OrderSnapshot> &) {
+                                              m_paying = false;
+                                              reload();
+                                          });
+                           return;
+                       case PayStep::pullThenOpen:
+                           QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read,
+                                                       m_orderId),
+                                          this, [this](const std::optional<OrderSnapshot> &fresh) {
+                                              if (!fresh) {
+                                                  m_paying = false;
+                                                  reload();
+                                                  return;
+                                              }
+                                              m_snapshot = fresh;
+                                              if (remainderOf(fresh->order) <= 0) {
+                                                  m_paying = false;
+                                                  toast(t(tr::opsOrderPaidElsewhere),
+                                                        AppTheme::color(Semantic::warning));
+                                                  reload();
+                                                  return;
+                                              }
+                                              openPayment(fresh->order);
+                                          });
+                           return;
+                       }
+                   });
 }
 
 void OrderDetailModal::openPayment(const OrderEntity &order)
@@ -415,8 +418,8 @@ void OrderDetailModal::applyType(const QString &type)
         m_sources.pickTable(this, [self, finished](std::optional<RestaurantTableEntity> picked) {
             if (!picked || !self)
                 return;
-            QCoro::connect(self->m_sources.changeToDineInAt(self->m_orderId, picked->id()), self.data(),
-                           [finished](const Result<OrderEntity> &done) {
+            QCoro::connect(self->m_sources.changeToDineInAt(self->m_orderId, picked->id()),
+                           self.data(), [finished](const Result<OrderEntity> &done) {
                                finished(bool(done), done ? QString() : done.failure().message);
                            });
         });
@@ -471,30 +474,30 @@ void OrderDetailModal::refund()
     if (!m_snapshot || !m_sources.askRefund || !m_sources.refund)
         return;
     const OrderSnapshot snapshot = *m_snapshot;
-    if (snapshot.order.status() != orderStatusWord(OrderStatus::paid) || snapshot.payments.isEmpty())
+    if (snapshot.order.status() != orderStatusWord(OrderStatus::paid)
+        || snapshot.payments.isEmpty())
         return;
     QStringList paymentIds;
     for (const PaymentEntity &payment : snapshot.payments)
         paymentIds << payment.id();
     QPointer<OrderDetailModal> self(this);
-    m_sources.askRefund(this, snapshot.order.paidAmount(),
-                        [self, paymentIds](std::optional<QString> reason) {
-                            if (!reason || !self)
-                                return;
-                            QCoro::connect(
-                                    self->m_sources.refund(self->m_orderId, paymentIds, *reason),
-                                    self.data(), [self](const Result<OrderEntity> &done) {
-                                        if (!done) {
-                                            self->toast(t(tr::rfFailedPrefix) + QStringLiteral(": ")
-                                                                + done.failure().message,
-                                                        AppTheme::color(Semantic::danger));
-                                            return;
-                                        }
-                                        self->toast(t(tr::rfSuccess),
-                                                    AppTheme::color(Semantic::reopened));
-                                        self->reload();
-                                    });
-                        });
+    m_sources.askRefund(
+            this, snapshot.order.paidAmount(), [self, paymentIds](std::optional<QString> reason) {
+                if (!reason || !self)
+                    return;
+                QCoro::connect(self->m_sources.refund(self->m_orderId, paymentIds, *reason),
+                               self.data(), [self](const Result<OrderEntity> &done) {
+                                   if (!done) {
+                                       self->toast(t(tr::rfFailedPrefix) + QStringLiteral(": ")
+                                                           + done.failure().message,
+                                                   AppTheme::color(Semantic::danger));
+                                       return;
+                                   }
+                                   self->toast(t(tr::rfSuccess),
+                                               AppTheme::color(Semantic::reopened));
+                                   self->reload();
+                               });
+            });
 }
 
 void OrderDetailModal::rebuild()
@@ -566,28 +569,27 @@ QWidget *OrderDetailModal::buildHeader(const OrderEntity &order)
     texts->addWidget(subtitle);
     const std::optional<QString> &waiter = order.waiterName();
     if (waiter && !waiter->isEmpty()) {
-        auto *waiterLabel =
-                new DataLabel(QStringLiteral("👤 ") + t(tr::opsWaiterPrefix) + QLatin1Char(' ')
-                                      + *waiter,
-                              header);
+        auto *waiterLabel = new DataLabel(QStringLiteral("👤 ") + t(tr::opsWaiterPrefix)
+                                                  + QLatin1Char(' ') + *waiter,
+                                          header);
         setTextStyle(waiterLabel, 12);
         setTextColor(waiterLabel, ink);
         texts->addWidget(waiterLabel);
     }
     row->addLayout(texts, 1);
-    const DetailActions actions = detailActions(
-            order, int(m_snapshot->payments.size()), m_sources.auth ? m_sources.auth() : AuthState());
+    const DetailActions actions = detailActions(order, int(m_snapshot->payments.size()),
+                                                m_sources.auth ? m_sources.auth() : AuthState());
     if (actions.typeChange) {
-        QToolButton *type = makeBareIconButton(QStringLiteral("detailChangeType"),
-                                               AppIcons::named(QStringLiteral("swap_horiz")), ink,
-                                               22, header);
+        QToolButton *type =
+                makeBareIconButton(QStringLiteral("detailChangeType"),
+                                   AppIcons::named(QStringLiteral("swap_horiz")), ink, 22, header);
         type->setToolTip(t(tr::opsChangeTypeTooltip));
         connect(type, &QToolButton::clicked, this, &OrderDetailModal::changeType);
         row->addWidget(type);
     }
-    QToolButton *close = makeBareIconButton(QStringLiteral("detailClose"),
-                                            AppIcons::named(QStringLiteral("close")), ink, 22,
-                                            header);
+    QToolButton *close =
+            makeBareIconButton(QStringLiteral("detailClose"),
+                               AppIcons::named(QStringLiteral("close")), ink, 22, header);
     close->setToolTip(t(tr::commonClose));
     connect(close, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
     row->addWidget(close);
@@ -606,8 +608,8 @@ QWidget *OrderDetailModal::buildBody()
 
     const QDateTime now = m_sources.now();
     for (const KitchenBatch &batch : kitchenBatches(m_snapshot->lines)) {
-        const QColor tone = batch.sent ? AppTheme::actionBlue()
-                                       : AppTheme::color(Semantic::warning);
+        const QColor tone =
+                batch.sent ? AppTheme::actionBlue() : AppTheme::color(Semantic::warning);
         QColor tint = tone;
         tint.setAlphaF(0.12);
         auto *headerPanel = new RoundedPanel(tint, QColor(), 8, body);
@@ -657,7 +659,8 @@ QWidget *OrderDetailModal::buildBody()
     }
 
     if (!m_deleted.isEmpty()) {
-        column->addWidget(sectionHeading(t(tr::opsDeletedProducts), AppTheme::signalText(red), body));
+        column->addWidget(
+                sectionHeading(t(tr::opsDeletedProducts), AppTheme::signalText(red), body));
         for (const QJsonObject &record : m_deleted) {
             auto *deletedRow = new QHBoxLayout;
             auto *texts = new QVBoxLayout;
@@ -759,11 +762,11 @@ QWidget *OrderDetailModal::buildBody()
         auto *boxRow = new QHBoxLayout(box);
         boxRow->setContentsMargins(10, 8, 10, 8);
         auto *icon = new QLabel(box);
-        icon->setPixmap(AppIcons::named(QStringLiteral("block"))
-                                .pixmap(18, red, devicePixelRatioF()));
+        icon->setPixmap(
+                AppIcons::named(QStringLiteral("block")).pixmap(18, red, devicePixelRatioF()));
         boxRow->addWidget(icon);
-        auto *text = new DataLabel(t(tr::opsVoidReasonPrefix) + QLatin1Char(' ') + *voidReason,
-                                   box);
+        auto *text =
+                new DataLabel(t(tr::opsVoidReasonPrefix) + QLatin1Char(' ') + *voidReason, box);
         text->setObjectName(QStringLiteral("detailVoidReason"));
         text->setWordWrap(true);
         setTextColor(text, AppTheme::signalText(red));
@@ -794,8 +797,8 @@ QWidget *OrderDetailModal::buildFooter()
             auto *noticeRow = new QHBoxLayout(notice);
             noticeRow->setContentsMargins(10, 6, 10, 6);
             auto *lock = new QLabel(notice);
-            lock->setPixmap(AppIcons::named(QStringLiteral("lock"))
-                                    .pixmap(16, amber, devicePixelRatioF()));
+            lock->setPixmap(
+                    AppIcons::named(QStringLiteral("lock")).pixmap(16, amber, devicePixelRatioF()));
             noticeRow->addWidget(lock);
             auto *text = new QLabel(t(tr::opsNoPaymentPermission), notice);
             setTextColor(text, AppTheme::signalText(amber));

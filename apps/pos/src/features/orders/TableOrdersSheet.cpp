@@ -93,7 +93,8 @@ void confirmFreeTable(QWidget *context, const OccupiedTable &table, std::functio
                                           t(tr::opsFreeTableConfirm), QVariant(true));
                 return content;
             },
-            context, [done = std::move(done)](std::optional<bool> yes) { done(yes.value_or(false)); });
+            context,
+            [done = std::move(done)](std::optional<bool> yes) { done(yes.value_or(false)); });
 }
 
 } // namespace
@@ -120,16 +121,14 @@ TableSheetSources liveTableSheetSources()
                     [](QString orderId, QString tableId) {
                         return OrderService::instance().transferOrderToTable(orderId, tableId);
                     },
-            .openOrder =
-                    [](QWidget *context, const QString &orderId) {
-                        OrderDetailModal::show(context, orderId);
-                    },
+            .openOrder = [](QWidget *context,
+                            const QString &orderId) { OrderDetailModal::show(context, orderId); },
             .confirmFree = confirmFreeTable,
             .pickTable =
                     [](QWidget *context, QList<RestaurantTableEntity> tables,
                        std::function<void(std::optional<RestaurantTableEntity>)> done) {
-                        showTablePickerDialog(context, tables, t(tr::ttPickTable),
-                                              t(tr::ttDecline), std::move(done));
+                        showTablePickerDialog(context, tables, t(tr::ttPickTable), t(tr::ttDecline),
+                                              std::move(done));
                     },
     };
 }
@@ -241,9 +240,9 @@ void TableOrdersSheet::rebuild()
     setTextColor(subtitle, onBand);
     titles->addWidget(subtitle);
     bandRow->addLayout(titles, 1);
-    QToolButton *close = makeBareIconButton(QStringLiteral("sheetClose"),
-                                            AppIcons::named(QStringLiteral("close")), onBand, 22,
-                                            band);
+    QToolButton *close =
+            makeBareIconButton(QStringLiteral("sheetClose"),
+                               AppIcons::named(QStringLiteral("close")), onBand, 22, band);
     connect(close, &QToolButton::clicked, this, &TableOrdersSheet::closeOnce);
     bandRow->addWidget(close);
     column->addWidget(band);
@@ -282,9 +281,9 @@ void TableOrdersSheet::rebuild()
     }
     auto *pair = new QHBoxLayout;
     pair->setSpacing(8);
-    QPushButton *print = makeButton(ButtonRole::secondary, QStringLiteral("sheetPrintAll"),
-                                    m_busy ? t(tr::opsPrintingReceipts) : t(tr::opsPrintAllReceipts),
-                                    m_content);
+    QPushButton *print =
+            makeButton(ButtonRole::secondary, QStringLiteral("sheetPrintAll"),
+                       m_busy ? t(tr::opsPrintingReceipts) : t(tr::opsPrintAllReceipts), m_content);
     print->setEnabled(!m_busy);
     connect(print, &QPushButton::clicked, this, &TableOrdersSheet::printAll);
     pair->addWidget(print, 1);
@@ -465,24 +464,23 @@ void TableOrdersSheet::startFree(const OccupiedTable &table)
     const int total = int(ids.size());
     setBusy(true);
     QPointer<QWidget> window = m_dialog.parentWidget();
-    QCoro::connect(m_sources.freeTable(ids), this,
-                   [this, window, number, total](const FreeTableOutcome &outcome) {
-                       m_busy = false;
-                       closeOnce();
-                       const QColor red = AppTheme::color(Semantic::danger);
-                       if (outcome.failed == 0)
-                           showSheetToast(window, t(tr::opsFreeTableDone).arg(number),
-                                          AppTheme::color(Semantic::synced));
-                       else if (outcome.freed > 0)
-                           showSheetToast(window,
-                                          t(tr::opsFreeTablePartly)
-                                                  .arg(number)
-                                                  .arg(outcome.failed)
-                                                  .arg(total),
-                                          red);
-                       else
-                           showSheetToast(window, t(tr::opsFreeTableFailed).arg(number), red);
-                   });
+    QCoro::connect(
+            m_sources.freeTable(ids), this,
+            [this, window, number, total](const FreeTableOutcome &outcome) {
+                m_busy = false;
+                closeOnce();
+                const QColor red = AppTheme::color(Semantic::danger);
+                if (outcome.failed == 0)
+                    showSheetToast(window, t(tr::opsFreeTableDone).arg(number),
+                                   AppTheme::color(Semantic::synced));
+                else if (outcome.freed > 0)
+                    showSheetToast(
+                            window,
+                            t(tr::opsFreeTablePartly).arg(number).arg(outcome.failed).arg(total),
+                            red);
+                else
+                    showSheetToast(window, t(tr::opsFreeTableFailed).arg(number), red);
+            });
 }
 
 void TableOrdersSheet::moveTable()
@@ -513,9 +511,9 @@ void TableOrdersSheet::moveTable()
 
 namespace {
 // Moves the orders one after another; the first failure stops the run.
-QCoro::Task<Result<>> moveOrders(
-        std::function<QCoro::Task<Result<OrderEntity>>(QString, QString)> transfer,
-        QList<QString> orderIds, QString tableId)
+QCoro::Task<Result<>>
+moveOrders(std::function<QCoro::Task<Result<OrderEntity>>(QString, QString)> transfer,
+           QList<QString> orderIds, QString tableId)
 {
     for (const QString &orderId : orderIds) {
         const Result<OrderEntity> moved = co_await transfer(orderId, tableId);

@@ -36,7 +36,8 @@ struct TableSheetSources
     std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, QString tableId)> transfer;
     std::function<void(QWidget *context, const QString &orderId)> openOrder;
     // Asks to free the table (the confirmation); `done` gets the answer.
-    std::function<void(QWidget *context, const OccupiedTable &table, std::function<void(bool)> done)>
+    std::function<void(QWidget *context, const OccupiedTable &table,
+                       std::function<void(bool)> done)>
             confirmFree;
     // Asks for the new table among the free ones; `done` gets the choice.
     std::function<void(QWidget *context, QList<RestaurantTableEntity> tables,
