@@ -182,7 +182,7 @@ protected:
             const QRectF row(box.left() + 10, middle.bottom(), box.width() - 20, waiterHeight);
             AppIcons::named(QStringLiteral("person"))
                     .paint(p, QRectF(row.left(), row.top() + 3, 14, 14), AppTheme::textMuted());
-            p.setPen(AppTheme::textMuted());
+            p.setPen(AppTheme::textSecondary());
             const QRectF text = row.adjusted(18, 0, 0, 0);
             p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                        QFontMetricsF(line).elidedText(waiters, Qt::ElideRight, text.width()));
@@ -231,11 +231,11 @@ QWidget *summaryFigure(const QString &name, const QString &icon, const QString &
     texts->setSpacing(0);
     auto *caption = new QLabel(label, figure);
     setTextStyle(caption, 12);
-    setTextColor(caption, AppTheme::textMuted());
+    setTextColor(caption, AppTheme::textSecondary());
     auto *amount = new DataLabel(value, figure);
     amount->setObjectName(name + QStringLiteral("Value"));
     setTextStyle(amount, 22, QFont::Bold);
-    setTextColor(amount, colour);
+    setTextColor(amount, AppTheme::signalText(colour));
     texts->addWidget(caption);
     texts->addWidget(amount);
     row->addLayout(texts);
@@ -272,7 +272,9 @@ QWidget *stripChip(const StripChip &chip, std::function<void()> tapped, QWidget 
     typeRow->addWidget(icon);
     auto *type = new DataLabel(chip.typeLabel, panel);
     setTextStyle(type, 12, QFont::DemiBold);
-    setTextColor(type, accent);
+    // On the chip's own tint, which is a shade darker than the page.
+    const QColor under = AppTheme::mix(AppTheme::pageBg(), accent, 0.06);
+    setTextColor(type, AppTheme::withContrast(accent, AppTheme::textPrimary2(), {under}, 4.5));
     typeRow->addWidget(type, 1);
     column->addLayout(typeRow);
     auto *reference = new DataLabel(chip.reference, panel);
@@ -389,7 +391,7 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     m_emptyText->setObjectName(QStringLiteral("openOrdersEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     setTextStyle(m_emptyText, 16);
-    setTextColor(m_emptyText, AppTheme::textMuted());
+    setTextColor(m_emptyText, AppTheme::textSecondary());
     emptyBox->addWidget(m_emptyText);
     emptyBox->addStretch();
     m_area->addWidget(m_empty);
@@ -580,7 +582,7 @@ void OpenOrdersScreen::rebuildGrid()
         headerRow->addWidget(name);
         auto *count = new DataLabel(QString::number(group.tables.size()), header);
         setTextStyle(count, 11, QFont::Bold);
-        setTextColor(count, AppTheme::primary());
+        setTextColor(count, AppTheme::signalText(AppTheme::primary()));
         headerRow->addWidget(count);
         headerRow->addWidget(hairline(header), 1);
         floors->addWidget(header);

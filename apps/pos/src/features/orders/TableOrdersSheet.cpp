@@ -341,7 +341,7 @@ QWidget *TableOrdersSheet::orderRow(const OrderEntity &order, QWidget *parent)
         when += QStringLiteral(" · 👤 ") + *waiter;
     auto *whenLabel = new DataLabel(when, row);
     setTextStyle(whenLabel, 12);
-    setTextColor(whenLabel, AppTheme::textMuted());
+    setTextColor(whenLabel, AppTheme::textSecondary());
     ids->addWidget(whenLabel);
     top->addLayout(ids, 1);
     auto *amounts = new QVBoxLayout;
