@@ -369,6 +369,8 @@ class OrderBook {
       voidReason: null,
       openedAt: new Date(this.now()).toISOString(),
       tips: [],
+      // Lines deleted with a reason; none until line deletion exists here.
+      deletedItems: [],
       ...fields,
     };
     book.add(order);
@@ -399,6 +401,35 @@ class OrderBook {
       return payment;
     }
     return null;
+  }
+
+  // Closes an open order's bill as paid in cash by `user`: one "CASH"
+  // payment of what remains, "PAID" (which releases its table: a paid order
+  // occupies none). Gives 'freed', 'paid' for an order paid before (nothing
+  // added), 'void' for a void order, or null for an order the restaurant does
+  // not have.
+  freeTable(tenantId, id, user) {
+    const order = this.order(tenantId, id);
+    if (!order) return null;
+    if (order.status === 'VOID') return 'void';
+    if (order.status === 'PAID') return 'paid';
+    const remainder = Math.round((order.totalAmount - order.paidAmount) * 100) / 100;
+    if (remainder > 0) {
+      order.payments.push({
+        id: newId('pay'),
+        clientPaymentId: null,
+        method: 'CASH',
+        amount: remainder,
+        reference: null,
+        notes: null,
+        paidByName: user.fullName,
+        paidById: user.id,
+      });
+      order.paidAmount += remainder;
+    }
+    this.book(tenantId).setStatus(order, 'PAID', order.voidReason);
+    this.notePaid(tenantId);
+    return 'freed';
   }
 
   // Forgets an order: the server answers 404 for it from now on.

@@ -33,6 +33,13 @@ const SELLING_ROLES = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER', 'CASHIER', 'W
 // terminal, a terminal's printer set-up).
 const PRINT_SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
 
+// The managers: who may refund payments.
+const MANAGERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
+
+// Who may free a table (close its bill as cash); others only with their own
+// canFreeTable grant.
+const TABLE_FREERS = ['OWNER', 'MANAGER', 'ADMIN', 'SUPER_ADMIN', 'CASHIER'];
+
 // Who may change the restaurant's settings (features, end-of-day hour).
 const SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN'];
 
@@ -50,4 +57,4 @@ function outranksOrEquals(writer, role) {
   return isRole(writer) && isRole(role) && ROLE_RANKS[role] <= ROLE_RANKS[writer];
 }
 
-module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SELLING_ROLES, SETTINGS_WRITERS, PRINT_SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };
+module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SELLING_ROLES, MANAGERS, TABLE_FREERS, SETTINGS_WRITERS, PRINT_SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };

@@ -11,7 +11,20 @@
 // server does not start. Paths that differ only in the names of their ":name"
 // segments are the same route.
 
+const { HttpError } = require('./http');
+
 class DuplicateRouteError extends Error {}
+
+// A ":name" segment's value; a segment that is no valid percent-encoding is
+// the client's mistake (400), never a failure of the server.
+function decodedSegment(segment) {
+  try {
+    return decodeURIComponent(segment);
+  } catch (err) {
+    if (err instanceof URIError) throw new HttpError(400, 'Malformed path segment');
+    throw err;
+  }
+}
 
 // The route a key stands for, whatever its segments' names: "GET /orders/:".
 function routeShape(key) {
@@ -76,7 +89,7 @@ class RouteTable {
       const matches = p.parts.every((part, i) => {
         if (!part.startsWith(':')) return part === parts[i];
         if (parts[i] === '') return false;
-        params[part.slice(1)] = decodeURIComponent(parts[i]);
+        params[part.slice(1)] = decodedSegment(parts[i]);
         return true;
       });
       if (matches) return { route: p.route, params };

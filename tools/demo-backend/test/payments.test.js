@@ -67,10 +67,13 @@ test('refunds find a payment by either id, once, and only in the token\'s restau
     item('pay-2', 'payment', 'create', { orderId: 'o-1', method: 'CASH', amount: 20.0 }),
   ]);
   const serverPaymentId = (await order('o-1')).payments[1].id;
-  const refund = (id, body = { reason: 'wrong table' }, as = token) =>
+  const manager = await signIn(api, '2222', 'velmora-demo');
+  const refund = (id, body = { reason: 'wrong table' }, as = manager) =>
     api.call('POST', `/payments/${encodeURIComponent(id)}/refund`, { token: as, body });
 
   const cases = [
+    { name: 'a cashier', id: 'pay-1', as: token, status: 403 },
+    { name: 'a waiter', id: 'pay-1', as: await signIn(api, '4444', 'velmora-demo'), status: 403 },
     { name: 'unknown payment', id: 'pay-9', status: 404 },
     { name: 'another restaurant\'s payment', id: 'pay-1', as: other, status: 404 },
     { name: 'an id with a slash', id: 'pay-1/refund', status: 404 },
@@ -78,7 +81,7 @@ test('refunds find a payment by either id, once, and only in the token\'s restau
     { name: 'no token', id: 'pay-1', as: null, status: 401 },
   ];
   for (const c of cases) {
-    const res = await refund(c.id, c.body, c.as === undefined ? token : c.as);
+    const res = await refund(c.id, c.body, c.as === undefined ? manager : c.as);
     assert.equal(res.status, c.status, c.name);
   }
   assert.equal((await order('o-1')).paidAmount, 30, 'nothing refunded by the refusals');

@@ -238,6 +238,7 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
 {
     FeatureRegistry registry;
     registry.install(featureModules());
-    for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos"})
+    for (const char *route :
+         {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos", "open_orders"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
 }

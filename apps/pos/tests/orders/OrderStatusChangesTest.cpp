@@ -501,4 +501,46 @@ TEST_F(OrderStatusChangesTest, MarkingLinesSentKeepsTheFirstSendTime)
     }
 }
 
+TEST_F(OrderStatusChangesTest, DineInAtATableIsOneChangeWithBothEntries)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> tableBefore;
+        QString orderType;
+        QStringList tables; // tbl_0, tbl_1, tbl_2 afterwards
+    };
+    const QList<Case> cases = {
+            {"a take-away order", std::nullopt, "TAKEAWAY", {"FREE", "OCCUPIED", "FREE"}},
+            {"a dine-in order that lost its table",
+             QString(""),
+             "DINE_IN",
+             {"FREE", "OCCUPIED", "FREE"}},
+            {"a dine-in order moving from tbl_0", "tbl_0", "DINE_IN", {"FREE", "OCCUPIED", "FREE"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        place({{.id = "o1",
+                .tableId = c.tableBefore,
+                .status = "SERVED",
+                .orderType = c.orderType}});
+        const Result<OrderEntity> changed =
+                waitOrThrow(orders->changeToDineInAtTable("o1", "tbl_1"));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(changed.value().orderType(), QStringLiteral("DINE_IN"));
+        EXPECT_EQ(changed.value().tableId(), QStringLiteral("tbl_1"));
+        EXPECT_EQ(changed.value().salesChannelName(), std::nullopt);
+        EXPECT_EQ(tableStatuses(), c.tables);
+        EXPECT_EQ(entries(),
+                  (QStringList{R"(order update o1 {"orderType":"DINE_IN","salesChannelId":null})",
+                               R"(order update o1 {"tableId":"tbl_1"})"}));
+    }
+    reset();
+    const Result<OrderEntity> missing = waitOrThrow(orders->changeToDineInAtTable("nope", "tbl_1"));
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(tableStatuses(), (QStringList{"FREE", "FREE", "FREE"}));
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // A payment and its tips pushed twice reach the demo back end once, and a
-// refund goes through only for a payment the server knows.
+// refund goes through only for a manager and a payment the server knows.
 #include "fixtures/DemoOrdersTest.h"
 
 #include <QJsonObject>
@@ -76,6 +76,17 @@ TEST_F(PaymentDemo, APaymentAndItsTipsPushedTwiceAreAppliedOnceAndOnlyAKnownPaym
               paymentId);
     EXPECT_EQ(stored.value("tips").toArray().size(), 1);
     EXPECT_DOUBLE_EQ(stored.value("tipAmount").toDouble(), 1.0);
+
+    // Refunds are the managers': the waiter's is refused and changes nothing.
+    const Result<OrderEntity> byWaiter = waitOrThrow(
+            orders.refundOrderPayments(order.id(), {paymentId}, QStringLiteral("Səhv")));
+    ASSERT_FALSE(byWaiter);
+    EXPECT_EQ(serverOrder(serverId).value("paidAmount").toDouble(), 3.0);
+    EXPECT_EQ(waitOrThrow(orders.getOrderById(order.id())).value()->status(),
+              QStringLiteral("PAID"));
+    // The terminal is signed in again as a manager.
+    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
+                                                      demo.signIn(QStringLiteral("2222"))));
 
     // A payment the server does not know: nothing changes here.
     const Result<OrderEntity> unknown = waitOrThrow(orders.refundOrderPayments(

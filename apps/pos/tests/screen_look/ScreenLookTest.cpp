@@ -17,6 +17,8 @@
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
 #include "features/dashboard/DashboardScreen.h"
+#include "features/orders/OpenOrdersScreen.h"
+#include "core/database/AppDatabase.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/topbar/TopNavBar.h"
@@ -126,6 +128,49 @@ struct Screen
 
 // The selling screen as it is at work: a cart with a note, a discount and
 // modifiers, the channels a restaurant names, delivery on and a channel chosen.
+// Two occupied tables (one waiting past two hours) and a take-away order, for
+// the open-tables board; written once, the board shows them under every theme.
+void fillOpenTables()
+{
+    AppDatabase &db = AppDatabase::instance();
+    const QString tenant = QStringLiteral("t1");
+    const QDateTime now = QDateTime::currentDateTime();
+    QCoro::waitFor(db.transaction([&db, tenant, now](Session &s) {
+        db.restaurantTables().insertOnConflictUpdate(
+                s,
+                RestaurantTablesCompanion::insert(
+                        QStringLiteral("look-t1"), tenant, QStringLiteral("1"),
+                        {.floor = QStringLiteral("Terras"), .status = QStringLiteral("OCCUPIED")}));
+        db.restaurantTables().insertOnConflictUpdate(
+                s,
+                RestaurantTablesCompanion::insert(
+                        QStringLiteral("look-t2"), tenant, QStringLiteral("12"),
+                        {.floor = QStringLiteral("Zal"), .status = QStringLiteral("OCCUPIED")}));
+        const struct
+        {
+            const char *id;
+            const char *table;
+            const char *type;
+            int minutes;
+            double total;
+        } orders[] = {{"look-o1", "look-t1", "DINE_IN", 125, 42.5},
+                      {"look-o2", "look-t2", "DINE_IN", 10, 18},
+                      {"look-o3", nullptr, "TAKEAWAY", 5, 7.5}};
+        for (const auto &o : orders)
+            db.orders().insertOnConflictUpdate(
+                    s,
+                    OrdersCompanion::insert(
+                            QString::fromLatin1(o.id), tenant, QString::fromLatin1(o.type),
+                            {.status = QStringLiteral("PREPARING"),
+                             .tableId = o.table
+                                     ? std::optional<QString>(QString::fromLatin1(o.table))
+                                     : std::nullopt,
+                             .waiterName = QStringLiteral("Aysel"),
+                             .totalAmount = o.total,
+                             .openedAt = now.addSecs(-60 * o.minutes)}));
+    }));
+}
+
 void fillSellingScreenData()
 {
     SettingsService &settings = settingsProvider();
@@ -203,6 +248,14 @@ protected:
                  [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
                 {"splash", [this] { return new SplashScreen(router); }, {}},
                 {"dashboard", [] { return new DashboardScreen; }, {}},
+                {"open_orders",
+                 [] {
+                     fillOpenTables();
+                     OpenOrdersSources sources = liveOpenOrdersSources();
+                     sources.refresh = []() -> QCoro::Task<> { co_return; };
+                     return new OpenOrdersScreen(sources);
+                 },
+                 {}},
                 {"fatal",
                  [] {
                      return new FatalErrorPage(QStringLiteral("database disk image is malformed"),

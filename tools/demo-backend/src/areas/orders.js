@@ -10,6 +10,7 @@ const { HttpError, readJsonObject } = require('../http');
 const { requiredText, optionalText, requiredList, wholeNumber } = require('../fields');
 const { ItemError, ONCE_OPERATIONS } = require('../orderbook');
 const { controlTenant } = require('../seed');
+const { TABLE_FREERS } = require('../roles');
 
 const MAX_RECEIVED = 200000;
 
@@ -108,6 +109,26 @@ function routes({ orderBook, control, emitToTenant }) {
       handler: ({ auth, params }) => {
         const order = orderBook.order(auth.tenant.id, params.id);
         if (!order) throw new HttpError(404, 'Order not found');
+        return [200, { data: structuredClone(order) }];
+      },
+    },
+
+    // Closes the bill as cash in the token's member's name and frees the
+    // table. Asked again for a paid order: answered as done, nothing added.
+    'POST /orders/:id/free-table': {
+      auth: true,
+      handler: ({ auth, params }) => {
+        if (!TABLE_FREERS.includes(auth.user.role) && auth.user.canFreeTable !== true) {
+          throw new HttpError(403, 'Your role may not free tables');
+        }
+        const tenantId = auth.tenant.id;
+        const outcome = orderBook.freeTable(tenantId, params.id, auth.user);
+        if (outcome === null) throw new HttpError(404, 'Order not found');
+        if (outcome === 'void') throw new HttpError(409, 'The order is void');
+        const order = orderBook.order(tenantId, params.id);
+        if (outcome === 'freed') {
+          emitToTenant(tenantId, 'order.paid', { orderId: order.id, orderNumber: order.orderNumber, status: order.status });
+        }
         return [200, { data: structuredClone(order) }];
       },
     },

@@ -126,6 +126,10 @@ public:
     // old table is freed. Moving it to the table it has changes and queues
     // nothing. Gives the order as stored afterwards; refused when it is not stored.
     QCoro::Task<Result<OrderEntity>> transferOrderToTable(QString orderId, QString tableId);
+    // Makes the order a dine-in order at the table in one transaction with
+    // both entries (the type, then the table), so a crash never leaves a
+    // dine-in order without a table. Refused when the order is not stored.
+    QCoro::Task<Result<OrderEntity>> changeToDineInAtTable(QString orderId, QString tableId);
     // Adds the trimmed text as a new line of the order's note (the whole note
     // goes to the server). A blank text or an order that is not stored changes nothing.
     QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);

@@ -224,6 +224,42 @@ QCoro::Task<Result<OrderEntity>> OrderService::transferOrderToTable(QString orde
     co_return co_await readBack(orderId);
 }
 
+QCoro::Task<Result<OrderEntity>> OrderService::changeToDineInAtTable(QString orderId,
+                                                                     QString tableId)
+{
+    const QString dineIn = orderTypeWord(OrderType::dineIn);
+    try {
+        co_await m_db.transaction([&, this](Session &s) {
+            const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
+            if (!order)
+                throw OrderMissing();
+            m_db.restaurantTables().update(
+                    s, RestaurantTablesCompanion{.status = tableStatusWord(TableStatus::occupied)},
+                    m_db.restaurantTables().col(QStringLiteral("id")).eq(tableId));
+            m_db.orders().update(s,
+                                 OrdersCompanion{.orderType = dineIn,
+                                                 .salesChannelId = std::nullopt,
+                                                 .salesChannelName = std::nullopt,
+                                                 .tableId = tableId},
+                                 orderIdIs(m_db, orderId));
+            if (hasTable(*order) && *order->tableId() != tableId)
+                freeTableUnlessInUse(s, m_db, *order->tableId(), orderId);
+            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
+                             SyncJson()
+                                     .text(QStringLiteral("orderType"), dineIn)
+                                     .null(QStringLiteral("salesChannelId")));
+            m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::update,
+                             SyncJson().text(QStringLiteral("tableId"), tableId));
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "order" << orderId << "not made dine-in at table" << tableId << ":"
+                            << error.what();
+        co_return orderFailureOf(error);
+    }
+    co_await m_sync.entriesQueued();
+    co_return co_await readBack(orderId);
+}
+
 QCoro::Task<Result<>> OrderService::appendOrderNote(QString orderId, QString text)
 {
     const QString added = text.trimmed();

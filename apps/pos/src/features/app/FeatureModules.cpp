@@ -3,6 +3,7 @@
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
 #include "features/hardware/HardwareModule.h"
+#include "features/orders/OrdersModule.h"
 #include "features/pos/PosModule.h"
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
@@ -19,5 +20,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<SettingsModule>());
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<HardwareModule>());
+    modules.push_back(std::make_unique<OrdersModule>());
     return modules;
 }

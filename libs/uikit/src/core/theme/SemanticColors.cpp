@@ -67,6 +67,9 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::qrEdge,                0xFFE2E8F0},
     {Semantic::darkBand,              0xFF0F172A},
     {Semantic::storeGreen,            0xFF3DDC84},
+    {Semantic::takeawayOrder,         0xFFB45309},
+    {Semantic::deliveryOrder,         0xFF7C3AED},
+    {Semantic::reopened,              0xFF0F766E},
 
     {Semantic::launcherPage,          0xFFF5F5F7},
     {Semantic::launcherText,          0xFF1D1D1F},

@@ -62,6 +62,9 @@ enum class Semantic {
     qrEdge,        // the light border of a QR code's white box
     darkBand,      // the deep header band of the companion apps dialog
     storeGreen,    // the app-store button of a companion app
+    takeawayOrder, // a take-away order's chip on the open-tables board
+    deliveryOrder, // a delivery (or any other not dine-in) order's chip there
+    reopened,      // a refunded order open again
 
     // The launcher (a light look of its own in every variant).
     launcherPage,

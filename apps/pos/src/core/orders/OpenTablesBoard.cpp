@@ -1,0 +1,185 @@
+#include "core/orders/OpenTablesBoard.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
+#include "core/orders/OrderVocabulary.h"
+#include "core/theme/AppTheme.h"
+#include "core/utils/OrderTypeLabel.h"
+#include "i18n/TextKeys.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+QColor orderStatusColor(const QString &statusWord)
+{
+    const std::optional<OrderStatus> status = orderStatusFromWord(statusWord);
+    if (!status)
+        return AppTheme::textMuted();
+    switch (*status) {
+    case OrderStatus::open: return AppTheme::color(Semantic::warning);
+    case OrderStatus::preparing: return AppTheme::primaryDark();
+    case OrderStatus::ready: return AppTheme::accent();
+    case OrderStatus::served: return AppTheme::primary();
+    case OrderStatus::paid: return AppTheme::accent();
+    case OrderStatus::voided: return AppTheme::color(Semantic::danger);
+    case OrderStatus::cancelled: break;
+    }
+    return AppTheme::textMuted();
+}
+
+QString orderReference(const OrderEntity &order, int idChars)
+{
+    const std::optional<QString> &number = order.orderNumber();
+    if (number && !number->isEmpty())
+        return QStringLiteral("#") + *number;
+    return QStringLiteral("#") + order.id().left(idChars).toUpper();
+}
+
+QList<FloorGroup> floorGroups(const QList<OccupiedTable> &tables)
+{
+    // QMap orders its keys by UTF-16 code unit, which is plain text order.
+    QMap<QString, QList<OccupiedTable>> byFloor;
+    for (const OccupiedTable &table : tables) {
+        QString floor = table.table.floor().trimmed();
+        if (floor.isEmpty())
+            floor = t(tr::opsFloorUnknown);
+        byFloor[floor].append(table);
+    }
+    QList<FloorGroup> groups;
+    for (auto it = byFloor.cbegin(); it != byFloor.cend(); ++it)
+        groups.append(FloorGroup{it.key(), it.value()});
+    return groups;
+}
+
+int boardColumns(int width)
+{
+    if (width < 540)
+        return 4;
+    if (width < 800)
+        return 6;
+    if (width < 1100)
+        return 8;
+    if (width < 1500)
+        return 10;
+    return 12;
+}
+
+int oldestUnpaidAgeMinutes(const OccupiedTable &table, const QDateTime &now)
+{
+    qint64 oldest = 0;
+    for (const OrderEntity &order : table.orders) {
+        if (order.paidAmount() >= order.totalAmount())
+            continue;
+        const std::optional<OrderStatus> status = orderStatusFromWord(order.status());
+        if (!status || !isOpen(*status))
+            continue;
+        // Whole minutes, truncated towards zero as a count of elapsed time is.
+        const qint64 minutes = order.openedAt().msecsTo(now) / 60000;
+        oldest = std::max(oldest, minutes);
+    }
+    return int(oldest);
+}
+
+StaleLevel staleLevelOf(int ageMinutes)
+{
+    if (ageMinutes < 30)
+        return StaleLevel::fresh;
+    if (ageMinutes < 60)
+        return StaleLevel::warning;
+    if (ageMinutes < 120)
+        return StaleLevel::urgent;
+    return StaleLevel::critical;
+}
+
+QString formatStaleAge(int ageMinutes)
+{
+    if (ageMinutes < 60)
+        return t(tr::opsAgeMinutes).arg(ageMinutes);
+    const int hours = ageMinutes / 60;
+    const int rest = ageMinutes % 60;
+    if (rest == 0)
+        return t(tr::opsAgeHours).arg(hours);
+    return t(tr::opsAgeHoursMinutes).arg(hours).arg(rest);
+}
+
+QString waiterLine(const OccupiedTable &table)
+{
+    QStringList names;
+    for (const OrderEntity &order : table.orders) {
+        const std::optional<QString> &name = order.waiterName();
+        if (name && !name->isEmpty() && !names.contains(*name))
+            names.append(*name);
+    }
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first();
+    return names.first() + QStringLiteral(" +") + QString::number(names.size() - 1);
+}
+
+std::optional<BoardSummary> boardSummary(const QList<OccupiedTable> &tables)
+{
+    if (tables.isEmpty())
+        return std::nullopt;
+    BoardSummary summary;
+    summary.tables = int(tables.size());
+    for (const OccupiedTable &table : tables) {
+        summary.orders += int(table.orders.size());
+        summary.unpaid += table.unpaidAmount();
+    }
+    return summary;
+}
+
+QList<StripChip> stripChips(const QList<OrderEntity> &openOrders)
+{
+    const QString dineIn = orderTypeWord(OrderType::dineIn);
+    const QString takeaway = orderTypeWord(OrderType::takeaway);
+    QList<StripChip> chips;
+    for (const OrderEntity &order : openOrders) {
+        if (order.orderType() == dineIn)
+            continue;
+        StripChip chip;
+        chip.orderId = order.id();
+        chip.takeaway = order.orderType() == takeaway;
+        chip.typeLabel = labelWithChannel(t(chip.takeaway ? tr::posTakeawayAlt : tr::posDelivery),
+                                          order.salesChannelName());
+        chip.reference = orderReference(order, 6);
+        chip.openedAt = order.openedAt().toLocalTime().toString(QStringLiteral("HH:mm"));
+        chip.total = moneyText(order.totalAmount());
+        chips.append(chip);
+    }
+    return chips;
+}
+
+QString stripHeading(int count)
+{
+    return (t(tr::opsNonDineInSection) + QStringLiteral(" (") + QString::number(count)
+            + QStringLiteral(")"))
+            .toUpper();
+}
+
+std::optional<OrderEntity> firstUnpaidOrder(const OccupiedTable &table)
+{
+    if (table.orders.isEmpty())
+        return std::nullopt;
+    const QString voided = orderStatusWord(OrderStatus::voided);
+    for (const OrderEntity &order : table.orders) {
+        if (order.totalAmount() > order.paidAmount() && order.status() != voided)
+            return order;
+    }
+    return table.orders.first();
+}
+
+QString moneyText(double amount)
+{
+    return Money::format(amount) + QStringLiteral(" ₼");
+}
+
+QString quantityBadge(double quantity)
+{
+    const bool whole = std::floor(quantity) == quantity;
+    return QString::number(quantity, 'f', whole ? 0 : 1) + QStringLiteral("×");
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/auth/AuthState.h"
+#include "core/database/tables/RestaurantTables.h"
+#include "core/orders/OpenOrderActions.h"
+#include "core/orders/OrderVocabulary.h"
+#include "core/result/Result.h"
+
+#include <QCoroTask>
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppDialog;
+class QPushButton;
+class QVBoxLayout;
+
+// What the order detail reads and does; tests pass their own.
+struct OrderDetailSources
+{
+    std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString orderId)> read;
+    // The server's copy of the order, none without an answer.
+    std::function<QCoro::Task<std::optional<QJsonObject>>(QString serverId,
+                                                          std::optional<int> timeoutMs)>
+            serverOrder;
+    std::function<AuthState()> auth;
+    std::function<bool()> online;
+    std::function<QCoro::Task<>()> pullOpenOrders;
+    std::function<QCoro::Task<Result<>>(QString orderId, OrderStatus status)> advance;
+    std::function<QCoro::Task<Result<>>(QString orderId, OrderType type)> changeType;
+    std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, QString tableId)>
+            changeToDineInAt;
+    std::function<QCoro::Task<bool>(QString orderId)> reprintReceipt;
+    std::function<QCoro::Task<bool>(QString orderId)> reprintKot;
+    std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, QStringList paymentIds,
+                                                   QString reason)>
+            refund;
+    // The payment dialog over `context` for the order; `done` gets true after a payment.
+    std::function<void(QWidget *context, OrderEntity order,
+                       std::function<void(std::optional<bool>)> done)>
+            pay;
+    std::function<void(QWidget *context,
+                       std::function<void(std::optional<RestaurantTableEntity>)> done)>
+            pickTable;
+    // The sales types sheet; `done` gets the chosen type word.
+    std::function<void(QWidget *context, QString current,
+                       std::function<void(std::optional<QString>)> done)>
+            pickType;
+    // The refund confirmation; `done` gets the trimmed reason, none when declined.
+    std::function<void(QWidget *context, double paid,
+                       std::function<void(std::optional<QString>)> done)>
+            askRefund;
+    // Takes the order back to the selling screen for more lines.
+    std::function<void(const QString &label, const OrderEntity &order)> attach;
+    std::function<QDateTime()> now;
+};
+
+OrderDetailSources liveOrderDetailSources();
+
+// One stored order in full: header with the type change, the lines in kitchen
+// batches, deleted lines (here and on the server), the figures, payments and
+// what can be done to it. It shows a snapshot and reloads only after its own
+// actions. Paying goes through once: the button stays disabled from its press
+// until the payment dialog closes, and online the server's copy is asked for
+// first, so an order another terminal paid is not paid again.
+class OrderDetailModal : public QWidget
+{
+    Q_OBJECT
+public:
+    OrderDetailModal(AppDialog &dialog, QString orderId, OrderDetailSources sources,
+                     QWidget *parent = nullptr);
+
+    // Opens the detail of the stored order over the window of `context`.
+    static void show(QWidget *context, const QString &orderId,
+                     std::optional<OrderDetailSources> sources = std::nullopt);
+
+    const std::optional<OrderSnapshot> &snapshot() const { return m_snapshot; }
+    const QList<QJsonObject> &deletedLines() const { return m_deleted; }
+    bool isPaying() const { return m_paying; }
+
+    void reload();
+    void pay();
+    void advance(OrderStatus status);
+    void changeType();
+    void addItems();
+    void reprintReceipt();
+    void reprintKot();
+    void refund();
+
+private:
+    void rebuild();
+    void loadServerDeletions();
+    void openPayment(const OrderEntity &order);
+    void applyType(const QString &type);
+    void toast(const QString &text, const QColor &colour);
+    QWidget *buildHeader(const OrderEntity &order);
+    QWidget *buildBody();
+    QWidget *buildFooter();
+
+    AppDialog &m_dialog;
+    QString m_orderId;
+    OrderDetailSources m_sources;
+    std::optional<OrderSnapshot> m_snapshot;
+    QList<QJsonObject> m_deleted;
+    bool m_paying = false;
+    QWidget *m_content = nullptr;
+};

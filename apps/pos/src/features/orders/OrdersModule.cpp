@@ -1,0 +1,11 @@
+#include "features/orders/OrdersModule.h"
+
+#include "features/module/FeatureRegistry.h"
+#include "features/orders/OpenOrdersScreen.h"
+
+void OrdersModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("open_orders"), [](const RouteMatch &) -> QWidget * {
+        return new OpenOrdersScreen(liveOpenOrdersSources());
+    });
+}
