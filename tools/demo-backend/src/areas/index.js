@@ -30,4 +30,5 @@ module.exports = [
   require('./updates'),
   require('./staff'),
   require('./endofday'),
+  require('./kitchen'),
 ];
