@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST_F(KdsServicesTest, SignsEveryPathButTheSignInPublicAndHealthOnes)
+TEST_F(KdsServicesTest, SignsEveryPathButTheSignInAndHealthOnes)
 {
     struct Case
     {
@@ -17,9 +17,9 @@ TEST_F(KdsServicesTest, SignsEveryPathButTheSignInPublicAndHealthOnes)
         bool signedRequest;
     };
     const Case cases[] = {
-            {"/orders", true},      {"/menu/kitchens", true},    {"/auth/logout", true},
-            {"/auth/login", false}, {"/auth/refresh", false},    {"/public/brands/check", false},
-            {"/health", false},     {"/orders/o1/status", true},
+            {"/orders", true},           {"/menu/kitchens", true}, {"/auth/logout", true},
+            {"/auth/login", false},      {"/auth/refresh", false}, {"/health", false},
+            {"/orders/o1/status", true},
     };
     store("access_token", "tok");
     store("tenant_id", "t-1");

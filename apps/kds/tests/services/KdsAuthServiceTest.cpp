@@ -134,12 +134,17 @@ TEST_F(KdsAuthTest, TheBrandIsSentAndStoredNormalisedAndNamedByTheAnswer)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        secrets->values.clear();
+        // A session stored (another brand's) is not sent with the public check.
+        secrets->values = {{"access_token", "a"}, {"tenant_id", "t"}};
         waitOrThrow(auth().bootstrap());
+        secrets->values.clear();
         backend.clearRequests();
         backend.on("GET", path("/public/brands/check"), c.answer);
         EXPECT_EQ(waitOrThrow(auth().checkBrand("  Velmora-DEMO ")), c.ok);
-        EXPECT_EQ(backend.requests().value(0).query.queryItemValue("slug"), "velmora-demo");
+        const RecordedRequest check = backend.requestsTo(path("/public/brands/check")).value(0);
+        EXPECT_EQ(check.query.queryItemValue("slug"), "velmora-demo");
+        EXPECT_FALSE(check.headers.contains("authorization"));
+        EXPECT_FALSE(check.headers.contains("x-tenant-id"));
         EXPECT_FALSE(auth().state().loading);
         if (c.ok) {
             EXPECT_EQ(auth().state().stage, AuthStage::email);
@@ -148,7 +153,7 @@ TEST_F(KdsAuthTest, TheBrandIsSentAndStoredNormalisedAndNamedByTheAnswer)
             EXPECT_EQ(stored("tenant_name"), c.shown);
             EXPECT_FALSE(auth().state().lastError);
         } else {
-            EXPECT_EQ(auth().state().stage, AuthStage::brand);
+            EXPECT_EQ(auth().state().stage, AuthStage::ready) << "a failed check changes no stage";
             EXPECT_EQ(auth().state().lastError, c.shown);
             EXPECT_FALSE(stored("brand_slug"));
         }

@@ -182,7 +182,9 @@ QCoro::Task<bool> AuthService::checkBrand(QString slug)
     try {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("slug"), normalised);
-        const QJsonValue answer = co_await m_api.get(QStringLiteral("/public/brands/check"), query);
+        // A public read: it never carries the session, whatever is stored.
+        const QJsonValue answer = co_await m_api.get(QStringLiteral("/public/brands/check"), query,
+                                                     ApiRequestOptions{.noAuth = true});
         const QJsonObject data = answer.toObject().value(QStringLiteral("data")).toObject();
         const QString name = textField(data, QStringLiteral("name"))
                                      .value_or(textField(data, QStringLiteral("displayName"))

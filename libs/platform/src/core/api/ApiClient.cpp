@@ -36,8 +36,7 @@ bool carriesSignInCredentials(const QString &path)
 
 bool skipsCredentials(const QString &path)
 {
-    return carriesSignInCredentials(path) || path.contains(QLatin1String("/health"))
-            || path.contains(QLatin1String("/public/"));
+    return carriesSignInCredentials(path) || path.contains(QLatin1String("/health"));
 }
 
 ApiErrorKind kindOf(QNetworkReply::NetworkError error)

@@ -46,8 +46,8 @@ struct TokenRefreshFlight
 // sent to its address. Answers are read up to a size limit
 // (ApiErrorKind::replyTooLarge) and decoded off the event loop when large.
 // On the way out a request gets the bearer token and "X-Tenant-Id" from the
-// secure store (not with `noAuth`, nor for sign-in, registration, refresh,
-// public and health paths). A 401
+// secure store (not with `noAuth`, nor for sign-in, registration, refresh and
+// health paths). A 401
 // triggers one token refresh shared by every request failing at that time,
 // then each of them is repeated once; a request that went out with a token
 // another request has since replaced is repeated with the stored one, without
