@@ -3,6 +3,7 @@
 #include "core/api/KdsApiAddress.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/KdsTexts.h"
+#include "core/realtime/RealtimeService.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -192,6 +193,29 @@ TEST(KdsRealtimeAddress, CutsOnlyTheTrailingApiVersion)
     for (const auto &[base, origin] : cases) {
         SCOPED_TRACE(base);
         EXPECT_EQ(kds::realtimeUrlOf(QString::fromLatin1(base)), QString::fromLatin1(origin));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KdsServicesTest, TheTokenNeverGoesInClearToAnotherMachine)
+{
+    store("access_token", "tok");
+    const std::pair<QString, bool> cases[] = {
+            {"http://192.0.2.10:3000", false},
+            {"ws://192.0.2.10", false},
+            {"ws://127.0.0.1:" + QString::number(backend.port()), true},
+            {backend.baseUrl().toString(), true},
+    };
+    for (const auto &[origin, opens] : cases) {
+        SCOPED_TRACE(origin.toStdString());
+        kds::RealtimeService realtime(
+                {.origin = origin, .storage = &services->secureStorage(), .refresh = {}});
+        waitOrThrow(realtime.buildSocket());
+        EXPECT_EQ(realtime.hasSocket(), opens);
+        realtime.releaseSocket();
     }
 }
 
