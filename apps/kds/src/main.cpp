@@ -1,4 +1,5 @@
 #include "QuitOnTerminationSignal.h"
+#include "core/app/KdsServices.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora_kds"));
     quitOnTerminationSignal(app);
+    kds::KdsServices services;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Velmora KDS"));

@@ -14,6 +14,11 @@
 #include <QTimer>
 
 DemoBackendProcess::DemoBackendProcess()
+    : DemoBackendProcess(QList<QPair<QString, QString>>{})
+{
+}
+
+DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &environment)
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty()) {
@@ -21,6 +26,12 @@ DemoBackendProcess::DemoBackendProcess()
         return;
     }
     m_process.setWorkingDirectory(demoBackendDir());
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, value] : environment)
+            env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(node,
                     {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 
@@ -24,6 +26,9 @@ public:
     };
 
     DemoBackendProcess();
+    // With these environment variables set for the server
+    // ({"VELMORA_DEMO_ACCESS_TTL_SECONDS", "2"}: tokens that expire quickly).
+    explicit DemoBackendProcess(const QList<QPair<QString, QString>> &environment);
     ~DemoBackendProcess();
     DemoBackendProcess(const DemoBackendProcess &) = delete;
     DemoBackendProcess &operator=(const DemoBackendProcess &) = delete;

@@ -111,6 +111,13 @@ function attachRealtime(httpServer, store, log, options = {}) {
     closeSession(sessionId) {
       realtime.in(`session:${sessionId}`).disconnectSockets(true);
     },
+    // Ends every "/realtime" socket from the server's side: the clients hear
+    // "io server disconnect" and do not reconnect by themselves. Returns how many.
+    kickAll() {
+      const sockets = [...realtime.sockets.values()];
+      sockets.forEach((socket) => socket.disconnect(true));
+      return sockets.length;
+    },
     // Drops every connection as a network failure would: no namespace is told
     // first, so the clients see their transport close. Returns how many.
     dropAll() {

@@ -9,6 +9,8 @@ const path = require('node:path');
 // default is the one the README gives.
 
 const DEFAULT_OWNER_PASSWORD = 'demo1234';
+// The kitchen display signs in as the kitchen's account; VELMORA_DEMO_KITCHEN_PASSWORD replaces it.
+const DEFAULT_KITCHEN_PASSWORD = 'kitchen1234';
 const DEMO_TENANT_ID = 'tnt_demo_0001';
 
 // The restaurant a control route acts on: the one it names, else the demo's.
@@ -88,6 +90,7 @@ function demoSeed(env = process.env) {
           {
             id: 'usr_demo_kitchen',
             email: 'kitchen@velmora-demo.test',
+            password: env.VELMORA_DEMO_KITCHEN_PASSWORD || DEFAULT_KITCHEN_PASSWORD,
             fullName: 'Nigar Kitchen',
             role: 'KITCHEN',
             pin: '5555',
@@ -109,6 +112,7 @@ module.exports = {
   demoSeed,
   demoCatalog,
   DEFAULT_OWNER_PASSWORD,
+  DEFAULT_KITCHEN_PASSWORD,
   DEMO_TENANT_ID,
   controlTenant,
   DEMO_STOCK,

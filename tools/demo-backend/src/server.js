@@ -26,6 +26,7 @@ const AREAS = require('./areas');
 const { Menu, demoMenu } = require('./menu');
 const { OrderBook, Catalog } = require('./orderbook');
 const { attachRealtime } = require('./realtime');
+const { orderEventPayload } = require('./kitchen');
 const { Store } = require('./store');
 const { demoSeed } = require('./seed');
 const { demoPicture, PICTURE_PATH } = require('./images');
@@ -64,7 +65,8 @@ function createDemoServer(options = {}) {
       orderBook,
       menu,
       control,
-      emitToTenant: (tenantId, event, payload) => realtime && realtime.emitToTenant(tenantId, event, payload),
+      emitToTenant: (tenantId, event, payload) =>
+        realtime && realtime.emitToTenant(tenantId, event, orderEventPayload({ orderBook, menu }, tenantId, event, payload)),
       realtime: () => realtime,
       onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
       links,

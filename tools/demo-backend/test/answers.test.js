@@ -80,7 +80,15 @@ test('each answer changes the order and is announced to the restaurant\'s socket
     const res = await api.call(c.method, c.path, { token: cashier, body: c.body });
     assert.equal(res.status, 200, c.path);
     await until(() => mine.events.length === before + 1);
-    assert.deepEqual(mine.events[before], c.event, c.path);
+    const [name, payload] = mine.events[before];
+    if (name.startsWith('order.')) {
+      // Order events also carry the order itself as "data", and its source.
+      const { data, source, ...announced } = payload;
+      assert.deepEqual([name, announced], c.event, c.path);
+      assert.deepEqual([data.orderId, data.id, data.status, data.source], [c.order[0], c.order[0], c.order[1], source], c.path);
+    } else {
+      assert.deepEqual(mine.events[before], c.event, c.path);
+    }
     if (c.order) assert.equal(await status(c.order[0]), c.order[1], c.path);
   }
   assert.deepEqual(other.events, []);

@@ -10,6 +10,7 @@
 
 const { HttpError, readJsonObject } = require('../http');
 const { refuse, requiredText, optionalText, requiredBoolean } = require('../fields');
+const { isKitchen, kitchenStatusChange } = require('./kitchen');
 
 const ANSWERING_ROLES = new Set(['OWNER', 'MANAGER', 'ADMIN', 'SUPER_ADMIN', 'CASHIER']);
 const DELIVERY_SOURCES = new Set(['WOLT', 'BOLT_FOOD', 'YANDEX_FOOD']);
@@ -26,7 +27,8 @@ function textOrNull(body, key) {
   return optionalText(body, key, { expected: 'a string or null' }) ?? null;
 }
 
-function routes({ orderBook, emitToTenant }) {
+function routes(context) {
+  const { orderBook, emitToTenant } = context;
   function orderOf(auth, id) {
     const order = orderBook.order(auth.tenant.id, id);
     if (!order) throw new HttpError(404, 'Order not found');
@@ -43,6 +45,8 @@ function routes({ orderBook, emitToTenant }) {
 
   function setStatus(auth, order, status, voidReason = null) {
     orderBook.book(auth.tenant.id).setStatus(order, status, voidReason);
+    // Accepting an order placed from outside makes it the kitchen's.
+    if (status === 'PREPARING') order.pendingAccept = false;
     orderBook.notePaid(auth.tenant.id);
     const event = status === 'PAID' ? 'order.paid' : 'order.updated';
     emitToTenant(auth.tenant.id, event, { orderId: order.id, orderNumber: order.orderNumber, status });
@@ -95,9 +99,10 @@ function routes({ orderBook, emitToTenant }) {
     'PATCH /orders/:id/status': {
       auth: true,
       handler: async ({ req, auth, params }) => {
-        requireAnswering(auth);
+        if (!isKitchen(auth)) requireAnswering(auth);
         const body = await readJsonObject(req);
         if (!STATUSES.has(body.status)) refuse('status', 'must be an order status');
+        if (isKitchen(auth)) return kitchenStatusChange(context, auth, orderOf(auth, params.id), body.status);
         return setStatus(auth, orderOf(auth, params.id), body.status);
       },
     },

@@ -32,4 +32,5 @@ module.exports = [
   require('./endofday'),
   require('./customers'),
   require('./couriers'),
+  require('./kitchen'),
 ];

@@ -154,6 +154,8 @@ function controlRoutes({ orderBook, control }) {
       handler: async ({ req }) => {
         const body = await readJsonObject(req);
         const order = asBadRequest(() => orderBook.createElsewhere(controlTenant(body.tenantId), body));
+        // Placed from outside and not yet accepted at a terminal.
+        if (body.pendingAccept === true) order.pendingAccept = true;
         return [200, { data: structuredClone(order) }];
       },
     },

@@ -196,21 +196,14 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
     // An expired token: renew it once for everyone, then repeat this request.
     if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401
         && !carriesSignInCredentials(path)) {
-        std::optional<QString> refreshToken;
-        try {
-            refreshToken = co_await m_storage.read(SecureStoreKeys::kRefreshToken);
-        } catch (const std::exception &error) {
-            qWarning() << "ApiClient: cannot read the refresh token:" << error.what();
-        }
-        if (refreshToken && !refreshToken->isEmpty()) {
-            const std::optional<QString> accessToken = co_await sharedRefresh(*refreshToken);
-            if (accessToken) {
-                Prepared repeat = request;
-                repeat.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
-                Outcome repeated = co_await perform(m_plainManager, repeat);
-                if (repeated.value)
-                    co_return *repeated.value;
-            }
+        std::optional<ApiResponse> repeated = co_await renewAndRepeat(request);
+        if (repeated)
+            co_return *repeated;
+        if (m_sessionExpired) {
+            co_await endSession();
+            // A copy: the hook may replace itself.
+            const std::function<void()> hook = m_sessionExpired;
+            hook();
         }
     }
 
@@ -218,6 +211,63 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
     if (!silent)
         emit failed(failure);
     throw failure;
+}
+
+QCoro::Task<std::optional<ApiResponse>> ApiClient::renewAndRepeat(const Prepared &request)
+{
+    std::optional<QString> storedAccess;
+    std::optional<QString> refreshToken;
+    try {
+        storedAccess = co_await m_storage.read(SecureStoreKeys::kAccessToken);
+        refreshToken = co_await m_storage.read(SecureStoreKeys::kRefreshToken);
+    } catch (const std::exception &error) {
+        qWarning() << "ApiClient: cannot read the tokens:" << error.what();
+    }
+    QByteArray sentWith;
+    for (const auto &[name, value] : request.headers)
+        if (name.compare("Authorization", Qt::CaseInsensitive) == 0)
+            sentWith = value;
+
+    // Another request renewed the session while this one was out: its token
+    // serves, and the single-use refresh token stays for the next expiry.
+    if (storedAccess && !storedAccess->isEmpty()
+        && "Bearer " + storedAccess->toUtf8() != sentWith) {
+        Prepared repeat = request;
+        repeat.setHeader("Authorization", "Bearer " + storedAccess->toUtf8());
+        Outcome repeated = co_await perform(m_plainManager, repeat);
+        if (repeated.value)
+            co_return *repeated.value;
+        if (repeated.error->status() != 401)
+            co_return std::nullopt;
+        try {
+            refreshToken = co_await m_storage.read(SecureStoreKeys::kRefreshToken);
+        } catch (const std::exception &error) {
+            qWarning() << "ApiClient: cannot read the refresh token:" << error.what();
+            co_return std::nullopt;
+        }
+    }
+    if (!refreshToken || refreshToken->isEmpty())
+        co_return std::nullopt;
+    const std::optional<QString> accessToken = co_await sharedRefresh(*refreshToken);
+    if (!accessToken)
+        co_return std::nullopt;
+
+    Prepared repeat = request;
+    repeat.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
+    Outcome repeated = co_await perform(m_plainManager, repeat);
+    if (repeated.value)
+        co_return *repeated.value;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ApiClient::endSession()
+{
+    try {
+        co_await m_storage.remove(SecureStoreKeys::kAccessToken);
+        co_await m_storage.remove(SecureStoreKeys::kRefreshToken);
+    } catch (const std::exception &error) {
+        qWarning() << "ApiClient: cannot delete the expired session's tokens:" << error.what();
+    }
 }
 
 QCoro::Task<> ApiClient::addCredentials(Prepared &request, const QString &path)

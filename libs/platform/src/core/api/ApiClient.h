@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,8 +49,17 @@ struct TokenRefreshFlight
 // secure store (not with `noAuth`, nor for sign-in, registration, refresh and
 // health paths). A 401
 // triggers one token refresh shared by every request failing at that time,
-// then each of them is repeated once; a 401 of a sign-in, registration or
-// refresh request is a refusal and goes back to the caller as it is. Answers and failures of
+// then each of them is repeated once; a request that went out with a token
+// another request has since replaced is repeated with the stored one, without
+// spending the refresh token again. A 401 of a sign-in, registration or
+// refresh request is a refusal and goes back to the caller as it is.
+//
+// A program that ends its session when the session cannot be renewed installs
+// a session-expired hook (setSessionExpiredHook): then a 401 that no renewal
+// cures (no refresh token, a refresh that failed, a repeat that failed) deletes
+// both tokens before the hook is called and the first 401 reaches the caller.
+// Without a hook the tokens are deleted only when the server refused the
+// refresh token. Answers and failures of
 // requests that are not `silent` are announced (answered, failed) for the connection status.
 class ApiClient : public QObject
 {
@@ -113,6 +123,10 @@ public:
     // callers (a request that met a 401, the realtime socket) need it at once.
     QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);
 
+    // Called once per request whose 401 could not be cured; see above. Empty:
+    // the terminal's behaviour.
+    void setSessionExpiredHook(std::function<void()> hook) { m_sessionExpired = std::move(hook); }
+
 signals:
     // A request that is not `silent` was answered, or failed (with its
     // friendly text set): what the connection status follows.
@@ -141,6 +155,8 @@ private:
     QCoro::Task<ApiResponse> sendEncoded(QByteArray method, QString path, QUrlQuery query,
                                          std::optional<QByteArray> body, ApiRequestOptions options);
     QCoro::Task<> addCredentials(Prepared &request, const QString &path);
+    QCoro::Task<std::optional<ApiResponse>> renewAndRepeat(const Prepared &request);
+    QCoro::Task<> endSession();
     QCoro::Task<Outcome> perform(QNetworkAccessManager &manager, Prepared request);
     QCoro::Task<> runRefresh(std::shared_ptr<TokenRefreshFlight> flight, QString refreshToken);
     QCoro::Task<std::optional<QString>> doRefresh(QString refreshToken);
@@ -156,4 +172,5 @@ private:
     QNetworkAccessManager m_plainManager;
     std::shared_ptr<TokenRefreshFlight> m_refresh;
     bool m_insecureReported = false;
+    std::function<void()> m_sessionExpired;
 };

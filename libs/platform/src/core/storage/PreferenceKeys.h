@@ -19,5 +19,7 @@ inline const QString kNfcStaffMap = QStringLiteral("nfc.staff_map");
 inline const QString kNfcCustomerMap = QStringLiteral("nfc.customer_map");
 // The kitchen display program the launcher starts.
 inline const QString kKdsProgramPath = QStringLiteral("kds_program_path");
+// The kitchen display's orders taken off its screen (a list of ids).
+inline const QString kKdsDismissedOrders = QStringLiteral("kds_dismissed_orders");
 
 } // namespace PreferenceKeys

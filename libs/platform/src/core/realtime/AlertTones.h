@@ -1,6 +1,7 @@
 #pragma once
 
-// The three alert tones of the terminal. Playing starts a tone and returns at
+// The alert tones of the terminal (the kitchen display plays `order` when its
+// own sound cannot play). Playing starts a tone and returns at
 // once; nothing waits for it and a failure is silent. Until a sink is
 // installed (the program's audio output, or a recording fake in tests) the
 // tones are quiet.

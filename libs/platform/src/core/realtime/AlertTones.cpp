@@ -1,4 +1,4 @@
-#include "AlertTones.h"
+#include "core/realtime/AlertTones.h"
 
 namespace {
 AlertTones::Sink *g_sink = nullptr;

@@ -1,0 +1,23 @@
+#include "core/api/KdsApiAddress.h"
+
+#include "core/api/ApiBase.h"
+
+#include <QRegularExpression>
+
+namespace kds {
+
+QString realtimeUrlOf(const QString &apiBase)
+{
+    static const QRegularExpression versionSuffix(QStringLiteral("/api/v\\d+/?$"));
+    QString origin = apiBase;
+    origin.remove(versionSuffix);
+    return origin;
+}
+
+const QString &kRealtimeUrl()
+{
+    static const QString url = realtimeUrlOf(kApiBaseUrl());
+    return url;
+}
+
+} // namespace kds

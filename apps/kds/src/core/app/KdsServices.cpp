@@ -1,0 +1,100 @@
+#include "core/app/KdsServices.h"
+
+#include "core/api/ApiBase.h"
+#include "core/api/ApiClient.h"
+#include "core/api/KdsApiAddress.h"
+#include "core/auth/AuthService.h"
+#include "core/board/AudioAlert.h"
+#include "core/board/KdsController.h"
+#include "core/realtime/AlertTones.h"
+#include "core/realtime/RealtimeService.h"
+#include "core/realtime/ToneOutput.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/OrdersRepository.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/async/Detached.h"
+#include "core/support/DiagnosticsLog.h"
+
+#include <stdexcept>
+
+namespace kds {
+
+namespace {
+
+KdsServices *g_current = nullptr;
+
+DiagnosticsLog &currentLog()
+{
+    return KdsServices::current().diagnostics();
+}
+
+} // namespace
+
+KdsServices::KdsServices()
+    : KdsServices(Options{})
+{
+}
+
+KdsServices::KdsServices(Options options)
+    : m_clock(std::move(options.clock))
+{
+    if (g_current)
+        throw std::logic_error("a second KdsServices while one lives");
+    g_current = this;
+    m_storage = std::make_unique<AppSecureStorage>(kSecureStoreService,
+                                                   std::move(options.secureStore), nullptr);
+    m_log = std::make_unique<DiagnosticsLog>(*m_storage);
+    m_texts = std::make_unique<TranslationsProvider>(QStringLiteral("az"));
+    DiagnosticsLog::setProgramAccess(&currentLog);
+    setTranslationsAccess(
+            []() -> TranslationsProvider & { return *KdsServices::current().m_texts; });
+    m_api = std::make_unique<ApiClient>(options.apiBase.isEmpty() ? kApiBaseUrl() : options.apiBase,
+                                        *m_storage);
+    m_auth = std::make_unique<AuthService>(*m_api, *m_storage, options.bootstrapLimit);
+    m_orders = std::make_unique<OrdersRepository>(*m_api, m_clock);
+    ApiClient *api = m_api.get();
+    m_realtime = std::make_unique<RealtimeService>(RealtimeService::Environment{
+            .origin = options.realtimeOrigin.isEmpty() ? kRealtimeUrl() : options.realtimeOrigin,
+            .storage = m_storage.get(),
+            .refresh = [api](QString refreshToken) { return api->sharedRefresh(refreshToken); },
+            .clock = m_clock});
+    m_tones = std::make_unique<ToneOutput>();
+    m_audio = std::make_unique<AudioAlert>(
+            [tones = m_tones.get()] { tones->play(AlertTones::Tone::order); });
+    m_controller =
+            std::make_unique<KdsController>(*m_auth, *m_orders, *m_realtime, *m_audio, m_clock);
+    // The board runs while someone is signed in.
+    QObject::connect(m_auth.get(), &AuthService::changed, m_controller.get(), [this] {
+        const bool ready = m_auth->state().stage == AuthStage::ready;
+        if (ready && !m_controller->isStarted())
+            startDetached(m_controller->start(), "kitchen board start");
+        else if (!ready && m_controller->isStarted())
+            m_controller->stop();
+    });
+}
+
+KdsServices::~KdsServices()
+{
+    m_controller.reset();
+    m_audio.reset();
+    m_tones.reset();
+    m_realtime.reset();
+    m_orders.reset();
+    m_auth.reset();
+    m_api.reset();
+    DiagnosticsLog::setProgramAccess(nullptr);
+    setTranslationsAccess(nullptr);
+    m_texts.reset();
+    m_log.reset();
+    m_storage.reset();
+    g_current = nullptr;
+}
+
+KdsServices &KdsServices::current()
+{
+    if (!g_current)
+        throw std::logic_error("no KdsServices lives");
+    return *g_current;
+}
+
+} // namespace kds

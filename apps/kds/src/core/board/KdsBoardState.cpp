@@ -1,0 +1,16 @@
+#include "core/board/KdsBoardState.h"
+
+namespace kds {
+
+QList<KdsOrder> KdsBoardState::filtered() const
+{
+    if (!kitchenFilterId)
+        return orders;
+    QList<KdsOrder> shown;
+    for (const KdsOrder &order : orders)
+        if (order.matchesKitchen(kitchenFilterId))
+            shown.append(order);
+    return shown;
+}
+
+} // namespace kds

@@ -1,0 +1,204 @@
+#include "core/models/KdsOrder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimeZone>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kds;
+
+const QDateTime kNow = QDateTime(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+KdsOrder parse(const char *text)
+{
+    return KdsOrder::fromJson(json(text), kNow);
+}
+
+TEST(KdsOrderRecord, ReadsEveryFieldOfAServerOrder)
+{
+    const KdsOrder order = parse(R"({"id":"o1","orderNumber":"A-7","status":"OPEN",
+        "orderType":"TAKEAWAY","openedAt":"2026-03-04T11:50:00.000Z",
+        "preparedAt":"2026-03-04T11:55:00+01:00",
+        "items":[{"id":"l1","productName":"Plov","kitchenId":"kitchen","categoryName":"Isti",
+                  "quantity":"2.5","status":"SENT","modifiers":[{"name":"Acı"},"Az duz"],"notes":"tez"},
+                 7],
+        "table":{"id":"t1","number":"12"},"waiterName":"Aysel","notes":"qonaq","guestCount":3.9,
+        "pendingAccept":true})");
+    EXPECT_EQ(order.id, "o1");
+    EXPECT_EQ(order.orderNumber, "A-7");
+    EXPECT_EQ(order.orderType, "TAKEAWAY");
+    EXPECT_EQ(order.openedAt, kNow.addSecs(-600));
+    EXPECT_EQ(order.preparedAt, QDateTime(QDate(2026, 3, 4), QTime(10, 55), Qt::UTC));
+    ASSERT_EQ(order.items.size(), 1) << "entries that are not maps are skipped";
+    const KdsOrderItem &line = order.items.first();
+    EXPECT_EQ(line.productName, "Plov");
+    EXPECT_EQ(line.kitchenId, "kitchen");
+    EXPECT_EQ(line.categoryName, "Isti");
+    EXPECT_DOUBLE_EQ(line.quantity, 2.5);
+    EXPECT_EQ(line.status, "SENT");
+    EXPECT_EQ(line.modifiers, (QStringList{"Acı", "Az duz"}));
+    EXPECT_EQ(line.notes, "tez");
+    EXPECT_EQ(order.tableNumber, "12");
+    EXPECT_EQ(order.tableId, "t1");
+    EXPECT_EQ(order.waiterName, "Aysel");
+    EXPECT_EQ(order.notes, "qonaq");
+    EXPECT_EQ(order.guestCount, 3);
+    EXPECT_TRUE(order.pendingAccept);
+}
+
+TEST(KdsOrderRecord, ABareOrderTakesItsDefaults)
+{
+    const KdsOrder order = parse(R"({"id":"o1","status":"OPEN","items":[{}]})");
+    EXPECT_EQ(order.orderNumber, "");
+    EXPECT_EQ(order.orderType, "DINE_IN");
+    EXPECT_EQ(order.openedAt, kNow);
+    EXPECT_FALSE(order.preparedAt);
+    EXPECT_FALSE(order.tableNumber);
+    EXPECT_FALSE(order.guestCount);
+    EXPECT_FALSE(order.pendingAccept);
+    ASSERT_EQ(order.items.size(), 1);
+    EXPECT_EQ(order.items[0].productName, "");
+    EXPECT_DOUBLE_EQ(order.items[0].quantity, 1);
+    EXPECT_EQ(order.items[0].status, "NEW");
+    EXPECT_TRUE(order.items[0].modifiers.isEmpty());
+}
+
+TEST(KdsOrderRecord, AFieldOfTheWrongTypeFailsTheWholeOrder)
+{
+    const char *broken[] = {
+            R"({"status":"OPEN"})",
+            R"({"id":"o1"})",
+            R"({"id":7,"status":"OPEN"})",
+            R"({"id":"o1","status":"OPEN","orderNumber":12})",
+            R"({"id":"o1","status":"OPEN","items":[{"id":5}]})",
+            R"({"id":"o1","status":"OPEN","items":[{"productName":3}]})",
+            R"({"id":"o1","status":"OPEN","items":{"a":1}})",
+            R"({"id":"o1","status":"OPEN","table":{"number":12}})",
+            R"({"id":"o1","status":"OPEN","table":"12"})",
+            R"({"id":"o1","status":"OPEN","guestCount":"3"})",
+            R"({"id":"o1","status":"OPEN","waiterName":false})",
+    };
+    for (const char *text : broken) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parse(text), OrderParseError);
+    }
+}
+
+TEST(KdsOrderRecord, LenientFieldsReadAsTheKitchenNeedsThem)
+{
+    struct Case
+    {
+        const char *order;
+        double quantity;
+        bool pendingAccept;
+        bool openedNow;
+    };
+    const Case cases[] = {
+            {R"({"id":"o","status":"OPEN","items":[{"quantity":"çox"}]})", 1, false, true},
+            {R"({"id":"o","status":"OPEN","items":[{"quantity":0}]})", 0, false, true},
+            {R"({"id":"o","status":"OPEN","items":[{"quantity":null}]})", 1, false, true},
+            {R"({"id":"o","status":"OPEN","items":[{"quantity":"3"}],"pendingAccept":"true"})", 3,
+             false, true},
+            {R"({"id":"o","status":"OPEN","items":[{}],"pendingAccept":1,"openedAt":123})", 1,
+             false, true},
+            {R"({"id":"o","status":"OPEN","items":[{}],"openedAt":"dünən"})", 1, false, true},
+            {R"({"id":"o","status":"OPEN","items":[{}],"openedAt":null})", 1, false, true},
+            {R"({"id":"o","status":"OPEN","items":[{}],"openedAt":"2026-03-04T11:00:00Z"})", 1,
+             false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        const KdsOrder order = parse(c.order);
+        EXPECT_DOUBLE_EQ(order.items.value(0).quantity, c.quantity);
+        EXPECT_EQ(order.pendingAccept, c.pendingAccept);
+        EXPECT_EQ(order.openedAt == kNow, c.openedNow);
+        if (c.openedNow)
+            EXPECT_EQ(order.urgency(kNow), UrgencyLevel::normal);
+    }
+}
+
+TEST(KdsOrderRecord, ModifiersKeepNamedMapsAndTexts)
+{
+    const KdsOrder order = parse(R"({"id":"o","status":"OPEN","items":[{"modifiers":
+        [{"name":"Pendirli"},{"name":""},{"price":1},"Soğansız",4,""]}]})");
+    EXPECT_EQ(order.items[0].modifiers, (QStringList{"Pendirli", "Soğansız", ""}));
+    EXPECT_TRUE(parse(R"({"id":"o","status":"OPEN","items":[{"modifiers":"x"}]})")
+                        .items[0]
+                        .modifiers.isEmpty());
+}
+
+TEST(KdsOrderRecord, UrgencyFollowsWholeMinutesUnlessReadyOrServed)
+{
+    struct Case
+    {
+        int secondsAgo;
+        const char *status;
+        UrgencyLevel urgency;
+        bool delayed;
+    };
+    const Case cases[] = {
+            {0, "OPEN", UrgencyLevel::normal, false},
+            {4 * 60 + 59, "OPEN", UrgencyLevel::normal, false},
+            {5 * 60, "PREPARING", UrgencyLevel::warning, false},
+            {9 * 60 + 59, "OPEN", UrgencyLevel::warning, false},
+            {10 * 60, "OPEN", UrgencyLevel::critical, false},
+            {15 * 60, "READY", UrgencyLevel::none, true},
+            {14 * 60 + 59, "OPEN", UrgencyLevel::critical, false},
+            {3600, "SERVED", UrgencyLevel::none, true},
+            {3600, "PAID", UrgencyLevel::critical, true},
+            {-120, "OPEN", UrgencyLevel::normal, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 s, %2").arg(c.secondsAgo).arg(c.status).toStdString());
+        KdsOrder order;
+        order.status = QString::fromLatin1(c.status);
+        order.openedAt = kNow.addSecs(-c.secondsAgo);
+        EXPECT_EQ(order.urgency(kNow), c.urgency);
+        EXPECT_EQ(order.isDelayed(kNow), c.delayed);
+        EXPECT_EQ(order.elapsed(kNow).count(), c.secondsAgo * 1000LL);
+    }
+}
+
+TEST(KdsOrderRecord, MatchesAKitchenOnlyThroughItsLines)
+{
+    const KdsOrder mixed = parse(
+            R"({"id":"o","status":"OPEN","items":[{"kitchenId":"bar"},{"kitchenId":"kitchen"}]})");
+    const KdsOrder unassigned = parse(R"({"id":"o","status":"OPEN","items":[{}]})");
+    const KdsOrder empty = parse(R"({"id":"o","status":"OPEN"})");
+    EXPECT_TRUE(mixed.matchesKitchen(QStringLiteral("bar")));
+    EXPECT_FALSE(mixed.matchesKitchen(QStringLiteral("pastry")));
+    EXPECT_FALSE(unassigned.matchesKitchen(QStringLiteral("bar")));
+    EXPECT_FALSE(empty.matchesKitchen(QStringLiteral("bar")));
+    for (const KdsOrder *order : {&mixed, &unassigned, &empty})
+        EXPECT_TRUE(order->matchesKitchen(std::nullopt));
+}
+
+TEST(KdsOrderRecord, CopyWithChangesOnlyWhatItIsGiven)
+{
+    const KdsOrder order = parse(R"({"id":"o","status":"OPEN","items":[{"productName":"Çay"}]})");
+    const KdsOrder moved = order.copyWith(std::nullopt, QStringLiteral("PREPARING"));
+    EXPECT_EQ(moved.status, "PREPARING");
+    EXPECT_EQ(moved.items, order.items);
+    const KdsOrder emptied = order.copyWith(QList<KdsOrderItem>{});
+    EXPECT_EQ(emptied.status, "OPEN");
+    EXPECT_TRUE(emptied.items.isEmpty());
+}
+
+TEST(KdsKitchenRecord, NeedsATextIdAndNamesAKitchenWithoutNameWithADash)
+{
+    EXPECT_EQ(Kitchen::fromJson(json(R"({"id":"bar"})")).name, "—");
+    EXPECT_EQ(Kitchen::fromJson(json(R"({"id":"bar","name":"Bar"})")).name, "Bar");
+    EXPECT_THROW(Kitchen::fromJson(json(R"({"id":3})")), OrderParseError);
+    EXPECT_THROW(Kitchen::fromJson(json(R"({"name":"Bar"})")), OrderParseError);
+}
+
+} // namespace
