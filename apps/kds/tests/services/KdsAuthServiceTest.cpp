@@ -94,7 +94,10 @@ TEST_F(KdsAuthTest, AStoreThatAnswersAfterTheLimitStartsAtTheBrandStep)
     waitOrThrow(auth().bootstrap());
     EXPECT_LT(clock.elapsed(), 1200);
     EXPECT_EQ(auth().state(), AuthState{});
-    // A store that answers within the limit restores the session.
+    // A store that answers within the limit restores the session. The store
+    // is asked again once its slow answers are in: until then every read
+    // waits behind them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->readsUnderWay == 0; }, 5000));
     secrets->readDelayMs = 10;
     waitOrThrow(auth().bootstrap());
     EXPECT_EQ(auth().state().stage, AuthStage::ready);

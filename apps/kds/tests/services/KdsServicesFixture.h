@@ -12,6 +12,7 @@
 #include "TempHome.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -25,6 +26,8 @@ class ScriptedSecureStore : public SecureStoreBackend
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        ++readsUnderWay;
+        const auto done = qScopeGuard([this] { --readsUnderWay; });
         if (readDelayMs > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(readDelayMs));
         if (key == failingRead)
@@ -52,6 +55,7 @@ public:
 
     QMap<QString, QString> values;
     int readDelayMs = 0;
+    int readsUnderWay = 0;
     QString failingRead;
     QString failingWrite;
 };

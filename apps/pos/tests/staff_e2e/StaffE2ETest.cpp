@@ -273,8 +273,8 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (QWidget *w : QApplication::allWidgets())
-                    if (w->objectName() == QStringLiteral("staffRow_") + cashierId
-                        && w->isVisible() && w->findChild<QWidget *>("staffCardBadge"))
+                    if (w->objectName() == QStringLiteral("staffRow_") + cashierId && w->isVisible()
+                        && w->findChild<QWidget *>("staffCardBadge"))
                         return true;
                 return false;
             },
@@ -292,8 +292,8 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     ASSERT_TRUE(signedInAs(QStringLiteral("CASHIER")));
     EXPECT_EQ(auth.state().userId, cashierId);
     router.go(QStringLiteral("/dashboard"));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] { return launcherCard(t(tr::dashboardPosTitle)) != nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return launcherCard(t(tr::dashboardPosTitle)) != nullptr; },
+                                kWaitMs));
     EXPECT_EQ(launcherCard(t(tr::dashboardSettingsTitle)), nullptr);
     router.go(QStringLiteral("/settings"));
     EXPECT_TRUE(landsOn(QStringLiteral("/pos")));
