@@ -31,13 +31,16 @@ LanAnnouncement announcement(const QString &deviceId, qint64 ts)
 // A datagram written by hand, signed over the given texts of the six values.
 QByteArray handWritten(const QString &startedAt, const QByteArray &uptime, const LanKey &key)
 {
-    const QVariantList values = {QStringLiteral("velmora_discovery"), QStringLiteral("pos-2"),
-                                 QStringLiteral("10.0.0.2"), startedAt, qint64(12),
+    const QVariantList values = {QStringLiteral("velmora_discovery"),
+                                 QStringLiteral("pos-2"),
+                                 QStringLiteral("10.0.0.2"),
+                                 startedAt,
+                                 qint64(12),
                                  qint64(1000)};
     return "{\"type\":\"velmora_discovery\",\"deviceId\":\"pos-2\",\"ip\":\"10.0.0.2\","
            "\"startedAt\":"
-           + SyncJson::quoted(startedAt) + ",\"uptime\":" + uptime
-           + ",\"ts\":1000,\"sig\":" + SyncJson::quoted(LanSignature::sign(key, values)) + "}";
+            + SyncJson::quoted(startedAt) + ",\"uptime\":" + uptime
+            + ",\"ts\":1000,\"sig\":" + SyncJson::quoted(LanSignature::sign(key, values)) + "}";
 }
 
 QByteArray withMember(const QByteArray &datagram, const QString &key, const QJsonValue &value)
@@ -63,16 +66,15 @@ TEST(LanDatagramTest, KeysInOrderAndReadBack)
 
 TEST(LanDatagramTest, OnlySignedAnnouncementsOfThisRestaurantAreRead)
 {
-    const QByteArray good = LanDatagram::encode(announcement(QStringLiteral("pos-2"), 1000),
-                                                kRestaurantKey);
+    const QByteArray good =
+            LanDatagram::encode(announcement(QStringLiteral("pos-2"), 1000), kRestaurantKey);
     QByteArray padded = withMember(good, QStringLiteral("note"), QString());
-    const QByteArray atLimit = withMember(
-            good, QStringLiteral("note"),
-            QString(LanDatagram::kMaxBytes - padded.size(), u'x'));
+    const QByteArray atLimit = withMember(good, QStringLiteral("note"),
+                                          QString(LanDatagram::kMaxBytes - padded.size(), u'x'));
     ASSERT_EQ(atLimit.size(), LanDatagram::kMaxBytes);
-    const QByteArray overLimit = withMember(
-            good, QStringLiteral("note"),
-            QString(LanDatagram::kMaxBytes - padded.size() + 1, u'x'));
+    const QByteArray overLimit =
+            withMember(good, QStringLiteral("note"),
+                       QString(LanDatagram::kMaxBytes - padded.size() + 1, u'x'));
 
     struct Case
     {
@@ -103,17 +105,15 @@ TEST(LanDatagramTest, OnlySignedAnnouncementsOfThisRestaurantAreRead)
             {"device id a number", withMember(good, QStringLiteral("deviceId"), 7), false},
             {"no ip", withMember(good, QStringLiteral("ip"), QJsonValue::Undefined), false},
             {"no ts", withMember(good, QStringLiteral("ts"), QJsonValue::Undefined), false},
-            {"uptime a real number", handWritten(QStringLiteral("2026-03-01T09:15:02.120"), "12.5",
-                                                 kRestaurantKey),
+            {"uptime a real number",
+             handWritten(QStringLiteral("2026-03-01T09:15:02.120"), "12.5", kRestaurantKey), false},
+            {"uptime a text",
+             handWritten(QStringLiteral("2026-03-01T09:15:02.120"), "\"12\"", kRestaurantKey),
              false},
-            {"uptime a text", handWritten(QStringLiteral("2026-03-01T09:15:02.120"), "\"12\"",
-                                          kRestaurantKey),
+            {"startedAt not a date", handWritten(QStringLiteral("yesterday"), "12", kRestaurantKey),
              false},
-            {"startedAt not a date",
-             handWritten(QStringLiteral("yesterday"), "12", kRestaurantKey), false},
             {"startedAt with microseconds, signed as sent",
-             handWritten(QStringLiteral("2026-03-01T09:15:02.120500"), "12", kRestaurantKey),
-             true},
+             handWritten(QStringLiteral("2026-03-01T09:15:02.120500"), "12", kRestaurantKey), true},
             {"not JSON", QByteArray("velmora_discovery pos-2"), false},
             {"a JSON list", QByteArray("[1,2]"), false},
             {"not UTF-8", QByteArray("{\"type\":\"\xff\xfe\"}"), false},
@@ -170,20 +170,29 @@ TEST_F(LanPeerTableTest, WhatEachAnnouncementDoesToTheList)
         QStringList listed;
     };
     const QList<Step> steps = {
-            {"a new peer", announcement(QStringLiteral("pos-2"), 100), Outcome::newPeer,
-             {"pos-2"}},
-            {"a second peer goes last", announcement(QStringLiteral("pos-3"), 100),
-             Outcome::newPeer, {"pos-2", "pos-3"}},
-            {"heard again keeps its place", announcement(QStringLiteral("pos-2"), 200),
-             Outcome::updated, {"pos-2", "pos-3"}},
-            {"the same ts replayed", announcement(QStringLiteral("pos-2"), 200),
-             Outcome::replayed, {"pos-2", "pos-3"}},
-            {"an older ts replayed", announcement(QStringLiteral("pos-2"), 100),
-             Outcome::replayed, {"pos-2", "pos-3"}},
+            {"a new peer", announcement(QStringLiteral("pos-2"), 100), Outcome::newPeer, {"pos-2"}},
+            {"a second peer goes last",
+             announcement(QStringLiteral("pos-3"), 100),
+             Outcome::newPeer,
+             {"pos-2", "pos-3"}},
+            {"heard again keeps its place",
+             announcement(QStringLiteral("pos-2"), 200),
+             Outcome::updated,
+             {"pos-2", "pos-3"}},
+            {"the same ts replayed",
+             announcement(QStringLiteral("pos-2"), 200),
+             Outcome::replayed,
+             {"pos-2", "pos-3"}},
+            {"an older ts replayed",
+             announcement(QStringLiteral("pos-2"), 100),
+             Outcome::replayed,
+             {"pos-2", "pos-3"}},
             {"a restart replaces in place", restarted, Outcome::updated, {"pos-2", "pos-3"}},
             {"its own datagram back", own, Outcome::own, {"pos-2", "pos-3"}},
             {"its id from another address", clone, Outcome::clone, {"pos-2", "pos-3"}},
-            {"its id and address, another start", cloneSameAddress, Outcome::clone,
+            {"its id and address, another start",
+             cloneSameAddress,
+             Outcome::clone,
              {"pos-2", "pos-3"}},
     };
     for (const Step &step : steps) {
@@ -245,8 +254,8 @@ TEST_F(LanPeerTableTest, APeerGoesOnlyWhenSilentForMoreThanTheStaleAge)
         table.clear();
         ASSERT_EQ(table.accept(announcement(QStringLiteral("pos-2"), 1), now),
                   LanPeerTable::Outcome::newPeer);
-        const QStringList removed
-                = table.removeStale(now.addMSecs(c.silentMs), std::chrono::seconds(15));
+        const QStringList removed =
+                table.removeStale(now.addMSecs(c.silentMs), std::chrono::seconds(15));
         EXPECT_EQ(removed.isEmpty(), c.stays);
         EXPECT_EQ(table.peers().size(), c.stays ? 1 : 0);
     }

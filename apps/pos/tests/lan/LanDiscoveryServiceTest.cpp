@@ -32,17 +32,23 @@ protected:
 
     Terminal &terminal(const QString &address, std::chrono::seconds clockOffset = 0s)
     {
+        return terminal(address, [clockOffset] {
+            return QDateTime::currentDateTime().addSecs(clockOffset.count());
+        });
+    }
+
+    Terminal &terminal(const QString &address, std::function<QDateTime()> clock,
+                       std::chrono::milliseconds period = 40ms)
+    {
         auto terminal = std::make_unique<Terminal>();
         Terminal *raw = terminal.get();
         LanDiscoveryService::Options options;
         options.bindAddress = QHostAddress(QHostAddress::LocalHost);
         options.port = 0;
         options.destinations = [raw] { return raw->targets; };
-        options.period = 40ms;
+        options.period = period;
         options.staleAge = 400ms;
-        options.clock = [clockOffset] {
-            return QDateTime::currentDateTime().addSecs(clockOffset.count());
-        };
+        options.clock = std::move(clock);
         options.interfaces = [address] { return std::optional(QList<QStringList>{{address}}); };
         raw->discovery = std::make_unique<LanDiscoveryService>(&diagnostics, options);
         m_terminals.push_back(std::move(terminal));
@@ -91,14 +97,13 @@ TEST_F(LanLoopbackTest, TwoTerminalsListEachOtherButNeverThemselves)
 
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return lists(*a.discovery, QStringLiteral("pos-b"))
-               && lists(*b.discovery, QStringLiteral("pos-a"));
+                && lists(*b.discovery, QStringLiteral("pos-a"));
     }));
     EXPECT_EQ(ids(a.discovery->peers()), QStringList{QStringLiteral("pos-b")});
     EXPECT_EQ(ids(b.discovery->peers()), QStringList{QStringLiteral("pos-a")});
     const LanPeer heard = a.discovery->peers().first();
     EXPECT_EQ(heard.ip, QStringLiteral("10.0.0.2"));
-    EXPECT_EQ(heard.startedAt.toMSecsSinceEpoch(),
-              b.discovery->startedAt().toMSecsSinceEpoch());
+    EXPECT_EQ(heard.startedAt.toMSecsSinceEpoch(), b.discovery->startedAt().toMSecsSinceEpoch());
     EXPECT_EQ(a.discovery->ip(), QStringLiteral("10.0.0.1"));
 
     // A second start changes nothing, the start time included.
@@ -120,17 +125,16 @@ TEST_F(LanLoopbackTest, OnlySignedFreshAnnouncementsOfOthersAreListed)
 
     const auto signedBy = [](const LanKey &key, const QString &id, const QString &ip,
                              const QDateTime &started, qint64 ts) {
-        return LanDatagram::encode({.deviceId = id, .ip = ip, .startedAt = started, .ts = ts},
-                                   key);
+        return LanDatagram::encode({.deviceId = id, .ip = ip, .startedAt = started, .ts = ts}, key);
     };
     const QDateTime now = QDateTime::currentDateTime();
-    const QByteArray replayable
-            = signedBy(kLoopbackKey, QStringLiteral("pos-replayed"), "10.0.0.7", now, 5000);
+    const QByteArray replayable =
+            signedBy(kLoopbackKey, QStringLiteral("pos-replayed"), "10.0.0.7", now, 5000);
     QByteArray oversized = signedBy(kLoopbackKey, QStringLiteral("pos-big"), "10.0.0.8", now, 1);
     oversized.chop(1);
     oversized += ",\"pad\":\"" + QByteArray(LanDatagram::kMaxBytes, 'x') + "\"}";
-    QByteArray unsignedOne = signedBy(kLoopbackKey, QStringLiteral("pos-unsigned"), "10.0.0.9",
-                                      now, 1);
+    QByteArray unsignedOne =
+            signedBy(kLoopbackKey, QStringLiteral("pos-unsigned"), "10.0.0.9", now, 1);
     unsignedOne.truncate(unsignedOne.indexOf(",\"sig\""));
     unsignedOne += '}';
 
@@ -163,7 +167,7 @@ TEST_F(LanLoopbackTest, OnlySignedFreshAnnouncementsOfOthersAreListed)
     QStringList networkEntries;
     for (qsizetype i = diagnosticsBefore; i < diagnostics.entries().size(); ++i)
         if (diagnostics.entries()[i].category == QStringLiteral("network"))
-            networkEntries.append(diagnostics.entries()[i].message);
+            networkEntries.append(diagnostics.entries()[i].details.value_or(QString()));
     ASSERT_EQ(networkEntries.size(), 1);
     EXPECT_TRUE(networkEntries.first().contains(QStringLiteral("10.0.0.66")));
 }
@@ -233,6 +237,66 @@ TEST_F(LanLoopbackTest, TheElderLeadsAndASilentPeerIsDropped)
     ASSERT_FALSE(peersA.isEmpty());
     EXPECT_TRUE(peersA.last().first().value<QList<LanPeer>>().isEmpty());
     EXPECT_EQ(rolesA.count(), 2);
+}
+
+TEST_F(LanLoopbackTest, AMastersNewAddressIsFollowedWithoutARoleEvent)
+{
+    Terminal &a = terminal(QStringLiteral("10.0.0.1"));
+    Terminal &b = terminal(QStringLiteral("10.0.0.2"), 60s);
+    a.discovery->setKey(kLoopbackKey);
+    b.discovery->setKey(kLoopbackKey);
+    a.discovery->start(QStringLiteral("pos-a"));
+    b.discovery->start(QStringLiteral("pos-b"));
+    a.targets = {at(*b.discovery)};
+    LanElectionService electionB(*b.discovery, 40ms);
+    electionB.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return electionB.role() == LanRole::slave; }));
+    QSignalSpy rolesB(&electionB, &LanElectionService::roleChanged);
+
+    // The master comes back under its id (a restart, still older than B) on
+    // another address: B follows the address, its role and master unchanged.
+    a.targets.clear();
+    Terminal &moved = terminal(QStringLiteral("10.0.0.9"));
+    moved.discovery->setKey(kLoopbackKey);
+    moved.discovery->start(QStringLiteral("pos-a"));
+    moved.targets = {at(*b.discovery)};
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return electionB.masterIp() == QStringLiteral("10.0.0.9"); }));
+    EXPECT_EQ(electionB.role(), LanRole::slave);
+    EXPECT_EQ(electionB.masterDeviceId(), QStringLiteral("pos-a"));
+    EXPECT_EQ(ids(b.discovery->peers()), QStringList{QStringLiteral("pos-a")});
+    EXPECT_EQ(rolesB.count(), 0);
+}
+
+TEST_F(LanLoopbackTest, TheStaleCheckReadsTheInjectedClock)
+{
+    // Timers far off: only the explicit calls act.
+    QDateTime now = QDateTime::currentDateTime();
+    Terminal &a = terminal(
+            QStringLiteral("10.0.0.1"), [&now] { return now; }, 1h);
+    Terminal &b = terminal(
+            QStringLiteral("10.0.0.2"), [&now] { return now; }, 1h);
+    a.discovery->setKey(kLoopbackKey);
+    b.discovery->setKey(kLoopbackKey);
+    a.discovery->start(QStringLiteral("pos-a"));
+    b.discovery->start(QStringLiteral("pos-b"));
+    b.targets = {at(*a.discovery)};
+    b.discovery->broadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(*a.discovery, QStringLiteral("pos-b")); }));
+    const QDateTime heardAt = a.discovery->peers().first().lastSeen;
+    EXPECT_EQ(heardAt, now);
+
+    QSignalSpy changes(a.discovery.get(), &LanDiscoveryService::peersChanged);
+    now = heardAt.addMSecs(399); // the stale age here is 400 ms
+    a.discovery->checkStale();
+    now = heardAt.addMSecs(400);
+    a.discovery->checkStale();
+    EXPECT_TRUE(lists(*a.discovery, QStringLiteral("pos-b")));
+    EXPECT_EQ(changes.count(), 0);
+    now = heardAt.addMSecs(401);
+    a.discovery->checkStale();
+    EXPECT_TRUE(a.discovery->peers().isEmpty());
+    EXPECT_EQ(changes.count(), 1);
 }
 
 } // namespace

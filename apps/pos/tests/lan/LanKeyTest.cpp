@@ -21,8 +21,10 @@ TEST(LanKeyTest, NoTenantIdGivesNoKey)
     EXPECT_FALSE(LanKey::fromTenantId(QString()).has_value());
     EXPECT_FALSE(LanKey::fromTenantId(QStringLiteral("  ")).has_value());
     EXPECT_TRUE(LanKey::fromTenantId(QStringLiteral("t")).has_value());
-    EXPECT_TRUE(*LanKey::fromTenantId(QStringLiteral("t")) == *LanKey::fromTenantId(QStringLiteral("t")));
-    EXPECT_FALSE(*LanKey::fromTenantId(QStringLiteral("t")) == *LanKey::fromTenantId(QStringLiteral("u")));
+    EXPECT_TRUE(*LanKey::fromTenantId(QStringLiteral("t"))
+                == *LanKey::fromTenantId(QStringLiteral("t")));
+    EXPECT_FALSE(*LanKey::fromTenantId(QStringLiteral("t"))
+                 == *LanKey::fromTenantId(QStringLiteral("u")));
 }
 
 TEST(LanKeyTest, OnlyTheSameValuesUnderTheSameKeyVerify)
@@ -46,15 +48,21 @@ TEST(LanKeyTest, OnlyTheSameValuesUnderTheSameKeyVerify)
     const QList<Case> cases = {
             {"as signed", &key, values, signature, true},
             {"another tenant's key", &otherTenant, values, signature, false},
-            {"one value changed", &key,
+            {"one value changed",
+             &key,
              {QStringLiteral("pos-1"), QStringLiteral("10.0.0.6"), qint64(1700000000123)},
-             signature, false},
-            {"values run together", &key,
-             {QStringLiteral("pos-110.0.0.5"), QString(), qint64(1700000000123)}, signature,
+             signature,
              false},
-            {"a number as text", &key,
+            {"values run together",
+             &key,
+             {QStringLiteral("pos-110.0.0.5"), QString(), qint64(1700000000123)},
+             signature,
+             false},
+            {"a number as text",
+             &key,
              {QStringLiteral("pos-1"), QStringLiteral("10.0.0.5"), QStringLiteral("1700000000123")},
-             signature, false},
+             signature,
+             false},
             {"one digit of the signature changed", &key, values, flipped, false},
             {"upper-case hex", &key, values, signature.toUpper(), false},
             {"cut short", &key, values, signature.left(63), false},

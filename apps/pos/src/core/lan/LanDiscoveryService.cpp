@@ -5,6 +5,7 @@
 #include "core/support/DiagnosticsLog.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
@@ -13,9 +14,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+Q_LOGGING_CATEGORY(lcLanDiscovery, "velmora.lan")
+
 LanDiscoveryService::LanDiscoveryService(DiagnosticsLog *diagnostics, Options options,
                                          QObject *parent)
-    : QObject(parent), m_diagnostics(diagnostics), m_options(std::move(options))
+    : QObject(parent)
+    , m_diagnostics(diagnostics)
+    , m_options(std::move(options))
 {
     if (!m_options.clock)
         m_options.clock = [] { return QDateTime::currentDateTime(); };
@@ -58,7 +63,8 @@ void LanDiscoveryService::start(const QString &deviceId)
     auto *socket = new QUdpSocket(this);
     if (!socket->bind(m_options.bindAddress, m_options.port,
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        qWarning().noquote() << "⚠️ [LAN] discovery socket not bound:" << socket->errorString();
+        qCWarning(lcLanDiscovery).noquote()
+                << "⚠️ [LAN] discovery socket not bound:" << socket->errorString();
         delete socket;
         return;
     }
@@ -70,7 +76,7 @@ void LanDiscoveryService::start(const QString &deviceId)
     m_running = true;
     connect(socket, &QUdpSocket::readyRead, this, &LanDiscoveryService::readDatagrams);
     connect(socket, &QUdpSocket::errorOccurred, this, [socket](QAbstractSocket::SocketError) {
-        qWarning().noquote() << "⚠️ [LAN] discovery socket:" << socket->errorString();
+        qCWarning(lcLanDiscovery).noquote() << "⚠️ [LAN] discovery socket:" << socket->errorString();
     });
     connect(socket, &QUdpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState)
@@ -109,7 +115,8 @@ void LanDiscoveryService::broadcast()
     const QByteArray datagram = LanDatagram::encode(announcement, *m_key);
     for (const Endpoint &to : m_options.destinations()) {
         if (m_socket->writeDatagram(datagram, to.address, to.port) < 0)
-            qDebug().noquote() << "[LAN] announcement not sent:" << m_socket->errorString();
+            qCDebug(lcLanDiscovery).noquote()
+                    << "[LAN] announcement not sent:" << m_socket->errorString();
     }
 }
 
@@ -122,13 +129,14 @@ void LanDiscoveryService::readDatagrams()
             continue;
         const auto announcement = LanDatagram::decode(received.data(), *m_key);
         if (!announcement) {
-            qDebug() << "[LAN] datagram ignored from" << received.senderAddress().toString();
+            qCDebug(lcLanDiscovery)
+                    << "[LAN] datagram ignored from" << received.senderAddress().toString();
             continue;
         }
         switch (m_table.accept(*announcement, now())) {
         case LanPeerTable::Outcome::newPeer:
-            qInfo().noquote() << "🖥️ [LAN] new terminal" << announcement->deviceId << "at"
-                              << announcement->ip;
+            qCInfo(lcLanDiscovery).noquote() << "🖥️ [LAN] new terminal" << announcement->deviceId
+                                             << "at" << announcement->ip;
             emit peersChanged(m_table.peers());
             break;
         case LanPeerTable::Outcome::updated: emit peersChanged(m_table.peers()); break;
@@ -136,14 +144,14 @@ void LanDiscoveryService::readDatagrams()
             // Once a run: a clone announces every period.
             if (!m_cloneReported) {
                 m_cloneReported = true;
-                const QString where = announcement->ip;
-                const QString message
-                        = QStringLiteral("Another terminal at %1 uses this terminal's id %2 "
-                                         "(a copied set-up?); it is not listed")
-                                  .arg(where, m_deviceId);
-                qWarning().noquote() << "⚠️ [LAN]" << message;
+                const QString details = QStringLiteral("%1 @ %2").arg(m_deviceId, announcement->ip);
+                qCWarning(lcLanDiscovery).noquote()
+                        << "⚠️ [LAN] another terminal announces this terminal's id:" << details;
                 if (m_diagnostics)
-                    m_diagnostics->add(QStringLiteral("network"), QStringLiteral("warn"), message);
+                    m_diagnostics->add(QStringLiteral("network"), QStringLiteral("warn"),
+                                       QStringLiteral("Şəbəkədə başqa terminal bu terminalın "
+                                                      "identifikatorunu işlədir"),
+                                       details);
             }
             break;
         }
@@ -160,6 +168,6 @@ void LanDiscoveryService::checkStale()
     if (removed.isEmpty())
         return;
     for (const QString &id : removed)
-        qInfo().noquote() << "🖥️ [LAN] terminal gone:" << id;
+        qCInfo(lcLanDiscovery).noquote() << "🖥️ [LAN] terminal gone:" << id;
     emit peersChanged(m_table.peers());
 }

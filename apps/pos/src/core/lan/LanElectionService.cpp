@@ -3,6 +3,9 @@
 #include "core/lan/LanDiscoveryService.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLanElection, "velmora.lan.election")
 
 namespace {
 
@@ -20,7 +23,8 @@ const char *roleName(LanRole role)
 
 LanElectionService::LanElectionService(LanDiscoveryService &discovery,
                                        std::chrono::milliseconds period, QObject *parent)
-    : QObject(parent), m_discovery(discovery)
+    : QObject(parent)
+    , m_discovery(discovery)
 {
     m_timer.setInterval(period);
     connect(&m_timer, &QTimer::timeout, this, &LanElectionService::recalculate);
@@ -50,7 +54,7 @@ void LanElectionService::recalculate()
     m_masterIp = result.masterIp;
     if (!counts)
         return;
-    qInfo().noquote() << "👑 [LAN] role" << roleName(m_role) << "master" << result.masterDeviceId
-                      << "at" << result.masterIp;
+    qCInfo(lcLanElection).noquote() << "👑 [LAN] role" << roleName(m_role) << "master"
+                                    << result.masterDeviceId << "at" << result.masterIp;
     emit roleChanged(LanRoleState{m_role});
 }

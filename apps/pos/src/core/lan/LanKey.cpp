@@ -56,11 +56,11 @@ bool LanKey::verifies(const QByteArray &message, const QByteArray &mac) const
     if (mac.size() != crypto_auth_hmacsha256_BYTES)
         return false;
     requireSodium();
-    return crypto_auth_hmacsha256_verify(reinterpret_cast<const unsigned char *>(mac.constData()),
-                                         reinterpret_cast<const unsigned char *>(message.constData()),
-                                         static_cast<unsigned long long>(message.size()),
-                                         m_bytes.data())
-           == 0;
+    return crypto_auth_hmacsha256_verify(
+                   reinterpret_cast<const unsigned char *>(mac.constData()),
+                   reinterpret_cast<const unsigned char *>(message.constData()),
+                   static_cast<unsigned long long>(message.size()), m_bytes.data())
+            == 0;
 }
 
 bool LanKey::operator==(const LanKey &other) const

@@ -13,7 +13,8 @@ QString chooseLanAddress(const std::optional<QList<QStringList>> &interfaces)
         for (const QString &address : addresses) {
             if (address.startsWith(QLatin1String("127.")))
                 continue;
-            if (address.startsWith(QLatin1String("192.168")) || address.startsWith(QLatin1String("10."))
+            if (address.startsWith(QLatin1String("192.168"))
+                || address.startsWith(QLatin1String("10."))
                 || address.startsWith(QLatin1String("172.")))
                 return address;
         }

@@ -22,8 +22,8 @@ LanPeerTable::Outcome LanPeerTable::accept(const LanAnnouncement &announcement,
 {
     if (announcement.deviceId == m_selfId) {
         // Compared as announced: to the millisecond.
-        const bool sameStart = announcement.startedAt.toMSecsSinceEpoch()
-                               == m_selfStartedAt.toMSecsSinceEpoch();
+        const bool sameStart =
+                announcement.startedAt.toMSecsSinceEpoch() == m_selfStartedAt.toMSecsSinceEpoch();
         return announcement.ip == m_selfIp && sameStart ? Outcome::own : Outcome::clone;
     }
     const auto listed = std::find_if(m_peers.begin(), m_peers.end(), [&](const LanPeer &peer) {
@@ -37,8 +37,9 @@ LanPeerTable::Outcome LanPeerTable::accept(const LanAnnouncement &announcement,
 
     if (m_lastTs.size() >= kMaxReplayMarks && mark == m_lastTs.constEnd()) {
         for (auto it = m_lastTs.begin(); it != m_lastTs.end();) {
-            const bool stillListed = std::any_of(m_peers.cbegin(), m_peers.cend(),
-                                                 [&](const LanPeer &p) { return p.deviceId == it.key(); });
+            const bool stillListed =
+                    std::any_of(m_peers.cbegin(), m_peers.cend(),
+                                [&](const LanPeer &p) { return p.deviceId == it.key(); });
             it = stillListed ? std::next(it) : m_lastTs.erase(it);
         }
     }

@@ -20,12 +20,12 @@ public:
     static constexpr qsizetype kMaxPeers = 64;
 
     enum class Outcome {
-        newPeer,     // listed for the first time
-        updated,     // a listed peer heard again
-        own,         // this terminal's own announcement coming back
-        clone,       // this terminal's id from another address or start (a copied backup)
-        replayed,    // "ts" not above the last one heard from that device
-        full,        // a new device while kMaxPeers are listed
+        newPeer,  // listed for the first time
+        updated,  // a listed peer heard again
+        own,      // this terminal's own announcement coming back
+        clone,    // this terminal's id from another address or start (a copied backup)
+        replayed, // "ts" not above the last one heard from that device
+        full,     // a new device while kMaxPeers are listed
     };
 
     LanPeerTable() = default;
