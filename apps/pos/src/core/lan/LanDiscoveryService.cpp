@@ -55,6 +55,10 @@ void LanDiscoveryService::start(const QString &deviceId)
 {
     if (m_running)
         return;
+    if (m_socket) { // closed since: a new start binds afresh
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
     m_deviceId = deviceId;
     m_startedAt = now();
     m_ip = chooseLanAddress(m_options.interfaces());
