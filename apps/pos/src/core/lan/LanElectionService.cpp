@@ -9,7 +9,7 @@ Q_LOGGING_CATEGORY(lcLanElection, "velmora.lan.election")
 
 namespace {
 
-const char *roleName(LanRole role)
+const char *lanRoleName(LanRole role)
 {
     switch (role) {
     case LanRole::standalone: return "LanRole.standalone";
@@ -54,7 +54,7 @@ void LanElectionService::recalculate()
     m_masterIp = result.masterIp;
     if (!counts)
         return;
-    qCInfo(lcLanElection).noquote() << "👑 [LAN] role" << roleName(m_role) << "master"
+    qCInfo(lcLanElection).noquote() << "👑 [LAN] role" << lanRoleName(m_role) << "master"
                                     << result.masterDeviceId << "at" << result.masterIp;
     emit roleChanged(LanRoleState{m_role});
 }
