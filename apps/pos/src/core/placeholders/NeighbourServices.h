@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/hardware/printer/PrinterConfig.h"
+#include "core/lan/LanPeer.h"
 #include "core/router/RouterSession.h"
 
 #include <QList>
@@ -78,14 +79,6 @@ struct LanSyncStatus
 {
     int peerCount = 0; // live peers at that moment
     QString masterIp;  // the elected master's address; empty when none is known
-};
-
-// Another terminal heard on the local network.
-struct LanPeer
-{
-    QString deviceId;
-    QString ip; // its IPv4 address
-    bool operator==(const LanPeer &) const = default;
 };
 
 // The local network between terminals (`StandaloneLanSync` until terminals
