@@ -113,7 +113,6 @@ protected:
         cardReader.setClockForTests({});
     }
 
-    QWidget window;
     ScriptedNfcReader *nfcReader = nullptr;
     std::unique_ptr<NfcService> nfc;
     NfcEnrollmentStore cards;
@@ -123,6 +122,9 @@ protected:
     double perManat = 10.0;
     bool answered = false;
     std::optional<CustomerEntity> answer;
+    // Last, so it goes first: a picker still open at the end closes while the
+    // card reader it listens to and the answer it writes still exist.
+    QWidget window;
 };
 
 TEST_F(CustomerPickerTest, TheServerIsAskedOncePerPauseAndNeverAfterClosing)

@@ -286,9 +286,10 @@ TEST_F(BoardWidgets, TheSheetClosesOnceWhenTheTablesLastOrderIsPaidElsewhere)
     addOrder("a", QStringLiteral("t-5"), 10, 0, 30);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return occupied->state().value.size() == 1; }));
-    int finished = 0;
+    // Shared: the dialog beneath answers once more when the fixture tears it down.
+    auto finished = std::make_shared<int>(0);
     AppDialog *board = openAppDialog([](AppDialog &) -> QWidget * { return new QWidget; }, &window,
-                                     [&finished](std::optional<QVariant>) { ++finished; });
+                                     [finished](std::optional<QVariant>) { ++*finished; });
     TableOrdersSheet::show(&window, QStringLiteral("t-5"),
                            TableSheetSources{.occupiedTables = occupied.get(),
                                              .tables = tables.get(),
@@ -305,7 +306,7 @@ TEST_F(BoardWidgets, TheSheetClosesOnceWhenTheTablesLastOrderIsPaidElsewhere)
     if (sheet)
         sheet->closeOnce(); // a late action's close
     QTest::qWait(50);
-    EXPECT_EQ(finished, 0) << "the dialog beneath stays open";
+    EXPECT_EQ(*finished, 0) << "the dialog beneath stays open";
     EXPECT_TRUE(board->isVisible());
 }
 
