@@ -174,6 +174,38 @@ set(VELMORA_TEST_PROPERTIES
     ENVIRONMENT_MODIFICATION "TMPDIR=set:${VELMORA_TEST_TMPDIR}"
     FIXTURES_REQUIRED ${VELMORA_TEST_FIXTURE})
 
+# Registers a GoogleTest program with CTest, one test per test suite (see
+# cmake/TestSuites.cmake for why), found when CTest starts: the listing is kept
+# beside the program and made again only when the program is newer. A suite
+# may take 120 s per case, 900 s at most (a case waits with its own limits;
+# this only ends a hang).
+function(velmora_add_test_suites target)
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(include_file ${base}_suites_include.cmake)
+  set(tests_file ${base}_suites.cmake)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake)
+  string(JOIN ";" properties ${VELMORA_TEST_PROPERTIES})
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${target}>]==])
+  if(NOT EXISTS [==[${tests_file}]==] OR
+     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
+     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${script}]==])
+    include([==[${script}]==])
+    set(TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
+    set(CTEST_FILE [==[${tests_file}]==])
+    set(TEST_PROPERTIES [==[${properties}]==])
+    set(SECONDS_PER_CASE 120)
+    set(MAX_SECONDS 900)
+    velmora_write_suite_tests()
+  endif()
+  include([==[${tests_file}]==])
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 # The two tests around every run: the first empties the suite's temporary
 # folder, the last one (run after every test that needs the folder, whatever
 # their results) fails when anything is left in it. Call once.
@@ -190,7 +222,7 @@ endfunction()
 
 # Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
 # executable (<prefix>_<folder>_tests) linked against the app library and the test
-# support library; its cases are registered with CTest one by one. Sources lying
+# support library; its test suites are registered with CTest one by one. Sources lying
 # directly in tests/ (an app's own test bootstrap) are compiled once, into an
 # object library every one of them links. The sub-folder "fixtures" is no test
 # program: it holds the fixtures several test folders share (a test folder
@@ -227,9 +259,7 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
         velmora_warnings(${exe})
         velmora_test_code(${exe})
         velmora_unity_build(${exe})
-        gtest_discover_tests(${exe}
-          DISCOVERY_MODE PRE_TEST
-          PROPERTIES ${VELMORA_TEST_PROPERTIES} TIMEOUT 120)
+        velmora_add_test_suites(${exe})
       endif()
     endif()
   endforeach()

@@ -63,8 +63,9 @@ protected:
         screen.reset();
         NfcService::instance().stopPolling();
         setNfcEnabled(false);
-        // A poll caught in a pause ends when it wakes; let it before the next test.
-        QTest::qWait(200);
+        // A poll caught in a pause ends when it wakes; the next test in this
+        // process must not meet it (it would check the next test's reader).
+        EXPECT_TRUE(QTest::qWaitFor([] { return !NfcService::instance().isLoopRunning(); }, 10000));
     }
 
     static void setNfcEnabled(bool on)

@@ -71,6 +71,9 @@ public:
     // Ends polling and the current stream; safe when not polling.
     void stopPolling();
     bool isPolling() const { return m_polling; }
+    // Whether a poll loop is still alive: after `stopPolling` it ends when its
+    // current wait or reader call does.
+    bool isLoopRunning() const { return m_loopRunning; }
 
 private:
     struct PollOutcome

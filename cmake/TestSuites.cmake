@@ -1,0 +1,73 @@
+# Run by CTest (through a test include file, see velmora_add_test_suites in
+# Velmora.cmake): lists a GoogleTest program's cases and registers one CTest
+# test per test suite, running that suite's cases in one process.
+#
+# One process per suite rather than per case: starting a test process (loading
+# Qt and its hundred libraries, the first widget's fonts and style) costs
+# about 0.3 s of CPU, 0.8 s under the sanitizers, which across the whole suite
+# was more than half of its CPU time. The cases of a suite still run in the
+# order GoogleTest gives them, and a failing case is named in the output.
+#
+# Expects TEST_EXECUTABLE, CTEST_FILE, TEST_PROPERTIES (property/value pairs),
+# SECONDS_PER_CASE and MAX_SECONDS.
+function(velmora_write_suite_tests)
+  execute_process(
+    COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+    TIMEOUT 60
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE status)
+  get_filename_component(program "${TEST_EXECUTABLE}" NAME)
+  set(script "")
+  if(NOT status EQUAL 0)
+    # Registered so the run fails and says which program could not list its
+    # cases, instead of silently running nothing of it.
+    string(APPEND script
+      "add_test([==[${program}.cannot_list_its_tests]==] [==[${TEST_EXECUTABLE}]==] --gtest_list_tests)\n")
+    file(WRITE "${CTEST_FILE}" "${script}")
+    return()
+  endif()
+
+  # Suite lines start in column 0 and end with "." (a typed suite adds a
+  # "# TypeParam" comment); case lines are indented (a value-parameterised
+  # case adds a "# GetParam()" comment).
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suites "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      list(APPEND suites "${suite}")
+      set(enabled_${suite} 0)
+      set(cases_${suite} 0)
+    elseif(line MATCHES "^  ([^ ]+)" AND NOT suite STREQUAL "")
+      set(case "${CMAKE_MATCH_1}")
+      math(EXPR cases_${suite} "${cases_${suite}} + 1")
+      if(NOT suite MATCHES "(^|/)DISABLED_" AND NOT case MATCHES "^DISABLED_")
+        math(EXPR enabled_${suite} "${enabled_${suite}} + 1")
+      endif()
+    endif()
+  endforeach()
+
+  foreach(suite IN LISTS suites)
+    set(timeout 0)
+    math(EXPR timeout "${SECONDS_PER_CASE} * ${cases_${suite}}")
+    if(timeout GREATER MAX_SECONDS)
+      set(timeout ${MAX_SECONDS})
+    endif()
+    string(APPEND script
+      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${timeout}")
+    set(pairs ${TEST_PROPERTIES})
+    while(pairs)
+      list(POP_FRONT pairs name value)
+      string(APPEND script " ${name} [==[${value}]==]")
+    endwhile()
+    if(enabled_${suite} EQUAL 0)
+      string(APPEND script " DISABLED TRUE")
+    endif()
+    string(APPEND script ")\n")
+  endforeach()
+  file(WRITE "${CTEST_FILE}" "${script}")
+endfunction()
