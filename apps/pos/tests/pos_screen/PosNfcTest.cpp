@@ -63,8 +63,11 @@ protected:
         screen.reset();
         NfcService::instance().stopPolling();
         setNfcEnabled(false);
-        // A poll caught in a pause ends when it wakes; the next test in this
-        // process must not meet it (it would check the next test's reader).
+        // A poll still waiting for a card ends when interrupted, one caught in
+        // a pause when it wakes; the next test in this process must not meet
+        // it (it would check the next test's reader).
+        if (reader)
+            reader->interrupt();
         EXPECT_TRUE(QTest::qWaitFor([] { return !NfcService::instance().isLoopRunning(); }, 10000));
     }
 
