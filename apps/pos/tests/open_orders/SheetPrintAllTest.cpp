@@ -75,14 +75,17 @@ TEST_F(SheetPrintAll, PressedTwiceEachReceiptPrintsOnce)
                            TableSheetSources{.occupiedTables = occupied.get(),
                                              .tables = tables.get(),
                                              .auth = [] { return AuthState(); },
-                                             .reprintAll = [this](QList<QString> ids) {
-                                                 return reprintReceipts(*orders, *hardware,
-                                                                        settings, ids);
-                                             }});
+                                             .reprintAll =
+                                                     [this](QList<QString> ids) {
+                                                         return reprintReceipts(*orders, *hardware,
+                                                                                settings, ids);
+                                                     }});
     AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
     ASSERT_NE(dialog, nullptr);
     auto *sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
-    auto printAll = [&] { return sheet->findChild<QPushButton *>(QStringLiteral("sheetPrintAll")); };
+    auto printAll = [&] {
+        return sheet->findChild<QPushButton *>(QStringLiteral("sheetPrintAll"));
+    };
     ASSERT_NE(printAll(), nullptr);
     QTest::mouseClick(printAll(), Qt::LeftButton);
     // The sheet draws itself again as busy: the second press meets the new button.

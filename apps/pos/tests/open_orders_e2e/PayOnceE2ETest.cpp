@@ -91,7 +91,7 @@ TEST(PayOnceE2E, TwoTerminalsPayATableOnceAndTheSecondOpensNoDialog)
                 return a.process.state() == QProcess::NotRunning
                         && b.process.state() == QProcess::NotRunning;
             },
-            150000);
+            100000);
     for (TerminalRun *run : {&a, &b}) {
         if (!ended) {
             run->process.kill();

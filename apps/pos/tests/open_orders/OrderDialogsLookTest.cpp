@@ -1,5 +1,6 @@
-// Every button of the table sheet and the order detail is big enough for a
-// finger, under the theme the program puts on its widgets.
+// The table sheet, the order detail and the table picker under the theme the
+// program puts on its widgets: every button big enough for a finger, every
+// text readable on what lies under it.
 #include "fixtures/DialogOnScreen.h"
 
 #include "core/database/AppDatabase.h"
@@ -15,12 +16,17 @@
 
 #include "TaskWait.h"
 
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -44,7 +50,38 @@ QStringList tooLowButtons(QWidget *root)
     return low;
 }
 
-class OrderButtonsTouch : public ::testing::Test
+// The colour covering most of the image (what lies under a text).
+QRgb mostCommonColour(const QImage &image)
+{
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return best;
+}
+
+// The strongest contrast a pixel of `area` reaches against `background`: the
+// cores of the glyphs carry the text's full colour.
+double strongestContrast(const QImage &image, const QRect &area, QRgb background)
+{
+    double best = 1.0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best,
+                            AppTheme::contrast(QColor::fromRgb(image.pixel(x, y)),
+                                               QColor::fromRgb(background)));
+    return best;
+}
+
+class OrderDialogsLook : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -79,7 +116,7 @@ protected:
 
 // The accent role's style (padding 0, the base rule's 20 px minimum) draws the
 // sheet's Take payment and the detail's pay button 20 px high.
-TEST_F(OrderButtonsTouch, DISABLED_TheSheetsAndTheDetailsButtonsAreFingerSized)
+TEST_F(OrderDialogsLook, DISABLED_TheSheetsAndTheDetailsButtonsAreFingerSized)
 {
     waitOrThrow(db->restaurantTables().insert(RestaurantTablesCompanion::insert(
             QStringLiteral("t-5"), kTouchTenant, QStringLiteral("5"),
@@ -115,6 +152,43 @@ TEST_F(OrderButtonsTouch, DISABLED_TheSheetsAndTheDetailsButtonsAreFingerSized)
             [&] { return detail->findChild<QPushButton *>(QStringLiteral("detailPay")); }));
     QTest::qWait(50);
     EXPECT_EQ(tooLowButtons(detail).join(QStringLiteral(", ")).toStdString(), "");
+}
+
+// The picker's floor names are drawn in the muted text colour on the filled
+// button, about 1.4:1 against it.
+TEST_F(OrderDialogsLook, DISABLED_ThePickersTableNumbersAndFloorsAreReadable)
+{
+    const QList<RestaurantTableEntity> tables = {
+            RestaurantTableEntity(RestaurantTableEntity::Data{.id = QStringLiteral("t-3"),
+                                                              .tenantId = kTouchTenant,
+                                                              .number = QStringLiteral("3"),
+                                                              .floor = QStringLiteral("Bar")}),
+            RestaurantTableEntity(RestaurantTableEntity::Data{.id = QStringLiteral("t-4"),
+                                                              .tenantId = kTouchTenant,
+                                                              .number = QStringLiteral("4"),
+                                                              .floor = QStringLiteral("Terrace")})};
+    showTablePickerDialog(&window, tables, QStringLiteral("Pick"), QStringLiteral("Cancel"),
+                          [](std::optional<RestaurantTableEntity>) {});
+    AppDialog *picker = dialogOnScreen(3000, QStringLiteral("tablePickerDialog"));
+    ASSERT_NE(picker, nullptr);
+    QTest::qWait(50);
+    for (const RestaurantTableEntity &table : tables) {
+        SCOPED_TRACE(table.id().toStdString());
+        auto *button = picker->findChild<QPushButton *>(QStringLiteral("pickTable-") + table.id());
+        ASSERT_NE(button, nullptr);
+        const QImage image = button->grab().toImage();
+        const QRgb fill = mostCommonColour(image);
+        const QList<QLabel *> labels = button->findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 2) << "the number and the floor";
+        const double ratio = image.width() / double(button->width());
+        for (QLabel *label : labels) {
+            SCOPED_TRACE(label->text().toStdString());
+            const QRect area(label->geometry().topLeft() * ratio, label->geometry().size() * ratio);
+            // 20 px bold is large text (3:1); the 11 px floor needs 4.5:1.
+            const double needed = QFontInfo(label->font()).pixelSize() >= 19 ? 3.0 : 4.5;
+            EXPECT_GE(strongestContrast(image, area, fill), needed);
+        }
+    }
 }
 
 } // namespace
