@@ -337,13 +337,16 @@ TEST_F(BoardWidgets, FreeingIsOfferedOnlyToStaffAllowedTo)
 OrderSnapshot snapshotOf(const QString &id, double total, double paid,
                          const QString &status = QStringLiteral("SERVED"))
 {
-    return OrderSnapshot{OrderEntity(OrderEntity::Data{.id = id,
-                                                       .serverId = QStringLiteral("srv-") + id,
-                                                       .tenantId = kWidgetTenant,
-                                                       .orderType = QStringLiteral("DINE_IN"),
-                                                       .status = status,
-                                                       .totalAmount = total,
-                                                       .paidAmount = paid}),
+    return OrderSnapshot{OrderEntity(OrderEntity::Data{
+                                 .id = id,
+                                 .serverId = QStringLiteral("srv-") + id,
+                                 .tenantId = kWidgetTenant,
+                                 .orderType = QStringLiteral("DINE_IN"),
+                                 .status = status,
+                                 .subtotal = total,
+                                 .totalAmount = total,
+                                 .paidAmount = paid,
+                                 .openedAt = QDateTime(QDate::currentDate(), QTime(11, 55))}),
                          {},
                          {},
                          {}};
