@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/hardware/HardwareActions.h"
+#include "core/hardware/HardwareActions.h"
 
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/printer/DiscoveredPrinter.h"

@@ -1,6 +1,6 @@
 #include "features/hardware/PrintRoutingSettingsScreen.h"
 
-#include "features/hardware/HardwareActions.h"
+#include "core/hardware/HardwareActions.h"
 #include "features/hardware/RoutingTargetField.h"
 #include "features/hardware/RoutingTexts.h"
 
@@ -9,9 +9,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/config/PrintSetupSaver.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintTargetRules.h"
-#include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/waiter/PrintConfigSync.h"
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -40,7 +38,6 @@
 #include <QCoroCore>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -49,32 +46,19 @@ const QString kKitchenKey = QStringLiteral("KITCHEN");
 const QString kHistReceiptKey = QStringLiteral("HIST_RECEIPT");
 const QString kHistKotKey = QStringLiteral("HIST_KOT");
 
-// Waits for both records to have been read.
-QCoro::Task<> bothLoaded(PrintRoutingService &routing, HardwareConfigService &hardware)
+QString testOutcomeText(const TargetTestOutcome &outcome)
 {
-    co_await routing.ready();
-    co_await hardware.ready();
-}
-
-// A target text's test print: what the field holds, else the main printer.
-QCoro::Task<QString> testTargetText(QString text, HardwareConfig hardware,
-                                    PrintBridgeClient &bridge)
-{
-    const QString target =
-            text.trimmed().isEmpty() ? hardware.bridgeTarget().value_or(QString()) : text.trimmed();
-    if (target.isEmpty())
-        co_return RoutingTexts::kTestEmpty;
-    try {
-        bool printed = false;
-        if (PrintDispatch::isNative(target))
-            printed = co_await PrintDispatch::sendBytes(
-                    target, PrintDispatch::testBytes(hardware.paperWidth));
-        else
-            printed = co_await bridge.print(ReceiptTemplate::buildTestPrint(), target);
-        co_return printed ? RoutingTexts::kTestSent : RoutingTexts::kTestFailed;
-    } catch (const std::exception &e) {
-        co_return RoutingTexts::kTestError + QString::fromUtf8(e.what());
+    switch (outcome.kind) {
+    case TargetTestOutcome::Kind::noTarget:
+        return RoutingTexts::kTestEmpty;
+    case TargetTestOutcome::Kind::sent:
+        return RoutingTexts::kTestSent;
+    case TargetTestOutcome::Kind::notSent:
+        return RoutingTexts::kTestFailed;
+    case TargetTestOutcome::Kind::failed:
+        break;
     }
+    return RoutingTexts::kTestError + outcome.error;
 }
 
 // The address of a found printer's "network:ADDRESS:PORT" target.
@@ -135,7 +119,8 @@ PrintRoutingSettingsScreen::PrintRoutingSettingsScreen(PrintRoutingDeps deps, QW
     m_root->addStretch(1);
     m_root->addWidget(spinner, 0, Qt::AlignCenter);
     m_root->addStretch(1);
-    QCoro::connect(bothLoaded(m_deps.routing, m_deps.hardware), this, [this] { hydrate(); });
+    QCoro::connect(routingAndHardwareLoaded(m_deps.routing, m_deps.hardware), this,
+                   [this] { hydrate(); });
 }
 
 QWidget *PrintRoutingSettingsScreen::buildTitleBar()
@@ -818,8 +803,8 @@ void PrintRoutingSettingsScreen::testField(RoutingTargetField *field)
         return;
     }
     field->setError(std::nullopt);
-    QCoro::connect(testTargetText(text, m_deps.hardware.state(), m_deps.bridge), this,
-                   [this](const QString &message) { snack(message); });
+    QCoro::connect(testPrintTarget(text, m_deps.hardware.state(), m_deps.bridge), this,
+                   [this](const TargetTestOutcome &outcome) { snack(testOutcomeText(outcome)); });
 }
 
 void PrintRoutingSettingsScreen::save()
