@@ -29,7 +29,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -49,14 +48,10 @@ const QString kHistKotKey = QStringLiteral("HIST_KOT");
 QString testOutcomeText(const TargetTestOutcome &outcome)
 {
     switch (outcome.kind) {
-    case TargetTestOutcome::Kind::noTarget:
-        return RoutingTexts::kTestEmpty;
-    case TargetTestOutcome::Kind::sent:
-        return RoutingTexts::kTestSent;
-    case TargetTestOutcome::Kind::notSent:
-        return RoutingTexts::kTestFailed;
-    case TargetTestOutcome::Kind::failed:
-        break;
+    case TargetTestOutcome::Kind::noTarget: return RoutingTexts::kTestEmpty;
+    case TargetTestOutcome::Kind::sent: return RoutingTexts::kTestSent;
+    case TargetTestOutcome::Kind::notSent: return RoutingTexts::kTestFailed;
+    case TargetTestOutcome::Kind::failed: break;
     }
     return RoutingTexts::kTestError + outcome.error;
 }
@@ -103,44 +98,16 @@ QWidget *freshBox(QVBoxLayout *rows, QWidget *old, const QString &objectName)
 PrintRoutingSettingsScreen::PrintRoutingSettingsScreen(PrintRoutingDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
+    , m_frame(*this,
+              {.namePrefix = QStringLiteral("route"),
+               .title = RoutingTexts::kTitle,
+               .embedded = m_deps.embedded,
+               .go = m_deps.go})
 {
     setObjectName(QStringLiteral("printRoutingScreen"));
     setAutoFillBackground(true);
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
-    if (!m_deps.embedded)
-        m_root->addWidget(buildTitleBar());
-    auto *spinner = new QProgressBar(this);
-    spinner->setObjectName(QStringLiteral("routeLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    m_root->addStretch(1);
-    m_root->addWidget(spinner, 0, Qt::AlignCenter);
-    m_root->addStretch(1);
     QCoro::connect(routingAndHardwareLoaded(m_deps.routing, m_deps.hardware), this,
                    [this] { hydrate(); });
-}
-
-QWidget *PrintRoutingSettingsScreen::buildTitleBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("routeTitleBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    auto *back = makeBareIconButton(QStringLiteral("routeBack"),
-                                    AppIcons::named(QStringLiteral("arrow_back")),
-                                    AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_deps.go)
-            m_deps.go(QStringLiteral("/settings"));
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(RoutingTexts::kTitle, bar);
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
 }
 
 void PrintRoutingSettingsScreen::hydrate()
@@ -201,10 +168,7 @@ RoutingTargetField *PrintRoutingSettingsScreen::targetField(const QString &key,
 
 void PrintRoutingSettingsScreen::buildBody()
 {
-    while (QLayoutItem *item = m_root->takeAt(m_deps.embedded ? 0 : 1)) {
-        delete item->widget();
-        delete item;
-    }
+    QVBoxLayout *root = m_frame.clearForContent();
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("routeScroll"));
     scroll->setWidgetResizable(true);
@@ -254,7 +218,7 @@ void PrintRoutingSettingsScreen::buildBody()
                               &m_categoryRows));
     column->addStretch(1);
     scroll->setWidget(body);
-    m_root->addWidget(scroll, 1);
+    root->addWidget(scroll, 1);
 
     m_saveButton =
             makeButton(ButtonRole::primary, QStringLiteral("routeSave"), RoutingTexts::kSave, this);
@@ -263,7 +227,7 @@ void PrintRoutingSettingsScreen::buildBody()
     saveLine->setContentsMargins(24, 8, 24, 16);
     saveLine->addStretch(1);
     saveLine->addWidget(m_saveButton);
-    m_root->addLayout(saveLine);
+    root->addLayout(saveLine);
 
     rebuildNotice();
     rebuildNetworkPrinters();
