@@ -823,11 +823,19 @@ void PrintRoutingSettingsScreen::save()
     hardware.stationPrinters = stationPrinters;
     hardware.kitchenPrinterTarget = m_fieldTexts.value(kKitchenKey).trimmed();
 
-    // Destinations some category uses that reach no printer at all.
-    QStringList unreachable;
+    // Destinations some category uses that reach no printer at all; a category
+    // without an entry uses the main kitchen.
+    QStringList categoryIds;
+    for (const CategoryEntity &category : m_deps.categories.state().value)
+        categoryIds.append(category.id());
     for (auto it = m_categoryMap.cbegin(); it != m_categoryMap.cend(); ++it) {
+        if (!categoryIds.contains(it.key()))
+            categoryIds.append(it.key());
+    }
+    QStringList unreachable;
+    for (const QString &categoryId : std::as_const(categoryIds)) {
         const std::optional<QStringList> destinations =
-                RoutingChoices::destinations(it.value(), m_stations);
+                RoutingChoices::destinations(m_categoryMap.value(categoryId), m_stations);
         for (const QString &id : destinations.value_or(QStringList())) {
             const std::optional<QString> printer =
                     hardware.printerForStation(id.isEmpty() ? std::nullopt : std::optional(id));
