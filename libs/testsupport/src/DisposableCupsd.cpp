@@ -51,7 +51,7 @@ bool writeFile(const QString &path, const QByteArray &content, QFile::Permission
 // The device program for "socket://host:port" queues: the job's bytes (its
 // file, else standard input) go to that address as they are. Run without
 // arguments, it names itself, as every CUPS device program must.
-QByteArray socketBackendScript(const QString &socat)
+QByteArray socketBackendScript(const QString &socat, const QString &redirects)
 {
     return QByteArrayLiteral("#!/bin/sh\n"
                              "if [ $# -eq 0 ]; then\n"
@@ -61,8 +61,17 @@ QByteArray socketBackendScript(const QString &socat)
                              "address=${DEVICE_URI#socket://}\n"
                              "address=${address%%\\?*}\n"
                              "address=${address%/}\n"
-                             "if [ -n \"$6\" ]; then exec <\"$6\"; fi\n"
-                             "exec '")
+                             "if [ -f '")
+            + redirects.toUtf8()
+            + QByteArrayLiteral("' ]; then\n"
+                                "  while read -r from to; do\n"
+                                "    if [ \"$from\" = \"$address\" ]; then address=$to; fi\n"
+                                "  done <'")
+            + redirects.toUtf8()
+            + QByteArrayLiteral("'\n"
+                                "fi\n"
+                                "if [ -n \"$6\" ]; then exec <\"$6\"; fi\n"
+                                "exec '")
             + socat.toUtf8() + QByteArrayLiteral("' -u STDIN \"TCP:$address\"\n");
 }
 
@@ -152,8 +161,8 @@ bool DisposableCupsd::writeFiles(const QString &socat)
         return false;
     const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
             | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    if (!writeFile(root.filePath(QStringLiteral("bin/backend/socket")), socketBackendScript(socat),
-                   executable))
+    if (!writeFile(root.filePath(QStringLiteral("bin/backend/socket")),
+                   socketBackendScript(socat, redirectsPath()), executable))
         return false;
 
     QByteArray files;
@@ -251,6 +260,25 @@ bool DisposableCupsd::addRawQueue(const QString &name, quint16 printerPort)
                    {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
                     QStringLiteral("socket://127.0.0.1:%1").arg(printerPort), QStringLiteral("-m"),
                     QStringLiteral("raw")});
+}
+
+QString DisposableCupsd::redirectsPath() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("redirects"));
+}
+
+bool DisposableCupsd::redirect(const QString &hostPort, quint16 loopbackPort)
+{
+    QFile file(redirectsPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray line = hostPort.toUtf8() + QByteArrayLiteral(" 127.0.0.1:")
+            + QByteArray::number(loopbackPort) + '\n';
+    const bool written = file.write(line) == line.size();
+    file.close();
+    return written
+            && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                   | QFile::ReadOther);
 }
 
 bool DisposableCupsd::runTool(const QString &tool, const QStringList &arguments)

@@ -13,7 +13,9 @@
 //
 // Its "socket" device is a stand-in (a script over socat) that sends each job's
 // bytes to the host and port of the queue's device address, e.g. a
-// FakeRawPrinter's; nothing else of the machine's print service is used.
+// FakeRawPrinter's, or where `redirect` sends that address; nothing else of the
+// machine's print service is used. Queues may be added by this class or by any
+// lpadmin run while it lives (CUPS_SERVER names this service to it).
 //
 // libcups keeps its server per thread: a thread that used CUPS before this
 // service was made keeps the server it had. Call libcups from the thread that
@@ -41,6 +43,11 @@ public:
 
     // A raw queue (enabled, accepting) whose device is socket://127.0.0.1:<port>.
     bool addRawQueue(const QString &name, quint16 printerPort);
+    // Jobs of queues whose device is socket://<hostPort> ("10.0.0.5:9100", as
+    // the program under test installs it) go to 127.0.0.1:<loopbackPort>
+    // instead, so a queue made for a real printer's address reaches a test's
+    // listener. Takes effect from the next job on.
+    bool redirect(const QString &hostPort, quint16 loopbackPort);
     // Runs a CUPS command-line tool (lpadmin, cupsdisable, lpstat…) against this
     // service with `arguments` after "-h <server>"; true on exit code 0. The
     // tool's output is in `lastToolOutput`.
@@ -52,6 +59,7 @@ public:
 
 private:
     bool writeFiles(const QString &socat);
+    QString redirectsPath() const;
     bool startOnce();
 
     QTemporaryDir m_dir;

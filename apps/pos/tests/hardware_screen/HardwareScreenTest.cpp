@@ -1,10 +1,12 @@
 // The hardware screen on real widgets: each printer mode's test print and
-// drawer test reach a real peer (a raw TCP listener, a FIFO as the USB
-// printer device, a stand-in print bridge, a pty pair as the serial line),
+// drawer test reach a real peer (a raw TCP listener, a queue of a disposable
+// print service, a FIFO as the USB printer device, a stand-in print bridge, a
+// pty pair as the serial line),
 // refused values stop the save and the tests with the message under their
 // field, and the NFC test reads through a scripted reader.
 #include "FakeBackend.h"
 #include "FakeRawPrinter.h"
+#include "ProgramCupsd.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "TestPaths.h"
@@ -40,6 +42,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Every list of the print service's queues in this program reads this one.
+[[maybe_unused]] const bool kHardwareScreenCups = ProgramCupsd::install();
 
 const QByteArray kSerialDrawerKick("\x1B\x70\x00\x19\xFA", 5);
 const QByteArray kPrinterDrawerKick("\x1B\x70\x30\x33\x30", 5);
@@ -363,6 +368,51 @@ TEST_F(HardwareScreenTest, AUsbPrinterDeviceIsPrintedToDirectlyNotThroughTheBrid
     EXPECT_TRUE(device.read(5).endsWith(kSerialDrawerKick));
     EXPECT_TRUE(bridge.requestsTo("/print").isEmpty());
     EXPECT_TRUE(bridge.requestsTo("/cash-drawer/open").isEmpty());
+}
+
+TEST_F(HardwareScreenTest, AQueueOfThePrintServiceIsListedAndPrintedToItself)
+{
+    DisposableCupsd *cupsd = ProgramCupsd::running();
+    if (!cupsd)
+        GTEST_SKIP() << ProgramCupsd::whyNot().toStdString();
+    FakeRawPrinter printer;
+    ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Kassa-XP80"), printer.port()))
+            << cupsd->lastToolOutput().toStdString();
+    const auto screen = open();
+    chooseData(screen.get(), "hwMode", int(PrinterMode::usb));
+    auto *list = child<QComboBox>(screen.get(), "hwUsbList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->findData("system:Kassa-XP80") >= 0; }, 8000))
+            << list->count();
+    const int index = list->findData("system:Kassa-XP80");
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+
+    press(screen.get(), "hwTestPrint");
+    ASSERT_TRUE(bannerSays(screen.get(), "Test çek göndərildi"))
+            << banner(screen.get()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.finishedCount() >= 1; }, 10000))
+            << cupsd->errorLog().right(2000).toStdString();
+    EXPECT_TRUE(printer.connections().first().contains("TEST CAP"));
+    EXPECT_EQ(config.state().printerTarget, "system:Kassa-XP80");
+    press(screen.get(), "hwOpenDrawer");
+    ASSERT_TRUE(bannerSays(screen.get(), "Cash drawer açıldı"))
+            << banner(screen.get()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.finishedCount() >= 2; }, 10000));
+    EXPECT_TRUE(printer.connections().at(1).endsWith(kSerialDrawerKick));
+    EXPECT_TRUE(bridge.requestsTo("/print").isEmpty());
+
+    // A queue that refuses jobs: the test says so and nothing arrives.
+    ASSERT_TRUE(cupsd->runTool(QStringLiteral("cupsreject"), {QStringLiteral("Kassa-XP80")}))
+            << cupsd->lastToolOutput().toStdString();
+    press(screen.get(), "hwTestPrint");
+    EXPECT_TRUE(bannerSays(screen.get(), "Test çap uğursuz")) << banner(screen.get()).toStdString();
+    press(screen.get(), "hwOpenDrawer");
+    EXPECT_TRUE(bannerSays(screen.get(), "Cash drawer açıla bilmədi"))
+            << banner(screen.get()).toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(printer.connectionCount(), 2);
+    ASSERT_TRUE(cupsd->runTool(QStringLiteral("lpadmin"),
+                               {QStringLiteral("-x"), QStringLiteral("Kassa-XP80")}));
 }
 
 TEST_F(HardwareScreenTest, SerialDrawerKickArrivesOnTheLine)

@@ -2,30 +2,12 @@
 // routing through the station dialog and its summaries, deleting stations,
 // the kitchen printer warning, the waiter choices, refused values, and the
 // save of routing and printers together.
-#include "FakeBackend.h"
+#include "RoutingScreenFixture.h"
+
 #include "TaskWait.h"
-#include "TempHome.h"
 #include "TestPaths.h"
-#include "fixtures/CatalogSeed.h"
-#include "fixtures/ManualTicker.h"
 
-#include "features/hardware/PrintRoutingSettingsScreen.h"
-#include "features/hardware/RoutingTargetField.h"
-
-#include "core/api/ApiClient.h"
-#include "core/catalog/CatalogFeeds.h"
-#include "core/database/AppDatabase.h"
-#include "core/hardware/config/HardwareConfigService.h"
-#include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/config/PrintSetupSaver.h"
-#include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/hardware/waiter/PrintConfigSync.h"
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
-#include "core/orders/SellingScreenData.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/sync/StandaloneLanSync.h"
+#include "core/hardware/config/PrintRoutingConfig.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QCheckBox>
@@ -38,125 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 namespace {
-
-// Answers the device id the upload is sent under.
-class RoutingTestDevice : public SyncServiceInterface
-{
-public:
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<QString> getDeviceId() override { co_return QStringLiteral("pos-test"); }
-    QCoro::Task<> syncNow() override { co_return; }
-};
-
-class PrintRoutingScreenTest : public TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        // One store for the whole program: the menu goes in once.
-        static bool seeded = false;
-        if (!std::exchange(seeded, true))
-            CatalogSeed::loadInto(AppDatabase::instance());
-        ASSERT_TRUE(QTest::qWaitFor(
-                [] {
-                    return categoriesProvider().state().hasData()
-                            && categoriesProvider().state().value.size() >= 4;
-                },
-                5000));
-        backend.onJson("PUT", "/print-configs/mine", 200, QJsonObject{});
-        backend.onJson("GET", "/print-configs", 200, QJsonObject{{"data", QJsonArray{}}});
-        backend.onJson("GET", "/health", 503, QJsonObject{});
-        backend.onJson("GET", "/printers", 503, QJsonObject{});
-    }
-
-    std::unique_ptr<PrintRoutingSettingsScreen> open()
-    {
-        auto screen = std::make_unique<PrintRoutingSettingsScreen>(PrintRoutingDeps{
-                .routing = routing,
-                .hardware = hardware,
-                .saver = saver,
-                .configSync = sync,
-                .waiterDevice = waiterDevice,
-                .lan = lan,
-                .categories = categoriesProvider(),
-                .bridge = bridge,
-                .printers = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; },
-                .scanNetwork = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; },
-                .installPrinter = [](QString, QString) -> QCoro::Task<bool> { co_return false; },
-                .go = [](const QString &) {}});
-        screen->resize(1366, 768);
-        screen->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
-        return screen;
-    }
-
-    static QPushButton *categoryButton(QWidget *screen, const char *id)
-    {
-        return screen->findChild<QPushButton *>(QStringLiteral("routeCategory_") + id);
-    }
-    static RoutingTargetField *field(QWidget *screen, const QString &key)
-    {
-        return screen->findChild<RoutingTargetField *>(QStringLiteral("routeField_") + key);
-    }
-    template<typename T>
-    static T *inWindow(QWidget *screen, const QString &name)
-    {
-        T *found = nullptr;
-        (void)QTest::qWaitFor(
-                [&] { return (found = screen->window()->findChild<T *>(name)) != nullptr; }, 3000);
-        return found;
-    }
-    // Adds a station named `name` and gives it `printer`; its id.
-    static QString addStation(QWidget *screen, const QString &name, const QString &printer)
-    {
-        screen->findChild<QPushButton *>(QStringLiteral("routeAddStation"))->click();
-        QList<QLineEdit *> names;
-        (void)QTest::qWaitFor(
-                [&] {
-                    names = screen->findChildren<QLineEdit *>(QStringLiteral("routeStationName"));
-                    names.removeIf([](QLineEdit *e) { return !e->isVisible(); });
-                    return !names.isEmpty() && names.last()->text().isEmpty();
-                },
-                3000);
-        QLineEdit *edit = names.last();
-        edit->setText(name);
-        emit edit->textEdited(name);
-        const QString id =
-                edit->parentWidget()->objectName().mid(QStringLiteral("routeStation_").size());
-        if (!printer.isEmpty())
-            field(screen, id)->addTarget(printer);
-        return id;
-    }
-    void pick(QWidget *screen, const char *category, const QStringList &tick)
-    {
-        categoryButton(screen, category)->click();
-        for (const QString &name : tick)
-            inWindow<QCheckBox>(screen, name)->click();
-        inWindow<QPushButton>(screen, QStringLiteral("routePickSave"))->click();
-        (void)QTest::qWaitFor(
-                [&] { return !screen->window()->findChild<QWidget *>("routePickDialog"); }, 3000);
-    }
-
-    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
-    ThermalPrinterService thermal;
-    CashDrawerService drawer;
-    HardwareConfigService hardware{storage, thermal, drawer};
-    PrintRoutingService routing{storage};
-    PrintSetupSaver saver{storage, routing, hardware};
-    FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString()};
-    StandaloneLanSync lan;
-    WaiterPrinterDeviceService waiterDevice{
-            api, storage, lan,
-            WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
-    RoutingTestDevice device;
-    PrintConfigSync sync{api, device, waiterDevice};
-    PrintBridgeClient bridge{backend.baseUrl()};
-};
 
 TEST_F(PrintRoutingScreenTest, NothingStoredShowsEveryCategoryOnTheMainKitchen)
 {

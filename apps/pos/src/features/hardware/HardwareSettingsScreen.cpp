@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -153,50 +152,19 @@ QWidget *hwLabelled(const QString &caption, QWidget *field, DataLabel *error, QW
 HardwareSettingsScreen::HardwareSettingsScreen(HardwareSettingsDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
+    , m_frame(*this,
+              {.namePrefix = QStringLiteral("hw"),
+               .title = t(tr::setHardwareTitle),
+               .embedded = m_deps.embedded,
+               .go = m_deps.go})
 {
     setObjectName(QStringLiteral("hardwareSettingsScreen"));
     setAutoFillBackground(true);
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
-    if (!m_deps.embedded)
-        m_root->addWidget(buildTitleBar());
-    auto *spinner = new QProgressBar(this);
-    spinner->setObjectName(QStringLiteral("hwLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    m_spinner = spinner;
-    m_root->addStretch(1);
-    m_root->addWidget(spinner, 0, Qt::AlignCenter);
-    m_root->addStretch(1);
-
     m_healthTimer.setInterval(kHwHealthIntervalMs);
     connect(&m_healthTimer, &QTimer::timeout, this, [this] { runHealthCheck(); });
 
     // The stored configuration once it has been read; nothing shows before.
     QCoro::connect(m_deps.services.config.ready(), this, [this] { hydrate(); });
-}
-
-QWidget *HardwareSettingsScreen::buildTitleBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("hwTitleBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    auto *back = makeBareIconButton(QStringLiteral("hwBack"),
-                                    AppIcons::named(QStringLiteral("arrow_back")),
-                                    AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_deps.go)
-            m_deps.go(QStringLiteral("/settings"));
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::setHardwareTitle), bar);
-    title->setObjectName(QStringLiteral("hwTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
 }
 
 void HardwareSettingsScreen::hydrate()
@@ -237,11 +205,7 @@ void HardwareSettingsScreen::hydrate()
 void HardwareSettingsScreen::buildForm()
 {
     // The spinner's place becomes the form's.
-    while (QLayoutItem *item = m_root->takeAt(m_deps.embedded ? 0 : 1)) {
-        delete item->widget();
-        delete item;
-    }
-    m_spinner = nullptr;
+    QVBoxLayout *root = m_frame.clearForContent();
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("hwScroll"));
     scroll->setWidgetResizable(true);
@@ -261,7 +225,7 @@ void HardwareSettingsScreen::buildForm()
     column->addWidget(saveAll);
     column->addStretch(1);
     scroll->setWidget(body);
-    m_root->addWidget(scroll, 1);
+    root->addWidget(scroll, 1);
 }
 
 QWidget *HardwareSettingsScreen::buildBanner()

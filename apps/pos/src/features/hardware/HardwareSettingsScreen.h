@@ -1,6 +1,8 @@
 #pragma once
 
-#include "features/hardware/HardwareActions.h"
+#include "features/hardware/HardwarePageFrame.h"
+
+#include "core/hardware/HardwareActions.h"
 
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/printer/DiscoveredPrinter.h"
@@ -61,7 +63,6 @@ public:
 private:
     void hydrate();
     void buildForm();
-    QWidget *buildTitleBar();
     QWidget *buildBanner();
     QWidget *buildTerminalCard();
     QWidget *buildPrinterCard();
@@ -84,6 +85,7 @@ private:
     CashDrawerMode chosenDrawerMode() const;
 
     HardwareSettingsDeps m_deps;
+    HardwarePageFrame m_frame;
     bool m_loaded = false;
     bool m_bridgeHealthy = false;
     bool m_nfcAvailable = false;
@@ -96,8 +98,6 @@ private:
     QString m_lastUid;
     QTimer m_healthTimer;
 
-    QVBoxLayout *m_root = nullptr;
-    QWidget *m_spinner = nullptr;
     RoundedPanel *m_banner = nullptr;
     DataLabel *m_bannerText = nullptr;
     DataLabel *m_bridgeBadge = nullptr;

@@ -1,6 +1,6 @@
 #include "features/hardware/PrintRoutingSettingsScreen.h"
 
-#include "features/hardware/HardwareActions.h"
+#include "core/hardware/HardwareActions.h"
 #include "features/hardware/RoutingTargetField.h"
 #include "features/hardware/RoutingTexts.h"
 
@@ -9,9 +9,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/config/PrintSetupSaver.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintTargetRules.h"
-#include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/waiter/PrintConfigSync.h"
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -31,7 +29,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -40,7 +37,6 @@
 #include <QCoroCore>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -49,32 +45,15 @@ const QString kKitchenKey = QStringLiteral("KITCHEN");
 const QString kHistReceiptKey = QStringLiteral("HIST_RECEIPT");
 const QString kHistKotKey = QStringLiteral("HIST_KOT");
 
-// Waits for both records to have been read.
-QCoro::Task<> bothLoaded(PrintRoutingService &routing, HardwareConfigService &hardware)
+QString testOutcomeText(const TargetTestOutcome &outcome)
 {
-    co_await routing.ready();
-    co_await hardware.ready();
-}
-
-// A target text's test print: what the field holds, else the main printer.
-QCoro::Task<QString> testTargetText(QString text, HardwareConfig hardware,
-                                    PrintBridgeClient &bridge)
-{
-    const QString target =
-            text.trimmed().isEmpty() ? hardware.bridgeTarget().value_or(QString()) : text.trimmed();
-    if (target.isEmpty())
-        co_return RoutingTexts::kTestEmpty;
-    try {
-        bool printed = false;
-        if (PrintDispatch::isNative(target))
-            printed = co_await PrintDispatch::sendBytes(
-                    target, PrintDispatch::testBytes(hardware.paperWidth));
-        else
-            printed = co_await bridge.print(ReceiptTemplate::buildTestPrint(), target);
-        co_return printed ? RoutingTexts::kTestSent : RoutingTexts::kTestFailed;
-    } catch (const std::exception &e) {
-        co_return RoutingTexts::kTestError + QString::fromUtf8(e.what());
+    switch (outcome.kind) {
+    case TargetTestOutcome::Kind::noTarget: return RoutingTexts::kTestEmpty;
+    case TargetTestOutcome::Kind::sent: return RoutingTexts::kTestSent;
+    case TargetTestOutcome::Kind::notSent: return RoutingTexts::kTestFailed;
+    case TargetTestOutcome::Kind::failed: break;
     }
+    return RoutingTexts::kTestError + outcome.error;
 }
 
 // The address of a found printer's "network:ADDRESS:PORT" target.
@@ -119,43 +98,16 @@ QWidget *freshBox(QVBoxLayout *rows, QWidget *old, const QString &objectName)
 PrintRoutingSettingsScreen::PrintRoutingSettingsScreen(PrintRoutingDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
+    , m_frame(*this,
+              {.namePrefix = QStringLiteral("route"),
+               .title = RoutingTexts::kTitle,
+               .embedded = m_deps.embedded,
+               .go = m_deps.go})
 {
     setObjectName(QStringLiteral("printRoutingScreen"));
     setAutoFillBackground(true);
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
-    if (!m_deps.embedded)
-        m_root->addWidget(buildTitleBar());
-    auto *spinner = new QProgressBar(this);
-    spinner->setObjectName(QStringLiteral("routeLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    m_root->addStretch(1);
-    m_root->addWidget(spinner, 0, Qt::AlignCenter);
-    m_root->addStretch(1);
-    QCoro::connect(bothLoaded(m_deps.routing, m_deps.hardware), this, [this] { hydrate(); });
-}
-
-QWidget *PrintRoutingSettingsScreen::buildTitleBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("routeTitleBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    auto *back = makeBareIconButton(QStringLiteral("routeBack"),
-                                    AppIcons::named(QStringLiteral("arrow_back")),
-                                    AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_deps.go)
-            m_deps.go(QStringLiteral("/settings"));
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(RoutingTexts::kTitle, bar);
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
+    QCoro::connect(routingAndHardwareLoaded(m_deps.routing, m_deps.hardware), this,
+                   [this] { hydrate(); });
 }
 
 void PrintRoutingSettingsScreen::hydrate()
@@ -216,10 +168,7 @@ RoutingTargetField *PrintRoutingSettingsScreen::targetField(const QString &key,
 
 void PrintRoutingSettingsScreen::buildBody()
 {
-    while (QLayoutItem *item = m_root->takeAt(m_deps.embedded ? 0 : 1)) {
-        delete item->widget();
-        delete item;
-    }
+    QVBoxLayout *root = m_frame.clearForContent();
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("routeScroll"));
     scroll->setWidgetResizable(true);
@@ -269,7 +218,7 @@ void PrintRoutingSettingsScreen::buildBody()
                               &m_categoryRows));
     column->addStretch(1);
     scroll->setWidget(body);
-    m_root->addWidget(scroll, 1);
+    root->addWidget(scroll, 1);
 
     m_saveButton =
             makeButton(ButtonRole::primary, QStringLiteral("routeSave"), RoutingTexts::kSave, this);
@@ -278,7 +227,7 @@ void PrintRoutingSettingsScreen::buildBody()
     saveLine->setContentsMargins(24, 8, 24, 16);
     saveLine->addStretch(1);
     saveLine->addWidget(m_saveButton);
-    m_root->addLayout(saveLine);
+    root->addLayout(saveLine);
 
     rebuildNotice();
     rebuildNetworkPrinters();
@@ -818,8 +767,8 @@ void PrintRoutingSettingsScreen::testField(RoutingTargetField *field)
         return;
     }
     field->setError(std::nullopt);
-    QCoro::connect(testTargetText(text, m_deps.hardware.state(), m_deps.bridge), this,
-                   [this](const QString &message) { snack(message); });
+    QCoro::connect(testPrintTarget(text, m_deps.hardware.state(), m_deps.bridge), this,
+                   [this](const TargetTestOutcome &outcome) { snack(testOutcomeText(outcome)); });
 }
 
 void PrintRoutingSettingsScreen::save()
@@ -874,11 +823,19 @@ void PrintRoutingSettingsScreen::save()
     hardware.stationPrinters = stationPrinters;
     hardware.kitchenPrinterTarget = m_fieldTexts.value(kKitchenKey).trimmed();
 
-    // Destinations some category uses that reach no printer at all.
-    QStringList unreachable;
+    // Destinations some category uses that reach no printer at all; a category
+    // without an entry uses the main kitchen.
+    QStringList categoryIds;
+    for (const CategoryEntity &category : m_deps.categories.state().value)
+        categoryIds.append(category.id());
     for (auto it = m_categoryMap.cbegin(); it != m_categoryMap.cend(); ++it) {
+        if (!categoryIds.contains(it.key()))
+            categoryIds.append(it.key());
+    }
+    QStringList unreachable;
+    for (const QString &categoryId : std::as_const(categoryIds)) {
         const std::optional<QStringList> destinations =
-                RoutingChoices::destinations(it.value(), m_stations);
+                RoutingChoices::destinations(m_categoryMap.value(categoryId), m_stations);
         for (const QString &id : destinations.value_or(QStringList())) {
             const std::optional<QString> printer =
                     hardware.printerForStation(id.isEmpty() ? std::nullopt : std::optional(id));

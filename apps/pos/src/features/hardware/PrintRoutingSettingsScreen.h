@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/hardware/HardwarePageFrame.h"
+
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/config/RoutingChoices.h"
@@ -66,7 +68,6 @@ public:
 
 private:
     void hydrate();
-    QWidget *buildTitleBar();
     void buildBody();
     QWidget *section(const QString &title, const QString &help, QVBoxLayout **rows);
     RoutingTargetField *targetField(const QString &key, const QString &title,
@@ -91,6 +92,7 @@ private:
     QString summaryOf(const QString &value) const;
 
     PrintRoutingDeps m_deps;
+    HardwarePageFrame m_frame;
     bool m_loaded = false;
     bool m_saving = false;
     bool m_scanning = false;
@@ -104,7 +106,6 @@ private:
     QSet<QString> m_installing;
     QSet<QString> m_installed;
 
-    QVBoxLayout *m_root = nullptr;
     QVBoxLayout *m_printerRows = nullptr;
     DataLabel *m_notice = nullptr;
     QPushButton *m_scanButton = nullptr;

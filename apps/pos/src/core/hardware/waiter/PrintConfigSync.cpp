@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "core/api/ApiClient.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/placeholders/NeighbourServices.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <exception>
 
@@ -25,11 +27,28 @@ QString normalized(const QString &target)
     return target.trimmed().toLower();
 }
 
-void addPrinter(QStringList &printers, const QString &target)
+// What a printer is compared by: one target of a field in its canonical form,
+// so "network:10.0.0.8" and "network:10.0.0.8:9100", or "printer:XP" and
+// "system:XP", are one printer.
+QString comparable(const QString &printer)
 {
-    const QString printer = normalized(target);
-    if (!printer.isEmpty())
-        printers.append(printer);
+    const QString target = PrintDispatch::normalizeTarget(printer);
+    const QString network = QStringLiteral("network:");
+    if (!target.startsWith(network))
+        return target;
+    const PrintDispatch::NetworkAddress address =
+            PrintDispatch::networkAddress(target.mid(network.size()));
+    return network + address.host + QLatin1Char(':') + QString::number(address.port);
+}
+
+// Each target of a field ("a | b" prints on both) is a printer of its own.
+void addPrinter(QStringList &printers, const QString &field)
+{
+    for (const QString &target : PrintDispatch::splitTargets(field)) {
+        const QString printer = normalized(target);
+        if (!printer.isEmpty())
+            printers.append(printer);
+    }
 }
 
 // Each printer once, so a warning names a shared printer once even when
@@ -40,8 +59,14 @@ QStringList ownPrinters(const PrintConfigUpload &upload)
     for (const auto &[station, target] : upload.stations)
         addPrinter(printers, target);
     addPrinter(printers, upload.kitchenTarget);
-    printers.removeDuplicates();
-    return printers;
+    QStringList once;
+    QSet<QString> seen;
+    for (const QString &printer : std::as_const(printers)) {
+        if (!seen.contains(comparable(printer)))
+            once.append(printer);
+        seen.insert(comparable(printer));
+    }
+    return once;
 }
 
 QStringList printersOf(const QJsonObject &config)
@@ -127,10 +152,12 @@ QCoro::Task<QStringList> PrintConfigSync::pushAndCheckConflicts(PrintConfigUploa
         const QJsonValue config = record.value(QStringLiteral("config"));
         if (!config.isObject())
             continue;
-        const QStringList theirs = printersOf(config.toObject());
+        QSet<QString> theirs;
+        for (const QString &printer : printersOf(config.toObject()))
+            theirs.insert(comparable(printer));
         QStringList shared;
         for (const QString &printer : ours)
-            if (theirs.contains(printer))
+            if (theirs.contains(comparable(printer)))
                 shared.append(printer);
         // Each order still prints once when one terminal is chosen for them, or
         // when only one of the two prints waiter orders at all.

@@ -13,6 +13,7 @@
 class CashDrawerService;
 class HardwareConfigService;
 class PrintBridgeClient;
+class PrintRoutingService;
 class ThermalPrinterService;
 
 // The one message the hardware screen's banner shows.
@@ -52,3 +53,23 @@ QCoro::Task<QList<DiscoveredPrinter>> listLocalAndBridgePrinters(PrintBridgeClie
 
 // The first entry of each target, in order.
 QList<DiscoveredPrinter> withoutRepeatedTargets(const QList<DiscoveredPrinter> &printers);
+
+// Ends once both stored records (routing and printers) have been read.
+QCoro::Task<> routingAndHardwareLoaded(PrintRoutingService &routing,
+                                       HardwareConfigService &hardware);
+
+// How a routing field's test print went; `error` is the printing's own
+// message when it failed with one.
+struct TargetTestOutcome
+{
+    enum class Kind { noTarget, sent, notSent, failed };
+    Kind kind = Kind::noTarget;
+    QString error;
+    bool operator==(const TargetTestOutcome &) const = default;
+};
+
+// The test page to what a routing field holds (`text`, already checked), else
+// to the main printer of `hardware`: directly for a target the terminal prints
+// to itself, else through the print bridge.
+QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hardware,
+                                               PrintBridgeClient &bridge);

@@ -1,6 +1,7 @@
-#include "features/hardware/HardwareActions.h"
+#include "core/hardware/HardwareActions.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintDispatch.h"
@@ -119,4 +120,32 @@ QCoro::Task<QList<DiscoveredPrinter>> listLocalAndBridgePrinters(PrintBridgeClie
             co_await QtConcurrent::run([] { return PrinterDiscovery::systemPrinters(); });
     printers.append(co_await bridge.listPrinters());
     co_return withoutRepeatedTargets(printers);
+}
+
+QCoro::Task<> routingAndHardwareLoaded(PrintRoutingService &routing,
+                                       HardwareConfigService &hardware)
+{
+    co_await routing.ready();
+    co_await hardware.ready();
+}
+
+QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hardware,
+                                               PrintBridgeClient &bridge)
+{
+    using Kind = TargetTestOutcome::Kind;
+    const QString target =
+            text.trimmed().isEmpty() ? hardware.bridgeTarget().value_or(QString()) : text.trimmed();
+    if (target.isEmpty())
+        co_return TargetTestOutcome{Kind::noTarget, {}};
+    try {
+        bool printed = false;
+        if (PrintDispatch::isNative(target))
+            printed = co_await PrintDispatch::sendBytes(
+                    target, PrintDispatch::testBytes(hardware.paperWidth));
+        else
+            printed = co_await bridge.print(ReceiptTemplate::buildTestPrint(), target);
+        co_return TargetTestOutcome{printed ? Kind::sent : Kind::notSent, {}};
+    } catch (const std::exception &e) {
+        co_return TargetTestOutcome{Kind::failed, QString::fromUtf8(e.what())};
+    }
 }

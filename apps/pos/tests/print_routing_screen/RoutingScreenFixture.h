@@ -1,0 +1,218 @@
+#pragma once
+
+// The routing screen over real services against one server (a FakeBackend or
+// the demo back end), and the presses a test makes on it.
+#include "FakeBackend.h"
+#include "TempHome.h"
+#include "fixtures/CatalogSeed.h"
+#include "fixtures/ManualTicker.h"
+
+#include "features/hardware/PrintRoutingSettingsScreen.h"
+#include "features/hardware/RoutingTargetField.h"
+
+#include "core/api/ApiClient.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/database/AppDatabase.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/config/PrintSetupSaver.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintBridgeClient.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/waiter/PrintConfigSync.h"
+#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "core/sync/StandaloneLanSync.h"
+#include "ui/kit/TopToast.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+// Answers the device id the upload is sent under.
+class RoutingTestDevice : public SyncServiceInterface
+{
+public:
+    explicit RoutingTestDevice(QString id)
+        : m_id(std::move(id))
+    {
+    }
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<QString> getDeviceId() override { co_return QString(m_id); }
+    QCoro::Task<> syncNow() override { co_return; }
+
+private:
+    QString m_id;
+};
+
+// Every service the screen takes, over one secure store, for the terminal
+// `deviceId` (also its id on the local network).
+class RoutingRig
+{
+public:
+    RoutingRig(const QString &server, const QUrl &bridgeUrl, const QString &deviceId)
+        : api(server)
+        , device(deviceId)
+        , bridge(bridgeUrl)
+    {
+        QCoro::waitFor(lan.start(deviceId));
+    }
+
+    std::unique_ptr<PrintRoutingSettingsScreen> open()
+    {
+        auto screen = std::make_unique<PrintRoutingSettingsScreen>(
+                PrintRoutingDeps{.routing = routing,
+                                 .hardware = hardware,
+                                 .saver = saver,
+                                 .configSync = sync,
+                                 .waiterDevice = waiterDevice,
+                                 .lan = lan,
+                                 .categories = categoriesProvider(),
+                                 .bridge = bridge,
+                                 .printers = printers,
+                                 .scanNetwork = scanNetwork,
+                                 .installPrinter = installPrinter,
+                                 .go = [](const QString &) {}});
+        screen->resize(1366, 768);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+        return screen;
+    }
+
+    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    HardwareConfigService hardware{storage, thermal, drawer};
+    PrintRoutingService routing{storage};
+    PrintSetupSaver saver{storage, routing, hardware};
+    ApiClient api;
+    StandaloneLanSync lan;
+    WaiterPrinterDeviceService waiterDevice{
+            api, storage, lan,
+            WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
+    RoutingTestDevice device;
+    PrintConfigSync sync{api, device, waiterDevice};
+    PrintBridgeClient bridge;
+    // What the screen lists, finds on the network and installs; none by default.
+    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> printers =
+            []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; };
+    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> scanNetwork =
+            []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; };
+    std::function<QCoro::Task<bool>(QString, QString)> installPrinter =
+            [](QString, QString) -> QCoro::Task<bool> { co_return false; };
+};
+
+// The presses and looks of a test on the routing screen.
+struct RoutingUi
+{
+    // The demo menu, once for the whole program (one store), and its
+    // categories read.
+    static void seedDemoCatalog()
+    {
+        static bool seeded = false;
+        if (!std::exchange(seeded, true))
+            CatalogSeed::loadInto(AppDatabase::instance());
+        ASSERT_TRUE(QTest::qWaitFor(
+                [] {
+                    return categoriesProvider().state().hasData()
+                            && categoriesProvider().state().value.size() >= 4;
+                },
+                5000));
+    }
+    static QPushButton *categoryButton(QWidget *screen, const char *id)
+    {
+        return screen->findChild<QPushButton *>(QStringLiteral("routeCategory_") + id);
+    }
+    static RoutingTargetField *field(QWidget *screen, const QString &key)
+    {
+        return screen->findChild<RoutingTargetField *>(QStringLiteral("routeField_") + key);
+    }
+    template<typename T>
+    static T *inWindow(QWidget *screen, const QString &name)
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor(
+                [&] { return (found = screen->window()->findChild<T *>(name)) != nullptr; }, 3000);
+        return found;
+    }
+    static bool dialogGone(QWidget *screen, const char *name)
+    {
+        return QTest::qWaitFor([&] { return !screen->window()->findChild<QWidget *>(name); }, 3000);
+    }
+    // Adds a station named `name` and gives it `printer`; its id.
+    static QString addStation(QWidget *screen, const QString &name, const QString &printer)
+    {
+        screen->findChild<QPushButton *>(QStringLiteral("routeAddStation"))->click();
+        QList<QLineEdit *> names;
+        (void)QTest::qWaitFor(
+                [&] {
+                    names = screen->findChildren<QLineEdit *>(QStringLiteral("routeStationName"));
+                    names.removeIf([](QLineEdit *e) { return !e->isVisible(); });
+                    return !names.isEmpty() && names.last()->text().isEmpty();
+                },
+                3000);
+        QLineEdit *edit = names.last();
+        edit->setText(name);
+        emit edit->textEdited(name);
+        const QString id =
+                edit->parentWidget()->objectName().mid(QStringLiteral("routeStation_").size());
+        if (!printer.isEmpty())
+            field(screen, id)->addTarget(printer);
+        return id;
+    }
+    static void pick(QWidget *screen, const char *category, const QStringList &tick)
+    {
+        categoryButton(screen, category)->click();
+        for (const QString &name : tick)
+            inWindow<QCheckBox>(screen, name)->click();
+        inWindow<QPushButton>(screen, QStringLiteral("routePickSave"))->click();
+        (void)dialogGone(screen, "routePickDialog");
+    }
+    // The message shown at the top now, if any.
+    static QString toast()
+    {
+        QWidget *now = TopToast::current();
+        auto *label = now ? now->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
+        return label ? label->text() : QString();
+    }
+    static bool toastSays(const QString &part)
+    {
+        return QTest::qWaitFor([&] { return toast().contains(part); }, 10000);
+    }
+    static void save(QWidget *screen)
+    {
+        screen->findChild<QPushButton *>(QStringLiteral("routeSave"))->click();
+    }
+};
+
+class PrintRoutingScreenTest : public TempHomeTest, protected RoutingUi
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        seedDemoCatalog();
+        backend.onJson("PUT", "/print-configs/mine", 200, QJsonObject{});
+        backend.onJson("GET", "/print-configs", 200, QJsonObject{{"data", QJsonArray{}}});
+        backend.onJson("GET", "/health", 503, QJsonObject{});
+        backend.onJson("GET", "/printers", 503, QJsonObject{});
+    }
+
+    std::unique_ptr<PrintRoutingSettingsScreen> open() { return rig.open(); }
+
+    FakeBackend backend;
+    RoutingRig rig{backend.baseUrl().toString(), backend.baseUrl(), QStringLiteral("pos-test")};
+    HardwareConfigService &hardware = rig.hardware;
+    PrintRoutingService &routing = rig.routing;
+};
