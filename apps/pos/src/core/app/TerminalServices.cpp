@@ -28,15 +28,19 @@
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/ekassa/EkassaService.h"
+#include "core/lan/LanDiscoveryService.h"
+#include "core/lan/LanElectionService.h"
+#include "core/lan/LanServer.h"
+#include "core/lan/LanSyncService.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/SocketStatusNotifier.h"
 #include "core/router/AppRouter.h"
 #include "core/storage/DeviceConfigBackup.h"
+#include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/support/SupportLauncher.h"
-#include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncService.h"
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRepository.h"
@@ -146,7 +150,15 @@ TerminalServices::TerminalServices(Options options)
         m_designScale = std::make_unique<DesignScale>();
         m_router = std::make_unique<AppRouter>();
         m_cart = std::make_unique<CartNotifier>();
-        m_lanSync = std::make_unique<StandaloneLanSync>();
+        m_lanDiscovery = std::make_unique<LanDiscoveryService>(m_diagnostics.get());
+        m_lanElection = std::make_unique<LanElectionService>(*m_lanDiscovery);
+        m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery);
+        m_lanSync = std::make_unique<LanSyncService>(
+                LanSyncParts{*m_lanDiscovery, *m_lanElection, *m_lanServer},
+                [storage = m_storage.get()] { return storage->read(SecureStoreKeys::kTenantId); });
+        // The restaurant key follows the tenant the terminal is tied to.
+        QObject::connect(m_auth.get(), &AuthService::changed, m_lanSync.get(),
+                         &LanSyncService::rereadTenant);
     } catch (...) {
         g_current = m_previous;
         throw;
@@ -193,6 +205,9 @@ TerminalServices::~TerminalServices()
     m_networkMonitor.reset();
 
     m_lanSync.reset();
+    m_lanServer.reset();
+    m_lanElection.reset();
+    m_lanDiscovery.reset();
     m_cart.reset();
     m_router.reset();
     m_designScale.reset();
@@ -838,6 +853,11 @@ PrintRoutingService &printRoutingProvider()
 WaiterPrinterDeviceService &WaiterPrinterDeviceService::instance()
 {
     return TerminalServices::current().waiterPrinterDevice();
+}
+
+LanSyncServiceInterface &TerminalServices::lanSync() const
+{
+    return made(m_lanSync, "LanSyncService");
 }
 
 LanSyncServiceInterface &lanSyncProvider()

@@ -21,6 +21,10 @@ class EventReporter;
 class EkassaService;
 class FeatureFlagsService;
 class HardwareConfigService;
+class LanDiscoveryService;
+class LanElectionService;
+class LanServer;
+class LanSyncService;
 class LanSyncServiceInterface;
 class NetworkMonitor;
 class NfcEnrollmentStore;
@@ -146,8 +150,9 @@ public:
     DesignScale &designScale() const { return made(m_designScale, "DesignScale"); }
     AppRouter &router() const { return made(m_router, "AppRouter"); }
     CartNotifier &cart() const { return made(m_cart, "CartNotifier"); }
-    // This terminal on the local network: on its own until terminals find each other.
-    LanSyncServiceInterface &lanSync() const { return made(m_lanSync, "LanSyncService"); }
+    // This terminal on its restaurant's local network; silent until started
+    // with a tenant id stored (LanSyncService).
+    LanSyncServiceInterface &lanSync() const;
 
     // Made at first use, after everything above.
     NetworkMonitor &networkMonitor();
@@ -241,7 +246,10 @@ private:
     std::unique_ptr<DesignScale> m_designScale;
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<CartNotifier> m_cart;
-    std::unique_ptr<LanSyncServiceInterface> m_lanSync;
+    std::unique_ptr<LanDiscoveryService> m_lanDiscovery;
+    std::unique_ptr<LanElectionService> m_lanElection;
+    std::unique_ptr<LanServer> m_lanServer;
+    std::unique_ptr<LanSyncService> m_lanSync;
 
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     std::unique_ptr<SettingsService> m_settings;

@@ -1,0 +1,128 @@
+#include "core/lan/LanSyncService.h"
+
+#include "core/async/Detached.h"
+#include "core/async/SerialGate.h"
+#include "core/lan/LanDiscoveryService.h"
+#include "core/lan/LanElectionService.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcLanSync, "velmora.lan.sync")
+
+LanSyncService::LanSyncService(LanSyncParts parts, TenantSource tenant, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+    , m_tenant(std::move(tenant))
+    , m_turns(std::make_unique<SerialGate>())
+{
+}
+
+LanSyncService::~LanSyncService() = default;
+
+QCoro::Task<> LanSyncService::start(QString deviceId)
+{
+    if (m_started)
+        co_return;
+    m_started = true;
+    m_deviceId = std::move(deviceId);
+    connect(&m_parts.election, &LanElectionService::roleChanged, this,
+            [this](const LanRoleState &state) { startDetached(follow(state), "LAN role change"); });
+    co_await applyTenant();
+    publishStatus();
+}
+
+LanRole LanSyncService::role() const
+{
+    return m_parts.election.role();
+}
+
+QList<LanPeer> LanSyncService::peers() const
+{
+    return m_parts.discovery.peers();
+}
+
+QString LanSyncService::localAddress() const
+{
+    return m_parts.discovery.ip();
+}
+
+QCoro::Task<bool> LanSyncService::syncViaLan()
+{
+    co_return false;
+}
+
+void LanSyncService::rereadTenant()
+{
+    if (!m_started || m_rereadWaiting)
+        return;
+    m_rereadWaiting = true;
+    startDetached(applyTenant(), "LAN tenant check");
+}
+
+QCoro::Task<> LanSyncService::applyTenant()
+{
+    QPointer<LanSyncService> self(this);
+    const auto turn = co_await m_turns->enter();
+    if (!self)
+        co_return;
+    // A change from here on reads again after this turn.
+    m_rereadWaiting = false;
+    std::optional<QString> tenantId;
+    try {
+        tenantId = co_await m_tenant();
+    } catch (const std::exception &error) {
+        qCWarning(lcLanSync) << "⚠️ [LAN] the tenant id could not be read:" << error.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    std::optional<LanRestaurant> restaurant;
+    if (tenantId) {
+        if (std::optional<LanKey> key = LanKey::fromTenantId(*tenantId))
+            restaurant = LanRestaurant{*tenantId, *key};
+    }
+    if (restaurant == m_restaurant)
+        co_return;
+
+    const bool hadOne = m_restaurant.has_value();
+    m_restaurant = restaurant;
+    if (hadOne) {
+        // Not one more reply for the restaurant this terminal has left.
+        co_await m_parts.server.stop();
+        if (!self)
+            co_return;
+    }
+    // Forgets the peers of the other key; the election follows with its own event.
+    m_parts.discovery.setKey(restaurant ? std::optional<LanKey>(restaurant->key) : std::nullopt);
+    if (restaurant && !m_discoveryStarted) {
+        m_discoveryStarted = true;
+        m_parts.discovery.start(m_deviceId);
+        m_parts.election.start();
+    }
+    qCInfo(lcLanSync).noquote() << (restaurant ? "🔑 [LAN] restaurant key set"
+                                               : "🔑 [LAN] no restaurant: not on the network");
+    publishStatus();
+}
+
+QCoro::Task<> LanSyncService::follow(LanRoleState state)
+{
+    QPointer<LanSyncService> self(this);
+    const auto turn = co_await m_turns->enter();
+    if (!self)
+        co_return;
+    if (state.role == LanRole::master && m_restaurant)
+        co_await m_parts.server.start(m_deviceId, *m_restaurant);
+    else
+        co_await m_parts.server.stop();
+    if (!self)
+        co_return;
+    publishStatus();
+}
+
+void LanSyncService::publishStatus()
+{
+    m_status = LanSyncStatus{.peerCount = int(m_parts.discovery.peers().size()),
+                             .masterIp = m_parts.election.masterIp().value_or(QString())};
+    emit statusChanged(m_status);
+}
