@@ -84,7 +84,6 @@ QString displayStyleSheet()
 {
     const QColor onPrimary = AppTheme::onGround(AppTheme::primary());
     QString s;
-    s += QStringLiteral("QWidget { color: %1; }\n").arg(css(AppTheme::text()));
     s += QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                         " border-radius: %3px; min-height: %4px; padding: 0 24px;"
                         " font-size: %5px; font-weight: 800; letter-spacing: 0.4px; }\n"
@@ -111,10 +110,11 @@ QString displayStyleSheet()
     // Filled fields without a border when idle; the border is kept transparent so
     // the text does not move when focus draws it (style sheets draw whole pixels).
     s += QStringLiteral("QLineEdit { background: %1; color: %2; border: 2px solid transparent;"
-                        " border-radius: %3px; padding: 12px 14px; min-height: 20px; }\n"
-                        "QLineEdit:focus { border: 2px solid %4; padding: 12px 14px; }\n")
+                        " border-radius: %3px; padding: 0 12px; min-height: %4px; }\n"
+                        "QLineEdit:focus { border: 2px solid %5; padding: 0 12px; }\n")
                  .arg(css(AppTheme::inputFill()), css(AppTheme::text()))
                  .arg(AppTheme::kButtonRadius)
+                 .arg(AppTheme::kButtonHeight - 4)
                  .arg(css(AppTheme::primary()));
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; }\n")
                  .arg(css(AppTheme::surface()));
