@@ -1,29 +1,27 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/app/KdsServices.h"
+#include "core/app/KdsCrashLog.h"
+#include "core/theme/AppFonts.h"
+#include "ui/app/KdsApp.h"
+#include "ui/startup/GuardedApplication.h"
+#include "ui/theme/KdsTheme.h"
+#include "ui/theme/ThemeApplication.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
-#include <QWidget>
 
 #include <csignal>
 
-int main(int argc, char **argv)
-{
-    // A peer that goes away mid-write must fail that write, not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("velmora_kds"));
-    quitOnTerminationSignal(app);
-    kds::KdsServices services;
+namespace {
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velmora KDS"));
+// The window at 1366 x 800 (at least 1024 x 600), centred on the display that
+// holds the pointer (the primary one when none does), never full screen.
+void placeWindow(QWidget &window)
+{
     window.setMinimumSize(1024, 600);
-    window.resize(1366, 800);
-    // Centre on the display holding the mouse pointer, else the primary one.
+    window.resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -32,7 +30,34 @@ int main(int argc, char **argv)
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
     }
+    window.setWindowState(window.windowState()
+                          & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A peer that goes away mid-write must fail that write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Errors in screens are written to a crash log named for the display, and
+    // the program goes on.
+    CrashLog::setProgram(kds::kdsCrashLogProgram());
+    GuardedApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationName(QStringLiteral("velmora_kds"));
+    quitOnTerminationSignal(app);
+    AppFonts::loadInter();
+    applyThemeToApplication(kds::AppTheme::dark());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/app-icon.png")));
+
+    // Every single-instance service, destroyed before the application object.
+    kds::KdsServices services;
+
+    kds::KdsApp window(kds::kdsAppDeps(services));
+    placeWindow(window);
     window.show();
+    window.raise();
     window.activateWindow();
     return app.exec();
 }

@@ -56,21 +56,46 @@ qint64 readPid(const QString &pidFile)
     return pid.readAll().trimmed().toLongLong();
 }
 
-void runOnce(const QString &binary, const QString &home, const ChildTempFolder &temp,
-             const ProgramSmokeOptions &options, int run)
+QProcessEnvironment smokeEnvironment(const QString &home, const ChildTempFolder &temp,
+                                     const ProgramSmokeOptions &options)
 {
-    const QString pidFile = home + QStringLiteral("/.smoke-pid");
-    QFile::remove(pidFile);
-
     QProcessEnvironment env = temp.environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QLatin1String(kPrivateKeyringPidFileVariable), pidFile);
     for (const QString &key : options.extraEnv.keys())
         env.insert(key, options.extraEnv.value(key));
+    return env;
+}
+
+void prepareHome(const QString &home, const ChildTempFolder &temp,
+                 const ProgramSmokeOptions &options)
+{
+    QProcess session;
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(
+            startInPrivateKeyring(session, options.prepare, smokeEnvironment(home, temp, options)))
+            << qPrintable(session.errorString());
+    const bool finished = session.waitForFinished(kStartPatienceMs);
+    if (!finished) {
+        session.kill();
+        session.waitForFinished(5000);
+    }
+    const std::string output = session.readAll().toStdString();
+    ASSERT_TRUE(finished) << "the preparation did not end:\n" << output;
+    ASSERT_EQ(session.exitCode(), 0) << "the preparation failed:\n" << output;
+}
+
+void runOnce(const QString &binary, const QString &home, const ChildTempFolder &temp,
+             const ProgramSmokeOptions &options, int run)
+{
+    const QString pidFile = home + QStringLiteral("/.smoke-pid");
+    QFile::remove(pidFile);
+
+    QProcessEnvironment env = smokeEnvironment(home, temp, options);
+    env.insert(QLatin1String(kPrivateKeyringPidFileVariable), pidFile);
 
     QProcess session;
     session.setProcessChannelMode(QProcess::MergedChannels);
@@ -89,13 +114,27 @@ void runOnce(const QString &binary, const QString &home, const ChildTempFolder &
         programPid = 0;
         session.waitForFinished(50);
     }
+    QByteArray output;
+    if (!options.awaitLine.isEmpty()) {
+        while (programPid > 0 && session.state() == QProcess::Running
+               && !output.contains(options.awaitLine) && starting.elapsed() < kStartPatienceMs) {
+            session.waitForReadyRead(100);
+            output += session.readAll();
+        }
+    }
     for (int waited = 0; programPid > 0 && waited < options.aliveMs; waited += 100) {
         if (session.waitForFinished(100))
             break;
     }
+    output += session.readAll();
+    if (!options.awaitLine.isEmpty())
+        EXPECT_TRUE(output.contains(options.awaitLine))
+                << "start " << run << " never printed \"" << options.awaitLine.toStdString()
+                << "\":\n"
+                << output.toStdString();
     ASSERT_EQ(session.state(), QProcess::Running)
             << "start " << run << " exited early with code " << session.exitCode() << ":\n"
-            << session.readAll().toStdString();
+            << (output + session.readAll()).toStdString();
     if (programPid <= 0) {
         if (const qint64 started = readPid(pidFile); started > 0)
             ::kill(static_cast<pid_t>(started), SIGKILL);
@@ -112,12 +151,11 @@ void runOnce(const QString &binary, const QString &home, const ChildTempFolder &
         session.kill();
         session.waitForFinished(5000);
     }
-    const std::string output = session.readAll().toStdString();
-    ASSERT_TRUE(finished) << "start " << run << " did not stop within 20 s of SIGTERM:\n" << output;
-    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(session.exitCode(), 0) << "start " << run << ":\n" << output;
-    EXPECT_EQ(crashLogs(home), QStringList()) << "start " << run << " wrote a crash log:\n"
-                                              << output;
+    const std::string rest = (output + session.readAll()).toStdString();
+    ASSERT_TRUE(finished) << "start " << run << " did not stop within 20 s of SIGTERM:\n" << rest;
+    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit) << rest;
+    EXPECT_EQ(session.exitCode(), 0) << "start " << run << ":\n" << rest;
+    EXPECT_EQ(crashLogs(home), QStringList()) << "start " << run << " wrote a crash log:\n" << rest;
 }
 
 } // namespace
@@ -133,6 +171,11 @@ void expectStartsAndStopsCleanly(const QString &binary, const ProgramSmokeOption
     // A program killed because it did not stop cleans up nothing itself.
     const ChildTempFolder temp;
     ASSERT_TRUE(temp.isValid());
+    if (!options.prepare.isEmpty()) {
+        prepareHome(home.path(), temp, options);
+        if (::testing::Test::HasFailure())
+            return;
+    }
     for (int run = 1; run <= options.runs; ++run) {
         runOnce(binary, home.path(), temp, options, run);
         if (::testing::Test::HasFailure())

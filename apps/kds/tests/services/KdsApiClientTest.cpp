@@ -1,4 +1,4 @@
-#include "KdsServicesFixture.h"
+#include "fixtures/KdsServicesFixture.h"
 
 #include "core/api/KdsApiAddress.h"
 #include "core/auth/AuthService.h"

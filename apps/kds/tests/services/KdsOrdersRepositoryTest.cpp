@@ -1,4 +1,4 @@
-#include "KdsServicesFixture.h"
+#include "fixtures/KdsServicesFixture.h"
 
 #include "core/orders/OrdersRepository.h"
 

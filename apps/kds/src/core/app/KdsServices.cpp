@@ -5,6 +5,7 @@
 #include "core/api/KdsApiAddress.h"
 #include "core/auth/AuthService.h"
 #include "core/board/AudioAlert.h"
+#include "core/board/BoardRun.h"
 #include "core/board/KdsController.h"
 #include "core/realtime/AlertTones.h"
 #include "core/realtime/RealtimeService.h"
@@ -64,17 +65,15 @@ KdsServices::KdsServices(Options options)
     m_controller =
             std::make_unique<KdsController>(*m_auth, *m_orders, *m_realtime, *m_audio, m_clock);
     // The board runs while someone is signed in.
-    QObject::connect(m_auth.get(), &AuthService::changed, m_controller.get(), [this] {
-        const bool ready = m_auth->state().stage == AuthStage::ready;
-        if (ready && !m_controller->isStarted())
-            startDetached(m_controller->start(), "kitchen board start");
-        else if (!ready && m_controller->isStarted())
-            m_controller->stop();
-    });
+    KdsController *controller = m_controller.get();
+    m_boardRun = std::make_unique<BoardRun>(
+            *m_auth, [controller] { startDetached(controller->start(), "kitchen board start"); },
+            [controller] { controller->stop(); });
 }
 
 KdsServices::~KdsServices()
 {
+    m_boardRun.reset();
     m_controller.reset();
     m_audio.reset();
     m_tones.reset();

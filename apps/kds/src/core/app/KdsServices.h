@@ -18,6 +18,7 @@ namespace kds {
 
 class AudioAlert;
 class AuthService;
+class BoardRun;
 class KdsController;
 class OrdersRepository;
 class RealtimeService;
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<ToneOutput> m_tones;
     std::unique_ptr<AudioAlert> m_audio;
     std::unique_ptr<KdsController> m_controller;
+    std::unique_ptr<BoardRun> m_boardRun;
 };
 
 } // namespace kds

@@ -73,6 +73,37 @@ QString requiredTextOf(const QJsonObject &map, const QString &key, const char *w
     return *value;
 }
 
+// A failure that is no answer of the server (a broken answer, a store that
+// could not write): its own words after the prefix.
+QString otherFailureText(const std::exception &error)
+{
+    return texts::kErrorPrefix + QString::fromUtf8(error.what());
+}
+
+QString brandCheckFailureText(const std::exception &error)
+{
+    const auto *failure = dynamic_cast<const ApiException *>(&error);
+    if (!failure)
+        return otherFailureText(error);
+    if (failure->status() == 404)
+        return texts::kBrandNotFound;
+    return messageOf(*failure).value_or(texts::kBrandCheckFailed);
+}
+
+QString loginFailureText(const std::exception &error)
+{
+    const auto *failure = dynamic_cast<const ApiException *>(&error);
+    if (!failure)
+        return otherFailureText(error);
+    if (const std::optional<QString> message = messageOf(*failure))
+        return *message;
+    if (!failure->status())
+        return texts::kNoServer;
+    if (*failure->status() >= 500)
+        return texts::kServerError;
+    return texts::kWrongCredentials;
+}
+
 } // namespace
 
 QString userDisplayName(const QJsonObject &user)
@@ -96,6 +127,11 @@ AuthService::AuthService(ApiClient &api, AppSecureStorage &storage,
 AuthService::~AuthService()
 {
     m_api.setSessionExpiredHook({});
+}
+
+void AuthService::fail(QString text)
+{
+    setState(m_state.copyWith({.loading = false, .lastError = std::move(text)}));
 }
 
 void AuthService::setState(AuthState state)
@@ -196,17 +232,8 @@ QCoro::Task<bool> AuthService::checkBrand(QString slug)
                                    .brandSlug = normalised,
                                    .tenantName = name}));
         co_return true;
-    } catch (const ApiException &failure) {
-        QString text = texts::kBrandCheckFailed;
-        if (failure.status() == 404)
-            text = texts::kBrandNotFound;
-        else if (const std::optional<QString> message = messageOf(failure))
-            text = *message;
-        setState(m_state.copyWith({.loading = false, .lastError = text}));
     } catch (const std::exception &error) {
-        setState(m_state.copyWith(
-                {.loading = false,
-                 .lastError = texts::kErrorPrefix + QString::fromUtf8(error.what())}));
+        fail(brandCheckFailureText(error));
     }
     co_return false;
 }
@@ -243,19 +270,8 @@ QCoro::Task<bool> AuthService::login(QString email, QString password)
                  .accessToken = textField(tokens, QStringLiteral("accessToken")),
                  .refreshToken = textField(tokens, QStringLiteral("refreshToken"))}));
         co_return true;
-    } catch (const ApiException &failure) {
-        QString text = texts::kWrongCredentials;
-        if (const std::optional<QString> message = messageOf(failure))
-            text = *message;
-        else if (!failure.status())
-            text = texts::kNoServer;
-        else if (*failure.status() >= 500)
-            text = texts::kServerError;
-        setState(m_state.copyWith({.loading = false, .lastError = text}));
     } catch (const std::exception &error) {
-        setState(m_state.copyWith(
-                {.loading = false,
-                 .lastError = texts::kErrorPrefix + QString::fromUtf8(error.what())}));
+        fail(loginFailureText(error));
     }
     co_return false;
 }

@@ -56,6 +56,8 @@ signals:
 
 private:
     void setState(AuthState state);
+    // Ends a brand check or sign-in with `text` shown.
+    void fail(QString text);
     QCoro::Task<std::optional<QString>> readSafe(QString key);
     // Throws on a missing value (nothing written then) or a failed write
     // (the session keys written are deleted again).

@@ -1,6 +1,7 @@
 #include "core/board/KdsController.h"
 
 #include "core/api/ApiException.h"
+#include "core/async/AsyncGate.h"
 #include "core/async/CoalescingRun.h"
 #include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
@@ -144,6 +145,15 @@ QCoro::Task<> KdsController::start()
         ++m_run;
     }
     const quint64 run = m_run;
+    if (m_starting && m_startingRun == run && !m_starting->isOpen()) {
+        const std::shared_ptr<AsyncGate> loading = m_starting;
+        co_await loading->wait();
+        co_return;
+    }
+    m_starting = std::make_shared<AsyncGate>();
+    m_startingRun = run;
+    // Opened however this start ends, so a joined start never waits forever.
+    const AsyncGateOpener loaded(m_starting);
     QPointer<KdsController> self(this);
     KdsBoardState loading = m_state;
     loading.loading = true;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AsyncGate;
 class CoalescingRun;
 
 namespace kds {
@@ -54,8 +55,10 @@ public:
 
     const KdsBoardState &state() const { return m_state; }
 
-    // Loads the board and connects; nothing without a ready sign-in. Again
-    // while started: one socket, one timer, the board reloaded.
+    // Loads the board and connects; nothing without a ready sign-in. Asked
+    // while a start of the same run still loads, it joins that load (the frame
+    // and the board screen both start, and the board loads once); asked again
+    // after that: one socket, one timer, the board reloaded.
     QCoro::Task<> start();
     // Disconnects and empties the board (the dismissed set stays).
     void stop();
@@ -109,6 +112,9 @@ private:
     // Bumped by stop and start: answers of an earlier run change nothing.
     quint64 m_run = 0;
     bool m_started = false;
+    // Open once the load of the start of run `m_startingRun` is over.
+    std::shared_ptr<AsyncGate> m_starting;
+    quint64 m_startingRun = 0;
     QTimer m_reloadTimer;
     // Not a plain member: moc cannot read the header that declares it.
     std::unique_ptr<CoalescingRun> m_reload;

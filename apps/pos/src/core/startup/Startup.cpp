@@ -1,6 +1,6 @@
 #include "StartupSteps.h"
 
-#include "CrashLog.h"
+#include "core/startup/CrashLog.h"
 
 #include <QLoggingCategory>
 

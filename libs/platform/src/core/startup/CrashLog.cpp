@@ -10,6 +10,24 @@
 
 namespace CrashLog {
 
+namespace {
+Program &currentProgram()
+{
+    static Program program;
+    return program;
+}
+} // namespace
+
+void setProgram(const Program &program)
+{
+    currentProgram() = program;
+}
+
+const Program &program()
+{
+    return currentProgram();
+}
+
 QString crashFolder()
 {
     QString base = qEnvironmentVariable("USERPROFILE");
@@ -26,13 +44,13 @@ QString fileNameFor(const QDateTime &time)
     // never written.
     QString stamp = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return QStringLiteral("crash-") + stamp + QStringLiteral(".log");
+    return program().filePrefix + stamp + QStringLiteral(".log");
 }
 
 QString content(const QString &source, const QString &message, const QString &stack,
                 const QDateTime &time, const QString &os)
 {
-    return QStringLiteral("Velmora POS — Crash Log\nSource: ") + source
+    return program().title + QStringLiteral(" — Crash Log\nSource: ") + source
             + QStringLiteral("\nTime:   ")
             + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
             + QStringLiteral("\nOS:     ") + os + QStringLiteral("\n\n== Message ==\n") + message

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/startup/CrashLog.h"
+
+namespace kds {
+
+// The display's crash logs: beside the terminal's, named for the display.
+inline CrashLog::Program kdsCrashLogProgram()
+{
+    return {.title = QStringLiteral("Velmora KDS"), .filePrefix = QStringLiteral("kds-crash-")};
+}
+
+} // namespace kds
