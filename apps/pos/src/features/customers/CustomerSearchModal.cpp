@@ -2,6 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
+#include "core/customers/CustomerCards.h"
 #include "core/customers/CustomerDirectory.h"
 #include "core/customers/CustomerLimits.h"
 #include "core/customers/CustomerSearch.h"
@@ -25,7 +26,6 @@
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -33,8 +33,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcCustomerPicker, "velmora.customers.picker")
 
 namespace {
 
@@ -66,40 +64,6 @@ private:
     QTimer m_timer;
     std::function<void()> m_action;
 };
-
-// The customer a card is linked to, when it is stored here; none on a failure.
-struct CardLookup
-{
-    std::optional<QString> customerId;
-    std::optional<CustomerEntity> row;
-};
-
-QCoro::Task<CardLookup> customerOfCard(NfcEnrollmentStore &cards, AppDatabase &db, QString uid)
-{
-    CardLookup found;
-    try {
-        found.customerId = co_await cards.findCustomerByUid(uid);
-        if (found.customerId) {
-            const auto &customers = db.customers();
-            found.row = co_await customers.getSingleOrNull(
-                    customers.col(QStringLiteral("id")).eq(*found.customerId));
-        }
-    } catch (const std::exception &error) {
-        qCWarning(lcCustomerPicker) << "card's customer not read:" << error.what();
-    }
-    co_return found;
-}
-
-QCoro::Task<bool> linkCustomerCard(NfcEnrollmentStore &cards, QString uid, QString customerId)
-{
-    try {
-        co_await cards.linkCustomer(uid, customerId);
-        co_return true;
-    } catch (const std::exception &error) {
-        qCWarning(lcCustomerPicker) << "card link not stored:" << error.what();
-    }
-    co_return false;
-}
 
 QColor tierColour(const QString &tier)
 {
