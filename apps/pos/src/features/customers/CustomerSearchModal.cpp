@@ -41,30 +41,6 @@ constexpr int kPickerMaxHeight = 640;
 constexpr int kListHeight = 360;
 constexpr int kAvatarSize = 40;
 
-class TimerDebounce final : public SearchDebounce
-{
-public:
-    TimerDebounce()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(CustomerPickerSources::kDebounceMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_action)
-                m_action();
-        });
-    }
-    void restart(std::function<void()> action) override
-    {
-        m_action = std::move(action);
-        m_timer.start();
-    }
-    void stop() override { m_timer.stop(); }
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_action;
-};
-
 QColor tierColour(const QString &tier)
 {
     if (tier == CustomerText::tierPlatinum())
@@ -105,7 +81,7 @@ public:
         setObjectName(QStringLiteral("customerSearchModal"));
         setFixedWidth(kPickerWidth);
         setMaximumHeight(kPickerMaxHeight);
-        m_debounce = m_sources.debounce ? m_sources.debounce() : std::make_unique<TimerDebounce>();
+        m_debounce = m_sources.debounce ? m_sources.debounce() : timerDebounce();
 
         DialogScaffold scaffold(*this, dialog,
                                 {.spacing = 10, .titleSize = 18, .titleWeight = QFont::Bold});
