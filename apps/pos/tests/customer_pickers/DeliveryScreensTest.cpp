@@ -186,6 +186,18 @@ TEST_F(DeliveryCustomerPickerTest, SearchesAndTheFormTakesTheTextWhereItBelongs)
     EXPECT_EQ(named<QLineEdit>(dialog, "deliveryCustomerName")->text(), "Aysel 2");
 }
 
+TEST_F(DeliveryCustomerPickerTest, WhatTheCashierTypesFirstIsSearchedAndABlankOpensNoForm)
+{
+    backend.onJson("GET", kCustomerPath, 200, QJsonArray{});
+    AppDialog *dialog = open();
+    ASSERT_TRUE(dialog);
+    typeOnWindow(window, QStringLiteral("050 12"));
+    EXPECT_EQ(named<QLineEdit>(dialog, "deliveryCustomerSearch")->text(), "050 12");
+    EXPECT_FALSE(named<QWidget>(dialog, "deliveryCustomerName")->isVisible())
+            << "the blank pressed no button";
+    EXPECT_TRUE(debounce->pending());
+}
+
 TEST_F(DeliveryCustomerPickerTest, ASupersededSearchsReplyIsDropped)
 {
     FakeResponse old =

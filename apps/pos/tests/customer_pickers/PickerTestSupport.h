@@ -42,6 +42,14 @@ private:
     std::function<void()> m_action;
 };
 
+// Types `text` on the window's keyboard: each key goes where the window's
+// focus is, as a cashier's typing does.
+inline void typeOnWindow(QWidget &window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window.windowHandle(), c.toLatin1());
+}
+
 // The texts of the toast on screen, joined.
 inline QString toastText()
 {

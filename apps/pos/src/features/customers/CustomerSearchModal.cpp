@@ -89,9 +89,9 @@ public:
         m_title =
                 scaffold.setTitle(CustomerText::pickTitle(), QStringLiteral("customerPickerTitle"));
         scaffold.header()->addStretch(1);
-        scaffold.addCloseButton(QStringLiteral("customerPickerClose"),
-                                AppIcons::named(QStringLiteral("close")),
-                                AppTheme::textSecondary());
+        QToolButton *close = scaffold.addCloseButton(QStringLiteral("customerPickerClose"),
+                                                     AppIcons::named(QStringLiteral("close")),
+                                                     AppTheme::textSecondary());
         scaffold.body()->addWidget(hairline(this));
         m_faces = new QStackedWidget(this);
         m_faces->addWidget(buildSearchFace());
@@ -106,6 +106,9 @@ public:
         connect(&dialog, &AppDialog::finishedWith, this, [this] { closeDown(); });
         watchList();
         refresh();
+        // The dialog gives the keys to its first control: the search, so that
+        // what the cashier types is searched and a blank never presses the close.
+        QWidget::setTabOrder(m_search, close);
         m_search->setFocus();
     }
 

@@ -67,6 +67,9 @@ public:
         m_body->addWidget(buildEmpty());
         frame.column->addWidget(m_body, 1);
         searchNow();
+        // The dialog gives the keys to its first control: the search, so that
+        // what the cashier types is searched and a blank never presses "Yeni".
+        QWidget::setTabOrder(m_search, m_new);
         m_search->setFocus();
     }
 
