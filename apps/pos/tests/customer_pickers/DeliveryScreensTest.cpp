@@ -84,6 +84,9 @@ TEST_F(CourierPickerTest, ARestaurantWithoutCouriersOpensOnTheFormAndAddsOne)
     QTest::mouseClick(named<QPushButton>(dialog, "courierForm_save"), Qt::LeftButton);
     EXPECT_EQ(message->text(), t(tr::flowCourierPhoneTooShort));
     EXPECT_EQ(backend.countOf("POST", kCourierPath), 0);
+    EXPECT_TRUE(QTest::qWaitFor([dialog] {
+        return shownWhole(named<QPushButton>(dialog, "courierForm_save"));
+    })) << "the message grew the sheet, not cut its buttons";
 
     named<QLineEdit>(dialog, "courierPhone")->setText("12345");
     named<QLineEdit>(dialog, "courierPlate")->setText("   ");
@@ -238,6 +241,9 @@ TEST_F(DeliveryCustomerPickerTest, ANewCustomerIsCreatedOnTheServerAndPicked)
     named<QLineEdit>(dialog, "deliveryCustomerPhone")->setText("1234");
     QTest::mouseClick(named<QPushButton>(dialog, "deliveryCustomerForm_save"), Qt::LeftButton);
     EXPECT_EQ(message->text(), "Telefon nömrəsi qısadır");
+    EXPECT_TRUE(QTest::qWaitFor([dialog] {
+        return shownWhole(named<QPushButton>(dialog, "deliveryCustomerForm_save"));
+    })) << "the message grew the sheet, not cut its buttons";
     named<QLineEdit>(dialog, "deliveryCustomerPhone")->setText("12345");
     named<QLineEdit>(dialog, "deliveryCustomerCompany")->setText("Nar");
     named<QPlainTextEdit>(dialog, "deliveryCustomerAddress")->setPlainText("Nizami 12");

@@ -50,6 +50,13 @@ inline void typeOnWindow(QWidget &window, const QString &text)
         QTest::keyClick(window.windowHandle(), c.toLatin1());
 }
 
+// The widget is drawn whole: nothing of it is cut off by the dialog it sits in.
+inline bool shownWhole(QWidget *widget)
+{
+    return widget && widget->isVisible()
+            && widget->visibleRegion().boundingRect() == widget->rect();
+}
+
 // The texts of the toast on screen, joined.
 inline QString toastText()
 {

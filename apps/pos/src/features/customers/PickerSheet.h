@@ -83,14 +83,22 @@ protected:
                      const QString &phoneTooShort)
     {
         if (name.isEmpty()) {
-            showCustomerError(m_formMessage, nameMissing);
+            showFormMessage(nameMissing);
             return false;
         }
         if (phone.size() < CustomerLimits::kMinPhone) {
-            showCustomerError(m_formMessage, phoneTooShort);
+            showFormMessage(phoneTooShort);
             return false;
         }
         return true;
+    }
+
+    // The banner shown or hidden changes the form's height: the sheet is
+    // sized anew, so the buttons under it stay whole on a short window.
+    void showFormMessage(const QString &text)
+    {
+        showCustomerError(m_formMessage, text);
+        m_dialog.fitContent();
     }
 
     // Runs `create` with the buttons showing the saving; the record made is
@@ -101,7 +109,7 @@ protected:
                  std::function<Picked(const Made &)> toPick)
     {
         m_formButtons.setSaving(true);
-        showCustomerError(m_formMessage, {});
+        showFormMessage({});
         QCoro::connect(create(), this, [this, toPick](const Result<Made> &made) {
             if (m_closed)
                 return;
@@ -110,7 +118,7 @@ protected:
                 return;
             }
             m_formButtons.setSaving(false);
-            showCustomerError(m_formMessage, made.failure().message);
+            showFormMessage(made.failure().message);
         });
     }
 
