@@ -264,6 +264,18 @@ TEST_F(CustomerPickerTest, ANewCustomerIsStoredQueuedAndPicked)
     EXPECT_EQ(queued.first().clientId(), answer->id());
 }
 
+TEST_F(CustomerPickerTest, WhatTheCashierTypesFirstIsSearchedAndABlankClosesNothing)
+{
+    addCustomer("c1", "Aysel Quliyeva");
+    AppDialog *dialog = open();
+    ASSERT_TRUE(dialog);
+    typeOnWindow(window, QStringLiteral("Aysel Q"));
+    EXPECT_EQ(named<QLineEdit>(dialog, "customerSearch")->text(), "Aysel Q");
+    EXPECT_FALSE(answered) << "the picker is still open";
+    EXPECT_TRUE(
+            QTest::qWaitFor([&] { return listedNames(dialog) == QStringList{"Aysel Quliyeva"}; }));
+}
+
 TEST_F(CustomerPickerTest, CardSwipesPickOnlyALinkedStoredCustomer)
 {
     addCustomer("c1", "Aysel");

@@ -84,6 +84,9 @@ TEST_F(CourierPickerTest, ARestaurantWithoutCouriersOpensOnTheFormAndAddsOne)
     QTest::mouseClick(named<QPushButton>(dialog, "courierForm_save"), Qt::LeftButton);
     EXPECT_EQ(message->text(), t(tr::flowCourierPhoneTooShort));
     EXPECT_EQ(backend.countOf("POST", kCourierPath), 0);
+    EXPECT_TRUE(QTest::qWaitFor([dialog] {
+        return shownWhole(named<QPushButton>(dialog, "courierForm_save"));
+    })) << "the message grew the sheet, not cut its buttons";
 
     named<QLineEdit>(dialog, "courierPhone")->setText("12345");
     named<QLineEdit>(dialog, "courierPlate")->setText("   ");
@@ -186,6 +189,18 @@ TEST_F(DeliveryCustomerPickerTest, SearchesAndTheFormTakesTheTextWhereItBelongs)
     EXPECT_EQ(named<QLineEdit>(dialog, "deliveryCustomerName")->text(), "Aysel 2");
 }
 
+TEST_F(DeliveryCustomerPickerTest, WhatTheCashierTypesFirstIsSearchedAndABlankOpensNoForm)
+{
+    backend.onJson("GET", kCustomerPath, 200, QJsonArray{});
+    AppDialog *dialog = open();
+    ASSERT_TRUE(dialog);
+    typeOnWindow(window, QStringLiteral("050 12"));
+    EXPECT_EQ(named<QLineEdit>(dialog, "deliveryCustomerSearch")->text(), "050 12");
+    EXPECT_FALSE(named<QWidget>(dialog, "deliveryCustomerName")->isVisible())
+            << "the blank pressed no button";
+    EXPECT_TRUE(debounce->pending());
+}
+
 TEST_F(DeliveryCustomerPickerTest, ASupersededSearchsReplyIsDropped)
 {
     FakeResponse old =
@@ -226,6 +241,9 @@ TEST_F(DeliveryCustomerPickerTest, ANewCustomerIsCreatedOnTheServerAndPicked)
     named<QLineEdit>(dialog, "deliveryCustomerPhone")->setText("1234");
     QTest::mouseClick(named<QPushButton>(dialog, "deliveryCustomerForm_save"), Qt::LeftButton);
     EXPECT_EQ(message->text(), "Telefon nömrəsi qısadır");
+    EXPECT_TRUE(QTest::qWaitFor([dialog] {
+        return shownWhole(named<QPushButton>(dialog, "deliveryCustomerForm_save"));
+    })) << "the message grew the sheet, not cut its buttons";
     named<QLineEdit>(dialog, "deliveryCustomerPhone")->setText("12345");
     named<QLineEdit>(dialog, "deliveryCustomerCompany")->setText("Nar");
     named<QPlainTextEdit>(dialog, "deliveryCustomerAddress")->setPlainText("Nizami 12");

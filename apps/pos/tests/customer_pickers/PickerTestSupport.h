@@ -42,6 +42,21 @@ private:
     std::function<void()> m_action;
 };
 
+// Types `text` on the window's keyboard: each key goes where the window's
+// focus is, as a cashier's typing does.
+inline void typeOnWindow(QWidget &window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window.windowHandle(), c.toLatin1());
+}
+
+// The widget is drawn whole: nothing of it is cut off by the dialog it sits in.
+inline bool shownWhole(QWidget *widget)
+{
+    return widget && widget->isVisible()
+            && widget->visibleRegion().boundingRect() == widget->rect();
+}
+
 // The texts of the toast on screen, joined.
 inline QString toastText()
 {

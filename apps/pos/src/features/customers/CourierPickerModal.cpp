@@ -5,6 +5,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/customers/CustomerParts.h"
 #include "features/customers/CustomerTexts.h"
+#include "features/customers/PickerSheet.h"
 #include "features/customers/SheetParts.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/Buttons.h"
@@ -12,10 +13,8 @@
 #include "ui/theme/WidgetLook.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -23,37 +22,28 @@ namespace {
 
 constexpr qreal kCourierSheetShare = 0.85;
 
-class CourierSheet final : public QWidget
+class CourierSheet final : public PickerSheet<PickedCourier>
 {
 public:
-    CourierSheet(AppDialog &dialog, ApiClient &api,
-                 std::shared_ptr<std::optional<PickedCourier>> answer)
-        : m_dialog(dialog)
+    CourierSheet(AppDialog &dialog, Answer answer, ApiClient &api)
+        : PickerSheet(dialog, std::move(answer))
         , m_api(api)
-        , m_answer(std::move(answer))
     {
         setObjectName(QStringLiteral("courierPicker"));
         SheetFrame frame = buildSheetFrame(*this, dialog, QStringLiteral("delivery_dining"),
                                            t(tr::flowCourierPickTitle), kCourierSheetShare);
-        m_new = makeButton(ButtonRole::text, QStringLiteral("courierNew"), t(tr::flowCourierNew),
-                           this);
-        m_new->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::control()));
-        m_new->setMinimumHeight(AppTheme::kMinTouchSize);
+        m_new = addSheetNewButton(frame, *this, QStringLiteral("courierNew"),
+                                  t(tr::flowCourierNew));
         connect(m_new, &QPushButton::clicked, this, [this] { showAdding(true); });
-        frame.header->addWidget(m_new);
         frame.column->addWidget(hairline(this));
 
         m_body = new QStackedWidget(this);
-        auto *loading = new QWidget(m_body);
-        auto *loadingColumn = new QVBoxLayout(loading);
-        loadingColumn->addWidget(new CustomerBusyRing(36, loading), 0, Qt::AlignCenter);
-        m_body->addWidget(loading);
+        m_body->addWidget(sheetLoadingFace(m_body));
         m_body->addWidget(buildError());
         m_body->addWidget(buildForm());
-        m_body->addWidget(buildList());
+        m_list = new SheetList(QStringLiteral("courierList"), m_body);
+        m_body->addWidget(m_list);
         frame.column->addWidget(m_body, 1);
-
-        connect(&dialog, &AppDialog::finishedWith, this, [this] { m_closed = true; });
         load();
     }
 
@@ -110,33 +100,17 @@ private:
         m_plate = customerLineField(QStringLiteral("courierPlate"), CustomerText::plateHint(), 20,
                                     face);
         column->addWidget(m_plate);
-        m_message = customerErrorBanner(QStringLiteral("courierMessage"), face);
-        column->addWidget(m_message);
+        m_formMessage = customerErrorBanner(QStringLiteral("courierMessage"), face);
+        column->addWidget(m_formMessage);
         column->addStretch(1);
-        m_buttons = addSheetFormButtons(column, face, QStringLiteral("courierForm"));
-        connect(m_buttons.cancel, &QPushButton::clicked, this, [this] {
+        m_formButtons = addSheetFormButtons(column, face, QStringLiteral("courierForm"));
+        connect(m_formButtons.cancel, &QPushButton::clicked, this, [this] {
             // Without couriers there is no list to go back to.
             if (!m_couriers.isEmpty())
                 showAdding(false);
         });
-        connect(m_buttons.save, &QPushButton::clicked, this, [this] { save(); });
+        connect(m_formButtons.save, &QPushButton::clicked, this, [this] { save(); });
         return face;
-    }
-
-    QWidget *buildList()
-    {
-        auto *scroll = new QScrollArea(m_body);
-        scroll->setObjectName(QStringLiteral("courierList"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget(scroll);
-        m_rows = new QVBoxLayout(list);
-        m_rows->setContentsMargins(0, 0, 0, 0);
-        m_rows->setSpacing(0);
-        m_rows->addStretch(1);
-        scroll->setWidget(list);
-        return scroll;
     }
 
     void showFace(Face face)
@@ -147,7 +121,6 @@ private:
 
     void showAdding(bool adding)
     {
-        m_adding = adding;
         showFace(adding ? formFace : listFace);
         if (adding)
             m_name->setFocus();
@@ -157,7 +130,7 @@ private:
     {
         showFace(loadingFace);
         QCoro::connect(fetchCouriers(m_api), this, [this](const Result<QList<Courier>> &read) {
-            if (m_closed)
+            if (closed())
                 return;
             if (!read.ok()) {
                 m_error->setText(read.failure().message);
@@ -172,81 +145,44 @@ private:
 
     void fillList()
     {
-        while (m_rows->count() > 1) {
-            QLayoutItem *item = m_rows->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
-        int index = 0;
+        QList<QWidget *> rows;
         for (const Courier &courier : m_couriers) {
             QString details = courier.phone.value_or(QStringLiteral("—"));
             if (courier.vehicleType && !courier.vehicleType->isEmpty())
                 details += QStringLiteral(" · ") + courierVehicleLabel(*courier.vehicleType);
-            if (index > 0)
-                m_rows->insertWidget(m_rows->count() - 1, hairline(this));
-            m_rows->insertWidget(m_rows->count() - 1,
-                                 sheetListRow(QStringLiteral("courierRow"),
-                                              QStringLiteral("two_wheeler"), courier.fullName,
-                                              details, this, [this, courier] {
-                                                  pick(PickedCourier{courier.id, courier.fullName});
-                                              }));
-            ++index;
+            rows << sheetListRow(QStringLiteral("courierRow"), QStringLiteral("two_wheeler"),
+                                 courier.fullName, details, this, [this, courier] {
+                                     pick(PickedCourier{courier.id, courier.fullName});
+                                 });
         }
-    }
-
-    void pick(const PickedCourier &courier)
-    {
-        if (m_closed)
-            return;
-        *m_answer = courier;
-        m_closed = true;
-        m_dialog.closeWith(QVariant(true));
+        m_list->setRows(rows);
     }
 
     void save()
     {
         const QString name = m_name->text().trimmed();
         const QString phone = m_phone->text().trimmed();
-        if (name.isEmpty()) {
-            showCustomerError(m_message, t(tr::flowCourierNameRequired));
+        if (!formAccepts(name, phone, t(tr::flowCourierNameRequired),
+                         t(tr::flowCourierPhoneTooShort)))
             return;
-        }
-        if (phone.size() < CustomerLimits::kMinPhone) {
-            showCustomerError(m_message, t(tr::flowCourierPhoneTooShort));
-            return;
-        }
-        m_buttons.setSaving(true);
-        showCustomerError(m_message, {});
         const NewCourier courier{name, phone, m_vehicle->currentData().toString(), m_plate->text()};
-        QCoro::connect(createCourier(m_api, courier), this, [this](const Result<Courier> &made) {
-            if (m_closed)
-                return;
-            if (made.ok()) {
-                pick(PickedCourier{made.value().id, made.value().fullName});
-                return;
-            }
-            m_buttons.setSaving(false);
-            showCustomerError(m_message, made.failure().message);
-        });
+        saveNew<Courier>([&api = m_api, courier] { return createCourier(api, courier); },
+                         [](const Courier &made) {
+                             return PickedCourier{made.id, made.fullName};
+                         });
     }
 
-    AppDialog &m_dialog;
     ApiClient &m_api;
-    std::shared_ptr<std::optional<PickedCourier>> m_answer;
     QList<Courier> m_couriers;
-    bool m_adding = false;
-    bool m_closed = false;
 
     QPushButton *m_new = nullptr;
     QStackedWidget *m_body = nullptr;
     DataLabel *m_error = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    SheetList *m_list = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_phone = nullptr;
     QComboBox *m_vehicle = nullptr;
     QLineEdit *m_plate = nullptr;
-    QLabel *m_message = nullptr;
-    SheetFormButtons m_buttons;
 };
 
 } // namespace
@@ -267,15 +203,10 @@ QString courierVehicleLabel(const QString &vehicleType)
 void showCourierPicker(QWidget *context, ApiClient &api,
                        std::function<void(std::optional<PickedCourier>)> done)
 {
-    auto answer = std::make_shared<std::optional<PickedCourier>>();
-    openAppDialog(
-            [&api, answer](AppDialog &dialog) -> QWidget * {
-                return new CourierSheet(dialog, api, answer);
-            },
+    PickerSheet<PickedCourier>::open(
             context,
-            [answer, done = std::move(done)](std::optional<QVariant>) {
-                if (done)
-                    done(*answer);
+            [&api](AppDialog &dialog, PickerSheet<PickedCourier>::Answer answer) -> QWidget * {
+                return new CourierSheet(dialog, std::move(answer), api);
             },
-            true, AppDialog::Placement::bottomSheet);
+            std::move(done));
 }

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
+#include "core/customers/CustomerCards.h"
 #include "core/customers/CustomerDirectory.h"
 #include "core/customers/CustomerLimits.h"
 #include "core/customers/CustomerSearch.h"
@@ -25,7 +26,6 @@
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -34,72 +34,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcCustomerPicker, "velmora.customers.picker")
-
 namespace {
 
 constexpr int kPickerWidth = 560;
 constexpr int kPickerMaxHeight = 640;
 constexpr int kListHeight = 360;
 constexpr int kAvatarSize = 40;
-
-class TimerDebounce final : public SearchDebounce
-{
-public:
-    TimerDebounce()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(CustomerPickerSources::kDebounceMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_action)
-                m_action();
-        });
-    }
-    void restart(std::function<void()> action) override
-    {
-        m_action = std::move(action);
-        m_timer.start();
-    }
-    void stop() override { m_timer.stop(); }
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_action;
-};
-
-// The customer a card is linked to, when it is stored here; none on a failure.
-struct CardLookup
-{
-    std::optional<QString> customerId;
-    std::optional<CustomerEntity> row;
-};
-
-QCoro::Task<CardLookup> customerOfCard(NfcEnrollmentStore &cards, AppDatabase &db, QString uid)
-{
-    CardLookup found;
-    try {
-        found.customerId = co_await cards.findCustomerByUid(uid);
-        if (found.customerId) {
-            const auto &customers = db.customers();
-            found.row = co_await customers.getSingleOrNull(
-                    customers.col(QStringLiteral("id")).eq(*found.customerId));
-        }
-    } catch (const std::exception &error) {
-        qCWarning(lcCustomerPicker) << "card's customer not read:" << error.what();
-    }
-    co_return found;
-}
-
-QCoro::Task<bool> linkCustomerCard(NfcEnrollmentStore &cards, QString uid, QString customerId)
-{
-    try {
-        co_await cards.linkCustomer(uid, customerId);
-        co_return true;
-    } catch (const std::exception &error) {
-        qCWarning(lcCustomerPicker) << "card link not stored:" << error.what();
-    }
-    co_return false;
-}
 
 QColor tierColour(const QString &tier)
 {
@@ -141,7 +81,7 @@ public:
         setObjectName(QStringLiteral("customerSearchModal"));
         setFixedWidth(kPickerWidth);
         setMaximumHeight(kPickerMaxHeight);
-        m_debounce = m_sources.debounce ? m_sources.debounce() : std::make_unique<TimerDebounce>();
+        m_debounce = m_sources.debounce ? m_sources.debounce() : timerDebounce();
 
         DialogScaffold scaffold(*this, dialog,
                                 {.spacing = 10, .titleSize = 18, .titleWeight = QFont::Bold});
@@ -149,9 +89,9 @@ public:
         m_title =
                 scaffold.setTitle(CustomerText::pickTitle(), QStringLiteral("customerPickerTitle"));
         scaffold.header()->addStretch(1);
-        scaffold.addCloseButton(QStringLiteral("customerPickerClose"),
-                                AppIcons::named(QStringLiteral("close")),
-                                AppTheme::textSecondary());
+        QToolButton *close = scaffold.addCloseButton(QStringLiteral("customerPickerClose"),
+                                                     AppIcons::named(QStringLiteral("close")),
+                                                     AppTheme::textSecondary());
         scaffold.body()->addWidget(hairline(this));
         m_faces = new QStackedWidget(this);
         m_faces->addWidget(buildSearchFace());
@@ -166,6 +106,9 @@ public:
         connect(&dialog, &AppDialog::finishedWith, this, [this] { closeDown(); });
         watchList();
         refresh();
+        // The dialog gives the keys to its first control: the search, so that
+        // what the cashier types is searched and a blank never presses the close.
+        QWidget::setTabOrder(m_search, close);
         m_search->setFocus();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/tables/Customers.h"
+#include "features/customers/SearchDebounce.h"
 #include "features/dashboard/DashboardNeighbours.h"
 
 #include <QString>
@@ -17,20 +18,9 @@ class NfcService;
 class SyncService;
 class UsbCardReaderService;
 
-// Runs an action once, a fixed time after the last restart; stop() drops it.
-class SearchDebounce
-{
-public:
-    virtual ~SearchDebounce() = default;
-    virtual void restart(std::function<void()> action) = 0;
-    virtual void stop() = 0;
-};
-
 // The services the customer picker works over; `live()` gives the program's.
 struct CustomerPickerSources
 {
-    static constexpr int kDebounceMs = 350;
-
     AppDatabase *db = nullptr;
     ApiClient *api = nullptr;
     SyncService *sync = nullptr;
@@ -40,7 +30,7 @@ struct CustomerPickerSources
     UsbCardReaderService *cardReader = nullptr;
     std::function<std::optional<QString>()> tenantId;
     std::function<double()> pointsPerManat;
-    // None: a timer of kDebounceMs on the event loop.
+    // None: `timerDebounce()`.
     std::function<std::unique_ptr<SearchDebounce>()> debounce;
 
     static CustomerPickerSources live();

@@ -4,6 +4,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/customers/CustomerParts.h"
 #include "features/customers/CustomerTexts.h"
+#include "features/customers/PickerSheet.h"
 #include "features/customers/SheetParts.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -23,50 +23,21 @@ namespace {
 
 constexpr qreal kCustomerSheetShare = 0.88;
 
-class SheetTimerDebounce final : public SearchDebounce
+class DeliveryCustomerSheet final : public PickerSheet<PickedCustomer>
 {
 public:
-    SheetTimerDebounce()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(CustomerPickerSources::kDebounceMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_action)
-                m_action();
-        });
-    }
-    void restart(std::function<void()> action) override
-    {
-        m_action = std::move(action);
-        m_timer.start();
-    }
-    void stop() override { m_timer.stop(); }
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_action;
-};
-
-class DeliveryCustomerSheet final : public QWidget
-{
-public:
-    DeliveryCustomerSheet(AppDialog &dialog, ApiClient &api,
-                          std::shared_ptr<std::optional<PickedCustomer>> answer,
+    DeliveryCustomerSheet(AppDialog &dialog, Answer answer, ApiClient &api,
                           std::unique_ptr<SearchDebounce> debounce)
-        : m_dialog(dialog)
+        : PickerSheet(dialog, std::move(answer))
         , m_api(api)
-        , m_answer(std::move(answer))
-        , m_debounce(debounce ? std::move(debounce) : std::make_unique<SheetTimerDebounce>())
+        , m_debounce(debounce ? std::move(debounce) : timerDebounce())
     {
         setObjectName(QStringLiteral("deliveryCustomerPicker"));
         SheetFrame frame = buildSheetFrame(*this, dialog, QStringLiteral("person_search"),
                                            CustomerText::pickTitle(), kCustomerSheetShare);
-        m_new = makeButton(ButtonRole::text, QStringLiteral("deliveryCustomerNew"),
-                           CustomerText::newShort(), this);
-        m_new->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::control()));
-        m_new->setMinimumHeight(AppTheme::kMinTouchSize);
+        m_new = addSheetNewButton(frame, *this, QStringLiteral("deliveryCustomerNew"),
+                                  CustomerText::newShort());
         connect(m_new, &QPushButton::clicked, this, [this] { showAdding(true); });
-        frame.header->addWidget(m_new);
 
         m_search =
                 customerLineField(QStringLiteral("deliveryCustomerSearch"),
@@ -84,22 +55,21 @@ public:
 
         m_body = new QStackedWidget(this);
         m_body->addWidget(buildForm());
-        auto *loading = new QWidget(m_body);
-        (new QVBoxLayout(loading))
-                ->addWidget(new CustomerBusyRing(36, loading), 0, Qt::AlignCenter);
-        m_body->addWidget(loading);
+        m_body->addWidget(sheetLoadingFace(m_body));
         m_error = new DataLabel(m_body);
         m_error->setObjectName(QStringLiteral("deliveryCustomerError"));
         m_error->setWordWrap(true);
         m_error->setAlignment(Qt::AlignCenter);
         setTextColor(m_error, AppTheme::color(Semantic::danger));
         m_body->addWidget(m_error);
-        m_body->addWidget(buildList());
+        m_list = new SheetList(QStringLiteral("deliveryCustomerList"), m_body);
+        m_body->addWidget(m_list);
         m_body->addWidget(buildEmpty());
         frame.column->addWidget(m_body, 1);
-
-        connect(&dialog, &AppDialog::finishedWith, this, [this] { closeDown(); });
         searchNow();
+        // The dialog gives the keys to its first control: the search, so that
+        // what the cashier types is searched and a blank never presses "Yeni".
+        QWidget::setTabOrder(m_search, m_new);
         m_search->setFocus();
     }
 
@@ -143,29 +113,13 @@ private:
         m_landmark->addAction(AppIcons::named(QStringLiteral("flag")).icon(),
                               QLineEdit::LeadingPosition);
         column->addWidget(m_landmark);
-        m_message = customerErrorBanner(QStringLiteral("deliveryCustomerMessage"), face);
-        column->addWidget(m_message);
+        m_formMessage = customerErrorBanner(QStringLiteral("deliveryCustomerMessage"), face);
+        column->addWidget(m_formMessage);
         column->addStretch(1);
-        m_buttons = addSheetFormButtons(column, face, QStringLiteral("deliveryCustomerForm"));
-        connect(m_buttons.cancel, &QPushButton::clicked, this, [this] { showAdding(false); });
-        connect(m_buttons.save, &QPushButton::clicked, this, [this] { save(); });
+        m_formButtons = addSheetFormButtons(column, face, QStringLiteral("deliveryCustomerForm"));
+        connect(m_formButtons.cancel, &QPushButton::clicked, this, [this] { showAdding(false); });
+        connect(m_formButtons.save, &QPushButton::clicked, this, [this] { save(); });
         return face;
-    }
-
-    QWidget *buildList()
-    {
-        auto *scroll = new QScrollArea(m_body);
-        scroll->setObjectName(QStringLiteral("deliveryCustomerList"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget(scroll);
-        m_rows = new QVBoxLayout(list);
-        m_rows->setContentsMargins(0, 0, 0, 0);
-        m_rows->setSpacing(0);
-        m_rows->addStretch(1);
-        scroll->setWidget(list);
-        return scroll;
     }
 
     QWidget *buildEmpty()
@@ -226,7 +180,7 @@ private:
 
     void searchNow()
     {
-        if (m_closed)
+        if (closed())
             return;
         const int number = ++m_searches;
         m_loading = true;
@@ -235,7 +189,7 @@ private:
         QCoro::connect(searchDeliveryCustomers(m_api, m_search->text()), this,
                        [this, number](const Result<QList<DeliveryCustomer>> &found) {
                            // A superseded search's reply is dropped.
-                           if (m_closed || number != m_searches)
+                           if (closed() || number != m_searches)
                                return;
                            m_loading = false;
                            if (found.ok()) {
@@ -250,96 +204,51 @@ private:
 
     void fillList()
     {
-        while (m_rows->count() > 1) {
-            QLayoutItem *item = m_rows->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
-        int index = 0;
+        QList<QWidget *> rows;
         for (const DeliveryCustomer &customer : m_customers) {
             QStringList details;
             if (customer.companyName && !customer.companyName->isEmpty())
                 details << *customer.companyName;
             details << customer.phone.value_or(QStringLiteral("—"));
-            if (index > 0)
-                m_rows->insertWidget(m_rows->count() - 1, hairline(this));
-            m_rows->insertWidget(
-                    m_rows->count() - 1,
-                    sheetListRow(QStringLiteral("deliveryCustomerRow"), QStringLiteral("person"),
+            rows << sheetListRow(QStringLiteral("deliveryCustomerRow"), QStringLiteral("person"),
                                  customer.fullName, details.join(QStringLiteral(" · ")), this,
-                                 [this, customer] { pick(PickedCustomer::of(customer)); }));
-            ++index;
+                                 [this, customer] { pick(PickedCustomer::of(customer)); });
         }
-    }
-
-    void pick(const PickedCustomer &customer)
-    {
-        if (m_closed)
-            return;
-        *m_answer = customer;
-        closeDown();
-        m_dialog.closeWith(QVariant(true));
+        m_list->setRows(rows);
     }
 
     void save()
     {
         const QString name = m_name->text().trimmed();
         const QString phone = m_phone->text().trimmed();
-        if (name.isEmpty()) {
-            showCustomerError(m_message, CustomerText::nameEmpty());
+        if (!formAccepts(name, phone, CustomerText::nameEmpty(), CustomerText::phoneShort()))
             return;
-        }
-        if (phone.size() < CustomerLimits::kMinPhone) {
-            showCustomerError(m_message, CustomerText::phoneShort());
-            return;
-        }
-        m_buttons.setSaving(true);
-        showCustomerError(m_message, {});
         const NewDeliveryCustomer customer{name, m_company->text(), phone, m_address->toPlainText(),
                                            m_landmark->text()};
-        QCoro::connect(createDeliveryCustomer(m_api, customer), this,
-                       [this](const Result<DeliveryCustomer> &made) {
-                           if (m_closed)
-                               return;
-                           if (made.ok()) {
-                               pick(PickedCustomer::of(made.value()));
-                               return;
-                           }
-                           m_buttons.setSaving(false);
-                           showCustomerError(m_message, made.failure().message);
-                       });
+        saveNew<DeliveryCustomer>(
+                [&api = m_api, customer] { return createDeliveryCustomer(api, customer); },
+                [](const DeliveryCustomer &made) { return PickedCustomer::of(made); });
     }
 
-    void closeDown()
-    {
-        if (m_closed)
-            return;
-        m_closed = true;
-        m_debounce->stop();
-    }
+    void closing() override { m_debounce->stop(); }
 
-    AppDialog &m_dialog;
     ApiClient &m_api;
-    std::shared_ptr<std::optional<PickedCustomer>> m_answer;
     std::unique_ptr<SearchDebounce> m_debounce;
     QList<DeliveryCustomer> m_customers;
     int m_searches = 0;
     bool m_loading = false;
     bool m_adding = false;
-    bool m_closed = false;
 
     QPushButton *m_new = nullptr;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_body = nullptr;
     DataLabel *m_error = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    SheetList *m_list = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_company = nullptr;
     QLineEdit *m_phone = nullptr;
     QPlainTextEdit *m_address = nullptr;
     QLineEdit *m_landmark = nullptr;
-    QLabel *m_message = nullptr;
-    SheetFormButtons m_buttons;
 };
 
 } // namespace
@@ -348,16 +257,12 @@ void showDeliveryCustomerPicker(QWidget *context, ApiClient &api,
                                 std::function<void(std::optional<PickedCustomer>)> done,
                                 std::function<std::unique_ptr<SearchDebounce>()> debounce)
 {
-    auto answer = std::make_shared<std::optional<PickedCustomer>>();
-    openAppDialog(
-            [&api, answer, debounce](AppDialog &dialog) -> QWidget * {
-                return new DeliveryCustomerSheet(dialog, api, answer,
+    PickerSheet<PickedCustomer>::open(
+            context,
+            [&api, debounce](AppDialog &dialog,
+                             PickerSheet<PickedCustomer>::Answer answer) -> QWidget * {
+                return new DeliveryCustomerSheet(dialog, std::move(answer), api,
                                                  debounce ? debounce() : nullptr);
             },
-            context,
-            [answer, done = std::move(done)](std::optional<QVariant>) {
-                if (done)
-                    done(*answer);
-            },
-            true, AppDialog::Placement::bottomSheet);
+            std::move(done));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/customers/DeliveryRecords.h"
-#include "features/customers/CustomerSearchModal.h"
+#include "features/customers/SearchDebounce.h"
 
 #include <functional>
 #include <memory>

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &iconName,
                            const QString &title, qreal heightShare)
 {
@@ -41,6 +43,53 @@ SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &i
     frame.header->addWidget(frame.title, 1);
     frame.column->addLayout(frame.header);
     return frame;
+}
+
+QPushButton *addSheetNewButton(SheetFrame &frame, QWidget &content, const QString &objectName,
+                               const QString &text)
+{
+    auto *button = makeButton(ButtonRole::text, objectName, text, &content);
+    button->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::control()));
+    button->setMinimumHeight(AppTheme::kMinTouchSize);
+    frame.header->addWidget(button);
+    return button;
+}
+
+QWidget *sheetLoadingFace(QWidget *parent)
+{
+    auto *face = new QWidget(parent);
+    auto *column = new QVBoxLayout(face);
+    column->addWidget(new CustomerBusyRing(36, face), 0, Qt::AlignCenter);
+    return face;
+}
+
+SheetList::SheetList(const QString &objectName, QWidget *parent)
+    : QScrollArea(parent)
+{
+    setObjectName(objectName);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(this);
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_rows->addStretch(1);
+    setWidget(list);
+}
+
+void SheetList::setRows(const QList<QWidget *> &rows)
+{
+    while (m_rows->count() > 1) {
+        QLayoutItem *item = m_rows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    for (QWidget *row : rows) {
+        if (m_rows->count() > 1)
+            m_rows->insertWidget(m_rows->count() - 1, hairline(widget()));
+        m_rows->insertWidget(m_rows->count() - 1, row);
+    }
 }
 
 void SheetFormButtons::setSaving(bool saving)

@@ -2,6 +2,7 @@
 
 #include "ui/kit/AppDialog.h"
 
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,25 @@ struct SheetFrame
 };
 SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &iconName,
                            const QString &title, qreal heightShare);
+// The header's text button with a plus that opens the add form.
+QPushButton *addSheetNewButton(SheetFrame &frame, QWidget &content, const QString &objectName,
+                               const QString &text);
+
+// The face shown while the server is asked: a ring in the middle.
+QWidget *sheetLoadingFace(QWidget *parent);
+
+// A picker's list: rows one under the other with a hairline between two,
+// scrolled vertically.
+class SheetList final : public QScrollArea
+{
+public:
+    SheetList(const QString &objectName, QWidget *parent);
+    // Replaces the rows shown.
+    void setRows(const QList<QWidget *> &rows);
+
+private:
+    QVBoxLayout *m_rows = nullptr;
+};
 
 // The add forms' two buttons: "Ləğv" and, twice as wide, the check and
 // "Əlavə et", which while saving shows a small ring and "Saxlanılır...".

@@ -1,0 +1,382 @@
+#include "core/auth/AuthService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/database/AppDatabase.h"
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/sync/SyncService.h"
+#include "features/customers/CustomerSearchModal.h"
+#include "features/pos/CatalogColumn.h"
+#include "features/pos/PosScreen.h"
+#include "features/pos/catalog/CategorySelector.h"
+#include "features/pos/catalog/ProductGrid.h"
+
+#include "ChildTempFolder.h"
+#include "DemoBackendProcess.h"
+#include "FakeRawPrinter.h"
+#include "TaskWait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A delivery from start to end on a terminal signed in to the demo back end:
+// the cashier chooses delivery, adds two products and presses Send; the
+// delivery details open, and closing them stores and prints nothing. Sent
+// again, a new customer (company, address, landmark) is added in its sheet and
+// a new courier in the other, the fee and the time typed, and Send goes on: the
+// kitchen gets its ticket and the server the customer, the courier and the
+// order with its delivery details. The customer picker then finds the new
+// customer by its phone number.
+//
+// As in the sale's test, the terminal's part runs in a second run of this
+// program pointed at the back end this test started, and the server is
+// checked from here.
+namespace {
+
+const char *const kDeliverySessionVariable = "VELMORA_DELIVERY_E2E_SESSION";
+const char *const kDeliveryResultVariable = "VELMORA_DELIVERY_E2E_RESULT";
+constexpr int kDeliveryWaitMs = 30000;
+
+const QString kCustomerName = QStringLiteral("Nigar Əliyeva");
+const QString kCustomerPhone = QStringLiteral("+994 50 700 80 90");
+const QString kCustomerAddress = QStringLiteral("Bakı, Nizami küç. 12, mənzil 5");
+const QString kCourierName = QStringLiteral("Rəşad Quliyev");
+
+// The order create items the terminal pushed, in arrival order.
+QList<QJsonObject> pushedOrderCreates(DemoBackendProcess &demo)
+{
+    QList<QJsonObject> creates;
+    for (const QJsonValue &item : demo.received()) {
+        const QJsonObject pushed = item.toObject();
+        if (pushed.value("entityType") == QStringLiteral("order")
+            && pushed.value("operation") == QStringLiteral("create"))
+            creates << pushed;
+    }
+    return creates;
+}
+
+TEST(DeliveryE2E, ADeliveryReachesTheServerWithCustomerCourierFeeAndTime)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    const QString token = demo.signIn();
+    ASSERT_FALSE(token.isEmpty());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString resultPath = dir.filePath("delivery.json");
+    const ChildTempFolder temp;
+    QProcess terminal;
+    QProcessEnvironment env = temp.environment();
+    env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo.baseUrl());
+    env.insert(QLatin1String(kDeliverySessionVariable), QStringLiteral("1"));
+    env.insert(QLatin1String(kDeliveryResultVariable), resultPath);
+    terminal.setProcessEnvironment(env);
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    terminal.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=DeliverySession.*")});
+    ASSERT_TRUE(terminal.waitForStarted(10000)) << terminal.errorString().toStdString();
+    if (!terminal.waitForFinished(110000)) {
+        terminal.kill();
+        terminal.waitForFinished(5000);
+        FAIL() << "the terminal's run did not finish:\n" << terminal.readAll().toStdString();
+    }
+    const QDateTime finished = QDateTime::currentDateTimeUtc();
+    const QByteArray output = terminal.readAll();
+    ASSERT_EQ(terminal.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    ASSERT_EQ(terminal.exitCode(), 0) << output.toStdString();
+    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
+            << output.toStdString();
+
+    QFile resultFile(resultPath);
+    ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly)) << "the terminal's run named no order";
+    const QJsonObject result = QJsonDocument::fromJson(resultFile.readAll()).object();
+    const QString orderId = result.value("orderId").toString();
+    const QString customerId = result.value("customerId").toString();
+    const QString courierId = result.value("courierId").toString();
+    ASSERT_FALSE(orderId.isEmpty());
+    ASSERT_FALSE(customerId.isEmpty());
+    ASSERT_FALSE(courierId.isEmpty());
+
+    // The customer, with the company and the saved address and landmark.
+    const auto customer = demo.request("GET", "/customers/" + customerId, {}, token);
+    ASSERT_EQ(customer.status, 200);
+    const QJsonObject stored = customer.body["data"].toObject();
+    EXPECT_EQ(stored.value("fullName").toString(), kCustomerName);
+    EXPECT_EQ(stored.value("companyName").toString(), QStringLiteral("Nar MMC"));
+    EXPECT_EQ(stored.value("phone").toString(), kCustomerPhone);
+    EXPECT_EQ(stored.value("address").toString(), kCustomerAddress);
+    EXPECT_EQ(stored.value("addresses").toArray(),
+              (QJsonArray{QJsonObject{{"label", "Ev"},
+                                      {"address", kCustomerAddress},
+                                      {"landmark", "28 May metrosu"},
+                                      {"isDefault", true}}}));
+
+    // The courier, the restaurant's only one.
+    const QJsonArray couriers = demo.request("GET", "/couriers", {}, token).body["data"].toArray();
+    ASSERT_EQ(couriers.size(), 1);
+    EXPECT_EQ(couriers.first()["id"].toString(), courierId);
+    EXPECT_EQ(couriers.first()["fullName"].toString(), kCourierName);
+
+    // One order was created, the closed screen stored none; it went out with
+    // the delivery's details as the cashier typed them.
+    const QList<QJsonObject> creates = pushedOrderCreates(demo);
+    ASSERT_EQ(creates.size(), 1);
+    const QJsonObject payload = creates.first().value("payload").toObject();
+    EXPECT_EQ(payload.value("orderType").toString(), QStringLiteral("DELIVERY"));
+    EXPECT_EQ(payload.value("customerId").toString(), customerId);
+    EXPECT_EQ(payload.value("deliveryAddress").toString(), kCustomerAddress);
+    EXPECT_EQ(payload.value("deliveryPhone").toString(), kCustomerPhone);
+    EXPECT_EQ(payload.value("courierId").toString(), courierId);
+    EXPECT_TRUE(payload.value("deliveryFee").isDouble());
+    EXPECT_DOUBLE_EQ(payload.value("deliveryFee").toDouble(), 2.5);
+    const QDateTime eta =
+            QDateTime::fromString(payload.value("estimatedDeliveryAt").toString(), Qt::ISODate);
+    ASSERT_TRUE(eta.isValid()) << payload.value("estimatedDeliveryAt").toString().toStdString();
+    EXPECT_GE(eta.toUTC(), started.addSecs(45 * 60 - 60));
+    EXPECT_LE(eta.toUTC(), finished.addSecs(45 * 60 + 60));
+
+    const auto order = demo.request("GET", "/orders/" + orderId, {}, token);
+    ASSERT_EQ(order.status, 200);
+    const QJsonObject held = order.body["data"].toObject();
+    EXPECT_EQ(held.value("orderType").toString(), QStringLiteral("DELIVERY"));
+    EXPECT_EQ(held.value("customerId").toString(), customerId);
+    QStringList products;
+    for (const QJsonValue &line : held.value("items").toArray())
+        products << line["productId"].toString();
+    products.sort();
+    EXPECT_EQ(products, (QStringList{"prd_cheese_plate", "prd_omelette"}));
+}
+
+// --- the terminal's part, run by the test above -------------------------------
+
+void press(QWidget *widget, QPoint at = {})
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+// The visible widget of that name anywhere (the dialogs are windows of their own).
+template<class W = QWidget>
+W *visibleWidget(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible())
+            if (auto *found = qobject_cast<W *>(w))
+                return found;
+    return nullptr;
+}
+
+bool waitVisible(const QString &name)
+{
+    return QTest::qWaitFor([&] { return visibleWidget(name) != nullptr; }, kDeliveryWaitMs);
+}
+
+bool waitGone(const QString &name)
+{
+    return QTest::qWaitFor([&] { return visibleWidget(name) == nullptr; }, kDeliveryWaitMs);
+}
+
+// Types `text` key by key over what the field held, as a keyboard would
+// (QTest::keyClicks takes ASCII only).
+void typeInto(const QString &name, const QString &text)
+{
+    ASSERT_TRUE(waitVisible(name)) << name.toStdString();
+    QWidget *field = visibleWidget(name);
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->selectAll();
+    else if (auto *area = qobject_cast<QPlainTextEdit *>(field))
+        area->selectAll();
+    else
+        FAIL() << name.toStdString() << " is no text field";
+    field->setFocus();
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void pressProduct(CatalogColumn &catalog, const QString &name)
+{
+    ProductGrid *grid = nullptr;
+    QModelIndex index;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                grid = qobject_cast<ProductGrid *>(catalog.viewWidget());
+                if (!grid || !grid->view()->isVisible())
+                    return false;
+                const QModelIndexList found =
+                        grid->view()->model()->match(grid->view()->model()->index(0, 0),
+                                                     Qt::DisplayRole, name, 1, Qt::MatchExactly);
+                index = found.isEmpty() ? QModelIndex() : found.first();
+                return index.isValid() && !grid->view()->visualRect(index).isEmpty();
+            },
+            kDeliveryWaitMs))
+            << name.toStdString() << " is not on the product grid";
+    press(grid->view()->viewport(), grid->view()->visualRect(index).center());
+}
+
+int storedOrders()
+{
+    return int(waitOrThrow(AppDatabase::instance().orders().select(Query{})).size());
+}
+
+int unsentEntries()
+{
+    AppDatabase &db = AppDatabase::instance();
+    return waitOrThrow(db.syncQueue().count(db.syncQueue().col("status").eq("pending")));
+}
+
+TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
+{
+    if (!qEnvironmentVariableIsSet(kDeliverySessionVariable))
+        GTEST_SKIP() << "runs only inside the terminal run started by DeliveryE2E";
+
+    AuthService &auth = AuthService::instance();
+    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
+    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
+                                                   QStringLiteral("demo1234"))));
+    const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
+    ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
+
+    SyncService &sync = SyncService::instance();
+    waitOrThrow(sync.syncNow());
+
+    FakeRawPrinter kitchen, receipts;
+    HardwareConfig hardware;
+    hardware.printerMode = PrinterMode::usb;
+    hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
+    hardware.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
+    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
+
+    PosScreenDeps deps;
+    deps.go = [](const QString &) {};
+    deps.push = [](const QString &) {};
+    auto screen = std::make_unique<PosScreen>(auth, std::move(deps));
+    screen->resize(1366, 768);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    CatalogColumn &catalog = *screen->catalog();
+    CartNotifier &cart = CartNotifier::instance();
+
+    // Delivery, then two breakfast products.
+    ASSERT_TRUE(waitVisible(QStringLiteral("orderTypeDelivery")));
+    press(visibleWidget(QStringLiteral("orderTypeDelivery")));
+    ASSERT_EQ(cart.state().orderType, QStringLiteral("DELIVERY"));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return catalog.categorySelector()->findChild<QWidget *>("chip-cat_breakfast"); },
+            kDeliveryWaitMs));
+    press(catalog.categorySelector()->findChild<QWidget *>("chip-cat_breakfast"));
+    pressProduct(catalog, QStringLiteral("Omlet"));
+    pressProduct(catalog, QStringLiteral("Pendir boşqabı"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().items.size() == 2; }, kDeliveryWaitMs));
+
+    // Send opens the delivery details; closing them stores and prints nothing.
+    QWidget *send = screen->cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend"));
+    press(send);
+    ASSERT_TRUE(waitVisible(QStringLiteral("deliveryDetailsScreen")));
+    press(visibleWidget(QStringLiteral("deliveryDetailsCancel")));
+    ASSERT_TRUE(waitGone(QStringLiteral("deliveryDetailsScreen")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return send->isEnabled(); }, kDeliveryWaitMs));
+    EXPECT_EQ(storedOrders(), 0);
+    EXPECT_EQ(unsentEntries(), 0);
+    EXPECT_EQ(kitchen.connectionCount(), 0);
+    EXPECT_EQ(cart.state().items.size(), 2);
+
+    // Send again: a new customer in the customer sheet...
+    press(send);
+    ASSERT_TRUE(waitVisible(QStringLiteral("deliveryDetailsScreen")));
+    press(visibleWidget(QStringLiteral("deliveryPickCustomer")));
+    ASSERT_TRUE(waitVisible(QStringLiteral("deliveryCustomerPicker")));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return visibleWidget(QStringLiteral("deliveryCustomerEmpty"))
+                        || visibleWidget(QStringLiteral("deliveryCustomerList"));
+            },
+            kDeliveryWaitMs));
+    press(visibleWidget(QStringLiteral("deliveryCustomerNew")));
+    typeInto(QStringLiteral("deliveryCustomerName"), kCustomerName);
+    typeInto(QStringLiteral("deliveryCustomerCompany"), QStringLiteral("Nar MMC"));
+    typeInto(QStringLiteral("deliveryCustomerPhone"), kCustomerPhone);
+    typeInto(QStringLiteral("deliveryCustomerAddress"), kCustomerAddress);
+    typeInto(QStringLiteral("deliveryCustomerLandmark"), QStringLiteral("28 May metrosu"));
+    press(visibleWidget(QStringLiteral("deliveryCustomerForm_save")));
+    ASSERT_TRUE(waitGone(QStringLiteral("deliveryCustomerPicker")));
+    ASSERT_TRUE(cart.state().customerId.has_value());
+    const QString customerId = *cart.state().customerId;
+    EXPECT_EQ(visibleWidget<QLineEdit>(QStringLiteral("deliveryPhoneField"))->text(),
+              kCustomerPhone);
+    EXPECT_EQ(visibleWidget<QPlainTextEdit>(QStringLiteral("deliveryAddressField"))->toPlainText(),
+              kCustomerAddress);
+
+    // ...a new courier in the other (the restaurant has none, so it opens on the form)...
+    press(visibleWidget(QStringLiteral("deliveryPickCourier")));
+    typeInto(QStringLiteral("courierName"), kCourierName);
+    typeInto(QStringLiteral("courierPhone"), QStringLiteral("+994 55 200 10 10"));
+    press(visibleWidget(QStringLiteral("courierForm_save")));
+    ASSERT_TRUE(waitGone(QStringLiteral("courierPicker")));
+    ASSERT_TRUE(cart.state().courierId.has_value());
+    const QString courierId = *cart.state().courierId;
+    EXPECT_EQ(visibleWidget<QLabel>(QStringLiteral("deliveryCourierName"))->text(), kCourierName);
+
+    // ...the fee with a decimal comma and 45 minutes, and Send goes on.
+    typeInto(QStringLiteral("deliveryFeeField"), QStringLiteral("2,5"));
+    typeInto(QStringLiteral("deliveryEtaField"), QStringLiteral("45"));
+    press(visibleWidget(QStringLiteral("deliveryDetailsConfirm")));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return cart.state().isEmpty() && kitchen.finishedCount() >= 1; },
+                            kDeliveryWaitMs))
+            << "no kitchen ticket arrived";
+    const QByteArray ticket = kitchen.connections().first();
+    EXPECT_TRUE(ticket.contains("Omlet")) << ticket.toStdString();
+    ASSERT_EQ(storedOrders(), 1);
+    for (int round = 0; round < 20 && unsentEntries() > 0; ++round)
+        waitOrThrow(sync.pushPending());
+    ASSERT_EQ(unsentEntries(), 0);
+    const QList<OrderEntity> orders = waitOrThrow(AppDatabase::instance().orders().select(Query{}));
+    ASSERT_TRUE(orders.first().serverId().has_value());
+
+    // The customer picker finds the new customer by its number, "+" and all.
+    std::optional<std::optional<CustomerEntity>> chosen;
+    CustomerSearchModal().open(
+            screen.get(), [&chosen](std::optional<CustomerEntity> customer) { chosen = customer; });
+    typeInto(QStringLiteral("customerSearch"), QStringLiteral("+994 50 700"));
+    QWidget *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                row = visibleWidget(QStringLiteral("customerRow"));
+                return row != nullptr;
+            },
+            kDeliveryWaitMs))
+            << "the customer picker did not find the new customer";
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("customerRowName"))->text(), kCustomerName);
+    press(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, kDeliveryWaitMs));
+    ASSERT_TRUE(chosen->has_value());
+    EXPECT_EQ((*chosen)->id(), customerId);
+
+    QFile result(qEnvironmentVariable(kDeliveryResultVariable));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.write(QJsonDocument(QJsonObject{{"orderId", *orders.first().serverId()},
+                                           {"customerId", customerId},
+                                           {"courierId", courierId}})
+                         .toJson());
+}
+
+} // namespace
