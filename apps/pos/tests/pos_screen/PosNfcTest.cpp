@@ -389,7 +389,14 @@ TEST_F(PosNfcTest, PollingFollowsTheSettingWhileTheScreenIsOpen)
     EXPECT_FALSE(NfcService::instance().isPolling());
 }
 
-TEST_F(PosNfcTest, ASecondStartWhileTheFirstAwaitsTheReaderIsFoldedIntoIt)
+// A suite of its own, so it runs in a process of its own: the order in which
+// the screen's check and the poll reach the one reader thread depends on that
+// thread being new, and after other cases it is not.
+class PosNfcFoldTest : public PosNfcTest
+{
+};
+
+TEST_F(PosNfcFoldTest, ASecondStartWhileTheFirstAwaitsTheReaderIsFoldedIntoIt)
 {
     // A long poll window: the poll's own first availability check is then
     // the only other one while no card comes.
