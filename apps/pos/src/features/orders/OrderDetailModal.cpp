@@ -44,20 +44,6 @@
 
 namespace {
 
-// The open orders pulled, then the order read again (the server had more paid).
-QCoro::Task<std::optional<OrderSnapshot>>
-pullThenRead(std::function<QCoro::Task<>()> pull,
-             std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString)> read,
-             QString orderId)
-{
-    if (pull)
-        co_await pull();
-    const Result<std::optional<OrderSnapshot>> snapshot = co_await read(orderId);
-    if (!snapshot)
-        co_return std::nullopt;
-    co_return snapshot.value();
-}
-
 QLabel *sectionHeading(const QString &text, const QColor &colour, QWidget *parent)
 {
     auto *heading = new QLabel(text, parent);
@@ -323,16 +309,16 @@ void OrderDetailModal::pay()
                        case PayStep::openOnLocal: openPayment(order); return;
                        case PayStep::paidElsewhere:
                            toast(t(tr::opsOrderPaidElsewhere), AppTheme::color(Semantic::warning));
-                           QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read,
-                                                       m_orderId),
+                           QCoro::connect(pullThenReadOrder(m_sources.pullOpenOrders,
+                                                            m_sources.read, m_orderId),
                                           this, [this](const std::optional<OrderSnapshot> &) {
                                               m_paying = false;
                                               reload();
                                           });
                            return;
                        case PayStep::pullThenOpen:
-                           QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read,
-                                                       m_orderId),
+                           QCoro::connect(pullThenReadOrder(m_sources.pullOpenOrders,
+                                                            m_sources.read, m_orderId),
                                           this, [this](const std::optional<OrderSnapshot> &fresh) {
                                               if (!fresh) {
                                                   m_paying = false;
