@@ -279,7 +279,12 @@ TEST_F(CancelDialogs, WhoSeesAndWhoGetsPastTheButtonsByRoleAndLock)
             EXPECT_EQ(detail->findChild<QPushButton *>(QStringLiteral("detailVoid")) != nullptr,
                       c.voidShown);
             if (c.deleteShown) {
-                deleteButtons.first()->click();
+                const auto first = std::find_if(
+                        deleteButtons.begin(), deleteButtons.end(), [](QToolButton *button) {
+                            return button->property("lineId").toString() == QStringLiteral("l1");
+                        });
+                ASSERT_NE(first, deleteButtons.end());
+                (*first)->click();
                 const bool admitted = !lockOn || c.admittedLockOn;
                 if (!admitted) {
                     AppDialog *refusal = dialogOnScreen(3000, QStringLiteral("orderDeleteRefusal"));
