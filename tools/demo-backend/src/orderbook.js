@@ -369,7 +369,7 @@ class OrderBook {
       voidReason: null,
       openedAt: new Date(this.now()).toISOString(),
       tips: [],
-      // Lines deleted with a reason; none until line deletion exists here.
+      // Lines deleted one by one with a reason (DELETE /orders/{id}/items/{itemId}).
       deletedItems: [],
       ...fields,
     };
@@ -430,6 +430,35 @@ class OrderBook {
     this.book(tenantId).setStatus(order, 'PAID', order.voidReason);
     this.notePaid(tenantId);
     return 'freed';
+  }
+
+  // Deletes one line of an open order, found by the server's line id only,
+  // and computes the order's money again as the terminal does; the deletion
+  // is recorded under "deletedItems". Gives { order, record }, 'closed' for a
+  // paid or void order, or null when the order or the line is unknown (a
+  // line deleted before included).
+  deleteItem(tenantId, orderId, itemId, { reason, wasSent, actorName }) {
+    const order = this.order(tenantId, orderId);
+    if (!order) return null;
+    const line = order.items.find((l) => l.id === itemId);
+    if (!line) return null;
+    if (!OPEN_STATUSES.has(order.status)) return 'closed';
+    changeLines(order, () => {
+      order.items = order.items.filter((l) => l !== line);
+    });
+    const record = {
+      itemId: line.id,
+      clientItemId: line.clientItemId,
+      productName: line.productName,
+      quantity: line.quantity,
+      unitPrice: line.unitPrice,
+      totalAmount: line.totalAmount,
+      reason,
+      actorName,
+      wasSent,
+    };
+    order.deletedItems.push(record);
+    return { order, record, line };
   }
 
   // Forgets an order: the server answers 404 for it from now on.

@@ -81,11 +81,11 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllTwelveTablesInOrderAtVersion10WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllTwelveTablesInOrderAtVersion11WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 10);
+    EXPECT_EQ(userVersion(), 11);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
@@ -95,7 +95,10 @@ TEST_F(SchemaTest, NewStoreHasAllTwelveTablesInOrderAtVersion10WithForeignKeysOn
     const auto indexes = wait(db().customSelect(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
             "AND name NOT LIKE 'sqlite_autoindex%'")));
-    EXPECT_TRUE(indexes.isEmpty());
+    // Only the order history's day index beside the keys.
+    ASSERT_EQ(indexes.size(), 1);
+    EXPECT_EQ(indexes.first().value(QStringLiteral("name")).toString(),
+              QStringLiteral("orders_opened_at"));
 }
 
 TEST_F(SchemaTest, CreationStatementsHaveTheDocumentedForm)
@@ -150,7 +153,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 10);
+    EXPECT_EQ(userVersion(), 11);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -172,12 +175,12 @@ TEST_F(SchemaTest, Version8StoreGetsOnlyTheTwoLaterTables)
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames().mid(10), (QStringList{"order_item_deletions", "printed_batches"}));
     EXPECT_EQ(tableNames().size(), 12);
-    EXPECT_EQ(userVersion(), 10);
+    EXPECT_EQ(userVersion(), 11);
 }
 
-TEST_F(SchemaTest, Version10RunsNoStepAndLaterVersionsAreSetTo10)
+TEST_F(SchemaTest, Version11RunsNoStepAndLaterVersionsAreSetTo11)
 {
-    for (int stored : {10, 12}) {
+    for (int stored : {11, 12}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -185,7 +188,7 @@ TEST_F(SchemaTest, Version10RunsNoStepAndLaterVersionsAreSetTo10)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 10) << stored;
+        EXPECT_EQ(userVersion(), 11) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -218,7 +221,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 10);
+    EXPECT_EQ(userVersion(), 11);
     EXPECT_EQ(tableNames().size(), 12);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
@@ -242,5 +245,5 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 12);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 10);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 11);
 }

@@ -207,6 +207,23 @@ TEST_F(NotificationPrintingTest, DeletedLinesPrintAChitOnlyForWhatTheKitchenSaw)
     EXPECT_TRUE(printerNotes().isEmpty());
 }
 
+TEST_F(NotificationPrintingTest, ADeletionMadeOnATerminalLeavesTheChitToThatTerminal)
+{
+    // Deleted on another terminal, which prints its own chit (it may never
+    // have registered it here).
+    ItemDeletedNotification fromTerminal = deletedPlov();
+    fromTerminal.deviceId = QStringLiteral("pos-1700000000000");
+    listeners.deleted(fromTerminal);
+    settlePrints();
+    EXPECT_EQ(printedCount(), 0);
+
+    // Deleted in the back office or on a handheld: printed here as before.
+    listeners.deleted(deletedPlov());
+    settlePrints();
+    EXPECT_EQ(grillPrinter->connectionCount(), 1);
+    EXPECT_EQ(kitchenPrinter->connectionCount(), 1);
+}
+
 TEST_F(NotificationPrintingTest, AFailedChitIsNotedAndTriedAgainByTheNextEvent)
 {
     HardwareConfig none; // no printer for any station

@@ -192,6 +192,11 @@ TEST(SocketEventReaders, ItemDeletedReadsWasSentStrictly)
     EXPECT_EQ(read.record->orderNumber, QStringLiteral("#5")); // as sent
     EXPECT_EQ(read.record->reason, QStringLiteral("spilt"));
     EXPECT_EQ(read.record->actorName, QStringLiteral("Aysel"));
+    EXPECT_EQ(read.record->deviceId, std::nullopt);
+    const auto fromTerminal = SocketEventReaders::itemDeleted(
+            argsOf(R"({"orderId":"o1","productId":"p1","deviceId":"pos-17"})"));
+    ASSERT_TRUE(fromTerminal.record);
+    EXPECT_EQ(fromTerminal.record->deviceId, QStringLiteral("pos-17"));
 
     EXPECT_FALSE(SocketEventReaders::itemDeleted(argsOf(R"({"orderId":"o1"})")).record);
     EXPECT_FALSE(SocketEventReaders::itemDeleted(argsOf(R"({"productId":"p1"})")).record);

@@ -10,7 +10,7 @@ const { HttpError, readJsonObject } = require('../http');
 const { requiredText, optionalText, requiredList, wholeNumber } = require('../fields');
 const { ItemError, ONCE_OPERATIONS } = require('../orderbook');
 const { controlTenant } = require('../seed');
-const { TABLE_FREERS } = require('../roles');
+const { TABLE_FREERS, SELLING_ROLES } = require('../roles');
 
 const MAX_RECEIVED = 200000;
 
@@ -113,6 +113,41 @@ function routes({ orderBook, control, emitToTenant }) {
       },
     },
 
+    // Deletes one line with its reason: selling roles only; the order by
+    // either id, the line by the server's id only, so a terminal that knows
+    // the line by its own id gets 404 and looks the server's up. A repeat is
+    // 404 too. Announced as "order.item_deleted" with the body's "deviceId",
+    // so the deleting terminal can leave the chit to itself.
+    'DELETE /orders/:id/items/:itemId': {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        if (!SELLING_ROLES.includes(auth.user.role)) throw new HttpError(403, 'Your role may not delete order items');
+        const body = deletionBody(await readJsonObject(req));
+        const tenantId = auth.tenant.id;
+        const outcome = orderBook.deleteItem(tenantId, params.id, params.itemId, {
+          reason: body.reason,
+          wasSent: body.wasSent,
+          actorName: auth.user.fullName ?? null,
+        });
+        if (outcome === null) throw new HttpError(404, 'Order item not found');
+        if (outcome === 'closed') throw new HttpError(409, 'The order is closed');
+        const { order, record, line } = outcome;
+        emitToTenant(tenantId, 'order.item_deleted', {
+          orderId: order.id,
+          orderNumber: order.orderNumber,
+          itemId: record.itemId,
+          productId: line.productId,
+          productName: record.productName,
+          quantity: record.quantity,
+          reason: record.reason,
+          actorName: record.actorName,
+          wasSent: record.wasSent,
+          deviceId: body.deviceId ?? null,
+        });
+        return [200, { data: structuredClone(order) }];
+      },
+    },
+
     // Closes the bill as cash in the token's member's name and frees the
     // table. Asked again for a paid order: answered as done, nothing added.
     'POST /orders/:id/free-table': {
@@ -133,6 +168,25 @@ function routes({ orderBook, control, emitToTenant }) {
       },
     },
   };
+}
+
+// The body of a line deletion, each member checked by its type: the reason
+// is required, the line's figures are numbers, "orderNumber" and "deviceId"
+// may be null.
+function deletionBody(body) {
+  const reason = requiredText(body, 'reason');
+  for (const key of ['productName', 'productId']) optionalText(body, key);
+  for (const key of ['quantity', 'unitPrice', 'totalAmount']) {
+    if (body[key] !== undefined && body[key] !== null && typeof body[key] !== 'number') {
+      throw new HttpError(400, `"${key}" must be a number`);
+    }
+  }
+  if (body.wasSent !== undefined && typeof body.wasSent !== 'boolean') {
+    throw new HttpError(400, '"wasSent" must be true or false');
+  }
+  const orderNumber = optionalText(body, 'orderNumber');
+  const deviceId = optionalText(body, 'deviceId');
+  return { reason, wasSent: body.wasSent === true, orderNumber, deviceId };
 }
 
 // Orders as other devices change them, in the demo restaurant unless the body

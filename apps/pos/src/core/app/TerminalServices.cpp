@@ -48,6 +48,7 @@
 #include "core/sync/TableCreator.h"
 #include "core/orders/OrderService.h"
 #include "core/checkout/CartSend.h"
+#include "core/orders/OrderCancellations.h"
 #include "core/checkout/LoyaltySettlement.h"
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
@@ -172,6 +173,7 @@ TerminalServices::~TerminalServices()
     // destruction stops the program instead of being used.
     m_tearingDown = true;
     // Holds the printing configuration services reset below.
+    m_orderCancellations.reset();
     m_cartSend.reset();
     m_autoAccept.reset();
     m_printJobs.reset();
@@ -343,6 +345,15 @@ OrderService &TerminalServices::orderService()
 {
     return onFirstUse(m_orderService, "OrderService",
                       [this] { return std::make_unique<OrderService>(database(), sync()); });
+}
+
+OrderCancellations &TerminalServices::orderCancellations()
+{
+    return onFirstUse(m_orderCancellations, "OrderCancellations", [this] {
+        return std::make_unique<OrderCancellations>(database(), apiClient(), orderService(), sync(),
+                                                    hardwareConfig(), printRouting(),
+                                                    [this] { return settings().state(); });
+    });
 }
 
 CartSend &TerminalServices::cartSend()
@@ -783,6 +794,11 @@ StaffRepository &StaffRepository::instance()
 EkassaService &EkassaService::instance()
 {
     return TerminalServices::current().ekassa();
+}
+
+OrderCancellations &OrderCancellations::instance()
+{
+    return TerminalServices::current().orderCancellations();
 }
 
 CartSend &CartSend::instance()

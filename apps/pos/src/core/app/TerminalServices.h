@@ -32,6 +32,7 @@ class NfcService;
 class NotificationNotifier;
 class OrderService;
 class CartSend;
+class OrderCancellations;
 class LoyaltySettlement;
 class PashaBankPaymentService;
 class PaymentMethodsService;
@@ -167,6 +168,7 @@ public:
     OrderService &orderService();
     // The cart's Send; made at first use.
     CartSend &cartSend();
+    OrderCancellations &orderCancellations();
     // Made with the sync service: its refusal hooks must be in place before
     // the first replay of the pending server writes.
     LoyaltySettlement &loyaltySettlement();
@@ -262,6 +264,7 @@ private:
     std::unique_ptr<LoyaltySettlement> m_loyaltySettlement;
     std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<CartSend> m_cartSend;
+    std::unique_ptr<OrderCancellations> m_orderCancellations;
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;

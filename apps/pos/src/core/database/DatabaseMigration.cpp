@@ -58,6 +58,14 @@ void DatabaseMigration::onCreate(Session &session)
 {
     for (const TableInfo *table : schema())
         session.execute(StatementSql::createTable(*table));
+    createIndexes(session);
+}
+
+void DatabaseMigration::createIndexes(Session &session)
+{
+    // The order history reads one day at a time, newest first.
+    session.execute(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS orders_opened_at ON orders (opened_at, id)"));
 }
 
 void DatabaseMigration::onUpgrade(Session &session, int from)
@@ -87,6 +95,8 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
         safeCreateTable(session, OrderItemDeletion::tableInfo());
     if (from < 10)
         safeCreateTable(session, PrintedBatche::tableInfo());
+    if (from < 11)
+        createIndexes(session);
 }
 
 void DatabaseMigration::beforeOpen(Session &session)

@@ -11,7 +11,7 @@ class Session;
 class DatabaseMigration
 {
 public:
-    static constexpr int schemaVersion = 10;
+    static constexpr int schemaVersion = 11;
 
     // The twelve tables in the order of creation.
     static const QList<const TableInfo *> &schema();
@@ -22,6 +22,8 @@ public:
     static void onCreate(Session &session);
     static void onUpgrade(Session &session, int from);
     static void beforeOpen(Session &session);
+    // The indexes beside the tables' keys (IF NOT EXISTS: safe to run again).
+    static void createIndexes(Session &session);
 
     // Tolerant schema operations: an object that already exists is not an error.
     static void safeCreateTable(Session &session, const TableInfo &table);

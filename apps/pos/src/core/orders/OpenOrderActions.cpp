@@ -173,3 +173,28 @@ QCoro::Task<bool> reprintHistoryKot(OrderService &orders, HardwareConfigService 
                                        orderId, route, settings.kotShowOrderRef);
     co_return printed &&printed.value();
 }
+
+QCoro::Task<std::optional<OrderSnapshot>>
+pullThenReadOrder(std::function<QCoro::Task<>()> pull,
+                  std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString)> read,
+                  QString orderId)
+{
+    if (pull)
+        co_await pull();
+    const Result<std::optional<OrderSnapshot>> snapshot = co_await read(orderId);
+    if (!snapshot)
+        co_return std::nullopt;
+    co_return snapshot.value();
+}
+
+QCoro::Task<Result<>>
+transferOrders(std::function<QCoro::Task<Result<OrderEntity>>(QString, QString)> transfer,
+               QList<QString> orderIds, QString tableId)
+{
+    for (const QString &orderId : orderIds) {
+        const Result<OrderEntity> moved = co_await transfer(orderId, tableId);
+        if (!moved)
+            co_return moved.failure();
+    }
+    co_return Result<>{};
+}

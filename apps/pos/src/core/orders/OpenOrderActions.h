@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "core/settings/RestaurantSettings.h"
@@ -78,3 +79,16 @@ QCoro::Task<bool> reprintHistoryReceipt(OrderService &orders, HardwareConfigServ
 QCoro::Task<bool> reprintHistoryKot(OrderService &orders, HardwareConfigService &hardware,
                                     PrintRoutingService &routing, RestaurantSettings settings,
                                     QString orderId);
+
+// The open orders pulled, then the order read again (the server had more paid
+// or closed it); none when the order is gone or cannot be read.
+QCoro::Task<std::optional<OrderSnapshot>>
+pullThenReadOrder(std::function<QCoro::Task<>()> pull,
+                  std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString)> read,
+                  QString orderId);
+
+// Moves the orders to the table one after another; the first failure stops
+// the run and is the result.
+QCoro::Task<Result<>>
+transferOrders(std::function<QCoro::Task<Result<OrderEntity>>(QString, QString)> transfer,
+               QList<QString> orderIds, QString tableId);

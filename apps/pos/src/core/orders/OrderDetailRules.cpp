@@ -1,5 +1,6 @@
 #include "core/orders/OrderDetailRules.h"
 
+#include "core/checkout/CartSend.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "core/orders/OpenTablesBoard.h"
@@ -172,9 +173,11 @@ DetailActions detailActions(const OrderEntity &order, int paymentCount, const Au
     actions.ready = status == orderStatusWord(OrderStatus::preparing);
     actions.served = status == orderStatusWord(OrderStatus::ready);
     actions.addItems = !final;
+    // Any order with payments: an open one must be refunded before it can be voided.
     actions.refund =
-            auth.isManager() && status == orderStatusWord(OrderStatus::paid) && paymentCount > 0;
+            auth.isManager() && status != orderStatusWord(OrderStatus::voided) && paymentCount > 0;
     actions.voidOrder = auth.isManager() && !final;
+    actions.deleteLines = !final && maySendOrders(auth);
     return actions;
 }
 

@@ -77,6 +77,7 @@ struct DetailActions
     bool kitchenTicket = true;
     bool refund = false;
     bool voidOrder = false;
+    bool deleteLines = false; // each line's delete button
 };
 DetailActions detailActions(const OrderEntity &order, int paymentCount, const AuthState &auth);
 

@@ -4,6 +4,7 @@
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
 #include "core/orders/OrderMoney.h"
 #include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
@@ -366,9 +367,11 @@ QCoro::Task<Result<OrderEntity>> OrderService::readBack(QString orderId)
     co_return *read.value();
 }
 
-QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, QString orderId)
+QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, QString orderId,
+                                                         std::optional<LineDeletionLog> log)
 {
     try {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         co_await m_db.transaction([&, this](Session &s) {
             const QList<OrderItemEntity> before = m_db.getOrderItems(s, orderId);
             const auto stored =
@@ -382,12 +385,41 @@ QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, Q
                     s, m_db.orderItems().col(QStringLiteral("id")).eq(deleted.id()));
             const QList<OrderItemEntity> remaining = m_db.getOrderItems(s, orderId);
             const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
-            if (order)
-                m_db.orders().update(s,
-                                     withFigures({.isSynced = false},
-                                                 figuresAfterChange(*order, before, remaining)),
+            if (order) {
+                const OrderMoney::Figures money = figuresAfterChange(*order, before, remaining);
+                OrdersCompanion change = withFigures({.isSynced = false}, money);
+                const bool open = order->status() != orderStatusWord(OrderStatus::paid)
+                        && order->status() != orderStatusWord(OrderStatus::voided);
+                // Paid up by the payments already taken: closed as a payment
+                // reaching the total closes it.
+                const bool settled = open && order->paidAmount() > 0
+                        && Money::covers(order->paidAmount(), money.totalAmount - 0.01);
+                if (settled) {
+                    change.status = orderStatusWord(OrderStatus::paid);
+                    change.paidAt = now;
+                }
+                m_db.orders().update(s, change,
                                      m_db.orders().col(QStringLiteral("id")).eq(orderId));
-            withdrawLineIn(s, m_db, m_sync, deleted, order, orderId, remaining);
+                if (settled && hasTable(*order))
+                    freeTableUnlessInUse(s, m_db, *order->tableId(), orderId);
+                withdrawLineIn(s, m_db, m_sync, deleted, order, orderId, remaining);
+                if (settled)
+                    m_sync.enqueueIn(s, statusClientId(*order), SyncEntity::orderStatus,
+                                     SyncOperation::update,
+                                     SyncJson().text(QStringLiteral("status"),
+                                                     orderStatusWord(OrderStatus::paid)));
+            } else {
+                withdrawLineIn(s, m_db, m_sync, deleted, order, orderId, remaining);
+            }
+            if (log)
+                m_db.orderItemDeletions().insertOnConflictUpdate(
+                        s,
+                        OrderItemDeletionsCompanion::insert(
+                                deleted.id(), orderId, deleted.productName(), deleted.quantity(),
+                                deleted.unitPrice(), deleted.totalAmount(),
+                                {.reason = log->reason,
+                                 .actorName = log->actorName,
+                                 .deletedAt = now}));
         });
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "line not deleted from order" << orderId << ":" << error.what();

@@ -64,10 +64,22 @@ public:
     // The order with this local id (a server id does not match), or none.
     QCoro::Task<Result<std::optional<OrderEntity>>> getOrderById(QString orderId);
 
+    // Why a line was deleted and by whom, kept in the deletion log.
+    struct LineDeletionLog
+    {
+        QString reason;
+        std::optional<QString> actorName;
+    };
     // Removes a stored line of the order `orderId` (its local id), recomputes
     // the order's amounts and takes the line out of the order's entries that
-    // have not been sent yet, all in one transaction.
-    QCoro::Task<Result<>> deleteOrderItemLocal(OrderItemEntity line, QString orderId);
+    // have not been sent yet, all in one transaction, together with the
+    // deletion log's row when `log` is given (a row with the line's id is
+    // replaced). When what was paid covers the new total of an open order
+    // that has payments, the order is "PAID" in the same transaction, with its
+    // status entry and its table freed, as a payment would leave it. A line
+    // no longer stored changes nothing.
+    QCoro::Task<Result<>> deleteOrderItemLocal(OrderItemEntity line, QString orderId,
+                                               std::optional<LineDeletionLog> log = std::nullopt);
 
     // --- payments, order discount and refunds (OrderPayments.cpp) ----------
 

@@ -80,6 +80,8 @@ struct ItemDeletedNotification
     std::optional<QString> reason;
     std::optional<QString> actorName;
     bool wasSent = true;
+    // The terminal that deleted the line; it prints its own chit.
+    std::optional<QString> deviceId;
 };
 
 struct LowStockNotification

@@ -352,6 +352,8 @@ QCoro::Task<bool> NotificationNotifier::printItemDeleted(ItemDeletedNotification
         co_return false;
     if (!event.wasSent)
         co_return true; // the kitchen never saw the line
+    if (event.deviceId && !event.deviceId->isEmpty())
+        co_return true; // deleted on a terminal, which prints its own chit
     const QString key = cancelChitKey(event.orderId, event.productId);
     if (recent().holds(recent().cancelChits, key))
         co_return true;
@@ -444,6 +446,7 @@ QCoro::Task<bool> NotificationNotifier::handleQueueJob(QString kind, QString ord
         event.orderNumber = textOf(payload, "orderNumber");
         event.reason = textOf(payload, "reason");
         event.actorName = textOf(payload, "actorName");
+        event.deviceId = textOf(payload, "deviceId");
         const QJsonValue wasSent = payload.value(QLatin1String("wasSent"));
         event.wasSent = !(wasSent.isBool() && !wasSent.toBool());
         co_return co_await printItemDeleted(std::move(event), true);

@@ -233,6 +233,7 @@ SocketEventRead<ItemDeletedNotification> itemDeleted(const QJsonArray &args)
     record.orderNumber = text(*body, "orderNumber");
     record.reason = text(*body, "reason");
     record.actorName = text(*body, "actorName");
+    record.deviceId = text(*body, "deviceId");
     read.record = record;
     return read;
 }

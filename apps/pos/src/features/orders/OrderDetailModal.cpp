@@ -18,7 +18,9 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/OrderTypeLabel.h"
+#include "features/orders/ItemDeletionDialog.h"
 #include "features/orders/OrdersStyle.h"
+#include "features/orders/VoidOrderModal.h"
 #include "features/payment/PaymentModal.h"
 #include "features/tables/TableSelectorModal.h"
 #include "i18n/TextKeys.h"
@@ -28,6 +30,7 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/TopToast.h"
+#include "ui/orders/OrderDeleteGuard.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QCoroCore>
@@ -43,20 +46,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The open orders pulled, then the order read again (the server had more paid).
-QCoro::Task<std::optional<OrderSnapshot>>
-pullThenRead(std::function<QCoro::Task<>()> pull,
-             std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString)> read,
-             QString orderId)
-{
-    if (pull)
-        co_await pull();
-    const Result<std::optional<OrderSnapshot>> snapshot = co_await read(orderId);
-    if (!snapshot)
-        co_return std::nullopt;
-    co_return snapshot.value();
-}
 
 QLabel *sectionHeading(const QString &text, const QColor &colour, QWidget *parent)
 {
@@ -223,6 +212,29 @@ OrderDetailSources liveOrderDetailSources()
             .pickTable = showTableSelectorModal,
             .pickType = pickSalesType,
             .askRefund = askRefundReason,
+            .guard =
+                    [](QWidget *context, std::function<void(bool)> answer) {
+                        ensureOrderDeleteAllowed(context, std::move(answer));
+                    },
+            .askDeleteReason =
+                    [](QWidget *context, QString productName,
+                       std::function<void(std::optional<QString>)> done) {
+                        ItemDeletionDialog::show(context, productName, std::move(done));
+                    },
+            .askVoidReason =
+                    [](QWidget *context, std::function<void(std::optional<QString>)> done) {
+                        VoidOrderModal::show(context, std::move(done));
+                    },
+            .deleteLine =
+                    [](OrderCancellations::Request request, std::function<void()> chitPrinted) {
+                        return OrderCancellations::instance().deleteLine(std::move(request),
+                                                                         std::move(chitPrinted));
+                    },
+            .voidOrder =
+                    [](QString orderId, QString reason, AuthState auth, bool online) {
+                        return OrderCancellations::instance().voidOrder(
+                                orderId, reason, auth, online, OrdersStyle::kServerCheckMs);
+                    },
             .attach =
                     [](const QString &label, const OrderEntity &order) {
                         CartNotifier::instance().attachToOrder(label, order.id(), order.orderType(),
@@ -323,16 +335,16 @@ void OrderDetailModal::pay()
                        case PayStep::openOnLocal: openPayment(order); return;
                        case PayStep::paidElsewhere:
                            toast(t(tr::opsOrderPaidElsewhere), AppTheme::color(Semantic::warning));
-                           QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read,
-                                                       m_orderId),
+                           QCoro::connect(pullThenReadOrder(m_sources.pullOpenOrders,
+                                                            m_sources.read, m_orderId),
                                           this, [this](const std::optional<OrderSnapshot> &) {
                                               m_paying = false;
                                               reload();
                                           });
                            return;
                        case PayStep::pullThenOpen:
-                           QCoro::connect(pullThenRead(m_sources.pullOpenOrders, m_sources.read,
-                                                       m_orderId),
+                           QCoro::connect(pullThenReadOrder(m_sources.pullOpenOrders,
+                                                            m_sources.read, m_orderId),
                                           this, [this](const std::optional<OrderSnapshot> &fresh) {
                                               if (!fresh) {
                                                   m_paying = false;
@@ -474,7 +486,7 @@ void OrderDetailModal::refund()
     if (!m_snapshot || !m_sources.askRefund || !m_sources.refund)
         return;
     const OrderSnapshot snapshot = *m_snapshot;
-    if (snapshot.order.status() != orderStatusWord(OrderStatus::paid)
+    if (snapshot.order.status() == orderStatusWord(OrderStatus::voided)
         || snapshot.payments.isEmpty())
         return;
     QStringList paymentIds;
@@ -498,6 +510,100 @@ void OrderDetailModal::refund()
                                    self->reload();
                                });
             });
+}
+
+void OrderDetailModal::deleteLine(const QString &lineId)
+{
+    if (!m_snapshot || m_deleting || !m_sources.deleteLine)
+        return;
+    const auto line = std::find_if(m_snapshot->lines.begin(), m_snapshot->lines.end(),
+                                   [&](const OrderItemEntity &row) { return row.id() == lineId; });
+    if (line == m_snapshot->lines.end())
+        return;
+    const QString productName = line->productName();
+    QPointer<OrderDetailModal> self(this);
+    auto ask = [self, lineId, productName] {
+        if (!self || !self->m_sources.askDeleteReason)
+            return;
+        self->m_sources.askDeleteReason(self, productName,
+                                        [self, lineId](std::optional<QString> reason) {
+                                            if (reason && self)
+                                                self->runDeletion(lineId, *reason);
+                                        });
+    };
+    if (!m_sources.guard) {
+        ask();
+        return;
+    }
+    m_sources.guard(this, [ask](bool allowed) {
+        if (allowed)
+            ask();
+    });
+}
+
+void OrderDetailModal::runDeletion(const QString &lineId, const QString &reason)
+{
+    if (m_deleting)
+        return;
+    m_deleting = true;
+    rebuild();
+    QPointer<OrderDetailModal> self(this);
+    auto chitPrinted = [self] {
+        if (self)
+            self->toast(t(tr::opsCancelChitSent), AppTheme::accent());
+    };
+    const OrderCancellations::Request request{m_orderId, lineId, reason,
+                                              m_sources.auth ? m_sources.auth() : AuthState()};
+    QCoro::connect(m_sources.deleteLine(request, chitPrinted), this,
+                   [this](const OrderCancellations::Outcome &outcome) {
+                       m_deleting = false;
+                       using Kind = OrderCancellations::Outcome::Kind;
+                       if (!outcome.message.isEmpty() && outcome.kind != Kind::deleted)
+                           toast(outcome.message, AppTheme::color(Semantic::danger));
+                       if (outcome.kind == Kind::busy)
+                           return;
+                       reload();
+                   });
+}
+
+void OrderDetailModal::voidOrder()
+{
+    if (!m_snapshot || !m_sources.voidOrder)
+        return;
+    QPointer<OrderDetailModal> self(this);
+    auto ask = [self] {
+        if (!self || !self->m_sources.askVoidReason)
+            return;
+        self->m_sources.askVoidReason(self, [self](std::optional<QString> reason) {
+            if (reason && self)
+                self->runVoid(*reason);
+        });
+    };
+    if (!m_sources.guard) {
+        ask();
+        return;
+    }
+    m_sources.guard(this, [ask](bool allowed) {
+        if (allowed)
+            ask();
+    });
+}
+
+void OrderDetailModal::runVoid(const QString &reason)
+{
+    const bool online = m_sources.online && m_sources.online();
+    QCoro::connect(m_sources.voidOrder(m_orderId, reason,
+                                       m_sources.auth ? m_sources.auth() : AuthState(), online),
+                   this, [this](const OrderCancellations::VoidOutcome &outcome) {
+                       using Kind = OrderCancellations::VoidOutcome::Kind;
+                       if (outcome.kind == Kind::voided) {
+                           m_dialog.closeWith(std::nullopt);
+                           return;
+                       }
+                       if (!outcome.message.isEmpty())
+                           toast(outcome.message, AppTheme::color(Semantic::danger));
+                       reload();
+                   });
 }
 
 void OrderDetailModal::rebuild()
@@ -607,6 +713,10 @@ QWidget *OrderDetailModal::buildBody()
     column->addWidget(sectionHeading(t(tr::opsProducts), AppTheme::textPrimary2(), body));
 
     const QDateTime now = m_sources.now();
+    const bool canDelete = m_sources.deleteLine
+            && detailActions(order, int(m_snapshot->payments.size()),
+                             m_sources.auth ? m_sources.auth() : AuthState())
+                       .deleteLines;
     for (const KitchenBatch &batch : kitchenBatches(m_snapshot->lines)) {
         const QColor tone =
                 batch.sent ? AppTheme::actionBlue() : AppTheme::color(Semantic::warning);
@@ -654,6 +764,16 @@ QWidget *OrderDetailModal::buildBody()
             auto *amount = new DataLabel(moneyText(line.totalAmount()), body);
             setTextStyle(amount, 14);
             lineRow->addWidget(amount, 0, Qt::AlignTop);
+            if (canDelete) {
+                QToolButton *remove = makeBareIconButton(QStringLiteral("detailDeleteLine"),
+                                                         AppIcons::named(QStringLiteral("delete")),
+                                                         red, 20, body);
+                remove->setEnabled(!m_deleting);
+                remove->setProperty("lineId", line.id());
+                connect(remove, &QToolButton::clicked, this,
+                        [this, id = line.id()] { deleteLine(id); });
+                lineRow->addWidget(remove, 0, Qt::AlignTop);
+            }
             column->addLayout(lineRow);
         }
     }
@@ -835,6 +955,8 @@ QWidget *OrderDetailModal::buildFooter()
     add(ButtonRole::secondary, "detailKot", t(tr::opsKotPrint), [this] { reprintKot(); });
     if (actions.refund)
         add(ButtonRole::destructive, "detailRefund", t(tr::rfButton), [this] { refund(); });
+    if (actions.voidOrder && m_sources.voidOrder)
+        add(ButtonRole::destructive, "detailVoid", t(tr::opsVoidOrder), [this] { voidOrder(); });
     column->addWidget(buttons);
     return footer;
 }

@@ -3,6 +3,7 @@
 #include "core/auth/AuthState.h"
 #include "core/database/tables/RestaurantTables.h"
 #include "core/orders/OpenOrderActions.h"
+#include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/result/Result.h"
 
@@ -54,6 +55,21 @@ struct OrderDetailSources
     std::function<void(QWidget *context, double paid,
                        std::function<void(std::optional<QString>)> done)>
             askRefund;
+    // The deletion guard over `context`: `answer(true)` when the member may go on.
+    std::function<void(QWidget *context, std::function<void(bool)> answer)> guard;
+    // The reason dialogs; `done` gets the reason, none when closed without one.
+    std::function<void(QWidget *context, QString productName,
+                       std::function<void(std::optional<QString>)> done)>
+            askDeleteReason;
+    std::function<void(QWidget *context, std::function<void(std::optional<QString>)> done)>
+            askVoidReason;
+    // `chitPrinted` is called once the line's cancellation chit printed.
+    std::function<QCoro::Task<OrderCancellations::Outcome>(OrderCancellations::Request request,
+                                                           std::function<void()> chitPrinted)>
+            deleteLine;
+    std::function<QCoro::Task<OrderCancellations::VoidOutcome>(QString orderId, QString reason,
+                                                               AuthState auth, bool online)>
+            voidOrder;
     // Takes the order back to the selling screen for more lines.
     std::function<void(const QString &label, const OrderEntity &order)> attach;
     std::function<QDateTime()> now;
@@ -66,7 +82,8 @@ OrderDetailSources liveOrderDetailSources();
 // what can be done to it. It shows a snapshot and reloads only after its own
 // actions. Paying goes through once: the button stays disabled from its press
 // until the payment dialog closes, and online the server's copy is asked for
-// first, so an order another terminal paid is not paid again.
+// first, so an order another terminal paid is not paid again. Lines are
+// deleted one at a time: the delete buttons wait while a deletion runs.
 class OrderDetailModal : public QWidget
 {
     Q_OBJECT
@@ -81,6 +98,7 @@ public:
     const std::optional<OrderSnapshot> &snapshot() const { return m_snapshot; }
     const QList<QJsonObject> &deletedLines() const { return m_deleted; }
     bool isPaying() const { return m_paying; }
+    bool isDeleting() const { return m_deleting; }
 
     void reload();
     void pay();
@@ -90,6 +108,10 @@ public:
     void reprintReceipt();
     void reprintKot();
     void refund();
+    // Asks the guard, then the reason, then deletes the stored line `lineId`.
+    void deleteLine(const QString &lineId);
+    // Asks the guard, then the reason, then voids the order.
+    void voidOrder();
 
 private:
     void rebuild();
@@ -97,6 +119,8 @@ private:
     void openPayment(const OrderEntity &order);
     void applyType(const QString &type);
     void toast(const QString &text, const QColor &colour);
+    void runDeletion(const QString &lineId, const QString &reason);
+    void runVoid(const QString &reason);
     QWidget *buildHeader(const OrderEntity &order);
     QWidget *buildBody();
     QWidget *buildFooter();
@@ -107,5 +131,6 @@ private:
     std::optional<OrderSnapshot> m_snapshot;
     QList<QJsonObject> m_deleted;
     bool m_paying = false;
+    bool m_deleting = false;
     QWidget *m_content = nullptr;
 };

@@ -509,21 +509,6 @@ void TableOrdersSheet::moveTable()
     });
 }
 
-namespace {
-// Moves the orders one after another; the first failure stops the run.
-QCoro::Task<Result<>>
-moveOrders(std::function<QCoro::Task<Result<OrderEntity>>(QString, QString)> transfer,
-           QList<QString> orderIds, QString tableId)
-{
-    for (const QString &orderId : orderIds) {
-        const Result<OrderEntity> moved = co_await transfer(orderId, tableId);
-        if (!moved)
-            co_return moved.failure();
-    }
-    co_return Result<>{};
-}
-} // namespace
-
 void TableOrdersSheet::startMove(const OccupiedTable &table, const RestaurantTableEntity &target)
 {
     if (m_busy || !m_sources.transfer)
@@ -535,7 +520,7 @@ void TableOrdersSheet::startMove(const OccupiedTable &table, const RestaurantTab
     const QString to = target.number();
     setBusy(true);
     QPointer<QWidget> window = m_dialog.parentWidget();
-    QCoro::connect(moveOrders(m_sources.transfer, ids, target.id()), this,
+    QCoro::connect(transferOrders(m_sources.transfer, ids, target.id()), this,
                    [this, window, from, to](const Result<> &moved) {
                        if (moved) {
                            // Busy stays set: the sheet is closing.

@@ -144,6 +144,14 @@ QCoro::Task<QJsonValue> ApiClient::putJsonText(QString path, QByteArray json,
             .data;
 }
 
+QCoro::Task<QJsonValue> ApiClient::delJsonText(QString path, QByteArray json,
+                                               ApiRequestOptions options)
+{
+    co_return (co_await sendEncoded("DELETE", std::move(path), {}, std::move(json),
+                                    std::move(options)))
+            .data;
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQuery query,
                                          std::optional<QJsonValue> body, ApiRequestOptions options)
 {

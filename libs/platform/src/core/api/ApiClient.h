@@ -85,11 +85,13 @@ public:
                                   ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> put(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> del(QString path, QJsonValue body = {}, ApiRequestOptions options = {});
-    // A POST or PUT whose body is JSON text made by the caller, for records
-    // whose members must keep their order (QJsonObject sorts them).
+    // A POST, PUT or DELETE whose body is JSON text made by the caller, for
+    // records whose members must keep their order (QJsonObject sorts them).
     QCoro::Task<QJsonValue> postJsonText(QString path, QByteArray json,
                                          ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> putJsonText(QString path, QByteArray json,
+                                        ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> delJsonText(QString path, QByteArray json,
                                         ApiRequestOptions options = {});
 
     // Time-outs in milliseconds: connecting and sending (10 s), then waiting

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "fixtures/WaiterPrintFixture.h"
+
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/orders/OrderCancellations.h"
+#include "core/realtime/NotificationNotifier.h"
+
+#include <memory>
+
+// Taking back lines and orders over the waiter-printing world: a stored order
+// "loc_1" (the server's "ord_1") with a sent hot dish (10.00, grill and main
+// kitchen) and a drink not sent yet (2.00), the fake back end answering as
+// each case sets it, and the cancellations service over the fixture's store.
+class CancelFixture : public WaiterPrintFixture
+{
+protected:
+    static inline const QString kLocal = QStringLiteral("loc_1");
+    static inline const QString kDeletePath = QStringLiteral("/api/v1/orders/ord_1/items/");
+
+    void SetUp() override
+    {
+        WaiterPrintFixture::SetUp();
+        NotificationNotifier::useClock(nullptr);
+        makeCancellations();
+    }
+    void TearDown() override
+    {
+        dropCancellations();
+        WaiterPrintFixture::TearDown();
+    }
+
+    void freshWorld()
+    {
+        dropCancellations();
+        fresh();
+        NotificationNotifier::useClock(nullptr);
+        makeCancellations();
+    }
+
+    void makeCancellations()
+    {
+        routingService = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
+        hardwareService = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(),
+                                                                  thermal, drawer);
+        waitOrThrow(routingService->ready());
+        waitOrThrow(hardwareService->ready());
+        EXPECT_TRUE(waitOrThrow(routingService->update(routing(QStringLiteral("kitchen")))));
+        EXPECT_TRUE(waitOrThrow(hardwareService->update(hardware())));
+        cancellations = std::make_unique<OrderCancellations>(*db, *api, *orders, *service,
+                                                             *hardwareService, *routingService,
+                                                             [this] { return restaurant; });
+    }
+    void dropCancellations()
+    {
+        settle([] { return detachedTasksRunning() == 0; }, 20000);
+        cancellations.reset();
+        hardwareService.reset();
+        routingService.reset();
+    }
+
+    // The order as the cases start: `paid` already taken, in `status`.
+    void storeOrder(double paid = 0, const QString &status = QStringLiteral("SERVED"))
+    {
+        waitOrThrow(db->transaction([&](Session &s) {
+            db->orders().insert(s,
+                                OrdersCompanion::insert(kLocal, QStringLiteral("tnt_demo_0001"),
+                                                        QStringLiteral("DINE_IN"),
+                                                        {.serverId = kOrderId,
+                                                         .orderNumber = QStringLiteral("42"),
+                                                         .status = status,
+                                                         .tableId = QStringLiteral("tbl_salon_1"),
+                                                         .subtotal = 12.0,
+                                                         .totalAmount = 12.0,
+                                                         .paidAmount = paid}));
+            db->orderItems().insert(
+                    s,
+                    OrderItemsCompanion::insert(QStringLiteral("line_plov"), kLocal,
+                                                QStringLiteral("prd_plov"),
+                                                QStringLiteral("Şah plov"), 1, 10, 10,
+                                                {.clientItemId = QStringLiteral("ci_plov"),
+                                                 .status = QStringLiteral("SENT"),
+                                                 .sentAt = QDateTime::currentDateTimeUtc()}));
+            db->orderItems().insert(
+                    s,
+                    OrderItemsCompanion::insert(QStringLiteral("line_tea"), kLocal,
+                                                QStringLiteral("prd_tea"), QStringLiteral("Çay"), 1,
+                                                2, 2, {.clientItemId = QStringLiteral("ci_tea")}));
+        }));
+    }
+
+    static AuthState member(const QString &role = QStringLiteral("CASHIER"))
+    {
+        AuthState auth;
+        auth.status = AuthStatus::authenticated;
+        auth.tenantId = QStringLiteral("tnt_demo_0001");
+        auth.userId = QStringLiteral("usr_1");
+        auth.userName = QStringLiteral("Leyla");
+        auth.role = role;
+        return auth;
+    }
+
+    OrderCancellations::Outcome remove(const QString &lineId,
+                                       const QString &role = QStringLiteral("CASHIER"))
+    {
+        OrderCancellations::Outcome outcome = waitOrThrow(cancellations->deleteLine(
+                {kLocal, lineId, QStringLiteral("Səhvən əlavə edildi"), member(role)},
+                [this] { ++chitsReported; }));
+        settle([] { return detachedTasksRunning() == 0; }, 20000);
+        return outcome;
+    }
+
+    QStringList lineIds()
+    {
+        QStringList ids;
+        for (const OrderItemEntity &line : waitOrThrow(db->getOrderItems(kLocal)))
+            ids << line.id();
+        return ids;
+    }
+    OrderEntity stored()
+    {
+        return *waitOrThrow(
+                db->orders().getSingleOrNull(db->orders().col(QStringLiteral("id")).eq(kLocal)));
+    }
+    QList<OrderItemDeletion> logRows()
+    {
+        return waitOrThrow(db->orderItemDeletions().select(Query{}));
+    }
+    int chitConnections() const
+    {
+        return mainPrinter->connectionCount() + kitchenPrinter->connectionCount()
+                + barPrinter->connectionCount() + grillPrinter->connectionCount();
+    }
+    QList<RecordedRequest> deletes() const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : backend.requests())
+            if (request.method == "DELETE")
+                found << request;
+        return found;
+    }
+
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    std::unique_ptr<PrintRoutingService> routingService;
+    std::unique_ptr<HardwareConfigService> hardwareService;
+    std::unique_ptr<OrderCancellations> cancellations;
+    RestaurantSettings restaurant;
+    int chitsReported = 0;
+};

@@ -1,0 +1,173 @@
+#include "fixtures/CatalogSeed.h"
+#include "fixtures/DemoSync.h"
+
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
+#include "core/orders/OrderCancellations.h"
+#include "core/orders/OrderService.h"
+#include "core/storage/SecureStoreKeys.h"
+#include "i18n/TextKeys.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Line deletion against the demo back end: the terminal's line ids are not
+// the server's, so each deletion takes the 404, the server's copy and the
+// second DELETE; the server's order ends as the terminal's.
+namespace {
+
+CartItem demoLine(const QString &productId, double price)
+{
+    CartItem item;
+    item.product = CartProduct{.id = productId,
+                               .tenantId = QStringLiteral("tnt_demo_0001"),
+                               .name = productId,
+                               .price = price,
+                               .vatRate = 18};
+    return item;
+}
+
+class DeletionDemo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        demo = std::make_unique<DemoBackendProcess>();
+        ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
+        token = demo->signIn(QStringLiteral("3333"));
+        terminal = std::make_unique<DemoSync>(demo->baseUrl(), token,
+                                              dir.filePath(QStringLiteral("velmora.sqlite")));
+        terminal->network.kinds = {"none"};
+        CatalogSeed::loadInto(terminal->db);
+        orders = std::make_unique<OrderService>(terminal->db, *terminal->service);
+        routing = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
+        hardware = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(), thermal,
+                                                           drawer);
+        cancellations = std::make_unique<OrderCancellations>(
+                terminal->db, terminal->api, *orders, *terminal->service, *hardware, *routing,
+                [] { return RestaurantSettings(); });
+    }
+    void TearDown() override
+    {
+        DemoSync::settle([] { return detachedTasksRunning() == 0; }, 20000);
+        cancellations.reset();
+        hardware.reset();
+        routing.reset();
+        orders.reset();
+        terminal.reset();
+        demo.reset();
+    }
+
+    // A table order of plov and tea, pushed; gives its local id.
+    QString pushedOrder()
+    {
+        CartState cart;
+        cart.tableId = QStringLiteral("tbl_salon_2");
+        cart.items = {demoLine("prd_plov", 18.5), demoLine("prd_tea", 1.5)};
+        const Result<OrderEntity> made =
+                waitOrThrow(orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Leyla", 0));
+        EXPECT_TRUE(made);
+        for (int round = 0; round < 5; ++round)
+            if (waitOrThrow(terminal->service->pushPending()) == 0)
+                break;
+        return made.value().id();
+    }
+    QList<OrderItemEntity> lines(const QString &orderId)
+    {
+        return waitOrThrow(terminal->db.getOrderItems(orderId));
+    }
+    QJsonObject onServer(const QString &orderId)
+    {
+        return demo->request("GET", QStringLiteral("/orders/") + orderId, {}, token)
+                .body.toObject()
+                .value("data")
+                .toObject();
+    }
+    OrderCancellations::Outcome remove(const QString &orderId, const OrderItemEntity &line,
+                                       const QString &role = QStringLiteral("CASHIER"))
+    {
+        AuthState auth;
+        auth.role = role;
+        auth.userName = QStringLiteral("Leyla");
+        return waitOrThrow(cancellations->deleteLine(
+                {orderId, line.id(), QStringLiteral("Stokda yoxdur"), auth}));
+    }
+    void useToken(const QString &accessToken)
+    {
+        QCoro::waitFor(
+                AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, accessToken));
+    }
+
+    std::unique_ptr<DemoBackendProcess> demo;
+    QString token;
+    QTemporaryDir dir;
+    std::unique_ptr<DemoSync> terminal;
+    std::unique_ptr<OrderService> orders;
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    std::unique_ptr<PrintRoutingService> routing;
+    std::unique_ptr<HardwareConfigService> hardware;
+    std::unique_ptr<OrderCancellations> cancellations;
+};
+
+} // namespace
+
+TEST_F(DeletionDemo, TheServerDeletesByItsOwnIdAndBothSidesEndWithTheSameOrder)
+{
+    const QString orderId = pushedOrder();
+    const QList<OrderItemEntity> before = lines(orderId);
+    ASSERT_EQ(before.size(), 2);
+    const OrderItemEntity plov = before.at(0);
+
+    const OrderCancellations::Outcome done = remove(orderId, plov);
+    EXPECT_EQ(done.kind, OrderCancellations::Outcome::Kind::deleted) << done.message.toStdString();
+    const QJsonObject there = onServer(orderId);
+    QStringList serverLines;
+    for (const QJsonValue &item : there.value("items").toArray())
+        serverLines << item.toObject().value("productId").toString();
+    EXPECT_EQ(serverLines, (QStringList{"prd_tea"}));
+    const OrderEntity here = *waitOrThrow(orders->getOrderById(orderId)).value();
+    EXPECT_TRUE(Money::equal(there.value("totalAmount").toDouble(), here.totalAmount()))
+            << there.value("totalAmount").toDouble() << " vs " << here.totalAmount();
+    const QJsonArray deleted = there.value("deletedItems").toArray();
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted.at(0).toObject().value("clientItemId").toString(), plov.clientItemId());
+    EXPECT_EQ(deleted.at(0).toObject().value("reason").toString(), QStringLiteral("Stokda yoxdur"));
+    EXPECT_EQ(deleted.at(0).toObject().value("actorName").toString(),
+              QStringLiteral("Leyla Cashier"));
+
+    // The entry that removes it goes too: nothing of it is left to push.
+    for (int round = 0; round < 5; ++round)
+        if (waitOrThrow(terminal->service->pushPending()) == 0)
+            break;
+    EXPECT_EQ(onServer(orderId).value("items").toArray().size(), 1);
+}
+
+TEST_F(DeletionDemo, ARefusalOrNoServerChangesNothingHere)
+{
+    const QString orderId = pushedOrder();
+    const OrderItemEntity tea = lines(orderId).at(1);
+
+    // A kitchen account: the server refuses with its message.
+    useToken(demo->signIn(QStringLiteral("5555")));
+    const OrderCancellations::Outcome kitchen = remove(orderId, tea, QStringLiteral("CASHIER"));
+    EXPECT_EQ(kitchen.kind, OrderCancellations::Outcome::Kind::serverRefused);
+    EXPECT_EQ(kitchen.message, QStringLiteral("Your role may not delete order items"));
+    EXPECT_EQ(lines(orderId).size(), 2);
+    useToken(token);
+
+    // The server gone: the fixed message, nothing changed.
+    demo.reset();
+    const OrderCancellations::Outcome offline = remove(orderId, tea);
+    EXPECT_EQ(offline.kind, OrderCancellations::Outcome::Kind::serverRefused);
+    EXPECT_EQ(offline.message, t(tr::opsDeleteFailed));
+    EXPECT_EQ(lines(orderId).size(), 2);
+    EXPECT_TRUE(waitOrThrow(terminal->db.orderItemDeletions().select()).isEmpty());
+}
