@@ -88,8 +88,13 @@ void KdsScreen::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    // After the first frame: the board draws before its load begins.
-    QTimer::singleShot(0, this, [this] { QCoro::connect(m_deps.controller.start(), this, [] {}); });
+    // After the first frame: the board draws before its load begins. A board
+    // the sign-in already started is left to that load; a second start would
+    // load it again.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_deps.controller.isStarted())
+            QCoro::connect(m_deps.controller.start(), this, [] {});
+    });
 }
 
 void KdsScreen::resizeEvent(QResizeEvent *event)

@@ -109,12 +109,11 @@ void OrdersGrid::place()
         const int col = i % cols;
         const int row = i / cols;
         const int x = kCardSpacing + col * (frameWidth + kCardSpacing) - glow;
-        const int y = kTopMargin + row * (frameHeight + kCardSpacing);
+        // The top row's glow may reach above the grid's 4 px margin by 2 px.
+        const int y = kTopMargin + row * (frameHeight + kCardSpacing) - glow;
         card->setGeometry(x, y, frameWidth + 2 * glow, frameHeight + 2 * glow);
     }
-    const int height = rows == 0 ? 0
-                                 : kTopMargin + glow + rows * frameHeight
-                    + (rows - 1) * kCardSpacing + kCardSpacing + glow;
+    const int height = rows == 0 ? 0 : kTopMargin + rows * frameHeight + rows * kCardSpacing;
     m_canvas->resize(std::max(0, usable), height);
 }
 
