@@ -10,6 +10,7 @@
 
 #include "core/theme/AppIcons.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
@@ -21,6 +22,26 @@ namespace kds {
 namespace {
 using namespace BoardLook;
 constexpr int kBarButton = 48;
+
+// The tabs' box: as high as its flow of tabs needs at its width.
+class TabsRow : public QWidget
+{
+public:
+    explicit TabsRow(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("tabs"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int needed = layout() ? layout()->heightForWidth(width()) : 0;
+        if (needed > 0 && needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+};
 } // namespace
 
 TopBar::TopBar(QWidget *parent)
@@ -35,21 +56,33 @@ TopBar::TopBar(QWidget *parent)
     , m_menu(new QToolButton(this))
 {
     setObjectName(QStringLiteral("topBar"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(12, 8, 12, 8);
+    m_layout->setSpacing(10);
 
-    auto *tabsBox = new QWidget(this);
-    tabsBox->setObjectName(QStringLiteral("tabs"));
-    auto *tabs = new FlowLayout(tabsBox, 8);
+    m_tabsBox = new TabsRow(this);
+    auto *tabs = new FlowLayout(m_tabsBox, 8);
     tabs->setContentsMargins(0, 0, 0, 0);
     for (const KdsFilter filter : kAllFilters) {
-        auto *tab = new TabButton(filter, tabsBox);
+        auto *tab = new TabButton(filter, m_tabsBox);
         tabs->addWidget(tab);
         m_tabs.append(tab);
         connect(tab, &QAbstractButton::clicked, this, [this, filter] { emit tabChosen(filter); });
     }
-    row->addWidget(tabsBox, 1);
+    m_layout->addWidget(m_tabsBox, 1);
+
+    m_controls = new QWidget(this);
+    m_controls->setObjectName(QStringLiteral("barControls"));
+    auto *row = new QHBoxLayout(m_controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_kitchens->setParent(m_controls);
+    m_stopList->setParent(m_controls);
+    m_clock->setParent(m_controls);
+    m_pill->setParent(m_controls);
+    m_sound->setParent(m_controls);
+    m_menu->setParent(m_controls);
+    row->addStretch(1);
     row->addWidget(m_kitchens, 0, Qt::AlignVCenter);
     row->addWidget(m_stopList, 0, Qt::AlignVCenter);
     row->addWidget(m_clock, 0, Qt::AlignVCenter);
@@ -65,12 +98,32 @@ TopBar::TopBar(QWidget *parent)
     m_menu->setAutoRaise(true);
     m_menu->setFixedSize(kBarButton, kBarButton);
     row->addWidget(m_menu, 0, Qt::AlignVCenter);
+    m_layout->addWidget(m_controls, 0);
 
     connect(m_kitchens, &KitchenFilter::chosen, this, &TopBar::kitchenChosen);
     connect(m_stopList, &QAbstractButton::clicked, this, &TopBar::stopListPressed);
     connect(m_sound, &QAbstractButton::clicked, this, &TopBar::soundPressed);
     connect(m_menu, &QAbstractButton::clicked, this, &TopBar::menuPressed);
     m_sound->setToolTip(boardtexts::kSoundOn);
+}
+
+void TopBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void TopBar::arrange()
+{
+    int tabsWidth = 0;
+    for (const TabButton *tab : std::as_const(m_tabs))
+        tabsWidth += tab->sizeHint().width() + 8;
+    const QMargins margins = m_layout->contentsMargins();
+    const int needed = tabsWidth + m_layout->spacing() + m_controls->sizeHint().width()
+            + margins.left() + margins.right();
+    const auto direction = needed <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() != direction)
+        m_layout->setDirection(direction);
 }
 
 TabButton *TopBar::tab(KdsFilter filter) const
@@ -92,6 +145,7 @@ void TopBar::present(KdsFilter selected, const TabCounts &counts, const KdsBoard
         m_sound->setColour(m_audioOn ? BoardColors::success() : BoardColors::muted());
         m_sound->setToolTip(m_audioOn ? boardtexts::kSoundOn : boardtexts::kSoundOff);
     }
+    arrange();
 }
 
 void TopBar::showTime(const QDateTime &time)

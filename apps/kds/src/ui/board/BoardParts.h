@@ -10,6 +10,7 @@
 #include <optional>
 
 class IconButton;
+class QBoxLayout;
 class QToolButton;
 class QVariantAnimation;
 
@@ -52,8 +53,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // One row while the tabs and the controls fit side by side, else the
+    // tabs on a line of their own (wrapping further when even that is too
+    // narrow) and the controls under them.
+    void arrange();
+
+    QBoxLayout *m_layout;
+    QWidget *m_tabsBox;
+    QWidget *m_controls;
     QList<TabButton *> m_tabs;
     KitchenFilter *m_kitchens;
     StopListButton *m_stopList;

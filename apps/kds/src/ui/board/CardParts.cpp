@@ -6,6 +6,7 @@
 #include "ui/board/GroundLabel.h"
 #include "ui/kit/DataLabel.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,20 +47,39 @@ void setInk(QWidget *label, const QColor &colour)
 
 } // namespace
 
+void fitSideBySide(QBoxLayout &row, const QWidget &first, QWidget &second, int width)
+{
+    const QMargins margins = row.contentsMargins();
+    const int needed = first.sizeHint().width() + row.spacing() + second.sizeHint().width()
+            + margins.left() + margins.right();
+    const auto direction = needed <= width ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (row.direction() == direction)
+        return;
+    row.setDirection(direction);
+    row.setAlignment(&second,
+                     direction == QBoxLayout::LeftToRight ? Qt::Alignment() : Qt::AlignLeft);
+}
+
 StageBanner::StageBanner(QWidget *parent)
     : QWidget(parent)
     , m_title(new GroundLabel(QStringLiteral("stageTitle"), this))
     , m_timer(new GroundLabel(QStringLiteral("stageTimer"), this))
 {
-    m_title->setElided(true);
+    m_title->setWrapped(true);
     m_timer->setIcon(QStringLiteral("timer"));
     m_timer->setRadius(8);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 6, 8, 6);
-    row->setSpacing(6);
-    row->addWidget(m_title, 1);
-    row->addWidget(m_timer, 0);
+    m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_row->setContentsMargins(6, 6, 8, 6);
+    m_row->setSpacing(6);
+    m_row->addWidget(m_title, 1);
+    m_row->addWidget(m_timer, 0);
     setScale(1.0);
+}
+
+void StageBanner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSideBySide(*m_row, *m_title, *m_timer, width());
 }
 
 void StageBanner::present(const StageMeta &stage, UrgencyLevel urgency,
@@ -76,6 +96,7 @@ void StageBanner::present(const StageMeta &stage, UrgencyLevel urgency,
     m_title->setIcon(stage.icon);
     m_title->setText(strip.text);
     m_timer->setText(elapsedText(elapsed));
+    fitSideBySide(*m_row, *m_title, *m_timer, width());
 }
 
 void StageBanner::setScale(double scale)
@@ -96,14 +117,20 @@ SourceStrip::SourceStrip(QWidget *parent)
     , m_label(new GroundLabel(QStringLiteral("sourceLabel"), this))
     , m_chip(new GroundLabel(QStringLiteral("sourceChip"), this))
 {
-    m_label->setElided(true);
+    m_label->setWrapped(true);
     m_chip->setRadius(8);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 4, 8, 4);
-    row->setSpacing(6);
-    row->addWidget(m_label, 1);
-    row->addWidget(m_chip, 0);
+    m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_row->setContentsMargins(6, 4, 8, 6);
+    m_row->setSpacing(4);
+    m_row->addWidget(m_label, 1);
+    m_row->addWidget(m_chip, 0);
     setScale(1.0);
+}
+
+void SourceStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSideBySide(*m_row, *m_label, *m_chip, width());
 }
 
 void SourceStrip::present(const SourceMeta &source, const QString &orderType)
@@ -114,6 +141,7 @@ void SourceStrip::present(const SourceMeta &source, const QString &orderType)
     m_label->setText(sourceStripText(source));
     m_chip->setGround(BoardColors::over(BoardColors::page(), 0.25, m_ground));
     m_chip->setText(courierChipText(orderType));
+    fitSideBySide(*m_row, *m_label, *m_chip, width());
     update();
 }
 
@@ -260,6 +288,11 @@ ItemRow::ItemRow(const KdsOrderItem &item, double scale, QWidget *parent)
     }
 }
 
+QColor ItemRow::ground() const
+{
+    return m_cancelled ? cancelledGround() : QColor();
+}
+
 void ItemRow::paintEvent(QPaintEvent *)
 {
     if (!m_cancelled)
@@ -334,7 +367,7 @@ ServedIndicator::ServedIndicator(QWidget *parent)
     setTextColour(BoardColors::text());
     setIcon(QStringLiteral("payments"));
     setText(boardtexts::kAwaitingPayment);
-    setElided(true);
+    setWrapped(true);
     setRadius(10);
 }
 
@@ -348,13 +381,17 @@ ActionFooter::ActionFooter(QWidget *parent)
     m_elapsed->setIcon(QStringLiteral("timer"));
     m_elapsed->setRadius(10);
     m_remove->setLook(QString(), QStringLiteral("close"), BoardColors::danger());
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 10);
-    row->setSpacing(8);
-    row->addWidget(m_elapsed, 0);
-    row->addWidget(m_main, 1);
-    row->addWidget(m_served, 1);
-    row->addWidget(m_remove, 0);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 8, 10, 10);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(m_elapsed, 0);
+    top->addStretch(1);
+    top->addWidget(m_remove, 0);
+    column->addLayout(top);
+    column->addWidget(m_main);
+    column->addWidget(m_served);
     connect(m_main, &QAbstractButton::clicked, this, &ActionFooter::advancePressed);
     connect(m_remove, &QAbstractButton::clicked, this, &ActionFooter::removePressed);
     setScale(1.0);
@@ -381,7 +418,8 @@ void ActionFooter::setScale(double scale)
     m_main->setTextFont(BoardLook::font(px(kStrong, scale), true));
     m_main->setHeight(height);
     m_served->setTextFont(BoardLook::font(px(kStrong, scale), true));
-    m_served->setFixedHeight(height);
+    m_served->setMinimumHeight(height);
+    m_remove->setTextFont(BoardLook::font(px(kFigure, scale), true));
     m_remove->setHeight(height);
 }
 

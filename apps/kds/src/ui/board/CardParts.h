@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class DataLabel;
+class QBoxLayout;
 class QLabel;
 
 namespace kds {
@@ -16,6 +17,10 @@ class CardButton;
 
 // The parts of an order card, top to bottom. Each takes the order (and the
 // time where it shows one) and the board's scale, and updates in place.
+
+// Lays `first` and `second` side by side while both fit the width, else
+// `second` under `first`: a narrow card keeps its texts whole rather than cut.
+void fitSideBySide(QBoxLayout &row, const QWidget &first, QWidget &second, int width);
 
 // The strip across the top: stage (with the urgency's prefix) and elapsed time.
 class StageBanner : public QWidget
@@ -27,14 +32,17 @@ public:
     void setScale(double scale);
     GroundLabel *title() const { return m_title; }
     GroundLabel *timer() const { return m_timer; }
+    QColor ground() const { return m_ground; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QColor m_ground;
     GroundLabel *m_title;
     GroundLabel *m_timer;
+    QBoxLayout *m_row;
 };
 
 // Under the stage strip, for online orders only: the source and who takes it.
@@ -47,14 +55,17 @@ public:
     void setScale(double scale);
     GroundLabel *label() const { return m_label; }
     GroundLabel *chip() const { return m_chip; }
+    QColor ground() const { return m_ground; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QColor m_ground;
     GroundLabel *m_label;
     GroundLabel *m_chip;
+    QBoxLayout *m_row;
 };
 
 // Receipt number (with "GECİKİR" while critical), the place and guests, the waiter.
@@ -98,6 +109,8 @@ class ItemRow : public QWidget
 public:
     ItemRow(const KdsOrderItem &item, double scale, QWidget *parent = nullptr);
     bool cancelled() const { return m_cancelled; }
+    // The row's own ground (a cancelled line's tint), else invalid.
+    QColor ground() const;
     GroundLabel *quantity() const { return m_quantity; }
     DataLabel *name() const { return m_name; }
     StatusBadge *badge() const { return m_badge; }
@@ -152,7 +165,9 @@ public:
     explicit ServedIndicator(QWidget *parent = nullptr);
 };
 
-// Elapsed chip, the main button (or the served indicator) and the remove button.
+// Elapsed chip and the remove button, and under them the main button (or the
+// served indicator) across the card: one row would cut the texts of a card a
+// quarter of the reference window wide.
 class ActionFooter : public QWidget
 {
     Q_OBJECT

@@ -17,7 +17,6 @@ GroundLabel::GroundLabel(const QString &objectName, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(objectName);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void GroundLabel::setText(const QString &text)
@@ -74,6 +73,28 @@ void GroundLabel::setElided(bool elided)
     updateGeometry();
 }
 
+void GroundLabel::setWrapped(bool wrapped)
+{
+    m_wrapped = wrapped;
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wrapped);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int GroundLabel::textRoom(int width) const
+{
+    const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
+    return std::max(1, width - 2 * m_padH - gap);
+}
+
+int GroundLabel::heightForWidth(int width) const
+{
+    const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, textRoom(width), 100000),
+                                                         Qt::TextWordWrap, m_text);
+    return std::max(text.height(), QFontMetrics(font()).height()) + 2 * m_padV;
+}
+
 void GroundLabel::setTextFont(const QFont &font)
 {
     setFont(font);
@@ -111,6 +132,14 @@ QSize GroundLabel::sizeHint() const
 
 QSize GroundLabel::minimumSizeHint() const
 {
+    if (m_wrapped) {
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (const QString &word : m_text.split(QLatin1Char(' ')))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
+        return {widest + gap + 2 * m_padH + 1, heightForWidth(width())};
+    }
     if (!m_elided)
         return sizeHint();
     return {2 * m_padH + iconSide(), sizeHint().height()};
@@ -134,7 +163,10 @@ void GroundLabel::paintEvent(QPaintEvent *)
     }
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    if (m_wrapped)
+        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    else
+        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, shownText());
 }
 
 CardButton::CardButton(const QString &objectName, Look look, QWidget *parent)

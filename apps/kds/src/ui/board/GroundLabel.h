@@ -27,6 +27,8 @@ public:
     void setPadding(int horizontal, int vertical);
     // Cut with "…" when narrower than the text (else the widget keeps its width).
     void setElided(bool elided);
+    // Breaks onto further lines at word ends when narrower than the text.
+    void setWrapped(bool wrapped);
     void setTextFont(const QFont &font);
 
     QString text() const { return m_text; }
@@ -38,12 +40,15 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrapped; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int iconSide() const;
+    int textRoom(int width) const;
 
     QString m_text;
     QString m_icon;
@@ -53,6 +58,7 @@ private:
     int m_padH = 8;
     int m_padV = 4;
     bool m_elided = false;
+    bool m_wrapped = false;
 };
 
 // A button of the card: filled in a colour with its icon and label in white

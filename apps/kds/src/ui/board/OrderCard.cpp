@@ -30,7 +30,6 @@ OrderCard::OrderCard(const KdsOrder &order, const QDateTime &now, double scale, 
     , m_pulse(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("orderCard"));
-    setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->setObjectName(QStringLiteral("cardLines"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -112,7 +111,6 @@ void OrderCard::rebuildLines()
 {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("cardBody"));
-    body->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(10, 4, 10, 4);
     column->setSpacing(8);
@@ -121,7 +119,8 @@ void OrderCard::rebuildLines()
     if (const auto note = orderNote(m_order))
         column->addWidget(new OrderNoteBox(*note, m_scale, body));
     column->addStretch(1);
-    m_scroll->setWidget(body); // deletes the previous body
+    m_scroll->setWidget(body);          // deletes the previous body
+    body->setAutoFillBackground(false); // the card's ground shows through
     m_body = body;
 }
 

@@ -20,10 +20,10 @@ OrdersGrid::OrdersGrid(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     m_canvas->setObjectName(QStringLiteral("ordersCanvas"));
-    m_canvas->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(false); // the page shows through
 }
 
 int OrdersGrid::columns() const

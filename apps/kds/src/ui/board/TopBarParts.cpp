@@ -183,7 +183,15 @@ KitchenFilter::KitchenFilter(QWidget *parent)
     setObjectName(QStringLiteral("kitchenFilter"));
     setMinimumHeight(kBarControl);
     setMinimumWidth(180);
+    setFont(BoardLook::font(px(kStrong, 1.0), true));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The bar's dark look, whatever the toolkit's style draws drop-downs with.
+    setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
+                                 " border-radius: 10px; padding: 0 14px; }"
+                                 "QComboBox QAbstractItemView { background: %1; color: %2;"
+                                 " selection-background-color: %3; }")
+                          .arg(BoardColors::inputFill().name(), BoardColors::text().name(),
+                               BoardColors::line().name()));
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (m_updating || index < 0)
             return;
