@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <string_view>
 
-// The drawings live in the program library's icons.qrc; a static library
-// keeps its resources only when something names them.
+// The drawings live in this library's icons.qrc; a library keeps its
+// resources only when something names them.
 static void ensureIconResources()
 {
     static const bool loaded = [] {

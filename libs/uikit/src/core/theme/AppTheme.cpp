@@ -7,6 +7,7 @@ std::function<void()> appRestartHook;
 
 namespace {
 ThemeVariant g_variant = ThemeVariant::orvanta;
+const AppPalette *g_programPalette = nullptr;
 
 constexpr QRgb kWhiteRgb = 0xFFFFFFFF;
 
@@ -233,7 +234,12 @@ ThemeVariant AppTheme::variant()
 }
 const AppPalette &AppTheme::palette()
 {
-    return AppPalette::of(g_variant);
+    return g_programPalette ? *g_programPalette : AppPalette::of(g_variant);
+}
+
+void AppTheme::setProgramPalette(const AppPalette &palette)
+{
+    g_programPalette = &palette;
 }
 
 QColor AppTheme::primary()

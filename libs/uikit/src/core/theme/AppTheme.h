@@ -64,7 +64,13 @@ class AppTheme
 {
 public:
     static ThemeVariant variant();
+    // The variant's palette, or the program's own when one is set.
     static const AppPalette &palette();
+    // A program with one look of its own (the kitchen display) puts its palette
+    // in place of the variants' for the rest of its run, so the kit's widgets
+    // draw in it; the variant then changes no colour. The palette must outlive
+    // every use (a constant).
+    static void setProgramPalette(const AppPalette &palette);
 
     static QColor primary();
     static QColor primaryDark();

@@ -1,0 +1,232 @@
+#include "KdsTheme.h"
+
+#include "core/theme/AppTextTheme.h"
+
+#include <QRgb>
+
+namespace kds {
+namespace {
+
+constexpr QRgb kPage = 0xFF0B1220;
+constexpr QRgb kSurface = 0xFF1A2236;
+constexpr QRgb kInputFill = 0xFF243046;
+constexpr QRgb kLine = 0xFF2C3852;
+constexpr QRgb kPrimary = 0xFF4A90FF;
+constexpr QRgb kSecondary = 0xFF34D399;
+constexpr QRgb kError = 0xFFFF3B5C;
+constexpr QRgb kText = 0xFFF1F5F9;
+constexpr QRgb kLabel = 0xFF94A3B8;
+constexpr QRgb kHint = 0xFF64748B;
+
+constexpr QRgb kCaution = 0xFFEAB308;
+constexpr QRgb kWarning = 0xFFFF9F40;
+constexpr QRgb kNeutral = 0xFF6E7889;
+constexpr QRgb kBrown = 0xFF8B6F47;
+constexpr QRgb kPink = 0xFFE879F9;
+constexpr QRgb kGold = 0xFFFFD700;
+
+// The shared form of the display's colours. The roles the display does not name
+// take the nearest it does: every strong colour is the primary blue, the
+// accent is the success green, "light" shades stay the colours themselves.
+constexpr ::AppPalette kKdsPalette{
+        .primary = kPrimary,
+        .primaryDark = kPrimary,
+        .primaryDarker = kPrimary,
+        .primaryLight = kPrimary,
+        .accent = kSecondary,
+        .accentLight = kSecondary,
+        .accentDark = kSecondary,
+        .success = kSecondary,
+        .actionBlue = kPrimary,
+        .surfaceAlt = kSurface,
+        .primaryAlt = kPrimary,
+        .lightBg = kPage,
+        .textPrimary2 = kText,
+        .textSecondary = kLabel,
+        .textMuted = kHint,
+        .surface = kSurface,
+        .surfaceRaised = kInputFill,
+        .pageBg = kPage,
+        .borderColor = kLine,
+        .inputBg = kInputFill,
+        .cardRadius = 12,
+        .buttonRadius = AppTheme::kButtonRadius,
+        .chipRadius = 999,
+        .inputRadius = AppTheme::kButtonRadius,
+        .iconStyle = AppIconStyle::standard,
+        .isDark = true,
+};
+
+struct CategoryGroup
+{
+    std::initializer_list<const char16_t *> keywords;
+    QRgb colour;
+};
+
+// In test order: the first keyword found decides.
+const CategoryGroup kCategoryGroups[] = {
+        {{u"cold", u"soyuq"}, kPrimary},
+        {{u"drink", u"içki", u"icki"}, kWarning},
+        {{u"main", u"hot", u"isti", u"kabab"}, kError},
+        {{u"firin", u"fırın", u"pizza", u"bread"}, kBrown},
+        {{u"dessert", u"şirniyyat", u"sirniyyat"}, kPink},
+        {{u"bar", u"alko"}, kGold},
+};
+
+QString css(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+// What the display draws differently from the shared dark look; later rules of
+// the same selector win, so these follow the shared sheet.
+QString displayStyleSheet()
+{
+    const QColor onPrimary = AppTheme::onGround(AppTheme::primary());
+    QString s;
+    s += QStringLiteral("QWidget { color: %1; }\n").arg(css(AppTheme::text()));
+    s += QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                        " border-radius: %3px; min-height: %4px; padding: 0 24px;"
+                        " font-size: %5px; font-weight: 800; letter-spacing: 0.4px; }\n"
+                        "QPushButton:hover { background: %6; }\n"
+                        "QPushButton:pressed { background: %7; }\n"
+                        "QPushButton:disabled { background: %8; color: %9; }\n")
+                 .arg(css(AppTheme::primary()), css(onPrimary))
+                 .arg(AppTheme::kButtonRadius)
+                 .arg(AppTheme::kButtonHeight)
+                 .arg(AppTheme::kStripText)
+                 .arg(css(AppTheme::primary().lighter(108)), css(AppTheme::primary().darker(115)),
+                      css(AppTheme::inputFill()), css(AppTheme::hint()));
+    s += QStringLiteral("QPushButton[outlined=\"true\"] { background: transparent; color: %1;"
+                        " border: 1px solid %2; }\n"
+                        "QPushButton[outlined=\"true\"]:pressed { background: %3; }\n")
+                 .arg(css(AppTheme::text()), css(AppTheme::line()), css(AppTheme::inputFill()));
+    s += QStringLiteral(
+                 "QPushButton[flat=\"true\"] { background: transparent; color: %1;"
+                 " min-height: %2px; padding: 0 12px; }\n"
+                 "QPushButton[flat=\"true\"]:disabled { background: transparent; color: %3; }\n")
+                 .arg(css(AppTheme::primary()))
+                 .arg(AppTheme::kMinTouchSize)
+                 .arg(css(AppTheme::hint()));
+    // Filled fields without a border when idle; the border is kept transparent so
+    // the text does not move when focus draws it (style sheets draw whole pixels).
+    s += QStringLiteral("QLineEdit { background: %1; color: %2; border: 2px solid transparent;"
+                        " border-radius: %3px; padding: 12px 14px; min-height: 20px; }\n"
+                        "QLineEdit:focus { border: 2px solid %4; padding: 12px 14px; }\n")
+                 .arg(css(AppTheme::inputFill()), css(AppTheme::text()))
+                 .arg(AppTheme::kButtonRadius)
+                 .arg(css(AppTheme::primary()));
+    s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; }\n")
+                 .arg(css(AppTheme::surface()));
+    return s;
+}
+
+} // namespace
+
+QColor AppTheme::page()
+{
+    return QColor::fromRgb(kPage);
+}
+QColor AppTheme::surface()
+{
+    return QColor::fromRgb(kSurface);
+}
+QColor AppTheme::inputFill()
+{
+    return QColor::fromRgb(kInputFill);
+}
+QColor AppTheme::line()
+{
+    return QColor::fromRgb(kLine);
+}
+QColor AppTheme::primary()
+{
+    return QColor::fromRgb(kPrimary);
+}
+QColor AppTheme::secondary()
+{
+    return QColor::fromRgb(kSecondary);
+}
+QColor AppTheme::error()
+{
+    return QColor::fromRgb(kError);
+}
+QColor AppTheme::text()
+{
+    return QColor::fromRgb(kText);
+}
+QColor AppTheme::label()
+{
+    return QColor::fromRgb(kLabel);
+}
+QColor AppTheme::hint()
+{
+    return QColor::fromRgb(kHint);
+}
+QColor AppTheme::danger()
+{
+    return QColor::fromRgb(kError);
+}
+QColor AppTheme::caution()
+{
+    return QColor::fromRgb(kCaution);
+}
+QColor AppTheme::warning()
+{
+    return QColor::fromRgb(kWarning);
+}
+QColor AppTheme::success()
+{
+    return QColor::fromRgb(kSecondary);
+}
+QColor AppTheme::accent()
+{
+    return QColor::fromRgb(kPrimary);
+}
+QColor AppTheme::neutral()
+{
+    return QColor::fromRgb(kNeutral);
+}
+
+QColor AppTheme::errorTint()
+{
+    return ::AppTheme::mix(page(), error(), 0.12);
+}
+
+QColor AppTheme::onGround(const QColor &ground)
+{
+    const QColor white(Qt::white);
+    const QColor dark = page();
+    return ::AppTheme::contrast(white, ground) >= ::AppTheme::contrast(dark, ground) ? white : dark;
+}
+
+QColor AppTheme::categoryColor(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const CategoryGroup &group : kCategoryGroups) {
+        for (const char16_t *keyword : group.keywords) {
+            if (lower.contains(QString::fromUtf16(keyword)))
+                return QColor::fromRgb(group.colour);
+        }
+    }
+    return neutral();
+}
+
+const ::AppPalette &AppTheme::palette()
+{
+    return kKdsPalette;
+}
+
+::AppToolkitTheme AppTheme::dark()
+{
+    ::AppTheme::setProgramPalette(kKdsPalette);
+    ::AppToolkitTheme theme = ::AppTheme::dark();
+    theme.palette.setColor(QPalette::Highlight, primary());
+    theme.palette.setColor(QPalette::HighlightedText, onGround(primary()));
+    theme.palette.setColor(QPalette::PlaceholderText, hint());
+    theme.palette.setColor(QPalette::Link, primary());
+    theme.styleSheet += displayStyleSheet();
+    return theme;
+}
+
+} // namespace kds
