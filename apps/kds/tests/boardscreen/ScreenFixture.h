@@ -9,13 +9,15 @@
 #include "ui/board/OrderCard.h"
 #include "ui/board/OrdersGrid.h"
 #include "ui/board/TopBarParts.h"
+#include "ui/theme/KdsTheme.h"
+#include "ui/theme/ThemeApplication.h"
 
 #include <QApplication>
 
 #include <memory>
 
 // The board screen over the board fixture's services and fake server, in a
-// window of the reference size, on the fixture's clock.
+// window of the reference size in the display's theme, on the fixture's clock.
 class ScreenTest : public BoardTest
 {
 public:
@@ -37,6 +39,8 @@ public:
                                      .openStopList = [this] { ++stopListOpened; }},
                 window.get());
         screen->resize(size);
+        // The display's look, as the program puts it on its window.
+        applyThemeTo(kds::AppTheme::dark(), window.get());
         window->show();
         return *screen;
     }

@@ -1,8 +1,7 @@
 #include "ui/board/BoardColors.h"
 
 #include "core/theme/AppTheme.h"
-
-#include <QStringList>
+#include "ui/theme/KdsTheme.h"
 
 #include <cmath>
 
@@ -17,59 +16,59 @@ QColor rgb(QRgb value)
 
 QColor page()
 {
-    return rgb(0x0B1220);
+    return AppTheme::page();
 }
 QColor cardPanel()
 {
-    return rgb(0x1A2236);
+    return AppTheme::surface();
 }
 QColor inputFill()
 {
-    return rgb(0x243046);
+    return AppTheme::inputFill();
 }
 QColor line()
 {
-    return rgb(0x2C3852);
+    return AppTheme::line();
 }
 QColor accent()
 {
-    return rgb(0x4A90FF);
+    return AppTheme::accent();
 }
 QColor success()
 {
-    return rgb(0x34D399);
+    return AppTheme::success();
 }
 QColor danger()
 {
-    return rgb(0xFF3B5C);
+    return AppTheme::danger();
 }
 QColor warning()
 {
-    return rgb(0xFF9F40);
+    return AppTheme::warning();
 }
 QColor caution()
 {
-    return rgb(0xEAB308);
+    return AppTheme::caution();
 }
 QColor neutral()
 {
-    return rgb(0x6E7889);
+    return AppTheme::neutral();
 }
 QColor text()
 {
-    return rgb(0xF1F5F9);
+    return AppTheme::text();
 }
 QColor label()
 {
-    return rgb(0x94A3B8);
+    return AppTheme::label();
 }
 QColor hint()
 {
-    return rgb(0x64748B);
+    return AppTheme::hint();
 }
 QColor muted()
 {
-    return rgb(0x94A3B8);
+    return AppTheme::label();
 }
 
 QColor stageNew()
@@ -107,7 +106,7 @@ QColor qrMenu()
 }
 QColor ownOrder()
 {
-    return rgb(0x2C3852);
+    return AppTheme::line();
 }
 
 QColor alpha(const QColor &colour, qreal opacity)
@@ -133,31 +132,12 @@ double contrast(const QColor &a, const QColor &b)
 
 QColor category(const QString &heading)
 {
-    static const struct
-    {
-        QStringList keywords;
-        QRgb colour;
-    } table[] = {
-            {{"cold", "soyuq"}, 0x4A90FF},
-            {{"drink", "içki", "icki"}, 0xFF9F40},
-            {{"main", "hot", "isti", "kabab"}, 0xFF3B5C},
-            {{"firin", "fırın", "pizza", "bread"}, 0x8B6F47},
-            {{"dessert", "şirniyyat", "sirniyyat"}, 0xE879F9},
-            {{"bar", "alko"}, 0xFFD700},
-    };
-    const QString lower = heading.toLower();
-    for (const auto &row : table) {
-        for (const QString &keyword : row.keywords) {
-            if (lower.contains(keyword))
-                return rgb(row.colour);
-        }
-    }
-    return rgb(0x6E7889);
+    return AppTheme::categoryColor(heading);
 }
 
 QColor readableOn(const QColor &colour, const QColor &ground)
 {
-    return ::AppTheme::withContrast(colour, text(), {ground}, 4.5);
+    return ::AppTheme::withContrast(colour, text(), {ground}, AppTheme::kTextContrast);
 }
 
 QColor signalOnPanel(const QColor &colour)
@@ -167,8 +147,7 @@ QColor signalOnPanel(const QColor &colour)
 
 QColor onGround(const QColor &ground)
 {
-    const QColor white = QColor::fromRgb(0xFFFFFF);
-    return contrast(white, ground) >= contrast(page(), ground) ? white : page();
+    return AppTheme::onGround(ground);
 }
 
 } // namespace kds::BoardColors

@@ -2,9 +2,11 @@
 
 #include <QColor>
 
-// The colours that carry a meaning on the kitchen board and its cards, spelled
-// once. The grounds keep these values; what is written on a coloured ground
-// takes `BoardColors::onGround` so it stays readable from across the kitchen.
+// The colours of the kitchen board and its cards by what they mean there: the
+// display's roles and signals come from its theme (kds::AppTheme); the stage
+// and source colours, which only the board uses, are spelled here once. The
+// grounds keep these values; what is written on a coloured ground takes
+// `onGround` so it stays readable from across the kitchen.
 namespace kds::BoardColors {
 
 QColor page();      // the page and the top bar

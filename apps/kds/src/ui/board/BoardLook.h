@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/KdsTheme.h"
+
 #include <QFont>
 
 // Sizes of the board, readable from two metres: set for the reference window
@@ -8,12 +10,12 @@
 // AppTheme::kMinTouchSize square.
 namespace kds::BoardLook {
 
-inline constexpr int kReferenceWidth = 1366;
-inline constexpr int kLineText = 20;    // product lines and quantities
-inline constexpr int kFigure = 24;      // order number, elapsed times (bold)
-inline constexpr int kStrong = 19;      // stage strip, tabs, buttons, tags (bold)
-inline constexpr int kSmallest = 16;    // modifiers, notes, headings
-inline constexpr int kCardButton = 48;  // the card's buttons, the remove button square
+inline constexpr int kReferenceWidth = AppTheme::kReferenceWidth;
+inline constexpr int kLineText = AppTheme::kLineText;    // product lines and quantities
+inline constexpr int kFigure = AppTheme::kEmphasisText;  // order number, elapsed times (bold)
+inline constexpr int kStrong = AppTheme::kStripText;     // stage strip, tabs, buttons, tags (bold)
+inline constexpr int kSmallest = AppTheme::kMinCardText; // modifiers, notes
+inline constexpr int kCardButton = AppTheme::kButtonHeight; // the card's buttons, remove square
 inline constexpr int kCardSpacing = 12; // between cards, and the grid's side margins
 inline constexpr int kCardRadius = 12;
 inline constexpr double kCardAspect = 0.55; // width : height
