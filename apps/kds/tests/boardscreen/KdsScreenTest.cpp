@@ -306,3 +306,28 @@ TEST_F(ScreenTest, AnEventRedrawsOnlyTheCardItChanged)
     EXPECT_EQ(before[2]->order().status, QStringLiteral("PREPARING"));
     EXPECT_EQ(before[1]->order().status, QStringLiteral("OPEN"));
 }
+
+TEST_F(ScreenTest, APressThatMovesTheOrderOffTheTabTakesItsCardAwaySafely)
+{
+    serverHas(order("a", "PREPARING", 2));
+    serverHas(order("b", "PREPARING", 1));
+    backend.on("PATCH", "/api/v1/orders/a/status", [&](const RecordedRequest &r) {
+        QJsonObject changed = server.value("a");
+        changed.insert("status", r.json().value("status"));
+        server.insert("a", changed);
+        return FakeResponse::json(200, QJsonObject{{"data", changed}});
+    });
+    makeScreen();
+    signIn();
+    QTest::mouseClick(&tab(KdsFilter::prepared), Qt::LeftButton);
+    ASSERT_EQ(cardIds(), (QStringList{"a", "b"}));
+    QPointer<kds::OrderCard> card = screen->grid()->cardFor("a");
+    // "HAZIR": the order is ready at once and leaves this tab while its button's press runs.
+    QTest::mouseClick(card->footer()->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(cardIds(), QStringList{"b"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }));
+    settle();
+    EXPECT_EQ(shown(), (QStringList{"a:READY", "b:PREPARING"}));
+    QTest::mouseClick(&tab(KdsFilter::ready), Qt::LeftButton);
+    EXPECT_EQ(cardIds(), QStringList{"a"});
+}

@@ -174,7 +174,6 @@ void KdsScreen::onCancel(const KdsOrder &order)
                                   boardtexts::kRemoveYes, QVariant(true));
         return content;
     };
-    const QString id = order.id;
     m_removal = openAppDialogOf<bool>(builder, this, [this, order](std::optional<bool> yes) {
         if (yes && *yes)
             QCoro::connect(m_deps.controller.cancelOrder(order), this, [] {});

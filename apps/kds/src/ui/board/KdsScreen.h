@@ -2,6 +2,7 @@
 
 #include "core/models/KdsOrder.h"
 #include "ui/board/BoardRules.h"
+#include "ui/board/TopBarParts.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -15,7 +16,6 @@ class QStackedWidget;
 namespace kds {
 
 class AuthService;
-class BoardMenu;
 class BoardSpinner;
 class BoardTicker;
 class EmptyState;

@@ -60,8 +60,13 @@ void OrdersGrid::setOrders(const QList<KdsOrder> &orders, const QDateTime &now)
         kept.insert(order.id, card);
         ids.append(order.id);
     }
-    for (OrderCard *gone : std::as_const(m_cards))
-        delete gone;
+    // Later, not now: the order may have left this tab through a press on
+    // its own card's button, whose handler is still running.
+    for (OrderCard *gone : std::as_const(m_cards)) {
+        gone->hide();
+        gone->disconnect(this);
+        gone->deleteLater();
+    }
     m_cards = kept;
     const bool moved = ids != m_orderIds;
     m_orderIds = ids;
