@@ -1,0 +1,255 @@
+#include "ui/board/GroundLabel.h"
+
+#include "ui/board/BoardColors.h"
+
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace kds {
+
+GroundLabel::GroundLabel(const QString &objectName, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+}
+
+void GroundLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    const bool widthMayChange = m_text.size() != text.size();
+    m_text = text;
+    if (widthMayChange)
+        updateGeometry();
+    update();
+}
+
+void GroundLabel::setIcon(const QString &materialName)
+{
+    if (materialName == m_icon)
+        return;
+    m_icon = materialName;
+    updateGeometry();
+    update();
+}
+
+void GroundLabel::setGround(const QColor &ground)
+{
+    if (ground == m_ground)
+        return;
+    m_ground = ground;
+    update();
+}
+
+void GroundLabel::setTextColour(const QColor &colour)
+{
+    m_textColour = colour;
+    update();
+}
+
+void GroundLabel::setRadius(int radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void GroundLabel::setPadding(int horizontal, int vertical)
+{
+    m_padH = horizontal;
+    m_padV = vertical;
+    updateGeometry();
+}
+
+void GroundLabel::setElided(bool elided)
+{
+    m_elided = elided;
+    setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void GroundLabel::setWrapped(bool wrapped)
+{
+    m_wrapped = wrapped;
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wrapped);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int GroundLabel::textRoom(int width) const
+{
+    const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
+    return std::max(1, width - 2 * m_padH - gap);
+}
+
+int GroundLabel::heightForWidth(int width) const
+{
+    const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, textRoom(width), 100000),
+                                                         Qt::TextWordWrap, m_text);
+    return std::max(text.height(), QFontMetrics(font()).height()) + 2 * m_padV;
+}
+
+void GroundLabel::setTextFont(const QFont &font)
+{
+    setFont(font);
+    updateGeometry();
+}
+
+QColor GroundLabel::textColour() const
+{
+    if (m_textColour.isValid())
+        return m_textColour;
+    return m_ground.isValid() ? BoardColors::onGround(m_ground) : BoardColors::text();
+}
+
+int GroundLabel::iconSide() const
+{
+    return m_icon.isEmpty() ? 0 : QFontMetrics(font()).height();
+}
+
+QString GroundLabel::shownText() const
+{
+    const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
+    const int room = width() - 2 * m_padH - gap;
+    if (!m_elided)
+        return m_text;
+    return QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, std::max(0, room));
+}
+
+QSize GroundLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int gap = iconSide() > 0 ? iconSide() + (m_text.isEmpty() ? 0 : 6) : 0;
+    return {metrics.horizontalAdvance(m_text) + gap + 2 * m_padH + 1,
+            metrics.height() + 2 * m_padV};
+}
+
+QSize GroundLabel::minimumSizeHint() const
+{
+    if (m_wrapped) {
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (const QString &word : m_text.split(QLatin1Char(' ')))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
+        return {widest + gap + 2 * m_padH + 1, heightForWidth(width())};
+    }
+    if (!m_elided)
+        return sizeHint();
+    return {2 * m_padH + iconSide(), sizeHint().height()};
+}
+
+void GroundLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_ground.isValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_ground);
+        painter.drawRoundedRect(rect(), m_radius, m_radius);
+    }
+    const QColor ink = textColour();
+    QRect content = rect().adjusted(m_padH, m_padV, -m_padH, -m_padV);
+    if (const int side = iconSide(); side > 0) {
+        const QRectF iconRect(content.left(), content.center().y() - side / 2.0 + 1, side, side);
+        AppIcons::named(m_icon).paint(painter, iconRect, ink);
+        content.setLeft(content.left() + side + 6);
+    }
+    painter.setPen(ink);
+    painter.setFont(font());
+    if (m_wrapped)
+        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    else
+        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
+CardButton::CardButton(const QString &objectName, Look look, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_look(look)
+{
+    setObjectName(objectName);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(look == Look::filled ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                  QSizePolicy::Fixed);
+}
+
+void CardButton::setLook(const QString &text, const QString &materialName, const QColor &colour)
+{
+    if (text == this->text() && materialName == m_icon && colour == m_colour)
+        return;
+    setText(text);
+    m_icon = materialName;
+    m_colour = colour;
+    updateGeometry();
+    update();
+}
+
+void CardButton::setHeight(int height)
+{
+    m_height = std::max(height, ::AppTheme::kMinTouchSize);
+    updateGeometry();
+}
+
+void CardButton::setTextFont(const QFont &font)
+{
+    setFont(font);
+    updateGeometry();
+}
+
+QColor CardButton::contentColour() const
+{
+    return m_look == Look::filled ? BoardColors::onGround(m_colour) : m_colour;
+}
+
+QSize CardButton::sizeHint() const
+{
+    if (m_look == Look::outlined && text().isEmpty())
+        return {m_height, m_height};
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + metrics.height() + 40, m_height};
+}
+
+QSize CardButton::minimumSizeHint() const
+{
+    if (m_look == Look::outlined && text().isEmpty())
+        return {m_height, m_height};
+    return {m_height * 2, m_height};
+}
+
+void CardButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QColor ink = contentColour();
+    if (m_look == Look::filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? m_colour.darker(115) : m_colour);
+    } else {
+        painter.setPen(QPen(m_colour, 2));
+        painter.setBrush(isDown() ? BoardColors::alpha(m_colour, 0.2) : QColor(Qt::transparent));
+    }
+    painter.drawRoundedRect(box, 10, 10);
+
+    const QFontMetrics metrics(font());
+    const int side = metrics.height();
+    const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + 8;
+    const qreal left = box.center().x() - (side + textWidth) / 2.0;
+    AppIcons::named(m_icon).paint(painter, QRectF(left, box.center().y() - side / 2.0, side, side),
+                                  ink);
+    if (!text().isEmpty()) {
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRectF(left + side + 8, box.top(), textWidth, box.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+}
+
+} // namespace kds

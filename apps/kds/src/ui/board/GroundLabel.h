@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace kds {
+
+// A short text, with an optional icon (a Material Icons name) before it, on an
+// opaque coloured ground: the card's strips, chips, tags and headings. Its text
+// is white or the page colour, whichever reads better on the ground, unless a
+// colour is given. Painted, so a card of many of them stays cheap to redraw.
+class GroundLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GroundLabel(const QString &objectName, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    void setIcon(const QString &materialName);
+    // Invalid: no ground (the parent's shows through; give a text colour then).
+    void setGround(const QColor &ground);
+    // Invalid: white or the page colour by the ground.
+    void setTextColour(const QColor &colour);
+    void setRadius(int radius);
+    void setPadding(int horizontal, int vertical);
+    // Cut with "…" when narrower than the text (else the widget keeps its width).
+    void setElided(bool elided);
+    // Breaks onto further lines at word ends when narrower than the text.
+    void setWrapped(bool wrapped);
+    void setTextFont(const QFont &font);
+
+    QString text() const { return m_text; }
+    QString icon() const { return m_icon; }
+    QColor ground() const { return m_ground; }
+    QColor textColour() const;
+    // The text as drawn at the current width.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrapped; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int iconSide() const;
+    int textRoom(int width) const;
+
+    QString m_text;
+    QString m_icon;
+    QColor m_ground;
+    QColor m_textColour;
+    int m_radius = 6;
+    int m_padH = 8;
+    int m_padV = 4;
+    bool m_elided = false;
+    bool m_wrapped = false;
+};
+
+// A button of the card: filled in a colour with its icon and label in white
+// or the page colour (whichever reads), or outlined in a colour with its icon
+// in it. Never under the finger's size.
+class CardButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Look { filled, outlined };
+
+    CardButton(const QString &objectName, Look look, QWidget *parent = nullptr);
+
+    void setLook(const QString &text, const QString &materialName, const QColor &colour);
+    void setHeight(int height);
+    void setTextFont(const QFont &font);
+
+    QColor colour() const { return m_colour; }
+    QString iconName() const { return m_icon; }
+    QColor contentColour() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Look m_look;
+    QString m_icon;
+    QColor m_colour;
+    int m_height = 48;
+};
+
+} // namespace kds

@@ -1,0 +1,195 @@
+#include "ui/board/OrderCard.h"
+
+#include "ui/board/BoardColors.h"
+#include "ui/board/BoardLook.h"
+#include "ui/board/CardParts.h"
+#include "ui/kit/TransformEffect.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace kds {
+
+namespace {
+constexpr int kPulseHalfMs = 900;
+constexpr double kPulseSwell = 0.015;
+} // namespace
+
+OrderCard::OrderCard(const KdsOrder &order, const QDateTime &now, double scale, QWidget *parent)
+    : QWidget(parent)
+    , m_order(order)
+    , m_now(now)
+    , m_scale(scale)
+    , m_banner(new StageBanner(this))
+    , m_source(new SourceStrip(this))
+    , m_header(new OrderHeader(this))
+    , m_scroll(new QScrollArea(this))
+    , m_footer(new ActionFooter(this))
+    , m_pulse(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("orderCard"));
+    m_scroll->setObjectName(QStringLiteral("cardLines"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+
+    auto *column = new QVBoxLayout(this);
+    const int inset = kGlowMargin + 3;
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(0);
+    column->addWidget(m_banner);
+    column->addWidget(m_source);
+    column->addWidget(m_header);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(m_footer);
+
+    connect(m_footer, &ActionFooter::advancePressed, this, &OrderCard::advanceRequested);
+    connect(m_footer, &ActionFooter::removePressed, this, &OrderCard::removeRequested);
+
+    m_pulse->setStartValue(0.0);
+    m_pulse->setKeyValueAt(0.5, 1.0);
+    m_pulse->setEndValue(0.0);
+    m_pulse->setDuration(2 * kPulseHalfMs);
+    m_pulse->setLoopCount(-1);
+    m_pulse->setEasingCurve(QEasingCurve::InOutSine);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { applyPulse(); });
+
+    setScale(scale);
+    rebuildLines();
+    refreshTimed();
+}
+
+OrderCard::~OrderCard()
+{
+    m_pulse->stop();
+}
+
+void OrderCard::setOrder(const KdsOrder &order)
+{
+    if (order == m_order)
+        return;
+    const bool linesChanged = order.items != m_order.items || order.notes != m_order.notes;
+    m_order = order;
+    if (linesChanged)
+        rebuildLines();
+    refreshTimed();
+}
+
+void OrderCard::setNow(const QDateTime &now)
+{
+    m_now = now;
+    refreshTimed();
+}
+
+void OrderCard::setScale(double scale)
+{
+    const bool rebuild = m_body && scale != m_scale;
+    m_scale = scale;
+    m_banner->setScale(scale);
+    m_source->setScale(scale);
+    m_header->setScale(scale);
+    m_footer->setScale(scale);
+    if (rebuild)
+        rebuildLines();
+}
+
+bool OrderCard::pulsing() const
+{
+    return m_pulse->state() == QAbstractAnimation::Running;
+}
+
+double OrderCard::pulseScale() const
+{
+    return m_effect ? m_effect->scale() : 1.0;
+}
+
+void OrderCard::rebuildLines()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("cardBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(10, 4, 10, 4);
+    column->setSpacing(8);
+    for (const CategoryGroup &group : groupByCategory(m_order.items))
+        column->addWidget(new CategorySection(group, m_scale, body));
+    if (const auto note = orderNote(m_order))
+        column->addWidget(new OrderNoteBox(*note, m_scale, body));
+    column->addStretch(1);
+    m_scroll->setWidget(body);          // deletes the previous body
+    body->setAutoFillBackground(false); // the card's ground shows through
+    m_body = body;
+}
+
+void OrderCard::refreshTimed()
+{
+    const auto elapsed = m_order.elapsed(m_now);
+    const UrgencyLevel urgency = m_order.urgency(m_now);
+    const StageMeta stage = resolveStageMeta(m_order.status);
+    const SourceMeta source = resolveSourceMeta(m_order.notes);
+    m_banner->present(stage, urgency, elapsed);
+    m_source->setVisible(source.online);
+    if (source.online)
+        m_source->present(source, m_order.orderType);
+    m_header->present(m_order, urgency);
+    m_footer->present(m_order, elapsed);
+
+    const CardFrame frame = cardFrame(urgency, stage, source);
+    const bool frameChanged = frame.edge != m_frame.edge || frame.width != m_frame.width
+            || frame.ground != m_frame.ground || frame.glow != m_frame.glow;
+    m_urgency = urgency;
+    m_frame = frame;
+    if (frameChanged)
+        update();
+
+    const bool critical = urgency == UrgencyLevel::critical;
+    if (critical && !pulsing()) {
+        if (!m_effect) {
+            m_effect = new TransformEffect(this);
+            setGraphicsEffect(m_effect);
+        }
+        m_pulse->start();
+    } else if (!critical && pulsing()) {
+        m_pulse->stop();
+        setGraphicsEffect(nullptr); // deletes the effect
+        m_effect = nullptr;
+    }
+}
+
+void OrderCard::applyPulse()
+{
+    if (m_effect)
+        m_effect->setScale(1.0 + kPulseSwell * m_pulse->currentValue().toDouble());
+}
+
+void OrderCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frameRect =
+            QRectF(rect()).adjusted(kGlowMargin, kGlowMargin, -kGlowMargin, -kGlowMargin);
+    const qreal radius = BoardLook::kCardRadius;
+    if (m_frame.glow) {
+        // Danger red at 40 %, fading out over the margin.
+        for (int step = kGlowMargin; step >= 1; --step) {
+            const qreal share = 0.4 * (1.0 - static_cast<qreal>(step) / (kGlowMargin + 1));
+            painter.setPen(QPen(BoardColors::alpha(BoardColors::danger(), share / 2), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(frameRect.adjusted(-step, -step, step, step), radius + step,
+                                    radius + step);
+        }
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_frame.ground);
+    painter.drawRoundedRect(frameRect, radius, radius);
+    const qreal half = m_frame.width / 2;
+    painter.setPen(QPen(m_frame.edge, m_frame.width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frameRect.adjusted(half, half, -half, -half), radius - half,
+                            radius - half);
+}
+
+} // namespace kds

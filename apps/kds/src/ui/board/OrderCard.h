@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/models/KdsOrder.h"
+#include "ui/board/CardRules.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+class TransformEffect;
+
+namespace kds {
+
+class ActionFooter;
+class OrderHeader;
+class SourceStrip;
+class StageBanner;
+
+// One order on the kitchen board: its stage and how long it has waited (and
+// whether it is late), its source, receipt number, place, guests and waiter,
+// its lines by category with modifiers and notes, and a footer with the button
+// that moves it on and the one that takes it off this board.
+//
+// The card keeps no timer: the board's one ticker hands it the time
+// (`setNow`), and the board hands it the order's new record when the order
+// changes (`setOrder`), so times stay true for days and a changed order is
+// redrawn in place. The lines are rebuilt only when they or the note changed.
+// A critical card pulses (a 1.5 % swell over 1.8 s); the animation runs only
+// while the card is critical.
+class OrderCard : public QWidget
+{
+    Q_OBJECT
+public:
+    // Room around the frame for the critical glow.
+    static constexpr int kGlowMargin = 6;
+
+    OrderCard(const KdsOrder &order, const QDateTime &now, double scale, QWidget *parent = nullptr);
+    ~OrderCard() override;
+
+    const KdsOrder &order() const { return m_order; }
+    void setOrder(const KdsOrder &order);
+    void setNow(const QDateTime &now);
+    void setScale(double scale);
+
+    UrgencyLevel urgency() const { return m_urgency; }
+    const CardFrame &frame() const { return m_frame; }
+    bool pulsing() const;
+    double pulseScale() const;
+
+    StageBanner *stageBanner() const { return m_banner; }
+    SourceStrip *sourceStrip() const { return m_source; }
+    OrderHeader *header() const { return m_header; }
+    ActionFooter *footer() const { return m_footer; }
+    QWidget *body() const { return m_body; }
+
+signals:
+    // The main button; the board decides what it does.
+    void advanceRequested();
+    // The remove button; the board asks before anything happens.
+    void removeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuildLines();
+    void refreshTimed();
+    void applyPulse();
+
+    KdsOrder m_order;
+    QDateTime m_now;
+    double m_scale;
+    UrgencyLevel m_urgency = UrgencyLevel::normal;
+    CardFrame m_frame;
+    StageBanner *m_banner;
+    SourceStrip *m_source;
+    OrderHeader *m_header;
+    QScrollArea *m_scroll;
+    QWidget *m_body = nullptr;
+    ActionFooter *m_footer;
+    TransformEffect *m_effect = nullptr;
+    QVariantAnimation *m_pulse;
+};
+
+} // namespace kds

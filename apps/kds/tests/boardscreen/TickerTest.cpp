@@ -1,0 +1,66 @@
+#include "ScreenFixture.h"
+
+#include "ui/board/CardParts.h"
+#include "ui/board/CardRules.h"
+#include "ui/board/GroundLabel.h"
+
+using namespace std::chrono_literals;
+
+TEST(BoardTickerBeat, EachBeatIsScheduledForTheClocksNextWholeSecond)
+{
+    const std::pair<int, qint64> cases[] = {{0, 1000}, {1, 999}, {350, 650}, {999, 1}};
+    for (const auto &[ms, delay] : cases) {
+        SCOPED_TRACE(ms);
+        const QDateTime at(QDate(2026, 3, 4), QTime(12, 0, 0, ms), Qt::UTC);
+        EXPECT_EQ(kds::BoardTicker::untilNextSecond(at).count(), delay);
+    }
+    // Before 1970 the remainder is negative; the delay is still to the next second.
+    EXPECT_EQ(kds::BoardTicker::untilNextSecond(
+                      QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 250), Qt::UTC))
+                      .count(),
+              750);
+}
+
+// Three days of beats on the fixture's clock, each beat moving the clock by
+// the delay the ticker asked for: the clock and every time on every card
+// match the clock at every beat, and an hour's jump shows at the next beat.
+TEST_F(ScreenTest, SeventyTwoHoursOfBeatsKeepEveryTimeOnTheClock)
+{
+    now = QDateTime(QDate(2026, 3, 4), QTime(11, 58, 30, 350), Qt::LocalTime);
+    serverHas(order("a", "OPEN", 1));
+    serverHas(order("b", "PREPARING", 8));
+    serverHas(order("c", "READY", 14));
+    makeScreen();
+    signIn();
+    const QList<kds::OrderCard *> cards = screen->grid()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    kds::BoardTicker &ticker = screen->ticker();
+    ASSERT_TRUE(ticker.running());
+    const QDateTime start = now;
+    bool jumped = false;
+    int beats = 0;
+    while (now < start.addDays(3)) {
+        now = now.addMSecs(ticker.scheduled().count());
+        if (!jumped && now >= start.addDays(1)) {
+            // The machine's clock is set an hour on between two beats.
+            now = now.addSecs(3600);
+            jumped = true;
+        }
+        tick();
+        ++beats;
+        ASSERT_EQ(now.time().msec(), 0) << "beat " << beats;
+        const QString clock = kds::clockText(now);
+        ASSERT_EQ(bar().clock()->text(), clock) << now.toString(Qt::ISODateWithMs).toStdString();
+        for (kds::OrderCard *card : cards) {
+            const QString elapsed = kds::elapsedText(card->order().elapsed(now));
+            ASSERT_EQ(card->stageBanner()->timer()->text(), elapsed);
+            ASSERT_EQ(card->footer()->elapsedChip()->text(), elapsed);
+        }
+        for (kds::OrderCard *card : cards)
+            ASSERT_EQ(card->pulsing(), card->urgency() == kds::UrgencyLevel::critical);
+    }
+    EXPECT_TRUE(jumped);
+    EXPECT_GE(beats, 3 * 24 * 3600 - 3600 - 2);
+    EXPECT_TRUE(screen->grid()->cardFor("a")->pulsing());
+    EXPECT_FALSE(screen->grid()->cardFor("c")->pulsing()) << "a ready order is never critical";
+}
