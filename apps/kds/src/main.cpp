@@ -3,6 +3,8 @@
 #include "core/app/KdsCrashLog.h"
 #include "core/theme/AppFonts.h"
 #include "ui/app/KdsApp.h"
+#include "ui/app/KdsRouter.h"
+#include "ui/board/KdsScreen.h"
 #include "ui/startup/GuardedApplication.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/theme/ThemeApplication.h"
@@ -55,6 +57,13 @@ int main(int argc, char **argv)
     kds::KdsServices services;
 
     kds::KdsApp window(kds::kdsAppDeps(services));
+    window.setPage(kds::routes::kBoard, [&services](kds::KdsRouter &router) -> QWidget * {
+        return new kds::KdsScreen(
+                {.controller = services.controller(),
+                 .auth = services.auth(),
+                 .openSettings = [&router] { router.push(kds::routes::kSettings); },
+                 .openStopList = [&router] { router.push(kds::routes::kStopList); }});
+    });
     placeWindow(window);
     window.show();
     window.raise();
