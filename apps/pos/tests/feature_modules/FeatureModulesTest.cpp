@@ -238,7 +238,7 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
 {
     FeatureRegistry registry;
     registry.install(featureModules());
-    for (const char *route :
-         {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos", "open_orders"})
+    for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
+                              "open_orders", "terminals"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
 }

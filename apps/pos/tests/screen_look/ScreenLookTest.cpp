@@ -1,4 +1,5 @@
 #include "../ShownTexts.h"
+#include "fixtures/FakeLanSync.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
 #include "core/api/ApiClient.h"
@@ -23,6 +24,7 @@
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/topbar/TopNavBar.h"
 #include "features/splash/SplashScreen.h"
+#include "features/terminals/TerminalsScreen.h"
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -268,6 +270,16 @@ protected:
                                                 QStringLiteral("/reports"));
                  },
                  {}},
+                {"terminals_master",
+                 [this] {
+                     masterLan.currentRole = LanRole::master;
+                     masterLan.peerList = {FakeLanSync::peer(QStringLiteral("pos-1710000000000"),
+                                                             QStringLiteral("192.168.1.31"), 119),
+                                           FakeLanSync::peer(QStringLiteral("pos-1720000000000"),
+                                                             QStringLiteral("192.168.1.32"), 3600)};
+                     return new TerminalsScreen(TerminalsSources{.lan = masterLan});
+                 },
+                 {}},
                 {"pos",
                  [this] {
                      fillSellingScreenData();
@@ -290,6 +302,7 @@ protected:
 
     FakeBackend backend;
     AppRouter router;
+    FakeLanSync masterLan; // a master hearing two terminals
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> auth;

@@ -79,6 +79,8 @@ struct LanSyncStatus
 {
     int peerCount = 0; // live peers at that moment
     QString masterIp;  // the elected master's address; empty when none is known
+    // The elected master's device id; empty when none is known.
+    QString masterDeviceId;
 };
 
 // The local network between terminals (`StandaloneLanSync` until terminals
@@ -102,6 +104,13 @@ public:
     // This terminal's IPv4 address on the local network; empty before
     // discovery has started.
     virtual QString localAddress() const { return {}; }
+    // Calls `onChange` after every role event (a new role or a new master)
+    // while `context` lives; a terminal on its own has none.
+    virtual void onRoleChanged(QObject *context, std::function<void()> onChange)
+    {
+        Q_UNUSED(context);
+        Q_UNUSED(onChange);
+    }
 };
 
 // The program's local network (held by TerminalServices).

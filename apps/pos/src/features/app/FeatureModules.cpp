@@ -8,6 +8,7 @@
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
 #include "features/staff/StaffModule.h"
+#include "features/terminals/TerminalsModule.h"
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules()
@@ -21,5 +22,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<HardwareModule>());
     modules.push_back(std::make_unique<OrdersModule>());
+    modules.push_back(std::make_unique<TerminalsModule>());
     return modules;
 }

@@ -1,0 +1,28 @@
+#include "features/terminals/TerminalsModule.h"
+
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+#include "features/terminals/TerminalsScreen.h"
+#include "i18n/TextKeys.h"
+
+void TerminalsModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("terminals"), [](const RouteMatch &) -> QWidget * {
+        return new TerminalsScreen(
+                TerminalsSources{.lan = lanSyncProvider(),
+                                 // Back to the hub it was opened from; opened directly, to the hub.
+                                 .back = [] {
+                                     AppRouter &router = AppRouter::instance();
+                                     if (router.canPop())
+                                         router.pop();
+                                     else
+                                         router.go(QStringLiteral("/settings"));
+                                 }});
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("terminals"),
+                               .sectionId = QStringLiteral("system"),
+                               .rank = 3,
+                               .titleKey = QString::fromLatin1(tr::routeTerminals),
+                               .subtitleKey = QString::fromLatin1(tr::sysTerminalsSub),
+                               .iconName = QStringLiteral("lan")});
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// A private local network for tests of programs that find each other by
+// broadcast: a lab process in a user and network namespace of its own (no root
+// needed where the kernel allows unprivileged namespaces) holding a bridge,
+// and one network namespace per host on a veth pair to that bridge, with an
+// address in 10.77.0.0/24 and a default route through the veth (without one
+// the limited broadcast 255.255.255.255 has no route). Nothing it sends can
+// leave the lab.
+//
+// The programs on a host are children of the test process, started inside the
+// host's namespaces. Everything ends with the lab: the lab is a shell reading
+// its commands from this object, so it ends when this object goes or the test
+// process dies (its input closes), and each host's namespace is held by a
+// process killed when the lab ends.
+class LanTestNetwork
+{
+public:
+    struct Host
+    {
+        int number = 0;    // 1, 2, ... in the order added
+        qint64 holder = 0; // the process holding the host's namespace
+        QString address;   // "10.77.0.<number>"
+        QString port;      // the bridge's end of the host's veth
+    };
+
+    LanTestNetwork();
+    ~LanTestNetwork();
+    LanTestNetwork(const LanTestNetwork &) = delete;
+    LanTestNetwork &operator=(const LanTestNetwork &) = delete;
+
+    // Whether the lab and its bridge stand; if not, `failure` says why.
+    bool isReady() const { return m_failure.isEmpty(); }
+    QString failure() const { return m_failure; }
+    // Whether a lab is required here (VELMORA_REQUIRE_NETNS=1): a test that
+    // cannot make one then fails instead of skipping.
+    static bool required();
+
+    // A new host on the bridge; none (and `failure` set) when it could not be made.
+    const Host *addHost();
+    // Starts `program` inside the host's namespaces as a child of this process.
+    void start(QProcess &process, const Host &host, const QString &program,
+               const QStringList &arguments) const;
+
+    // Takes the host's veth off the bridge (a split network), and puts it back.
+    bool detach(const Host &host);
+    bool attach(const Host &host);
+
+    // A shell command run inside the lab; its output, or none on failure.
+    bool run(const QString &command, QByteArray *output = nullptr);
+
+private:
+    QProcess m_lab;
+    QString m_failure;
+    std::vector<std::unique_ptr<Host>> m_hosts;
+};
