@@ -130,6 +130,9 @@ private:
 
 TEST_F(LanSyncServiceTest, TheMasterServesASlaveOrALoneTerminalDoesNot)
 {
+    QObject screen;
+    int roleEvents = 0;
+    service->onRoleChanged(&screen, [&] { ++roleEvents; });
     waitOrThrow(service->start(kSelfId));
     ASSERT_TRUE(discovery->isRunning());
     EXPECT_EQ(service->deviceId(), kSelfId);
@@ -142,6 +145,9 @@ TEST_F(LanSyncServiceTest, TheMasterServesASlaveOrALoneTerminalDoesNot)
     EXPECT_EQ(service->role(), LanRole::master);
     EXPECT_EQ(service->status().peerCount, 1);
     EXPECT_EQ(service->status().masterIp, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(service->status().masterDeviceId, kSelfId);
+    const int eventsAsMaster = roleEvents;
+    EXPECT_GE(eventsAsMaster, 1);
 
     // One that started earlier: this one follows it.
     hear(QStringLiteral("tnt_a"), QStringLiteral("pos-early"), QStringLiteral("10.0.0.9"), -60s);
@@ -149,6 +155,8 @@ TEST_F(LanSyncServiceTest, TheMasterServesASlaveOrALoneTerminalDoesNot)
     EXPECT_EQ(service->role(), LanRole::slave);
     EXPECT_EQ(service->status().peerCount, 2);
     EXPECT_EQ(service->status().masterIp, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(service->status().masterDeviceId, QStringLiteral("pos-early"));
+    EXPECT_GT(roleEvents, eventsAsMaster);
 
     // Both fall silent: alone again.
     now = now.addSecs(16);

@@ -37,6 +37,14 @@ LanRole LanSyncService::role() const
     return m_parts.election.role();
 }
 
+void LanSyncService::onRoleChanged(QObject *context, std::function<void()> onChange)
+{
+    // The election's own event, so a screen redraws at once, not after the
+    // master's server has started.
+    connect(&m_parts.election, &LanElectionService::roleChanged, context,
+            [onChange = std::move(onChange)](const LanRoleState &) { onChange(); });
+}
+
 QList<LanPeer> LanSyncService::peers() const
 {
     return m_parts.discovery.peers();
@@ -122,7 +130,9 @@ QCoro::Task<> LanSyncService::follow(LanRoleState state)
 
 void LanSyncService::publishStatus()
 {
-    m_status = LanSyncStatus{.peerCount = int(m_parts.discovery.peers().size()),
-                             .masterIp = m_parts.election.masterIp().value_or(QString())};
+    m_status =
+            LanSyncStatus{.peerCount = int(m_parts.discovery.peers().size()),
+                          .masterIp = m_parts.election.masterIp().value_or(QString()),
+                          .masterDeviceId = m_parts.election.masterDeviceId().value_or(QString())};
     emit statusChanged(m_status);
 }

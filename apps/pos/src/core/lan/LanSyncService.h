@@ -56,6 +56,7 @@ public:
     QCoro::Task<bool> syncViaLan() override;
     QList<LanPeer> peers() const override;
     QString localAddress() const override;
+    void onRoleChanged(QObject *context, std::function<void()> onChange) override;
 
     // Reads the tenant id again (after a sign-in change); nothing before start.
     void rereadTenant();
