@@ -114,9 +114,9 @@ protected:
     QWidget window;
 };
 
-// The accent role's style (padding 0, the base rule's 20 px minimum) draws the
-// sheet's Take payment and the detail's pay button 20 px high.
-TEST_F(OrderDialogsLook, DISABLED_TheSheetsAndTheDetailsButtonsAreFingerSized)
+// The accent role's style once drew the sheet's Take payment and the detail's
+// pay button 20 px high.
+TEST_F(OrderDialogsLook, TheSheetsAndTheDetailsButtonsAreFingerSized)
 {
     waitOrThrow(db->restaurantTables().insert(RestaurantTablesCompanion::insert(
             QStringLiteral("t-5"), kTouchTenant, QStringLiteral("5"),
@@ -154,9 +154,9 @@ TEST_F(OrderDialogsLook, DISABLED_TheSheetsAndTheDetailsButtonsAreFingerSized)
     EXPECT_EQ(tooLowButtons(detail).join(QStringLiteral(", ")).toStdString(), "");
 }
 
-// The picker's floor names are drawn in the muted text colour on the filled
-// button, about 1.4:1 against it.
-TEST_F(OrderDialogsLook, DISABLED_ThePickersTableNumbersAndFloorsAreReadable)
+// The picker's floor names were once drawn in the muted text colour on the
+// filled button, about 1.4:1 against it.
+TEST_F(OrderDialogsLook, ThePickersTableNumbersAndFloorsAreReadable)
 {
     const QList<RestaurantTableEntity> tables = {
             RestaurantTableEntity(RestaurantTableEntity::Data{.id = QStringLiteral("t-3"),

@@ -588,8 +588,9 @@ void showTablePickerDialog(QWidget *context, QList<RestaurantTableEntity> tables
                                                     OrdersStyle::kPickerButtonWidth - 10),
                                 button);
                         floor->setAlignment(Qt::AlignCenter);
+                        // The number's colour: a muted one is unreadable on the
+                        // filled button.
                         setTextStyle(floor, 11);
-                        setTextColor(floor, AppTheme::textMuted());
                         box->addWidget(floor);
                     }
                     QObject::connect(button, &QPushButton::clicked, button, [owner, table] {

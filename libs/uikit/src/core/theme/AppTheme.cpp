@@ -71,10 +71,13 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                         "QPushButton[destructive=\"true\"]:pressed { background: %2; }\n")
                  .arg(AppTheme::destructiveFill().name(),
                       AppTheme::destructiveFill().darker(112).name());
-    // Accent actions (the update dialogs): white on the accent colour.
+    // Accent actions (paying, the update dialogs): white on the accent colour,
+    // finger-sized.
     s += QStringLiteral("QPushButton[accent=\"true\"] { background: %1; color: white; border: none;"
-                        " border-radius: 10px; padding: 0 16px; font-weight: 600; }\n")
-                 .arg(css(p.accent));
+                        " border-radius: 10px; padding: 0 16px; font-weight: 600;"
+                        " min-height: %2px; }\n")
+                 .arg(css(p.accent))
+                 .arg(AppTheme::kMinTouchSize);
     // A prominent progress bar: thicker, in the accent colour.
     s += QStringLiteral("QProgressBar[prominent=\"true\"] { background: %1; border: none;"
                         " border-radius: 4px; max-height: 8px; }\n"
