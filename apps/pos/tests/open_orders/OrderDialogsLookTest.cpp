@@ -192,3 +192,52 @@ TEST_F(OrderDialogsLook, ThePickersTableNumbersAndFloorsAreReadable)
 }
 
 } // namespace
+
+namespace {
+
+// The sheet draws itself anew whenever the open orders change (a pull every
+// few seconds on a live terminal): what it shows must stay on screen.
+TEST_F(OrderDialogsLook, TheSheetStaysOnScreenWhenTheOpenOrdersChange)
+{
+    waitOrThrow(db->restaurantTables().insert(RestaurantTablesCompanion::insert(
+            QStringLiteral("t-5"), kTouchTenant, QStringLiteral("5"),
+            {.floor = QStringLiteral("Salon"), .status = QStringLiteral("OCCUPIED")})));
+    waitOrThrow(db->orders().insert(OrdersCompanion::insert(
+            QStringLiteral("o-1"), kTouchTenant, QStringLiteral("DINE_IN"),
+            {.tableId = QStringLiteral("t-5"), .subtotal = 12.0, .totalAmount = 12.0})));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return occupied->state().hasData() && occupied->state().value.size() == 1; }));
+    TableOrdersSheet::show(&window, QStringLiteral("t-5"),
+                           TableSheetSources{.occupiedTables = occupied.get(),
+                                             .tables = tables.get(),
+                                             .auth = touchCashier});
+    AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const auto titleShown = [&] {
+        const QList<QLabel *> titles = sheet->findChildren<QLabel *>(QStringLiteral("sheetTitle"));
+        for (QLabel *title : titles) {
+            if (title->isVisible() && !title->visibleRegion().isEmpty())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(titleShown, 3000));
+
+    waitOrThrow(db->orders().insert(OrdersCompanion::insert(
+            QStringLiteral("o-2"), kTouchTenant, QStringLiteral("DINE_IN"),
+            {.tableId = QStringLiteral("t-5"), .subtotal = 3.0, .totalAmount = 3.0})));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return occupied->state().value.value(0).orders.size() == 2; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(titleShown());
+    const QWidget *content = sheet->findChild<QWidget *>(QStringLiteral("tableOrdersSheet"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_GT(content->height(), 100);
+    const QImage shot = sheet->window()->grab().toImage();
+    const QPoint centre = content->mapTo(sheet->window(), content->rect().center());
+    EXPECT_NE(shot.pixelColor(centre * shot.devicePixelRatio()), QColor(Qt::black));
+    delete sheet;
+}
+
+} // namespace

@@ -629,6 +629,7 @@ void OrderDetailModal::rebuild()
         spinner->setTextVisible(false);
         spinner->setFixedWidth(120);
         column->addWidget(spinner, 0, Qt::AlignCenter);
+        m_content->show(); // counted by the layouts only once shown (see below)
         m_dialog.fitContent();
         return;
     }
@@ -645,6 +646,10 @@ void OrderDetailModal::rebuild()
     scroll->setWidget(buildBody());
     column->addWidget(scroll, 1);
     column->addWidget(buildFooter());
+    // A child made on a shown dialog stays hidden until the event loop shows
+    // it, and a layout counts no hidden widget: fitted before that, the
+    // dialog would take the size of nothing.
+    m_content->show();
     m_dialog.fitContent();
 }
 

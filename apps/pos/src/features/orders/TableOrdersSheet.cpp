@@ -294,6 +294,10 @@ void TableOrdersSheet::rebuild()
     pair->addWidget(pay, 1);
     footer->addLayout(pair);
     column->addLayout(footer);
+    // A child made on a shown sheet stays hidden until the event loop shows
+    // it, and a layout counts no hidden widget: fitted before that, a rebuild
+    // of an open sheet left it 0 high, and nothing of it on screen.
+    m_content->show();
     m_dialog.fitContent();
 }
 
