@@ -3,6 +3,7 @@
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/customers/CustomerCards.h"
+#include "core/customers/CustomerChoice.h"
 #include "core/customers/CustomerDirectory.h"
 #include "core/customers/CustomerLimits.h"
 #include "core/customers/CustomerSearch.h"
@@ -23,7 +24,6 @@
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -491,14 +491,6 @@ private:
     QPlainTextEdit *m_note = nullptr;
 };
 
-// Carries the dialog's answer to the waiting coroutine.
-class CustomerPickerAnswer : public QObject
-{
-    Q_OBJECT
-signals:
-    void answered(std::optional<CustomerEntity> customer);
-};
-
 } // namespace
 
 QString customerTierOf(double points)
@@ -550,13 +542,5 @@ void CustomerSearchModal::open(QWidget *page,
 
 QCoro::Task<std::optional<CustomerEntity>> CustomerSearchModal::show(QWidget *page)
 {
-    auto answer = std::make_unique<CustomerPickerAnswer>();
-    QPointer<CustomerPickerAnswer> target(answer.get());
-    open(page, [target](std::optional<CustomerEntity> chosen) {
-        if (target)
-            emit target->answered(std::move(chosen));
-    });
-    co_return co_await qCoro(answer.get(), &CustomerPickerAnswer::answered);
+    return awaitCustomerChoice([this, page](CustomerAnswer done) { open(page, std::move(done)); });
 }
-
-#include "CustomerSearchModal.moc"

@@ -1,5 +1,6 @@
 #include "features/pos/RecentCustomersPicker.h"
 
+#include "core/customers/CustomerChoice.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/CustomerListDialog.h"
@@ -7,23 +8,7 @@
 #include "features/pos/PosStyle.h"
 #include "i18n/TextKeys.h"
 
-#include <QCoroSignal>
-#include <QObject>
 #include <QPointer>
-
-#include <memory>
-
-namespace {
-
-// Carries the dialog's answer to the waiting coroutine.
-class PickerAnswer : public QObject
-{
-    Q_OBJECT
-signals:
-    void answered(std::optional<CustomerEntity> customer);
-};
-
-} // namespace
 
 QCoro::Task<std::optional<CustomerEntity>> RecentCustomersPicker::show(QWidget *page)
 {
@@ -32,14 +17,7 @@ QCoro::Task<std::optional<CustomerEntity>> RecentCustomersPicker::show(QWidget *
             co_await customersByLatestVisit(AppDatabase::instance(), PosStyle::kLinkCandidates);
     if (!context)
         co_return std::nullopt;
-    auto answer = std::make_unique<PickerAnswer>();
-    QPointer<PickerAnswer> target(answer.get());
-    showCustomerListDialog(context, t(tr::posSelectCustomer), customers,
-                           [target](std::optional<CustomerEntity> chosen) {
-                               if (target)
-                                   emit target->answered(std::move(chosen));
-                           });
-    co_return co_await qCoro(answer.get(), &PickerAnswer::answered);
+    co_return co_await awaitCustomerChoice([context, customers](CustomerAnswer done) {
+        showCustomerListDialog(context, t(tr::posSelectCustomer), customers, std::move(done));
+    });
 }
-
-#include "RecentCustomersPicker.moc"

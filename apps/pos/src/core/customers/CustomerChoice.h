@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/database/tables/Customers.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// A picker's one answer: the customer chosen, or none when it closed without one.
+using CustomerAnswer = std::function<void(std::optional<CustomerEntity>)>;
+
+// Opens a customer picker through `open` (which shows it and calls the answer
+// it is given once) and completes with that answer, so pickers that answer
+// through a callback can be awaited by whoever owns the work.
+QCoro::Task<std::optional<CustomerEntity>>
+awaitCustomerChoice(std::function<void(CustomerAnswer)> open);
