@@ -155,6 +155,21 @@ protected:
         nfc = std::make_unique<NfcService>(std::unique_ptr<NfcReader>(nfcReader));
     }
 
+    // A printer scan outlives the screen that asked for it and still uses the
+    // fixture's bridge client: the case ends only once its scans have.
+    void TearDown() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scansRunning == 0; }, 15000));
+        TempHomeTest::TearDown();
+    }
+
+    QCoro::Task<QList<DiscoveredPrinter>> countedScan()
+    {
+        ++scansRunning;
+        const auto done = qScopeGuard([this] { --scansRunning; });
+        co_return co_await listLocalAndBridgePrinters(bridgeClient);
+    }
+
     void bridgeUp(bool up)
     {
         bridge.onJson("GET", "/health", up ? 200 : 503,
@@ -171,12 +186,12 @@ protected:
     std::unique_ptr<HardwareSettingsScreen> open(bool nfcAvailable = true)
     {
         nfcReader->setAvailable(nfcAvailable);
-        auto screen = std::make_unique<HardwareSettingsScreen>(HardwareSettingsDeps{
-                .services = {config, thermal, drawer, bridgeClient},
-                .nfc = *nfc,
-                .usbPrinters = [this] { return listLocalAndBridgePrinters(bridgeClient); },
-                .serialPorts = [this] { return listedPorts(serialPorts); },
-                .go = [](const QString &) {}});
+        auto screen = std::make_unique<HardwareSettingsScreen>(
+                HardwareSettingsDeps{.services = {config, thermal, drawer, bridgeClient},
+                                     .nfc = *nfc,
+                                     .usbPrinters = [this] { return countedScan(); },
+                                     .serialPorts = [this] { return listedPorts(serialPorts); },
+                                     .go = [](const QString &) {}});
         screen->resize(1366, 768);
         screen->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
@@ -227,6 +242,7 @@ protected:
     ScriptedNfcReader *nfcReader = nullptr;
     std::unique_ptr<NfcService> nfc;
     QStringList serialPorts;
+    int scansRunning = 0;
 };
 
 TEST_F(HardwareScreenTest, NetworkModeTestPrintAndDrawerReachTheRawPrinter)
