@@ -38,7 +38,8 @@ DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &env
                      QStringLiteral("--control")});
     static const QRegularExpression ready(
             QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/api/v1)"));
-    const QDeadlineTimer deadline(15000);
+    // Node starts in well under a second; a loaded machine can take many.
+    const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && m_process.waitForReadyRead(int(deadline.remainingTime()))) {
         m_output += m_process.readAll();
         const auto match = ready.match(QString::fromUtf8(m_output));

@@ -426,14 +426,16 @@ TEST_F(ApiClientTest, SendTimeoutEndsABodyThatStopsGoingOut)
     FakeRawPrinter peer(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::stopReading,
                                                 .receiveBufferBytes = 4096});
     ApiClient stalled(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(peer.port()));
-    stalled.setTimeouts(20000, 20000);
+    // The other time-outs are far beyond the bound below, which leaves room for
+    // building and writing the 16 MiB body on a loaded machine.
+    stalled.setTimeouts(60000, 60000);
     const QJsonObject body{{"blob", QString(16 * 1024 * 1024, QLatin1Char('x'))}};
     QElapsedTimer elapsed;
     elapsed.start();
     const ApiException failure = failureOf(
             stalled.post("/big", body, ApiRequestOptions{.silent = true, .sendTimeoutMs = 300}));
     EXPECT_EQ(failure.kind(), ApiErrorKind::sendTimeout);
-    EXPECT_LT(elapsed.elapsed(), 10000);
+    EXPECT_LT(elapsed.elapsed(), 30000);
 }
 
 TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)

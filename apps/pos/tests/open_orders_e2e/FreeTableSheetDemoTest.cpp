@@ -34,6 +34,10 @@ protected:
         if (HasFatalFailure())
             return;
         translationsProvider().setLanguage(QStringLiteral("en"));
+        // The toast is read after the sheet has closed: on a loaded machine that
+        // wait can outlast a toast's usual few seconds.
+        m_toastDuration = TopToast::displayDuration();
+        TopToast::setDisplayDuration(std::chrono::minutes(1));
         openOrders = std::make_unique<OpenOrdersFeed>(m_terminal->db);
         tables = std::make_unique<TablesFeed>(m_terminal->db);
         occupied = std::make_unique<OccupiedTablesFeed>(*openOrders, *tables);
@@ -47,6 +51,7 @@ protected:
         occupied.reset();
         tables.reset();
         openOrders.reset();
+        TopToast::setDisplayDuration(m_toastDuration);
         translationsProvider().setLanguage(QStringLiteral("az"));
     }
 
@@ -120,6 +125,7 @@ protected:
     std::unique_ptr<TablesFeed> tables;
     std::unique_ptr<OccupiedTablesFeed> occupied;
     QWidget window;
+    std::chrono::milliseconds m_toastDuration{0};
 };
 
 TEST_F(FreeTableSheetDemo, ACashiersPressClosesTheBillAsCashAndSaysTheTableIsFree)

@@ -1,3 +1,4 @@
+#include "ManualAnimationClock.h"
 #include "ui/kit/AnimatedAmount.h"
 #include "ui/kit/PressScale.h"
 #include "ui/kit/SlideFadeIn.h"
@@ -40,6 +41,7 @@ TEST(AnimatedAmountTest, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
 
 TEST(AnimatedAmountTest, ShowsTheFirstValueAtOnceThenRunsOnFromWhereItStands)
 {
+    ManualAnimationClock clock;
     AnimatedAmount amount(10, QStringLiteral(" ₼"), AppTextStyle{}, 2);
     amount.setValue(12); // before the first display: at once
     EXPECT_EQ(amount.text(), QStringLiteral("12.00 ₼"));
@@ -48,20 +50,19 @@ TEST(AnimatedAmountTest, ShowsTheFirstValueAtOnceThenRunsOnFromWhereItStands)
     EXPECT_EQ(amount.text(), QStringLiteral("10.00 ₼"));
 
     amount.setValue(25.5);
-    QTest::qWait(100);
+    clock.advanceBy(100);
     const double midway = amount.shownValue();
     EXPECT_GT(midway, 10.0);
     EXPECT_LT(midway, 25.5);
 
     amount.setValue(30);
     EXPECT_NEAR(amount.shownValue(), midway, 1.0); // no jump
-    QTest::qWait(150);
+    clock.advanceBy(250);
     // A fresh 300 ms run: not there yet, although the first run would have ended.
     EXPECT_GT(amount.shownValue(), midway);
     EXPECT_LT(amount.shownValue(), 29.99);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return amount.text() == QStringLiteral("30.00 ₼"); },
-                                kAnimationEndLimitMs))
-            << amount.text().toStdString();
+    clock.advanceBy(100);
+    EXPECT_EQ(amount.text(), QStringLiteral("30.00 ₼"));
 }
 
 TEST(PressScaleTest, ShrinksWhilePressedAndReleasesWherever)
