@@ -3,19 +3,27 @@
 #include "ChildTempFolder.h"
 #include "LanTestNetwork.h"
 
+#include "core/placeholders/NeighbourServices.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 // What the lab tests hand to the terminals they start (children of the test
 // program, each in its own namespace of the lab) and hear back from them.
@@ -35,12 +43,56 @@ inline const char *kDeviceVariable = "VELMORA_LAB_DEVICE";
 inline const char *kTenantVariable = "VELMORA_LAB_TENANT";
 inline const char *kIntruderVariable = "VELMORA_LAB_INTRUDER";
 inline const char *kAddressVariable = "VELMORA_LAB_ADDRESS";
+// A terminal as the program runs it (its own services, real ports and
+// periods) with this device id; what else it does.
+inline const char *kProgramVariable = "VELMORA_LAB_PROGRAM";
+inline const char *kSeedOrdersVariable = "VELMORA_LAB_SEED_ORDERS";
+inline const char *kReadOrdersVariable = "VELMORA_LAB_READ_ORDERS";
+inline const char *kScreenVariable = "VELMORA_LAB_SCREEN";
+
+// The program's periods: announcements every 5 s, a silent peer dropped 15 to
+// 20 s after its last; a wait for what these terminals agree on or drop.
+inline constexpr int kProgramAgreeMs = 60000;
 
 // An intruder's own invented terminal, announcing a start long before anyone's.
 inline const QString kForgedDevice = QStringLiteral("pos-0000000000001");
 
+inline const char *roleWord(LanRole role)
+{
+    switch (role) {
+    case LanRole::standalone: return "standalone";
+    case LanRole::master: return "master";
+    case LanRole::slave: return "slave";
+    }
+    return "unknown";
+}
+
+// A line to the test that started this child.
+inline void say(const QByteArray &line)
+{
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+// Runs the event loop until the test program that started this child is gone
+// (it was killed, or it ended without killing this one), at most `limitMs`.
+inline void runUntilOrphaned(int limitMs = 120000)
+{
+    const pid_t parent = getppid();
+    QEventLoop loop;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (getppid() != parent)
+            loop.quit();
+    });
+    watch.start(100);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // One child in the lab as the test hears it: each "@state" line it prints
-// (role, master id, peer ids) replaces the last.
+// (role, master id, peer ids) replaces the last; of the other "@" lines the
+// last of each word is kept.
 class LabTerminal
 {
 public:
@@ -92,6 +144,8 @@ public:
     // Every device this terminal has listed among its peers.
     const QSet<QString> &everListed() const { return m_listed; }
     QByteArray output() const { return m_output; }
+    // The rest of the last line that began with `word` ("@orders"); none yet: empty.
+    QString lastSaid(const QString &word) const { return m_last.value(word); }
 
     bool agrees(const QString &role, const QString &master) const
     {
@@ -115,6 +169,8 @@ private:
             m_buffer.remove(0, end + 1);
             m_output += line.toUtf8() + '\n';
             const QStringList words = line.split(QLatin1Char(' '));
+            if (words.value(0).startsWith(QLatin1Char('@')))
+                m_last.insert(words.value(0), line.mid(words.value(0).size() + 1));
             if (words.value(0) == QLatin1String("@started")) {
                 m_started = true;
             } else if (words.value(0) == QLatin1String("@state") && words.size() == 4) {
@@ -140,6 +196,7 @@ private:
     State m_state;
     QSet<QString> m_masters;
     QSet<QString> m_listed;
+    QHash<QString, QString> m_last;
 };
 
 // The lab, or a skip naming why there is none (a failure where a lab is required).
@@ -163,6 +220,17 @@ protected:
                                const QString &tenant = QStringLiteral("lab-tenant"))
     {
         return startChild(device, {{kDeviceVariable, device}, {kTenantVariable, tenant}});
+    }
+
+    // A terminal running the program's own services, tied to `tenant`;
+    // `also` adds what else it does (kSeedOrdersVariable, ...).
+    LabTerminal &startProgramTerminal(const QString &device, const QList<const char *> &also = {},
+                                      const QString &tenant = QStringLiteral("lab-tenant"))
+    {
+        QList<QPair<QString, QString>> env{{kProgramVariable, device}, {kTenantVariable, tenant}};
+        for (const char *variable : also)
+            env.append({QString::fromLatin1(variable), QStringLiteral("1")});
+        return startChild(device, env);
     }
 
     // A host that replays what it hears and announces unsigned, wrongly signed

@@ -7,7 +7,6 @@
 #include "core/lan/LanElectionService.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -16,45 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include <unistd.h>
-
 namespace {
 
 using namespace lab;
-
-// Runs the event loop until the test program that started this child is gone
-// (it was killed, or it ended without killing this one), at most `limitMs`.
-void runUntilOrphaned(int limitMs = 120000)
-{
-    const pid_t parent = getppid();
-    QEventLoop loop;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (getppid() != parent)
-            loop.quit();
-    });
-    watch.start(100);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void say(const QByteArray &line)
-{
-    printf("%s\n", line.constData());
-    fflush(stdout);
-}
-
-const char *roleWord(LanRole role)
-{
-    switch (role) {
-    case LanRole::standalone: return "standalone";
-    case LanRole::master: return "master";
-    case LanRole::slave: return "slave";
-    }
-    return "unknown";
-}
 
 // A terminal of the restaurant whose tenant id it is given: discovery and
 // election on the real port, with the lab's periods. It says its state after

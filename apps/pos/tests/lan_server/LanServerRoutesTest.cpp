@@ -223,6 +223,42 @@ TEST_F(LanServerTest, PeersListTheMasterThenEachPeerOnlineForFifteenWholeSeconds
     }
 }
 
+TEST_F(LanServerTest, AStoreThatCannotBeReadIsASignedServerErrorAndServingGoesOn)
+{
+    CatalogSeed::loadInto(db());
+    wait(db().transaction([this](Session &s) {
+        db().orders().insert(s, OrdersCompanion::insert("o-open", kMasterTenant, "DINE_IN"));
+    }));
+    startServer();
+    const struct
+    {
+        const char *path;
+        const char *table; // the table its read needs
+    } cases[] = {{"/orders/open", "order_items"},
+                 {"/orders/open", "orders"},
+                 {"/tables", "restaurant_tables"},
+                 {"/menu", "combos"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " without " + c.table);
+        const QString path = QString::fromLatin1(c.path);
+        const QString table = QString::fromLatin1(c.table);
+        rawExec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_away").arg(table));
+        // Signed (the client takes nothing else), with the failure's text.
+        const LanReply failed = get(path);
+        EXPECT_EQ(failed.status, 500);
+        const QJsonObject body = QJsonDocument::fromJson(failed.body).object();
+        EXPECT_EQ(body.keys(), QStringList{QStringLiteral("error")});
+        EXPECT_TRUE(body.value(QStringLiteral("error")).toString().contains(table))
+                << failed.body.constData();
+        EXPECT_FALSE(failed.body.contains(kMasterTenant.toUtf8()));
+
+        // The interface still answers, and the same route once the store reads again.
+        EXPECT_EQ(get(QStringLiteral("/health")).status, 200);
+        rawExec(QStringLiteral("ALTER TABLE %1_away RENAME TO %1").arg(table));
+        EXPECT_EQ(get(path).status, 200);
+    }
+}
+
 TEST_F(LanServerTest, AnythingElseIsASignedNotFound)
 {
     startServer();
