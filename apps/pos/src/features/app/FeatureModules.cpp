@@ -5,6 +5,7 @@
 #include "features/hardware/HardwareModule.h"
 #include "features/orders/OrdersModule.h"
 #include "features/pos/PosModule.h"
+#include "features/receipt/ReceiptModule.h"
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
 #include "features/staff/StaffModule.h"
@@ -23,5 +24,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<HardwareModule>());
     modules.push_back(std::make_unique<OrdersModule>());
     modules.push_back(std::make_unique<TerminalsModule>());
+    modules.push_back(std::make_unique<ReceiptModule>());
     return modules;
 }

@@ -1,0 +1,52 @@
+#include "features/receipt/ReceiptModule.h"
+
+#include "features/module/FeatureRegistry.h"
+#include "features/receipt/ReceiptSettingsScreen.h"
+#include "features/receipt/ReceiptTexts.h"
+
+#include "core/auth/AuthService.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/router/AppRouter.h"
+#include "core/settings/SettingsService.h"
+#include "i18n/TextKeys.h"
+
+#include <QFileDialog>
+#include <QImageReader>
+#include <QStringList>
+
+namespace {
+
+// The picker's filter: every picture format this build reads.
+QString imageFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    return QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+}
+
+} // namespace
+
+void ReceiptModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("receipt_settings"), [](const RouteMatch &) -> QWidget * {
+        return new ReceiptSettingsScreen(ReceiptSettingsDeps{
+                .settings = settingsProvider(),
+                .auth = authProvider(),
+                .preview = {.hardware = [] { return hardwareConfigProvider().state(); },
+                            .raster = [] { return ThermalPrinterService::rasterPrinting(); }},
+                .pickLogoFile =
+                        [] {
+                            return QFileDialog::getOpenFileName(nullptr, ReceiptTexts::kLogoTitle,
+                                                                QString(), imageFilter());
+                        },
+                .go = [](const QString &location) { AppRouter::instance().go(location); }});
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("receipt_settings"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 3,
+                               .titleKey = tr::routeReceiptSettings,
+                               .iconName = QStringLiteral("receipt_long")});
+}

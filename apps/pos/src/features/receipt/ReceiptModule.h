@@ -1,0 +1,11 @@
+#pragma once
+
+#include "features/module/FeatureModule.h"
+
+// The receipt and kitchen-ticket layout page and its settings-hub entry.
+class ReceiptModule final : public FeatureModule
+{
+public:
+    QString name() const override { return QStringLiteral("receipt"); }
+    void install(FeatureRegistry &registry) override;
+};
