@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr char kDoneMarker[] = "@lab-done ";
@@ -79,11 +81,16 @@ bool LanTestNetwork::run(const QString &command, QByteArray *output)
 
 const LanTestNetwork::Host *LanTestNetwork::addHost()
 {
+    return addHost(QStringLiteral("10.77.0.%1").arg(m_hosts.size() + 1), 24);
+}
+
+const LanTestNetwork::Host *LanTestNetwork::addHost(const QString &address, int prefixLength)
+{
     if (!isReady())
         return nullptr;
     auto host = std::make_unique<Host>();
     host->number = int(m_hosts.size()) + 1;
-    host->address = QStringLiteral("10.77.0.%1").arg(host->number);
+    host->address = address;
     host->port = QStringLiteral("vh%1").arg(host->number);
 
     // The holder keeps the host's namespace; killed when the lab's shell ends.
@@ -105,8 +112,8 @@ const LanTestNetwork::Host *LanTestNetwork::addHost()
             QStringLiteral("ip link add %1 type veth peer name eth0 netns %2"
                            " && ip link set %1 master br0 up"
                            " && nsenter -t %2 -n sh -c 'ip link set lo up && ip link set eth0 up"
-                           " && ip addr add %3/24 dev eth0 && ip route add default dev eth0'")
-                    .arg(host->port, pid, host->address);
+                           " && ip addr add %3/%4 dev eth0 && ip route add default dev eth0'")
+                    .arg(host->port, pid, host->address, QString::number(prefixLength));
     if (!run(setUp, &output)) {
         m_failure = QStringLiteral("host %1 not wired: ").arg(host->number)
                 + QString::fromUtf8(output.trimmed());
@@ -126,6 +133,31 @@ void LanTestNetwork::start(QProcess &process, const Host &host, const QString &p
                               QStringLiteral("--preserve-credentials"), QStringLiteral("--"),
                               program}
                           + arguments);
+}
+
+void LanTestNetwork::startKeepingUser(QProcess &process, const Host &host, const QString &program,
+                                      const QStringList &arguments) const
+{
+    process.start(QStringLiteral("nsenter"),
+                  QStringList{QStringLiteral("--target"), QString::number(host.holder),
+                              QStringLiteral("--net"), QStringLiteral("--"), program}
+                          + arguments);
+}
+
+bool LanTestNetwork::canStartKeepingUser()
+{
+    // The machine's root is privileged over every user namespace.
+    return ::geteuid() == 0;
+}
+
+QString LanTestNetwork::hardwareAddress(const Host &host)
+{
+    QByteArray output;
+    if (!run(QStringLiteral("nsenter -t %1 -n ip -o link show eth0").arg(host.holder), &output))
+        return {};
+    const QList<QByteArray> words = output.simplified().split(' ');
+    const qsizetype at = words.indexOf("link/ether");
+    return at < 0 ? QString() : QString::fromLatin1(words.value(at + 1)).toUpper();
 }
 
 bool LanTestNetwork::detach(const Host &host)

@@ -46,9 +46,26 @@ public:
 
     // A new host on the bridge; none (and `failure` set) when it could not be made.
     const Host *addHost();
+    // A new host at `address` in a network of `prefixLength` bits ("10.77.0.20",
+    // 24), for tests that need given addresses or masks; any range may be used,
+    // since nothing leaves the lab. None (and `failure` set) when it could not
+    // be made.
+    const Host *addHost(const QString &address, int prefixLength);
     // Starts `program` inside the host's namespaces as a child of this process.
     void start(QProcess &process, const Host &host, const QString &program,
                const QStringList &arguments) const;
+    // Starts `program` inside the host's network namespace only, as the
+    // machine's user this process is, so that it may use the machine's users
+    // (a print service runs its device programs as "lp", who has no place in
+    // the lab's user namespace). Only a process privileged over the lab's user
+    // namespace may enter that way: `canStartKeepingUser`.
+    void startKeepingUser(QProcess &process, const Host &host, const QString &program,
+                          const QStringList &arguments) const;
+    static bool canStartKeepingUser();
+
+    // The hardware address of the host's interface ("0A:1B:..."), none when it
+    // cannot be read.
+    QString hardwareAddress(const Host &host);
 
     // Takes the host's veth off the bridge (a split network), and puts it back.
     bool detach(const Host &host);

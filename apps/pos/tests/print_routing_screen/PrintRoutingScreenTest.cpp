@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/lan/LanPeer.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QCheckBox>
@@ -158,6 +159,77 @@ TEST_F(PrintRoutingScreenTest, CustomWaiterChoiceWithNothingTickedIsStoredAsOff)
     screen->findChild<QPushButton *>("routeSave")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return routing.state().waiterOrderPrint == "off"; }, 5000));
     EXPECT_TRUE(routing.state().waiterStations.isEmpty());
+}
+
+// The card of the terminal that prints waiters' orders, as the choice on the
+// server changes while the screen is open.
+TEST_F(PrintRoutingScreenTest, ThePrintingTerminalCardFollowsTheChoice)
+{
+    backend.onJson("PATCH", "/tenants/me/waiter-printer-device", 200, QJsonObject{});
+    rig.lan.heard = {LanPeer{.deviceId = "pos-bar", .ip = "10.0.0.31"}};
+    const auto screen = open();
+    const QString tail = ". Ofisiant biletləri oradan çıxır — filter də orada dəyişilməlidir.";
+    struct Case
+    {
+        const char *what;
+        std::optional<QString> chosen;
+        QString title;
+        bool chooseThis;
+        bool automatic;
+        QString notice;
+    };
+    const Case cases[] = {
+            {"this terminal",
+             "pos-test",
+             "Ofisiant sifarişlərini BU POS çap edir",
+             false,
+             true,
+             {}},
+            {"another terminal heard on the network", "pos-bar",
+             "Ofisiant sifarişlərini başqa POS çap edir", true, true,
+             "Master POS artıq təyin olunub: POS 10.0.0.31" + tail},
+            {"another terminal not heard", "pos-gone", "Ofisiant sifarişlərini başqa POS çap edir",
+             true, true,
+             "Master POS artıq təyin olunub: başqa POS (offline və ya LAN-da görünmür)" + tail},
+            {"automatic",
+             std::nullopt,
+             "Avtomatik seçim (LAN-da ən çox açıq olan POS)",
+             true,
+             false,
+             {}},
+    };
+    const auto shown = [&](const QString &name) -> QWidget * {
+        for (QWidget *widget : screen->findChildren<QWidget *>(name)) {
+            if (widget->isVisibleTo(screen.get()))
+                return widget;
+        }
+        return nullptr;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitOrThrow(rig.waiterDevice.setSelected(c.chosen)).ok());
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto *title = static_cast<DataLabel *>(shown("routeWaiterTitle"));
+                    return title && title->text() == c.title;
+                },
+                3000));
+        EXPECT_EQ(shown("routeChooseThis") != nullptr, c.chooseThis);
+        EXPECT_EQ(shown("routeAutomatic") != nullptr, c.automatic);
+        auto *notice = static_cast<DataLabel *>(shown("routeMasterMismatch"));
+        EXPECT_EQ(notice ? notice->text() : QString(), c.notice);
+    }
+}
+
+TEST_F(PrintRoutingScreenTest, ChoosingThisTerminalBeforeTheLocalNetworkStartedSendsNothing)
+{
+    backend.onJson("PATCH", "/tenants/me/waiter-printer-device", 200, QJsonObject{});
+    rig.lan.id.clear();
+    const auto screen = open();
+    screen->findChild<QPushButton *>("routeChooseThis")->click();
+    ASSERT_TRUE(toastSays("LAN servisi hazır deyil — 5 saniyə gözləyin")) << toast().toStdString();
+    EXPECT_EQ(backend.countOf("PATCH", "/tenants/me/waiter-printer-device"), 0);
+    EXPECT_EQ(rig.waiterDevice.deviceId(), std::nullopt);
 }
 
 TEST_F(PrintRoutingScreenTest, Renders)

@@ -114,6 +114,113 @@ TEST_F(RoutingDialogsTest, AFoundPrinterIsInstalledIntoThePrintServiceAndPrinted
                                {QStringLiteral("-x"), QStringLiteral("Velmora-127-0-0-1")}));
 }
 
+// What a scan adds to the list and says; a printer listed already is not
+// listed twice but counts among those found.
+TEST_F(RoutingDialogsTest, AScanAddsWhatItFoundOnceAndSaysHowMany)
+{
+    const DiscoveredPrinter second{QStringLiteral("network"),
+                                   QStringLiteral("network:127.0.0.2:9100"),
+                                   QStringLiteral("Şəbəkə: 127.0.0.2")};
+    const DiscoveredPrinter queue{QStringLiteral("system"), QStringLiteral("system:Kassa"),
+                                  QStringLiteral("Kassa")};
+    struct Case
+    {
+        const char *what;
+        QList<DiscoveredPrinter> listed;
+        QList<DiscoveredPrinter> found;
+        QString message;
+        QString count;
+        int installRows;
+    };
+    const Case cases[] = {
+            {"nothing answers",
+             {queue},
+             {},
+             "Şəbəkədə printer tapılmadı (port 9100).",
+             "1 printer tapıldı (sistem + şəbəkə)",
+             0},
+            {"one listed already and one new",
+             {queue, kFoundOnLoopback},
+             {kFoundOnLoopback, second},
+             "2 şəbəkə printeri tapıldı ✓",
+             "3 printer tapıldı (sistem + şəbəkə)",
+             2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.printers = [listed = c.listed]() -> QCoro::Task<QList<DiscoveredPrinter>> {
+            co_return listed;
+        };
+        rig.scanNetwork = [found = c.found]() -> QCoro::Task<QList<DiscoveredPrinter>> {
+            co_return found;
+        };
+        const auto screen = open();
+        auto *count = screen->findChild<DataLabel *>(QStringLiteral("routeFoundCount"));
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return count->text().startsWith(QString::number(c.listed.size()) + ' '); },
+                3000));
+        screen->findChild<QPushButton *>(QStringLiteral("routeScan"))->click();
+        ASSERT_TRUE(toastSays(c.message)) << toast().toStdString();
+        EXPECT_EQ(count->text(), c.count);
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return screen->findChildren<QPushButton *>(QStringLiteral("routeInstall"))
+                                   .size()
+                            == c.installRows;
+                },
+                3000));
+    }
+}
+
+// The install dialog's ways out: cancelled or cleared, nothing is installed;
+// refused by the print service, the row is offered again with the message.
+TEST_F(RoutingDialogsTest, AnInstallNotDoneLeavesThePrinterOffered)
+{
+    QStringList installs;
+    rig.scanNetwork = [] { return foundOnLoopback(); };
+    rig.installPrinter = [&installs](QString address, QString name) -> QCoro::Task<bool> {
+        installs.append(address + ' ' + name);
+        co_return false;
+    };
+    const auto screen = open();
+    screen->findChild<QPushButton *>(QStringLiteral("routeScan"))->click();
+    ASSERT_TRUE(toastSays(QStringLiteral("1 şəbəkə printeri tapıldı")));
+    const auto install = [&] {
+        QPushButton *button = inWindow<QPushButton>(screen.get(), QStringLiteral("routeInstall"));
+        EXPECT_TRUE(button && button->isEnabled());
+        if (button)
+            button->click();
+        return inWindow<QLineEdit>(screen.get(), QStringLiteral("routeInstallName"));
+    };
+
+    ASSERT_TRUE(install());
+    inWindow<QPushButton>(screen.get(), QStringLiteral("routeInstallCancel"))->click();
+    ASSERT_TRUE(dialogGone(screen.get(), "routeInstallDialog"));
+
+    QLineEdit *name = install();
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("   "));
+    inWindow<QPushButton>(screen.get(), QStringLiteral("routeInstallGo"))->click();
+    ASSERT_TRUE(dialogGone(screen.get(), "routeInstallDialog"));
+    EXPECT_TRUE(installs.isEmpty());
+
+    name = install();
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("  Mətbəx-1 "));
+    inWindow<QPushButton>(screen.get(), QStringLiteral("routeInstallGo"))->click();
+    ASSERT_TRUE(toastSays(QStringLiteral(
+            "Quraşdırma alınmadı. lpadmin icazəsi lazımdır? Test çap ilə yoxlayın.")))
+            << toast().toStdString();
+    EXPECT_EQ(installs, QStringList{QStringLiteral("127.0.0.1 Mətbəx-1")});
+    QPushButton *again = inWindow<QPushButton>(screen.get(), QStringLiteral("routeInstall"));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                again = inWindow<QPushButton>(screen.get(), QStringLiteral("routeInstall"));
+                return again && again->isEnabled() && again->text() == "Quraşdır";
+            },
+            3000));
+}
+
 TEST_F(RoutingDialogsTest, TheDialogAfterASaveNamesDestinationsThatReachNoPrinter)
 {
     struct Case

@@ -23,7 +23,8 @@
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/storage/InMemorySecureStore.h"
-#include "core/sync/StandaloneLanSync.h"
+#include "core/lan/LanPeer.h"
+#include "core/placeholders/NeighbourServices.h"
 #include "ui/kit/TopToast.h"
 
 #include <QCheckBox>
@@ -54,6 +55,27 @@ public:
 
 private:
     QString m_id;
+};
+
+// The local network as the screen sees it: this terminal's id (empty until
+// started) and the terminals heard lately.
+class RoutingTestLan final : public LanSyncServiceInterface
+{
+public:
+    QCoro::Task<> start(QString deviceId) override
+    {
+        id = std::move(deviceId);
+        co_return;
+    }
+    LanSyncStatus status() const override { return {}; }
+    LanRole role() const override { return LanRole::standalone; }
+    QString deviceId() const override { return id; }
+    QCoro::Task<bool> syncViaLan() override { co_return false; }
+    QList<LanPeer> peers() const override { return heard; }
+    QString localAddress() const override { return {}; }
+
+    QString id;
+    QList<LanPeer> heard;
 };
 
 // Every service the screen takes, over one secure store, for the terminal
@@ -97,7 +119,7 @@ public:
     PrintRoutingService routing{storage};
     PrintSetupSaver saver{storage, routing, hardware};
     ApiClient api;
-    StandaloneLanSync lan;
+    RoutingTestLan lan;
     WaiterPrinterDeviceService waiterDevice{
             api, storage, lan,
             WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};

@@ -81,4 +81,36 @@ TEST(SecretServiceSession, ValuesRoundTripAndDeviceKeysReachTheBackupFile)
     EXPECT_TRUE(QCoro::waitFor(storage.readAll()).isEmpty());
     EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("access_token"))), std::nullopt);
 }
+// Batches through the terminal's own store over the Secret Service: the
+// journal comes and goes with each, and after them (as after a restart) every
+// key of the last batch is listed and read, the journal neither.
+TEST(SecretServiceSession, BatchesLeaveTheirKeysListedAndNoJournal)
+{
+    if (!insidePrivateSecretService())
+        GTEST_SKIP() << "runs only inside the private session started by SecretServiceE2E";
+    const QString service = QStringLiteral("velmora_pos_e2e_batch");
+    const QString a = QStringLiteral("hardware.printer.mode");
+    const QString b = QStringLiteral("hardware.printer.target");
+    const QString c = QStringLiteral("hardware.drawer.port");
+    {
+        AppSecureStorage storage(service, nullptr, nullptr);
+        ASSERT_TRUE(QCoro::waitFor(storage.writeBatch({{a, QStringLiteral("usb")},
+                                                       {b, QStringLiteral("Kassa")},
+                                                       {c, QStringLiteral("/dev/ttyS0")}})));
+        ASSERT_TRUE(QCoro::waitFor(storage.writeBatch({{a, QStringLiteral("network")},
+                                                       {b, QStringLiteral("10.0.0.5")},
+                                                       {c, std::nullopt}})));
+    }
+    const QMap<QString, QString> last{{a, QStringLiteral("network")},
+                                      {b, QStringLiteral("10.0.0.5")}};
+    AppSecureStorage reopened(service, nullptr, nullptr);
+    EXPECT_EQ(QCoro::waitFor(reopened.read(AppSecureStorage::batchJournalKey())), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(reopened.readAll()), last);
+    KeychainSecureStore backend(service);
+    EXPECT_EQ(QCoro::waitFor(backend.readAll()), last);
+
+    QCoro::waitFor(reopened.deleteAll());
+    KeychainSecureStore afterwards(service);
+    EXPECT_TRUE(QCoro::waitFor(afterwards.readAll()).isEmpty());
+}
 } // namespace

@@ -34,7 +34,9 @@ private:
 AppSecureStorage::AppSecureStorage(QString serviceName, std::unique_ptr<SecureStoreBackend> backend,
                                    DeviceConfigBackup *backup)
     : m_serviceName(std::move(serviceName))
-    , m_backend(backend ? std::move(backend) : std::make_unique<KeychainSecureStore>(m_serviceName))
+    , m_backend(backend ? std::move(backend)
+                        : std::make_unique<KeychainSecureStore>(m_serviceName,
+                                                                QStringList{batchJournalKey()}))
     , m_backup(backup)
 {
 }

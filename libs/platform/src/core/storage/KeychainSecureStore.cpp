@@ -26,8 +26,9 @@ QCoro::Task<> run(JobType &job)
 }
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString serviceName)
+KeychainSecureStore::KeychainSecureStore(QString serviceName, QStringList keptInIndex)
     : m_service(std::move(serviceName))
+    , m_keptInIndex(std::move(keptInIndex))
 {
 }
 
@@ -114,6 +115,8 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
     co_await deleteEntry(key);
+    if (m_keptInIndex.contains(key))
+        co_return;
     co_await keyIndex();
     if (m_index->removeAll(key) > 0)
         co_await saveKeyIndex(*m_index);

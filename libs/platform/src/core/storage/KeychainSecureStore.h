@@ -12,10 +12,16 @@
 // terminal wrote are kept in one more entry of the same store (an index). A key
 // joins the index before its value is written and leaves it after its value is
 // deleted, so the index never misses a stored key.
+//
+// Keys that come and go with every save (the batch journal) stay in the index
+// once written: deleting them then rewrites no index, and writing them again
+// needs none either. The index may so name an absent key, which `readAll`
+// skips as it skips any key deleted from outside.
 class KeychainSecureStore : public SecureStoreBackend
 {
 public:
-    explicit KeychainSecureStore(QString serviceName = QStringLiteral("velmora_pos"));
+    explicit KeychainSecureStore(QString serviceName = QStringLiteral("velmora_pos"),
+                                 QStringList keptInIndex = {});
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
@@ -33,5 +39,6 @@ private:
     QCoro::Task<> saveKeyIndex(QStringList keys);
 
     QString m_service;
+    QStringList m_keptInIndex;
     std::optional<QStringList> m_index; // loaded on first use
 };
