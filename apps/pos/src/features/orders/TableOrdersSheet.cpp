@@ -17,6 +17,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/OrdersStyle.h"
+#include "features/orders/TapPanel.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
@@ -31,7 +32,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -40,28 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A row that reports a tap released on it.
-class SheetTapRow : public QFrame
-{
-public:
-    SheetTapRow(std::function<void()> tapped, QWidget *parent)
-        : QFrame(parent)
-        , m_tapped(std::move(tapped))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_tapped)
-            m_tapped();
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 void showSheetToast(QWidget *context, const QString &text, std::optional<QColor> colour)
 {
@@ -289,7 +267,7 @@ void TableOrdersSheet::rebuild()
 QWidget *TableOrdersSheet::orderRow(const OrderEntity &order, QWidget *parent)
 {
     const QString orderId = order.id();
-    auto *row = new SheetTapRow(
+    auto *row = new TapPanel(
             [this, orderId] {
                 QWidget *context = m_dialog.parentWidget();
                 closeOnce();
