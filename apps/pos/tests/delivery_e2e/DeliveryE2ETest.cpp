@@ -1,22 +1,18 @@
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
-#include "core/hardware/config/HardwareConfig.h"
-#include "core/hardware/config/HardwareConfigService.h"
 #include "core/sync/SyncService.h"
 #include "features/customers/CustomerSearchModal.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategorySelector.h"
-#include "features/pos/catalog/ProductGrid.h"
 
-#include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
+#include "fixtures/DemoTerminalRun.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -24,9 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,7 +44,6 @@ namespace {
 
 const char *const kDeliverySessionVariable = "VELMORA_DELIVERY_E2E_SESSION";
 const char *const kDeliveryResultVariable = "VELMORA_DELIVERY_E2E_RESULT";
-constexpr int kDeliveryWaitMs = 30000;
 
 const QString kCustomerName = QStringLiteral("Nigar Əliyeva");
 const QString kCustomerPhone = QStringLiteral("+994 50 700 80 90");
@@ -80,29 +73,11 @@ TEST(DeliveryE2E, ADeliveryReachesTheServerWithCustomerCourierFeeAndTime)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString resultPath = dir.filePath("delivery.json");
-    const ChildTempFolder temp;
-    QProcess terminal;
-    QProcessEnvironment env = temp.environment();
-    env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo.baseUrl());
-    env.insert(QLatin1String(kDeliverySessionVariable), QStringLiteral("1"));
-    env.insert(QLatin1String(kDeliveryResultVariable), resultPath);
-    terminal.setProcessEnvironment(env);
-    terminal.setProcessChannelMode(QProcess::MergedChannels);
     const QDateTime started = QDateTime::currentDateTimeUtc();
-    terminal.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=DeliverySession.*")});
-    ASSERT_TRUE(terminal.waitForStarted(10000)) << terminal.errorString().toStdString();
-    if (!terminal.waitForFinished(110000)) {
-        terminal.kill();
-        terminal.waitForFinished(5000);
-        FAIL() << "the terminal's run did not finish:\n" << terminal.readAll().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(demorun::runTerminalPart(demo, QStringLiteral("DeliverySession.*"),
+                                                     kDeliverySessionVariable,
+                                                     kDeliveryResultVariable, resultPath, 110000));
     const QDateTime finished = QDateTime::currentDateTimeUtc();
-    const QByteArray output = terminal.readAll();
-    ASSERT_EQ(terminal.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    ASSERT_EQ(terminal.exitCode(), 0) << output.toStdString();
-    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
-            << output.toStdString();
 
     QFile resultFile(resultPath);
     ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly)) << "the terminal's run named no order";
@@ -166,39 +141,24 @@ TEST(DeliveryE2E, ADeliveryReachesTheServerWithCustomerCourierFeeAndTime)
 
 // --- the terminal's part, run by the test above -------------------------------
 
-void press(QWidget *widget, QPoint at = {})
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
-}
-
-// The visible widget of that name anywhere (the dialogs are windows of their own).
-template<class W = QWidget>
-W *visibleWidget(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-            if (auto *found = qobject_cast<W *>(w))
-                return found;
-    return nullptr;
-}
-
-bool waitVisible(const QString &name)
-{
-    return QTest::qWaitFor([&] { return visibleWidget(name) != nullptr; }, kDeliveryWaitMs);
-}
+using demorun::kWaitMs;
+using demorun::pushEverything;
+using demorun::shownWidget;
+using demorun::tap;
+using demorun::tapProduct;
+using demorun::waitShown;
 
 bool waitGone(const QString &name)
 {
-    return QTest::qWaitFor([&] { return visibleWidget(name) == nullptr; }, kDeliveryWaitMs);
+    return QTest::qWaitFor([&] { return shownWidget(name) == nullptr; }, kWaitMs);
 }
 
 // Types `text` key by key over what the field held, as a keyboard would
 // (QTest::keyClicks takes ASCII only).
 void typeInto(const QString &name, const QString &text)
 {
-    ASSERT_TRUE(waitVisible(name)) << name.toStdString();
-    QWidget *field = visibleWidget(name);
+    ASSERT_TRUE(waitShown(name)) << name.toStdString();
+    QWidget *field = shownWidget(name);
     if (auto *line = qobject_cast<QLineEdit *>(field))
         line->selectAll();
     else if (auto *area = qobject_cast<QPlainTextEdit *>(field))
@@ -212,35 +172,9 @@ void typeInto(const QString &name, const QString &text)
     }
 }
 
-void pressProduct(CatalogColumn &catalog, const QString &name)
-{
-    ProductGrid *grid = nullptr;
-    QModelIndex index;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                grid = qobject_cast<ProductGrid *>(catalog.viewWidget());
-                if (!grid || !grid->view()->isVisible())
-                    return false;
-                const QModelIndexList found =
-                        grid->view()->model()->match(grid->view()->model()->index(0, 0),
-                                                     Qt::DisplayRole, name, 1, Qt::MatchExactly);
-                index = found.isEmpty() ? QModelIndex() : found.first();
-                return index.isValid() && !grid->view()->visualRect(index).isEmpty();
-            },
-            kDeliveryWaitMs))
-            << name.toStdString() << " is not on the product grid";
-    press(grid->view()->viewport(), grid->view()->visualRect(index).center());
-}
-
 int storedOrders()
 {
     return int(waitOrThrow(AppDatabase::instance().orders().select(Query{})).size());
-}
-
-int unsentEntries()
-{
-    AppDatabase &db = AppDatabase::instance();
-    return waitOrThrow(db.syncQueue().count(db.syncQueue().col("status").eq("pending")));
 }
 
 TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
@@ -249,106 +183,88 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
         GTEST_SKIP() << "runs only inside the terminal run started by DeliveryE2E";
 
     AuthService &auth = AuthService::instance();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-    const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
-    ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
 
     SyncService &sync = SyncService::instance();
     waitOrThrow(sync.syncNow());
 
     FakeRawPrinter kitchen, receipts;
-    HardwareConfig hardware;
-    hardware.printerMode = PrinterMode::usb;
-    hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
-    hardware.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
-
-    PosScreenDeps deps;
-    deps.go = [](const QString &) {};
-    deps.push = [](const QString &) {};
-    auto screen = std::make_unique<PosScreen>(auth, std::move(deps));
-    screen->resize(1366, 768);
-    screen->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
+    std::unique_ptr<PosScreen> screen;
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, screen));
     CatalogColumn &catalog = *screen->catalog();
     CartNotifier &cart = CartNotifier::instance();
 
     // Delivery, then two breakfast products.
-    ASSERT_TRUE(waitVisible(QStringLiteral("orderTypeDelivery")));
-    press(visibleWidget(QStringLiteral("orderTypeDelivery")));
+    ASSERT_TRUE(waitShown(QStringLiteral("orderTypeDelivery")));
+    tap(shownWidget(QStringLiteral("orderTypeDelivery")));
     ASSERT_EQ(cart.state().orderType, QStringLiteral("DELIVERY"));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return catalog.categorySelector()->findChild<QWidget *>("chip-cat_breakfast"); },
-            kDeliveryWaitMs));
-    press(catalog.categorySelector()->findChild<QWidget *>("chip-cat_breakfast"));
-    pressProduct(catalog, QStringLiteral("Omlet"));
-    pressProduct(catalog, QStringLiteral("Pendir boşqabı"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().items.size() == 2; }, kDeliveryWaitMs));
+            kWaitMs));
+    tap(catalog.categorySelector()->findChild<QWidget *>("chip-cat_breakfast"));
+    tapProduct(catalog, QStringLiteral("Omlet"));
+    tapProduct(catalog, QStringLiteral("Pendir boşqabı"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().items.size() == 2; }, kWaitMs));
 
     // Send opens the delivery details; closing them stores and prints nothing.
     QWidget *send = screen->cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend"));
-    press(send);
-    ASSERT_TRUE(waitVisible(QStringLiteral("deliveryDetailsScreen")));
-    press(visibleWidget(QStringLiteral("deliveryDetailsCancel")));
+    tap(send);
+    ASSERT_TRUE(waitShown(QStringLiteral("deliveryDetailsScreen")));
+    tap(shownWidget(QStringLiteral("deliveryDetailsCancel")));
     ASSERT_TRUE(waitGone(QStringLiteral("deliveryDetailsScreen")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return send->isEnabled(); }, kDeliveryWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return send->isEnabled(); }, kWaitMs));
     EXPECT_EQ(storedOrders(), 0);
-    EXPECT_EQ(unsentEntries(), 0);
+    EXPECT_EQ(demorun::pendingEntries(), 0);
     EXPECT_EQ(kitchen.connectionCount(), 0);
     EXPECT_EQ(cart.state().items.size(), 2);
 
     // Send again: a new customer in the customer sheet...
-    press(send);
-    ASSERT_TRUE(waitVisible(QStringLiteral("deliveryDetailsScreen")));
-    press(visibleWidget(QStringLiteral("deliveryPickCustomer")));
-    ASSERT_TRUE(waitVisible(QStringLiteral("deliveryCustomerPicker")));
+    tap(send);
+    ASSERT_TRUE(waitShown(QStringLiteral("deliveryDetailsScreen")));
+    tap(shownWidget(QStringLiteral("deliveryPickCustomer")));
+    ASSERT_TRUE(waitShown(QStringLiteral("deliveryCustomerPicker")));
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                return visibleWidget(QStringLiteral("deliveryCustomerEmpty"))
-                        || visibleWidget(QStringLiteral("deliveryCustomerList"));
+                return shownWidget(QStringLiteral("deliveryCustomerEmpty"))
+                        || shownWidget(QStringLiteral("deliveryCustomerList"));
             },
-            kDeliveryWaitMs));
-    press(visibleWidget(QStringLiteral("deliveryCustomerNew")));
+            kWaitMs));
+    tap(shownWidget(QStringLiteral("deliveryCustomerNew")));
     typeInto(QStringLiteral("deliveryCustomerName"), kCustomerName);
     typeInto(QStringLiteral("deliveryCustomerCompany"), QStringLiteral("Nar MMC"));
     typeInto(QStringLiteral("deliveryCustomerPhone"), kCustomerPhone);
     typeInto(QStringLiteral("deliveryCustomerAddress"), kCustomerAddress);
     typeInto(QStringLiteral("deliveryCustomerLandmark"), QStringLiteral("28 May metrosu"));
-    press(visibleWidget(QStringLiteral("deliveryCustomerForm_save")));
+    tap(shownWidget(QStringLiteral("deliveryCustomerForm_save")));
     ASSERT_TRUE(waitGone(QStringLiteral("deliveryCustomerPicker")));
     ASSERT_TRUE(cart.state().customerId.has_value());
     const QString customerId = *cart.state().customerId;
-    EXPECT_EQ(visibleWidget<QLineEdit>(QStringLiteral("deliveryPhoneField"))->text(),
-              kCustomerPhone);
-    EXPECT_EQ(visibleWidget<QPlainTextEdit>(QStringLiteral("deliveryAddressField"))->toPlainText(),
+    EXPECT_EQ(shownWidget<QLineEdit>(QStringLiteral("deliveryPhoneField"))->text(), kCustomerPhone);
+    EXPECT_EQ(shownWidget<QPlainTextEdit>(QStringLiteral("deliveryAddressField"))->toPlainText(),
               kCustomerAddress);
 
     // ...a new courier in the other (the restaurant has none, so it opens on the form)...
-    press(visibleWidget(QStringLiteral("deliveryPickCourier")));
+    tap(shownWidget(QStringLiteral("deliveryPickCourier")));
     typeInto(QStringLiteral("courierName"), kCourierName);
     typeInto(QStringLiteral("courierPhone"), QStringLiteral("+994 55 200 10 10"));
-    press(visibleWidget(QStringLiteral("courierForm_save")));
+    tap(shownWidget(QStringLiteral("courierForm_save")));
     ASSERT_TRUE(waitGone(QStringLiteral("courierPicker")));
     ASSERT_TRUE(cart.state().courierId.has_value());
     const QString courierId = *cart.state().courierId;
-    EXPECT_EQ(visibleWidget<QLabel>(QStringLiteral("deliveryCourierName"))->text(), kCourierName);
+    EXPECT_EQ(shownWidget<QLabel>(QStringLiteral("deliveryCourierName"))->text(), kCourierName);
 
     // ...the fee with a decimal comma and 45 minutes, and Send goes on.
     typeInto(QStringLiteral("deliveryFeeField"), QStringLiteral("2,5"));
     typeInto(QStringLiteral("deliveryEtaField"), QStringLiteral("45"));
-    press(visibleWidget(QStringLiteral("deliveryDetailsConfirm")));
-    ASSERT_TRUE(
-            QTest::qWaitFor([&] { return cart.state().isEmpty() && kitchen.finishedCount() >= 1; },
-                            kDeliveryWaitMs))
+    tap(shownWidget(QStringLiteral("deliveryDetailsConfirm")));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return cart.state().isEmpty() && kitchen.finishedCount() >= 1; }, kWaitMs))
             << "no kitchen ticket arrived";
     const QByteArray ticket = kitchen.connections().first();
     EXPECT_TRUE(ticket.contains("Omlet")) << ticket.toStdString();
     ASSERT_EQ(storedOrders(), 1);
-    for (int round = 0; round < 20 && unsentEntries() > 0; ++round)
-        waitOrThrow(sync.pushPending());
-    ASSERT_EQ(unsentEntries(), 0);
+    ASSERT_NO_FATAL_FAILURE(pushEverything(sync));
     const QList<OrderEntity> orders = waitOrThrow(AppDatabase::instance().orders().select(Query{}));
     ASSERT_TRUE(orders.first().serverId().has_value());
 
@@ -360,14 +276,14 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
     QWidget *row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                row = visibleWidget(QStringLiteral("customerRow"));
+                row = shownWidget(QStringLiteral("customerRow"));
                 return row != nullptr;
             },
-            kDeliveryWaitMs))
+            kWaitMs))
             << "the customer picker did not find the new customer";
     EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("customerRowName"))->text(), kCustomerName);
-    press(row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, kDeliveryWaitMs));
+    tap(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, kWaitMs));
     ASSERT_TRUE(chosen->has_value());
     EXPECT_EQ((*chosen)->id(), customerId);
 

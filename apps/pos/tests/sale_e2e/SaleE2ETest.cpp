@@ -1,8 +1,6 @@
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
-#include "core/hardware/config/HardwareConfig.h"
-#include "core/hardware/config/HardwareConfigService.h"
 #include "core/sync/SyncService.h"
 #include "features/payment/PaymentModal.h"
 #include "features/pos/CatalogColumn.h"
@@ -10,20 +8,16 @@
 #include "features/pos/catalog/CategoryCardGrid.h"
 #include "features/pos/catalog/CategoryGridView.h"
 #include "features/pos/catalog/CategorySelector.h"
-#include "features/pos/catalog/ProductGrid.h"
 
-#include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
+#include "fixtures/DemoTerminalRun.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QListView>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,7 +40,6 @@ namespace {
 
 const char *const kSessionVariable = "VELMORA_SALE_E2E_SESSION";
 const char *const kResultVariable = "VELMORA_SALE_E2E_RESULT";
-constexpr int kWaitMs = 30000;
 
 QJsonArray openOrders(DemoBackendProcess &demo, const QString &token)
 {
@@ -66,27 +59,9 @@ TEST(SaleE2E, DineInOrderIsSentToTheKitchenOnceAndPaidOnceInCash)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString resultPath = dir.filePath("order-id");
-    const ChildTempFolder temp;
-    QProcess terminal;
-    QProcessEnvironment env = temp.environment();
-    env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo.baseUrl());
-    env.insert(QLatin1String(kSessionVariable), QStringLiteral("1"));
-    env.insert(QLatin1String(kResultVariable), resultPath);
-    terminal.setProcessEnvironment(env);
-    terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=SaleSession.*")});
-    ASSERT_TRUE(terminal.waitForStarted(10000)) << terminal.errorString().toStdString();
-    if (!terminal.waitForFinished(100000)) {
-        terminal.kill();
-        terminal.waitForFinished(5000);
-        FAIL() << "the terminal's run did not finish:\n" << terminal.readAll().toStdString();
-    }
-    const QByteArray output = terminal.readAll();
-    ASSERT_EQ(terminal.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    ASSERT_EQ(terminal.exitCode(), 0) << output.toStdString();
-    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
-            << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(demorun::runTerminalPart(demo, QStringLiteral("SaleSession.*"),
+                                                     kSessionVariable, kResultVariable, resultPath,
+                                                     100000));
 
     QFile result(resultPath);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the terminal's run named no order";
@@ -133,66 +108,16 @@ TEST(SaleE2E, DineInOrderIsSentToTheKitchenOnceAndPaidOnceInCash)
 
 // --- the terminal's part, run by the test above -------------------------------
 
-void tap(QWidget *widget, QPoint at = {})
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
-}
-
-// The visible widget of that name anywhere (the dialogs are windows of their own).
-template<class W = QWidget>
-W *shownWidget(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-            if (auto *found = qobject_cast<W *>(w))
-                return found;
-    return nullptr;
-}
-
-bool waitShown(const QString &name)
-{
-    return QTest::qWaitFor([&] { return shownWidget(name) != nullptr; }, kWaitMs);
-}
-
-// Taps the product card of that name in the product grid on screen.
-void tapProduct(CatalogColumn &catalog, const QString &name)
-{
-    ProductGrid *grid = nullptr;
-    QModelIndex index;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                grid = qobject_cast<ProductGrid *>(catalog.viewWidget());
-                if (!grid || !grid->view()->isVisible())
-                    return false;
-                const QModelIndexList found =
-                        grid->view()->model()->match(grid->view()->model()->index(0, 0),
-                                                     Qt::DisplayRole, name, 1, Qt::MatchExactly);
-                index = found.isEmpty() ? QModelIndex() : found.first();
-                return index.isValid() && !grid->view()->visualRect(index).isEmpty();
-            },
-            kWaitMs))
-            << name.toStdString() << " is not on the product grid";
-    tap(grid->view()->viewport(), grid->view()->visualRect(index).center());
-}
+using demorun::kWaitMs;
+using demorun::pushEverything;
+using demorun::shownWidget;
+using demorun::tap;
+using demorun::tapProduct;
+using demorun::waitShown;
 
 QList<OrderEntity> localOrders()
 {
     return waitOrThrow(AppDatabase::instance().orders().select(Query{}));
-}
-
-int pendingEntries()
-{
-    AppDatabase &db = AppDatabase::instance();
-    return waitOrThrow(db.syncQueue().count(db.syncQueue().col("status").eq("pending")));
-}
-
-// Pushes until nothing is left to send (each push sends one batch).
-void pushEverything(SyncService &sync)
-{
-    for (int round = 0; round < 20 && pendingEntries() > 0; ++round)
-        waitOrThrow(sync.pushPending());
-    ASSERT_EQ(pendingEntries(), 0);
 }
 
 TEST(SaleSession, PickSendPayThenSendAndPushAgain)
@@ -202,11 +127,7 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
 
     // The device is set up for the demo restaurant and the cashier signs in.
     AuthService &auth = AuthService::instance();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-    const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
-    ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
     ASSERT_EQ(auth.state().normalizedRole(), QStringLiteral("CASHIER"));
 
     // The sync cycle brings the demo menu and tables.
@@ -217,22 +138,10 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
             db.restaurantTables().col(QStringLiteral("id")).eq(QStringLiteral("tbl_salon_1")))))
             << "the demo tables were not pulled";
 
-    // Kitchen tickets go to a raw TCP printer on this machine; receipts and
-    // the drawer to another, so the kitchen one counts tickets alone.
     FakeRawPrinter kitchen, receipts;
-    HardwareConfig hardware;
-    hardware.printerMode = PrinterMode::usb;
-    hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
-    hardware.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
-
-    PosScreenDeps deps;
-    deps.go = [](const QString &) {};
-    deps.push = [](const QString &) {};
-    auto screen = std::make_unique<PosScreen>(auth, std::move(deps));
-    screen->resize(1366, 768);
-    screen->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
+    std::unique_ptr<PosScreen> screen;
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, screen));
     CatalogColumn &catalog = *screen->catalog();
     CartNotifier &cart = CartNotifier::instance();
 

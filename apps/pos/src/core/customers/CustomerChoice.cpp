@@ -30,4 +30,18 @@ awaitCustomerChoice(std::function<void(CustomerAnswer)> open)
     co_return co_await qCoro(answer.get(), &CustomerChoiceAnswer::answered);
 }
 
+QCoro::Task<std::optional<CustomerEntity>>
+awaitCustomerChoiceAmong(QCoro::Task<QList<CustomerEntity>> candidates,
+                         std::function<bool()> stillWanted,
+                         std::function<void(QList<CustomerEntity>, CustomerAnswer)> open)
+{
+    const QList<CustomerEntity> customers = co_await std::move(candidates);
+    if (!stillWanted())
+        co_return std::nullopt;
+    co_return co_await awaitCustomerChoice(
+            [open = std::move(open), customers](CustomerAnswer done) {
+                open(customers, std::move(done));
+            });
+}
+
 #include "CustomerChoice.moc"

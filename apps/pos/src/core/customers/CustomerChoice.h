@@ -2,6 +2,8 @@
 
 #include "core/database/tables/Customers.h"
 
+#include <QList>
+
 #include <QCoroTask>
 
 #include <functional>
@@ -15,3 +17,11 @@ using CustomerAnswer = std::function<void(std::optional<CustomerEntity>)>;
 // through a callback can be awaited by whoever owns the work.
 QCoro::Task<std::optional<CustomerEntity>>
 awaitCustomerChoice(std::function<void(CustomerAnswer)> open);
+
+// The same over customers read first: `open` gets them with the answer. None,
+// and no picker, when `stillWanted` says the one who asked went while they
+// were read.
+QCoro::Task<std::optional<CustomerEntity>>
+awaitCustomerChoiceAmong(QCoro::Task<QList<CustomerEntity>> candidates,
+                         std::function<bool()> stillWanted,
+                         std::function<void(QList<CustomerEntity>, CustomerAnswer)> open);

@@ -11,6 +11,7 @@
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/OrdersStyle.h"
 #include "features/orders/TableOrdersSheet.h"
+#include "features/orders/TapPanel.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"
@@ -35,28 +36,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A panel that reports a tap released on it.
-class TapPanel : public QFrame
-{
-public:
-    TapPanel(std::function<void()> tapped, QWidget *parent)
-        : QFrame(parent)
-        , m_tapped(std::move(tapped))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_tapped)
-            m_tapped();
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 // One occupied table, painted: the status strip with its staleness badge, the
 // number, the waiters and the footer. Ages are those of the moment it paints.

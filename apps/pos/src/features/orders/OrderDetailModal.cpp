@@ -251,6 +251,7 @@ OrderDetailModal::OrderDetailModal(AppDialog &dialog, QString orderId, OrderDeta
     , m_dialog(dialog)
     , m_orderId(std::move(orderId))
     , m_sources(std::move(sources))
+    , m_content(*this, m_dialog)
 {
     setObjectName(QStringLiteral("orderDetailModal"));
     if (!m_sources.now)
@@ -608,29 +609,16 @@ void OrderDetailModal::runVoid(const QString &reason)
 
 void OrderDetailModal::rebuild()
 {
-    if (m_content) {
-        // Out of sight and out of the tree at once; deleted once the event that
-        // asked for the rebuild (perhaps a press on one of its buttons) is over.
-        layout()->removeWidget(m_content);
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    layout()->addWidget(m_content);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = m_content.renew();
     if (!m_snapshot) {
         setFixedSize(240, 120);
-        auto *spinner = new QProgressBar(m_content);
+        auto *spinner = new QProgressBar(m_content.widget());
         spinner->setObjectName(QStringLiteral("detailLoading"));
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
         spinner->setFixedWidth(120);
         column->addWidget(spinner, 0, Qt::AlignCenter);
-        m_content->show(); // counted by the layouts only once shown (see below)
-        m_dialog.fitContent();
+        m_content.showFitted();
         return;
     }
     setMinimumSize(0, 0);
@@ -638,7 +626,7 @@ void OrderDetailModal::rebuild()
     setFixedWidth(OrdersStyle::kDetailWidth);
     setMaximumHeight(OrdersStyle::kDetailMaxHeight);
     column->addWidget(buildHeader(m_snapshot->order));
-    auto *scroll = new QScrollArea(m_content);
+    auto *scroll = new QScrollArea(m_content.widget());
     scroll->setObjectName(QStringLiteral("detailBody"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -646,18 +634,14 @@ void OrderDetailModal::rebuild()
     scroll->setWidget(buildBody());
     column->addWidget(scroll, 1);
     column->addWidget(buildFooter());
-    // A child made on a shown dialog stays hidden until the event loop shows
-    // it, and a layout counts no hidden widget: fitted before that, the
-    // dialog would take the size of nothing.
-    m_content->show();
-    m_dialog.fitContent();
+    m_content.showFitted();
 }
 
 QWidget *OrderDetailModal::buildHeader(const OrderEntity &order)
 {
     const QColor band = orderStatusColor(order.status());
     const QColor ink = AppTheme::surface();
-    auto *header = new RoundedPanel(band, QColor(), 0, m_content);
+    auto *header = new RoundedPanel(band, QColor(), 0, m_content.widget());
     header->setObjectName(QStringLiteral("detailHeader"));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(18, 12, 8, 12);
@@ -907,7 +891,7 @@ QWidget *OrderDetailModal::buildFooter()
     const OrderEntity &order = m_snapshot->order;
     const AuthState auth = m_sources.auth ? m_sources.auth() : AuthState();
     const DetailActions actions = detailActions(order, int(m_snapshot->payments.size()), auth);
-    auto *footer = new QWidget(m_content);
+    auto *footer = new QWidget(m_content.widget());
     footer->setObjectName(QStringLiteral("detailFooter"));
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(18, 8, 18, 16);

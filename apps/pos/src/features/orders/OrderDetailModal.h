@@ -6,6 +6,7 @@
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/result/Result.h"
+#include "features/orders/RedrawnContent.h"
 
 #include <QCoroTask>
 
@@ -132,5 +133,5 @@ private:
     QList<QJsonObject> m_deleted;
     bool m_paying = false;
     bool m_deleting = false;
-    QWidget *m_content = nullptr;
+    RedrawnContent m_content;
 };

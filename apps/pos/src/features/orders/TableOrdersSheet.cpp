@@ -17,6 +17,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/OrdersStyle.h"
+#include "features/orders/TapPanel.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
@@ -31,7 +32,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -40,28 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A row that reports a tap released on it.
-class SheetTapRow : public QFrame
-{
-public:
-    SheetTapRow(std::function<void()> tapped, QWidget *parent)
-        : QFrame(parent)
-        , m_tapped(std::move(tapped))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_tapped)
-            m_tapped();
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 void showSheetToast(QWidget *context, const QString &text, std::optional<QColor> colour)
 {
@@ -139,6 +117,7 @@ TableOrdersSheet::TableOrdersSheet(AppDialog &dialog, QString tableId, TableShee
     , m_dialog(dialog)
     , m_tableId(std::move(tableId))
     , m_sources(std::move(sources))
+    , m_content(*this, m_dialog)
 {
     setObjectName(QStringLiteral("tableOrdersSheet"));
     auto *column = new QVBoxLayout(this);
@@ -179,24 +158,12 @@ void TableOrdersSheet::closeOnce()
 
 void TableOrdersSheet::rebuild()
 {
-    if (m_content) {
-        // Out of sight and out of the tree at once; deleted once the event that
-        // asked for the rebuild (perhaps a press on one of its buttons) is over.
-        layout()->removeWidget(m_content);
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    layout()->addWidget(m_content);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = m_content.renew();
 
     const std::optional<OccupiedTable> found = table();
     if (!found) {
         setFixedSize(400, 160);
-        auto *none = new QLabel(t(tr::opsNoOpenOrderOnTable), m_content);
+        auto *none = new QLabel(t(tr::opsNoOpenOrderOnTable), m_content.widget());
         none->setObjectName(QStringLiteral("sheetNoOrders"));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
@@ -212,7 +179,7 @@ void TableOrdersSheet::rebuild()
 
     // The header band in the primary colour.
     const QColor onBand = AppTheme::color(Semantic::onColour);
-    auto *band = new RoundedPanel(AppTheme::primary(), QColor(), 0, m_content);
+    auto *band = new RoundedPanel(AppTheme::primary(), QColor(), 0, m_content.widget());
     band->setObjectName(QStringLiteral("sheetHeader"));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 12, 8, 12);
@@ -247,7 +214,7 @@ void TableOrdersSheet::rebuild()
     bandRow->addWidget(close);
     column->addWidget(band);
 
-    auto *scroll = new QScrollArea(m_content);
+    auto *scroll = new QScrollArea(m_content.widget());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *rows = new QWidget(scroll);
@@ -264,14 +231,14 @@ void TableOrdersSheet::rebuild()
     footer->setContentsMargins(16, 8, 16, 16);
     footer->setSpacing(8);
     QPushButton *move = makeButton(ButtonRole::secondary, QStringLiteral("sheetMove"),
-                                   t(tr::ttMoveTable), m_content);
+                                   t(tr::ttMoveTable), m_content.widget());
     move->setIcon(AppIcons::named(QStringLiteral("swap_horiz")).icon(AppTheme::control()));
     move->setEnabled(!m_busy);
     connect(move, &QPushButton::clicked, this, &TableOrdersSheet::moveTable);
     footer->addWidget(move);
     if (m_sources.auth && m_sources.auth().canFreeTable()) {
         QPushButton *free = makeButton(ButtonRole::secondary, QStringLiteral("sheetFree"),
-                                       t(tr::opsFreeTable), m_content);
+                                       t(tr::opsFreeTable), m_content.widget());
         free->setIcon(AppIcons::named(QStringLiteral("cleaning_services"))
                               .icon(AppTheme::color(Semantic::danger)));
         setTextColor(free, AppTheme::signalText(AppTheme::color(Semantic::danger)));
@@ -281,30 +248,26 @@ void TableOrdersSheet::rebuild()
     }
     auto *pair = new QHBoxLayout;
     pair->setSpacing(8);
-    QPushButton *print =
-            makeButton(ButtonRole::secondary, QStringLiteral("sheetPrintAll"),
-                       m_busy ? t(tr::opsPrintingReceipts) : t(tr::opsPrintAllReceipts), m_content);
+    QPushButton *print = makeButton(
+            ButtonRole::secondary, QStringLiteral("sheetPrintAll"),
+            m_busy ? t(tr::opsPrintingReceipts) : t(tr::opsPrintAllReceipts), m_content.widget());
     print->setEnabled(!m_busy);
     connect(print, &QPushButton::clicked, this, &TableOrdersSheet::printAll);
     pair->addWidget(print, 1);
     QPushButton *pay = makeButton(ButtonRole::accent, QStringLiteral("sheetTakePayment"),
-                                  t(tr::opsTakePayment), m_content);
+                                  t(tr::opsTakePayment), m_content.widget());
     pay->setEnabled(occupied.unpaidAmount() > 0);
     connect(pay, &QPushButton::clicked, this, &TableOrdersSheet::payFirstUnpaid);
     pair->addWidget(pay, 1);
     footer->addLayout(pair);
     column->addLayout(footer);
-    // A child made on a shown sheet stays hidden until the event loop shows
-    // it, and a layout counts no hidden widget: fitted before that, a rebuild
-    // of an open sheet left it 0 high, and nothing of it on screen.
-    m_content->show();
-    m_dialog.fitContent();
+    m_content.showFitted();
 }
 
 QWidget *TableOrdersSheet::orderRow(const OrderEntity &order, QWidget *parent)
 {
     const QString orderId = order.id();
-    auto *row = new SheetTapRow(
+    auto *row = new TapPanel(
             [this, orderId] {
                 QWidget *context = m_dialog.parentWidget();
                 closeOnce();

@@ -5,6 +5,7 @@
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrderActions.h"
 #include "core/result/Result.h"
+#include "features/orders/RedrawnContent.h"
 
 #include <QCoroTask>
 
@@ -91,7 +92,7 @@ private:
     QHash<QString, QList<OrderItemEntity>> m_lines;
     QSet<QString> m_linesAsked;
 
-    QWidget *m_content = nullptr;
+    RedrawnContent m_content;
 };
 
 // A small dialog of table buttons, 420 wide: a tap closes it with that table,

@@ -3,6 +3,8 @@
 #include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
+#include "core/customers/CustomerCards.h"
+#include "core/customers/CustomerReads.h"
 #include "core/database/AppDatabase.h"
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/hardware/config/HardwareConfigService.h"
@@ -14,7 +16,6 @@
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/CustomerListDialog.h"
 #include "features/pos/LeftSidebar.h"
-#include "features/pos/PosCardLookups.h"
 #include "features/pos/PosStyle.h"
 #include "features/pos/topbar/TopNavBar.h"
 #include "features/pos/cart/CartPanel.h"
@@ -279,7 +280,7 @@ void PosScreen::chooseCustomerFor(const QString &uid, const QList<CustomerEntity
 void PosScreen::linkCard(const QString &uid, const CustomerEntity &customer)
 {
     const QString name = customer.fullName();
-    QCoro::connect(linkCardToCustomer(NfcEnrollmentStore::instance(), uid, customer.id()), this,
+    QCoro::connect(linkCustomerCard(NfcEnrollmentStore::instance(), uid, customer.id()), this,
                    [this, name](bool linked) {
                        if (!linked)
                            return;

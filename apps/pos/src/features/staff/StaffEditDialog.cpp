@@ -1,10 +1,10 @@
 #include "StaffEditDialog.h"
 
-#include "StaffCardLinks.h"
 #include "StaffStyle.h"
 
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/staff/StaffCardLinks.h"
 #include "core/staff/StaffRanks.h"
 #include "core/staff/StaffRepository.h"
 #include "core/staff/StaffRole.h"

@@ -1,10 +1,10 @@
 #include "StaffListScreen.h"
 
-#include "StaffCardLinks.h"
 #include "StaffListRules.h"
 #include "StaffStyle.h"
 
 #include "core/i18n/TranslationsProvider.h"
+#include "core/staff/StaffCardLinks.h"
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRole.h"
 #include "core/theme/AppIcons.h"

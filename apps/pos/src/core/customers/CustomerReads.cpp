@@ -1,12 +1,14 @@
-#include "features/pos/PosCardLookups.h"
+#include "core/customers/CustomerReads.h"
 
 #include "core/database/AppDatabase.h"
 #include "core/database/StatementSql.h"
-#include "core/hardware/nfc/NfcEnrollmentStore.h"
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcPosCards, "velmora.pos.cards")
+#include <exception>
+
+// The selling screen's category, so these warnings read as before.
+Q_LOGGING_CATEGORY(lcCustomerReads, "velmora.pos.cards")
 
 QCoro::Task<std::optional<CustomerEntity>> customerById(AppDatabase &db, QString id)
 {
@@ -16,7 +18,7 @@ QCoro::Task<std::optional<CustomerEntity>> customerById(AppDatabase &db, QString
                 Query{.where = customers.col(QStringLiteral("id")).eq(id), .limit = 1});
         co_return rows.isEmpty() ? std::nullopt : std::optional<CustomerEntity>(rows.first());
     } catch (const std::exception &error) {
-        qCWarning(lcPosCards) << "customer of a card not read:" << error.what();
+        qCWarning(lcCustomerReads) << "customer of a card not read:" << error.what();
     }
     co_return std::nullopt;
 }
@@ -34,18 +36,7 @@ QCoro::Task<QList<CustomerEntity>> customersByLatestVisit(AppDatabase &db, int l
                                             false}},
                       .limit = limit});
     } catch (const std::exception &error) {
-        qCWarning(lcPosCards) << "customers to link a card to not read:" << error.what();
+        qCWarning(lcCustomerReads) << "customers to link a card to not read:" << error.what();
     }
     co_return QList<CustomerEntity>{};
-}
-
-QCoro::Task<bool> linkCardToCustomer(NfcEnrollmentStore &store, QString uid, QString customerId)
-{
-    try {
-        co_await store.linkCustomer(uid, customerId);
-        co_return true;
-    } catch (const std::exception &error) {
-        qCWarning(lcPosCards) << "card link not stored:" << error.what();
-    }
-    co_return false;
 }

@@ -1,4 +1,4 @@
-#include "StaffCardLinks.h"
+#include "core/staff/StaffCardLinks.h"
 
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 
