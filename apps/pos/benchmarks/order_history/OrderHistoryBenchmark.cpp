@@ -5,8 +5,8 @@
 //   - the rerun after one order of the day changes: from the update's
 //     statement until the model has read the summary and its loaded rows again.
 // The bare baseline runs the same statements (the update, the first page, the
-// aggregate) with the same bound values through sqlite3 directly on the same
-// file, each prepared once.
+// aggregate) with the same bound values through sqlite3 directly on a copy of
+// the same file (WAL, synchronous FULL), each prepared once.
 #include "../BenchPair.h"
 
 #include "core/database/AppDatabase.h"
@@ -96,6 +96,7 @@ public:
     explicit BareHistory(const QString &path)
     {
         sqlite3_open(path.toUtf8().constData(), &m_db);
+        sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
         prepare("SELECT * FROM orders WHERE opened_at >= ? AND opened_at < ? "
                 "ORDER BY opened_at DESC, id DESC LIMIT ?",
@@ -169,7 +170,18 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
     AppDatabase db(path);
     fill(db);
-    BareHistory bare(path);
+    // The bare baseline works on a copy of the same rows, so its writes never
+    // wait for the program's connection, nor the program's for its.
+    const QString copy = dir.filePath(QStringLiteral("bare.sqlite"));
+    {
+        sqlite3 *source = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &source);
+        const QByteArray vacuum = "VACUUM INTO '" + copy.toUtf8() + "'";
+        if (sqlite3_exec(source, vacuum.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("copy for the bare baseline: %s", sqlite3_errmsg(source));
+        sqlite3_close(source);
+    }
+    BareHistory bare(copy);
     const QDate day = busiestDay();
     const HistoryDay bounds = HistoryDay::of(day);
     OrderHistoryModel model(db);

@@ -170,7 +170,7 @@ TEST(CancelChitTerminal, DeletesOrPrints)
                                        .price = price};
             cart.items << item;
         }
-        cart.tableId = QStringLiteral("tbl_salon_3");
+        cart.tableId = QStringLiteral("tbl_salon_2");
         OrderService &orders = OrderService::instance();
         const Result<OrderEntity> made = waitOrThrow(orders.createOrder(
                 cart, auth.userId.value_or(QString()), auth.tenantId.value_or(QString()),
