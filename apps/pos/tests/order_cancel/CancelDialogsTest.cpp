@@ -10,6 +10,7 @@
 #include "features/orders/VoidOrderModal.h"
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/Buttons.h"
 #include "ui/orders/OrderDeleteGuard.h"
 #include "ui/theme/ThemeApplication.h"
 
@@ -18,6 +19,7 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -156,6 +158,7 @@ TEST_F(CancelDialogs, TheDeletionReasonIsAFixedOneOrTheTrimmedTypedOne)
 
 TEST_F(CancelDialogs, AVoidChipFillsTheFieldAndTheFieldIsTheReason)
 {
+    applyThemeToApplication(AppTheme::current());
     // Steps: "0".."5" a chip, "t:<text>" the field's whole text.
     struct Case
     {
@@ -201,6 +204,22 @@ TEST_F(CancelDialogs, AVoidChipFillsTheFieldAndTheFieldIsTheReason)
                 child<QPushButton>(content, QStringLiteral("voidChip-") + step)->click();
         }
         EXPECT_EQ(field->toPlainText(), c.field);
+        // The chip tapped last is the chosen one: filled in the error red with
+        // white text; the others stay outlined.
+        std::optional<int> chosen;
+        for (const QString &step : c.steps)
+            if (!step.startsWith(QStringLiteral("t:")))
+                chosen = step.toInt();
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            auto *chip =
+                    child<QPushButton>(content, QStringLiteral("voidChip-") + QString::number(i));
+            EXPECT_EQ(chipChosen(chip), chosen == i);
+            const QImage look = chip->grab().toImage();
+            EXPECT_EQ(look.pixelColor(10, look.height() / 2).rgb()
+                              == AppTheme::destructiveFill().rgb(),
+                      chosen == i);
+        }
         auto *confirm = child<QPushButton>(content, QStringLiteral("voidConfirm"));
         EXPECT_EQ(confirm->isEnabled(), c.reason.has_value());
         if (c.reason)

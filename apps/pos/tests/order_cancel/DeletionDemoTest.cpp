@@ -1,5 +1,6 @@
 #include "fixtures/CatalogSeed.h"
 #include "fixtures/DemoSync.h"
+#include "FakeRawPrinter.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
@@ -52,7 +53,7 @@ protected:
                                                            drawer);
         cancellations = std::make_unique<OrderCancellations>(
                 terminal->db, terminal->api, *orders, *terminal->service, *hardware, *routing,
-                [] { return RestaurantSettings(); });
+                [this] { return restaurant; });
     }
     void TearDown() override
     {
@@ -115,6 +116,7 @@ protected:
     std::unique_ptr<PrintRoutingService> routing;
     std::unique_ptr<HardwareConfigService> hardware;
     std::unique_ptr<OrderCancellations> cancellations;
+    RestaurantSettings restaurant;
 };
 
 } // namespace
@@ -170,4 +172,146 @@ TEST_F(DeletionDemo, ARefusalOrNoServerChangesNothingHere)
     EXPECT_EQ(offline.message, t(tr::opsDeleteFailed));
     EXPECT_EQ(lines(orderId).size(), 2);
     EXPECT_TRUE(waitOrThrow(terminal->db.orderItemDeletions().select()).isEmpty());
+}
+
+TEST_F(DeletionDemo, EachWayADeletionEndsHereAndOnTheServer)
+{
+    FakeRawPrinter kitchen, receipts;
+    HardwareConfig config;
+    config.printerMode = PrinterMode::usb;
+    config.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
+    config.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
+    waitOrThrow(routing->ready());
+    ASSERT_TRUE(waitOrThrow(hardware->update(config)));
+    const auto chits = [&kitchen] {
+        int count = 0;
+        for (const QByteArray &bytes : kitchen.connections())
+            count += bytes.contains("!!! LEGV !!!") ? 1 : 0;
+        return count;
+    };
+
+    using Kind = OrderCancellations::Outcome::Kind;
+    struct Case
+    {
+        const char *name;
+        bool sent;           // the order went to the kitchen first
+        const char *product; // the line deleted
+        bool autoPrintKot;
+        std::optional<double> paidLeft; // paid: the total less the line, plus this
+        bool goneThereFirst;            // the back office deleted it on the server already
+        bool twice;                     // pressed again while the first runs
+        Kind kind;
+        bool chit;
+        bool paidAfter; // the order here is "PAID" afterwards
+    };
+    const QList<Case> cases{
+            {"a line not sent",
+             false,
+             "prd_tea",
+             true,
+             {},
+             false,
+             false,
+             Kind::deleted,
+             false,
+             false},
+            {"a sent line", true, "prd_plov", true, {}, false, false, Kind::deleted, true, false},
+            {"kitchen tickets not printed",
+             true,
+             "prd_plov",
+             false,
+             {},
+             false,
+             false,
+             Kind::deleted,
+             false,
+             false},
+            {"already gone on the server",
+             true,
+             "prd_plov",
+             true,
+             {},
+             true,
+             false,
+             Kind::deleted,
+             true,
+             false},
+            {"below what is paid", true, "prd_plov", true, 1.0, false, false, Kind::belowPaid,
+             false, false},
+            {"exactly what is paid", true, "prd_plov", true, 0.0, false, false, Kind::deleted, true,
+             true},
+            {"a double press", true, "prd_plov", true, {}, false, true, Kind::deleted, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restaurant.autoPrintKot = c.autoPrintKot;
+        const QString orderId = pushedOrder();
+        OrderEntity order = *waitOrThrow(orders->getOrderById(orderId)).value();
+        if (c.sent) {
+            const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+                    hardware->state(), lines(orderId), order, routing->state(), restaurant, true));
+            ASSERT_TRUE(sent);
+        }
+        OrderItemEntity line;
+        for (const OrderItemEntity &each : lines(orderId))
+            if (each.productId() == QLatin1String(c.product))
+                line = each;
+        const QString serverId = order.serverId().value_or(QString());
+        ASSERT_FALSE(serverId.isEmpty());
+        if (c.goneThereFirst) {
+            QString serverLine;
+            for (const QJsonValue &item : onServer(serverId).value("items").toArray())
+                if (item.toObject().value("productId").toString() == QLatin1String(c.product))
+                    serverLine = item.toObject().value("id").toString();
+            ASSERT_EQ(demo->request("DELETE",
+                                    QStringLiteral("/orders/%1/items/%2").arg(serverId, serverLine),
+                                    QJsonObject{{"reason", "Back office"}}, token)
+                              .status,
+                      200);
+        }
+        if (c.paidLeft)
+            waitOrThrow(terminal->db.orders().update(
+                    OrdersCompanion{.paidAmount =
+                                            order.totalAmount() - line.totalAmount() + *c.paidLeft},
+                    terminal->db.orders().col(QStringLiteral("id")).eq(orderId)));
+        const int chitsBefore = chits();
+        int toasts = 0;
+        AuthState auth;
+        auth.role = QStringLiteral("CASHIER");
+        auth.userName = QStringLiteral("Leyla");
+        QCoro::Task<OrderCancellations::Outcome> first = cancellations->deleteLine(
+                {orderId, line.id(), QStringLiteral("Stokda yoxdur"), auth}, [&] { ++toasts; });
+        if (c.twice) {
+            EXPECT_EQ(
+                    waitOrThrow(cancellations->deleteLine({orderId, line.id(),
+                                                           QStringLiteral("Stokda yoxdur"), auth}))
+                            .kind,
+                    Kind::busy);
+        }
+        const OrderCancellations::Outcome outcome = waitOrThrow(std::move(first));
+        DemoSync::settle([] { return detachedTasksRunning() == 0; }, 20000);
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.message.toStdString();
+        const bool removed = c.kind == Kind::deleted;
+        bool stillHere = false;
+        for (const OrderItemEntity &each : lines(orderId))
+            stillHere = stillHere || each.id() == line.id();
+        EXPECT_EQ(stillHere, !removed);
+        EXPECT_EQ(chits() - chitsBefore, c.chit ? 1 : 0);
+        EXPECT_EQ(toasts, c.chit ? 1 : 0);
+        EXPECT_EQ(waitOrThrow(orders->getOrderById(orderId)).value()->status()
+                          == QLatin1String("PAID"),
+                  c.paidAfter);
+        // The server's copy: the line gone exactly when it went here, logged once.
+        const QJsonObject there = onServer(serverId);
+        bool onServerStill = false;
+        for (const QJsonValue &item : there.value("items").toArray())
+            onServerStill = onServerStill
+                    || item.toObject().value("productId").toString() == QLatin1String(c.product);
+        EXPECT_EQ(onServerStill, !removed);
+        EXPECT_EQ(there.value("deletedItems").toArray().size(), removed ? 1 : 0);
+        if (removed && !c.goneThereFirst)
+            EXPECT_TRUE(Money::equal(
+                    there.value("totalAmount").toDouble(),
+                    waitOrThrow(orders->getOrderById(orderId)).value()->totalAmount()));
+    }
 }

@@ -90,8 +90,10 @@ void VoidOrderModal::tap(int index)
     const Chip chip = chips().at(index);
     if (chip.fills)
         m_field->setPlainText(chip.value);
+    // A void reason is a warning: the chosen chip is filled in the error red.
     for (int i = 0; i < m_chipButtons.size(); ++i)
-        setChipChosen(m_chipButtons.at(i), i == index);
+        setButtonRole(m_chipButtons.at(i),
+                      i == index ? ButtonRole::destructive : ButtonRole::secondary);
     refresh();
 }
 
