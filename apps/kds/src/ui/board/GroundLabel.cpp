@@ -14,6 +14,20 @@
 
 namespace kds {
 
+const QPixmap &IconPicture::of(const QString &materialName, int side, const QColor &colour,
+                               qreal devicePixelRatio)
+{
+    if (m_pixmap.isNull() || materialName != m_name || side != m_side || colour.rgba() != m_colour
+        || devicePixelRatio != m_ratio) {
+        m_pixmap = AppIcons::named(materialName).pixmap(side, colour, devicePixelRatio);
+        m_name = materialName;
+        m_side = side;
+        m_colour = colour.rgba();
+        m_ratio = devicePixelRatio;
+    }
+    return m_pixmap;
+}
+
 GroundLabel::GroundLabel(const QString &objectName, QWidget *parent)
     : QWidget(parent)
 {
@@ -196,8 +210,8 @@ void GroundLabel::paintEvent(QPaintEvent *)
     const QColor ink = textColour();
     QRect content = rect().adjusted(m_padH, m_padV, -m_padH, -m_padV);
     if (const int side = iconSide(); side > 0) {
-        const QRectF iconRect(content.left(), content.center().y() - side / 2.0 + 1, side, side);
-        AppIcons::named(m_icon).paint(painter, iconRect, ink);
+        const QPointF corner(content.left(), content.center().y() - side / 2.0 + 1);
+        painter.drawPixmap(corner, m_iconPicture.of(m_icon, side, ink, devicePixelRatioF()));
         content.setLeft(content.left() + side + 6);
     }
     painter.setPen(ink);
@@ -281,8 +295,8 @@ void CardButton::paintEvent(QPaintEvent *)
     const int side = metrics.height();
     const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + 8;
     const qreal left = box.center().x() - (side + textWidth) / 2.0;
-    AppIcons::named(m_icon).paint(painter, QRectF(left, box.center().y() - side / 2.0, side, side),
-                                  ink);
+    painter.drawPixmap(QPointF(left, box.center().y() - side / 2.0),
+                       m_iconPicture.of(m_icon, side, ink, devicePixelRatioF()));
     if (!text().isEmpty()) {
         painter.setPen(ink);
         painter.setFont(font());

@@ -2,12 +2,30 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
 namespace kds {
+
+// An icon drawn once per name, size and colour, and kept: an icon is a glyph
+// outline filled and stroked, dearer than its picture, and a board draws the
+// same few icons on every card at every beat.
+class IconPicture
+{
+public:
+    const QPixmap &of(const QString &materialName, int side, const QColor &colour,
+                      qreal devicePixelRatio);
+
+private:
+    QPixmap m_pixmap;
+    QString m_name;
+    int m_side = 0;
+    QRgb m_colour = 0;
+    qreal m_ratio = 0;
+};
 
 // A short text, with an optional icon (a Material Icons name) before it, on an
 // opaque coloured ground: the card's strips, chips, tags and headings. Its text
@@ -74,6 +92,7 @@ private:
     mutable std::optional<int> m_lineHeight;
     mutable int m_heightForWidthOf = -1;
     mutable int m_heightForWidth = 0;
+    IconPicture m_iconPicture;
 };
 
 // A button of the card: filled in a colour with its icon and label in white
@@ -106,6 +125,7 @@ private:
     QString m_icon;
     QColor m_colour;
     int m_height = 48;
+    IconPicture m_iconPicture;
 };
 
 } // namespace kds
