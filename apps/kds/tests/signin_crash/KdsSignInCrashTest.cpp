@@ -33,8 +33,12 @@ TEST(KdsSignInCrashSession, KilledSignInsNeverLeaveHalfASession)
     if (!insidePrivateSecretService() || qEnvironmentVariableIsSet(kChildMarker))
         GTEST_SKIP() << "runs only inside the private session started by KdsSignInCrash";
     KeychainSecureStore store(kds::KdsServices::kSecureStoreService);
+    // A kill lands inside a sign-in or after a sign-out about as often, so
+    // both outcomes come within a few runs; a test that only ever found one
+    // would check the other's rule never.
     int sessions = 0;
-    for (int run = 0; run < 8; ++run) {
+    int empty = 0;
+    for (int run = 0; run < 40 && (run < 8 || sessions == 0 || empty == 0); ++run) {
         SCOPED_TRACE(run);
         const KilledChildRun child =
                 runChildUntilKilled(QStringLiteral("KdsSignInChild.*"),
@@ -46,6 +50,7 @@ TEST(KdsSignInCrashSession, KilledSignInsNeverLeaveHalfASession)
             found.insert(key, waitOrThrow(store.read(key)));
         if (!found.value("access_token")) {
             // No session: the next start asks for the e-mail (the brand stays).
+            ++empty;
             continue;
         }
         ++sessions;
@@ -56,6 +61,9 @@ TEST(KdsSignInCrashSession, KilledSignInsNeverLeaveHalfASession)
         EXPECT_EQ(found.value("access_token")->mid(1), found.value("user_id")->mid(1));
     }
     RecordProperty("sessions found", sessions);
+    RecordProperty("no session found", empty);
+    EXPECT_GT(sessions, 0) << "no kill ever left a whole session";
+    EXPECT_GT(empty, 0) << "no kill ever left the display signed out";
     waitOrThrow(store.deleteAll());
 }
 

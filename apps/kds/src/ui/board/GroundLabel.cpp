@@ -5,6 +5,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,20 @@
 #include <algorithm>
 
 namespace kds {
+
+const QPixmap &IconPicture::of(const QString &materialName, int side, const QColor &colour,
+                               qreal devicePixelRatio)
+{
+    if (m_pixmap.isNull() || materialName != m_name || side != m_side || colour.rgba() != m_colour
+        || devicePixelRatio != m_ratio) {
+        m_pixmap = AppIcons::named(materialName).pixmap(side, colour, devicePixelRatio);
+        m_name = materialName;
+        m_side = side;
+        m_colour = colour.rgba();
+        m_ratio = devicePixelRatio;
+    }
+    return m_pixmap;
+}
 
 GroundLabel::GroundLabel(const QString &objectName, QWidget *parent)
     : QWidget(parent)
@@ -25,9 +40,35 @@ void GroundLabel::setText(const QString &text)
         return;
     const bool widthMayChange = m_text.size() != text.size();
     m_text = text;
+    m_advance.reset();
+    m_widestWord.reset();
+    m_heightForWidthOf = -1;
     if (widthMayChange)
         updateGeometry();
     update();
+}
+
+void GroundLabel::remeasure()
+{
+    m_advance.reset();
+    m_widestWord.reset();
+    m_lineHeight.reset();
+    m_heightForWidthOf = -1;
+    updateGeometry();
+}
+
+void GroundLabel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        remeasure();
+}
+
+int GroundLabel::textAdvance() const
+{
+    if (!m_advance)
+        m_advance = QFontMetrics(font()).horizontalAdvance(m_text);
+    return *m_advance;
 }
 
 void GroundLabel::setIcon(const QString &materialName)
@@ -35,7 +76,7 @@ void GroundLabel::setIcon(const QString &materialName)
     if (materialName == m_icon)
         return;
     m_icon = materialName;
-    updateGeometry();
+    remeasure();
     update();
 }
 
@@ -63,7 +104,7 @@ void GroundLabel::setPadding(int horizontal, int vertical)
 {
     m_padH = horizontal;
     m_padV = vertical;
-    updateGeometry();
+    remeasure();
 }
 
 void GroundLabel::setElided(bool elided)
@@ -79,7 +120,7 @@ void GroundLabel::setWrapped(bool wrapped)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(wrapped);
     setSizePolicy(policy);
-    updateGeometry();
+    remeasure();
 }
 
 int GroundLabel::textRoom(int width) const
@@ -90,15 +131,20 @@ int GroundLabel::textRoom(int width) const
 
 int GroundLabel::heightForWidth(int width) const
 {
-    const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, textRoom(width), 100000),
-                                                         Qt::TextWordWrap, m_text);
-    return std::max(text.height(), QFontMetrics(font()).height()) + 2 * m_padV;
+    if (width != m_heightForWidthOf) {
+        const QFontMetrics metrics(font());
+        const QRect text = metrics.boundingRect(QRect(0, 0, textRoom(width), 100000),
+                                                Qt::TextWordWrap, m_text);
+        m_heightForWidth = std::max(text.height(), metrics.height()) + 2 * m_padV;
+        m_heightForWidthOf = width;
+    }
+    return m_heightForWidth;
 }
 
 void GroundLabel::setTextFont(const QFont &font)
 {
     setFont(font);
-    updateGeometry();
+    remeasure();
 }
 
 QColor GroundLabel::textColour() const
@@ -110,7 +156,11 @@ QColor GroundLabel::textColour() const
 
 int GroundLabel::iconSide() const
 {
-    return m_icon.isEmpty() ? 0 : QFontMetrics(font()).height();
+    if (m_icon.isEmpty())
+        return 0;
+    if (!m_lineHeight)
+        m_lineHeight = QFontMetrics(font()).height();
+    return *m_lineHeight;
 }
 
 QString GroundLabel::shownText() const
@@ -124,21 +174,24 @@ QString GroundLabel::shownText() const
 
 QSize GroundLabel::sizeHint() const
 {
-    const QFontMetrics metrics(font());
+    if (!m_lineHeight)
+        m_lineHeight = QFontMetrics(font()).height();
     const int gap = iconSide() > 0 ? iconSide() + (m_text.isEmpty() ? 0 : 6) : 0;
-    return {metrics.horizontalAdvance(m_text) + gap + 2 * m_padH + 1,
-            metrics.height() + 2 * m_padV};
+    return {textAdvance() + gap + 2 * m_padH + 1, *m_lineHeight + 2 * m_padV};
 }
 
 QSize GroundLabel::minimumSizeHint() const
 {
     if (m_wrapped) {
-        const QFontMetrics metrics(font());
-        int widest = 0;
-        for (const QString &word : m_text.split(QLatin1Char(' ')))
-            widest = std::max(widest, metrics.horizontalAdvance(word));
+        if (!m_widestWord) {
+            const QFontMetrics metrics(font());
+            int widest = 0;
+            for (const QString &word : m_text.split(QLatin1Char(' ')))
+                widest = std::max(widest, metrics.horizontalAdvance(word));
+            m_widestWord = widest;
+        }
         const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
-        return {widest + gap + 2 * m_padH + 1, heightForWidth(width())};
+        return {*m_widestWord + gap + 2 * m_padH + 1, heightForWidth(width())};
     }
     if (!m_elided)
         return sizeHint();
@@ -157,8 +210,8 @@ void GroundLabel::paintEvent(QPaintEvent *)
     const QColor ink = textColour();
     QRect content = rect().adjusted(m_padH, m_padV, -m_padH, -m_padV);
     if (const int side = iconSide(); side > 0) {
-        const QRectF iconRect(content.left(), content.center().y() - side / 2.0 + 1, side, side);
-        AppIcons::named(m_icon).paint(painter, iconRect, ink);
+        const QPointF corner(content.left(), content.center().y() - side / 2.0 + 1);
+        painter.drawPixmap(corner, m_iconPicture.of(m_icon, side, ink, devicePixelRatioF()));
         content.setLeft(content.left() + side + 6);
     }
     painter.setPen(ink);
@@ -242,8 +295,8 @@ void CardButton::paintEvent(QPaintEvent *)
     const int side = metrics.height();
     const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + 8;
     const qreal left = box.center().x() - (side + textWidth) / 2.0;
-    AppIcons::named(m_icon).paint(painter, QRectF(left, box.center().y() - side / 2.0, side, side),
-                                  ink);
+    painter.drawPixmap(QPointF(left, box.center().y() - side / 2.0),
+                       m_iconPicture.of(m_icon, side, ink, devicePixelRatioF()));
     if (!text().isEmpty()) {
         painter.setPen(ink);
         painter.setFont(font());

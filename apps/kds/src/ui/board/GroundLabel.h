@@ -2,15 +2,38 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace kds {
+
+// An icon drawn once per name, size and colour, and kept: an icon is a glyph
+// outline filled and stroked, dearer than its picture, and a board draws the
+// same few icons on every card at every beat.
+class IconPicture
+{
+public:
+    const QPixmap &of(const QString &materialName, int side, const QColor &colour,
+                      qreal devicePixelRatio);
+
+private:
+    QPixmap m_pixmap;
+    QString m_name;
+    int m_side = 0;
+    QRgb m_colour = 0;
+    qreal m_ratio = 0;
+};
 
 // A short text, with an optional icon (a Material Icons name) before it, on an
 // opaque coloured ground: the card's strips, chips, tags and headings. Its text
 // is white or the page colour, whichever reads better on the ground, unless a
-// colour is given. Painted, so a card of many of them stays cheap to redraw.
+// colour is given. Painted, so a card of many of them stays cheap to redraw;
+// its sizes are measured once per text and font (a text with an emoji is
+// shaped through the colour emoji font, whose glyphs are decoded anew at each
+// measuring, and the board asks for the sizes at every beat).
 class GroundLabel : public QWidget
 {
     Q_OBJECT
@@ -45,10 +68,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int iconSide() const;
     int textRoom(int width) const;
+    int textAdvance() const;
+    // Forgets the sizes measured and tells the layout they may have changed.
+    void remeasure();
 
     QString m_text;
     QString m_icon;
@@ -59,6 +86,13 @@ private:
     int m_padV = 4;
     bool m_elided = false;
     bool m_wrapped = false;
+    // What was measured for the text, icon and font as they are.
+    mutable std::optional<int> m_advance;
+    mutable std::optional<int> m_widestWord;
+    mutable std::optional<int> m_lineHeight;
+    mutable int m_heightForWidthOf = -1;
+    mutable int m_heightForWidth = 0;
+    IconPicture m_iconPicture;
 };
 
 // A button of the card: filled in a colour with its icon and label in white
@@ -91,6 +125,7 @@ private:
     QString m_icon;
     QColor m_colour;
     int m_height = 48;
+    IconPicture m_iconPicture;
 };
 
 } // namespace kds

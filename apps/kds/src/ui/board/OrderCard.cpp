@@ -10,6 +10,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kds {
 
 namespace {
@@ -161,13 +164,43 @@ void OrderCard::refreshTimed()
 
 void OrderCard::applyPulse()
 {
-    if (m_effect)
-        m_effect->setScale(1.0 + kPulseSwell * m_pulse->currentValue().toDouble());
+    if (!m_effect)
+        return;
+    // Each new scale draws the whole card again into a picture (the toolkit
+    // keeps no picture of a widget under an effect), so the swell moves in
+    // whole pixels of the card's longer side: about a dozen drawings a
+    // pulse instead of one at every animation frame, and no visible step.
+    const double swell = kPulseSwell * m_pulse->currentValue().toDouble();
+    const int side = std::max(width(), height()) - 2 * kGlowMargin;
+    if (side <= 0) {
+        m_effect->setScale(1.0 + swell);
+        return;
+    }
+    m_effect->setScale(1.0 + std::round(swell * side) / side);
 }
 
 void OrderCard::paintEvent(QPaintEvent *)
 {
+    // The frame is drawn once per size and look and kept: its antialiased
+    // curves over the whole card were most of a board's drawing, and a
+    // pulsing card is drawn again at each step of its swell.
+    const qreal ratio = devicePixelRatioF();
+    if (m_framePicture.size() != size() * ratio || m_framePictureOf.edge != m_frame.edge
+        || m_framePictureOf.width != m_frame.width || m_framePictureOf.ground != m_frame.ground
+        || m_framePictureOf.glow != m_frame.glow) {
+        m_framePicture = QPixmap(size() * ratio);
+        m_framePicture.setDevicePixelRatio(ratio);
+        m_framePicture.fill(Qt::transparent);
+        QPainter picture(&m_framePicture);
+        paintFrame(picture);
+        m_framePictureOf = m_frame;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_framePicture);
+}
+
+void OrderCard::paintFrame(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frameRect =
             QRectF(rect()).adjusted(kGlowMargin, kGlowMargin, -kGlowMargin, -kGlowMargin);

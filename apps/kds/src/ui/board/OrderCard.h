@@ -4,8 +4,10 @@
 #include "ui/board/CardRules.h"
 
 #include <QDateTime>
+#include <QPixmap>
 #include <QWidget>
 
+class QPainter;
 class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -68,12 +70,16 @@ private:
     void rebuildLines();
     void refreshTimed();
     void applyPulse();
+    void paintFrame(QPainter &painter) const;
 
     KdsOrder m_order;
     QDateTime m_now;
     double m_scale;
     UrgencyLevel m_urgency = UrgencyLevel::normal;
     CardFrame m_frame;
+    // The frame as last drawn, and the look it was drawn in.
+    QPixmap m_framePicture;
+    CardFrame m_framePictureOf;
     StageBanner *m_banner;
     SourceStrip *m_source;
     OrderHeader *m_header;

@@ -43,6 +43,7 @@ void OrdersGrid::setOrders(const QList<KdsOrder> &orders, const QDateTime &now)
 {
     QStringList ids;
     QHash<QString, OrderCard *> kept;
+    QList<OrderCard *> fresh;
     for (const KdsOrder &order : orders) {
         if (kept.contains(order.id))
             continue;
@@ -55,7 +56,7 @@ void OrdersGrid::setOrders(const QList<KdsOrder> &orders, const QDateTime &now)
                     [this, card] { emit advanceRequested(card->order()); });
             connect(card, &OrderCard::removeRequested, this,
                     [this, card] { emit removeRequested(card->order()); });
-            card->show();
+            fresh.append(card);
         }
         kept.insert(order.id, card);
         ids.append(order.id);
@@ -72,6 +73,9 @@ void OrdersGrid::setOrders(const QList<KdsOrder> &orders, const QDateTime &now)
     m_orderIds = ids;
     if (moved)
         place();
+    // Shown once in their place: laid out once, at their size.
+    for (OrderCard *card : std::as_const(fresh))
+        card->show();
 }
 
 void OrdersGrid::setNow(const QDateTime &now)

@@ -1,0 +1,222 @@
+#include "core/api/KdsApiAddress.h"
+#include "core/app/KdsServices.h"
+#include "core/async/Detached.h"
+#include "core/auth/AuthService.h"
+#include "core/board/KdsController.h"
+#include "core/realtime/RealtimeService.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "ui/app/KdsApp.h"
+#include "ui/app/KdsRouter.h"
+#include "ui/board/BoardTexts.h"
+#include "ui/board/CardParts.h"
+#include "ui/board/GroundLabel.h"
+#include "ui/board/KdsScreen.h"
+#include "ui/board/OrderCard.h"
+#include "ui/board/OrdersGrid.h"
+#include "ui/login/LoginScreen.h"
+#include "ui/theme/KdsTheme.h"
+#include "ui/theme/ThemeApplication.h"
+
+#include "DemoBackendProcess.h"
+#include "TempHome.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A cashier's order reaches the cook's board and the cook's presses reach the
+// server, over one demo back end: the display in its real window signs in
+// through its sign-in screen as the kitchen, typed key by key; a cashier sends
+// an order of two products to the kitchen the way the terminal's Send does
+// (the order, then its "PREPARING", in one push); its card comes by the
+// socket's event, and the cook's two presses take it to "READY" and "SERVED",
+// which the cashier reads back from the server.
+namespace {
+
+class CashierToCookTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        demo = std::make_unique<DemoBackendProcess>();
+        ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
+        kds::KdsServices::Options options;
+        options.apiBase = demo->baseUrl();
+        options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
+        options.secureStore = std::make_unique<InMemorySecureStore>();
+        services = std::make_unique<kds::KdsServices>(std::move(options));
+        applyThemeToApplication(kds::AppTheme::dark());
+        window = std::make_unique<kds::KdsApp>(kds::kdsAppDeps(*services));
+        window->setPage(kds::routes::kBoard, [this](kds::KdsRouter &) -> QWidget * {
+            return new kds::KdsScreen(
+                    {.controller = services->controller(), .auth = services->auth()});
+        });
+        window->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (services) {
+            services->controller().stop();
+            (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
+        }
+        services.reset();
+        demo.reset();
+        TempHomeTest::TearDown();
+    }
+
+    template<typename T>
+    T *child(const char *name)
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    // The order of the demo menu's plov and tea, sent to the kitchen.
+    QString sendToKitchen(const QString &cashier)
+    {
+        const QString clientId = QStringLiteral("e2e-order-1");
+        const QJsonObject order{{"orderType", "DINE_IN"},
+                                {"tableId", "tbl_salon_1"},
+                                {"items",
+                                 QJsonArray{QJsonObject{{"clientItemId", clientId + "-1"},
+                                                        {"productId", "prd_plov"},
+                                                        {"quantity", 1}},
+                                            QJsonObject{{"clientItemId", clientId + "-2"},
+                                                        {"productId", "prd_tea"},
+                                                        {"quantity", 2}}}}};
+        const QJsonArray items{QJsonObject{{"clientId", clientId},
+                                           {"entityType", "order"},
+                                           {"operation", "create"},
+                                           {"payload", order}},
+                               QJsonObject{{"clientId", clientId},
+                                           {"entityType", "order_status"},
+                                           {"operation", "update"},
+                                           {"payload", QJsonObject{{"status", "PREPARING"}}}}};
+        const auto reply =
+                demo->request("POST", "/sync/push",
+                              QJsonObject{{"deviceId", "pos-1"}, {"items", items}}, cashier);
+        EXPECT_EQ(reply.status, 200);
+        const QJsonArray results = reply.body.toObject().value("data").toArray();
+        for (const QJsonValue &result : results)
+            EXPECT_EQ(result.toObject().value("status").toString(), "success")
+                    << result.toObject().value("error").toString().toStdString();
+        return results.at(0).toObject().value("serverId").toString();
+    }
+
+    QString statusOnServer(const QString &id, const QString &cashier)
+    {
+        return demo->request("GET", "/orders/" + id, {}, cashier)
+                .body.toObject()
+                .value("data")
+                .toObject()
+                .value("status")
+                .toString();
+    }
+
+    kds::OrderCard *card(const QString &id)
+    {
+        auto *board = qobject_cast<kds::KdsScreen *>(window->currentPage());
+        return board ? board->grid()->cardFor(id) : nullptr;
+    }
+
+    std::unique_ptr<DemoBackendProcess> demo;
+    std::unique_ptr<kds::KdsServices> services;
+    std::unique_ptr<kds::KdsApp> window;
+};
+
+TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCashier)
+{
+    // The cook signs in on the sign-in screen, key by key.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLineEdit>("brandField") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return services->auth().state().stage == kds::AuthStage::brand; }, 10000));
+    QTest::keyClicks(child<QLineEdit>("brandField"), "velmora-demo");
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return services->auth().state().stage == kds::AuthStage::email; }, 10000));
+    auto *email = child<QLineEdit>("emailField");
+    auto *password = child<QLineEdit>("passwordField");
+    ASSERT_TRUE(email && password);
+    QTest::keyClicks(email, "kitchen@velmora-demo.test");
+    QTest::keyClick(email, Qt::Key_Return);
+    QTest::keyClicks(password, "kitchen1234");
+    QTest::keyClick(password, Qt::Key_Return);
+    kds::KdsController &board = services->controller();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return qobject_cast<kds::KdsScreen *>(window->currentPage()) != nullptr
+                        && board.state().realtimeConnected && !board.state().loading
+                        && !board.reloadRunning();
+            },
+            20000))
+            << services->auth().state().lastError.value_or(QString()).toStdString();
+    ASSERT_TRUE(board.state().orders.isEmpty());
+
+    // The card comes with the order's first event: the board holds it the
+    // moment that event is handled (the controller hears it first).
+    QStringList cardsAtEvents;
+    QObject::connect(&services->realtime(), &kds::RealtimeService::eventReceived, window.get(),
+                     [&](const kds::RealtimeEvent &event) {
+                         QString ids;
+                         for (const kds::KdsOrder &order : board.state().orders)
+                             ids += order.id + '/' + order.status;
+                         cardsAtEvents.append(event.name + ' ' + ids);
+                     });
+    const QString cashier = demo->signIn();
+    const QString id = sendToKitchen(cashier);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                kds::OrderCard *shown = card(id);
+                return shown
+                        && shown->stageBanner()->title()->text().endsWith(
+                                kds::boardtexts::kStagePreparing);
+            },
+            10000))
+            << cardsAtEvents.join(" | ").toStdString();
+    ASSERT_GE(cardsAtEvents.size(), 2);
+    EXPECT_EQ(cardsAtEvents.value(0), "order.created " + id + "/OPEN");
+    EXPECT_EQ(cardsAtEvents.value(1), "order.updated " + id + "/PREPARING");
+    EXPECT_FALSE(board.reloadRunning());
+    EXPECT_EQ(card(id)->order().items.size(), 2);
+
+    // The cook's presses: "HAZIR", then "VERİLDİ"; the cashier reads each.
+    kds::CardButton *main = card(id)->footer()->mainButton();
+    EXPECT_EQ(main->text(), kds::boardtexts::kActionReady);
+    QTest::mouseClick(main, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return board.statusChangesInFlight() == 0 && statusOnServer(id, cashier) == "READY";
+            },
+            10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return card(id)
+                && card(id)->footer()->mainButton()->text() == kds::boardtexts::kActionServed;
+    }));
+    QTest::mouseClick(card(id)->footer()->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return board.statusChangesInFlight() == 0
+                        && statusOnServer(id, cashier) == "SERVED";
+            },
+            10000));
+
+    // The server holds the order once, served.
+    const QJsonArray open = demo->request("GET", "/orders/open", {}, cashier)
+                                    .body.toObject()
+                                    .value("data")
+                                    .toArray();
+    QStringList held;
+    for (const QJsonValue &order : open)
+        held.append(order.toObject().value("id").toString() + '/'
+                    + order.toObject().value("status").toString());
+    EXPECT_EQ(held, QStringList{id + "/SERVED"});
+}
+
+} // namespace
