@@ -85,7 +85,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        (void)QTest::qWaitFor([this] { return !staffCache->isRefreshing(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !staffCache->isBusy(); }, 5000);
         auth.reset();
         staffCache.reset();
         api.reset();
@@ -297,7 +297,7 @@ TEST_F(ReceiptScreenTest, ASaveStoresEveryFieldAndReadsBack)
     click(QStringLiteral("receiptSave"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->saving(); }, 5000));
     EXPECT_FALSE(screen->dirty());
-    EXPECT_TRUE(toastSays(ReceiptTexts::kSavedToast));
+    EXPECT_TRUE(toastSays(t(tr::setReceiptSavedToast)));
 
     SettingsService reloaded;
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isLoaded(); }, 5000));
@@ -378,7 +378,7 @@ TEST_F(ReceiptScreenTest, ALogoIsPickedShownAndRemovedOnlyBySaving)
     notes.write("no picture");
     notes.close();
     click(QStringLiteral("receiptLogoPick"));
-    EXPECT_TRUE(toastSays(ReceiptForm::kImageReadError));
+    EXPECT_TRUE(toastSays(t(tr::setReceiptImageReadError)));
     EXPECT_FALSE(screen->form().receiptLogoBase64);
 }
 

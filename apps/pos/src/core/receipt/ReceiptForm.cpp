@@ -1,6 +1,8 @@
 #include "core/receipt/ReceiptForm.h"
 
 #include "core/api/FriendlyErrors.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 #include "core/settings/SettingsService.h"
 
 #include <QBuffer>
@@ -145,10 +147,10 @@ QCoro::Task<Result<QString>> loadLogo(QString path)
     const LogoLoad load = co_await QtConcurrent::run([path] { return decodeLogo(path); });
     switch (load.outcome) {
     case LogoOutcome::ok: co_return load.base64;
-    case LogoOutcome::tooBig: co_return Failure{FailureKind::refused, ReceiptForm::kImageTooBig};
+    case LogoOutcome::tooBig: co_return Failure{FailureKind::refused, t(tr::setReceiptImageTooBig)};
     case LogoOutcome::unreadable: break;
     }
-    co_return Failure{FailureKind::unexpected, ReceiptForm::kImageReadError};
+    co_return Failure{FailureKind::unexpected, t(tr::setReceiptImageReadError)};
 }
 
 } // namespace ReceiptForm

@@ -10,12 +10,6 @@ class SettingsService;
 // The rules of the receipt settings form, apart from its widgets.
 namespace ReceiptForm {
 
-// Why a picked logo is refused: fixed Azerbaijani, like the rest of the
-// receipt settings.
-inline const QString kImageReadError = QStringLiteral("Şəkli oxumaq mümkün olmadı");
-inline const QString kImageTooBig =
-        QStringLiteral("Şəkil çox böyükdür (max 80KB encode olunmuş ölçü)");
-
 // The longest logo (base64 text of its PNG) the settings keep.
 inline constexpr qsizetype kMaxLogoBase64 = 80000;
 inline bool logoFits(const QString &base64)

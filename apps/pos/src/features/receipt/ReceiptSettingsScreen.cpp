@@ -688,7 +688,7 @@ void ReceiptSettingsScreen::save()
         m_saving = false;
         if (done) {
             m_dirty = false;
-            TopToast::showSnack(this, {.content = ReceiptTexts::kSavedToast});
+            TopToast::showSnack(this, {.content = t(tr::setReceiptSavedToast)});
         } else {
             TopToast::showSnack(this,
                                 {.content = t(tr::setSaveFailedPrefix) + done.failure().message});

@@ -6,7 +6,6 @@
 // language.
 namespace ReceiptTexts {
 
-inline const QString kSavedToast = QStringLiteral("Çek parametrləri yadda saxlandı");
 inline const QString kTitle = QStringLiteral("Çek dizaynı və parametrləri");
 inline const QString kUnsaved = QStringLiteral("Yadda saxlanmamış");
 inline const QString kSave = QStringLiteral("Yadda saxla");
