@@ -37,7 +37,7 @@ protected:
     Result<> pinLogin(const QString &pin, std::optional<QString> slug = QStringLiteral("nergiz"))
     {
         Result<> result = QCoro::waitFor(service->loginWithPin(pin, slug));
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
         return result;
     }
 
@@ -192,7 +192,7 @@ TEST_F(AuthServiceTest, EmailSignInStoresTheSessionButSignsNobodyIn)
     const Result<> signedIn =
             QCoro::waitFor(service->loginWithEmail("  owner@velmora.test ", " secret "));
     EXPECT_TRUE(signedIn) << failureText(signedIn).toStdString();
-    settle([this] { return !cache->isRefreshing(); });
+    settle([this] { return !cache->isBusy(); });
 
     const QJsonObject body = backend.requestsTo(apiPath("/auth/login")).at(0).json();
     EXPECT_EQ(body,
@@ -497,7 +497,7 @@ TEST_F(AuthServiceTest, OfflineSignInUsesTheCacheEntryBeforeTheLastSignIn)
     store("tenant_name", "Nərgiz Restoran");
     QCoro::waitFor(
             cache->recordSuccessfulLogin("k1", "", "Kamran", "KITCHEN", "5555", false, true));
-    settle([this] { return !cache->isRefreshing(); });
+    settle([this] { return !cache->isBusy(); });
     // The last sign-in was somebody else with the same PIN.
     store("last_user_pin", PinCredential::create("5555").toCombined());
     store("user_id", "other");

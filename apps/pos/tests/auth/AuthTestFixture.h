@@ -61,7 +61,7 @@ protected:
     void TearDown() override
     {
         // Background refreshes started by a sign-in must end before the objects go.
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
         service.reset();
         cache.reset();
         api.reset();

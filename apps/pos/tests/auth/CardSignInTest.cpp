@@ -38,13 +38,13 @@ protected:
     {
         waitOrThrow(cache->recordSuccessfulLogin(id, id + "@velmora.test", id, "WAITER", pin, true,
                                                  false));
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
     }
 
     Result<> presentCard(const QString &uid, bool online)
     {
         Result<> result = waitOrThrow(signInWithCard(*service, cards, uid, online));
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
         return result;
     }
 

@@ -26,7 +26,7 @@ protected:
     {
         QCoro::waitFor(cache->recordSuccessfulLogin(id, id + "@velmora.test", "Name " + id, role,
                                                     pin, true, false));
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
     }
 
     QStringList ids()
@@ -90,7 +90,7 @@ TEST_F(StaffCacheTest, ConcurrentUpdatesDoNotLoseEachOther)
     QCoro::waitFor(std::move(first));
     QCoro::waitFor(std::move(second));
     QCoro::waitFor(std::move(third));
-    settle([this] { return !cache->isRefreshing(); });
+    settle([this] { return !cache->isBusy(); });
     QStringList all = ids();
     all.sort();
     EXPECT_EQ(all, (QStringList{"u1", "u2", "u3"}));

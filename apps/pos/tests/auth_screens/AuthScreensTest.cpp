@@ -175,7 +175,7 @@ protected:
     }
     void TearDown() override
     {
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
         auth.reset();
         cache.reset();
         api.reset();

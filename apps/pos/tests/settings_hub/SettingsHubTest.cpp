@@ -72,7 +72,7 @@ protected:
     void TearDown() override
     {
         hub.reset();
-        (void)QTest::qWaitFor([this] { return !staffCache->isRefreshing(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !staffCache->isBusy(); }, 5000);
         autoAccept.reset();
         auth.reset();
         staffCache.reset();

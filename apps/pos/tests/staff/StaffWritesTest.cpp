@@ -70,7 +70,7 @@ public: // the cases' lambdas write through the fixture
 
     void TearDown() override
     {
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
         repository.reset();
         cache.reset();
         api.reset();
@@ -108,7 +108,7 @@ public: // the cases' lambdas write through the fixture
     {
         waitOrThrow(cache->recordSuccessfulLogin(id, id + "@velmora.test", id, "WAITER", pin, true,
                                                  false));
-        settle([this] { return !cache->isRefreshing(); });
+        settle([this] { return !cache->isBusy(); });
     }
     QStringList rememberedIds()
     {

@@ -92,7 +92,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         screen.reset();
         (void)QTest::qWaitFor([] { return !UsbCardReaderService::instance().isAttached(); }, 5000);
-        (void)QTest::qWaitFor([this] { return !cache->isRefreshing(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !cache->isBusy(); }, 5000);
         staffList.reset();
         repository.reset();
         cache.reset();

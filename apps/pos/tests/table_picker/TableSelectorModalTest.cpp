@@ -248,7 +248,7 @@ TEST_F(TableSelectorModalTest, OnlyASignedInCatalogEditorIsOfferedANewTable)
         press("tableClose");
         ASSERT_TRUE(QTest::qWaitFor([this] { return answered && !picker; }, 3000));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&staff] { return !staff.isRefreshing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&staff] { return !staff.isBusy(); }, 10000));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -157,6 +158,8 @@ QCoro::Task<> StaffCredentialsCache::recordSuccessfulLogin(QString staffId, QStr
                                                            QString pin, bool canAcceptPayment,
                                                            bool canFreeTable)
 {
+    ++m_recordsRunning;
+    const auto recorded = qScopeGuard([this] { --m_recordsRunning; });
     // The costly hash is made before taking the gate, so it holds nobody up.
     const PinCredential credential = co_await PinCredential::createAsync(pin);
     {

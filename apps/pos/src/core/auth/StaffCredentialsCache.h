@@ -61,6 +61,9 @@ public:
 
     // True while a refresh (awaited or started in the background) is running.
     bool isRefreshing() const { return m_refreshesRunning > 0; }
+    // True while a refresh runs or a successful sign-in is still being stored
+    // (its PIN hash is made on a worker thread first).
+    bool isBusy() const { return isRefreshing() || m_recordsRunning > 0; }
 
     // Tests move the clock instead of waiting minutes.
     void setClockForTests(std::function<QDateTime()> clock);
@@ -80,5 +83,6 @@ private:
     SerialGate m_updates;
     std::optional<QDateTime> m_lastRefresh;
     int m_refreshesRunning = 0;
+    int m_recordsRunning = 0;
     std::function<QDateTime()> m_clock;
 };
