@@ -264,3 +264,45 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
     endif()
   endforeach()
 endfunction()
+
+# Runs AUTOMOC's moc without the compiler's own include folders (the C++
+# standard library, the compiler's headers, /usr/include), which CMake always
+# hands it. moc follows every #include it can find to learn the macros, so it
+# read some four hundred headers for each class, nearly all of them the
+# standard library's, at about a second of CPU per moc file; nothing there
+# changes what moc writes for a project class (the output is the same byte for
+# byte), and an include moc cannot find it skips. Qt's and the project's folders
+# stay. moc is never cached, so this counts in every build, the sanitizer
+# build too. Call once, after every target is defined.
+function(velmora_lean_moc)
+  get_target_property(real_moc Qt6::moc LOCATION)
+  if(NOT real_moc)
+    return()
+  endif()
+  set(patterns "")
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    list(APPEND patterns "\"-I${dir}\"")
+  endforeach()
+  if(NOT patterns)
+    return()
+  endif()
+  list(JOIN patterns "|" VELMORA_MOC_DROPPED_PATTERN)
+  set(VELMORA_REAL_MOC ${real_moc})
+  set(wrapper ${CMAKE_BINARY_DIR}/lean-moc/moc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/LeanMoc.sh.in ${wrapper} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

@@ -1,4 +1,5 @@
 #include "core/async/AsyncGate.h"
+#include "EventWait.h"
 #include "core/async/CoalescingRun.h"
 
 #include "TaskWait.h"
@@ -22,7 +23,7 @@ bool settle(Predicate done, int ms = 3000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processOrAwaitEvents(10);
     return done();
 }
 

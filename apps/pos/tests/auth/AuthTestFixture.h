@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeBackend.h"
+#include "EventWait.h"
 #include "TempHome.h"
 
 #include "core/api/ApiClient.h"
@@ -74,7 +75,7 @@ protected:
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            processOrAwaitEvents(20);
         return done();
     }
 

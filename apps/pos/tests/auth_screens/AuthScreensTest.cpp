@@ -1,4 +1,5 @@
 #include "AppVersion.h"
+#include "EventWait.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
 #include "fixtures/RecordingSecureStore.h"
@@ -61,7 +62,7 @@ bool settle(Predicate done, int ms = kPatienceMs)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processOrAwaitEvents(10);
     return done();
 }
 

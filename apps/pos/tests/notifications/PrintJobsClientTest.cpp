@@ -2,6 +2,7 @@
 // each job's acknowledgement with its outcome, the terminal that claims
 // nothing, and polls that never overlap.
 #include "FakeBackend.h"
+#include "EventWait.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
@@ -85,7 +86,7 @@ protected:
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            processOrAwaitEvents(10);
         return done();
     }
     void claimReply(const QJsonValue &reply, int delayMs = 0)

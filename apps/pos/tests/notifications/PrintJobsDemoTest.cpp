@@ -1,6 +1,7 @@
 // Server print jobs end to end: a job put in the demo back end's queue is
 // claimed by this terminal, printed on its station printer and acknowledged.
 #include "fixtures/CatalogSeed.h"
+#include "EventWait.h"
 #include "fixtures/RecordingTones.h"
 #include "fixtures/DemoSync.h"
 #include "FakeRawPrinter.h"
@@ -102,7 +103,7 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
     };
     QDeadlineTimer deadline(20000);
     while ((jobs.isBusy() || detachedTasksRunning() > 0) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processOrAwaitEvents(10);
     jobs.stop();
 
     // Printed on the bar's printer, though a slave prints nothing it merely hears.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventWait.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,6 +67,6 @@ inline bool spinUntil(const std::function<bool()> &done, int ms = 5000)
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processOrAwaitEvents(10);
     return done();
 }

@@ -1,6 +1,8 @@
 #include "../ShownTexts.h"
+#include "EventWait.h"
 #include "fixtures/FakeLanSync.h"
 #include "FakeBackend.h"
+#include "RenderFile.h"
 #include "TempHome.h"
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
@@ -66,7 +68,7 @@ void pump(int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processOrAwaitEvents(10);
 }
 
 // The colour covering most of an area (what lies under a text or a control).
@@ -345,7 +347,8 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                 pump(50);
             }
             const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            EXPECT_TRUE(shot.save(
+            EXPECT_TRUE(saveRender(
+                    shot,
                     outputDir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(screen.name))));
 
             AppDialog *dialog = page->findChild<AppDialog *>();
@@ -441,7 +444,7 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
                     login->digitKey(c.digitValue())->click();
                 pump(30);
                 const QImage typed = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                typed.save(outputDir + QStringLiteral("/%1_login_typed.png").arg(id));
+                saveRender(typed, outputDir + QStringLiteral("/%1_login_typed.png").arg(id));
                 const QRgb panel = AppTheme::surface().rgb();
                 int dots = 0;
                 for (QWidget *dot : page->findChildren<QWidget *>()) {
@@ -496,8 +499,8 @@ TEST_F(ScreenLookTest, TheSellingScreenSpeaksTheChosenLanguage)
             EXPECT_FALSE(left.isEmpty()); // the walk reads the screen's texts
         else
             EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(screen.grab().save(outputDir
-                                       + QStringLiteral("/language_pos_%1.png").arg(language)));
+        EXPECT_TRUE(saveRender(screen.grab(),
+                               outputDir + QStringLiteral("/language_pos_%1.png").arg(language)));
     }
     QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
 }

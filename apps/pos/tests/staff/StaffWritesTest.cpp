@@ -2,6 +2,7 @@
 // check before sending, what this terminal forgets after a PIN change or a
 // deletion, and that no PIN or password reaches the log.
 #include "FakeBackend.h"
+#include "EventWait.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
@@ -82,7 +83,7 @@ public: // the cases' lambdas write through the fixture
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            processOrAwaitEvents(20);
         return done();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures/ManualTicker.h"
+#include "EventWait.h"
 
 #include "core/async/Detached.h"
 #include "core/placeholders/NeighbourServices.h"
@@ -44,6 +45,6 @@ bool settle(Predicate done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processOrAwaitEvents(10);
     return done();
 }
