@@ -112,48 +112,93 @@ class Menu {
       });
   }
 
+  // The tenant's live categories and products (catalog.js edits them): the
+  // seeded ones, copied at first use, and what the tills added.
+  catalogOf(tenantId) {
+    const own = this.tenant(tenantId);
+    if (!own.catalog) {
+      const menu = this.seeded(tenantId);
+      own.catalog = {
+        categories: new Map((menu.categories || []).map((c) => [c.id, { description: null, imageUrl: null, ...structuredClone(c), deletedAt: null }])),
+        products: new Map((menu.products || []).map((p) => [p.id, { description: null, imageUrl: null, unit: 'ədəd', ...structuredClone(p), deletedAt: null }])),
+      };
+    }
+    return own.catalog;
+  }
+
+  // A product as the tills have edited it, whichever restaurant has it (ids
+  // are the server's own, never shared); undefined before any edit.
+  liveProduct(productId) {
+    for (const state of this.states.all()) {
+      const product = state.menu.catalog?.products.get(productId);
+      if (product) return product;
+    }
+    return undefined;
+  }
+
+  // The combos the pull lists (not deleted), in the server form.
+  liveCombos(tenantId) {
+    const own = this.tenant(tenantId);
+    const seeded = (this.seeded(tenantId).combos || [])
+      .filter((c) => !own.combos.has(c.id))
+      .map((c) => ({ id: c.id, name: c.name, comboComponents: (c.items || []).map((i) => ({ productId: i.productId, quantity: i.quantity })) }));
+    return [...seeded, ...own.combos.values()].filter((c) => !c.deletedAt);
+  }
+
+  categoryOut(tenantId, c, sortOrder = c.sortOrder) {
+    return {
+      id: c.id,
+      tenantId,
+      name: c.name,
+      description: c.description ?? null,
+      imageUrl: c.imageUrl ?? this.imageUrl(c.image),
+      color: c.color ?? null,
+      iconEmoji: c.iconEmoji ?? null,
+      vatRate: c.vatRate,
+      kitchenId: c.kitchenId ?? null,
+      sortOrder,
+      isActive: c.isActive,
+      deletedAt: c.deletedAt ?? null,
+    };
+  }
+
+  productOut(tenantId, p) {
+    return {
+      id: p.id,
+      tenantId,
+      categoryId: p.categoryId ?? null,
+      sku: p.sku ?? null,
+      barcode: p.barcode ?? null,
+      name: p.name,
+      description: p.description ?? null,
+      imageUrl: p.imageUrl ?? this.imageUrl(p.image),
+      price: money(p.price),
+      cost: money(p.cost),
+      vatRate: p.vatRate,
+      unit: p.unit ?? 'ədəd',
+      trackStock: p.trackStock,
+      stockQuantity: p.stockQuantity ?? 0,
+      reorderPoint: p.trackStock ? 5 : 0,
+      isActive: p.isActive,
+      isCombo: false,
+      modifiers: this.productModifiers(this.seeded(tenantId), p.id),
+      ...(p.stopLimit !== undefined ? { stopLimit: p.stopLimit } : {}),
+      deletedAt: p.deletedAt ?? null,
+    };
+  }
+
   // The answer of "/sync/pull" for one tenant.
   pull(tenantId) {
     const menu = this.seeded(tenantId);
     const own = this.tenant(tenantId);
+    const live = this.catalogOf(tenantId);
     const position = new Map((own.categoryOrder || []).map((id, i) => [id, i]));
     const placed = position.size;
-    const categories = (menu.categories || []).map((c) => ({
-      id: c.id,
-      tenantId,
-      name: c.name,
-      description: null,
-      imageUrl: this.imageUrl(c.image),
-      color: c.color,
-      iconEmoji: c.iconEmoji,
-      vatRate: c.vatRate,
-      kitchenId: c.kitchenId,
-      // Categories left out of a set order (inactive ones) come after it.
-      sortOrder: position.has(c.id) ? position.get(c.id) : placed + c.sortOrder,
-      isActive: c.isActive,
-      deletedAt: null,
-    }));
-    const products = (menu.products || []).map((p) => ({
-      id: p.id,
-      tenantId,
-      categoryId: p.categoryId,
-      sku: p.sku,
-      barcode: p.barcode,
-      name: p.name,
-      description: null,
-      imageUrl: this.imageUrl(p.image),
-      price: money(p.price),
-      cost: money(p.cost),
-      vatRate: p.vatRate,
-      unit: 'ədəd',
-      trackStock: p.trackStock,
-      stockQuantity: p.stockQuantity,
-      reorderPoint: p.trackStock ? 5 : 0,
-      isActive: p.isActive,
-      isCombo: false,
-      modifiers: this.productModifiers(menu, p.id),
-      deletedAt: null,
-    }));
+    // Categories left out of a set order (inactive or newer ones) come after it.
+    const categories = [...live.categories.values()].map((c) =>
+      this.categoryOut(tenantId, c, position.has(c.id) ? position.get(c.id) : placed + c.sortOrder),
+    );
+    const products = [...live.products.values()].map((p) => this.productOut(tenantId, p));
     const combos = (menu.combos || [])
       .filter((c) => !own.combos.has(c.id))
       .map((c) => ({
@@ -222,7 +267,7 @@ class Menu {
       refuse('orderedIds', 'must be a list of category ids');
     }
     if (new Set(ids).size !== ids.length) refuse('orderedIds', 'lists a category twice');
-    const known = new Set((this.seeded(tenantId).categories || []).map((c) => c.id));
+    const known = new Set([...this.catalogOf(tenantId).categories.values()].filter((c) => !c.deletedAt).map((c) => c.id));
     const unknown = ids.find((id) => !known.has(id));
     if (unknown !== undefined) throw new HttpError(400, `unknown category "${unknown}"`);
     this.tenant(tenantId).categoryOrder = [...ids];

@@ -173,26 +173,34 @@ function newLines(order, items) {
 }
 
 // What the order book reads of the demo catalog (seed/catalog.json): product
-// names and the tables' numbers and floors.
+// names and the tables' numbers and floors. `live` (set once the menu exists)
+// finds a product as the tills have edited it, so lines pushed after an edit
+// or for a new product are named and priced from the menu of that moment;
+// lines already kept do not change.
 class Catalog {
   constructor(seed = {}) {
     this.products = new Map((seed.products || []).map((p) => [p.id, p]));
     this.modifiers = new Map((seed.modifiers || []).map((m) => [m.id, m]));
     this.tables = new Map((seed.tables || []).map((t) => [t.id, t]));
+    this.live = () => undefined;
+  }
+
+  product(id) {
+    return this.live(id) ?? this.products.get(id);
   }
 
   productName(id) {
-    const product = this.products.get(id);
+    const product = this.product(id);
     return product ? product.name : null;
   }
 
   productPrice(id) {
-    const price = Number(this.products.get(id)?.price);
+    const price = Number(this.product(id)?.price);
     return Number.isFinite(price) ? price : 0;
   }
 
   vatRate(id) {
-    const rate = Number(this.products.get(id)?.vatRate);
+    const rate = Number(this.product(id)?.vatRate);
     return Number.isFinite(rate) ? rate : 0;
   }
 

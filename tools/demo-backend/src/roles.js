@@ -40,6 +40,9 @@ const MANAGERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER'];
 // canFreeTable grant.
 const TABLE_FREERS = ['OWNER', 'MANAGER', 'ADMIN', 'SUPER_ADMIN', 'CASHIER'];
 
+// Who may change the menu's categories and products and upload its pictures.
+const CATALOG_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER', 'CASHIER'];
+
 // Who may change the restaurant's settings (features, end-of-day hour).
 const SETTINGS_WRITERS = ['SUPER_ADMIN', 'OWNER', 'ADMIN'];
 
@@ -57,4 +60,4 @@ function outranksOrEquals(writer, role) {
   return isRole(writer) && isRole(role) && ROLE_RANKS[role] <= ROLE_RANKS[writer];
 }
 
-module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, SELLING_ROLES, MANAGERS, TABLE_FREERS, SETTINGS_WRITERS, PRINT_SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };
+module.exports = { ROLES, ROLE_RANKS, STAFF_WRITERS, CATALOG_WRITERS, SELLING_ROLES, MANAGERS, TABLE_FREERS, SETTINGS_WRITERS, PRINT_SETTINGS_WRITERS, isRole, requireRole, outranksOrEquals };

@@ -50,8 +50,10 @@ function createDemoServer(options = {}) {
   // The server's own address, for the pages and pictures it links to; set once it listens.
   const links = { base: null };
   const catalog = options.catalog || demoMenu();
-  const orderBook = new OrderBook({ states, now, catalog: new Catalog(catalog) });
   const menu = new Menu({ states, links, menu: catalog });
+  const bookCatalog = new Catalog(catalog);
+  bookCatalog.live = (productId) => menu.liveProduct(productId);
+  const orderBook = new OrderBook({ states, now, catalog: bookCatalog });
   // Test control: what the terminals pushed, and clientIds to refuse.
   const control = options.control ? { received: [], refused: new Set() } : null;
 

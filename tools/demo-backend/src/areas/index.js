@@ -18,6 +18,7 @@ module.exports = [
   require('./inventory'),
   require('./orders'),
   require('./menu'),
+  require('./catalog'),
   require('./ekassa'),
   require('./printconfigs'),
   require('./realtime'),

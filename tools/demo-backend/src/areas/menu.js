@@ -1,7 +1,8 @@
 'use strict';
 
 // The master data the terminals pull ("/sync/pull": menu and tables) and what
-// they add to it: combos, tables and the category order (menu.js keeps them).
+// they add to it: tables and the category order (menu.js keeps them; combos and
+// the edited menu come through areas/catalog.js).
 // The control route adds a product whose price a terminal cannot read.
 
 const { readJsonObject } = require('../http');
@@ -12,10 +13,6 @@ function routes({ menu }) {
     'GET /sync/pull': {
       auth: true,
       handler: ({ auth }) => [200, { data: menu.pull(auth.tenant.id) }],
-    },
-    'POST /menu/products': {
-      auth: true,
-      handler: async ({ req, auth }) => [201, { data: menu.addCombo(auth.tenant.id, await readJsonObject(req)) }],
     },
     'POST /tables': {
       auth: true,

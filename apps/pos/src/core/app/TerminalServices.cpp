@@ -44,6 +44,7 @@
 #include "core/sync/SyncService.h"
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRepository.h"
+#include "core/catalog/CatalogRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
 #include "core/orders/OrderService.h"
@@ -194,6 +195,7 @@ TerminalServices::~TerminalServices()
     m_printBridge.reset();
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
+    m_catalogRepository.reset();
     m_sellingScreenData.reset();
     m_orderService.reset();
     m_loyaltySettlement.reset();
@@ -369,6 +371,21 @@ SellingScreenData &TerminalServices::sellingScreenData()
     // Its values start watching the local store when first used.
     return onFirstUse(m_sellingScreenData, "SellingScreenData", [this] {
         return std::make_unique<SellingScreenData>(database(), [this] { return &sync(); });
+    });
+}
+
+CatalogRepository &TerminalServices::catalogRepository()
+{
+    return onFirstUse(m_catalogRepository, "CatalogRepository", [this] {
+        return std::make_unique<CatalogRepository>(
+                apiClient(),
+                CatalogRepository::Neighbours{
+                        .pullMasterData = [this] { return sync().pullMasterData(); },
+                        .mayEditCatalog =
+                                [auth = m_auth.get()] {
+                                    const AuthState &state = auth->state();
+                                    return state.isSignedIn() && state.isCatalogEditor();
+                                }});
     });
 }
 
@@ -784,6 +801,16 @@ AppRouter &AppRouter::instance()
 SettingsService &settingsProvider()
 {
     return TerminalServices::current().settings();
+}
+
+CatalogRepository &CatalogRepository::instance()
+{
+    return TerminalServices::current().catalogRepository();
+}
+
+CatalogRepository &catalogRepositoryProvider()
+{
+    return CatalogRepository::instance();
 }
 
 StaffRepository &StaffRepository::instance()

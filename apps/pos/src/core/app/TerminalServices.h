@@ -42,6 +42,7 @@ class LowStockNotifier;
 class SocketStatusNotifier;
 class StaffListNotifier;
 class StaffRepository;
+class CatalogRepository;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintJobsClient;
@@ -173,6 +174,8 @@ public:
     // the first replay of the pending server writes.
     LoyaltySettlement &loyaltySettlement();
     SellingScreenData &sellingScreenData();
+    // Writes the menu on the server as the signed-in staff member, then pulls it.
+    CatalogRepository &catalogRepository();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     BackgroundPictures &backgroundPictures();
     PrintBridgeClient &printBridge();
@@ -266,6 +269,7 @@ private:
     std::unique_ptr<CartSend> m_cartSend;
     std::unique_ptr<OrderCancellations> m_orderCancellations;
     std::unique_ptr<SellingScreenData> m_sellingScreenData;
+    std::unique_ptr<CatalogRepository> m_catalogRepository;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;
     std::unique_ptr<PrintBridgeClient> m_printBridge;

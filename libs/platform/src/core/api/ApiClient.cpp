@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUuid>
 
 #include <QCoroNetworkReply>
 
@@ -59,6 +60,49 @@ ApiErrorKind kindOf(QNetworkReply::NetworkError error)
     case QNetworkReply::UnknownProxyError: return ApiErrorKind::connectionError;
     default: return ApiErrorKind::unknown;
     }
+}
+
+// Printable ASCII only: nothing that could end the header line or start another.
+bool isHeaderSafe(const QString &value)
+{
+    if (value.isEmpty())
+        return false;
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
+// A quoted-string parameter of a part header: quotes, backslashes and line
+// breaks would end it early or add a header, so they become "_".
+QByteArray quotedParameter(const QString &value)
+{
+    QByteArray text = value.toUtf8();
+    for (char &c : text)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';
+    return '"' + text + '"';
+}
+
+struct MultipartBody
+{
+    QByteArray boundary;
+    QByteArray bytes;
+};
+
+MultipartBody multipartBody(const MultipartFile &file)
+{
+    MultipartBody form;
+    do {
+        form.boundary = "velmora-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    } while (file.bytes.contains(form.boundary));
+    QByteArray mimeType = file.mimeType;
+    mimeType.replace('\r', ' ').replace('\n', ' ');
+    form.bytes = "--" + form.boundary + "\r\n"
+            + "Content-Disposition: form-data; name=" + quotedParameter(file.fieldName)
+            + "; filename=" + quotedParameter(file.fileName) + "\r\n" + "Content-Type: " + mimeType
+            + "\r\n\r\n" + file.bytes + "\r\n--" + form.boundary + "--\r\n";
+    return form;
 }
 
 struct ReplyDeleter
@@ -152,6 +196,23 @@ QCoro::Task<QJsonValue> ApiClient::delJsonText(QString path, QByteArray json,
             .data;
 }
 
+QCoro::Task<QJsonValue> ApiClient::patchJsonText(QString path, QByteArray json,
+                                                 ApiRequestOptions options)
+{
+    co_return (
+            co_await sendEncoded("PATCH", std::move(path), {}, std::move(json), std::move(options)))
+            .data;
+}
+
+QCoro::Task<QJsonValue> ApiClient::postMultipart(QString path, MultipartFile file,
+                                                 ApiRequestOptions options)
+{
+    const MultipartBody form = multipartBody(file);
+    co_return (co_await sendEncoded("POST", std::move(path), {}, form.bytes, std::move(options),
+                                    "multipart/form-data; boundary=" + form.boundary))
+            .data;
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQuery query,
                                          std::optional<QJsonValue> body, ApiRequestOptions options)
 {
@@ -173,14 +234,18 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
 
 QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path, QUrlQuery query,
                                                 std::optional<QByteArray> body,
-                                                ApiRequestOptions options)
+                                                ApiRequestOptions options, QByteArray contentType)
 {
     Prepared request;
     request.method = method;
     request.url = QUrl(m_baseUrl + path);
     if (!query.isEmpty())
         request.url.setQuery(encodedQueryText(query));
-    request.setHeader("Content-Type", "application/json");
+    request.setHeader("Content-Type", contentType);
+    // A key that would break the header line is not sent: the server then
+    // treats the request as a first one, which is what it is.
+    if (options.idempotencyKey && isHeaderSafe(*options.idempotencyKey))
+        request.setHeader("Idempotency-Key", options.idempotencyKey->toUtf8());
     if (body) {
         request.hasBody = true;
         request.body = std::move(*body);

@@ -19,6 +19,15 @@
 
 class AppSecureStorage;
 
+// One file sent as a "multipart/form-data" part.
+struct MultipartFile
+{
+    QString fieldName;
+    QString fileName;
+    QByteArray mimeType; // the part's Content-Type ("image/png")
+    QByteArray bytes;
+};
+
 struct ApiResponse
 {
     int status = 0;
@@ -93,6 +102,13 @@ public:
                                         ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> delJsonText(QString path, QByteArray json,
                                         ApiRequestOptions options = {});
+    QCoro::Task<QJsonValue> patchJsonText(QString path, QByteArray json,
+                                          ApiRequestOptions options = {});
+    // A POST of a "multipart/form-data" body with the one file part. The body
+    // is made whole before it leaves (a random boundary that the bytes do not
+    // contain), so the repeat after a token renewal sends the same bytes.
+    QCoro::Task<QJsonValue> postMultipart(QString path, MultipartFile file,
+                                          ApiRequestOptions options = {});
 
     // Time-outs in milliseconds: connecting and sending (10 s), then waiting
     // for the answer between two received chunks (30 s). Whatever arrives, a
@@ -155,7 +171,8 @@ private:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QUrlQuery query,
                                   std::optional<QJsonValue> body, ApiRequestOptions options);
     QCoro::Task<ApiResponse> sendEncoded(QByteArray method, QString path, QUrlQuery query,
-                                         std::optional<QByteArray> body, ApiRequestOptions options);
+                                         std::optional<QByteArray> body, ApiRequestOptions options,
+                                         QByteArray contentType = "application/json");
     QCoro::Task<> addCredentials(Prepared &request, const QString &path);
     QCoro::Task<std::optional<ApiResponse>> renewAndRepeat(const Prepared &request);
     QCoro::Task<> endSession();

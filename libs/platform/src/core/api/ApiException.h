@@ -36,6 +36,9 @@ struct ApiRequestOptions
     // The largest answer body read; none: the client's limit. Only lists that
     // can really grow that large (the full pulls) ask for more.
     std::optional<qint64> maxReplyBytes;
+    // Sent as "Idempotency-Key": a create repeated with the same key (after a
+    // lost answer) gets the first answer instead of making a second record.
+    std::optional<QString> idempotencyKey;
 };
 
 // The failure of a call to the back end: its kind, the answer when there was one

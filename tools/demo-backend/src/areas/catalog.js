@@ -1,0 +1,109 @@
+'use strict';
+
+// The menu the tills edit (catalog.js): categories and products created,
+// changed and deleted, and the pictures uploaded for them (uploads.js). Every
+// write is the token's restaurant's; ids of another restaurant or unknown ids
+// are 404. Managers and cashiers write; the kitchen may only set a product's
+// "stopLimit". A create repeated with the same "Idempotency-Key" gets the first
+// answer, so a till whose answer was lost makes one record.
+
+const { readJsonObject, HttpError } = require('../http');
+const { requireRole, CATALOG_WRITERS } = require('../roles');
+const { Catalog } = require('../catalog');
+const { Uploads } = require('../uploads');
+
+const STORED_PICTURE_PATH = '/storage/files/';
+
+// Runs a create once per key and restaurant; a repeat gets the first answer.
+async function once(states, auth, req, route, run) {
+  const key = req.headers['idempotency-key'];
+  if (typeof key !== 'string' || key === '') return run();
+  const state = states.of(auth.tenant.id);
+  state.idempotentAnswers ??= new Map();
+  const slot = `${route} ${key}`;
+  if (state.idempotentAnswers.has(slot)) return structuredClone(state.idempotentAnswers.get(slot));
+  const answer = await run();
+  state.idempotentAnswers.set(slot, structuredClone(answer));
+  return answer;
+}
+
+function onlyStopLimit(body) {
+  const keys = Object.keys(body);
+  return keys.length === 1 && keys[0] === 'stopLimit';
+}
+
+function routes({ menu, states, links, now }) {
+  const catalog = new Catalog({ menu, now });
+  const uploads = new Uploads();
+  const tenantOf = (auth) => auth.tenant.id;
+  return {
+    'POST /menu/categories': {
+      auth: true,
+      handler: async ({ req, auth }) => {
+        requireRole(auth, CATALOG_WRITERS);
+        const body = await readJsonObject(req);
+        return once(states, auth, req, 'POST /menu/categories', () => [201, { data: catalog.createCategory(tenantOf(auth), body) }]);
+      },
+    },
+    'PATCH /menu/categories/:id': {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        requireRole(auth, CATALOG_WRITERS);
+        const body = await readJsonObject(req);
+        return [200, { data: catalog.updateCategory(tenantOf(auth), params.id, body) }];
+      },
+    },
+    'DELETE /menu/categories/:id': {
+      auth: true,
+      handler: ({ auth, params }) => {
+        requireRole(auth, CATALOG_WRITERS);
+        return [200, { data: catalog.deleteCategory(tenantOf(auth), params.id) }];
+      },
+    },
+    // Combos stay an upsert by their own id ("isCombo": true); everything else
+    // is a new plain product.
+    'POST /menu/products': {
+      auth: true,
+      handler: async ({ req, auth }) => {
+        const body = await readJsonObject(req);
+        if (body.isCombo === true) return [201, { data: menu.addCombo(tenantOf(auth), body) }];
+        requireRole(auth, CATALOG_WRITERS);
+        return once(states, auth, req, 'POST /menu/products', () => [201, { data: catalog.createProduct(tenantOf(auth), body) }]);
+      },
+    },
+    'PATCH /menu/products/:id': {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        const body = await readJsonObject(req);
+        requireRole(auth, onlyStopLimit(body) ? [...CATALOG_WRITERS, 'KITCHEN'] : CATALOG_WRITERS);
+        return [200, { data: catalog.updateProduct(tenantOf(auth), params.id, body) }];
+      },
+    },
+    'DELETE /menu/products/:id': {
+      auth: true,
+      handler: ({ auth, params }) => {
+        requireRole(auth, CATALOG_WRITERS);
+        return [200, { data: catalog.deleteProduct(tenantOf(auth), params.id) }];
+      },
+    },
+    'POST /storage/upload': {
+      auth: true,
+      handler: async ({ req, auth }) => {
+        requireRole(auth, CATALOG_WRITERS);
+        const name = await uploads.take(req);
+        if (!links.base) throw new HttpError(500, 'The server does not know its address yet');
+        return [201, { data: { url: `${links.base}${STORED_PICTURE_PATH}${name}` } }];
+      },
+    },
+    // Public, like a storage bucket's address.
+    'GET /storage/files/:name': {
+      raw: true,
+      handler: ({ res, params }) => {
+        if (!uploads.send(res, params.name)) throw new HttpError(404, 'Not found');
+        return 200;
+      },
+    },
+  };
+}
+
+module.exports = { name: 'catalog', routes };
