@@ -13,7 +13,8 @@ namespace {
 const QStringList kAllTables{"categories", "combo_categories",  "combos",
                              "products",   "restaurant_tables", "customers",
                              "orders",     "order_items",       "order_item_deletions",
-                             "payments",   "sync_queue",        "printed_batches"};
+                             "payments",   "sync_queue",        "printed_batches",
+                             "relay_keys"};
 
 // Columns that upgrade steps added after the first schema version.
 const QList<QPair<QString, QString>> kLateColumns{
@@ -81,11 +82,11 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllTwelveTablesInOrderAtVersion11WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion12WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 11);
+    EXPECT_EQ(userVersion(), 12);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
@@ -153,7 +154,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 11);
+    EXPECT_EQ(userVersion(), 12);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -166,21 +167,23 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
     EXPECT_EQ(payment->currency(), QStringLiteral("AZN"));
 }
 
-TEST_F(SchemaTest, Version8StoreGetsOnlyTheTwoLaterTables)
+TEST_F(SchemaTest, Version8StoreGetsOnlyTheThreeLaterTables)
 {
     for (const TableInfo *table : DatabaseMigration::schema())
-        if (table->name != "order_item_deletions" && table->name != "printed_batches")
+        if (table->name != "order_item_deletions" && table->name != "printed_batches"
+            && table->name != "relay_keys")
             rawExec(StatementSql::createTable(*table));
     rawExec(QStringLiteral("PRAGMA user_version = 8;"));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(tableNames().mid(10), (QStringList{"order_item_deletions", "printed_batches"}));
-    EXPECT_EQ(tableNames().size(), 12);
-    EXPECT_EQ(userVersion(), 11);
+    EXPECT_EQ(tableNames().mid(10),
+              (QStringList{"order_item_deletions", "printed_batches", "relay_keys"}));
+    EXPECT_EQ(tableNames().size(), 13);
+    EXPECT_EQ(userVersion(), 12);
 }
 
-TEST_F(SchemaTest, Version11RunsNoStepAndLaterVersionsAreSetTo11)
+TEST_F(SchemaTest, Version12RunsNoStepAndLaterVersionsAreSetTo12)
 {
-    for (int stored : {11, 12}) {
+    for (int stored : {12, 13}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -188,7 +191,7 @@ TEST_F(SchemaTest, Version11RunsNoStepAndLaterVersionsAreSetTo11)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 11) << stored;
+        EXPECT_EQ(userVersion(), 12) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -203,7 +206,8 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
     // A version 4 store whose payments table is missing: step 5 fails after
     // adding order_items.client_item_id.
     for (const TableInfo *table : DatabaseMigration::schema()) {
-        static const QStringList absent{"order_item_deletions", "printed_batches", "payments"};
+        static const QStringList absent{"order_item_deletions", "printed_batches", "payments",
+                                        "relay_keys"};
         if (!absent.contains(table->name))
             rawExec(oldCreate(*table,
                               table->name == "orders"
@@ -221,8 +225,8 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 11);
-    EXPECT_EQ(tableNames().size(), 12);
+    EXPECT_EQ(userVersion(), 12);
+    EXPECT_EQ(tableNames().size(), 13);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
 }
@@ -244,6 +248,6 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
             QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
-    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 12);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 11);
+    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 13);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 12);
 }

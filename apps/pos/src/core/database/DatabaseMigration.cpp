@@ -13,6 +13,7 @@
 #include "core/database/tables/Payments.h"
 #include "core/database/tables/PrintedBatches.h"
 #include "core/database/tables/Products.h"
+#include "core/database/tables/RelayKeys.h"
 #include "core/database/tables/RestaurantTables.h"
 #include "core/database/tables/SyncQueue.h"
 
@@ -38,6 +39,7 @@ const QList<const TableInfo *> &DatabaseMigration::schema()
             &OrderEntity::tableInfo(),           &OrderItemEntity::tableInfo(),
             &OrderItemDeletion::tableInfo(),     &PaymentEntity::tableInfo(),
             &SyncQueueEntity::tableInfo(),       &PrintedBatche::tableInfo(),
+            &RelayKeyRow::tableInfo(),
     };
     return tables;
 }
@@ -97,6 +99,8 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
         safeCreateTable(session, PrintedBatche::tableInfo());
     if (from < 11)
         createIndexes(session);
+    if (from < 12)
+        safeCreateTable(session, RelayKeyRow::tableInfo());
 }
 
 void DatabaseMigration::beforeOpen(Session &session)

@@ -3,6 +3,7 @@
 #include "core/async/Detached.h"
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanHttpSignature.h"
+#include "core/lan/LanRelayStore.h"
 #include "core/lan/LanReplies.h"
 #include "core/lan/LanStoreReads.h"
 
@@ -11,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcLanServer, "velmora.lan.server")
@@ -166,7 +168,9 @@ bool LanServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         send(*responder, socket, {401, LanReplies::error(QStringLiteral("unauthorized"))}, {});
         return true;
     }
-    startDetached(answerLater(responder, socket, method, path, head.nonce), "LAN reply");
+    startDetached(answerLater(responder, socket, Asked{method, path, request.body(), head.deviceId},
+                              head.nonce),
+                  "LAN reply");
     return true;
 }
 
@@ -176,13 +180,14 @@ void LanServer::missingHandler(const QHttpServerRequest &, QTcpSocket *)
 }
 
 QCoro::Task<> LanServer::answerLater(std::shared_ptr<QHttpServerResponder> responder,
-                                     QPointer<QTcpSocket> socket, QByteArray method, QString path,
-                                     QString nonce)
+                                     QPointer<QTcpSocket> socket, Asked asked, QString nonce)
 {
+    const QByteArray method = asked.method;
+    const QString path = asked.path;
     QPointer<LanServer> self(this);
     Reply reply;
     try {
-        reply = co_await route(method, path);
+        reply = co_await route(std::move(asked));
     } catch (const std::exception &error) {
         reply = {500, LanReplies::error(QString::fromUtf8(error.what()))};
     } catch (...) {
@@ -196,9 +201,13 @@ QCoro::Task<> LanServer::answerLater(std::shared_ptr<QHttpServerResponder> respo
     send(*responder, socket, reply, nonce);
 }
 
-QCoro::Task<LanServer::Reply> LanServer::route(QByteArray method, QString path)
+QCoro::Task<LanServer::Reply> LanServer::route(Asked asked)
 {
+    const QByteArray method = asked.method;
+    const QString path = asked.path;
     const Reply notFound{404, QByteArrayLiteral("Route not found"), "text/plain"};
+    if (method == "POST" && path == QStringLiteral("/sync/push"))
+        co_return co_await takeRelayedEntries(std::move(asked.body), std::move(asked.deviceId));
     if (method != "GET")
         co_return notFound;
     if (path == QStringLiteral("/health"))
@@ -216,6 +225,22 @@ QCoro::Task<LanServer::Reply> LanServer::route(QByteArray method, QString path)
     if (path == QStringLiteral("/menu"))
         co_return Reply{200, LanReplies::menu(co_await LanStoreReads::menu(m_db, tenantId))};
     co_return notFound;
+}
+
+QCoro::Task<LanServer::Reply> LanServer::takeRelayedEntries(QByteArray body, QString signer)
+{
+    const LanRelayRead read = readLanRelayBatch(body);
+    if (!read.batch)
+        co_return Reply{400, LanReplies::error(read.error)};
+    const QList<LanPeer> peers = m_discovery.peers();
+    const bool livePeer = std::any_of(peers.cbegin(), peers.cend(),
+                                      [&](const LanPeer &peer) { return peer.deviceId == signer; });
+    if (read.batch->deviceId != signer || !livePeer)
+        co_return Reply{403, LanReplies::error(QStringLiteral("not a terminal of this network"))};
+    const QList<LanRelayResult> results = co_await LanRelayStore::take(
+            m_db, *read.batch, m_restaurant->tenantId, m_options.clock());
+    qCInfo(lcLanServer).noquote() << "📥 [LAN]" << results.size() << "queue entries from" << signer;
+    co_return Reply{200, LanRelayStore::reply(results)};
 }
 
 void LanServer::send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply,

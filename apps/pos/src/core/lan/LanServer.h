@@ -36,7 +36,10 @@ struct LanServerOptions
 
 // The master's HTTP interface to the other terminals of its restaurant:
 // GET "/health", "/orders/open", "/tables", "/menu" and "/sync/peers", read
-// from the master's store and discovery. Every request must be signed under
+// from the master's store and discovery, and POST "/sync/push", where a
+// terminal hands over its queue entries (`LanRelayStore`): only a live peer
+// signing as the "deviceId" it names is heard (else 403), and a body with any
+// fault is refused whole (400) before anything is applied. Every request must be signed under
 // the restaurant key (`LanRequestCheck`), else it is answered 401 before any
 // route is chosen; every routed reply is signed over the request's nonce
 // (`LanHttpSignature`). Only the restaurant's own rows are served, and no
@@ -79,10 +82,19 @@ private:
     };
 
     void tryListen();
-    QCoro::Task<Reply> route(QByteArray method, QString path);
+    // What a signed request asks, as the master routes it.
+    struct Asked
+    {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        QString deviceId; // the signer
+    };
+
+    QCoro::Task<Reply> route(Asked asked);
+    QCoro::Task<Reply> takeRelayedEntries(QByteArray body, QString signer);
     QCoro::Task<> answerLater(std::shared_ptr<QHttpServerResponder> responder,
-                              QPointer<QTcpSocket> socket, QByteArray method, QString path,
-                              QString nonce);
+                              QPointer<QTcpSocket> socket, Asked asked, QString nonce);
     void send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply,
               const QString &nonce) const;
     qint64 nowMs() const;
