@@ -17,12 +17,16 @@
 #include "ui/theme/KdsTheme.h"
 #include "ui/theme/ThemeApplication.h"
 
+#include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TempHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,11 +35,11 @@
 
 // A cashier's order reaches the cook's board and the cook's presses reach the
 // server, over one demo back end: the display in its real window signs in
-// through its sign-in screen as the kitchen, typed key by key; a cashier sends
-// an order of two products to the kitchen the way the terminal's Send does
-// (the order, then its "PREPARING", in one push); its card comes by the
-// socket's event, and the cook's two presses take it to "READY" and "SERVED",
-// which the cashier reads back from the server.
+// through its sign-in screen as the kitchen, typed key by key; the terminal's
+// own test program, run as a child, signs in as the cashier and sends two
+// products from its selling screen; the card comes by the socket's event, and
+// the cook's two presses take it to "READY" and "SERVED", which the cashier
+// reads back from the server and the terminal sees in its stored order.
 namespace {
 
 class CashierToCookTest : public TempHomeTest
@@ -62,6 +66,10 @@ protected:
     }
     void TearDown() override
     {
+        if (terminal.state() != QProcess::NotRunning) {
+            terminal.kill();
+            terminal.waitForFinished(5000);
+        }
         window.reset();
         if (services) {
             services->controller().stop();
@@ -78,37 +86,47 @@ protected:
         return window->findChild<T *>(QString::fromLatin1(name));
     }
 
-    // The order of the demo menu's plov and tea, sent to the kitchen.
-    QString sendToKitchen(const QString &cashier)
+    // Starts the terminal's own test program as the cashier, with a home of
+    // its own, pointed at this back end; it reports each step as a line.
+    void startTerminal()
     {
-        const QString clientId = QStringLiteral("e2e-order-1");
-        const QJsonObject order{{"orderType", "DINE_IN"},
-                                {"tableId", "tbl_salon_1"},
-                                {"items",
-                                 QJsonArray{QJsonObject{{"clientItemId", clientId + "-1"},
-                                                        {"productId", "prd_plov"},
-                                                        {"quantity", 1}},
-                                            QJsonObject{{"clientItemId", clientId + "-2"},
-                                                        {"productId", "prd_tea"},
-                                                        {"quantity", 2}}}}};
-        const QJsonArray items{QJsonObject{{"clientId", clientId},
-                                           {"entityType", "order"},
-                                           {"operation", "create"},
-                                           {"payload", order}},
-                               QJsonObject{{"clientId", clientId},
-                                           {"entityType", "order_status"},
-                                           {"operation", "update"},
-                                           {"payload", QJsonObject{{"status", "PREPARING"}}}}};
-        const auto reply =
-                demo->request("POST", "/sync/push",
-                              QJsonObject{{"deviceId", "pos-1"}, {"items", items}}, cashier);
-        EXPECT_EQ(reply.status, 200);
-        const QJsonArray results = reply.body.toObject().value("data").toArray();
-        for (const QJsonValue &result : results)
-            EXPECT_EQ(result.toObject().value("status").toString(), "success")
-                    << result.toObject().value("error").toString().toStdString();
-        return results.at(0).toObject().value("serverId").toString();
+        ASSERT_TRUE(childTemp.isValid());
+        progressPath = childTemp.path() + QStringLiteral("/progress");
+        QProcessEnvironment env = childTemp.environment();
+        const QString home = childTemp.path() + QStringLiteral("/home");
+        ASSERT_TRUE(QDir().mkpath(home));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo->baseUrl());
+        env.insert(QStringLiteral("VELMORA_KDS_CHILD_SESSION"), QStringLiteral("1"));
+        env.insert(QStringLiteral("VELMORA_KDS_CHILD_PROGRESS"), progressPath);
+        terminal.setProcessEnvironment(env);
+        terminal.setProcessChannelMode(QProcess::MergedChannels);
+        terminal.start(QStringLiteral(VELMORA_TERMINAL_TEST_PROGRAM),
+                       {QStringLiteral("--gtest_filter=KdsChildSession.*")});
+        ASSERT_TRUE(terminal.waitForStarted(10000)) << terminal.errorString().toStdString();
     }
+
+    // The lines the terminal has reported so far.
+    QStringList terminalSteps() const
+    {
+        QFile progress(progressPath);
+        if (!progress.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(progress.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    bool waitForTerminalStep(const QString &step, int timeoutMs)
+    {
+        return QTest::qWaitFor(
+                       [&] {
+                           return terminalSteps().contains(step)
+                                   || terminal.state() == QProcess::NotRunning;
+                       },
+                       timeoutMs)
+                && terminalSteps().contains(step);
+    }
+
+    std::string terminalOutput() { return terminal.readAll().toStdString(); }
 
     QString statusOnServer(const QString &id, const QString &cashier)
     {
@@ -129,6 +147,9 @@ protected:
     std::unique_ptr<DemoBackendProcess> demo;
     std::unique_ptr<kds::KdsServices> services;
     std::unique_ptr<kds::KdsApp> window;
+    ChildTempFolder childTemp;
+    QString progressPath;
+    QProcess terminal;
 };
 
 TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCashier)
@@ -169,8 +190,17 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
                          cardsAtEvents.append(event.name + ' ' + ids);
                      });
     const QString cashier = demo->signIn();
-    const QString id = sendToKitchen(cashier);
-    ASSERT_FALSE(id.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(startTerminal());
+    QString id;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const QString &step : terminalSteps())
+                    if (step.startsWith(QStringLiteral("sent ")))
+                        id = step.mid(5);
+                return !id.isEmpty() || terminal.state() == QProcess::NotRunning;
+            },
+            90000));
+    ASSERT_FALSE(id.isEmpty()) << terminalOutput();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 kds::OrderCard *shown = card(id);
@@ -195,6 +225,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
                 return board.statusChangesInFlight() == 0 && statusOnServer(id, cashier) == "READY";
             },
             10000));
+    ASSERT_TRUE(waitForTerminalStep(QStringLiteral("stored READY"), 40000)) << terminalOutput();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return card(id)
                 && card(id)->footer()->mainButton()->text() == kds::boardtexts::kActionServed;
@@ -206,6 +237,13 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
                         && statusOnServer(id, cashier) == "SERVED";
             },
             10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.state() == QProcess::NotRunning; }, 40000))
+            << terminalOutput();
+    const std::string output = terminalOutput();
+    EXPECT_TRUE(terminalSteps().contains(QStringLiteral("stored SERVED"))) << output;
+    ASSERT_EQ(terminal.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(terminal.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 
     // The server holds the order once, served.
     const QJsonArray open = demo->request("GET", "/orders/open", {}, cashier)
