@@ -248,6 +248,28 @@ TEST_F(LineDeletionTest, ADoublePressSendsOneDeletion)
     EXPECT_EQ(logRows().size(), 1);
 }
 
+TEST_F(LineDeletionTest, ALineTheOpenOrdersPullRenamedIsStillTheOneDeleted)
+{
+    // Pushed and pulled back: the line is stored under the server's id and the
+    // id the screen read before the pull is its client item id.
+    storeOrder();
+    waitOrThrow(db->orderItems().update(OrderItemsCompanion{.id = QStringLiteral("srv_plov"),
+                                                            .clientItemId = QStringLiteral(
+                                                                    "line_plov")},
+                                        db->orderItems().col(QStringLiteral("id")).eq(
+                                                QStringLiteral("line_plov"))));
+    backend.onJson("DELETE", kDeletePath + QStringLiteral("srv_plov"), 200, QJsonObject{});
+    EXPECT_EQ(remove(QStringLiteral("line_plov")).kind, Kind::deleted);
+    EXPECT_EQ(lineIds(), QStringList{QStringLiteral("line_tea")});
+    ASSERT_EQ(deletes().size(), 1);
+    EXPECT_TRUE(deletes().at(0).encodedPath.endsWith(QStringLiteral("/items/srv_plov")));
+    EXPECT_EQ(chitsReported, 1);
+    // Asked again by either id: gone, nothing more sent.
+    EXPECT_EQ(remove(QStringLiteral("line_plov")).kind, Kind::lineGone);
+    EXPECT_EQ(remove(QStringLiteral("srv_plov")).kind, Kind::lineGone);
+    EXPECT_EQ(deletes().size(), 1);
+}
+
 TEST_F(LineDeletionTest, NoChitWhileKitchenTicketsAreNotPrintedAutomatically)
 {
     storeOrder();

@@ -187,9 +187,16 @@ OrderCancellations::deleteLine(Request request, std::function<void()> chitPrinte
     }
     if (!order || isClosedStatus(order->status()))
         co_return Outcome{Kind::closed, {}, false};
-    const auto stored = std::find_if(lines.begin(), lines.end(), [&](const OrderItemEntity &row) {
+    auto stored = std::find_if(lines.begin(), lines.end(), [&](const OrderItemEntity &row) {
         return row.id() == request.lineId;
     });
+    // The open-orders pull stores a pushed line under the server's id and keeps
+    // the id it had here as its client item id: a screen that read the line
+    // before that pull still names this line.
+    if (stored == lines.end())
+        stored = std::find_if(lines.begin(), lines.end(), [&](const OrderItemEntity &row) {
+            return row.clientItemId() == request.lineId;
+        });
     if (stored == lines.end())
         co_return Outcome{Kind::lineGone, {}, false};
     const OrderItemEntity line = *stored;
