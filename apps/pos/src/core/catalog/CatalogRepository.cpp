@@ -1,5 +1,7 @@
 #include "core/catalog/CatalogRepository.h"
 
+#include "core/api/ApiAnswer.h"
+
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
@@ -19,24 +21,6 @@ namespace {
 const QString kCategoriesPath = QStringLiteral("/menu/categories");
 const QString kProductsPath = QStringLiteral("/menu/products");
 const QString kUploadPath = QStringLiteral("/storage/upload");
-
-std::optional<QString> replyMessageOf(const QJsonValue &body)
-{
-    if (!body.isObject())
-        return std::nullopt;
-    const QJsonValue message = body.toObject().value(QLatin1String("message"));
-    if (message.isString())
-        return message.toString();
-    if (message.isArray() && !message.toArray().isEmpty()) {
-        const QJsonValue first = message.toArray().first();
-        if (first.isString())
-            return first.toString();
-        return QString::fromUtf8(QJsonDocument(QJsonArray{first}).toJson(QJsonDocument::Compact))
-                .mid(1)
-                .chopped(1);
-    }
-    return std::nullopt;
-}
 
 Failure catalogFailureOf(const std::exception &error)
 {
@@ -198,7 +182,7 @@ QCoro::Task<Result<QString>> CatalogRepository::uploadImage(QByteArray bytes, QS
 QString CatalogRepository::errorText(const std::exception &error)
 {
     if (const auto *api = dynamic_cast<const ApiException *>(&error); api && api->status())
-        if (const std::optional<QString> message = replyMessageOf(api->body()))
+        if (const std::optional<QString> message = serverMessageOf(api->body()))
             return *message;
     return friendlyMessageOf(error);
 }

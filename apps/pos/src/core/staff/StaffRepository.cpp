@@ -1,5 +1,7 @@
 #include "core/staff/StaffRepository.h"
 
+#include "core/api/ApiAnswer.h"
+
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
@@ -67,24 +69,6 @@ StaffMember accountOf(const QJsonValue &answer, const QString &missing)
     if (!account.isObject())
         throw StaffAnswerError(missing);
     return StaffMember::fromJson(account.toObject());
-}
-
-std::optional<QString> serverMessageOf(const QJsonValue &body)
-{
-    if (!body.isObject())
-        return std::nullopt;
-    const QJsonValue message = body.toObject().value(QLatin1String("message"));
-    if (message.isString())
-        return message.toString();
-    if (message.isArray() && !message.toArray().isEmpty()) {
-        const QJsonValue first = message.toArray().first();
-        if (first.isString())
-            return first.toString();
-        return QString::fromUtf8(QJsonDocument(QJsonArray{first}).toJson(QJsonDocument::Compact))
-                .mid(1)
-                .chopped(1);
-    }
-    return std::nullopt;
 }
 
 } // namespace

@@ -37,3 +37,21 @@ QCoro::Task<QJsonValue> decodeApiAnswer(QByteArray data)
     const QJsonValue decoded = co_await decoding;
     co_return decoded;
 }
+
+std::optional<QString> serverMessageOf(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return std::nullopt;
+    const QJsonValue message = body.toObject().value(QLatin1String("message"));
+    if (message.isString())
+        return message.toString();
+    if (message.isArray() && !message.toArray().isEmpty()) {
+        const QJsonValue first = message.toArray().first();
+        if (first.isString())
+            return first.toString();
+        return QString::fromUtf8(QJsonDocument(QJsonArray{first}).toJson(QJsonDocument::Compact))
+                .mid(1)
+                .chopped(1);
+    }
+    return std::nullopt;
+}

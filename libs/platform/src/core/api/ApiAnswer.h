@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QString>
+
+#include <optional>
 
 #include <QCoroTask>
 
@@ -15,3 +18,8 @@ inline constexpr qint64 kDecodeOnWorkerBytes = 256 * 1024;
 // decodeApiBody, on a worker thread for a large answer, so the event loop
 // (and the screen) goes on meanwhile; a small one is decoded at once.
 QCoro::Task<QJsonValue> decodeApiAnswer(QByteArray data);
+
+// The server's own words in a refusal's body: its "message" text, or the
+// first of a "message" list (a non-text entry as its compact JSON); none
+// without one.
+std::optional<QString> serverMessageOf(const QJsonValue &body);
