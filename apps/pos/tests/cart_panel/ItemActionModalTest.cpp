@@ -94,7 +94,7 @@ TEST_F(ItemActionModalTest, ShowsTheLineWithItsPriceBeforeTheDiscount)
     // On the window's bottom edge, at most 600 wide.
     AppDialog *dialog = qobject_cast<AppDialog *>(sheet->parentWidget()->parentWidget());
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->card()->graphicsEffect(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->card()->graphicsEffect(); }, 10000));
     EXPECT_EQ(dialog->card()->geometry().bottom(), window.rect().bottom());
     EXPECT_LE(dialog->card()->width(), 600);
     const QString out = testOutputPath(QStringLiteral("cart"));

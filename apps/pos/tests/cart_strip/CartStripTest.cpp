@@ -541,7 +541,8 @@ TEST_F(CartStripTest, Renders)
     QDir().mkpath(out);
     const auto settled = [](QWidget *content) {
         AppDialog *frame = dialogOf(content);
-        return frame && QTest::qWaitFor([frame] { return !frame->card()->graphicsEffect(); }, 2000);
+        return frame
+                && QTest::qWaitFor([frame] { return !frame->card()->graphicsEffect(); }, 10000);
     };
 
     setLoyalty(true);

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -116,51 +118,74 @@ Reopened reopen(const QString &path)
     return {routing.state(), hardware.state()};
 }
 
-// Runs the child that saves `kind` and ends after `exitAfter` writes; true
-// when it saved everything before reaching that write.
-bool runSavingChild(const QString &kind, const QString &store, int exitAfter)
+// One cut point: a store holding the old set-up and the child that saves
+// `kind` into it and ends itself after `exitAfter` writes.
+struct CutRun
 {
-    const ChildTempFolder temp;
+    CutRun(const QString &kind, int exitAfter)
+        : exitAfter(exitAfter)
+        , store(QDir(folder.path()).filePath(QStringLiteral("store.json")))
+    {
+        FileSecureStore::writeFile(store, storedSetup(oldRouting(), oldHardware()));
+        QProcessEnvironment env = childTemp.environment();
+        env.insert(kCrashStoreVariable, store);
+        env.insert(kCrashExitVariable, QString::number(exitAfter));
+        env.insert(kCrashKindVariable, kind);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SetupCrashChild.*")});
+    }
+    // True when the child saved everything before reaching its cut.
+    bool finish()
+    {
+        EXPECT_TRUE(child.waitForFinished(60000)) << "cut after " << exitAfter;
+        const QByteArray output = child.readAll();
+        EXPECT_FALSE(output.contains("[  FAILED  ]")) << output.toStdString();
+        return output.contains("setup saved");
+    }
+
+    const int exitAfter;
+    const ChildTempFolder folder;
+    const ChildTempFolder childTemp;
+    const QString store;
     QProcess child;
-    QProcessEnvironment env = temp.environment();
-    env.insert(kCrashStoreVariable, store);
-    env.insert(kCrashExitVariable, QString::number(exitAfter));
-    env.insert(kCrashKindVariable, kind);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SetupCrashChild.*")});
-    EXPECT_TRUE(child.waitForFinished(60000)) << kind.toStdString() << " " << exitAfter;
-    const QByteArray output = child.readAll();
-    EXPECT_FALSE(output.contains("[  FAILED  ]")) << output.toStdString();
-    return output.contains("setup saved");
-}
+};
 
 void cutAfterEveryWrite(const QString &kind)
 {
+    // The cut points are independent, so a few children run at once: each
+    // starts the whole test program, which dominates the test's time.
+    constexpr int kAtOnce = 4;
     int cuts = 0;
-    for (int exitAfter = 1; exitAfter < 100; ++exitAfter) {
-        SCOPED_TRACE(exitAfter);
-        const ChildTempFolder folder;
-        const QString store = QDir(folder.path()).filePath(QStringLiteral("store.json"));
-        FileSecureStore::writeFile(store, storedSetup(oldRouting(), oldHardware()));
-
-        const bool saved = runSavingChild(kind, store, exitAfter);
-        const Reopened found = reopen(store);
-        const bool isOld = found.routing == oldRouting() && found.hardware == oldHardware();
-        const bool isNew = found.hardware == newHardware()
-                && found.routing
-                        == (kind == QLatin1String("hardware") ? oldRouting() : newRouting());
-        EXPECT_TRUE(isOld || isNew) << "a mixture of the old and the new set-up";
-        // The first write is the commit (the journal): any later end is new.
-        EXPECT_TRUE(isNew);
-        // Whatever was finished at the reopening, no journal is left over.
-        EXPECT_FALSE(
-                FileSecureStore::readFile(store).contains(AppSecureStorage::batchJournalKey()));
-        if (saved)
-            break;
-        ++cuts;
+    bool saved = false;
+    for (int first = 1; first < 100 && !saved; first += kAtOnce) {
+        std::vector<std::unique_ptr<CutRun>> runs;
+        for (int exitAfter = first; exitAfter < first + kAtOnce; ++exitAfter)
+            runs.push_back(std::make_unique<CutRun>(kind, exitAfter));
+        for (const std::unique_ptr<CutRun> &run : runs) {
+            SCOPED_TRACE(run->exitAfter);
+            const bool savedAll = run->finish();
+            if (saved)
+                continue; // a cut past the last write: only waited for
+            const Reopened found = reopen(run->store);
+            const bool isOld = found.routing == oldRouting() && found.hardware == oldHardware();
+            const bool isNew = found.hardware == newHardware()
+                    && found.routing
+                            == (kind == QLatin1String("hardware") ? oldRouting() : newRouting());
+            EXPECT_TRUE(isOld || isNew) << "a mixture of the old and the new set-up";
+            // The first write is the commit (the journal): any later end is new.
+            EXPECT_TRUE(isNew);
+            // Whatever was finished at the reopening, no journal is left over.
+            EXPECT_FALSE(FileSecureStore::readFile(run->store)
+                                 .contains(AppSecureStorage::batchJournalKey()));
+            if (savedAll)
+                saved = true;
+            else
+                ++cuts;
+        }
     }
+    EXPECT_TRUE(saved) << "the save never finished";
     // The journal, every key, and the journal's removal.
     EXPECT_GE(cuts, kind == QLatin1String("hardware") ? 20 : 21);
 }

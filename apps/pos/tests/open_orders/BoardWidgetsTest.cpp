@@ -8,6 +8,7 @@
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
 #include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/TableOrdersSheet.h"
@@ -308,6 +309,47 @@ TEST_F(BoardWidgets, TheSheetClosesOnceWhenTheTablesLastOrderIsPaidElsewhere)
     QTest::qWait(50);
     EXPECT_EQ(*finished, 0) << "the dialog beneath stays open";
     EXPECT_TRUE(board->isVisible());
+}
+
+TEST_F(BoardWidgets, FreeingTheTableSaysSoEvenWhenTheTableEmptiesFirst)
+{
+    addTable("t-5", "5", "Salon");
+    addOrder("a", QStringLiteral("t-5"), 10, 0, 30);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return occupied->state().value.size() == 1; }));
+    Gate answered;
+    AuthState cashier;
+    cashier.role = QStringLiteral("CASHIER");
+    TableOrdersSheet::show(
+            &window, QStringLiteral("t-5"),
+            TableSheetSources{.occupiedTables = occupied.get(),
+                              .tables = tables.get(),
+                              .auth = [cashier] { return cashier; },
+                              .freeTable = [&](QList<QString>) -> QCoro::Task<FreeTableOutcome> {
+                                  // The order is closed here before the answer comes back.
+                                  co_await db->orders().update(
+                                          OrdersCompanion{.status = QStringLiteral("PAID"),
+                                                          .paidAmount = 10.0},
+                                          db->orders().col(QStringLiteral("id")).eq("a"));
+                                  co_await answered.passed();
+                                  co_return FreeTableOutcome{.freed = 1};
+                              },
+                              .confirmFree = [](QWidget *, const OccupiedTable &,
+                                                std::function<void(bool)> done) { done(true); }});
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    ASSERT_NE(dialog, nullptr);
+    QPointer<TableOrdersSheet> sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
+    sheet->freeTable();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return occupied->state().value.isEmpty(); }));
+    // Long enough for a closing sheet to be gone.
+    (void)QTest::qWaitFor([&] { return sheet.isNull(); }, 1500);
+    ASSERT_FALSE(sheet.isNull()) << "the sheet went before its action answered";
+    answered.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TopToast::current() != nullptr; }));
+    auto *toast = TopToast::current()->findChild<QLabel *>(QStringLiteral("TopToastContent"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), t(tr::opsFreeTableDone).arg(QStringLiteral("5")));
 }
 
 TEST_F(BoardWidgets, FreeingIsOfferedOnlyToStaffAllowedTo)

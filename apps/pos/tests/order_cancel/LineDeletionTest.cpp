@@ -253,11 +253,10 @@ TEST_F(LineDeletionTest, ALineTheOpenOrdersPullRenamedIsStillTheOneDeleted)
     // Pushed and pulled back: the line is stored under the server's id and the
     // id the screen read before the pull is its client item id.
     storeOrder();
-    waitOrThrow(db->orderItems().update(OrderItemsCompanion{.id = QStringLiteral("srv_plov"),
-                                                            .clientItemId = QStringLiteral(
-                                                                    "line_plov")},
-                                        db->orderItems().col(QStringLiteral("id")).eq(
-                                                QStringLiteral("line_plov"))));
+    waitOrThrow(db->orderItems().update(
+            OrderItemsCompanion{.id = QStringLiteral("srv_plov"),
+                                .clientItemId = QStringLiteral("line_plov")},
+            db->orderItems().col(QStringLiteral("id")).eq(QStringLiteral("line_plov"))));
     backend.onJson("DELETE", kDeletePath + QStringLiteral("srv_plov"), 200, QJsonObject{});
     EXPECT_EQ(remove(QStringLiteral("line_plov")).kind, Kind::deleted);
     EXPECT_EQ(lineIds(), QStringList{QStringLiteral("line_tea")});

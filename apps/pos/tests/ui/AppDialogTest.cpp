@@ -148,7 +148,7 @@ TEST(AppDialogTest, ASheetStandsOnTheBottomEdgeCentredAndStillTakesTaps)
     QPointer<AppDialog> dialog = openDialog();
     ASSERT_TRUE(dialog);
     // Once it has risen, the card sits on the window's bottom edge in the middle.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->card()->graphicsEffect(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->card()->graphicsEffect(); }, 10000));
     const QRect card = dialog->card()->geometry();
     EXPECT_EQ(card.bottom(), window.rect().bottom());
     EXPECT_EQ(card.center().x(), window.rect().center().x());

@@ -167,8 +167,11 @@ void TableOrdersSheet::rebuild()
         none->setObjectName(QStringLiteral("sheetNoOrders"));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
-        // Shown for one frame, then the sheet goes.
-        QTimer::singleShot(0, this, &TableOrdersSheet::closeOnce);
+        // Shown for one frame, then the sheet goes. While this sheet frees or
+        // moves the table its own action empties it: the action's answer
+        // closes the sheet and says how it went, which a close now would lose.
+        if (!m_busy)
+            QTimer::singleShot(0, this, &TableOrdersSheet::closeOnce);
         return;
     }
     const OccupiedTable &occupied = *found;
