@@ -172,6 +172,7 @@ protected:
 
     void bridgeUp(bool up)
     {
+        bridgeIsUp = up;
         bridge.onJson("GET", "/health", up ? 200 : 503,
                       QJsonObject{{"status", up ? "ok" : "down"}});
         bridge.onJson("GET", "/printers", up ? 200 : 503,
@@ -197,6 +198,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
         // The first health check has answered.
         (void)QTest::qWaitFor([&] { return bridge.countOf("GET", "/health") > 0; }, 5000);
+        // A bridge that is up shows so once its answer is read (the badge
+        // says "not connected" until then).
+        if (bridgeIsUp)
+            (void)QTest::qWaitFor(
+                    [&] {
+                        return screen->findChild<DataLabel *>(QStringLiteral("hwBridgeBadge"))
+                                ->text()
+                                .contains(QStringLiteral("Bridge aktiv"));
+                    },
+                    5000);
         QTest::qWait(50);
         return screen;
     }
@@ -243,6 +254,7 @@ protected:
     std::unique_ptr<NfcService> nfc;
     QStringList serialPorts;
     int scansRunning = 0;
+    bool bridgeIsUp = false;
 };
 
 TEST_F(HardwareScreenTest, NetworkModeTestPrintAndDrawerReachTheRawPrinter)
