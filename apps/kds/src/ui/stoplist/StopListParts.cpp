@@ -182,7 +182,12 @@ void RightCategoriesPanel::present(const QList<stoplist::Category> &categories,
                                    const std::optional<QString> &selected)
 {
     m_selected = selected;
-    qDeleteAll(m_tiles);
+    // A tile may be the one whose press got here: it goes after the press.
+    for (QPushButton *tile : std::as_const(m_tiles)) {
+        m_grid->removeWidget(tile);
+        tile->hide();
+        tile->deleteLater();
+    }
     m_tiles.clear();
     for (const stoplist::Category &category : categories) {
         auto *tile = new QPushButton(this);
