@@ -209,6 +209,19 @@ TEST_F(StopListScreenTest, ClearingAnEmptyLimitStillSends)
     EXPECT_TRUE(limitOnServer().isNull());
 }
 
+TEST_F(StopListScreenTest, AnotherDisplaysZeroShowsOnRefresh)
+{
+    open();
+    ASSERT_NE(row().product().stopLimit, 0);
+    const auto other = demo->request("PATCH", "/menu/products/" + kPlov,
+                                     QJsonObject{{"stopLimit", 0}}, kitchenToken);
+    ASSERT_EQ(other.status, 200);
+    qobject_cast<QToolButton *>(screen->refreshButton())->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return row().product().stopLimit == 0; }, 5000));
+    EXPECT_TRUE(row().showsStopped());
+    EXPECT_EQ(row().limitField()->text(), "0");
+}
+
 TEST_F(StopListScreenTest, QuickEditsAndLeavingEarlyLeaveTheServerAtTheLastValue)
 {
     open();

@@ -52,7 +52,8 @@ Select::Select(const SettingChoice &setting, const QString &held, QWidget *paren
 SectionTitle::SectionTitle(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
-    setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; padding-top: 12px;"));
+    setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700; padding-top: 12px;")
+                          .arg(AppTheme::text().name()));
 }
 
 KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
@@ -72,7 +73,8 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
     back->setFixedSize(AppTheme::kButtonHeight, AppTheme::kButtonHeight);
     m_back = back;
     auto *title = new QLabel(settingstexts::kTitle, this);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
+                                 .arg(AppTheme::text().name()));
     m_save->setIcon(
             AppIcons::named(QStringLiteral("save")).icon(AppTheme::onGround(AppTheme::primary())));
     auto *top = new QHBoxLayout;
@@ -114,8 +116,12 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(content);
+    // The page shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -104,6 +104,9 @@ LeftPanel::LeftPanel(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(m_rowsPage);
+    // The page shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_rowsPage->setAutoFillBackground(false);
     m_area->addWidget(spinnerPage);
     m_area->addWidget(m_message);
     m_area->addWidget(scroll);
@@ -132,7 +135,8 @@ StopListScreen::StopListScreen(Deps deps, QWidget *parent)
     m_back = back;
     m_refresh = refresh;
     auto *title = new QLabel(stoptexts::kTitle, this);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
+                                 .arg(AppTheme::text().name()));
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(12, 8, 12, 8);
