@@ -1,10 +1,13 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/app/KdsServices.h"
 #include "core/app/KdsCrashLog.h"
+#include "core/stoplist/StopListService.h"
 #include "core/theme/AppFonts.h"
 #include "ui/app/KdsApp.h"
 #include "ui/app/KdsRouter.h"
 #include "ui/board/KdsScreen.h"
+#include "ui/settings/KdsSettingsScreen.h"
+#include "ui/stoplist/StopListScreen.h"
 #include "ui/startup/GuardedApplication.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/theme/ThemeApplication.h"
@@ -63,6 +66,13 @@ int main(int argc, char **argv)
                  .auth = services.auth(),
                  .openSettings = [&router] { router.push(kds::routes::kSettings); },
                  .openStopList = [&router] { router.push(kds::routes::kStopList); }});
+    });
+    window.setPage(kds::routes::kStopList, [&services](kds::KdsRouter &router) -> QWidget * {
+        return new kds::StopListScreen(
+                {.service = services.stopList(), .back = [&router] { router.pop(); }});
+    });
+    window.setPage(kds::routes::kSettings, [](kds::KdsRouter &router) -> QWidget * {
+        return new kds::KdsSettingsScreen({.back = [&router] { router.pop(); }});
     });
     placeWindow(window);
     window.show();

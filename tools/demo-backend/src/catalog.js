@@ -10,8 +10,10 @@
 const crypto = require('node:crypto');
 const { HttpError } = require('./http');
 const { refuse } = require('./fields');
+const { KITCHENS } = require('./kitchen');
 
 const LARGEST_PRICE = 999999.99;
+const LARGEST_STOP_LIMIT = 100000;
 
 function isObject(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -111,10 +113,42 @@ class Catalog {
     if (has('trackStock')) fields.trackStock = body.trackStock === undefined && whole ? false : checkedBoolean(body, 'trackStock');
     if (body.isActive !== undefined) fields.isActive = checkedBoolean(body, 'isActive');
     if (body.stopLimit !== undefined) {
-      if (body.stopLimit !== null && !Number.isInteger(body.stopLimit)) refuse('stopLimit', 'must be a whole number or null');
+      const limit = body.stopLimit;
+      if (limit !== null && !(Number.isInteger(limit) && limit >= 0 && limit <= LARGEST_STOP_LIMIT)) {
+        refuse('stopLimit', `must be a whole number from 0 to ${LARGEST_STOP_LIMIT} or null`);
+      }
       fields.stopLimit = body.stopLimit;
     }
     return fields;
+  }
+
+  // The live categories in their order, as the tills' pull lists them.
+  listCategories(tenantId) {
+    return [...this.live(tenantId).categories.values()]
+      .filter((c) => !c.deletedAt)
+      .sort((a, b) => a.sortOrder - b.sortOrder)
+      .map((c) => this.menu.categoryOut(tenantId, c));
+  }
+
+  // The kitchen's stop list: every live product with its category's and
+  // production kitchen's names and its limit, narrowed by a name (any case),
+  // a category or a kitchen (through the product's category).
+  stopList(tenantId, { search, categoryId, kitchenId }) {
+    const categories = this.live(tenantId).categories;
+    const needle = (search ?? '').trim().toLocaleLowerCase('az');
+    return [...this.live(tenantId).products.values()]
+      .filter((p) => !p.deletedAt)
+      .map((p) => ({ product: p, category: categories.get(p.categoryId) }))
+      .filter(({ product }) => needle === '' || product.name.toLocaleLowerCase('az').includes(needle))
+      .filter(({ product }) => !categoryId || product.categoryId === categoryId)
+      .filter(({ category }) => !kitchenId || category?.kitchenId === kitchenId)
+      .map(({ product, category }) => ({
+        id: product.id,
+        name: product.name,
+        categoryName: category && !category.deletedAt ? category.name : null,
+        kitchenName: KITCHENS.find((k) => k.id === category?.kitchenId)?.name ?? null,
+        stopLimit: product.stopLimit ?? null,
+      }));
   }
 
   createCategory(tenantId, body) {

@@ -182,7 +182,7 @@ class Menu {
       isActive: p.isActive,
       isCombo: false,
       modifiers: this.productModifiers(this.seeded(tenantId), p.id),
-      ...(p.stopLimit !== undefined ? { stopLimit: p.stopLimit } : {}),
+      stopLimit: p.stopLimit ?? null,
       deletedAt: p.deletedAt ?? null,
     };
   }

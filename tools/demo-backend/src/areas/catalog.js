@@ -3,12 +3,13 @@
 // The menu the tills edit (catalog.js): categories and products created,
 // changed and deleted, and the pictures uploaded for them (uploads.js). Every
 // write is the token's restaurant's; ids of another restaurant or unknown ids
-// are 404. Managers and cashiers write; the kitchen may only set a product's
-// "stopLimit". A create repeated with the same "Idempotency-Key" gets the first
+// are 404. Managers and cashiers write; the kitchen and the managers set a
+// product's "stopLimit" alone (0 to 100000, or null for none), and the kitchen
+// reads its stop list. A create repeated with the same "Idempotency-Key" gets the first
 // answer, so a till whose answer was lost makes one record.
 
 const { readJsonObject, HttpError } = require('../http');
-const { requireRole, CATALOG_WRITERS } = require('../roles');
+const { requireRole, CATALOG_WRITERS, MANAGERS } = require('../roles');
 const { Catalog } = require('../catalog');
 const { Uploads } = require('../uploads');
 
@@ -27,6 +28,9 @@ async function once(states, auth, req, route, run) {
   return answer;
 }
 
+// Who may set a product's stop limit alone (a body of only "stopLimit").
+const STOP_LIMIT_KEEPERS = ['KITCHEN', ...MANAGERS];
+
 function onlyStopLimit(body) {
   const keys = Object.keys(body);
   return keys.length === 1 && keys[0] === 'stopLimit';
@@ -37,6 +41,18 @@ function routes({ menu, states, links, now }) {
   const uploads = new Uploads();
   const tenantOf = (auth) => auth.tenant.id;
   return {
+    'GET /menu/categories': {
+      auth: true,
+      handler: ({ auth }) => [200, { data: catalog.listCategories(tenantOf(auth)) }],
+    },
+    'GET /menu/products/stop-list': {
+      auth: true,
+      handler: ({ auth, url }) => {
+        const query = url.searchParams;
+        const filter = { search: query.get('search'), categoryId: query.get('categoryId'), kitchenId: query.get('kitchenId') };
+        return [200, { data: catalog.stopList(tenantOf(auth), filter) }];
+      },
+    },
     'POST /menu/categories': {
       auth: true,
       handler: async ({ req, auth }) => {
@@ -75,7 +91,7 @@ function routes({ menu, states, links, now }) {
       auth: true,
       handler: async ({ req, auth, params }) => {
         const body = await readJsonObject(req);
-        requireRole(auth, onlyStopLimit(body) ? [...CATALOG_WRITERS, 'KITCHEN'] : CATALOG_WRITERS);
+        requireRole(auth, onlyStopLimit(body) ? STOP_LIMIT_KEEPERS : CATALOG_WRITERS);
         return [200, { data: catalog.updateProduct(tenantOf(auth), params.id, body) }];
       },
     },

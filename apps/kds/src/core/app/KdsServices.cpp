@@ -12,6 +12,7 @@
 #include "core/realtime/ToneOutput.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrdersRepository.h"
+#include "core/stoplist/StopListService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/async/Detached.h"
 #include "core/support/DiagnosticsLog.h"
@@ -69,10 +70,12 @@ KdsServices::KdsServices(Options options)
     m_boardRun = std::make_unique<BoardRun>(
             *m_auth, [controller] { startDetached(controller->start(), "kitchen board start"); },
             [controller] { controller->stop(); });
+    m_stopList = std::make_unique<StopListService>(*m_api);
 }
 
 KdsServices::~KdsServices()
 {
+    m_stopList.reset();
     m_boardRun.reset();
     m_controller.reset();
     m_audio.reset();

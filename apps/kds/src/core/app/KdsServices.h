@@ -22,6 +22,7 @@ class BoardRun;
 class KdsController;
 class OrdersRepository;
 class RealtimeService;
+class StopListService;
 
 // The owner of every single-instance service of the kitchen display; one per
 // program (tests make their own). While it lives it is the current one, and
@@ -61,6 +62,7 @@ public:
     RealtimeService &realtime() { return *m_realtime; }
     AudioAlert &audio() { return *m_audio; }
     KdsController &controller() { return *m_controller; }
+    StopListService &stopList() { return *m_stopList; }
     const Clock &clock() const { return m_clock; }
 
 private:
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<AudioAlert> m_audio;
     std::unique_ptr<KdsController> m_controller;
     std::unique_ptr<BoardRun> m_boardRun;
+    std::unique_ptr<StopListService> m_stopList;
 };
 
 } // namespace kds

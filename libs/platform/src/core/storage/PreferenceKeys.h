@@ -21,5 +21,14 @@ inline const QString kNfcCustomerMap = QStringLiteral("nfc.customer_map");
 inline const QString kKdsProgramPath = QStringLiteral("kds_program_path");
 // The kitchen display's orders taken off its screen (a list of ids).
 inline const QString kKdsDismissedOrders = QStringLiteral("kds_dismissed_orders");
+// The kitchen display's own settings (stored and shown on its settings screen).
+inline const QString kKdsKitchenName = QStringLiteral("kds.kit_name");
+inline const QString kKdsLanguage = QStringLiteral("kds.language");
+inline const QString kKdsAbortSound = QStringLiteral("kds.abort_sound");
+inline const QString kKdsNotificationSound = QStringLiteral("kds.notification_sound");
+inline const QString kKdsOrderReceiving = QStringLiteral("kds.order_receiving");
+inline const QString kKdsNewOrdersPosition = QStringLiteral("kds.new_orders_position");
+inline const QString kKdsOrderManagement = QStringLiteral("kds.order_mgmt_method");
+inline const QString kKdsNotificationDisplay = QStringLiteral("kds.notification_display");
 
 } // namespace PreferenceKeys
