@@ -20,6 +20,7 @@ class AudioAlert;
 class AuthService;
 class BoardRun;
 class KdsController;
+class KdsUpdateScheduler;
 class OrdersRepository;
 class RealtimeService;
 
@@ -61,6 +62,8 @@ public:
     RealtimeService &realtime() { return *m_realtime; }
     AudioAlert &audio() { return *m_audio; }
     KdsController &controller() { return *m_controller; }
+    // The self-update, driven by the board.
+    KdsUpdateScheduler &updates() { return *m_updates; }
     const Clock &clock() const { return m_clock; }
 
 private:
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<AudioAlert> m_audio;
     std::unique_ptr<KdsController> m_controller;
     std::unique_ptr<BoardRun> m_boardRun;
+    std::unique_ptr<KdsUpdateScheduler> m_updates;
 };
 
 } // namespace kds
