@@ -162,10 +162,10 @@ TEST_F(KdsUpdateServiceTest, InstallersUnderFiveMebibytesAreRefusedAndOversizedO
     } cases[] = {{kSmallest - 1, false}, {kSmallest, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size);
-        spy.launches.clear();
+        const qsizetype before = spy.launches.size();
         serve(installerOfSize(c.size));
         EXPECT_EQ(install(QStringLiteral("1.6.0")), c.handedOver);
-        EXPECT_EQ(spy.launches.size(), c.handedOver ? 1 : 0);
+        EXPECT_EQ(spy.launches.size() - before, c.handedOver ? 1 : 0);
         EXPECT_EQ(service->busy(), c.handedOver);
         restart();
     }
@@ -186,12 +186,12 @@ TEST_F(KdsUpdateServiceTest, InstallersUnderFiveMebibytesAreRefusedAndOversizedO
     qputenv("VELMORA_KDS_UPDATE_INSTALLER_URL",
             QStringLiteral("http://127.0.0.1:%1/setup.bin").arg(huge.serverPort()).toUtf8());
     restart();
-    spy.launches.clear();
+    const qsizetype before = spy.launches.size();
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(install(QStringLiteral("1.6.0")));
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(spy.launches.isEmpty());
+    EXPECT_EQ(spy.launches.size(), before);
     EXPECT_FALSE(service->busy());
 }
 
