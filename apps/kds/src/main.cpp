@@ -3,6 +3,7 @@
 #include "core/app/KdsCrashLog.h"
 #include "core/stoplist/StopListService.h"
 #include "core/theme/AppFonts.h"
+#include "core/update/UpdateHandOver.h"
 #include "ui/app/KdsApp.h"
 #include "ui/app/KdsRouter.h"
 #include "ui/board/KdsScreen.h"
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
 {
     // A peer that goes away mid-write must fail that write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // The self-update starts this program again as its hand-over helper.
+    if (UpdateHandOver::isHelperInvocation(argc, argv))
+        return UpdateHandOver::helperMain(argc, argv);
     // Errors in screens are written to a crash log named for the display, and
     // the program goes on.
     CrashLog::setProgram(kds::kdsCrashLogProgram());
@@ -64,6 +68,7 @@ int main(int argc, char **argv)
         return new kds::KdsScreen(
                 {.controller = services.controller(),
                  .auth = services.auth(),
+                 .updates = &services.updates(),
                  .openSettings = [&router] { router.push(kds::routes::kSettings); },
                  .openStopList = [&router] { router.push(kds::routes::kStopList); }});
     });

@@ -7,6 +7,8 @@
 #include "core/board/AudioAlert.h"
 #include "core/board/BoardRun.h"
 #include "core/board/KdsController.h"
+#include "core/update/KdsUpdateScheduler.h"
+#include "core/update/KdsUpdateService.h"
 #include "core/realtime/AlertTones.h"
 #include "core/realtime/RealtimeService.h"
 #include "core/realtime/ToneOutput.h"
@@ -71,11 +73,13 @@ KdsServices::KdsServices(Options options)
             *m_auth, [controller] { startDetached(controller->start(), "kitchen board start"); },
             [controller] { controller->stop(); });
     m_stopList = std::make_unique<StopListService>(*m_api);
+    m_updates = std::make_unique<KdsUpdateScheduler>(std::make_unique<KdsUpdateService>(), m_clock);
 }
 
 KdsServices::~KdsServices()
 {
     m_stopList.reset();
+    m_updates.reset();
     m_boardRun.reset();
     m_controller.reset();
     m_audio.reset();

@@ -20,6 +20,7 @@ class AudioAlert;
 class AuthService;
 class BoardRun;
 class KdsController;
+class KdsUpdateScheduler;
 class OrdersRepository;
 class RealtimeService;
 class StopListService;
@@ -63,6 +64,8 @@ public:
     AudioAlert &audio() { return *m_audio; }
     KdsController &controller() { return *m_controller; }
     StopListService &stopList() { return *m_stopList; }
+    // The self-update, driven by the board.
+    KdsUpdateScheduler &updates() { return *m_updates; }
     const Clock &clock() const { return m_clock; }
 
 private:
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<KdsController> m_controller;
     std::unique_ptr<BoardRun> m_boardRun;
     std::unique_ptr<StopListService> m_stopList;
+    std::unique_ptr<KdsUpdateScheduler> m_updates;
 };
 
 } // namespace kds

@@ -2,6 +2,7 @@
 
 #include "core/auth/AuthService.h"
 #include "core/board/KdsController.h"
+#include "core/update/KdsUpdateScheduler.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardLook.h"
 #include "ui/board/BoardParts.h"
@@ -60,11 +61,15 @@ KdsScreen::KdsScreen(Deps deps, QWidget *parent)
     connect(m_ticker, &BoardTicker::ticked, this, &KdsScreen::onTick);
 
     m_ticker->start();
+    if (m_deps.updates)
+        m_deps.updates->boardOpened();
     rebuild();
 }
 
 KdsScreen::~KdsScreen()
 {
+    if (m_deps.updates)
+        m_deps.updates->boardClosed();
     if (m_menu)
         delete m_menu.data();
 }
@@ -142,6 +147,9 @@ void KdsScreen::rebuild()
     // The cards follow the board even while another body shows, so a tab
     // that fills again finds its cards as they were.
     m_grid->setOrders(tabList, m_now);
+    // Every tab and kitchen: an update waits for a board with no order at all.
+    if (m_deps.updates)
+        m_deps.updates->boardRedrawn(board.orders.isEmpty());
 }
 
 void KdsScreen::onAction(const KdsOrder &order)

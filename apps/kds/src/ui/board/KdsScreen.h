@@ -21,6 +21,7 @@ class BoardTicker;
 class EmptyState;
 class ErrorBanner;
 class KdsController;
+class KdsUpdateScheduler;
 class OrdersGrid;
 class TopBar;
 
@@ -43,6 +44,8 @@ public:
         KdsController &controller;
         AuthService &auth;
         Clock clock = systemClock();
+        // None: the board drives no self-update.
+        KdsUpdateScheduler *updates = nullptr;
         // Pushed over the board, so going back finds the same tab and filter.
         std::function<void()> openSettings = [] {};
         std::function<void()> openStopList = [] {};

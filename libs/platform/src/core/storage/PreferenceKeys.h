@@ -17,6 +17,8 @@ inline const QString kSalesChannelsCache = QStringLiteral("sales_channels_cache"
 inline const QString kFavoriteProducts = QStringLiteral("pos_favorite_products");
 inline const QString kNfcStaffMap = QStringLiteral("nfc.staff_map");
 inline const QString kNfcCustomerMap = QStringLiteral("nfc.customer_map");
+// The kitchen display's last version handed to its installer.
+inline const QString kKdsUpdateLastAttempt = QStringLiteral("kds.update_last_attempt");
 // The kitchen display program the launcher starts.
 inline const QString kKdsProgramPath = QStringLiteral("kds_program_path");
 // The kitchen display's orders taken off its screen (a list of ids).

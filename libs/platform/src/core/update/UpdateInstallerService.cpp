@@ -96,6 +96,7 @@ UpdateInstallerService::UpdateInstallerService()
     : m_launcher([](const QString &program, const QStringList &arguments) {
         return QProcess::startDetached(program, arguments);
     })
+    , m_maxInstallerBytes(kMaxInstallerBytes)
     , m_exit([](int code) { QCoreApplication::exit(code); })
 {
 }
@@ -140,7 +141,7 @@ QCoro::Task<QString> UpdateInstallerService::fetchInstaller(const QString &url,
     QUrl signatureAddress = address;
     signatureAddress.setPath(address.path() + UpdateSignature::signatureSuffix());
     try {
-        co_await fetch(address, target, token, progress, kMaxInstallerBytes, kInstallerDeadline);
+        co_await fetch(address, target, token, progress, m_maxInstallerBytes, kInstallerDeadline);
         co_await fetch(signatureAddress, signature, token, {}, kMaxSignatureBytes,
                        kSignatureDeadline);
     } catch (...) {
@@ -234,6 +235,8 @@ QCoro::Task<> UpdateInstallerService::handOver(const QString &installerPath)
     const QString installDir = UpdateBatchScript::installDirOf(program);
     const QString log = documentsFolder() + u'/' + logFileName();
 
+    if (m_beforeLaunch && !m_beforeLaunch())
+        throw UpdateError(QStringLiteral("The installation was not started."));
     bool started = false;
 #ifdef Q_OS_WIN
     UpdateBatchScript::Values values;

@@ -42,6 +42,15 @@ public:
     // Returns only by failing; then nothing was started.
     QCoro::Task<Result<>> runSilentAndExit(QString installerPath);
 
+    // A download stops once it passes this many bytes (1 GiB unless set).
+    void setMaxInstallerBytes(qint64 bytes) { m_maxInstallerBytes = bytes; }
+    // Asked right before the verified installer's hand-over starts; false
+    // starts nothing and fails (a program that must first note the attempt).
+    void setBeforeLaunch(std::function<bool()> beforeLaunch)
+    {
+        m_beforeLaunch = std::move(beforeLaunch);
+    }
+
     // Tests replace the process start and the program's end.
     void setLauncherForTests(Launcher launcher);
     void setExitForTests(std::function<void(int)> exit);
@@ -61,6 +70,8 @@ private:
     QNetworkAccessManager m_network;
     std::unique_ptr<QTemporaryDir> m_downloads;
     Launcher m_launcher;
+    std::function<bool()> m_beforeLaunch;
+    qint64 m_maxInstallerBytes;
     std::function<void(int)> m_exit;
     int m_exitDelayMs = 800;
 };

@@ -36,7 +36,11 @@ QUrl UpdateService::manifestUrl()
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::check()
 {
-    const QUrl url = manifestUrl();
+    return check(manifestUrl());
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::check(QUrl url)
+{
     if (!url.isValid() || url.isRelative()) {
         qCWarning(lcUpdate) << "No valid update manifest address configured";
         co_return std::nullopt;

@@ -25,6 +25,8 @@ public:
     // The manifest as an UpdateInfo, or nothing on any failure (no connection,
     // a time-out, a status outside 200-299, a body that is not a JSON object).
     QCoro::Task<std::optional<UpdateInfo>> check();
+    // The same from another manifest (a program with a manifest of its own).
+    QCoro::Task<std::optional<UpdateInfo>> check(QUrl manifest);
 
 private:
     QNetworkAccessManager m_network;
