@@ -156,7 +156,7 @@ TerminalServices::TerminalServices(Options options)
         m_lanElection = std::make_unique<LanElectionService>(*m_lanDiscovery);
         m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery);
         m_lanSync = std::make_unique<LanSyncService>(
-                LanSyncParts{*m_lanDiscovery, *m_lanElection, *m_lanServer},
+                LanSyncParts{*m_lanDiscovery, *m_lanElection, *m_lanServer, m_database.get()},
                 [storage = m_storage.get()] { return storage->read(SecureStoreKeys::kTenantId); });
         // The restaurant key follows the tenant the terminal is tied to.
         QObject::connect(m_auth.get(), &AuthService::changed, m_lanSync.get(),
