@@ -154,7 +154,12 @@ TerminalServices::TerminalServices(Options options)
         m_cart = std::make_unique<CartNotifier>();
         m_lanDiscovery = std::make_unique<LanDiscoveryService>(m_diagnostics.get());
         m_lanElection = std::make_unique<LanElectionService>(*m_lanDiscovery);
-        m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery);
+        LanServer::Options lanServerOptions;
+        lanServerOptions.announceOrder = [this](const QrOrderNotification &order) {
+            posSocket().dispatchExternalOrder(order);
+        };
+        m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery,
+                                                  std::move(lanServerOptions));
         m_lanSync = std::make_unique<LanSyncService>(
                 LanSyncParts{*m_lanDiscovery, *m_lanElection, *m_lanServer, m_database.get()},
                 [storage = m_storage.get()] { return storage->read(SecureStoreKeys::kTenantId); });
