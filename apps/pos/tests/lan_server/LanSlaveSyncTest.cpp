@@ -327,3 +327,36 @@ TEST_F(LanSlaveSyncTest, TheMastersOrdersAndTablesComeBackByTheirRules)
     EXPECT_EQ(slaveTableStatus(QStringLiteral("tbl_master_only")), QStringLiteral("(none)"));
     EXPECT_EQ(slaveCount(QStringLiteral("restaurant_tables")), tablesBefore);
 }
+
+TEST_F(LanSlaveSyncTest, ALargeQueueGoesInSeveralHandOversAndALargeEntryIsNotLeftBehind)
+{
+    hearMaster();
+    const auto noted = [](int size) { return R"({"notes":")" + QByteArray(size, 'n') + R"("})"; };
+    const struct
+    {
+        const char *name;
+        QList<int> noteSizes; // one order update each, oldest first
+        int handOversToEmpty;
+    } cases[] = {
+            {"many small entries", QList<int>(30, 1000), 3},
+            {"an oldest entry larger than one write", {20000, 10, 10}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<qint64> rows;
+        for (int size : c.noteSizes)
+            rows << queue(QStringLiteral("o-1"), SyncEntity::order, SyncOperation::update,
+                          noted(size));
+        int handOvers = 0;
+        const auto allProcessed = [&] {
+            return std::all_of(rows.cbegin(), rows.cend(), [&](qint64 row) {
+                return slaveRow(row).status() == QStringLiteral("processed");
+            });
+        };
+        while (!allProcessed() && handOvers < 5) {
+            ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+            ++handOvers;
+        }
+        EXPECT_EQ(handOvers, c.handOversToEmpty);
+    }
+}

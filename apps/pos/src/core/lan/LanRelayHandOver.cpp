@@ -1,5 +1,6 @@
 #include "core/lan/LanRelayHandOver.h"
 
+#include "core/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/lan/LanRelayStore.h"
 #include "core/sync/SyncJson.h"
@@ -37,20 +38,50 @@ QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db)
     });
 }
 
+namespace {
+
+QByteArray handOverItem(const QString &deviceId, const SyncQueueEntity &row)
+{
+    return "{\"clientId\":" + SyncJson::quoted(row.clientId())
+            + ",\"entityType\":" + SyncJson::quoted(row.entityType()) + ",\"operation\":"
+            + SyncJson::quoted(row.operation()) + ",\"payload\":" + row.payload().trimmed().toUtf8()
+            + ",\"timestamp\":" + SyncJson::quoted(SyncPush::timestamp(row.createdAt()))
+            + ",\"relayKey\":" + SyncJson::quoted(relayKey(deviceId, row)) + '}';
+}
+
+QByteArray handOverFrame(const QString &deviceId)
+{
+    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[]}";
+}
+
+} // namespace
+
 QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows)
 {
-    QByteArray items;
-    for (const SyncQueueEntity &row : rows) {
-        if (!items.isEmpty())
-            items += ',';
-        items += "{\"clientId\":" + SyncJson::quoted(row.clientId())
-                + ",\"entityType\":" + SyncJson::quoted(row.entityType())
-                + ",\"operation\":" + SyncJson::quoted(row.operation())
-                + ",\"payload\":" + row.payload().trimmed().toUtf8()
-                + ",\"timestamp\":" + SyncJson::quoted(SyncPush::timestamp(row.createdAt()))
-                + ",\"relayKey\":" + SyncJson::quoted(relayKey(deviceId, row)) + '}';
+    QByteArrayList items;
+    for (const SyncQueueEntity &row : rows)
+        items << handOverItem(deviceId, row);
+    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[" + items.join(',') + "]}";
+}
+
+QList<SyncQueueEntity> oneWriteShare(const QString &deviceId, const QList<SyncQueueEntity> &rows)
+{
+    if (rows.isEmpty())
+        return rows;
+    constexpr qsizetype kLargeBodyBytes = 256 * 1024;
+    const qsizetype frame = handOverFrame(deviceId).size();
+    const qsizetype first = frame + handOverItem(deviceId, rows.first()).size();
+    const qsizetype limit = first <= ApiClient::kOneWriteBodyBytes ? ApiClient::kOneWriteBodyBytes
+                                                                   : kLargeBodyBytes;
+    qsizetype size = first;
+    qsizetype taken = 1;
+    while (taken < rows.size()) {
+        size += 1 + handOverItem(deviceId, rows.at(taken)).size();
+        if (size > limit)
+            break;
+        ++taken;
     }
-    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[" + items + "]}";
+    return rows.first(taken);
 }
 
 QList<Outcome> readResults(const QByteArray &answer, const QString &deviceId,

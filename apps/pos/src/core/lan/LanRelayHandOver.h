@@ -40,6 +40,11 @@ QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db);
 // each "timestamp" as the server push writes it.
 QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows);
 
+// The leading rows whose body leaves the HTTP client in one write (a larger
+// one waits for the master's delayed acknowledgement on every hand-over); an
+// oldest row too large for that goes with what fits beside it in 256 KiB.
+QList<SyncQueueEntity> oneWriteShare(const QString &deviceId, const QList<SyncQueueEntity> &rows);
+
 struct Outcome
 {
     qint64 rowId = 0;

@@ -130,7 +130,8 @@ QCoro::Task<> LanSyncService::exchange(QString tenantId)
         return m_parts.client.clock ? m_parts.client.clock() : QDateTime::currentDateTime();
     };
 
-    const QList<SyncQueueEntity> rows = co_await LanRelayHandOver::batch(db);
+    const QList<SyncQueueEntity> rows =
+            LanRelayHandOver::oneWriteShare(deviceId, co_await LanRelayHandOver::batch(db));
     if (!rows.isEmpty()) {
         const LanReply pushed =
                 co_await client.request(QByteArrayLiteral("POST"), QStringLiteral("/sync/push"),
