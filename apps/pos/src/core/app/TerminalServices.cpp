@@ -155,8 +155,11 @@ TerminalServices::TerminalServices(Options options)
         m_lanDiscovery = std::make_unique<LanDiscoveryService>(m_diagnostics.get());
         m_lanElection = std::make_unique<LanElectionService>(*m_lanDiscovery);
         LanServer::Options lanServerOptions;
+        // The incoming-order listeners live on the socket service: without
+        // one (never made, or already gone) nobody listens.
         lanServerOptions.announceOrder = [this](const QrOrderNotification &order) {
-            posSocket().dispatchExternalOrder(order);
+            if (!m_tearingDown && m_posSocket)
+                m_posSocket->dispatchExternalOrder(order);
         };
         m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery,
                                                   std::move(lanServerOptions));
