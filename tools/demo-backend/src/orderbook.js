@@ -3,7 +3,8 @@
 // The demo back end's orders per restaurant, filled by the terminals' pushes
 // of their outgoing queues. Every create, add or delete is remembered by its
 // entity type and clientId: the same item pushed again (a terminal that lost
-// the answer sends it once more) is answered as before and changes nothing.
+// the answer sends it once more) is answered as before and changes nothing;
+// so is any other change arriving again as the identical item.
 // Lines are priced from the catalog, and an order's money follows its lines
 // as the terminal computes it.
 
@@ -14,6 +15,12 @@ const OPEN_STATUSES = new Set(['OPEN', 'PREPARING', 'READY', 'SERVED']);
 const COMBO_NOTE = '[Kombo: ';
 // Changes applied once per entity type and clientId; a repeat is answered as before.
 const ONCE_OPERATIONS = new Set(['create', 'add', 'delete']);
+
+// What makes two pushed items the same change: entity type, clientId,
+// operation, "timestamp" and payload (its members in the order sent).
+function itemIdentity({ clientId, entityType, operation, payload, timestamp }) {
+  return JSON.stringify([entityType, clientId, operation, timestamp ?? null, payload ?? null]);
+}
 
 // A refusal of one item; the push answers it as "error" with this reason.
 class ItemError extends Error {}
@@ -228,6 +235,9 @@ class TenantBook {
     this.byClientId = new Map(); // clientOrderId -> order
     this.customers = new Map(); // clientId -> customer
     this.accepted = new Map(); // "entityType clientId" -> { serverId }
+    // Every other change applied, by the whole item: the same item arriving
+    // again (through two terminals, after a lost answer) changes nothing.
+    this.appliedItems = new Map(); // itemIdentity(item) -> { serverId }
     this.nextNumber = 1;
     this.paidAt = new Map(); // server id -> ms when the order was first seen PAID
     this.statusChanged = new Set(); // orders made or given a status since notePaid last ran
@@ -287,23 +297,30 @@ class OrderBook {
     return this.states.of(tenantId).orders;
   }
 
-  // Whether a create, add or delete was applied already (a push sent again).
-  wasAccepted(tenantId, { entityType, clientId }) {
-    return this.book(tenantId).accepted.has(`${entityType} ${clientId}`);
+  // Whether the item was applied already (a push sent again): a create, add
+  // or delete by its entity type and clientId, any other change when the
+  // whole item is identical.
+  wasAccepted(tenantId, item) {
+    const book = this.book(tenantId);
+    if (ONCE_OPERATIONS.has(item.operation)) return book.accepted.has(`${item.entityType} ${item.clientId}`);
+    return book.appliedItems.has(itemIdentity(item));
   }
 
   // Applies one pushed item; gives { serverId } (an order create's) or throws
   // ItemError. `pushedBy` is the signed-in staff member's name (an order's waiter).
-  apply(tenantId, { clientId, entityType, operation, payload }, { pushedBy = null } = {}) {
+  apply(tenantId, { clientId, entityType, operation, payload, timestamp }, { pushedBy = null } = {}) {
     const book = this.book(tenantId);
     const key = `${entityType} ${clientId}`;
     const once = ONCE_OPERATIONS.has(operation);
     if (once && book.accepted.has(key)) return book.accepted.get(key);
+    const identity = once ? null : itemIdentity({ clientId, entityType, operation, payload, timestamp });
+    if (identity !== null && book.appliedItems.has(identity)) return book.appliedItems.get(identity);
     if (!isObject(payload)) throw new ItemError('"payload" must be an object');
     const handler = HANDLERS[`${entityType} ${operation}`];
     if (!handler) throw new ItemError(`unknown change "${entityType}" "${operation}"`);
     const result = handler.call(this, book, clientId, payload, pushedBy) || {};
     if (once) book.accepted.set(key, result);
+    else book.appliedItems.set(identity, result);
     this.notePaid(tenantId);
     return result;
   }

@@ -108,6 +108,40 @@ test('push: each item answered in order and applied to the order book', async (t
   });
 });
 
+test('push: an item arriving again exactly as before changes nothing; one that differs is applied', async (t) => {
+  const api = await startServer({ control: true });
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const push = async (items) => (await api.call('POST', '/sync/push', { token, body: { deviceId: 'pos-2', items } })).body.data;
+  const orderOf = async () => (await api.call('GET', '/orders/o-1', { token })).body.data;
+
+  await push([item('o-1', 'order', 'create', ORDER)]);
+  const noted = item('o-1', 'order', 'update', { notes: 'first' });
+  const served = item('o-1', 'order_status', 'update', { status: 'SERVED' });
+  assert.deepEqual(await push([noted, served]), [
+    { clientId: 'o-1', status: 'success' },
+    { clientId: 'o-1', status: 'success' },
+  ]);
+  // Later changes from this terminal.
+  await push([
+    { ...noted, payload: { notes: 'second' }, timestamp: '2025-03-07T14:06:00.000' },
+    { ...served, payload: { status: 'READY' }, timestamp: '2025-03-07T14:06:00.000' },
+  ]);
+
+  const cases = [
+    { name: 'identical copies, as another terminal relays them', items: [noted, served], notes: 'second', status: 'READY' },
+    { name: 'another time', items: [{ ...noted, timestamp: '2025-03-07T14:07:00.000' }], notes: 'first', status: 'READY' },
+    { name: 'another payload', items: [{ ...served, payload: { status: 'PREPARING' } }], notes: 'first', status: 'PREPARING' },
+  ];
+  for (const c of cases) {
+    const results = await push(c.items);
+    assert.deepEqual(results.map((r) => r.status), c.items.map(() => 'success'), c.name);
+    const order = await orderOf();
+    assert.equal(order.notes, c.notes, c.name);
+    assert.equal(order.status, c.status, c.name);
+  }
+});
+
 test('push: malformed bodies are refused whole, tenants come from the token', async (t) => {
   const api = await startServer({ seed: twoTenantSeed() });
   t.after(() => api.close());

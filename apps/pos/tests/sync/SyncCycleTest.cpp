@@ -293,3 +293,50 @@ TEST_F(SyncCycleTest, TheDeviceIdIsMadeOnceAndOutlivesRestartAndALostSecureStore
 }
 
 } // namespace
+
+TEST_F(SyncCycleTest, APushThatFindsNoServerGoesToTheMasterOnlyFromASlave)
+{
+    // A local network without internet looks connected: the push itself
+    // tells whether the server is there.
+    const struct
+    {
+        const char *name;
+        FakeResponse answer;
+        int peers;
+        LanRole role;
+        int handOvers;
+        SyncStatus ending; // the cycle's last event
+    } cases[] = {
+            {"no answer at all, slave", FakeResponse{.hangUp = true}, 2, LanRole::slave, 1,
+             SyncStatus::idle},
+            {"no answer at all, master", FakeResponse{.hangUp = true}, 2, LanRole::master, 0,
+             SyncStatus::error},
+            {"no answer at all, no peers", FakeResponse{.hangUp = true}, 0, LanRole::standalone, 0,
+             SyncStatus::error},
+            {"a server error", FakeResponse{.status = 503, .body = "{}"}, 2, LanRole::slave, 0,
+             SyncStatus::error},
+            // Parked, and the cycle goes on to its pulls.
+            {"a refusal", FakeResponse{.status = 400, .body = R"({"message":"no"})"}, 2,
+             LanRole::slave, 0, SyncStatus::idle},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWorld();
+        signIn();
+        queueRow(QStringLiteral("a"));
+        backend.on("POST", QStringLiteral("/api/v1/sync/push"), c.answer);
+        lan.current.peerCount = c.peers;
+        lan.currentRole = c.role;
+
+        QCoro::waitFor(service->syncNow());
+        EXPECT_EQ(lan.handOvers, c.handOvers);
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last().status, c.ending);
+        if (c.handOvers > 0)
+            EXPECT_EQ(pulls->openOrders, 0) << "handed over, the cycle ends as without a network";
+
+        lan.handOvers = 0;
+        QCoro::waitFor(service->pushNow());
+        EXPECT_EQ(lan.handOvers, c.handOvers) << "the immediate push";
+    }
+}

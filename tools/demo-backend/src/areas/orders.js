@@ -8,7 +8,7 @@
 
 const { HttpError, readJsonObject } = require('../http');
 const { requiredText, optionalText, requiredList, wholeNumber } = require('../fields');
-const { ItemError, ONCE_OPERATIONS } = require('../orderbook');
+const { ItemError } = require('../orderbook');
 const { controlTenant } = require('../seed');
 const { TABLE_FREERS, SELLING_ROLES } = require('../roles');
 
@@ -68,8 +68,8 @@ function routes({ orderBook, control, emitToTenant }) {
       return { clientId, status: 'error', error: 'refused by the control channel' };
     }
     try {
-      // A create, add or delete sent again is answered as before and changes nothing.
-      const replay = ONCE_OPERATIONS.has(operation) && orderBook.wasAccepted(tenantId, item);
+      // An item sent again is answered as before and changes nothing.
+      const replay = orderBook.wasAccepted(tenantId, item);
       const { serverId } = orderBook.apply(tenantId, item, { pushedBy });
       if (!replay && entityType !== 'customer') announce(tenantId, item);
       const result = { clientId, status: 'success' };

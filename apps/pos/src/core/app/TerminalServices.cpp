@@ -154,9 +154,17 @@ TerminalServices::TerminalServices(Options options)
         m_cart = std::make_unique<CartNotifier>();
         m_lanDiscovery = std::make_unique<LanDiscoveryService>(m_diagnostics.get());
         m_lanElection = std::make_unique<LanElectionService>(*m_lanDiscovery);
-        m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery);
+        LanServer::Options lanServerOptions;
+        // The incoming-order listeners live on the socket service: without
+        // one (never made, or already gone) nobody listens.
+        lanServerOptions.announceOrder = [this](const QrOrderNotification &order) {
+            if (!m_tearingDown && m_posSocket)
+                m_posSocket->dispatchExternalOrder(order);
+        };
+        m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery,
+                                                  std::move(lanServerOptions));
         m_lanSync = std::make_unique<LanSyncService>(
-                LanSyncParts{*m_lanDiscovery, *m_lanElection, *m_lanServer},
+                LanSyncParts{*m_lanDiscovery, *m_lanElection, *m_lanServer, m_database.get()},
                 [storage = m_storage.get()] { return storage->read(SecureStoreKeys::kTenantId); });
         // The restaurant key follows the tenant the terminal is tied to.
         QObject::connect(m_auth.get(), &AuthService::changed, m_lanSync.get(),

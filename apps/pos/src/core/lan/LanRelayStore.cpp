@@ -330,21 +330,23 @@ const QString kRecordKey =
 
 namespace LanRelayStore {
 
+QList<std::pair<QString, QString>> relayedKinds()
+{
+    const auto kind = [](SyncEntity entity, SyncOperation operation) {
+        return std::pair{syncEntityWord(entity), syncOperationWord(operation)};
+    };
+    return {kind(SyncEntity::order, SyncOperation::create),
+            kind(SyncEntity::order, SyncOperation::update),
+            kind(SyncEntity::orderItems, SyncOperation::add),
+            kind(SyncEntity::orderStatus, SyncOperation::update),
+            kind(SyncEntity::payment, SyncOperation::create),
+            kind(SyncEntity::tip, SyncOperation::create),
+            kind(SyncEntity::customer, SyncOperation::create)};
+}
+
 bool isRelayedKind(const QString &entityType, const QString &operation)
 {
-    const std::optional<SyncEntity> entity = syncEntityFromWord(entityType);
-    const std::optional<SyncOperation> op = syncOperationFromWord(operation);
-    if (!entity || !op)
-        return false;
-    switch (*entity) {
-    case SyncEntity::order: return *op == SyncOperation::create || *op == SyncOperation::update;
-    case SyncEntity::orderItems: return *op == SyncOperation::add;
-    case SyncEntity::orderStatus: return *op == SyncOperation::update;
-    case SyncEntity::payment:
-    case SyncEntity::tip:
-    case SyncEntity::customer: return *op == SyncOperation::create;
-    }
-    return false;
+    return relayedKinds().contains(std::pair{entityType, operation});
 }
 
 QCoro::Task<QList<LanRelayResult>> take(AppDatabase &db, LanRelayBatch batch, QString tenantId,

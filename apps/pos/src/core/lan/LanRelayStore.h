@@ -9,6 +9,8 @@
 
 #include <QCoroTask>
 
+#include <utility>
+
 class AppDatabase;
 
 // What the master answers for one relayed entry.
@@ -36,6 +38,8 @@ struct LanRelayResult
 namespace LanRelayStore {
 
 bool isRelayedKind(const QString &entityType, const QString &operation);
+// Those kinds as (entity type, operation) words.
+QList<std::pair<QString, QString>> relayedKinds();
 
 QCoro::Task<QList<LanRelayResult>> take(AppDatabase &db, LanRelayBatch batch, QString tenantId,
                                         QDateTime now);

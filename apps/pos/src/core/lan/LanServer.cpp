@@ -6,6 +6,7 @@
 #include "core/lan/LanRelayStore.h"
 #include "core/lan/LanReplies.h"
 #include "core/lan/LanStoreReads.h"
+#include "core/lan/LanWaiterOrder.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -208,6 +209,8 @@ QCoro::Task<LanServer::Reply> LanServer::route(Asked asked)
     const Reply notFound{404, QByteArrayLiteral("Route not found"), "text/plain"};
     if (method == "POST" && path == QStringLiteral("/sync/push"))
         co_return co_await takeRelayedEntries(std::move(asked.body), std::move(asked.deviceId));
+    if (method == "POST" && path == QStringLiteral("/waiter/orders"))
+        co_return co_await takeWaiterOrder(std::move(asked.body));
     if (method != "GET")
         co_return notFound;
     if (path == QStringLiteral("/health"))
@@ -241,6 +244,24 @@ QCoro::Task<LanServer::Reply> LanServer::takeRelayedEntries(QByteArray body, QSt
             m_db, *read.batch, m_restaurant->tenantId, m_options.clock());
     qCInfo(lcLanServer).noquote() << "📥 [LAN]" << results.size() << "queue entries from" << signer;
     co_return Reply{200, LanRelayStore::reply(results)};
+}
+
+QCoro::Task<LanServer::Reply> LanServer::takeWaiterOrder(QByteArray body)
+{
+    const LanWaiterRead read = LanWaiterOrders::read(body, m_restaurant->tenantId);
+    if (!read.order)
+        co_return Reply{read.status, LanReplies::error(read.error)};
+    const QDateTime now = m_options.clock();
+    QPointer<LanServer> self(this);
+    const bool stored = co_await LanWaiterOrders::store(m_db, *read.order, now);
+    if (!self)
+        co_return Reply{503, LanReplies::error(QStringLiteral("not serving"))};
+    qCInfo(lcLanServer).noquote() << "🧾 [LAN] waiter order"
+                                  << (stored ? "stored" : "posted again");
+    // Announced again on a repeat: the listeners keep one entry and one print per order.
+    if (m_options.announceOrder)
+        m_options.announceOrder(LanWaiterOrders::announcement(*read.order, now));
+    co_return Reply{200, LanWaiterOrders::reply(*read.order)};
 }
 
 void LanServer::send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply,

@@ -20,6 +20,7 @@ class AppDatabase;
 class LanDiscoveryService;
 class QHttpServerResponder;
 class QTcpSocket;
+struct QrOrderNotification;
 
 // Where the master serves and how it tells time.
 struct LanServerOptions
@@ -32,14 +33,18 @@ struct LanServerOptions
     std::chrono::milliseconds clockWindow{std::chrono::minutes(2)};
     LanFrontLimits limits;
     std::function<QDateTime()> clock;
+    // Where a waiter's order is announced (the incoming-order listeners).
+    std::function<void(const QrOrderNotification &)> announceOrder;
 };
 
 // The master's HTTP interface to the other terminals of its restaurant:
 // GET "/health", "/orders/open", "/tables", "/menu" and "/sync/peers", read
-// from the master's store and discovery, and POST "/sync/push", where a
+// from the master's store and discovery; POST "/sync/push", where a
 // terminal hands over its queue entries (`LanRelayStore`): only a live peer
 // signing as the "deviceId" it names is heard (else 403), and a body with any
-// fault is refused whole (400) before anything is applied. Every request must be signed under
+// fault is refused whole (400) before anything is applied; and POST
+// "/waiter/orders", where a handheld posts an order (`LanWaiterOrders`),
+// stored once and announced on every post. Every request must be signed under
 // the restaurant key (`LanRequestCheck`), else it is answered 401 before any
 // route is chosen; every routed reply is signed over the request's nonce
 // (`LanHttpSignature`). Only the restaurant's own rows are served, and no
@@ -93,6 +98,7 @@ private:
 
     QCoro::Task<Reply> route(Asked asked);
     QCoro::Task<Reply> takeRelayedEntries(QByteArray body, QString signer);
+    QCoro::Task<Reply> takeWaiterOrder(QByteArray body);
     QCoro::Task<> answerLater(std::shared_ptr<QHttpServerResponder> responder,
                               QPointer<QTcpSocket> socket, Asked asked, QString nonce);
     void send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply,

@@ -4,6 +4,12 @@
 #include "core/async/SerialGate.h"
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanElectionService.h"
+#include "core/lan/LanPullBack.h"
+#include "core/lan/LanRelayHandOver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -15,6 +21,8 @@ LanSyncService::LanSyncService(LanSyncParts parts, TenantSource tenant, QObject 
     , m_parts(parts)
     , m_tenant(std::move(tenant))
     , m_turns(std::make_unique<SerialGate>())
+    , m_handOvers(std::make_unique<SerialGate>())
+    , m_client(std::make_unique<LanClient>(parts.client))
 {
 }
 
@@ -57,7 +65,97 @@ QString LanSyncService::localAddress() const
 
 QCoro::Task<bool> LanSyncService::syncViaLan()
 {
-    co_return false;
+    QPointer<LanSyncService> self(this);
+    const auto turn = co_await m_handOvers->enter();
+    if (!self)
+        co_return false;
+    co_return co_await handOver();
+}
+
+QCoro::Task<bool> LanSyncService::handOver()
+{
+    const LanRole role = m_parts.election.role();
+    if (role == LanRole::master)
+        co_return true;
+    const std::optional<QString> masterIp = m_parts.election.masterIp();
+    const std::optional<QString> masterId = m_parts.election.masterDeviceId();
+    if (role != LanRole::slave || !m_parts.store || !m_restaurant || !masterIp || !masterId)
+        co_return false;
+    // The address the master announces now, not the one of the last role event.
+    m_client->setMaster(*masterIp);
+    const QString tenantId = m_restaurant->tenantId;
+    publishStatus();
+    QPointer<LanSyncService> self(this);
+    try {
+        if (!co_await m_client->healthCheck(*masterId)) {
+            if (!self)
+                co_return false;
+            qCWarning(lcLanSync).noquote()
+                    << "⚠️ [LAN] the master at" << *masterIp << "did not answer its health check";
+            publishStatus();
+            co_return false;
+        }
+        co_await exchange(tenantId);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return false;
+        qCWarning(lcLanSync).noquote() << "⚠️ [LAN] hand-over to the master failed:" << error.what();
+        publishStatus();
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    publishStatus();
+    co_return true;
+}
+
+namespace {
+
+// The "data" list of a master's answer to a read, which must be 200.
+QJsonArray lanDataOf(const LanReply &reply, const char *what)
+{
+    if (reply.status != 200)
+        throw LanHandOverError(std::string(what) + " answered " + std::to_string(reply.status));
+    return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("data")).toArray();
+}
+
+} // namespace
+
+QCoro::Task<> LanSyncService::exchange(QString tenantId)
+{
+    AppDatabase &db = *m_parts.store;
+    LanClient &client = *m_client;
+    const QString deviceId = m_deviceId;
+    const auto now = [this] {
+        return m_parts.client.clock ? m_parts.client.clock() : QDateTime::currentDateTime();
+    };
+
+    const QList<SyncQueueEntity> rows =
+            LanRelayHandOver::oneWriteShare(deviceId, co_await LanRelayHandOver::batch(db));
+    if (!rows.isEmpty()) {
+        const LanReply pushed =
+                co_await client.request(QByteArrayLiteral("POST"), QStringLiteral("/sync/push"),
+                                        LanRelayHandOver::body(deviceId, rows));
+        if (pushed.status != 200)
+            throw LanHandOverError("the master refused the queue: " + std::to_string(pushed.status)
+                                   + ' ' + pushed.body.left(200).toStdString());
+        co_await LanRelayHandOver::mark(
+                db, LanRelayHandOver::readResults(pushed.body, deviceId, rows), now());
+    }
+    const QJsonArray orders = lanDataOf(
+            co_await client.request(QByteArrayLiteral("GET"), QStringLiteral("/orders/open")),
+            "/orders/open");
+    const QJsonArray tables =
+            lanDataOf(co_await client.request(QByteArrayLiteral("GET"), QStringLiteral("/tables")),
+                      "/tables");
+    const LanPullBack::Counts pulled =
+            co_await LanPullBack::apply(db, orders, tables, tenantId, now());
+    qCInfo(lcLanSync).noquote() << "🔁 [LAN]" << rows.size() << "queue entries handed over,"
+                                << pulled.orders << "open orders and" << pulled.tables
+                                << "tables copied back";
+    if (pulled.skipped > 0)
+        qCWarning(lcLanSync).noquote()
+                << "⚠️ [LAN]" << pulled.skipped << "elements of the master's answer skipped";
 }
 
 void LanSyncService::rereadTenant()
@@ -95,6 +193,8 @@ QCoro::Task<> LanSyncService::applyTenant()
 
     const bool hadOne = m_restaurant.has_value();
     m_restaurant = restaurant;
+    m_client->setIdentity(restaurant ? std::optional<LanKey>(restaurant->key) : std::nullopt,
+                          m_deviceId);
     if (hadOne) {
         // Not one more reply for the restaurant this terminal has left.
         co_await m_parts.server.stop();
@@ -119,6 +219,12 @@ QCoro::Task<> LanSyncService::follow(LanRoleState state)
     const auto turn = co_await m_turns->enter();
     if (!self)
         co_return;
+    if (state.role == LanRole::slave) {
+        if (const std::optional<QString> masterIp = m_parts.election.masterIp())
+            m_client->setMaster(*masterIp);
+    } else {
+        m_client->disconnect();
+    }
     if (state.role == LanRole::master && m_restaurant)
         co_await m_parts.server.start(m_deviceId, *m_restaurant);
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lan/LanClient.h"
 #include "core/lan/LanServerControl.h"
 #include "core/placeholders/NeighbourServices.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AppDatabase;
 class LanDiscoveryService;
 class SerialGate;
 class LanElectionService;
@@ -23,6 +25,10 @@ struct LanSyncParts
     LanDiscoveryService &discovery;
     LanElectionService &election;
     LanServerControl &server;
+    // This terminal's store, for handing its queue to a master; none: never handed.
+    AppDatabase *store = nullptr;
+    // How the client reaches a master (its port, time limits and clock).
+    LanClientOptions client = {};
 };
 
 // This terminal on its restaurant's local network. Started once with the
@@ -36,7 +42,13 @@ struct LanSyncParts
 // events and tenant changes are handled one at a time, in the order they
 // came, each finishing its start or stop before the next begins.
 //
-// Handing the queue to the master is not done yet: `syncViaLan` answers false.
+// A slave's client (`LanClient`, its own connections, never the server's
+// client, so no token or tenant header crosses the local network) follows the
+// elected master. `syncViaLan` hands the queue to the master and copies its
+// open orders and tables back (`LanRelayHandOver`, `LanPullBack`): one
+// hand-over at a time, each to the master's present address and only after
+// its signed "/health" names the elected master. A failure anywhere leaves the
+// queue entries not yet answered as they were.
 class LanSyncService final : public QObject, public LanSyncServiceInterface
 {
     Q_OBJECT
@@ -67,6 +79,8 @@ signals:
 private:
     QCoro::Task<> applyTenant();
     QCoro::Task<> follow(LanRoleState state);
+    QCoro::Task<bool> handOver();
+    QCoro::Task<> exchange(QString tenantId);
     void publishStatus();
 
     LanSyncParts m_parts;
@@ -78,4 +92,6 @@ private:
     std::optional<LanRestaurant> m_restaurant;
     LanSyncStatus m_status;
     std::unique_ptr<SerialGate> m_turns; // role events and tenant changes, in order
+    std::unique_ptr<SerialGate> m_handOvers;
+    std::unique_ptr<LanClient> m_client;
 };

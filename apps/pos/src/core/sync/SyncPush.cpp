@@ -69,6 +69,19 @@ qsizetype rowsWithin(const QString &deviceId, const QList<SyncQueueEntity> &rows
     return taken;
 }
 
+bool isUnreachable(const ApiException &error)
+{
+    if (error.status())
+        return false;
+    switch (error.kind()) {
+    case ApiErrorKind::connectionTimeout:
+    case ApiErrorKind::sendTimeout:
+    case ApiErrorKind::receiveTimeout:
+    case ApiErrorKind::connectionError: return true;
+    default: return false;
+    }
+}
+
 bool isWholeRefusal(const ApiException &error)
 {
     const std::optional<int> status = error.status();

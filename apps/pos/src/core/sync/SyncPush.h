@@ -40,6 +40,9 @@ qsizetype rowsWithin(const QString &deviceId, const QList<SyncQueueEntity> &rows
 // again would be refused again: a 4xx but 401 (the token), 408 and 429 (try
 // later). Any other failure is worth repeating as it is.
 bool isWholeRefusal(const ApiException &error);
+// Whether the request found no server at all: refused, no route, no answer in
+// time. A status from the server, even 5xx, is not such a failure.
+bool isUnreachable(const ApiException &error);
 // The reason kept with an entry parked after such a refusal: the status and
 // the server's message, cut to a length fit for a log line.
 QString refusalReason(const ApiException &error);

@@ -61,12 +61,20 @@ QCoro::Task<> SyncService::pushNow()
         if (!co_await signedIn())
             co_return;
         if (!co_await online()) {
-            LanSyncServiceInterface &lan = m_lan;
-            if (lan.status().peerCount > 0 && lan.role() != LanRole::master)
-                co_await lan.syncViaLan();
+            if (mayHandOver())
+                co_await m_lan.syncViaLan();
             co_return;
         }
-        co_await pushBatch();
+        bool unreachable = false;
+        try {
+            co_await pushBatch();
+        } catch (const ApiException &error) {
+            if (!SyncPush::isUnreachable(error) || !mayHandOver())
+                throw;
+            unreachable = true;
+        }
+        if (unreachable)
+            co_await m_lan.syncViaLan();
         co_await emitStatusOfTheMoment();
     } catch (const std::exception &error) {
         // The entries stay as they were and go out with a later push.

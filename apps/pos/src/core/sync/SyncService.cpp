@@ -14,9 +14,12 @@
 #include "core/sync/OpenOrdersPull.h"
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/StandaloneLanSync.h"
+#include "core/sync/SyncPush.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
+
+#include <exception>
 
 Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
 
@@ -170,9 +173,7 @@ QCoro::Task<> SyncService::cycleSteps()
     }
 
     if (!co_await online()) {
-        LanSyncServiceInterface &lan = m_lan;
-        // The master itself has nobody to hand its queue to.
-        if (lan.status().peerCount > 0 && lan.role() != LanRole::master) {
+        if (mayHandOver()) {
             emitProgress(SyncStatus::syncing, co_await counts());
             if (co_await handOverToMaster()) {
                 emitProgress(SyncStatus::idle, co_await counts(), now());
@@ -184,18 +185,33 @@ QCoro::Task<> SyncService::cycleSteps()
     }
 
     emitProgress(SyncStatus::syncing, co_await counts());
+    // The server did not answer at all: the queue goes to the master instead.
+    std::exception_ptr unreachable;
     {
         // A backlog (a day offline) drains in this cycle, batch after batch,
         // as long as each batch was full and the server took every entry of
         // it; a refused entry waits for the next cycle, so its retries stay
         // spread over time, and a failure ends the push as before.
         const auto turn = co_await m_pushing->enter();
-        for (;;) {
-            m_refusedInPush = false;
-            const PushedBatch pushed = co_await pushBatch();
-            if (!pushed.full || m_refusedInPush || m_disposed)
-                break;
+        try {
+            for (;;) {
+                m_refusedInPush = false;
+                const PushedBatch pushed = co_await pushBatch();
+                if (!pushed.full || m_refusedInPush || m_disposed)
+                    break;
+            }
+        } catch (const ApiException &error) {
+            if (!SyncPush::isUnreachable(error) || !mayHandOver())
+                throw;
+            unreachable = std::current_exception();
         }
+    }
+    if (unreachable) {
+        if (co_await handOverToMaster()) {
+            emitProgress(SyncStatus::idle, co_await counts(), now());
+            co_return;
+        }
+        std::rethrow_exception(unreachable);
     }
     co_await m_pendingWrites->replay();
 
@@ -211,6 +227,12 @@ QCoro::Task<> SyncService::cycleSteps()
         qCWarning(lcSync) << "staff refresh failed:" << error.what();
     }
     emitProgress(SyncStatus::idle, co_await counts(), now());
+}
+
+bool SyncService::mayHandOver() const
+{
+    // The master itself has nobody to hand its queue to.
+    return m_lan.status().peerCount > 0 && m_lan.role() != LanRole::master;
 }
 
 QCoro::Task<bool> SyncService::handOverToMaster()

@@ -53,8 +53,10 @@ struct SyncCounts
 // on syncNow) pushes the next batch of the outgoing queue, pulls the master
 // data (at most once in more than 60 whole seconds) and the open orders, and
 // refreshes the offline staff cache. Without an access token it ends at once
-// as idle; without a network it hands the queue to the local-network master
-// when this terminal is one of its slaves, else it ends offline. Every step
+// as idle; without a network, or when a push finds no server at all (refused,
+// no route, no answer in time; a local network without internet looks
+// connected), it hands the queue to the local-network master when this
+// terminal is one of its slaves, else it ends offline (or failed). Every step
 // reports through statusChanged (SyncProgress).
 //
 // The outgoing queue ("sync_queue") holds every local change the server must
@@ -195,6 +197,8 @@ private:
     QCoro::Task<> runCycle();
     QCoro::Task<> cycleSteps();
     QCoro::Task<bool> handOverToMaster();
+    // A slave whose local network knows a master may hand its queue over.
+    bool mayHandOver() const;
     QCoro::Task<> pullMasterDataWhenDue();
     QCoro::Task<> pullMasterDataOnce();
     QCoro::Task<std::optional<QByteArray>> comboPostBody(QString comboId, QByteArray stored);

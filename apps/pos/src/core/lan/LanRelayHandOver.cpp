@@ -1,0 +1,134 @@
+#include "core/lan/LanRelayHandOver.h"
+
+#include "core/api/ApiClient.h"
+#include "core/database/AppDatabase.h"
+#include "core/lan/LanRelayStore.h"
+#include "core/sync/SyncJson.h"
+#include "core/sync/SyncPush.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace LanRelayHandOver {
+
+QString relayKey(const QString &deviceId, const SyncQueueEntity &row)
+{
+    return deviceId + QLatin1Char('/') + QString::number(row.id()) + QLatin1Char('/')
+            + QString::number(row.createdAt().toSecsSinceEpoch());
+}
+
+QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db)
+{
+    const SyncQueueTable &q = db.syncQueue();
+    Expr kinds;
+    for (const auto &[entityType, operation] : LanRelayStore::relayedKinds())
+        kinds = kinds
+                || (q.col(QStringLiteral("entity_type")).eq(entityType)
+                    && q.col(QStringLiteral("operation")).eq(operation));
+    const Expr sendable = q.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
+            || (q.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
+                && q.col(QStringLiteral("retry_count")).lt(15));
+    co_return co_await q.select(Query{
+            .where = sendable && kinds,
+            .orderBy = {q.col(QStringLiteral("created_at")).asc(),
+                        q.col(QStringLiteral("id")).asc()},
+            .limit = 50,
+    });
+}
+
+namespace {
+
+QByteArray handOverItem(const QString &deviceId, const SyncQueueEntity &row)
+{
+    return "{\"clientId\":" + SyncJson::quoted(row.clientId())
+            + ",\"entityType\":" + SyncJson::quoted(row.entityType()) + ",\"operation\":"
+            + SyncJson::quoted(row.operation()) + ",\"payload\":" + row.payload().trimmed().toUtf8()
+            + ",\"timestamp\":" + SyncJson::quoted(SyncPush::timestamp(row.createdAt()))
+            + ",\"relayKey\":" + SyncJson::quoted(relayKey(deviceId, row)) + '}';
+}
+
+QByteArray handOverFrame(const QString &deviceId)
+{
+    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[]}";
+}
+
+} // namespace
+
+QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows)
+{
+    QByteArrayList items;
+    for (const SyncQueueEntity &row : rows)
+        items << handOverItem(deviceId, row);
+    return "{\"deviceId\":" + SyncJson::quoted(deviceId) + ",\"items\":[" + items.join(',') + "]}";
+}
+
+QList<SyncQueueEntity> oneWriteShare(const QString &deviceId, const QList<SyncQueueEntity> &rows)
+{
+    if (rows.isEmpty())
+        return rows;
+    constexpr qsizetype kLargeBodyBytes = 256 * 1024;
+    const qsizetype frame = handOverFrame(deviceId).size();
+    const qsizetype first = frame + handOverItem(deviceId, rows.first()).size();
+    const qsizetype limit = first <= ApiClient::kOneWriteBodyBytes ? ApiClient::kOneWriteBodyBytes
+                                                                   : kLargeBodyBytes;
+    qsizetype size = first;
+    qsizetype taken = 1;
+    while (taken < rows.size()) {
+        size += 1 + handOverItem(deviceId, rows.at(taken)).size();
+        if (size > limit)
+            break;
+        ++taken;
+    }
+    return rows.first(taken);
+}
+
+QList<Outcome> readResults(const QByteArray &answer, const QString &deviceId,
+                           const QList<SyncQueueEntity> &rows)
+{
+    const QJsonValue data = QJsonDocument::fromJson(answer).object().value(QStringLiteral("data"));
+    if (!data.isArray())
+        throw LanHandOverError("the master's answer has no list of results");
+    QHash<QString, qint64> rowOfKey;
+    for (const SyncQueueEntity &row : rows)
+        rowOfKey.insert(relayKey(deviceId, row), row.id());
+    QList<Outcome> outcomes;
+    for (const QJsonValue &value : data.toArray()) {
+        const QJsonObject result = value.toObject();
+        const QJsonValue key = result.value(QStringLiteral("relayKey"));
+        const QJsonValue status = result.value(QStringLiteral("status"));
+        if (!key.isString() || !status.isString())
+            throw LanHandOverError("a result of the master has no relay key or status");
+        const auto row = rowOfKey.constFind(key.toString());
+        if (row == rowOfKey.cend())
+            continue;
+        const QJsonValue error = result.value(QStringLiteral("error"));
+        outcomes << Outcome{*row, status.toString() == QLatin1String("success"),
+                            error.isString() ? std::optional(error.toString()) : std::nullopt};
+    }
+    return outcomes;
+}
+
+QCoro::Task<> mark(AppDatabase &db, QList<Outcome> outcomes, QDateTime now)
+{
+    if (outcomes.isEmpty())
+        co_return;
+    const SyncQueueTable &queue = db.syncQueue();
+    co_await db.transaction([queue, outcomes, now](Session &s) {
+        for (const Outcome &outcome : outcomes) {
+            const Expr thisRow = queue.col(QStringLiteral("id")).eq(outcome.rowId);
+            if (outcome.success)
+                queue.update(s,
+                             SyncQueueCompanion{.status = QStringLiteral("processed"),
+                                                .processedAt = now},
+                             thisRow);
+            else
+                // The master's refusal is not the server's: it never counts
+                // toward the refusals that park an entry.
+                queue.update(s, SyncQueueCompanion{.errorMessage = outcome.error}, thisRow);
+        }
+    });
+}
+
+} // namespace LanRelayHandOver

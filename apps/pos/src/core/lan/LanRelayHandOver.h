@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/database/tables/SyncQueue.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+
+class AppDatabase;
+
+// A master's answer this terminal cannot act on: another status than 200, or
+// a body without its list of results.
+class LanHandOverError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A slave's side of the queue hand-over: which entries go, the body that
+// carries them, and the master's results written back. An entry leaves this
+// terminal only when the master's signed answer names its relay key with
+// "success"; anything else leaves it to go again, to a master or the server.
+namespace LanRelayHandOver {
+
+// The key that names an entry wherever it is handed: this terminal's device
+// id, the row's id and its creation time.
+QString relayKey(const QString &deviceId, const SyncQueueEntity &row);
+
+// The entries a master takes: pending, or refused fewer than 15 times, of the
+// kinds a master applies; oldest first, at most 50.
+QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db);
+
+// {"deviceId", "items": [push item with "relayKey"]}: each payload as stored,
+// each "timestamp" as the server push writes it.
+QByteArray body(const QString &deviceId, const QList<SyncQueueEntity> &rows);
+
+// The leading rows whose body leaves the HTTP client in one write (a larger
+// one waits for the master's delayed acknowledgement on every hand-over); an
+// oldest row too large for that goes with what fits beside it in 256 KiB.
+QList<SyncQueueEntity> oneWriteShare(const QString &deviceId, const QList<SyncQueueEntity> &rows);
+
+struct Outcome
+{
+    qint64 rowId = 0;
+    bool success = false;
+    std::optional<QString> error;
+};
+
+// Reads {"data": [{"relayKey", "status", "error"}]} against the rows sent; a
+// result naming no row sent is left out. Throws LanHandOverError when the
+// answer has no list of results or a result without a relay key or status.
+QList<Outcome> readResults(const QByteArray &answer, const QString &deviceId,
+                           const QList<SyncQueueEntity> &rows);
+
+// One transaction: "success" marks its row processed at `now`; another
+// status keeps the row's status and retry count and records the master's text.
+QCoro::Task<> mark(AppDatabase &db, QList<Outcome> outcomes, QDateTime now);
+
+} // namespace LanRelayHandOver
