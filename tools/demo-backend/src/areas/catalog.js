@@ -106,4 +106,4 @@ function routes({ menu, states, links, now }) {
   };
 }
 
-module.exports = { name: 'catalog', routes };
+module.exports = { name: 'catalog', routes, once };
