@@ -14,6 +14,7 @@ const path = require('node:path');
 const { HttpError } = require('./http');
 const { refuse, requiredText, optionalText, optionalBoolean, requiredList } = require('./fields');
 const { PICTURE_PATH } = require('./images');
+const { Modifiers } = require('./modifiers');
 
 function readSeed(name) {
   return JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'seed', name), 'utf8'));
@@ -77,11 +78,12 @@ function postedCombo(tenantId, body, makeId) {
 class Menu {
   // `links.base`: the server's own address, where the pictures are served (set
   // when the server listens; none: no pictures).
-  constructor({ states, links, menu = demoMenu() }) {
+  constructor({ states, links, menu = demoMenu(), now = Date.now }) {
     this.states = states;
     this.links = links;
     this.menu = menu;
     this.nextId = 1;
+    this.modifiers = new Modifiers({ menu: this, now });
   }
 
   // The address of a drawn picture of the seed ("image": its name), or null.
@@ -96,20 +98,6 @@ class Menu {
   // The seeded menu belongs to the demo restaurant only.
   seeded(tenantId) {
     return tenantId === this.menu.tenantId ? this.menu : { categories: [], products: [], combos: [], tables: [], modifiers: [], modifierLinks: [] };
-  }
-
-  productModifiers(menu, productId) {
-    const byId = new Map((menu.modifiers || []).map((m) => [m.id, m]));
-    return (menu.modifierLinks || [])
-      .filter((link) => link.productId === productId && byId.has(link.modifierId))
-      .map((link) => {
-        const m = byId.get(link.modifierId);
-        return {
-          modifier: { id: m.id, name: m.name, price: money(m.price), groupName: m.groupName, isActive: m.isActive, sortOrder: m.sortOrder },
-          isRequired: link.isRequired,
-          isDefault: link.isDefault,
-        };
-      });
   }
 
   // The tenant's live categories and products (catalog.js edits them): the
@@ -181,7 +169,7 @@ class Menu {
       reorderPoint: p.trackStock ? 5 : 0,
       isActive: p.isActive,
       isCombo: false,
-      modifiers: this.productModifiers(this.seeded(tenantId), p.id),
+      modifiers: this.modifiers.productLinks(tenantId, p),
       stopLimit: p.stopLimit ?? null,
       deletedAt: p.deletedAt ?? null,
     };

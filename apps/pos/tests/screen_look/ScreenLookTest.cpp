@@ -20,7 +20,10 @@
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
 #include "features/dashboard/DashboardScreen.h"
+#include "features/modifiers/ModifiersScreen.h"
 #include "features/orders/OpenOrdersScreen.h"
+#include "core/catalog/ModifiersService.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/database/AppDatabase.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/cart/CartLineRow.h"
@@ -209,6 +212,31 @@ void fillSellingScreenData()
     cart.setSalesChannel(QStringLiteral("phone"), QStringLiteral("Telefon sifarişi"));
 }
 
+// The local menu the modifier dialog offers: a few categories and products.
+void fillModifierChoices()
+{
+    AppDatabase &db = AppDatabase::instance();
+    const QString tenant = QStringLiteral("t1");
+    QCoro::waitFor(db.transaction([&db, tenant](Session &s) {
+        const char *categories[][2] = {
+                {"look-c1", "İçkilər"}, {"look-c2", "Salatlar"}, {"look-c3", "Desertlər"}};
+        for (const auto &c : categories)
+            db.categories().insertOnConflictUpdate(
+                    s,
+                    CategoriesCompanion::insert(QString::fromLatin1(c[0]), tenant,
+                                                QString::fromUtf8(c[1])));
+        const char *products[][2] = {{"look-p1", "Çay"},
+                                     {"look-p2", "Limonad"},
+                                     {"look-p3", "Yunan salatı"},
+                                     {"look-p4", "Tiramisu"}};
+        for (const auto &p : products)
+            db.products().insertOnConflictUpdate(
+                    s,
+                    ProductsCompanion::insert(QString::fromLatin1(p[0]), tenant,
+                                              QString::fromUtf8(p[1]), 3.5));
+    }));
+}
+
 class ScreenLookTest : public TempHomeTest
 {
 protected:
@@ -227,6 +255,7 @@ protected:
         CartNotifier::instance().clear();
         AppTheme::setVariant(ThemeVariant::orvanta);
         applyThemeToApplication(AppTheme::current());
+        modifiers.reset();
         auth.reset();
         cache.reset();
         api.reset();
@@ -251,6 +280,12 @@ protected:
                  [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
                  [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
                 {"splash", [this] { return new SplashScreen(router); }, {}},
+                {"modifiers", [this] { return modifiersScreen(); }, {}},
+                {"modifiers_dialog", [this] { return modifiersScreen(); },
+                 [](QWidget &w) {
+                     auto &screen = static_cast<ModifiersScreen &>(w);
+                     screen.openEditor(screen.records().first());
+                 }},
                 {"dashboard", [] { return new DashboardScreen; }, {}},
                 {"open_orders",
                  [] {
@@ -302,12 +337,43 @@ protected:
         };
     }
 
+    // The modifiers screen over the fake server's list, loaded before it is drawn.
+    QWidget *modifiersScreen()
+    {
+        fillModifierChoices();
+        backend.onJson("GET", QStringLiteral("/api/v1/menu/modifiers"), 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{QJsonObject{{"id", "m1"},
+                                                           {"name", "Buzlu"},
+                                                           {"price", "0.50"},
+                                                           {"description", "buz ayrıca stəkanda"},
+                                                           {"categoryIds", QJsonArray{"look-c1"}},
+                                                           {"productIds", QJsonArray{"look-p2"}}},
+                                               QJsonObject{{"id", "m2"},
+                                                           {"name", "Sarımsaq sousu"},
+                                                           {"price", 1},
+                                                           {"isActive", false},
+                                                           {"categoryIds", QJsonArray{"look-c2"}}},
+                                               QJsonObject{{"id", "m3"}, {"name", "Zero"}}}}});
+        if (!modifiers)
+            modifiers = std::make_unique<ModifiersService>(*api, [] { return true; });
+        SellingScreenData &data = SellingScreenData::instance();
+        auto *screen = new ModifiersScreen(ModifiersSources{
+                .service = *modifiers,
+                .choices = {.categories = data.categories(), .products = data.allProducts()},
+                .newIdempotencyKey = {},
+                .back = [] {}});
+        (void)QTest::qWaitFor([screen] { return !screen->loading(); }, 5000);
+        return screen;
+    }
+
     FakeBackend backend;
     AppRouter router;
     FakeLanSync masterLan; // a master hearing two terminals
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<ModifiersService> modifiers;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };
 

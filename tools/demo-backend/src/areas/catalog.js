@@ -122,4 +122,4 @@ function routes({ menu, states, links, now }) {
   };
 }
 
-module.exports = { name: 'catalog', routes };
+module.exports = { name: 'catalog', routes, once };

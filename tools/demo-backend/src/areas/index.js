@@ -19,6 +19,7 @@ module.exports = [
   require('./orders'),
   require('./menu'),
   require('./catalog'),
+  require('./modifiers'),
   require('./ekassa'),
   require('./printconfigs'),
   require('./realtime'),

@@ -1,0 +1,102 @@
+#include "core/catalog/ModifiersService.h"
+
+#include "core/api/ApiBase.h"
+#include "core/api/ApiClient.h"
+#include "core/api/ApiException.h"
+#include "core/api/FriendlyErrors.h"
+#include "core/catalog/CatalogBodies.h"
+#include "core/catalog/CatalogRepository.h"
+#include "core/catalog/CatalogTexts.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcModifiers, "velmora.catalog.modifiers")
+
+namespace {
+
+const QString kModifiersPath = QStringLiteral("/menu/modifiers");
+
+Failure modifiersFailureOf(const std::exception &error)
+{
+    // A blank "message" says nothing: the friendly text stands instead.
+    const QString text = CatalogRepository::errorText(error).trimmed();
+    return Failure{failureKindOf(error), text.isEmpty() ? friendlyMessageOf(error) : text};
+}
+
+} // namespace
+
+ModifiersService::ModifiersService(ApiClient &api, MayManage mayManage)
+    : m_api(api)
+    , m_mayManage(std::move(mayManage))
+{
+}
+
+QCoro::Task<Result<QList<ModifierRecord>>> ModifiersService::load()
+{
+    if (const std::optional<Failure> refused = refusal())
+        co_return *refused;
+    try {
+        const QJsonValue answer = co_await m_api.get(kModifiersPath);
+        co_return modifierRecordsOf(answer);
+    } catch (const std::exception &error) {
+        qCWarning(lcModifiers) << "modifiers not loaded:" << error.what();
+        co_return modifiersFailureOf(error);
+    }
+}
+
+QCoro::Task<Result<>> ModifiersService::create(ModifierForm form, QString idempotencyKey)
+{
+    if (!isSendablePrice(form.priceCents))
+        co_return Failure{FailureKind::refused, CatalogTexts::priceInvalid()};
+    co_return co_await write("POST", std::nullopt, modifierBody(form), idempotencyKey);
+}
+
+QCoro::Task<Result<>> ModifiersService::update(QString id, ModifierForm form)
+{
+    if (!isSendablePrice(form.priceCents))
+        co_return Failure{FailureKind::refused, CatalogTexts::priceInvalid()};
+    co_return co_await write("PATCH", id, modifierBody(form), QString());
+}
+
+QCoro::Task<Result<>> ModifiersService::remove(QString id)
+{
+    co_return co_await write("DELETE", id, std::nullopt, QString());
+}
+
+QCoro::Task<Result<>> ModifiersService::write(QByteArray method, std::optional<QString> id,
+                                              std::optional<QByteArray> body,
+                                              QString idempotencyKey)
+{
+    if (const std::optional<Failure> refused = refusal())
+        co_return *refused;
+    QString path = kModifiersPath;
+    if (id) {
+        const std::optional<QString> segment = apiPathSegment(*id);
+        if (!segment)
+            co_return modifiersFailureOf(DataFormatError("modifier: the id cannot be sent"));
+        path += QLatin1Char('/') + *segment;
+    }
+    ApiRequestOptions options;
+    if (!idempotencyKey.isEmpty())
+        options.idempotencyKey = idempotencyKey;
+    try {
+        if (method == "POST")
+            co_await m_api.postJsonText(path, body.value_or(QByteArray()), options);
+        else if (method == "PATCH")
+            co_await m_api.patchJsonText(path, body.value_or(QByteArray()), options);
+        else
+            co_await m_api.del(path, {}, options);
+    } catch (const std::exception &error) {
+        qCWarning(lcModifiers) << "modifier write not taken:" << method << error.what();
+        co_return modifiersFailureOf(error);
+    }
+    co_return Result<>{};
+}
+
+std::optional<Failure> ModifiersService::refusal() const
+{
+    if (m_mayManage && m_mayManage())
+        return std::nullopt;
+    qCInfo(lcModifiers) << "modifiers refused here: the signed-in role may not manage them";
+    return Failure{FailureKind::refused, CatalogTexts::notAllowed()};
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/catalog/ModifiersData.h"
+#include "core/result/Result.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class ApiClient;
+
+// The restaurant's product modifiers on the server ("/menu/modifiers"). The
+// server holds them and nothing is stored here: the tills learn a change from
+// their next master-data pull. Staff who are not managers are refused before
+// anything is sent; ids reach a path only as one segment (an id that cannot be
+// one sends nothing). A failure's message is the server's "message" when the
+// reply has one, else the friendly text. A create carries the caller's
+// idempotency key, so repeating one whose answer was lost makes one record.
+class ModifiersService
+{
+public:
+    // Whether the signed-in staff member may change the modifiers.
+    using MayManage = std::function<bool()>;
+
+    ModifiersService(ApiClient &api, MayManage mayManage);
+
+    QCoro::Task<Result<QList<ModifierRecord>>> load();
+    QCoro::Task<Result<>> create(ModifierForm form, QString idempotencyKey);
+    QCoro::Task<Result<>> update(QString id, ModifierForm form);
+    QCoro::Task<Result<>> remove(QString id);
+
+private:
+    QCoro::Task<Result<>> write(QByteArray method, std::optional<QString> id,
+                                std::optional<QByteArray> body, QString idempotencyKey);
+    std::optional<Failure> refusal() const;
+
+    ApiClient &m_api;
+    MayManage m_mayManage;
+};

@@ -1,0 +1,44 @@
+#include "ModifiersModule.h"
+
+#include "ModifiersScreen.h"
+
+#include "core/api/ApiClient.h"
+#include "core/auth/AuthService.h"
+#include "core/catalog/ModifiersService.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+#include <QUuid>
+
+void ModifiersModule::install(FeatureRegistry &registry)
+{
+    auto &service = registry.keep<ModifiersService>(ApiClient::instance(), [] {
+        const AuthState &state = AuthService::instance().state();
+        return state.isSignedIn() && state.isManager();
+    });
+    registry.addPage(QStringLiteral("modifiers_settings"), [&service](const RouteMatch &) {
+        SellingScreenData &data = SellingScreenData::instance();
+        return static_cast<QWidget *>(new ModifiersScreen(ModifiersSources{
+                .service = service,
+                .choices = {.categories = data.categories(), .products = data.allProducts()},
+                .newIdempotencyKey =
+                        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                // Back to the hub it was opened from; opened directly, to the hub.
+                .back =
+                        [] {
+                            AppRouter &router = AppRouter::instance();
+                            if (router.canPop())
+                                router.pop();
+                            else
+                                router.go(QStringLiteral("/settings"));
+                        }}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("modifiers_settings"),
+                               .sectionId = QStringLiteral("restaurant"),
+                               .rank = 4,
+                               .titleKey = QString::fromLatin1(tr::catModifiersTitle),
+                               .subtitleKey = QString::fromLatin1(tr::catModifiersHubSub),
+                               .iconName = QStringLiteral("tune")});
+}
