@@ -30,6 +30,12 @@
 #include "features/pos/topbar/TopNavBar.h"
 #include "features/splash/SplashScreen.h"
 #include "features/terminals/TerminalsScreen.h"
+#include "features/servicemode/ServiceModeScreen.h"
+#include "features/servicemode/ServicePanel.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/diagnostics/ServiceModePassword.h"
+#include "core/support/DiagnosticsLog.h"
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -317,6 +323,31 @@ protected:
                      return new TerminalsScreen(TerminalsSources{.lan = masterLan});
                  },
                  {}},
+                {"service_mode_gate",
+                 [this] {
+                     return new ServiceModeScreen(
+                             ServiceModeDeps{.password = servicePassword,
+                                             .log = DiagnosticsLog::instance(),
+                                             .lan = masterLan,
+                                             .hardware = hardwareConfigProvider(),
+                                             .routing = printRoutingProvider(),
+                                             .version = QStringLiteral("2.8.0"),
+                                             .back = [] {}});
+                 },
+                 {}},
+                {"service_mode_panel",
+                 [this] {
+                     DiagnosticsLog::instance().add(QStringLiteral("printer"),
+                                                    QStringLiteral("error"),
+                                                    QStringLiteral("Mətbəx printeri cavab vermir"));
+                     return new ServicePanel(ServicePanelDeps{.log = DiagnosticsLog::instance(),
+                                                              .lan = masterLan,
+                                                              .hardware = hardwareConfigProvider(),
+                                                              .routing = printRoutingProvider(),
+                                                              .version = QStringLiteral("2.8.0"),
+                                                              .back = [] {}});
+                 },
+                 {}},
                 {"pos",
                  [this] {
                      fillSellingScreenData();
@@ -370,6 +401,7 @@ protected:
     FakeBackend backend;
     AppRouter router;
     FakeLanSync masterLan; // a master hearing two terminals
+    ServiceModePassword servicePassword{AppSecureStorage::instance()};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> auth;

@@ -7,6 +7,7 @@
 #include "features/orders/OrdersModule.h"
 #include "features/pos/PosModule.h"
 #include "features/receipt/ReceiptModule.h"
+#include "features/servicemode/ServiceModeModule.h"
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
 #include "features/staff/StaffModule.h"
@@ -27,5 +28,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<OrdersModule>());
     modules.push_back(std::make_unique<TerminalsModule>());
     modules.push_back(std::make_unique<ReceiptModule>());
+    modules.push_back(std::make_unique<ServiceModeModule>());
     return modules;
 }

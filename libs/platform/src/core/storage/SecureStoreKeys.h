@@ -65,6 +65,11 @@ inline const QString kBatchJournal = QStringLiteral("secure_store_batch_journal"
 inline const QString kNfcPinPrefix = QStringLiteral("nfc.pin.");
 // The problem log of the service mode.
 inline const QString kServiceModeErrorLog = QStringLiteral("service_mode_error_log");
+// The service mode's password, as an Argon2id string (an older terminal's
+// SHA-256 hex digest until its first unlock), and the wrong-entry count and
+// lock of its gate as a JSON object. Not device keys.
+inline const QString kServiceModePassword = QStringLiteral("service_mode_password");
+inline const QString kServiceModeLockout = QStringLiteral("service_mode_lockout");
 // Whether only the cashier and the administrative roles may delete order lines
 // and void orders: "0" is off, anything else (or nothing) on.
 inline const QString kWaiterDeleteLock = QStringLiteral("waiter_delete_lock");

@@ -71,6 +71,11 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::deliveryOrder,         0xFF7C3AED},
     {Semantic::reopened,              0xFF0F766E},
 
+    {Semantic::terminalNode,          0xFF0F172A},
+    {Semantic::peerTerminals,         0xFF7DD3FC},
+    {Semantic::targetUnset,           0xFF94A3B8},
+    {Semantic::warningMark,           0xFFD97706},
+
     {Semantic::launcherPage,          0xFFF5F5F7},
     {Semantic::launcherText,          0xFF1D1D1F},
     {Semantic::launcherTextSecondary, 0xFF6E6E73},

@@ -66,6 +66,12 @@ enum class Semantic {
     deliveryOrder, // a delivery (or any other not dine-in) order's chip there
     reopened,      // a refunded order open again
 
+    // The service mode: its drawing of where prints go, and its problem log.
+    terminalNode,  // the box of this terminal
+    peerTerminals, // the count of other terminals on it
+    targetUnset,   // a print role without a printer
+    warningMark,   // a logged warning
+
     // The launcher (a light look of its own in every variant).
     launcherPage,
     launcherText,

@@ -1,0 +1,43 @@
+#include "features/servicemode/ServiceModeModule.h"
+
+#include "AppVersion.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/diagnostics/ServiceModePassword.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/support/DiagnosticsLog.h"
+#include "features/module/FeatureRegistry.h"
+#include "features/servicemode/ServiceModeScreen.h"
+#include "i18n/TextKeys.h"
+
+void ServiceModeModule::install(FeatureRegistry &registry)
+{
+    ServiceModePassword &password =
+            registry.keep<ServiceModePassword>(AppSecureStorage::instance());
+    registry.addPage(QStringLiteral("service_mode"), [&password](const RouteMatch &) -> QWidget * {
+        return new ServiceModeScreen(
+                ServiceModeDeps{.password = password,
+                                .log = DiagnosticsLog::instance(),
+                                .lan = lanSyncProvider(),
+                                .hardware = hardwareConfigProvider(),
+                                .routing = printRoutingProvider(),
+                                .version = AppVersion::current(),
+                                // Back to the hub it was opened from; opened directly, to the hub.
+                                .back = [] {
+                                    AppRouter &router = AppRouter::instance();
+                                    if (router.canPop())
+                                        router.pop();
+                                    else
+                                        router.go(QStringLiteral("/settings"));
+                                }});
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("service_mode"),
+                               .sectionId = QStringLiteral("system"),
+                               .rank = 1,
+                               .titleKey = QString::fromLatin1(tr::routeServiceMode),
+                               .subtitleKey = QString::fromLatin1(tr::svcmEntrySub),
+                               .iconName = QStringLiteral("build"),
+                               .locked = true});
+}

@@ -1,0 +1,64 @@
+#include "features/servicemode/ServicePanel.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "features/servicemode/ServiceErrorLogTab.h"
+#include "features/servicemode/ServicePrinterTab.h"
+#include "features/servicemode/ServiceSystemTab.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ServicePanel::ServicePanel(ServicePanelDeps deps, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("svcPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("svcPanelBar"));
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(12, 10, 16, 0);
+    line->setSpacing(8);
+    QToolButton *back = makeBareIconButton(QStringLiteral("svcPanelBack"),
+                                           AppIcons::named(QStringLiteral("arrow_back")),
+                                           AppTheme::textPrimary2(), 24, bar);
+    back->setToolTip(t(tr::commonBack));
+    connect(back, &QToolButton::clicked, this, [back = deps.back] {
+        if (back)
+            back();
+    });
+    line->addWidget(back);
+    auto *title = new DataLabel(t(tr::svcmTitle), bar);
+    title->setObjectName(QStringLiteral("svcPanelTitle"));
+    setTextStyle(title, 20, QFont::Bold);
+    line->addWidget(title, 1);
+    column->addWidget(bar);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("svcTabs"));
+    m_tabs->setDocumentMode(true);
+    m_printer = new ServicePrinterTab(ServicePrinterTabDeps{.hardware = deps.hardware,
+                                                            .routing = deps.routing,
+                                                            .lan = deps.lan},
+                                      m_tabs);
+    m_errors = new ServiceErrorLogTab(deps.log, m_tabs);
+    m_system = new ServiceSystemTab(ServiceSystemTabDeps{.hardware = deps.hardware,
+                                                         .routing = deps.routing,
+                                                         .lan = deps.lan,
+                                                         .version = deps.version},
+                                    m_tabs);
+    m_tabs->addTab(m_printer, t(tr::svcmTabPrinter));
+    m_tabs->addTab(m_errors, t(tr::svcmTabErrors));
+    m_tabs->addTab(m_system, t(tr::svcmTabSystem));
+    column->addWidget(m_tabs, 1);
+}
