@@ -23,6 +23,29 @@ QPainterPath roundedTile(const QRectF &rect)
     return path;
 }
 
+// The shade over a picture while its replacement uploads, with a spinner.
+class UploadShade : public QWidget
+{
+public:
+    explicit UploadShade(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    int step = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::shade(89));
+        painter.drawPath(roundedTile(QRectF(rect())));
+        paintSpinner(painter, QRectF(rect()).center(), 14, AppTheme::veil(255), step);
+    }
+};
+
 } // namespace
 
 QColor colorOfText(const QString &text)
@@ -78,11 +101,18 @@ ImagePickerTile::ImagePickerTile(const QString &objectName, Look look, QWidget *
     m_remove->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px; }")
                                     .arg(AppTheme::shade(128).name(QColor::HexArgb)));
     connect(m_remove, &QToolButton::clicked, this, &ImagePickerTile::removeRequested);
+    m_shade = new UploadShade(this);
+    m_shade->hide();
     m_spinner = new QTimer(this);
     m_spinner->setInterval(80);
     connect(m_spinner, &QTimer::timeout, this, [this] {
         m_spin = (m_spin + 1) % 12;
-        update();
+        static_cast<UploadShade *>(m_shade)->step = m_spin;
+        const bool loading =
+                !m_address.isEmpty() && m_image->status() == NetworkImageLoader::Status::loading;
+        if (!m_uploading && !loading)
+            m_spinner->stop();
+        m_shade->update();
         m_image->update();
     });
     refresh();
@@ -126,9 +156,9 @@ void ImagePickerTile::refresh()
     const bool hasPicture = !m_address.isEmpty();
     m_image->setVisible(hasPicture);
     m_remove->setVisible(hasPicture && m_removable && !m_uploading);
-    // Taps on the tile ask for a picture, except while one is on its way.
-    setEnabled(true);
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_shade->setVisible(m_uploading);
+    m_shade->raise();
+    m_remove->raise();
     if (m_uploading || hasPicture)
         m_spinner->start();
     else
@@ -140,6 +170,7 @@ void ImagePickerTile::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
     m_image->setGeometry(rect());
+    m_shade->setGeometry(rect());
     // The picture keeps to the tile's rounded shape.
     m_image->setMask(QRegion(roundedTile(rect()).toFillPolygon().toPolygon()));
     m_remove->move(width() - m_remove->width() - 4, 4);

@@ -59,6 +59,7 @@ private:
     int m_spin = 0;
     NetworkImage *m_image = nullptr;
     QToolButton *m_remove = nullptr;
+    QWidget *m_shade = nullptr;
     QTimer *m_spinner = nullptr;
 };
 
