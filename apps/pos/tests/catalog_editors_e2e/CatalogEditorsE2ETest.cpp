@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -37,8 +38,9 @@
 
 // The manager adds a category with a PNG picture and a product in it on the
 // selling screen's edit mode, and both show at once; a second terminal (its
-// own home and store) shows them after its sign-in and changes the price;
-// the later price is the server's.
+// own home and store) shows them at its next pull and changes the price;
+// the later price is the server's, and an order taken in between keeps the
+// price it was taken at.
 //
 // The terminal's services learn the server address once per process, so each
 // terminal is a run of this program pointed at the back end this test started.
@@ -87,22 +89,47 @@ TEST(CatalogEditorsE2E, AManagersCategoryAndProductReachASecondTerminalWhoseLate
     image.fill(QColor(0xC8, 0x8A, 0x3C));
     ASSERT_TRUE(image.save(picture, "PNG"));
 
-    EXPECT_EQ(runTerminal(demo, "first", picture).toStdString(), "");
-    EXPECT_EQ(runTerminal(demo, "second", picture).toStdString(), "");
+    const QString token = demo.signIn(QStringLiteral("2222"));
+    // The product as the server lists it now (none: not there).
+    auto listedProducts = [&] {
+        const DemoBackendProcess::Reply pulled =
+                demo.request("GET", QStringLiteral("/sync/pull"), {}, token);
+        QJsonArray named;
+        const QJsonArray all =
+                pulled.body[QStringLiteral("data")][QStringLiteral("products")].toArray();
+        for (const QJsonValue &p : all)
+            if (p[QStringLiteral("name")].toString() == kProduct
+                && p[QStringLiteral("deletedAt")].isNull())
+                named.append(p);
+        return named;
+    };
+    auto priceOf = [](const QJsonValue &value) { return value.toVariant().toDouble(); };
 
-    const DemoBackendProcess::Reply pulled = demo.request("GET", QStringLiteral("/sync/pull"), {},
-                                                          demo.signIn(QStringLiteral("2222")));
-    int products = 0;
-    const QJsonArray listed =
-            pulled.body[QStringLiteral("data")][QStringLiteral("products")].toArray();
-    for (const QJsonValue &p : listed)
-        if (p[QStringLiteral("name")].toString() == kProduct
-            && p[QStringLiteral("deletedAt")].isNull()) {
-            ++products;
-            EXPECT_EQ(p[QStringLiteral("price")].toVariant().toDouble(), 6.0) // a text or a number
-                    << QJsonDocument(p.toObject()).toJson().toStdString();
-        }
-    EXPECT_EQ(products, 1);
+    ASSERT_EQ(runTerminal(demo, "first", picture).toStdString(), "");
+    const QJsonArray afterFirst = listedProducts();
+    ASSERT_EQ(afterFirst.size(), 1);
+    EXPECT_EQ(priceOf(afterFirst.first()[QStringLiteral("price")]), 5.0);
+    // An order taken meanwhile at the first terminal's price.
+    const DemoBackendProcess::Reply order = demo.request(
+            "POST", QStringLiteral("/control/orders"),
+            QJsonObject{
+                    {"items",
+                     QJsonArray{QJsonObject{{"productId", afterFirst.first()[QStringLiteral("id")]},
+                                            {"quantity", 1}}}}});
+    ASSERT_EQ(order.status, 200) << QJsonDocument(order.body.toObject()).toJson().toStdString();
+    const QString orderId = order.body[QStringLiteral("data")][QStringLiteral("id")].toString();
+
+    ASSERT_EQ(runTerminal(demo, "second", picture).toStdString(), "");
+    const QJsonArray afterSecond = listedProducts();
+    ASSERT_EQ(afterSecond.size(), 1);
+    EXPECT_EQ(priceOf(afterSecond.first()[QStringLiteral("price")]), 6.0);
+    const DemoBackendProcess::Reply kept =
+            demo.request("GET", QStringLiteral("/orders/") + orderId, {}, token);
+    ASSERT_EQ(kept.status, 200);
+    const QJsonArray lines = kept.body[QStringLiteral("data")][QStringLiteral("items")].toArray();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(priceOf(lines.first()[QStringLiteral("unitPrice")]), 5.0)
+            << QJsonDocument(lines.first().toObject()).toJson().toStdString();
 }
 
 // --- each terminal's part, run by the test above ------------------------------
