@@ -1,8 +1,9 @@
 // A product saved in the editor against a menu of 5,000 products: Save
-// pressed until the dialog has closed (the write, then the master-data pull
-// that brings the change into the store), against the same write and the
-// same pull timed apart over the bare client. The editor should add little
-// to the two.
+// pressed until the dialog starts closing (the write, then the master-data
+// pull that brings the change into the store), against the same write and the
+// same pull timed apart over the bare client; the editor should add little to
+// the two. The note adds Save to closed, which includes the dialog's fixed
+// closing transition.
 
 #include "../BenchPair.h"
 
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
 
     std::vector<double> writes;
     std::vector<double> pulls;
+    std::vector<double> toClosed;
     int round = 0;
     auto throughTheEditor = [&] {
         ++round;
@@ -153,11 +155,15 @@ int main(int argc, char **argv)
         });
         editor->findChild<QLineEdit *>(QStringLiteral("productPrice"))->setText(priceOf(round));
         QPushButton *save = editor->findChild<QPushButton *>(QStringLiteral("productEditSave"));
+        auto *fade = window.findChild<AppDialog *>()->findChild<QVariantAnimation *>();
         QElapsedTimer timer;
         timer.start();
         save->click();
-        spinUntil([&] { return answer.has_value(); });
+        // The dialog starts closing once the write and its pull are done.
+        spinUntil([&] { return fade->state() == QAbstractAnimation::Running || answer; });
         const double elapsed = BenchPair::millisecondsOf(timer);
+        spinUntil([&] { return answer.has_value(); });
+        toClosed.push_back(BenchPair::millisecondsOf(timer));
         spinUntil([&] { return window.findChild<AppDialog *>() == nullptr; });
         return elapsed;
     };
@@ -179,12 +185,15 @@ int main(int argc, char **argv)
     };
     const BenchPair::Samples samples =
             BenchPair::alternate(kRounds, throughTheEditor, writeThenPullApart);
-    BenchPair::reportMedians(QStringLiteral("product save, 5,000 products"), QStringLiteral("ms"),
-                             samples,
-                             QStringLiteral("worst %1 vs %2 ms; write %3 ms, pull %4 ms (medians)")
-                                     .arg(BenchPair::percentile(samples.project, 1.0), 0, 'f', 1)
-                                     .arg(BenchPair::percentile(samples.bare, 1.0), 0, 'f', 1)
-                                     .arg(BenchPair::median(writes), 0, 'f', 1)
-                                     .arg(BenchPair::median(pulls), 0, 'f', 1));
+    BenchPair::reportMedians(
+            QStringLiteral("product save, 5,000 products"), QStringLiteral("ms"), samples,
+            QStringLiteral("Save to closing; worst %1 vs %2 ms; write %3 ms, pull %4 ms; Save to "
+                           "closed (with the dialog's 150 ms close) %5 ms, worst %6 ms")
+                    .arg(BenchPair::percentile(samples.project, 1.0), 0, 'f', 1)
+                    .arg(BenchPair::percentile(samples.bare, 1.0), 0, 'f', 1)
+                    .arg(BenchPair::median(writes), 0, 'f', 1)
+                    .arg(BenchPair::median(pulls), 0, 'f', 1)
+                    .arg(BenchPair::median(toClosed), 0, 'f', 1)
+                    .arg(BenchPair::percentile(toClosed, 1.0), 0, 'f', 1));
     return 0;
 }
