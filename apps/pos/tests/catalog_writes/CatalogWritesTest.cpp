@@ -9,7 +9,8 @@
 
 #include "core/api/ApiClient.h"
 #include "core/catalog/CatalogRepository.h"
-#include "core/catalog/CatalogTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 
@@ -357,15 +358,15 @@ TEST_F(CatalogWrites, RefusesBeforeSending)
     };
     const QList<Case> cases{
             {"negative price", [&] { return repository->createProduct(negative, "k"); },
-             CatalogTexts::priceInvalid()},
+             t(tr::catErrorPriceInvalid)},
             {"price past 999 999.99", [&] { return repository->updateProduct("p1", tooDear); },
-             CatalogTexts::priceInvalid()},
+             t(tr::catErrorPriceInvalid)},
             {"VAT above 100", [&] { return repository->createProduct(highVat, "k"); },
-             CatalogTexts::vatInvalid()},
+             t(tr::catErrorVatInvalid)},
             {"VAT not a number", [&] { return repository->createCategory(nanVat, "k"); },
-             CatalogTexts::vatInvalid()},
+             t(tr::catErrorVatInvalid)},
             {"negative VAT", [&] { return repository->updateCategory("c1", negativeVat); },
-             CatalogTexts::vatInvalid()},
+             t(tr::catErrorVatInvalid)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,7 +382,7 @@ TEST_F(CatalogWrites, RefusesBeforeSending)
           waitOrThrow(repository->updateProduct("p1", product()))}) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure().kind, FailureKind::refused);
-        EXPECT_EQ(result.failure().message, CatalogTexts::notAllowed());
+        EXPECT_EQ(result.failure().message, t(tr::catErrorNotAllowed));
     }
     EXPECT_FALSE(upload(kPng).ok());
     EXPECT_TRUE(backend.requests().isEmpty());
@@ -430,11 +431,11 @@ TEST_F(CatalogWrites, ChecksPicturesBeforeSending)
         QString message;
     };
     const QList<Case> cases{
-            {"a byte more", largest + "x", "image/png", CatalogTexts::imageTooBig()},
+            {"a byte more", largest + "x", "image/png", t(tr::catImageTooBig)},
             {"a renamed text file", "name,price\nPaxlava,4.50\n", "image/png",
-             CatalogTexts::imageUnsupported()},
-            {"no media type", kPng, "png\r\nX-Injected: 1", CatalogTexts::imageUnsupported()},
-            {"nothing", QByteArray(), "image/png", CatalogTexts::imageUnsupported()},
+             t(tr::catImageUnsupported)},
+            {"no media type", kPng, "png\r\nX-Injected: 1", t(tr::catImageUnsupported)},
+            {"nothing", QByteArray(), "image/png", t(tr::catImageUnsupported)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,7 +448,7 @@ TEST_F(CatalogWrites, ChecksPicturesBeforeSending)
 
 TEST_F(CatalogWrites, TakesOnlyAUsableAddressFromTheUploadAnswer)
 {
-    const QString missing = CatalogTexts::noImageAddress();
+    const QString missing = t(tr::catImageNoAddress);
     struct Case
     {
         const char *what;

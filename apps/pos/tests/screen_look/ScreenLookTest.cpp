@@ -26,6 +26,9 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/database/AppDatabase.h"
 #include "features/pos/PosScreen.h"
+#include "features/pos/catalog/AddChoiceModal.h"
+#include "features/pos/catalog/CategoryEditDialog.h"
+#include "features/pos/catalog/ProductEditDialog.h"
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/topbar/TopNavBar.h"
 #include "features/splash/SplashScreen.h"
@@ -365,6 +368,44 @@ protected:
                          parts << row;
                      return parts;
                  }},
+                {"category_editor",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     CategoryEditDialog::show(
+                             &w, liveCatalogEditorSources(),
+                             CategoryEntity(CategoryEntity::Data{
+                                     .id = QStringLiteral("cat_soup"),
+                                     .tenantId = QStringLiteral("t1"),
+                                     .name = QStringLiteral("Şorbalar"),
+                                     .description = QStringLiteral("İsti şorbalar"),
+                                     .color = QStringLiteral("#27AE60"),
+                                     .vatRate = 18,
+                                     .sortOrder = 2}));
+                 }},
+                {"product_editor",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     ProductEditDialog::show(
+                             &w, liveCatalogEditorSources(),
+                             ProductEntity(ProductEntity::Data{
+                                     .id = QStringLiteral("prd_soup"),
+                                     .tenantId = QStringLiteral("t1"),
+                                     .name = QStringLiteral("Mərci şorbası"),
+                                     .description = QStringLiteral("Mərci, soğan, kərə yağı"),
+                                     .price = 4.5,
+                                     .vatRate = 18,
+                                     .unit = QStringLiteral("porsiya"),
+                                     .trackStock = true}));
+                 }},
+                {"add_choice_sheet",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) { AddChoiceModal::show(&w, [](std::optional<AddChoice>) {}); }},
         };
     }
 

@@ -7,7 +7,8 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/catalog/CatalogBodies.h"
 #include "core/catalog/CatalogImages.h"
-#include "core/catalog/CatalogTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,9 +36,9 @@ Failure invalidInput(const QString &message)
 std::optional<Failure> badAmounts(std::optional<qint64> priceCents, double vatRate)
 {
     if (priceCents && !isSendablePrice(*priceCents))
-        return invalidInput(CatalogTexts::priceInvalid());
+        return invalidInput(t(tr::catErrorPriceInvalid));
     if (!isSendableVat(vatRate))
-        return invalidInput(CatalogTexts::vatInvalid());
+        return invalidInput(t(tr::catErrorVatInvalid));
     return std::nullopt;
 }
 
@@ -157,10 +158,10 @@ QCoro::Task<Result<QString>> CatalogRepository::uploadImage(QByteArray bytes, QS
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
     if (bytes.size() > kMaxImageBytes)
-        co_return invalidInput(CatalogTexts::imageTooBig());
+        co_return invalidInput(t(tr::catImageTooBig));
     const std::optional<QByteArray> kind = pictureTypeOf(bytes);
     if (!isMediaType(mimeType) || !kind)
-        co_return invalidInput(CatalogTexts::imageUnsupported());
+        co_return invalidInput(t(tr::catImageUnsupported));
     // The part says what the bytes are: a JPEG saved as ".png" is still a
     // JPEG, and a server comparing the two would refuse it.
     MultipartFile file{QStringLiteral("file"), uploadFileName(fileName), *kind, std::move(bytes)};
@@ -174,7 +175,7 @@ QCoro::Task<Result<QString>> CatalogRepository::uploadImage(QByteArray bytes, QS
     const std::optional<QString> address = uploadedPictureAddress(answer);
     if (!address) {
         qCWarning(lcCatalogWrites) << "the upload answer holds no usable picture address";
-        co_return Failure{FailureKind::unexpected, CatalogTexts::noImageAddress()};
+        co_return Failure{FailureKind::unexpected, t(tr::catImageNoAddress)};
     }
     co_return *address;
 }
@@ -192,5 +193,5 @@ std::optional<Failure> CatalogRepository::refusal() const
     if (m_neighbours.mayEditCatalog && m_neighbours.mayEditCatalog())
         return std::nullopt;
     qCInfo(lcCatalogWrites) << "catalog write refused here: the signed-in role may not edit it";
-    return Failure{FailureKind::refused, CatalogTexts::notAllowed()};
+    return Failure{FailureKind::refused, t(tr::catErrorNotAllowed)};
 }

@@ -6,6 +6,7 @@
 #include "features/dashboard/DashboardNeighbours.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
+#include "features/pos/catalog/LiveCatalogEditors.h"
 
 namespace {
 
@@ -21,11 +22,28 @@ private:
     CustomerSearchModal m_picker;
 };
 
+class InstalledCatalogEditors
+{
+public:
+    InstalledCatalogEditors()
+        : m_editors([](const QString &location) { AppRouter::instance().push(location); })
+    {
+        CatalogEditors::install(&m_editors);
+    }
+    ~InstalledCatalogEditors() { CatalogEditors::install(nullptr); }
+    InstalledCatalogEditors(const InstalledCatalogEditors &) = delete;
+    InstalledCatalogEditors &operator=(const InstalledCatalogEditors &) = delete;
+
+private:
+    LiveCatalogEditors m_editors;
+};
+
 } // namespace
 
 void PosModule::install(FeatureRegistry &registry)
 {
     registry.keep<InstalledCustomerPicker>();
+    registry.keep<InstalledCatalogEditors>();
     registry.addPage(QStringLiteral("pos"), [](const RouteMatch &) -> QWidget * {
         PosScreenDeps deps;
         deps.go = [](const QString &location) { AppRouter::instance().go(location); };

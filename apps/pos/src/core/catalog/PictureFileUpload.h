@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/result/Result.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+class CatalogRepository;
+
+// Uploads the picture file at `path` as an editor picked it and gives its
+// address on the server. The size is checked before the file is read; the
+// name sent is the path's last part (`fallbackName` when it has none) and the
+// type the one its extension stands for ("image/jpeg" when it stands for
+// none). A failure's message is what the editor shows after its prefix.
+QCoro::Task<Result<QString>> uploadPictureFile(CatalogRepository &repository, QString path,
+                                               QString fallbackName);

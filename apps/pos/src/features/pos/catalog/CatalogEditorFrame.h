@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/result/Result.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppDialog;
+class CatalogRepository;
+class CategoriesFeed;
+class DataLabel;
+class ImagePickerTile;
+class PicturePicker;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class RoundedPanel;
+struct CatalogWritten;
+
+// What the catalog editors work with.
+struct CatalogEditorSources
+{
+    CatalogRepository &repository;
+    PicturePicker &picker;
+    // The active categories the product editor offers.
+    CategoriesFeed &categories;
+};
+
+// The program's own.
+CatalogEditorSources liveCatalogEditorSources();
+
+// What the category and product editors share: the header with its badge
+// and close button, the scrolling fields, the error box, the delete, cancel
+// and save row, the picture's pick and upload, and how a write ends. Every
+// write is the server's first: a write that fails keeps the dialog open with
+// its input and the reason; a write the server took closes it with true, with
+// an amber toast when the local menu could not follow yet. Save is off while a
+// picture uploads, so no save sends the picture that is being replaced.
+class CatalogEditorFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    bool saving() const { return m_saving; }
+    QString errorText() const;
+
+protected:
+    CatalogEditorFrame(AppDialog &dialog, CatalogEditorSources sources, bool isNew,
+                       const QString &objectName, QSize maxSize, QWidget *parent);
+
+    // The header's badge and title.
+    void setHeader(const QString &icon, const QColor &colour, qreal tint, const QString &title);
+    // Where the fields go, top to bottom.
+    QVBoxLayout *fields() const { return m_fields; }
+    QWidget *page() const { return m_page; }
+    // A labelled line edit in the fields.
+    QWidget *labelled(const QString &label, QWidget *field);
+    QLineEdit *lineEdit(const QString &objectName, const QString &text, const QString &suffix = {});
+    // Adds the error box and the action row; call after the fields.
+    void finishLayout();
+
+    void setError(const QString &text);
+    void setSaving(bool saving);
+    // Picks a picture and uploads it into `tile`; the name sent when the
+    // path has none is `fallbackName`.
+    void pickPicture(ImagePickerTile *tile, const QString &fallbackName);
+    // Runs a write and ends the dialog by its result.
+    void runWrite(QCoro::Task<Result<CatalogWritten>> write);
+    // Asks before a delete; `confirmed` runs on yes.
+    void confirmDelete(const QString &title, const QString &body, std::function<void()> confirmed);
+
+    virtual void save() = 0;
+    virtual void remove() = 0;
+
+    AppDialog &m_dialog;
+    CatalogEditorSources m_sources;
+    const bool m_isNew;
+
+private:
+    void refreshActions();
+
+    bool m_saving = false;
+    bool m_uploading = false;
+    RoundedPanel *m_badge = nullptr;
+    QLabel *m_badgeIcon = nullptr;
+    DataLabel *m_title = nullptr;
+    QVBoxLayout *m_body = nullptr;
+    QWidget *m_page = nullptr;
+    QVBoxLayout *m_fields = nullptr;
+    RoundedPanel *m_errorBox = nullptr;
+    DataLabel *m_error = nullptr;
+    QPushButton *m_delete = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_save = nullptr;
+};

@@ -1,0 +1,237 @@
+// The catalog editors on the real widgets against the demo back end, with a
+// terminal's store that the pull after each write fills: who may write, a
+// product a combo holds, the server out of reach, a pull that fails after a
+// write, and a create whose answer was lost and is saved again.
+#include "LossyRelay.h"
+
+#include "fixtures/DemoSync.h"
+
+#include "core/catalog/CatalogFeeds.h"
+#include "core/catalog/CatalogRepository.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "features/pos/catalog/CatalogEditorFrame.h"
+#include "features/pos/catalog/CategoryEditDialog.h"
+#include "features/pos/catalog/PicturePicker.h"
+#include "features/pos/catalog/ProductEditDialog.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoPicture final : public PicturePicker
+{
+public:
+    void pick(QWidget *, std::function<void(std::optional<QString>)> picked) override
+    {
+        picked(std::nullopt);
+    }
+};
+
+class CatalogEditorsDemo : public ::testing::Test
+{
+protected:
+    // A terminal signed in with `pin`, talking to `baseUrl` (the demo's own
+    // address unless given).
+    void start(const QString &pin, QString baseUrl = {})
+    {
+        ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+        terminal = std::make_unique<DemoSync>(baseUrl.isEmpty() ? demo.baseUrl() : baseUrl,
+                                              demo.signIn(pin), dir.filePath("velmora.sqlite"));
+        repository = std::make_unique<CatalogRepository>(
+                terminal->api,
+                CatalogRepository::Neighbours{.pullMasterData = [this]() -> QCoro::Task<> {
+                                                  if (pullFails)
+                                                      throw std::runtime_error("offline");
+                                                  co_await terminal->service->pullMasterData();
+                                              },
+                                              .mayEditCatalog = [] { return true; }});
+        if (baseUrl.isEmpty())
+            waitOrThrow(terminal->service->pullMasterData());
+        categories = std::make_unique<CategoriesFeed>(terminal->db);
+        window.resize(1366, 768);
+        window.show();
+    }
+    void TearDown() override
+    {
+        for (AppDialog *dialog : window.findChildren<AppDialog *>())
+            delete dialog;
+        categories.reset();
+        repository.reset();
+        terminal.reset();
+    }
+
+    CatalogEditorSources sources() { return {*repository, picker, *categories}; }
+
+    template<class T>
+    T *open(std::function<void(std::optional<bool>)> done, auto... record)
+    {
+        T::show(&window, sources(), record..., std::move(done));
+        T *editor = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (editor = window.findChild<T *>()); }, 3000));
+        return editor;
+    }
+
+    void save(CatalogEditorFrame *editor, const QString &prefix)
+    {
+        editor->findChild<QPushButton *>(prefix + QStringLiteral("Save"))->click();
+        QPointer<CatalogEditorFrame> alive(editor);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->saving(); }, 15000));
+    }
+
+    QList<ProductEntity> productsNamed(const QString &name)
+    {
+        AppDatabase &db = terminal->db;
+        return waitOrThrow(
+                db.products().select(Query{.where = db.products().col("name").eq(name)}));
+    }
+    int serverProductsNamed(const QString &name)
+    {
+        const DemoBackendProcess::Reply reply = demo.request(
+                "GET", QStringLiteral("/sync/pull"), {}, demo.signIn(QStringLiteral("2222")));
+        int count = 0;
+        const QJsonArray products =
+                reply.body[QStringLiteral("data")][QStringLiteral("products")].toArray();
+        for (const QJsonValue &product : products)
+            if (product[QStringLiteral("name")].toString() == name
+                && product[QStringLiteral("deletedAt")].isNull())
+                ++count;
+        return count;
+    }
+
+    DemoBackendProcess demo;
+    QTemporaryDir dir;
+    std::unique_ptr<DemoSync> terminal;
+    std::unique_ptr<CatalogRepository> repository;
+    std::unique_ptr<CategoriesFeed> categories;
+    NoPicture picker;
+    QWidget window;
+    bool pullFails = false;
+    // The editor's answer; a member, since a dialog still open answers when
+    // the fixture closes it.
+    std::optional<bool> answer;
+};
+
+void typeProduct(ProductEditDialog *editor, const QString &name, const QString &price)
+{
+    editor->findChild<QLineEdit *>("productName")->setText(name);
+    editor->findChild<QLineEdit *>("productPrice")->setText(price);
+}
+
+TEST_F(CatalogEditorsDemo, ACashiersProductArrivesAndAWaitersIsRefusedByTheServer)
+{
+    struct Case
+    {
+        const char *pin;
+        const char *product;
+        QString refusal; // empty: taken
+    };
+    for (const Case &c : {Case{"3333", "Kassirin limonadı", {}},
+                          Case{"4444", "Ofisiantın limonadı", "Your role may not do this"}}) {
+        SCOPED_TRACE(c.pin);
+        start(QString::fromLatin1(c.pin));
+        answer.reset();
+        auto *editor = open<ProductEditDialog>([&](std::optional<bool> a) { answer = a; },
+                                               std::optional<ProductEntity>());
+        ASSERT_NE(editor, nullptr);
+        typeProduct(editor, QString::fromUtf8(c.product), QStringLiteral("3,5"));
+        save(editor, QStringLiteral("productEdit"));
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+            const QList<ProductEntity> rows = productsNamed(QString::fromUtf8(c.product));
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows.first().price(), 3.5);
+        } else {
+            EXPECT_EQ(editor->errorText(), c.refusal);
+            EXPECT_TRUE(productsNamed(QString::fromUtf8(c.product)).isEmpty());
+            EXPECT_EQ(serverProductsNamed(QString::fromUtf8(c.product)), 0);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(CatalogEditorsDemo, AProductAComboHoldsStaysWithTheServersReason)
+{
+    start(QStringLiteral("2222"));
+    AppDatabase &db = terminal->db;
+    const std::optional<ProductEntity> kebab =
+            waitOrThrow(db.products().getSingleOrNull(db.products().col("id").eq("prd_kebab")));
+    ASSERT_TRUE(kebab);
+    auto *editor = open<ProductEditDialog>([&](std::optional<bool> a) { answer = a; }, kebab);
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QPushButton *>("productEditDelete")->click();
+    QPushButton *yes = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (yes = window.findChild<QPushButton *>("productEditDeleteYes")); }, 3000));
+    yes->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->errorText().isEmpty(); }, 15000));
+    EXPECT_TRUE(editor->errorText().contains(QStringLiteral("Biznes nahar")))
+            << editor->errorText().toStdString();
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_TRUE(
+            waitOrThrow(db.products().getSingleOrNull(db.products().col("id").eq("prd_kebab"))));
+}
+
+TEST_F(CatalogEditorsDemo, OutOfReachTheEditorKeepsItsInputAndNothingChangesHere)
+{
+    start(QStringLiteral("2222"), QStringLiteral("http://127.0.0.1:1/api/v1"));
+    auto *editor = open<CategoryEditDialog>([&](std::optional<bool> a) { answer = a; },
+                                            std::optional<CategoryEntity>());
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit *>("categoryName")->setText(QStringLiteral("Yayda"));
+    save(editor, QStringLiteral("categoryEdit"));
+    EXPECT_FALSE(editor->errorText().isEmpty());
+    EXPECT_EQ(editor->findChild<QLineEdit *>("categoryName")->text(), QStringLiteral("Yayda"));
+    EXPECT_FALSE(answer.has_value());
+    AppDatabase &db = terminal->db;
+    EXPECT_TRUE(waitOrThrow(db.categories().select(Query{})).isEmpty());
+    EXPECT_TRUE(waitOrThrow(db.syncQueue().select(Query{})).isEmpty());
+}
+
+TEST_F(CatalogEditorsDemo, AWriteTakenWhileThePullFailsClosesAndTheNextPullBringsIt)
+{
+    start(QStringLiteral("2222"));
+    pullFails = true;
+    auto *editor = open<ProductEditDialog>([&](std::optional<bool> a) { answer = a; },
+                                           std::optional<ProductEntity>());
+    ASSERT_NE(editor, nullptr);
+    typeProduct(editor, QStringLiteral("Gec gələn ayran"), QStringLiteral("1.20"));
+    save(editor, QStringLiteral("productEdit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_EQ(answer, true);
+    ASSERT_NE(TopToast::current(), nullptr);
+    EXPECT_TRUE(productsNamed(QStringLiteral("Gec gələn ayran")).isEmpty());
+    waitOrThrow(terminal->service->pullMasterData());
+    EXPECT_EQ(productsNamed(QStringLiteral("Gec gələn ayran")).size(), 1);
+}
+
+TEST_F(CatalogEditorsDemo, ACreateWhoseAnswerWasLostIsSavedAgainAsOneRecord)
+{
+    const quint16 demoPort = QUrl(demo.baseUrl()).port();
+    LossyRelay relay(demoPort, "POST /api/v1/menu/products", 2);
+    start(QStringLiteral("2222"), QStringLiteral("http://127.0.0.1:%1/api/v1").arg(relay.port()));
+    auto *editor = open<ProductEditDialog>([&](std::optional<bool> a) { answer = a; },
+                                           std::optional<ProductEntity>());
+    ASSERT_NE(editor, nullptr);
+    typeProduct(editor, QStringLiteral("Bir dəfəlik dolma"), QStringLiteral("7"));
+    save(editor, QStringLiteral("productEdit"));
+    ASSERT_GE(relay.cuts(), 1);
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_FALSE(editor->errorText().isEmpty());
+    EXPECT_EQ(serverProductsNamed(QStringLiteral("Bir dəfəlik dolma")), 1);
+
+    save(editor, QStringLiteral("productEdit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_EQ(serverProductsNamed(QStringLiteral("Bir dəfəlik dolma")), 1);
+    EXPECT_EQ(productsNamed(QStringLiteral("Bir dəfəlik dolma")).size(), 1);
+}
+
+} // namespace
