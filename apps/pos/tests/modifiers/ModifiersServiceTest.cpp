@@ -7,8 +7,9 @@
 #include "fixtures/PathIdCases.h"
 
 #include "core/api/ApiClient.h"
-#include "core/catalog/CatalogTexts.h"
 #include "core/catalog/ModifiersService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QJsonArray>
@@ -190,7 +191,7 @@ TEST_F(ModifiersServiceTest, SendsTheBodyInOrderWithThePriceFromCents)
     form.priceCents = 100'000'000;
     const Result<> tooMuch = waitOrThrow(service->create(form, "key-2"));
     ASSERT_FALSE(tooMuch.ok());
-    EXPECT_EQ(tooMuch.failure().message, CatalogTexts::priceInvalid());
+    EXPECT_EQ(tooMuch.failure().message, t(tr::catModifiersPriceInvalid));
     EXPECT_EQ(backend.requests().size(), 2);
 }
 
@@ -226,7 +227,7 @@ TEST_F(ModifiersServiceTest, RefusesStaffWhoAreNotManagersWithoutSending)
     for (const std::optional<Failure> &failure : failures) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind, FailureKind::refused);
-        EXPECT_EQ(failure->message, CatalogTexts::notAllowed());
+        EXPECT_EQ(failure->message, t(tr::catErrorNotAllowed));
     }
     EXPECT_TRUE(backend.requests().isEmpty());
 }

@@ -6,7 +6,8 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/catalog/CatalogBodies.h"
 #include "core/catalog/CatalogRepository.h"
-#include "core/catalog/CatalogTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 
 #include <QLoggingCategory>
 
@@ -47,14 +48,14 @@ QCoro::Task<Result<QList<ModifierRecord>>> ModifiersService::load()
 QCoro::Task<Result<>> ModifiersService::create(ModifierForm form, QString idempotencyKey)
 {
     if (!isSendablePrice(form.priceCents))
-        co_return Failure{FailureKind::refused, CatalogTexts::priceInvalid()};
+        co_return Failure{FailureKind::refused, t(tr::catModifiersPriceInvalid)};
     co_return co_await write("POST", std::nullopt, modifierBody(form), idempotencyKey);
 }
 
 QCoro::Task<Result<>> ModifiersService::update(QString id, ModifierForm form)
 {
     if (!isSendablePrice(form.priceCents))
-        co_return Failure{FailureKind::refused, CatalogTexts::priceInvalid()};
+        co_return Failure{FailureKind::refused, t(tr::catModifiersPriceInvalid)};
     co_return co_await write("PATCH", id, modifierBody(form), QString());
 }
 
@@ -98,5 +99,5 @@ std::optional<Failure> ModifiersService::refusal() const
     if (m_mayManage && m_mayManage())
         return std::nullopt;
     qCInfo(lcModifiers) << "modifiers refused here: the signed-in role may not manage them";
-    return Failure{FailureKind::refused, CatalogTexts::notAllowed()};
+    return Failure{FailureKind::refused, t(tr::catErrorNotAllowed)};
 }
