@@ -8,8 +8,11 @@
 #include "core/hardware/printer/PrintLedger.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,6 +184,55 @@ TEST_F(JournalReprintTest, RetryingAllSkipsEntriesWithoutBytesAndCountsWhatPrint
     EXPECT_EQ(printer.connections(), (QList<QByteArray>{"three", "one"})) << "newest first";
     ASSERT_EQ(PrintJournal::instance().failed().size(), 1);
     EXPECT_EQ(PrintJournal::instance().failed().first().label, QStringLiteral("B"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintJobTicketLinesTest, TicketLinesAreKeptAcrossARestartAndOlderEntriesStillRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.json"));
+    const PrintTicketLines ticket{QStringLiteral("ord_1"),
+                                  QStringLiteral("Qril"),
+                                  {QStringLiteral("line_a"), QStringLiteral("line_b")}};
+    {
+        PrintJournal journal(path);
+        waitOrThrow(journal.load());
+        journal.record("ticket", QStringLiteral("Qril bileti"), false, "network:10.0.0.7", ticket);
+        journal.record("receipt", QStringLiteral("Çek"), false, "network:10.0.0.5");
+        waitOrThrow(journal.flush());
+    }
+    PrintJournal reread(path);
+    waitOrThrow(reread.load());
+    ASSERT_EQ(reread.jobs().size(), 2);
+    EXPECT_FALSE(reread.jobs().at(0).ticketLines()) << "a receipt names no lines";
+    EXPECT_EQ(reread.jobs().at(1).ticketLines(), ticket);
+
+    const QJsonObject stored = QJsonDocument::fromJson(reread.jobs().at(1).toJsonText()).object();
+    struct Case
+    {
+        const char *name;
+        QJsonObject json;
+        bool readable;
+    };
+    QJsonObject older = stored;
+    older.remove("orderId");
+    older.remove("ledgerScope");
+    older.remove("lineKeys");
+    QJsonObject numberKey = stored;
+    numberKey.insert("lineKeys", QJsonArray{1});
+    QJsonObject textKeys = stored;
+    textKeys.insert("lineKeys", "line_a");
+    const QList<Case> cases{{"as stored", stored, true},
+                            {"written before tickets named their lines", older, true},
+                            {"a line key that is no text", numberKey, false},
+                            {"line keys that are no list", textKeys, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PrintJob::fromJson(c.json).has_value(), c.readable);
+    }
 }
 
 } // namespace
