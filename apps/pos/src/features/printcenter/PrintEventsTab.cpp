@@ -133,8 +133,9 @@ void PrintEventsTab::redraw()
                                     : PrintCenterTexts::kNoDup,
                        header, 13, repeated > 0 ? QFont::Bold : QFont::Normal);
     summary->setObjectName(QStringLiteral("pcEventsSummary"));
-    setTextColor(summary, repeated > 0 ? AppTheme::signalText(AppTheme::color(Semantic::danger))
-                                       : AppTheme::textMuted());
+    setTextColor(summary,
+                 repeated > 0 ? AppTheme::signalText(AppTheme::color(Semantic::danger))
+                              : AppTheme::textMuted());
     titles->addWidget(summary);
     line->addLayout(titles, 1);
     auto *refresh = makeBareIconButton(QStringLiteral("pcEventsRefresh"),

@@ -141,11 +141,9 @@ QWidget *PrinterServicesTab::toolTiles()
     };
     const QList<Tile> list{
             {QStringLiteral("pcToolReset"), PrintCenterTexts::kResetTitle,
-             PrintCenterTexts::kResetSub,
-             &PrinterServicesTab::reset},
+             PrintCenterTexts::kResetSub, &PrinterServicesTab::reset},
             {QStringLiteral("pcToolCheck"), PrintCenterTexts::kCheckTitle,
-             PrintCenterTexts::kCheckSub,
-             &PrinterServicesTab::checkAll},
+             PrintCenterTexts::kCheckSub, &PrinterServicesTab::checkAll},
             {QStringLiteral("pcToolFeed"), PrintCenterTexts::kFeedTitle, PrintCenterTexts::kFeedSub,
              &PrinterServicesTab::feed},
             {QStringLiteral("pcToolCut"), PrintCenterTexts::kCutTitle, PrintCenterTexts::kCutSub,
@@ -176,8 +174,9 @@ QWidget *PrinterServicesTab::checkCard()
                         + (ok ? PrintCenterTexts::kReachable : PrintCenterTexts::kUnreachable),
                 card, 13, ok ? QFont::Normal : QFont::Bold);
         row->setObjectName(QStringLiteral("pcCheckRow"));
-        setTextColor(row, AppTheme::signalText(ok ? AppTheme::success()
-                                                  : AppTheme::color(Semantic::danger)));
+        setTextColor(
+                row,
+                AppTheme::signalText(ok ? AppTheme::success() : AppTheme::color(Semantic::danger)));
         column->addWidget(row);
     }
     return card;

@@ -65,8 +65,8 @@ ReportsTab::ReportsTab(PrintCenterDeps deps, QWidget *parent)
     m_target->setText(m_deps.hardware.state().reportsPrinterTarget);
     field->addWidget(m_target, 1);
     m_save = makeBareIconButton(QStringLiteral("pcReportSave"),
-                                AppIcons::named(QStringLiteral("save")), AppTheme::controlText(), 24,
-                                body);
+                                AppIcons::named(QStringLiteral("save")), AppTheme::controlText(),
+                                24, body);
     m_save->setToolTip(PrintCenterTexts::kSave);
     connect(m_save, &QToolButton::clicked, this, [this] { save(); });
     field->addWidget(m_save);
