@@ -6,6 +6,7 @@
 #include "core/i18n/Translations.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRoutes.h"
+#include "core/storage/AppSecureStorage.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/settings/SettingsService.h"
 
@@ -169,7 +170,9 @@ TEST_F(LanguageTest, SelectorShowsTheCurrentCodeAndSwitchesAtOnce)
     EXPECT_EQ(button.text(), QStringLiteral("TR"));
     EXPECT_EQ(checkedCodes(button), QStringList{QStringLiteral("tr")});
     QCoreApplication::processEvents();
-    EXPECT_EQ(store->writtenKeys.size(), 57);
+    QStringList settingsKeys = store->writtenKeys;
+    settingsKeys.removeAll(AppSecureStorage::batchJournalKey());
+    EXPECT_EQ(settingsKeys.size(), 57) << "the whole record, as one batch";
 }
 
 TEST_F(LanguageTest, ChoosingTheCurrentLanguageWritesNothing)

@@ -31,6 +31,7 @@
 #include "features/pos/catalog/ProductEditDialog.h"
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/topbar/TopNavBar.h"
+#include "features/printcenter/PrintCenterScreen.h"
 #include "features/splash/SplashScreen.h"
 #include "features/terminals/TerminalsScreen.h"
 #include "features/servicemode/ServiceModeScreen.h"
@@ -41,6 +42,10 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
+#include "core/hardware/printer/JournalReprint.h"
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/PrintLedger.h"
+#include "core/orders/OrderService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/payments/SalesChannelService.h"
 #include "core/settings/SettingsService.h"
@@ -265,10 +270,32 @@ protected:
         AppTheme::setVariant(ThemeVariant::orvanta);
         applyThemeToApplication(AppTheme::current());
         modifiers.reset();
+        reprint.reset();
         auth.reset();
         cache.reset();
         api.reset();
         TempHomeTest::TearDown();
+    }
+
+    // The print centre on one of its own tabs, with a journal to show.
+    QWidget *printCenter(int tab)
+    {
+        if (!reprint) {
+            reprint = std::make_unique<JournalReprint>(
+                    PrintJournal::instance(), PrintLedger::instance(), OrderService::instance());
+            PrintJournal::instance().clear();
+            PrintJournal::instance().record("x", QStringLiteral("Mətbəx bileti #12"), false,
+                                            QStringLiteral("network:10.0.0.6"));
+            PrintJournal::instance().record("y", QStringLiteral("Çek #12"), true,
+                                            QStringLiteral("network:10.0.0.5"));
+        }
+        return new PrintCenterScreen(PrintCenterDeps{.settings = settingsProvider(),
+                                                     .hardware = hardwareConfigProvider(),
+                                                     .routing = printRoutingProvider(),
+                                                     .journal = PrintJournal::instance(),
+                                                     .reprint = *reprint,
+                                                     .api = *api},
+                                     tab);
     }
 
     std::vector<Screen> screens()
@@ -316,6 +343,9 @@ protected:
                                                 QStringLiteral("/reports"));
                  },
                  {}},
+                {"print_center_behavior", [this] { return printCenter(3); }, {}},
+                {"print_center_services", [this] { return printCenter(4); }, {}},
+                {"print_center_reports", [this] { return printCenter(6); }, {}},
                 {"terminals_master",
                  [this] {
                      masterLan.currentRole = LanRole::master;
@@ -447,6 +477,7 @@ protected:
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<ModifiersService> modifiers;
+    std::unique_ptr<JournalReprint> reprint;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <climits>
 #include <functional>
@@ -29,6 +30,14 @@ protected:
     void putStored(const QString &key, const QString &value)
     {
         QCoro::waitFor(store->InMemorySecureStore::write(key, value));
+    }
+
+    // The settings keys written, without the batch journal's own key.
+    QStringList settingsKeysWritten() const
+    {
+        QStringList keys = store->writtenKeys;
+        keys.removeAll(AppSecureStorage::batchJournalKey());
+        return keys;
     }
 
     std::optional<QString> stored(const QString &key)
@@ -159,7 +168,7 @@ TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBa
     QCoro::waitFor(service.update(next));
 
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(store->writtenKeys, RestaurantSettings::storageKeys())
+    EXPECT_EQ(settingsKeysWritten(), RestaurantSettings::storageKeys())
             << "every key, once, in field order";
     EXPECT_EQ(stored(QStringLiteral("settings_vat_rate")), QStringLiteral("12.5"));
     EXPECT_EQ(stored(QStringLiteral("settings_service_charge")), QStringLiteral("10.0"));
@@ -179,7 +188,7 @@ TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBa
     store->writtenKeys.clear();
     QCoro::waitFor(service.update(service.state()));
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(store->writtenKeys.size(), 57);
+    EXPECT_EQ(settingsKeysWritten().size(), 57);
 }
 
 TEST_F(SettingsServiceTest, SettingsKeysAreMirroredIntoTheBackupFile)
@@ -211,7 +220,35 @@ TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForc
     EXPECT_FALSE(ThermalPrinterService::layoutSettings().receiptEmphasis);
     EXPECT_EQ(stored(QStringLiteral("settings_name")), QStringLiteral("New"));
     EXPECT_EQ(stored(QStringLiteral("settings_footer")), QStringLiteral("old footer"));
-    EXPECT_EQ(store->writtenKeys.size(), 8);
+    EXPECT_EQ(settingsKeysWritten().size(), 8);
+    EXPECT_TRUE(stored(AppSecureStorage::batchJournalKey()))
+            << "the batch stays journalled for the next start to finish";
+}
+
+TEST_F(SettingsServiceTest, UpdatesCalledTogetherStoreWholeRecordsInCallOrder)
+{
+    SettingsService service;
+    waitLoaded(service);
+    // Removals (the journal's, at the end of each batch) wait: the first
+    // update is still storing when the others are called.
+    store->holdAnswers();
+    QCoro::Task<> first = service.update(service.state().copyWith({.autoPrintReceipt = false}));
+    QCoro::Task<> second = service.update(service.state().copyWith({.autoPrintKot = false}));
+    QCoro::Task<> third = service.update(service.state().copyWith({.cashDrawerAutoOpen = false}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->heldCalls >= 1; }, 5000));
+    store->releaseHeld();
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+    QCoro::waitFor(std::move(third));
+
+    const QStringList keys = RestaurantSettings::storageKeys();
+    const QStringList journal{AppSecureStorage::batchJournalKey()};
+    EXPECT_EQ(store->writtenKeys, journal + keys + journal + keys + journal + keys)
+            << "one whole record after the other";
+    EXPECT_EQ(stored(QStringLiteral("settings_auto_receipt")), QStringLiteral("false"));
+    EXPECT_EQ(stored(QStringLiteral("settings_auto_kot")), QStringLiteral("false"));
+    EXPECT_EQ(stored(QStringLiteral("settings_cash_drawer_auto")), QStringLiteral("false"));
+    EXPECT_FALSE(stored(AppSecureStorage::batchJournalKey()));
 }
 
 TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythingChanges)

@@ -15,6 +15,7 @@
 module.exports = [
   require('./auth'),
   require('./terminalevents'),
+  require('./managerreports'),
   require('./inventory'),
   require('./orders'),
   require('./menu'),

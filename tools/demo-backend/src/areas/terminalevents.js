@@ -15,7 +15,7 @@ const MAX_PRINT_EVENTS = 1000;
 const PRINT_EVENT_REQUIRED = ['deviceId', 'deviceName', 'station', 'printerTarget', 'trigger', 'docType'];
 const PRINT_EVENT_OPTIONAL = ['orderId', 'orderNumber'];
 
-function routes({ store, states, log }) {
+function routes({ store, states, log, now }) {
   return {
     'POST /print-events': {
       auth: true,
@@ -30,7 +30,7 @@ function routes({ store, states, log }) {
           const value = optionalText(body, key);
           if (value !== undefined) event[key] = value;
         }
-        const stored = { id: ++store.printEventCount, ...event, createdAt: new Date().toISOString() };
+        const stored = { id: ++store.printEventCount, ...event, createdAt: new Date(now()).toISOString() };
         const list = states.of(auth.tenant.id).printEvents;
         list.push(stored);
         if (list.length > MAX_PRINT_EVENTS) list.shift();

@@ -285,7 +285,7 @@ QCoro::Task<bool> OrderService::printKotRouted(std::optional<HardwareConfig> con
     bool printed = false;
     try {
         printed = co_await sendTicket(config, lines, title, order, showOrderRef, tableLabel, target,
-                                      waiterName);
+                                      waiterName, claimed);
     } catch (const std::exception &error) {
         reportTicketError(title, order, QStringLiteral("local"), QString::fromUtf8(error.what()));
     }
@@ -301,12 +301,11 @@ QCoro::Task<bool> OrderService::printKotRouted(std::optional<HardwareConfig> con
     co_return printed;
 }
 
-QCoro::Task<bool> OrderService::sendTicket(std::optional<HardwareConfig> config,
-                                           QList<OrderItemEntity> lines, QString title,
-                                           OrderEntity order, bool showOrderRef,
-                                           std::optional<QString> tableLabel,
-                                           std::optional<QString> target,
-                                           std::optional<QString> waiterName)
+QCoro::Task<bool>
+OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEntity> lines,
+                         QString title, OrderEntity order, bool showOrderRef,
+                         std::optional<QString> tableLabel, std::optional<QString> target,
+                         std::optional<QString> waiterName, QStringList ledgerKeys)
 {
     QList<PrintOrderLine> printLines;
     for (const OrderItemEntity &line : lines)
@@ -360,6 +359,10 @@ QCoro::Task<bool> OrderService::sendTicket(std::optional<HardwareConfig> config,
     options.auditStation = title;
     options.auditOrderId = order.id();
     options.auditOrderNumber = number;
+    // A failed ticket printed again from the journal is then confirmed as
+    // this send would have been: its lines guarded and "SENT".
+    if (!ledgerKeys.isEmpty())
+        options.ticket = PrintTicketLines{order.id(), title, ledgerKeys};
     co_return co_await PrintDispatch::sendBytes(*resolved, bytes, options);
 }
 

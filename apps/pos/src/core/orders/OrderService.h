@@ -282,7 +282,7 @@ private:
     QCoro::Task<bool> sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEntity> lines,
                                  QString title, OrderEntity order, bool showOrderRef,
                                  std::optional<QString> tableLabel, std::optional<QString> target,
-                                 std::optional<QString> waiterName);
+                                 std::optional<QString> waiterName, QStringList ledgerKeys);
     QCoro::Task<bool> sendKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
                                   OrderEntity order, PrintRoutingConfig routing, bool showOrderRef);
     void reportTicketError(const QString &title, const OrderEntity &order, const QString &road,

@@ -69,9 +69,14 @@ QCoro::Task<> SettingsService::update(RestaurantSettings next)
     emit changed(m_state);
     syncPrinterEmphasis();
     // A copy: a second update may replace the state while this one writes.
-    const auto values = m_state.toStoredValues();
-    for (const auto &[key, value] : values)
-        co_await AppSecureStorage::instance().write(key, value);
+    QList<SecureWrite> batch;
+    for (const auto &[key, value] : m_state.toStoredValues())
+        batch.append(SecureWrite{key, value});
+    // Quick toggles one after another: each record is stored whole, in the
+    // order of the calls, so the last one is what stays.
+    const SerialGate::Turn turn = co_await m_writes.enter();
+    if (!co_await AppSecureStorage::instance().writeBatch(std::move(batch)))
+        throw std::runtime_error("a settings key was refused; the next start stores the rest");
 }
 
 PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)

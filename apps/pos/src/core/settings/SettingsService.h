@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/SerialGate.h"
 #include "core/result/Result.h"
 #include "core/settings/RestaurantSettings.h"
 
@@ -23,9 +24,12 @@ public:
     bool isLoaded() const { return m_loaded; }
 
     // Makes `next` the state at once (watchers are notified even when nothing
-    // changed), hands the printing values to the printer service, then writes
-    // all 57 keys in field order. A failed write fails the update at that key:
-    // the state keeps the new record, later keys keep their old stored values.
+    // changed), hands the printing values to the printer service, then stores
+    // all 57 keys in field order as one batch (AppSecureStorage::writeBatch).
+    // Updates store one at a time in the order they were called. A refused
+    // key fails the update at that key: the state keeps the new record, later
+    // keys keep their old stored values until the next start finishes the
+    // batch.
     // A record whose chef-note lines lie outside PrintLayoutSettings'
     // kMinChefNoteLines..kMaxChefNoteLines fails the update with
     // std::invalid_argument before anything changes (a stored value outside
@@ -51,6 +55,7 @@ private:
 
     RestaurantSettings m_state;
     bool m_loaded = false;
+    SerialGate m_writes;
 };
 
 // The one SettingsService of the program, made by TerminalServices on first

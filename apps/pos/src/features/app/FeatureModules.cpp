@@ -6,6 +6,7 @@
 #include "features/modifiers/ModifiersModule.h"
 #include "features/orders/OrdersModule.h"
 #include "features/pos/PosModule.h"
+#include "features/printcenter/PrintCenterModule.h"
 #include "features/receipt/ReceiptModule.h"
 #include "features/servicemode/ServiceModeModule.h"
 #include "features/settings/SettingsModule.h"
@@ -24,10 +25,13 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<SettingsModule>());
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
-    modules.push_back(std::make_unique<HardwareModule>());
+    auto hardware = std::make_unique<HardwareModule>();
+    const HardwareModule &installedFirst = *hardware;
+    modules.push_back(std::move(hardware));
     modules.push_back(std::make_unique<OrdersModule>());
     modules.push_back(std::make_unique<TerminalsModule>());
     modules.push_back(std::make_unique<ReceiptModule>());
     modules.push_back(std::make_unique<ServiceModeModule>());
+    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst));
     return modules;
 }

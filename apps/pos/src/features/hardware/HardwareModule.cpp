@@ -32,45 +32,48 @@ HardwareActionServices programHardwareServices()
 
 } // namespace
 
+QWidget *HardwareModule::hardwareScreen(bool embedded) const
+{
+    return new HardwareSettingsScreen(HardwareSettingsDeps{
+            .services = programHardwareServices(),
+            .nfc = NfcService::instance(),
+            .usbPrinters = [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
+            .serialPorts = [] { return CashDrawerService::serialPorts(); },
+            .go = [](const QString &location) { AppRouter::instance().go(location); },
+            .embedded = embedded});
+}
+
+QWidget *HardwareModule::routingScreen(bool embedded) const
+{
+    return new PrintRoutingSettingsScreen(PrintRoutingDeps{
+            .routing = printRoutingProvider(),
+            .hardware = hardwareConfigProvider(),
+            .saver = *m_saver,
+            .configSync = *m_configSync,
+            .waiterDevice = WaiterPrinterDeviceService::instance(),
+            .lan = lanSyncProvider(),
+            .categories = categoriesProvider(),
+            .bridge = PrintBridgeClient::instance(),
+            .printers = [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
+            .scanNetwork = [] { return PrinterDiscovery().scanNetwork(); },
+            .installPrinter =
+                    [](QString address, QString name) {
+                        return PrinterDiscovery().installNetworkPrinter(address, name);
+                    },
+            .go = [](const QString &location) { AppRouter::instance().go(location); },
+            .embedded = embedded});
+}
+
 void HardwareModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("hardware_settings"), [](const RouteMatch &) -> QWidget * {
-        return new HardwareSettingsScreen(HardwareSettingsDeps{
-                .services = programHardwareServices(),
-                .nfc = NfcService::instance(),
-                .usbPrinters =
-                        [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
-                .serialPorts = [] { return CashDrawerService::serialPorts(); },
-                .go = [](const QString &location) { AppRouter::instance().go(location); }});
-    });
-    PrintSetupSaver &saver = registry.keep<PrintSetupSaver>(
-            AppSecureStorage::instance(), printRoutingProvider(), hardwareConfigProvider());
-    PrintConfigSync &configSync = registry.keep<PrintConfigSync>(
-            ApiClient::instance(), SyncService::instance(), WaiterPrinterDeviceService::instance());
-    registry.addPage(
-            QStringLiteral("print_routing_settings"),
-            [&saver, &configSync](const RouteMatch &) -> QWidget * {
-                return new PrintRoutingSettingsScreen(PrintRoutingDeps{
-                        .routing = printRoutingProvider(),
-                        .hardware = hardwareConfigProvider(),
-                        .saver = saver,
-                        .configSync = configSync,
-                        .waiterDevice = WaiterPrinterDeviceService::instance(),
-                        .lan = lanSyncProvider(),
-                        .categories = categoriesProvider(),
-                        .bridge = PrintBridgeClient::instance(),
-                        .printers =
-                                [] {
-                                    return listLocalAndBridgePrinters(
-                                            PrintBridgeClient::instance());
-                                },
-                        .scanNetwork = [] { return PrinterDiscovery().scanNetwork(); },
-                        .installPrinter =
-                                [](QString address, QString name) {
-                                    return PrinterDiscovery().installNetworkPrinter(address, name);
-                                },
-                        .go = [](const QString &location) { AppRouter::instance().go(location); }});
-            });
+    m_saver = &registry.keep<PrintSetupSaver>(AppSecureStorage::instance(), printRoutingProvider(),
+                                              hardwareConfigProvider());
+    m_configSync = &registry.keep<PrintConfigSync>(ApiClient::instance(), SyncService::instance(),
+                                                   WaiterPrinterDeviceService::instance());
+    registry.addPage(QStringLiteral("hardware_settings"),
+                     [this](const RouteMatch &) { return hardwareScreen(false); });
+    registry.addPage(QStringLiteral("print_routing_settings"),
+                     [this](const RouteMatch &) { return routingScreen(false); });
     registry.addSettingsEntry({.routeName = QStringLiteral("print_routing_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
                                .rank = 2,

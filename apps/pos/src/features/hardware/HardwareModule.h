@@ -2,12 +2,24 @@
 
 #include "features/module/FeatureModule.h"
 
+class PrintConfigSync;
+class PrintSetupSaver;
+class QWidget;
+
 // The terminal's device settings: the hardware screen ("/settings/hardware")
 // and the print routing screen ("/settings/print-routing"), each with its entry
-// in the settings hub.
+// in the settings hub. Once installed, it also makes both screens for other
+// modules' pages (the print centre's tabs).
 class HardwareModule final : public FeatureModule
 {
 public:
     QString name() const override { return QStringLiteral("hardware"); }
     void install(FeatureRegistry &registry) override;
+
+    QWidget *hardwareScreen(bool embedded) const;
+    QWidget *routingScreen(bool embedded) const;
+
+private:
+    PrintSetupSaver *m_saver = nullptr;
+    PrintConfigSync *m_configSync = nullptr;
 };

@@ -29,21 +29,26 @@ QString imageFilter()
 
 } // namespace
 
+QWidget *ReceiptModule::receiptScreen(bool embedded)
+{
+    return new ReceiptSettingsScreen(ReceiptSettingsDeps{
+            .settings = settingsProvider(),
+            .auth = authProvider(),
+            .preview = {.hardware = [] { return hardwareConfigProvider().state(); },
+                        .raster = [] { return ThermalPrinterService::rasterPrinting(); }},
+            .pickLogoFile =
+                    [] {
+                        return QFileDialog::getOpenFileName(nullptr, ReceiptTexts::kLogoTitle,
+                                                            QString(), imageFilter());
+                    },
+            .go = [](const QString &location) { AppRouter::instance().go(location); },
+            .embedded = embedded});
+}
+
 void ReceiptModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("receipt_settings"), [](const RouteMatch &) -> QWidget * {
-        return new ReceiptSettingsScreen(ReceiptSettingsDeps{
-                .settings = settingsProvider(),
-                .auth = authProvider(),
-                .preview = {.hardware = [] { return hardwareConfigProvider().state(); },
-                            .raster = [] { return ThermalPrinterService::rasterPrinting(); }},
-                .pickLogoFile =
-                        [] {
-                            return QFileDialog::getOpenFileName(nullptr, ReceiptTexts::kLogoTitle,
-                                                                QString(), imageFilter());
-                        },
-                .go = [](const QString &location) { AppRouter::instance().go(location); }});
-    });
+    registry.addPage(QStringLiteral("receipt_settings"),
+                     [](const RouteMatch &) { return receiptScreen(false); });
     registry.addSettingsEntry({.routeName = QStringLiteral("receipt_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
                                .rank = 3,

@@ -176,18 +176,18 @@ QCoro::Task<bool> PrintDispatch::sendBytes(QString target, QByteArray bytes,
     }
     // A blank text is sent as it is: it fails and leaves a failed entry.
     co_return co_await fanOut(target, [bytes, options](QString one) {
-        return sendOne(std::move(one), bytes, options.journal, options.label);
+        return sendOne(std::move(one), bytes, options.journal, options.label, options.ticket);
     });
 }
 
 QCoro::Task<bool> PrintDispatch::sendOne(QString target, QByteArray bytes, bool journal,
-                                         QString label)
+                                         QString label, std::optional<PrintTicketLines> ticket)
 {
     const QString normalized = normalizeTarget(target);
     const QByteArray document = kInit + bytes;
     const bool ok = co_await transport(normalized, document);
     if (journal)
-        PrintJournal::instance().record(document, label, ok, normalized);
+        PrintJournal::instance().record(document, label, ok, normalized, ticket);
     co_return ok;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/hardware/printer/PrintJournal.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
@@ -22,6 +24,8 @@ struct PrintSendOptions
     std::optional<QString> auditOrderId;
     std::optional<QString> auditOrderNumber;
     std::optional<QString> auditStation;
+    // A kitchen ticket's guarded lines, kept in its journal entry.
+    std::optional<PrintTicketLines> ticket;
 };
 
 // The one road by which ready ESC/POS bytes reach a printer of the terminal.
@@ -103,7 +107,8 @@ public:
     static void resetNetworkSettings();
 
 private:
-    static QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label);
+    static QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label,
+                                     std::optional<PrintTicketLines> ticket);
     static QCoro::Task<bool> transport(QString normalizedTarget, QByteArray bytes);
     static QCoro::Task<bool> sendNetwork(QString rest, QByteArray bytes);
     static QCoro::Task<bool> fanOut(QString targets,

@@ -73,11 +73,24 @@ std::optional<PrintJob> PrintJob::fromJson(const QJsonObject &json)
     const QJsonValue ok = json.value(QStringLiteral("ok"));
     const QJsonValue at = json.value(QStringLiteral("at"));
     const QJsonValue retriedFrom = json.value(QStringLiteral("retriedFrom"));
+    const QJsonValue orderId = json.value(QStringLiteral("orderId"));
+    const QJsonValue ledgerScope = json.value(QStringLiteral("ledgerScope"));
+    const QJsonValue lineKeys = json.value(QStringLiteral("lineKeys"));
     if (!id.isString() || !target.isString() || !label.isString() || !bytes.isString()
         || !ok.isBool() || !at.isString())
         return std::nullopt;
     if (!retriedFrom.isUndefined() && !retriedFrom.isString())
         return std::nullopt;
+    if ((!orderId.isUndefined() && !orderId.isString())
+        || (!ledgerScope.isUndefined() && !ledgerScope.isString())
+        || (!lineKeys.isUndefined() && !lineKeys.isArray()))
+        return std::nullopt;
+    QStringList keys;
+    for (const QJsonValue &key : lineKeys.toArray()) {
+        if (!key.isString())
+            return std::nullopt;
+        keys.append(key.toString());
+    }
     const auto decoded = QByteArray::fromBase64Encoding(bytes.toString().toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
@@ -94,6 +107,12 @@ std::optional<PrintJob> PrintJob::fromJson(const QJsonObject &json)
     job.at = *when;
     if (retriedFrom.isString())
         job.retriedFrom = retriedFrom.toString();
+    if (orderId.isString())
+        job.orderId = orderId.toString();
+    if (ledgerScope.isString())
+        job.ledgerScope = ledgerScope.toString();
+    if (lineKeys.isArray())
+        job.lineKeys = keys;
     return job;
 }
 
@@ -109,7 +128,20 @@ QByteArray PrintJob::toJsonText() const
     };
     if (retriedFrom)
         members.append({QStringLiteral("retriedFrom"), *retriedFrom});
+    if (orderId)
+        members.append({QStringLiteral("orderId"), *orderId});
+    if (ledgerScope)
+        members.append({QStringLiteral("ledgerScope"), *ledgerScope});
+    if (lineKeys)
+        members.append({QStringLiteral("lineKeys"), QJsonArray::fromStringList(*lineKeys)});
     return jsonObjectTextInOrder(members);
+}
+
+std::optional<PrintTicketLines> PrintJob::ticketLines() const
+{
+    if (!orderId || !ledgerScope || !lineKeys)
+        return std::nullopt;
+    return PrintTicketLines{*orderId, *ledgerScope, *lineKeys};
 }
 
 PrintJournal::PrintJournal(QString filePath, QObject *parent)
@@ -143,7 +175,7 @@ QString PrintJournal::filePath() const
 }
 
 void PrintJournal::record(const QByteArray &bytes, const QString &label, bool ok,
-                          const QString &target)
+                          const QString &target, const std::optional<PrintTicketLines> &ticket)
 {
     ++m_sequence;
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -156,6 +188,11 @@ void PrintJournal::record(const QByteArray &bytes, const QString &label, bool ok
     job.bytes = bytes.size() <= kMaxBytes ? bytes : QByteArray();
     job.ok = ok;
     job.at = QDateTime::currentDateTime();
+    if (ticket) {
+        job.orderId = ticket->orderId;
+        job.ledgerScope = ticket->ledgerScope;
+        job.lineKeys = ticket->lineKeys;
+    }
     m_jobs.prepend(job);
     if (m_jobs.size() > kMaxJobs)
         m_jobs.resize(kMaxJobs);

@@ -7,10 +7,23 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
 #include <optional>
+
+// The order lines a kitchen ticket printed, under the duplicate-print
+// guard's scope (its station title), so that a failed ticket printed later
+// can be confirmed as the send itself would have.
+struct PrintTicketLines
+{
+    QString orderId;
+    QString ledgerScope;
+    QStringList lineKeys;
+
+    bool operator==(const PrintTicketLines &) const = default;
+};
 
 // One print that went through the print dispatch.
 struct PrintJob
@@ -22,8 +35,15 @@ struct PrintJob
     bool ok = false;
     QDateTime at; // local time
     std::optional<QString> retriedFrom;
+    // Only for a kitchen ticket sent under the duplicate-print guard.
+    std::optional<QString> orderId;
+    std::optional<QString> ledgerScope;
+    std::optional<QStringList> lineKeys;
 
     bool operator==(const PrintJob &) const = default;
+
+    // The ticket's lines when all three members are there.
+    std::optional<PrintTicketLines> ticketLines() const;
 
     // None when a field is missing, of the wrong type, or unreadable.
     static std::optional<PrintJob> fromJson(const QJsonObject &json);
@@ -56,7 +76,8 @@ public:
 
     QString filePath() const;
 
-    void record(const QByteArray &bytes, const QString &label, bool ok, const QString &target);
+    void record(const QByteArray &bytes, const QString &label, bool ok, const QString &target,
+                const std::optional<PrintTicketLines> &ticket = std::nullopt);
     // Reads the file once per run; entries recorded before stay in front.
     QCoro::Task<> load();
     // Marks that entry as succeeded; an unknown id changes nothing.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/hardware/printer/PrintJournal.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+class OrderService;
+class PrintLedger;
+
+// Prints entries of the print journal again, with their stored bytes
+// unchanged (no reset, no new journal entry).
+//
+// A failed kitchen ticket's entry names its order, its guard scope and its
+// lines. Printed again, it is confirmed as its send would have been: the
+// guard's claims confirmed and its lines "SENT", so the next kitchen send
+// does not print them a second time. When a later send already printed any
+// of its lines, the entry is resolved without printing anything.
+class JournalReprint
+{
+public:
+    using RawSender = std::function<QCoro::Task<bool>(QString target, QByteArray bytes)>;
+
+    // `send` defaults to PrintDispatch::sendRaw.
+    JournalReprint(PrintJournal &journal, PrintLedger &ledger, OrderService &orders,
+                   RawSender send = {});
+
+    enum class Outcome {
+        printed,
+        failed,
+        noBytes,
+        printedBefore, // a later send printed its lines; resolved, nothing sent
+    };
+
+    // One entry; a failed one that printed (or was printed before) is resolved.
+    QCoro::Task<Outcome> reprint(PrintJob job);
+
+    struct RetryCount
+    {
+        int printed = 0;
+        int printedBefore = 0;
+    };
+    // Every failed entry, newest first, one after the other; entries that
+    // kept no bytes stay failed.
+    QCoro::Task<RetryCount> retryFailed();
+
+private:
+    QCoro::Task<Outcome> reprintTicket(PrintJob job, PrintTicketLines ticket);
+
+    PrintJournal &m_journal;
+    PrintLedger &m_ledger;
+    OrderService &m_orders;
+    RawSender m_send;
+};

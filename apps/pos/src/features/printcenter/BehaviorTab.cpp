@@ -1,0 +1,226 @@
+#include "features/printcenter/BehaviorTab.h"
+
+#include "features/printcenter/PrintCenterTexts.h"
+#include "features/printcenter/PrintCenterWork.h"
+
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/settings/SettingsService.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/ToggleSwitch.h"
+#include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+namespace {
+
+// A store that refuses the settings shows no message here: the switches
+// redraw from the settings either way.
+QCoro::Task<bool> storeSettings(SettingsService &settings, RestaurantSettings next)
+{
+    try {
+        co_await settings.update(std::move(next));
+        co_return true;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+void toast(QWidget *context, const QString &text, const QColor &colour)
+{
+    TopToast::showSnack(context, {.content = text, .backgroundColor = colour});
+}
+
+} // namespace
+
+BehaviorTab::BehaviorTab(PrintCenterDeps deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("printCenterBehavior"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(12);
+    auto *heading = new DataLabel(t(tr::pcBehaviorSection), body);
+    setTextStyle(heading, 12, QFont::Bold);
+    setTextColor(heading, AppTheme::textSecondary());
+    column->addWidget(heading);
+    m_autoReceipt = addSwitch(column, QStringLiteral("pcAutoReceipt"), tr::pcAutoReceiptTitle,
+                              tr::pcAutoReceiptSub, QStringLiteral("receipt_long"));
+    m_autoKot = addSwitch(column, QStringLiteral("pcAutoKot"), tr::pcAutoKotTitle, tr::pcAutoKotSub,
+                          QStringLiteral("restaurant"));
+    m_drawer = addSwitch(column, QStringLiteral("pcAutoDrawer"), tr::pcAutoDrawerTitle,
+                         tr::pcAutoDrawerSub, QStringLiteral("point_of_sale"));
+    connect(m_autoReceipt, &ToggleSwitch::clicked, this,
+            [this](bool on) { set({.autoReceipt = on}); });
+    connect(m_autoKot, &ToggleSwitch::clicked, this, [this](bool on) { set({.autoKot = on}); });
+    connect(m_drawer, &ToggleSwitch::clicked, this, [this](bool on) { set({.drawer = on}); });
+    column->addSpacing(12);
+    column->addWidget(new RasterSection(m_deps, body));
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+
+    connect(&m_deps.settings, &SettingsService::changed, this, [this] { showSettings(); });
+    showSettings();
+}
+
+ToggleSwitch *BehaviorTab::addSwitch(QLayout *into, const QString &name, const char *titleKey,
+                                     const char *subKey, const QString &icon)
+{
+    auto *card = new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), 12, this);
+    card->setObjectName(name + QStringLiteral("Card"));
+    auto *line = new QHBoxLayout(card);
+    line->setContentsMargins(16, 12, 16, 12);
+    line->setSpacing(14);
+    auto *symbol =
+            makeBareIconButton(QString(), AppIcons::named(icon), AppTheme::controlText(), 24, card);
+    symbol->setFocusPolicy(Qt::NoFocus);
+    line->addWidget(symbol);
+    auto *texts = new QVBoxLayout;
+    auto *title = new DataLabel(t(titleKey), card);
+    setTextStyle(title, 15, QFont::DemiBold);
+    auto *subtitle = new DataLabel(t(subKey), card);
+    subtitle->setWordWrap(true);
+    setTextStyle(subtitle, 12);
+    setTextColor(subtitle, AppTheme::textSecondary());
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    line->addLayout(texts, 1);
+    auto *toggle = new ToggleSwitch(card);
+    toggle->setObjectName(name);
+    line->addWidget(toggle);
+    into->addWidget(card);
+    return toggle;
+}
+
+void BehaviorTab::showSettings()
+{
+    const RestaurantSettings &s = m_deps.settings.state();
+    m_autoReceipt->setChecked(s.autoPrintReceipt);
+    m_autoKot->setChecked(s.autoPrintKot);
+    m_drawer->setChecked(s.cashDrawerAutoOpen);
+}
+
+void BehaviorTab::set(Change change)
+{
+    // The settings current at this moment: a quick second toggle carries the first.
+    const RestaurantSettings next =
+            m_deps.settings.state().copyWith({.cashDrawerAutoOpen = change.drawer,
+                                              .autoPrintReceipt = change.autoReceipt,
+                                              .autoPrintKot = change.autoKot});
+    QCoro::connect(storeSettings(m_deps.settings, next), this, [this](bool stored) {
+        showSettings();
+        if (stored)
+            toast(this, t(tr::pcSaved), AppTheme::accent());
+    });
+}
+
+RasterSection::RasterSection(PrintCenterDeps deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("printCenterRaster"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *heading = new DataLabel(PrintCenterTexts::kMethodTitle, this);
+    setTextStyle(heading, 16, QFont::Bold);
+    auto *explain = new DataLabel(PrintCenterTexts::kMethodExplain, this);
+    explain->setWordWrap(true);
+    setTextColor(explain, AppTheme::textSecondary());
+    column->addWidget(heading);
+    column->addWidget(explain);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    m_textCard = methodCard(QStringLiteral("pcMethodText"), PrintCenterTexts::kMethodText,
+                            PrintCenterTexts::kMethodTextSub, false);
+    m_rasterCard = methodCard(QStringLiteral("pcMethodRaster"), PrintCenterTexts::kMethodRaster,
+                              PrintCenterTexts::kMethodRasterSub, true);
+    cards->addWidget(m_textCard, 1);
+    cards->addWidget(m_rasterCard, 1);
+    column->addLayout(cards);
+    m_test = makeButton(ButtonRole::secondary, QStringLiteral("pcRasterTest"),
+                        PrintCenterTexts::kRasterTest, this);
+    m_test->setIcon(AppIcons::named(QStringLiteral("print")).icon(AppTheme::controlText()));
+    connect(m_test, &QPushButton::clicked, this, [this] { sendTestPrint(); });
+    column->addWidget(m_test, 0, Qt::AlignLeft);
+
+    connect(&m_deps.hardware, &HardwareConfigService::changed, this, [this] { showConfig(); });
+    showConfig();
+}
+
+QPushButton *RasterSection::methodCard(const QString &name, const QString &title,
+                                       const QString &subtitle, bool raster)
+{
+    auto *card = makeChip(name, title + QLatin1Char('\n') + subtitle, this);
+    card->setMinimumHeight(64);
+    connect(card, &QPushButton::clicked, this, [this, raster] { choose(raster); });
+    return card;
+}
+
+void RasterSection::showConfig()
+{
+    const bool raster = m_deps.hardware.state().useRasterPrinting;
+    setChipChosen(m_textCard, !raster);
+    setChipChosen(m_rasterCard, raster);
+}
+
+void RasterSection::choose(bool raster)
+{
+    const HardwareConfig shown = m_deps.hardware.state();
+    showConfig(); // a chip's own press does not choose it
+    if (shown.useRasterPrinting == raster)
+        return;
+    HardwareConfig next = shown;
+    next.useRasterPrinting = raster;
+    QCoro::connect(m_deps.hardware.update(next), this, [this](const Result<> &) { showConfig(); });
+}
+
+void RasterSection::setSending(bool sending)
+{
+    m_sending = sending;
+    m_test->setEnabled(!sending);
+    m_test->setText(sending ? PrintCenterTexts::kRasterSending : PrintCenterTexts::kRasterTest);
+}
+
+void RasterSection::sendTestPrint()
+{
+    if (m_sending)
+        return;
+    const HardwareConfig config = m_deps.hardware.state();
+    const std::optional<QString> target = config.bridgeTarget();
+    if (!target) {
+        toast(this, PrintCenterTexts::kNoMainPrinter, AppTheme::color(Semantic::warning));
+        return;
+    }
+    setSending(true);
+    QCoro::connect(PrintCenterWork::sendRasterTest(*target, config.paperWidth), this,
+                   [this](const Result<bool> &result) {
+                       setSending(false);
+                       if (!result)
+                           toast(this, PrintCenterTexts::kRasterError + result.failure().message,
+                                 AppTheme::color(Semantic::danger));
+                       else if (result.value())
+                           toast(this, PrintCenterTexts::kRasterSent, AppTheme::accent());
+                       else
+                           toast(this, PrintCenterTexts::kRasterFailed,
+                                 AppTheme::color(Semantic::danger));
+                   });
+}

@@ -1,0 +1,47 @@
+#include "features/printcenter/PrintCenterModule.h"
+
+#include "features/hardware/HardwareModule.h"
+#include "features/module/FeatureRegistry.h"
+#include "features/printcenter/PrintCenterScreen.h"
+#include "features/printcenter/PrintCenterWork.h"
+#include "features/receipt/ReceiptModule.h"
+
+#include "core/api/ApiClient.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/printer/JournalReprint.h"
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/PrintLedger.h"
+#include "core/orders/OrderService.h"
+#include "core/router/AppRouter.h"
+#include "core/settings/SettingsService.h"
+
+PrintCenterModule::PrintCenterModule(const HardwareModule &hardware)
+    : m_hardware(hardware)
+{
+}
+
+void PrintCenterModule::install(FeatureRegistry &registry)
+{
+    JournalReprint &reprint = registry.keep<JournalReprint>(
+            PrintJournal::instance(), PrintLedger::instance(), OrderService::instance());
+    registry.addPage(
+            QStringLiteral("print_center"), [this, &reprint](const RouteMatch &match) -> QWidget * {
+                return new PrintCenterScreen(
+                        PrintCenterDeps{
+                                .printerTab = [this] { return m_hardware.hardwareScreen(true); },
+                                .routingTab = [this] { return m_hardware.routingScreen(true); },
+                                .receiptTab = [] { return ReceiptModule::receiptScreen(true); },
+                                .settings = settingsProvider(),
+                                .hardware = hardwareConfigProvider(),
+                                .routing = printRoutingProvider(),
+                                .journal = PrintJournal::instance(),
+                                .reprint = reprint,
+                                .api = ApiClient::instance(),
+                                .go =
+                                        [](const QString &location) {
+                                            AppRouter::instance().go(location);
+                                        }},
+                        PrintCenterWork::tabOf(match.query));
+            });
+}

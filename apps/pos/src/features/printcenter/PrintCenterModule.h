@@ -1,0 +1,20 @@
+#pragma once
+
+#include "features/module/FeatureModule.h"
+
+class HardwareModule;
+
+// The print centre ("/settings/print-center"): its first three tabs are the
+// hardware module's two screens and the receipt page, embedded.
+class PrintCenterModule final : public FeatureModule
+{
+public:
+    // `hardware` is installed before this module.
+    explicit PrintCenterModule(const HardwareModule &hardware);
+
+    QString name() const override { return QStringLiteral("printcenter"); }
+    void install(FeatureRegistry &registry) override;
+
+private:
+    const HardwareModule &m_hardware;
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "fixtures/KitchenSendFixture.h"
+
+#include "RenderFile.h"
+#include "TestPaths.h"
+
+#include "features/printcenter/PrintCenterScreen.h"
+
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/JournalReprint.h"
+#include "core/hardware/printer/PrintLedger.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/settings/SettingsService.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/TopToast.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The print centre over the order service's store, a fake back end, its own
+// hardware configuration and routing, with stand-ins for the three embedded
+// settings screens.
+class PrintCenterFixture : public KitchenSendFixture
+{
+protected:
+    void SetUp() override
+    {
+        KitchenSendFixture::SetUp();
+        settings = std::make_unique<SettingsService>();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settings->isLoaded(); }, 5000));
+        ledger = std::make_unique<PrintLedger>(*db);
+        reprint = std::make_unique<JournalReprint>(PrintJournal::instance(), *ledger, *orders);
+        QCoro::waitFor(hardware.ready());
+        QCoro::waitFor(routingService.ready());
+        TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
+    }
+    void TearDown() override
+    {
+        reprint.reset();
+        ledger.reset();
+        settings.reset();
+        KitchenSendFixture::TearDown();
+    }
+
+    PrintCenterDeps deps()
+    {
+        const auto standIn = [](const char *name) {
+            return [name]() -> QWidget * {
+                auto *page = new QLabel(QString::fromLatin1(name));
+                page->setObjectName(QString::fromLatin1(name));
+                return page;
+            };
+        };
+        return PrintCenterDeps{.printerTab = standIn("standInHardware"),
+                               .routingTab = standIn("standInRouting"),
+                               .receiptTab = standIn("standInReceipt"),
+                               .settings = *settings,
+                               .hardware = hardware,
+                               .routing = routingService,
+                               .journal = PrintJournal::instance(),
+                               .reprint = *reprint,
+                               .api = *api,
+                               .now = [this] { return clock; },
+                               .go = [](const QString &) {}};
+    }
+
+    std::unique_ptr<PrintCenterScreen> open(int tab)
+    {
+        auto screen = std::make_unique<PrintCenterScreen>(deps(), tab);
+        screen->resize(1366, 768);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        return screen;
+    }
+
+    void configure(HardwareConfig config)
+    {
+        ASSERT_TRUE(waitOrThrow(hardware.update(std::move(config))));
+    }
+
+    template<typename T = QWidget>
+    static T *child(QWidget *in, const char *name)
+    {
+        T *found = in->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    static void press(QWidget *in, const char *name)
+    {
+        if (auto *button = child<QAbstractButton>(in, name))
+            button->click();
+    }
+    // The text of the toast on screen; empty without one.
+    static QString toastText()
+    {
+        QWidget *toast = TopToast::current();
+        if (!toast)
+            return {};
+        const auto *content = toast->findChild<DataLabel *>(QStringLiteral("TopToastContent"));
+        return content ? content->text() : QString();
+    }
+    static bool toastSays(const QString &text)
+    {
+        return QTest::qWaitFor([&] { return toastText() == text; }, 8000);
+    }
+
+    void render(QWidget *screen, const QString &name)
+    {
+        const QString folder = testOutputPath(QStringLiteral("print_center"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QTest::qWait(50);
+        EXPECT_TRUE(saveRender(screen->grab(), folder + QLatin1Char('/') + name + ".png"));
+    }
+
+    AppSecureStorage hardwareStore{std::make_unique<InMemorySecureStore>()};
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    HardwareConfigService hardware{hardwareStore, thermal, drawer};
+    PrintRoutingService routingService{hardwareStore};
+    std::unique_ptr<PrintLedger> ledger;
+    std::unique_ptr<SettingsService> settings;
+    std::unique_ptr<JournalReprint> reprint;
+    QDateTime clock = QDateTime::currentDateTime();
+};
