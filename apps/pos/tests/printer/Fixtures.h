@@ -2,7 +2,10 @@
 
 #include "core/hardware/printer/PrintDocuments.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 
 // Orders used by the golden files and the layout tests.
 namespace fixtures {
@@ -195,6 +198,40 @@ inline ReceiptInput letters()
     in.tableLabel = QStringLiteral("7 · Terras");
     in.waiterName = QStringLiteral("Иван Петров");
     return in;
+}
+
+// A 100 x 40 logo (a black frame around a white field with a black bar), as
+// the settings store it: PNG in base64.
+inline QString logoBase64()
+{
+    QImage logo(100, 40, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.fillRect(0, 0, 100, 4, Qt::black);
+    painter.fillRect(0, 36, 100, 4, Qt::black);
+    painter.fillRect(20, 16, 60, 8, Qt::black);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+// Every receipt switch on, with a logo, the four social links and a menu link.
+inline ReceiptLayout everythingShown()
+{
+    ReceiptLayout layout;
+    layout.logoBase64 = logoBase64();
+    layout.showSocials = true;
+    layout.instagram = QStringLiteral("@dadli.ev");
+    layout.facebook = QStringLiteral("fb.com/dadliev");
+    layout.whatsapp = QStringLiteral("+994 50 111 22 33");
+    layout.tiktok = QStringLiteral("@dadliev");
+    layout.showQrMenu = true;
+    layout.qrMenuUrl = QStringLiteral("https://menu.example/dadli-ev");
+    layout.qrMenuLabel = QStringLiteral("Menyu");
+    return layout;
 }
 
 } // namespace fixtures

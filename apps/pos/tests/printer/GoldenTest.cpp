@@ -105,6 +105,9 @@ const std::vector<GoldenCase> &cases()
                  return receipt(b, unpaidFiscal(), layout);
              }},
             {"receipt_long_name", {}, [](ReceiptBuilder &b) { return receipt(b, longName()); }},
+            {"receipt_logo_socials_qr",
+             {},
+             [](ReceiptBuilder &b) { return receipt(b, dineIn(), everythingShown()); }},
             {"receipt_letters", {}, [](ReceiptBuilder &b) { return receipt(b, letters()); }},
             {"receipt_large_total", {}, [](ReceiptBuilder &b) { return receipt(b, largeTotal()); }},
             {"receipt_dine_in_unified",

@@ -42,7 +42,8 @@ QCoro::Task<QByteArray> nativeReceipt(PrintLayoutSettings layout, bool raster, R
                 feedbackLink = layout.receipt.feedbackQrUrl.trimmed();
             const QByteArray picture =
                     co_await RasterReceiptBuilder(paperWidthMm)
-                            .buildReceiptBytes(input, layout.receipt.feedbackQrLabel, feedbackLink);
+                            .buildReceiptBytes(input, layout.receipt.feedbackQrLabel, feedbackLink,
+                                               layout.receipt);
             co_return xprinterBeep() + picture;
         } catch (const std::exception &error) {
             qCWarning(lcReceiptDocument) << "raster receipt failed, showing text:" << error.what();

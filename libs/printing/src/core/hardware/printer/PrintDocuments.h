@@ -87,6 +87,29 @@ struct ReceiptLayout
     QString feedbackQrUrl; // "{orderId}" stands for the order id
     QString feedbackQrLabel = QStringLiteral("QR kodu skan et · Rəy bildirin");
 
+    // Header: the logo (a stored picture, base64) and which restaurant lines
+    // print; the social links print only with their switch.
+    bool showLogo = true;
+    std::optional<QString> logoBase64;
+    bool showAddress = true;
+    bool showPhone = true;
+    bool showVatNumber = true;
+    bool showSocials = false;
+    std::optional<QString> instagram;
+    std::optional<QString> facebook;
+    std::optional<QString> whatsapp;
+    std::optional<QString> tiktok;
+    // Amount lines.
+    bool showDiscount = true;
+    bool showVat = true;
+    // The menu QR code, printed when on and its link is not empty.
+    bool showQrMenu = false;
+    QString qrMenuUrl;
+    QString qrMenuLabel = QStringLiteral("QR ilə menyu");
+
+    // The social lines to print ("Instagram: <link>", ...), none when off.
+    QStringList socialLines() const;
+
     bool operator==(const ReceiptLayout &) const = default;
 };
 

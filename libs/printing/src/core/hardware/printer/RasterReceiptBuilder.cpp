@@ -3,6 +3,7 @@
 #include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "ReceiptBuilder.h"
+#include "ReceiptHeader.h"
 #include "TextRasterizer.h"
 
 namespace {
@@ -143,18 +144,21 @@ QCoro::Task<QByteArray> RasterReceiptBuilder::renderBytes(QList<RasterLine> line
     co_return out;
 }
 
-QList<RasterLine> RasterReceiptBuilder::receiptLines(const ReceiptInput &in) const
+QList<RasterLine> RasterReceiptBuilder::receiptLines(const ReceiptInput &in,
+                                                     const ReceiptLayout &layout) const
 {
     const PrintOrder &order = in.order;
     const QString azn = kAzn;
     QList<RasterLine> out;
     out << line(in.restaurant.name.toUpper(), 40, true, Align::Center);
-    if (given(in.restaurant.address))
+    if (layout.showAddress && given(in.restaurant.address))
         out << line(*in.restaurant.address, 20, false, Align::Center);
-    if (given(in.restaurant.phone))
+    if (layout.showPhone && given(in.restaurant.phone))
         out << line(QStringLiteral("Tel: ") + *in.restaurant.phone, 20, false, Align::Center);
-    if (given(in.restaurant.vatNumber))
+    if (layout.showVatNumber && given(in.restaurant.vatNumber))
         out << line(QStringLiteral("VÖEN: ") + *in.restaurant.vatNumber, 20, false, Align::Center);
+    for (const QString &social : layout.socialLines())
+        out << line(social, 20, false, Align::Center);
     out << line(divider(QLatin1Char('=')), 20, false, Align::Center);
     out << line(QStringLiteral("— KASSA —"), 26, false, Align::Center);
     const QString number = given(order.orderNumber) ? *order.orderNumber : order.id.left(8);
@@ -177,11 +181,11 @@ QList<RasterLine> RasterReceiptBuilder::receiptLines(const ReceiptInput &in) con
     out << line(divider(QLatin1Char('-')), 20, false, Align::Center);
     out << line(padded(QStringLiteral("Ara cəm:"), 24) + printMoney(order.subtotal) + azn, 26,
                 false, Align::Left);
-    if (Money::round(order.discountAmount) > 0)
+    if (layout.showDiscount && Money::round(order.discountAmount) > 0)
         out << line(padded(QStringLiteral("Endirim:"), 23) + QStringLiteral("-")
                             + printMoney(order.discountAmount) + azn,
                     26, false, Align::Left);
-    if (Money::round(order.vatAmount) > 0)
+    if (layout.showVat && Money::round(order.vatAmount) > 0)
         out << line(padded(QStringLiteral("ƏDV:"), 24) + printMoney(order.vatAmount) + azn, 26,
                     false, Align::Left);
     out << line(divider(QLatin1Char('=')), 20, false, Align::Center);
@@ -210,14 +214,19 @@ QList<RasterLine> RasterReceiptBuilder::receiptLines(const ReceiptInput &in) con
     return out;
 }
 
-QCoro::Task<QByteArray>
-RasterReceiptBuilder::buildReceiptBytes(ReceiptInput in, QString feedbackLabel,
-                                        std::optional<QString> feedbackLink) const
+QCoro::Task<QByteArray> RasterReceiptBuilder::buildReceiptBytes(ReceiptInput in,
+                                                                QString feedbackLabel,
+                                                                std::optional<QString> feedbackLink,
+                                                                ReceiptLayout layout) const
 {
     const int width = paperWidthPx();
     EscPosGenerator g(paperSizeForWidth(m_paperWidthMm));
     QByteArray out = g.reset();
-    out += g.image(co_await TextRasterizer::rasterizeLines(receiptLines(in), width));
+    if (const QImage logo = receiptLogoPicture(layout); !logo.isNull()) {
+        out += g.image(logo);
+        out += g.feed(1);
+    }
+    out += g.image(co_await TextRasterizer::rasterizeLines(receiptLines(in, layout), width));
 
     const ReceiptFiscalData &fiscal = in.fiscal;
     if (given(fiscal.fiscalId)) {
@@ -236,6 +245,17 @@ RasterReceiptBuilder::buildReceiptBytes(ReceiptInput in, QString feedbackLabel,
                           false, Align::Center)},
                     width));
         }
+    }
+
+    const QString menuUrl = layout.qrMenuUrl.trimmed();
+    if (layout.showQrMenu && !menuUrl.isEmpty()) {
+        out += g.rule(QLatin1Char('-'));
+        out += g.qrCode(menuUrl, QrErrorCorrection::L);
+        out += g.image(co_await TextRasterizer::rasterizeLines(
+                {line(layout.qrMenuLabel.isEmpty() ? QStringLiteral("QR ilə menyu")
+                                                   : layout.qrMenuLabel,
+                      26, true, Align::Center)},
+                width));
     }
 
     if (given(feedbackLink)) {

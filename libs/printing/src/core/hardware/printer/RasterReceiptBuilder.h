@@ -37,14 +37,17 @@ public:
     // Reset, the picture of the lines, feed 2 lines, cut.
     QCoro::Task<QByteArray> renderBytes(QList<RasterLine> lines) const;
 
-    // The whole receipt: reset, the picture of its main lines, the fiscal block
-    // with its QR code, the feedback QR code (only when a link is given), feed
-    // 3 lines and the cut.
+    // The whole receipt: reset, the logo (its own picture, then a feed), the
+    // picture of its main lines, the fiscal block with its QR code, the menu QR
+    // code, the feedback QR code (only when a link is given), feed 3 lines and
+    // the cut. `layout` gives the header, amount-line and menu-QR switches.
     QCoro::Task<QByteArray> buildReceiptBytes(ReceiptInput input, QString feedbackLabel,
-                                              std::optional<QString> feedbackLink) const;
+                                              std::optional<QString> feedbackLink,
+                                              ReceiptLayout layout = {}) const;
 
     // The receipt's main lines (what goes into its first picture).
-    QList<RasterLine> receiptLines(const ReceiptInput &input) const;
+    QList<RasterLine> receiptLines(const ReceiptInput &input,
+                                   const ReceiptLayout &layout = {}) const;
 
 private:
     QString timeText() const;

@@ -3,7 +3,9 @@
 #include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "PrintLabels.h"
+#include "ReceiptHeader.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,13 +135,19 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     QByteArray out;
 
     // Header
+    if (const QImage logo = receiptLogoPicture(layout); !logo.isNull()) {
+        out += g.image(logo);
+        out += g.feed(1);
+    }
     out += g.text(in.restaurant.name.toUpper(), hero(C));
-    if (in.restaurant.address)
+    if (layout.showAddress && in.restaurant.address)
         out += g.text(*in.restaurant.address, plain(C));
-    if (in.restaurant.phone)
+    if (layout.showPhone && in.restaurant.phone)
         out += g.text(QStringLiteral("Tel: ") + *in.restaurant.phone, plain(C));
-    if (in.restaurant.vatNumber)
+    if (layout.showVatNumber && in.restaurant.vatNumber)
         out += g.text(QStringLiteral("VÖEN: ") + *in.restaurant.vatNumber, plain(C));
+    for (const QString &social : layout.socialLines())
+        out += g.text(social, plain(C));
     out += g.rule(QLatin1Char('='));
     out += g.text(QStringLiteral("— KASSA —"), soft(C));
 
@@ -194,10 +202,10 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     // ("-10000.00 AZN") stays on one line on 58 mm paper too.
     out += rowOf(QStringLiteral("Ara cəm"), 6, plain(), printMoney(order.subtotal) + kAzn, 6,
                  plain());
-    if (Money::round(order.discountAmount) > 0) // never "-0.00"
+    if (layout.showDiscount && Money::round(order.discountAmount) > 0) // never "-0.00"
         out += rowOf(QStringLiteral("Endirim"), 6, plain(),
                      QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 6, plain());
-    if (order.vatAmount > 0)
+    if (layout.showVat && order.vatAmount > 0)
         out += rowOf(QStringLiteral("ƏDV"), 6, plain(), printMoney(order.vatAmount) + kAzn, 6,
                      plain());
     out += g.rule(QLatin1Char('='));
@@ -234,6 +242,17 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
                          printMoney(payment.amount) + kAzn, 6, plain());
     }
     out += g.feed(1);
+
+    // Menu QR
+    const QString menuUrl = layout.qrMenuUrl.trimmed();
+    if (layout.showQrMenu && !menuUrl.isEmpty()) {
+        out += g.rule();
+        out += g.qrCode(menuUrl, QrErrorCorrection::L);
+        out += g.text(layout.qrMenuLabel.isEmpty() ? QStringLiteral("QR ilə menyu")
+                                                   : layout.qrMenuLabel,
+                      styled(true, false, C, 1, 1));
+        out += g.feed(1);
+    }
 
     // Feedback QR
     const QString feedbackUrl = layout.feedbackQrUrl.trimmed();

@@ -105,7 +105,8 @@ QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(ReceiptInput in
                 if (settings.receipt.showFeedbackQr)
                     feedbackLink = settings.receipt.feedbackQrUrl.trimmed();
                 co_return co_await RasterReceiptBuilder(paperWidth)
-                        .buildReceiptBytes(input, settings.receipt.feedbackQrLabel, feedbackLink);
+                        .buildReceiptBytes(input, settings.receipt.feedbackQrLabel, feedbackLink,
+                                           settings.receipt);
             },
             [&] { return textBuilder(paperWidth).build(input, settings.receipt); });
 }
