@@ -326,3 +326,36 @@ TEST_F(PaymentLoyaltyTest, TheOrderIdIsOneSegmentOfTheAwardPathOrNothingIsSent)
                   pathFor(c, QStringLiteral("/api/v1/loyalty/award-for-order/")));
     }
 }
+
+// An order pushed before its payment: its paid status goes under the server's
+// id and its payment names it in the body. The award waits until both are on
+// the server, else the server refuses it as an unpaid order's.
+TEST_F(PaymentLoyaltyTest, TheAwardWaitsForThePaymentOfAnOrderPushedBeforeIt)
+{
+    waitOrThrow(db->orders().insert(
+            OrdersCompanion::insert(QStringLiteral("ord-local"), kTenant, QStringLiteral("DINE_IN"),
+                                    {.serverId = QStringLiteral("srv-9"),
+                                     .status = QStringLiteral("PAID"),
+                                     .customerId = QStringLiteral("cust-1")})));
+    queueRow(QStringLiteral("ord-local"), QStringLiteral("order"), std::nullopt, 0,
+             QStringLiteral("processed"));
+    queueRow(QStringLiteral("pay-1"), QStringLiteral("payment"), std::nullopt, 0,
+             QStringLiteral("pending"),
+             QStringLiteral("{\"orderId\":\"srv-9\",\"method\":\"CASH\",\"amount\":12.0}"));
+    queueRow(QStringLiteral("srv-9"), QStringLiteral("order_status"), std::nullopt, 0,
+             QStringLiteral("pending"), QStringLiteral("{\"status\":\"PAID\"}"));
+    backend.onJson("POST", awardPath(QStringLiteral("ord-local")), 200, QJsonObject{});
+    backend.clearRequests();
+
+    const LoyaltySettled settled = settleFor("cust-1", 0, flags(true, true, false));
+
+    EXPECT_EQ(settled.award, LoyaltySettled::Step::sent);
+    QStringList paths;
+    for (const RecordedRequest &request : backend.requests())
+        paths << request.path;
+    const qsizetype award = paths.indexOf(awardPath(QStringLiteral("ord-local")));
+    ASSERT_GE(award, 0) << paths.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(pushedBatches().size(), 1) << "the payment and status went first";
+    EXPECT_LT(paths.indexOf(QStringLiteral("/api/v1/sync/push")), award)
+            << paths.join(QLatin1Char(' ')).toStdString();
+}

@@ -241,4 +241,12 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
     for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
                               "open_orders", "terminals"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
+    // The settings screens are reached from the hub: each has its row there.
+    QStringList offered;
+    for (const SettingsEntry &entry : registry.settingsEntries(signedInAs(true, false)))
+        offered << entry.routeName;
+    for (const char *route :
+         {"print_center", "hardware_settings", "print_routing_settings", "receipt_settings",
+          "service_mode", "modifiers_settings", "terminals", "staff_settings"})
+        EXPECT_TRUE(offered.contains(QString::fromLatin1(route))) << route;
 }

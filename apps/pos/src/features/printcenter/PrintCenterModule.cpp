@@ -15,6 +15,7 @@
 #include "core/orders/OrderService.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
+#include "i18n/TextKeys.h"
 
 PrintCenterModule::PrintCenterModule(const HardwareModule &hardware)
     : m_hardware(hardware)
@@ -44,4 +45,11 @@ void PrintCenterModule::install(FeatureRegistry &registry)
                                         }},
                         PrintCenterWork::tabOf(match.query));
             });
+    registry.addSettingsEntry({.routeName = QStringLiteral("print_center"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 0,
+                               .titleKey = QString::fromLatin1(tr::pcTitle),
+                               .subtitleKey = QString::fromLatin1(tr::sysPrintCenterSub),
+                               .iconName = QStringLiteral("local_printshop"),
+                               .isNew = true});
 }
