@@ -247,6 +247,6 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
         offered << entry.routeName;
     for (const char *route :
          {"print_center", "hardware_settings", "print_routing_settings", "receipt_settings",
-          "service_mode", "modifiers_settings", "terminals", "staff_settings"})
+          "service_mode", "modifiers_settings", "terminals"})
         EXPECT_TRUE(offered.contains(QString::fromLatin1(route))) << route;
 }

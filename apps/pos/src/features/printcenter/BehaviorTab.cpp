@@ -1,6 +1,7 @@
 #include "features/printcenter/BehaviorTab.h"
 
 #include "features/printcenter/PrintCenterTexts.h"
+#include "features/printcenter/TabColumn.h"
 #include "features/printcenter/PrintCenterWork.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
@@ -17,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <QCoroTask>
@@ -48,15 +48,8 @@ BehaviorTab::BehaviorTab(PrintCenterDeps deps, QWidget *parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("printCenterBehavior"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(12);
+    QVBoxLayout *column = scrolledTabColumn(this, 12);
+    QWidget *body = column->parentWidget();
     auto *heading = new DataLabel(t(tr::pcBehaviorSection), body);
     setTextStyle(heading, 12, QFont::Bold);
     setTextColor(heading, AppTheme::textSecondary());
@@ -74,8 +67,6 @@ BehaviorTab::BehaviorTab(PrintCenterDeps deps, QWidget *parent)
     column->addSpacing(12);
     column->addWidget(new RasterSection(m_deps, body));
     column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
 
     connect(&m_deps.settings, &SettingsService::changed, this, [this] { showSettings(); });
     showSettings();

@@ -1,6 +1,7 @@
 #include "features/printcenter/PrintEventsTab.h"
 
 #include "features/printcenter/PrintCenterTexts.h"
+#include "features/printcenter/TabColumn.h"
 #include "features/printcenter/PrintCenterWork.h"
 
 #include "core/theme/AppIcons.h"
@@ -11,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,14 +23,6 @@ QString textOf(const QJsonObject &event, const char *name)
     return value.isString() ? value.toString() : value.toVariant().toString();
 }
 
-DataLabel *eventLabel(const QString &text, QWidget *parent, int size,
-                      QFont::Weight weight = QFont::Normal)
-{
-    auto *made = new DataLabel(text, parent);
-    setTextStyle(made, size, weight);
-    return made;
-}
-
 } // namespace
 
 PrintEventsTab::PrintEventsTab(PrintCenterDeps deps, QWidget *parent)
@@ -38,17 +30,7 @@ PrintEventsTab::PrintEventsTab(PrintCenterDeps deps, QWidget *parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("printCenterEvents"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(24, 20, 24, 24);
-    m_column->setSpacing(8);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    m_column = scrolledTabColumn(this, 8);
     load();
 }
 
@@ -126,12 +108,11 @@ void PrintEventsTab::redraw()
     auto *line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
-    titles->addWidget(eventLabel(PrintCenterTexts::kEventsTitle, header, 17, QFont::Bold));
-    auto *summary =
-            eventLabel(repeated > 0 ? PrintCenterTexts::kDupPrefix + QString::number(repeated)
-                                       + PrintCenterTexts::kDupSuffix
-                                    : PrintCenterTexts::kNoDup,
-                       header, 13, repeated > 0 ? QFont::Bold : QFont::Normal);
+    titles->addWidget(tabLabel(PrintCenterTexts::kEventsTitle, header, 17, QFont::Bold));
+    auto *summary = tabLabel(repeated > 0 ? PrintCenterTexts::kDupPrefix + QString::number(repeated)
+                                             + PrintCenterTexts::kDupSuffix
+                                          : PrintCenterTexts::kNoDup,
+                             header, 13, repeated > 0 ? QFont::Bold : QFont::Normal);
     summary->setObjectName(QStringLiteral("pcEventsSummary"));
     setTextColor(summary,
                  repeated > 0 ? AppTheme::signalText(AppTheme::color(Semantic::danger))
@@ -154,14 +135,14 @@ void PrintEventsTab::redraw()
         spinner->setFixedWidth(160);
         m_column->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (m_error) {
-        auto *error = eventLabel(*m_error, body, 14);
+        auto *error = tabLabel(*m_error, body, 14);
         error->setObjectName(QStringLiteral("pcEventsError"));
         error->setAlignment(Qt::AlignCenter);
         error->setWordWrap(true);
         setTextColor(error, AppTheme::signalText(AppTheme::color(Semantic::danger)));
         m_column->addWidget(error);
     } else if (m_events.isEmpty()) {
-        auto *none = eventLabel(PrintCenterTexts::kNoEvents, body, 14);
+        auto *none = tabLabel(PrintCenterTexts::kNoEvents, body, 14);
         none->setObjectName(QStringLiteral("pcEventsEmpty"));
         none->setAlignment(Qt::AlignCenter);
         setTextColor(none, AppTheme::textMuted());
@@ -186,9 +167,9 @@ QWidget *PrintEventsTab::eventRow(const QJsonObject &event, bool duplicate)
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(12);
     const QDateTime at = QDateTime::fromString(textOf(event, "createdAt"), Qt::ISODateWithMs);
-    line->addWidget(eventLabel(at.isValid() ? at.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
-                                            : QString(),
-                               row, 13, QFont::DemiBold));
+    line->addWidget(tabLabel(at.isValid() ? at.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
+                                          : QString(),
+                             row, 13, QFont::DemiBold));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QString title = textOf(event, "station");
@@ -197,15 +178,15 @@ QWidget *PrintEventsTab::eventRow(const QJsonObject &event, bool duplicate)
         title += PrintCenterTexts::kNumberMark + number;
     if (duplicate)
         title += PrintCenterTexts::kDupMark;
-    auto *titleLabel = eventLabel(title, row, 14, QFont::Bold);
+    auto *titleLabel = tabLabel(title, row, 14, QFont::Bold);
     titleLabel->setObjectName(QStringLiteral("pcEventTitle"));
     if (duplicate)
         setTextColor(titleLabel, AppTheme::signalText(danger));
     texts->addWidget(titleLabel);
     auto *where =
-            eventLabel(PrintCenterTexts::kDevicePrefix + textOf(event, "deviceName")
-                               + PrintCenterTexts::kPrinterPrefix + textOf(event, "printerTarget"),
-                       row, 12);
+            tabLabel(PrintCenterTexts::kDevicePrefix + textOf(event, "deviceName")
+                             + PrintCenterTexts::kPrinterPrefix + textOf(event, "printerTarget"),
+                     row, 12);
     setTextColor(where, AppTheme::textMuted());
     texts->addWidget(where);
     line->addLayout(texts, 1);
@@ -214,7 +195,7 @@ QWidget *PrintEventsTab::eventRow(const QJsonObject &event, bool duplicate)
     auto *chip = new RoundedPanel(AppTheme::mix(AppTheme::surface(), tone, 0.12), QColor(), 8, row);
     auto *chipLine = new QHBoxLayout(chip);
     chipLine->setContentsMargins(10, 4, 10, 4);
-    auto *chipText = eventLabel(triggerLabel(trigger), chip, 12, QFont::DemiBold);
+    auto *chipText = tabLabel(triggerLabel(trigger), chip, 12, QFont::DemiBold);
     chipText->setObjectName(QStringLiteral("pcEventTrigger"));
     setTextColor(chipText, AppTheme::signalText(tone));
     chipLine->addWidget(chipText);

@@ -1,6 +1,7 @@
 #include "features/printcenter/PrinterServicesTab.h"
 
 #include "features/printcenter/PrintCenterTexts.h"
+#include "features/printcenter/TabColumn.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
@@ -18,38 +19,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-DataLabel *label(const QString &text, QWidget *parent, int size = 13,
-                 QFont::Weight weight = QFont::Normal)
-{
-    auto *made = new DataLabel(text, parent);
-    setTextStyle(made, size, weight);
-    return made;
-}
-
-} // namespace
 
 PrinterServicesTab::PrinterServicesTab(PrintCenterDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("printCenterServices"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(24, 20, 24, 24);
-    m_column->setSpacing(12);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    m_column = scrolledTabColumn(this, 12);
     redraw();
 }
 
@@ -67,16 +45,16 @@ void PrinterServicesTab::redraw()
     QWidget *body = m_column->parentWidget();
     if (!m_deps.journal.failed().isEmpty())
         m_column->addWidget(failedCard());
-    m_column->addWidget(label(PrintCenterTexts::kToolsHeading, body, 16, QFont::Bold));
+    m_column->addWidget(tabLabel(PrintCenterTexts::kToolsHeading, body, 16, QFont::Bold));
     m_column->addWidget(toolTiles());
     if (m_checkResults)
         m_column->addWidget(checkCard());
     auto *heading = new QWidget(body);
     auto *headingLine = new QHBoxLayout(heading);
     headingLine->setContentsMargins(0, 8, 0, 0);
-    auto *title =
-            label(PrintCenterTexts::kJournalHeading + QString::number(m_deps.journal.jobs().size()),
-                  heading, 16, QFont::Bold);
+    auto *title = tabLabel(PrintCenterTexts::kJournalHeading
+                                   + QString::number(m_deps.journal.jobs().size()),
+                           heading, 16, QFont::Bold);
     title->setObjectName(QStringLiteral("pcJournalHeading"));
     headingLine->addWidget(title, 1);
     if (!m_deps.journal.jobs().isEmpty()) {
@@ -108,8 +86,8 @@ QWidget *PrinterServicesTab::failedCard()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     auto *line = new QHBoxLayout;
-    auto *count = label(QString::number(failed.size()) + PrintCenterTexts::kFailedSuffix, card, 15,
-                        QFont::Bold);
+    auto *count = tabLabel(QString::number(failed.size()) + PrintCenterTexts::kFailedSuffix, card,
+                           15, QFont::Bold);
     count->setObjectName(QStringLiteral("pcFailedCount"));
     setTextColor(count, dangerText);
     line->addWidget(count, 1);
@@ -122,9 +100,9 @@ QWidget *PrinterServicesTab::failedCard()
     line->addWidget(retry);
     column->addLayout(line);
     for (const PrintJob &job : failed.mid(0, 5))
-        column->addWidget(label(QStringLiteral("• ") + job.label + QStringLiteral("  —  ")
-                                        + job.at.toString(PrintCenterTexts::kJournalTime),
-                                card, 12));
+        column->addWidget(tabLabel(QStringLiteral("• ") + job.label + QStringLiteral("  —  ")
+                                           + job.at.toString(PrintCenterTexts::kJournalTime),
+                                   card, 12));
     return card;
 }
 
@@ -167,9 +145,9 @@ QWidget *PrinterServicesTab::checkCard()
     card->setObjectName(QStringLiteral("pcCheckCard"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
-    column->addWidget(label(PrintCenterTexts::kCheckHeading, card, 15, QFont::Bold));
+    column->addWidget(tabLabel(PrintCenterTexts::kCheckHeading, card, 15, QFont::Bold));
     for (const auto &[name, ok] : *m_checkResults) {
-        auto *row = label(
+        auto *row = tabLabel(
                 (ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + name + QStringLiteral("  ")
                         + (ok ? PrintCenterTexts::kReachable : PrintCenterTexts::kUnreachable),
                 card, 13, ok ? QFont::Normal : QFont::Bold);
@@ -186,7 +164,7 @@ QWidget *PrinterServicesTab::journalList()
 {
     const QList<PrintJob> jobs = m_deps.journal.jobs();
     if (jobs.isEmpty()) {
-        auto *none = label(PrintCenterTexts::kNoPrints, nullptr);
+        auto *none = tabLabel(PrintCenterTexts::kNoPrints, nullptr);
         none->setObjectName(QStringLiteral("pcJournalEmpty"));
         setTextColor(none, AppTheme::textSecondary());
         return none;
@@ -211,15 +189,15 @@ QWidget *PrinterServicesTab::journalList()
         line->addWidget(state);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(label(job.label, row, 14, QFont::DemiBold));
-        auto *detail = label(job.at.toString(PrintCenterTexts::kJournalTime)
-                                     + QStringLiteral("  ·  ") + job.target,
-                             row, 12);
+        texts->addWidget(tabLabel(job.label, row, 14, QFont::DemiBold));
+        auto *detail = tabLabel(job.at.toString(PrintCenterTexts::kJournalTime)
+                                        + QStringLiteral("  ·  ") + job.target,
+                                row, 12);
         setTextColor(detail, AppTheme::textSecondary());
         texts->addWidget(detail);
         line->addLayout(texts, 1);
         if (job.bytes.isEmpty()) {
-            auto *dash = label(QStringLiteral("—"), row);
+            auto *dash = tabLabel(QStringLiteral("—"), row);
             setTextColor(dash, AppTheme::textSecondary());
             line->addWidget(dash);
         } else {
@@ -287,7 +265,7 @@ void PrinterServicesTab::pickTarget(
                 auto *content = new QWidget;
                 auto *column = new QVBoxLayout(content);
                 column->setContentsMargins(20, 18, 20, 18);
-                column->addWidget(label(question, content, 17, QFont::Bold));
+                column->addWidget(tabLabel(question, content, 17, QFont::Bold));
                 for (int i = 0; i < targets.size(); ++i) {
                     auto *option = makeChip(
                             QStringLiteral("pcPickTarget"),

@@ -1,6 +1,7 @@
 #include "features/printcenter/ReportsTab.h"
 
 #include "features/printcenter/PrintCenterTexts.h"
+#include "features/printcenter/TabColumn.h"
 #include "features/printcenter/PrintCenterWork.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,9 +26,8 @@ namespace {
 DataLabel *reportLabel(const QString &text, QWidget *parent, int size,
                        QFont::Weight weight = QFont::Normal)
 {
-    auto *made = new DataLabel(text, parent);
+    DataLabel *made = tabLabel(text, parent, size, weight);
     made->setWordWrap(true);
-    setTextStyle(made, size, weight);
     return made;
 }
 
@@ -39,15 +38,8 @@ ReportsTab::ReportsTab(PrintCenterDeps deps, QWidget *parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("printCenterReports"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(10);
+    QVBoxLayout *column = scrolledTabColumn(this, 10);
+    QWidget *body = column->parentWidget();
     column->addWidget(reportLabel(PrintCenterTexts::kReportsTitle, body, 17, QFont::Bold));
     auto *explain = reportLabel(PrintCenterTexts::kReportsExplain, body, 13);
     setTextColor(explain, AppTheme::textSecondary());
@@ -95,8 +87,6 @@ ReportsTab::ReportsTab(PrintCenterDeps deps, QWidget *parent)
     setTextColor(note, AppTheme::textSecondary());
     column->addWidget(note);
     column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
 
     connect(&m_deps.hardware, &HardwareConfigService::changed, this,
             [this] { showKnownPrinters(); });

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+class DataLabel;
+class QString;
+class QVBoxLayout;
+class QWidget;
+
+// The print centre's tabs are one column that scrolls within the tab: fills
+// `tab` with a frameless scroll area and gives the column inside it, with the
+// tabs' margins and the given spacing.
+QVBoxLayout *scrolledTabColumn(QWidget *tab, int spacing);
+
+// A line of text in the tabs' own size and weight.
+DataLabel *tabLabel(const QString &text, QWidget *parent, int size = 13,
+                    QFont::Weight weight = QFont::Normal);
