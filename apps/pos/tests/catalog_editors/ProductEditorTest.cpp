@@ -329,6 +329,21 @@ TEST_F(ProductEditor, AFailedWriteKeepsTheInputAndARetriedCreateCarriesTheSameKe
     EXPECT_EQ(answer, true);
 }
 
+TEST_F(ProductEditor, AMessageBelowTheFieldsIsScrolledIntoView)
+{
+    ProductEditDialog *editor = open(std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    field(editor, "productName")->setText(QStringLiteral("Limonad"));
+    field(editor, "productPrice")->setText(QStringLiteral("1e3"));
+    auto *box = editor->findChild<QWidget *>(QStringLiteral("productEditErrorBox"));
+    ASSERT_NE(box, nullptr);
+    pressSave(editor, QStringLiteral("productEdit"));
+    ASSERT_FALSE(editor->errorText().isEmpty());
+    // The form is taller than the dialog: the message is scrolled to.
+    EXPECT_TRUE(QTest::qWaitFor([box] { return !box->visibleRegion().isEmpty(); }, 3000))
+            << "the message is out of view";
+}
+
 TEST_F(ProductEditor, AWriteTheServerTookClosesEvenWhenTheMenuCannotFollowYet)
 {
     pullFails = true;

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,6 +83,7 @@ CatalogEditorFrame::CatalogEditorFrame(AppDialog &dialog, CatalogEditorSources s
     scaffold.body()->addWidget(divider);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(objectName + QStringLiteral("Scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -212,6 +214,10 @@ void CatalogEditorFrame::setError(const QString &text)
 {
     m_error->setText(text);
     m_errorBox->setVisible(!text.isEmpty());
+    // The message stands below the last field: on a short screen it is out of
+    // view, and Save would seem to do nothing. Scrolled to once laid out.
+    if (!text.isEmpty())
+        QTimer::singleShot(0, m_scroll, [this] { m_scroll->ensureWidgetVisible(m_errorBox); });
 }
 
 void CatalogEditorFrame::setSaving(bool saving)

@@ -17,6 +17,7 @@ class PicturePicker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class RoundedPanel;
 struct CatalogWritten;
@@ -90,6 +91,7 @@ private:
     QVBoxLayout *m_body = nullptr;
     QWidget *m_page = nullptr;
     QVBoxLayout *m_fields = nullptr;
+    QScrollArea *m_scroll = nullptr;
     RoundedPanel *m_errorBox = nullptr;
     DataLabel *m_error = nullptr;
     QPushButton *m_delete = nullptr;
