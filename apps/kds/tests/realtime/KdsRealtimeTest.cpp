@@ -179,6 +179,13 @@ TEST_F(KdsRealtimeTest, TheListLeavesOutOrdersAwaitingAcceptanceUntilATerminalAc
         return listed;
     };
     EXPECT_EQ(ids(), QStringList{open});
+    const auto onBoard = [&](const QString &id) {
+        for (const kds::KdsOrder &o : board().state().orders)
+            if (o.id == id)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(onBoard(pending));
     const QString owner = demo->signIn(QStringLiteral("1111"));
     EXPECT_EQ(demo->request("PATCH", "/orders/" + pending + "/status",
                             QJsonObject{{"status", "PREPARING"}}, owner)
@@ -187,9 +194,9 @@ TEST_F(KdsRealtimeTest, TheListLeavesOutOrdersAwaitingAcceptanceUntilATerminalAc
     QStringList both{open, pending};
     both.sort();
     EXPECT_EQ(ids(), both);
-    // The accept's event brings it to the board as well.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board().state().orders.size() == 1; }, 10000));
-    EXPECT_EQ(board().state().orders.value(0).id, pending);
+    // The accept's event brings it to the board as well (the open one is
+    // there too when the board's first load answered after it was made).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onBoard(pending); }, 10000));
 }
 
 TEST_F(KdsRealtimeTest, OnlyPayloadsCarryingTheOrderAsDataAreForwarded)
