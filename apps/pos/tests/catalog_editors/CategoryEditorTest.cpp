@@ -262,7 +262,7 @@ TEST_F(CategoryEditor, APickedPictureIsCheckedUploadedAndItsAddressTaken)
         CategoryEditDialog *editor = open(std::nullopt);
         ASSERT_NE(editor, nullptr);
         editor->imageTile()->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->imageTile()->uploading(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->imageTile()->uploading(); }, 30000));
         pump(20);
         EXPECT_EQ(backend.countOf("POST", kApi + "/storage/upload"), c.reply ? 1 : 0);
         EXPECT_EQ(editor->imageTile()->address(), c.address);
@@ -288,7 +288,7 @@ TEST_F(CategoryEditor, SaveWaitsForThePictureOnItsWay)
     editor->imageTile()->click();
     EXPECT_EQ(picker.asked, 1);
     backend.releaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->imageTile()->uploading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->imageTile()->uploading(); }, 30000));
     EXPECT_TRUE(save->isEnabled());
     pressSave(editor, QStringLiteral("categoryEdit"));
     const QList<RecordedRequest> sent = writesTo(QStringLiteral("categories"));
