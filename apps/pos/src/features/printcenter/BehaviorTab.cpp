@@ -4,6 +4,7 @@
 #include "features/printcenter/TabColumn.h"
 #include "features/printcenter/PrintCenterWork.h"
 
+#include "core/async/Caught.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/SettingsService.h"
@@ -23,18 +24,6 @@
 #include <QCoroTask>
 
 namespace {
-
-// A store that refuses the settings shows no message here: the switches
-// redraw from the settings either way.
-QCoro::Task<bool> storeSettings(SettingsService &settings, RestaurantSettings next)
-{
-    try {
-        co_await settings.update(std::move(next));
-        co_return true;
-    } catch (const std::exception &) {
-        co_return false;
-    }
-}
 
 void toast(QWidget *context, const QString &text, const QColor &colour)
 {
@@ -116,11 +105,14 @@ void BehaviorTab::set(Change change)
             m_deps.settings.state().copyWith({.cashDrawerAutoOpen = change.drawer,
                                               .autoPrintReceipt = change.autoReceipt,
                                               .autoPrintKot = change.autoKot});
-    QCoro::connect(storeSettings(m_deps.settings, next), this, [this](bool stored) {
-        showSettings();
-        if (stored)
-            toast(this, t(tr::pcSaved), AppTheme::accent());
-    });
+    // A store that refuses the settings shows no message here: the switches
+    // redraw from the settings either way.
+    QCoro::connect(caught(m_deps.settings.update(next), "printBehaviourSave"), this,
+                   [this](bool stored) {
+                       showSettings();
+                       if (stored)
+                           toast(this, t(tr::pcSaved), AppTheme::accent());
+                   });
 }
 
 RasterSection::RasterSection(PrintCenterDeps deps, QWidget *parent)

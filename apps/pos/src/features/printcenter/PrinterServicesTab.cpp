@@ -3,6 +3,7 @@
 #include "features/printcenter/PrintCenterTexts.h"
 #include "features/printcenter/TabColumn.h"
 
+#include "core/async/Caught.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/printer/JournalReprint.h"
@@ -224,27 +225,24 @@ void PrinterServicesTab::toast(const QString &message, bool error)
     TopToast::showSnack(this, snack);
 }
 
-void PrinterServicesTab::run(QCoro::Task<std::optional<Notice>> action)
+template<typename T>
+void PrinterServicesTab::run(QCoro::Task<std::optional<T>> action,
+                             std::function<std::optional<Notice>(const T &)> noticeOf)
 {
     m_busy = true;
     redraw();
-    // A failure thrown by the action clears the flag all the same, without a message.
-    auto guarded =
-            [](QCoro::Task<std::optional<Notice>> work) -> QCoro::Task<std::optional<Notice>> {
-        try {
-            co_return co_await std::move(work);
-        } catch (const std::exception &) {
-            co_return std::nullopt;
-        }
-    };
-    QCoro::connect(guarded(std::move(action)), this, [this](const std::optional<Notice> &notice) {
-        m_busy = false;
-        if (notice && notice->checks)
-            m_checkResults = notice->checks;
-        redraw();
-        if (notice && !notice->message.isEmpty())
-            toast(notice->message, notice->error);
-    });
+    // A failed action clears the flag all the same, without a message.
+    QCoro::connect(std::move(action), this,
+                   [this, noticeOf = std::move(noticeOf)](const std::optional<T> &value) {
+                       const std::optional<Notice> notice =
+                               value ? noticeOf(*value) : std::optional<Notice>();
+                       m_busy = false;
+                       if (notice && notice->checks)
+                           m_checkResults = notice->checks;
+                       redraw();
+                       if (notice && !notice->message.isEmpty())
+                           toast(notice->message, notice->error);
+                   });
 }
 
 void PrinterServicesTab::pickTarget(
@@ -295,13 +293,10 @@ void PrinterServicesTab::runTool(const QString &question, Tool tool,
                 notice = std::move(notice)](const PrintCenterWork::NamedTarget &chosen) {
                    if (m_busy)
                        return;
-                   auto work = [](Tool send, PrintCenterWork::NamedTarget target,
-                                  std::function<Notice(const QString &, bool)> say)
-                           -> QCoro::Task<std::optional<Notice>> {
-                       const bool ok = co_await send(target.target);
-                       co_return say(target.name, ok);
-                   };
-                   run(work(tool, chosen, notice));
+                   run<bool>(caught(tool(chosen.target), "printerTool"),
+                             [name = chosen.name, notice](const bool &ok) {
+                                 return std::optional<Notice>(notice(name, ok));
+                             });
                });
 }
 
@@ -340,16 +335,17 @@ void PrinterServicesTab::checkAll()
         toast(PrintCenterTexts::kNoPrinter, true);
         return;
     }
-    // One printer after the other, never in parallel.
-    auto work = [](QList<PrintCenterWork::NamedTarget> all) -> QCoro::Task<std::optional<Notice>> {
-        Notice notice;
-        notice.checks.emplace();
-        for (const PrintCenterWork::NamedTarget &target : all)
-            notice.checks->append(
-                    {target.name, co_await PrintDispatch::resetPrinter(target.target)});
-        co_return notice;
-    };
-    run(work(targets));
+    QStringList addresses;
+    for (const PrintCenterWork::NamedTarget &target : targets)
+        addresses.append(target.target);
+    run<QList<bool>>(caught(PrintDispatch::resetEach(addresses), "printerCheck"),
+                     [targets](const QList<bool> &reached) {
+                         Notice notice;
+                         notice.checks.emplace();
+                         for (qsizetype i = 0; i < targets.size() && i < reached.size(); ++i)
+                             notice.checks->append({targets.at(i).name, reached.at(i)});
+                         return std::optional<Notice>(notice);
+                     });
 }
 
 void PrinterServicesTab::reprint(const QString &jobId)
@@ -362,17 +358,18 @@ void PrinterServicesTab::reprint(const QString &jobId)
             job = entry;
     if (!job || job->bytes.isEmpty())
         return;
-    auto work = [](JournalReprint &reprint, PrintJob entry) -> QCoro::Task<std::optional<Notice>> {
-        switch (co_await reprint.reprint(entry)) {
-        case JournalReprint::Outcome::printed:
-        case JournalReprint::Outcome::printedBefore:
-            co_return Notice{PrintCenterTexts::kReprinted, false};
-        case JournalReprint::Outcome::failed:
-        case JournalReprint::Outcome::noBytes: break;
-        }
-        co_return Notice{PrintCenterTexts::kReprintFailed, true};
-    };
-    run(work(m_deps.reprint, *job));
+    run<JournalReprint::Outcome>(
+            caught(m_deps.reprint.reprint(*job), "journalReprint"),
+            [](const JournalReprint::Outcome &outcome) {
+                switch (outcome) {
+                case JournalReprint::Outcome::printed:
+                case JournalReprint::Outcome::printedBefore:
+                    return std::optional<Notice>(Notice{PrintCenterTexts::kReprinted, false});
+                case JournalReprint::Outcome::failed:
+                case JournalReprint::Outcome::noBytes: break;
+                }
+                return std::optional<Notice>(Notice{PrintCenterTexts::kReprintFailed, true});
+            });
 }
 
 void PrinterServicesTab::retryFailed()
@@ -383,14 +380,15 @@ void PrinterServicesTab::retryFailed()
         toast(PrintCenterTexts::kNoFailed);
         return;
     }
-    auto work = [](JournalReprint &reprint) -> QCoro::Task<std::optional<Notice>> {
-        const JournalReprint::RetryCount count = co_await reprint.retryFailed();
-        if (count.printed > 0)
-            co_return Notice{QString::number(count.printed) + PrintCenterTexts::kRetriedSuffix,
-                             false};
-        if (count.printedBefore > 0)
-            co_return Notice{PrintCenterTexts::kNoFailed, false};
-        co_return Notice{PrintCenterTexts::kRetryFailed, false};
-    };
-    run(work(m_deps.reprint));
+    run<JournalReprint::RetryCount>(
+            caught(m_deps.reprint.retryFailed(), "journalRetry"),
+            [](const JournalReprint::RetryCount &count) {
+                if (count.printed > 0)
+                    return std::optional<Notice>(Notice{QString::number(count.printed)
+                                                                + PrintCenterTexts::kRetriedSuffix,
+                                                        false});
+                if (count.printedBefore > 0)
+                    return std::optional<Notice>(Notice{PrintCenterTexts::kNoFailed, false});
+                return std::optional<Notice>(Notice{PrintCenterTexts::kRetryFailed, false});
+            });
 }

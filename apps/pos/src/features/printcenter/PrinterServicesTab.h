@@ -46,8 +46,11 @@ public:
 
 private:
     using Tool = std::function<QCoro::Task<bool>(QString)>;
-    // The tab is busy while `action` runs; it redraws before and after.
-    void run(QCoro::Task<std::optional<Notice>> action);
+    // The tab is busy while `action` runs; it redraws before and after, and
+    // shows the notice made of its value (none when the action failed).
+    template<typename T>
+    void run(QCoro::Task<std::optional<T>> action,
+             std::function<std::optional<Notice>(const T &)> noticeOf);
     void pickTarget(const QString &question,
                     std::function<void(const PrintCenterWork::NamedTarget &)> chosen);
     void runTool(const QString &question, Tool tool,

@@ -24,20 +24,6 @@ namespace {
 constexpr int kCardMaxWidth = 380;
 constexpr int kCardIconPx = 40;
 
-// Where the gate starts: the stage, and a lock still in force.
-struct GateStart
-{
-    Result<ServiceGateStage> stage;
-    Result<std::optional<QDateTime>> lockedUntil;
-};
-
-QCoro::Task<GateStart> readGateStart(ServiceModePassword &password)
-{
-    Result<ServiceGateStage> stage = co_await password.readStage();
-    Result<std::optional<QDateTime>> until = co_await password.lockedUntil();
-    co_return GateStart{std::move(stage), std::move(until)};
-}
-
 QString lockedText(const QDateTime &until)
 {
     return t(tr::svcmLocked).arg(until.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
@@ -76,7 +62,7 @@ ServiceModeScreen::ServiceModeScreen(ServiceModeDeps deps, QWidget *parent)
     m_root->addWidget(m_bar);
     showLoading();
 
-    QCoro::connect(readGateStart(m_deps.password), this, [this](const GateStart &start) {
+    QCoro::connect(m_deps.password.readStart(), this, [this](const ServiceGateStart &start) {
         // A store that cannot be read keeps the progress indicator; back still leaves.
         if (!start.stage.ok())
             return;

@@ -148,12 +148,6 @@ QWidget *legendEntry(const QColor &colour, const QString &text, QWidget *parent)
     return entry;
 }
 
-// Probes the rows after a run began with them unprobed.
-QCoro::Task<QList<PrintDestination>> probeRows(QList<PrintDestination> rows)
-{
-    co_return co_await PrinterDiagnostics::probedAll(std::move(rows));
-}
-
 } // namespace
 
 ServicePrinterTab::ServicePrinterTab(ServicePrinterTabDeps deps, QWidget *parent)
@@ -250,11 +244,12 @@ void ServicePrinterTab::probeAll()
     m_busy = true;
     m_rows = PrinterDiagnostics::enumerate(m_deps.hardware.state(), m_deps.routing.state());
     redraw();
-    QCoro::connect(probeRows(m_rows), this, [this](const QList<PrintDestination> &probed) {
-        m_rows = probed;
-        m_busy = false;
-        redraw();
-    });
+    QCoro::connect(PrinterDiagnostics::probedAll(m_rows), this,
+                   [this](const QList<PrintDestination> &probed) {
+                       m_rows = probed;
+                       m_busy = false;
+                       redraw();
+                   });
 }
 
 void ServicePrinterTab::redraw()

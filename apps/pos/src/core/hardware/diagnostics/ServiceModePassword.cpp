@@ -140,6 +140,13 @@ QCoro::Task<Result<ServiceGateStage>> ServiceModePassword::readStage()
     }
 }
 
+QCoro::Task<ServiceGateStart> ServiceModePassword::readStart()
+{
+    Result<ServiceGateStage> stage = co_await readStage();
+    Result<std::optional<QDateTime>> until = co_await lockedUntil();
+    co_return ServiceGateStart{std::move(stage), std::move(until)};
+}
+
 QCoro::Task<Result<std::optional<QDateTime>>> ServiceModePassword::lockedUntil()
 {
     try {

@@ -47,6 +47,13 @@ struct ServiceGateAnswer
 // minutes. The count and the lock are kept in the secure store, so closing the
 // screen or restarting the terminal does not reset them; an unlock does.
 // Operations run one at a time.
+// Where the gate starts: the stage, and a lock still in force.
+struct ServiceGateStart
+{
+    Result<ServiceGateStage> stage;
+    Result<std::optional<QDateTime>> lockedUntil;
+};
+
 class ServiceModePassword
 {
 public:
@@ -62,6 +69,8 @@ public:
     QCoro::Task<Result<ServiceGateStage>> readStage();
     // The end of the lock in force now, if any.
     QCoro::Task<Result<std::optional<QDateTime>>> lockedUntil();
+    // Both, for the gate's first showing.
+    QCoro::Task<ServiceGateStart> readStart();
     // Stores the first password of this terminal; refused when one is stored.
     QCoro::Task<Result<ServiceGateAnswer>> setPassword(QString password, QString repetition);
     QCoro::Task<Result<ServiceGateAnswer>> enter(QString password);

@@ -333,6 +333,14 @@ QCoro::Task<bool> PrintDispatch::resetPrinter(QString targets)
     co_return co_await sendRaw(targets, resetPrinterBytes());
 }
 
+QCoro::Task<QList<bool>> PrintDispatch::resetEach(QStringList targets)
+{
+    QList<bool> reached;
+    for (const QString &target : targets)
+        reached.append(co_await resetPrinter(target));
+    co_return reached;
+}
+
 QByteArray PrintDispatch::testBytes(int paperWidthMm)
 {
     AsciiGenerator g(paperSizeForWidth(paperWidthMm));

@@ -82,6 +82,8 @@ public:
     static QCoro::Task<bool> cutPaper(QString targets);
     static QCoro::Task<bool> feedPaper(QString targets);
     static QCoro::Task<bool> resetPrinter(QString targets);
+    // A reset of each target, one printer after the other, never in parallel.
+    static QCoro::Task<QList<bool>> resetEach(QStringList targets);
     static QByteArray cutPaperBytes();
     static QByteArray feedPaperBytes();
     static QByteArray resetPrinterBytes();

@@ -17,7 +17,7 @@ namespace {
 // The sheet's texts are fixed Azerbaijani, the same in every language.
 const QString kSheetTitle = QStringLiteral("Yeni əlavə et");
 
-struct ChoiceTileSpec
+struct ChoiceTileLook
 {
     AddChoice answer;
     QString objectName;
@@ -31,19 +31,19 @@ struct ChoiceTileSpec
 class ChoiceTile : public QPushButton
 {
 public:
-    ChoiceTile(const ChoiceTileSpec &spec, QWidget *parent)
+    ChoiceTile(const ChoiceTileLook &look, QWidget *parent)
         : QPushButton(parent)
-        , m_fill(AppTheme::mix(AppTheme::surface(), spec.accent, 0.06))
+        , m_fill(AppTheme::mix(AppTheme::surface(), look.accent, 0.06))
     {
-        setObjectName(spec.objectName);
+        setObjectName(look.objectName);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(spec.title);
+        setAccessibleName(look.title);
         setFlat(true);
         setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
-        auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), spec.accent, 0.15),
+        auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), look.accent, 0.15),
                                         QColor(), 10, this);
         square->setFixedSize(42, 42);
         square->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -51,18 +51,18 @@ public:
         squareLayout->setContentsMargins(0, 0, 0, 0);
         auto *glyph = new QLabel(square);
         const QColor mark = AppTheme::withContrast(
-                spec.accent, AppTheme::textPrimary2(),
-                {AppTheme::mix(AppTheme::surface(), spec.accent, 0.15)}, 3.0);
-        glyph->setPixmap(AppIcons::named(spec.icon).pixmap(22, mark, devicePixelRatioF()));
+                look.accent, AppTheme::textPrimary2(),
+                {AppTheme::mix(AppTheme::surface(), look.accent, 0.15)}, 3.0);
+        glyph->setPixmap(AppIcons::named(look.icon).pixmap(22, mark, devicePixelRatioF()));
         squareLayout->addWidget(glyph, 0, Qt::AlignCenter);
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new DataLabel(spec.title, this);
+        auto *title = new DataLabel(look.title, this);
         setTextStyle(title, 15, QFont::Bold);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(title);
-        auto *subtitle = new DataLabel(spec.subtitle, this);
+        auto *subtitle = new DataLabel(look.subtitle, this);
         setTextStyle(subtitle, 12);
         setTextColor(subtitle, AppTheme::textSecondary());
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -125,7 +125,7 @@ AddChoiceModal::AddChoiceModal(AppDialog &dialog, QWidget *parent)
     heading->addWidget(title, 1);
     column->addLayout(heading);
 
-    const QList<ChoiceTileSpec> tiles{
+    const QList<ChoiceTileLook> tiles{
             {AddChoice::product, QStringLiteral("addChoiceProduct"),
              QStringLiteral("restaurant_menu"), AppTheme::primary(), QStringLiteral("Yeni məhsul"),
              QStringLiteral("Ad, qiymət, kateqoriya, şəkil")},
@@ -136,10 +136,10 @@ AddChoiceModal::AddChoiceModal(AppDialog &dialog, QWidget *parent)
              AppTheme::color(Semantic::combo), QStringLiteral("Kombo Menyu"),
              QStringLiteral("Set — bir neçə məhsulu vahid qiymətə birləşdir")},
     };
-    for (const ChoiceTileSpec &spec : tiles) {
-        auto *tile = new ChoiceTile(spec, this);
+    for (const ChoiceTileLook &look : tiles) {
+        auto *tile = new ChoiceTile(look, this);
         connect(tile, &QPushButton::clicked, this,
-                [&dialog, answer = spec.answer] { dialog.closeWith(QVariant(int(answer))); });
+                [&dialog, answer = look.answer] { dialog.closeWith(QVariant(int(answer))); });
         column->addWidget(tile);
     }
 }

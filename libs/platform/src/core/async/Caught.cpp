@@ -1,0 +1,14 @@
+#include "core/async/Caught.h"
+
+Q_LOGGING_CATEGORY(lcCaught, "velmora.async")
+
+QCoro::Task<bool> caught(QCoro::Task<> task, const char *what)
+{
+    try {
+        co_await std::move(task);
+        co_return true;
+    } catch (const std::exception &error) {
+        qCInfo(lcCaught) << what << "failed:" << error.what();
+        co_return false;
+    }
+}

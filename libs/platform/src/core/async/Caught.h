@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QLoggingCategory>
+
+#include <exception>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCaught)
+
+// A task's value, or nothing when it ended in a failure (logged with `what`).
+// A widget takes results through QCoro::connect and must never be handed an
+// exception: a service whose failures may still throw is passed through this.
+template<typename T>
+QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, const char *what)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception &error) {
+        qCInfo(lcCaught) << what << "failed:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+// Whether a task without a value finished (true) or failed (false, logged).
+QCoro::Task<bool> caught(QCoro::Task<> task, const char *what);
