@@ -14,19 +14,24 @@
 
 namespace {
 
-// A TCP listener on 127.0.0.1 with a free port; receive buffer set before
-// listening, so accepted sockets inherit it.
+// A TCP listener on 127.0.0.1 on `*port`, or a free port when it is 0;
+// receive buffer set before listening, so accepted sockets inherit it.
 int listenOnLoopback(int backlog, int receiveBuffer, quint16 *port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("FakeRawPrinter: socket");
+    if (*port != 0) {
+        // The earlier listener's connections may still linger in TIME_WAIT.
+        const int reuse = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(*port);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
         || ::listen(fd, backlog) != 0) {
         ::close(fd);
@@ -43,6 +48,7 @@ int listenOnLoopback(int backlog, int receiveBuffer, quint16 *port)
 FakeRawPrinter::FakeRawPrinter(Options options, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_port(options.port)
 {
     switch (options.mode) {
     case Mode::refuse: {

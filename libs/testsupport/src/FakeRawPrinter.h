@@ -23,7 +23,9 @@ class QTimer;
 // - neverAccept: the accept queue is full and never served, so connecting
 //   times out.
 // `receiveBufferBytes` (0: the system's) shrinks the accepted sockets' receive
-// buffer, so the printer holds little that it has not read.
+// buffer, so the printer holds little that it has not read. `port` (0: a free
+// one) listens where another printer was, so a stopped printer can come back
+// on the address the terminal keeps.
 enum class FakeRawPrinterMode { takeAll, refuse, closeAfter, stopReading, slow, neverAccept };
 struct FakeRawPrinterOptions
 {
@@ -32,6 +34,7 @@ struct FakeRawPrinterOptions
     int receiveBufferBytes = 0;
     int readChunkBytes = 4096;
     int readIntervalMs = 5;
+    quint16 port = 0;
 };
 
 class FakeRawPrinter : public QObject
