@@ -244,7 +244,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return settings.state().footerMessage == kFooter
-                    && !settings.state().receiptShowDoubleTotal;
+                        && !settings.state().receiptShowDoubleTotal;
             },
             kWaitMs));
 
@@ -271,8 +271,8 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_TRUE(QTest::qWaitFor([&] { return paid.has_value(); }, kWaitMs));
     ASSERT_EQ(*paid, std::optional<bool>(true));
     const QByteArray footerOnPaper = PrintText::ascii(kFooter).toLatin1();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !connectionHolding(receipts, footerOnPaper).isEmpty(); },
-                                kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !connectionHolding(receipts, footerOnPaper).isEmpty(); }, kWaitMs))
             << "no receipt with the footer reached the receipt printer";
     const QByteArray receipt = connectionHolding(receipts, footerOnPaper);
     EXPECT_EQ(receipt.count(PrintText::ascii(QStringLiteral("CƏMİ")).toLatin1()), 1)
@@ -287,8 +287,8 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     cart.setTable(QStringLiteral("tbl_salon_2"));
     tap(send);
     PrintJournal &journal = PrintJournal::instance();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().isEmpty() && journal.failedCount() == 1; },
-                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return cart.state().isEmpty() && journal.failedCount() == 1; }, kWaitMs));
     const QByteArray failedTicket = journal.failed().first().bytes;
     ASSERT_FALSE(failedTicket.isEmpty());
     pos.reset();
@@ -347,15 +347,16 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
             triggers << label->text();
         return triggers;
     };
-    // The prints' records reach the server on their own; the tab is refreshed until all four are there.
+    // The prints' records reach the server on their own; the tab is refreshed until all four are
+    // there.
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 if (events->loading())
                     return false;
                 if (rowsShown().size() >= 4)
                     return true;
-                if (auto *refresh = centre->findChild<QAbstractButton *>(
-                            QStringLiteral("pcEventsRefresh")))
+                if (auto *refresh =
+                            centre->findChild<QAbstractButton *>(QStringLiteral("pcEventsRefresh")))
                     refresh->click();
                 return false;
             },
@@ -410,11 +411,12 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
             continue;
         configured << row.rawTarget;
         ASSERT_TRUE(row.probe.has_value()) << row.rawTarget.toStdString();
-        EXPECT_TRUE(row.probe->ok) << row.rawTarget.toStdString() << ": "
-                                   << row.probe->summary.toStdString();
+        EXPECT_TRUE(row.probe->ok)
+                << row.rawTarget.toStdString() << ": " << row.probe->summary.toStdString();
     }
-    EXPECT_EQ(configured, (QStringList{QStringLiteral("network:127.0.0.1:%1").arg(receipts.port()),
-                                       QStringLiteral("network:127.0.0.1:%1").arg(kitchenPort)}));
+    EXPECT_EQ(configured,
+              (QStringList{QStringLiteral("network:127.0.0.1:%1").arg(receipts.port()),
+                           QStringLiteral("network:127.0.0.1:%1").arg(kitchenPort)}));
 
     QFile result(qEnvironmentVariable(kResultVariable));
     ASSERT_TRUE(result.open(QIODevice::WriteOnly));

@@ -10,7 +10,10 @@
 #include "core/receipt/ReceiptSample.h"
 #include "core/settings/SettingsService.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,31 @@ protected:
         input.tableLabel = QStringLiteral("1");
         input.waiterName = sale.waiterName();
         return input;
+    }
+
+    // A paid order stored with the sample check's figures: three lines, a
+    // discount, VAT and a service charge, paid in cash, so every amount line
+    // has something to show or hide.
+    OrderEntity storedSampleSale()
+    {
+        const QString id = QStringLiteral("sample-1042");
+        waitOrThrow(
+                db->orders().insert(OrdersCompanion::insert(id, kTenant, QStringLiteral("DINE_IN"),
+                                                            {.orderNumber = QStringLiteral("1042"),
+                                                             .status = QStringLiteral("PAID"),
+                                                             .tableId = QStringLiteral("tbl_1"),
+                                                             .subtotal = 34.0,
+                                                             .discountAmount = 2.0,
+                                                             .vatAmount = 5.62,
+                                                             .serviceCharge = 3.2,
+                                                             .totalAmount = 40.82,
+                                                             .paidAmount = 41.0})));
+        storeLine(id, QStringLiteral("tea"), 2.0);
+        storeLine(id, QStringLiteral("pizza"), 12.0, 2);
+        storeLine(id, QStringLiteral("lager"), 8.0);
+        waitOrThrow(db->payments().insert(PaymentsCompanion::insert(QStringLiteral("pay-1042"), id,
+                                                                    QStringLiteral("CASH"), 41.0)));
+        return order(id);
     }
 
     // What the payment path prints with `form` saved, on `hardware`.
@@ -75,57 +103,144 @@ struct FormCase
 {
     const char *name;
     RestaurantSettingsChanges changes;
+    // Check 1042 on paper against the defaults: a choice with nothing to act
+    // on there (or only stored) prints like them; the raster form has no
+    // double total, font preset, unified mode or emphasis.
+    enum class OnPaper { differs, likeDefaults, likeDefaultsInRaster } onPaper = OnPaper::differs;
 };
+
+// A small grey picture as the form keeps a logo: PNG in base64.
+QString logoBase64()
+{
+    QImage logo(200, 60, QImage::Format_Grayscale8);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.fillRect(20, 10, 160, 40, Qt::black);
+    painter.fillRect(60, 20, 80, 20, Qt::gray);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
 
 QList<FormCase> formCases()
 {
+    const QString logo = logoBase64();
     return {
-            {"defaults", {}},
+            {"defaults", {}, FormCase::OnPaper::likeDefaults},
             {"header texts",
              {.address = QStringLiteral("Nizami 12"),
               .phone = QStringLiteral("+994 12 555 44 33"),
               .vatNumber = QStringLiteral("1234567891"),
               .footerMessage = QStringLiteral("Yenə gəlin!")}},
             {"empty footer", {.footerMessage = QString()}},
-            {"unpaid status off", {.receiptShowUnpaidStatus = false}},
-            {"double total off", {.receiptShowDoubleTotal = false}},
-            {"compact preset", {.receiptFontPreset = QStringLiteral("compact")}},
-            {"bold preset", {.receiptFontPreset = QStringLiteral("bold")}},
-            {"unified", {.receiptUnifiedMode = true}},
-            {"light emphasis", {.receiptEmphasis = QStringLiteral("normal")}},
+            {"unpaid status off",
+             {.receiptShowUnpaidStatus = false},
+             FormCase::OnPaper::likeDefaults},
+            {"double total off",
+             {.receiptShowDoubleTotal = false},
+             FormCase::OnPaper::likeDefaultsInRaster},
+            {"compact preset",
+             {.receiptFontPreset = QStringLiteral("compact")},
+             FormCase::OnPaper::likeDefaultsInRaster},
+            {"bold preset",
+             {.receiptFontPreset = QStringLiteral("bold")},
+             FormCase::OnPaper::likeDefaults},
+            {"unified", {.receiptUnifiedMode = true}, FormCase::OnPaper::likeDefaultsInRaster},
+            {"light emphasis",
+             {.receiptEmphasis = QStringLiteral("normal")},
+             FormCase::OnPaper::likeDefaultsInRaster},
             {"feedback QR",
              {.receiptShowFeedbackQr = true,
               .receiptFeedbackQrUrl = QStringLiteral("https://fb.example/{orderId}"),
               .receiptFeedbackQrLabel = QStringLiteral("Rəyiniz")}},
             {"feedback QR on, no address",
-             {.receiptShowFeedbackQr = true, .receiptFeedbackQrUrl = QString()}},
+             {.receiptShowFeedbackQr = true, .receiptFeedbackQrUrl = QString()},
+             FormCase::OnPaper::likeDefaults},
             {"socials and menu QR",
              {.receiptShowSocials = true,
               .receiptInstagram = QStringLiteral("@harbour"),
               .receiptShowQrMenu = true,
               .receiptQrMenuUrl = QStringLiteral("https://menu.example")}},
+            {"header lines hidden",
+             {.address = QStringLiteral("Nizami 12"),
+              .phone = QStringLiteral("+994 12 555 44 33"),
+              .vatNumber = QStringLiteral("1234567891"),
+              .receiptShowAddress = false,
+              .receiptShowPhone = false,
+              .receiptShowVatNumber = false},
+             FormCase::OnPaper::likeDefaults},
+            {"logo", {.receiptLogoBase64 = logo}},
+            {"logo switched off",
+             {.receiptLogoBase64 = logo, .receiptShowLogo = false},
+             FormCase::OnPaper::likeDefaults},
+            {"every social link",
+             {.receiptShowSocials = true,
+              .receiptInstagram = QStringLiteral("@harbour"),
+              .receiptFacebook = QStringLiteral("harbour.baku"),
+              .receiptWhatsapp = QStringLiteral("+994 50 123 45 67"),
+              .receiptTiktok = QStringLiteral("@harbour.tt")}},
+            {"social links switched off",
+             {.receiptShowSocials = false, .receiptInstagram = QStringLiteral("@harbour")},
+             FormCase::OnPaper::likeDefaults},
+            {"account section on",
+             {.receiptAccountLabel = QStringLiteral("Hesab №"), .receiptShowAccountSection = true},
+             FormCase::OnPaper::likeDefaults},
+            {"amount lines hidden",
+             {.receiptShowDiscount = false,
+              .receiptShowServiceCharge = false,
+              .receiptShowVat = false}},
+            {"menu QR on, no address",
+             {.receiptShowQrMenu = true, .receiptQrMenuUrl = QString()},
+             FormCase::OnPaper::likeDefaults},
+            {"both QR codes with a logo",
+             {.receiptLogoBase64 = logo,
+              .receiptShowQrMenu = true,
+              .receiptQrMenuUrl = QStringLiteral("https://menu.example"),
+              .receiptQrMenuLabel = QStringLiteral("Menyu"),
+              .receiptShowFeedbackQr = true,
+              .receiptFeedbackQrUrl = QStringLiteral("https://fb.example/{orderId}")}},
+            {"wide font (stored only)",
+             {.receiptFontWidth = QStringLiteral("wide")},
+             FormCase::OnPaper::likeDefaults},
     };
 }
 
 TEST_F(ReceiptDocumentTest, ThePreviewIsWhatTheMainPrinterReceives)
 {
     FakeRawPrinter printer;
-    const OrderEntity sale = storedSale();
-    for (const int paper : {58, 80}) {
-        for (const bool raster : {false, true}) {
-            for (const FormCase &c : formCases()) {
-                SCOPED_TRACE(QStringLiteral("%1 mm, %2, %3")
-                                     .arg(paper)
-                                     .arg(QLatin1String(raster ? "raster" : "text"))
-                                     .arg(QLatin1String(c.name))
-                                     .toStdString());
-                const RestaurantSettings form = RestaurantSettings{}.copyWith(c.changes);
-                HardwareConfig hardware = usbMode(networkTarget(printer));
-                hardware.paperWidth = paper;
-                hardware.printerTrailingLines = 2;
-                const QByteArray sent = printedWith(form, hardware, raster, sale, printer);
-                ASSERT_FALSE(sent.isEmpty());
-                EXPECT_EQ(previewOf(form, hardware, raster, sale), sent);
+    const QList<QPair<const char *, OrderEntity>> sales{{"two teas", storedSale()},
+                                                        {"check 1042", storedSampleSale()}};
+    for (const auto &[saleName, sale] : sales) {
+        for (const int paper : {58, 80}) {
+            for (const bool raster : {false, true}) {
+                QByteArray asDefaults;
+                for (const FormCase &c : formCases()) {
+                    SCOPED_TRACE(QStringLiteral("%1, %2 mm, %3, %4")
+                                         .arg(QLatin1String(saleName))
+                                         .arg(paper)
+                                         .arg(QLatin1String(raster ? "raster" : "text"))
+                                         .arg(QLatin1String(c.name))
+                                         .toStdString());
+                    const RestaurantSettings form = RestaurantSettings{}.copyWith(c.changes);
+                    HardwareConfig hardware = usbMode(networkTarget(printer));
+                    hardware.paperWidth = paper;
+                    hardware.printerTrailingLines = 2;
+                    const QByteArray sent = printedWith(form, hardware, raster, sale, printer);
+                    ASSERT_FALSE(sent.isEmpty());
+                    EXPECT_EQ(previewOf(form, hardware, raster, sale), sent);
+                    if (asDefaults.isEmpty())
+                        asDefaults = sent; // the first case is the defaults
+                    else if (sale.id() == QLatin1String("sample-1042"))
+                        EXPECT_EQ(sent == asDefaults,
+                                  c.onPaper == FormCase::OnPaper::likeDefaults
+                                          || (raster
+                                              && c.onPaper
+                                                      == FormCase::OnPaper::likeDefaultsInRaster))
+                                << "a choice that should reach paper did not, or the reverse";
+                }
             }
         }
     }
