@@ -1,7 +1,8 @@
 // Failed prints of the journal printed again: a kitchen ticket printed that
 // way is confirmed as its send would have been (its lines "SENT", so the next
 // send does not print them twice), one whose lines a later send printed is
-// settled without printing, and plain entries are sent back as they are.
+// settled without printing, plain entries are sent back as they are, and
+// presses that overlap print each failed entry once.
 #include "fixtures/KitchenSendFixture.h"
 
 #include "core/hardware/printer/JournalReprint.h"
@@ -168,6 +169,33 @@ TEST_F(JournalReprintTest, PlainEntriesAreSentBackAsTheyAre)
         if (c.printedBytes > 0)
             EXPECT_EQ(printer.connections().last(), document) << "no reset put in front";
     }
+}
+
+TEST_F(JournalReprintTest, PressesThatOverlapPrintEachFailedEntryOnce)
+{
+    FakeRawPrinter printer;
+    const QString working = networkTarget(printer);
+    PrintJournal &journal = PrintJournal::instance();
+    journal.record("receipt", QStringLiteral("Çek"), false, working);
+    journal.record("ticket", QStringLiteral("Mətbəx"), false, working);
+    const PrintJob receipt = journal.failed().last();
+    JournalReprint reprint = reprinter();
+    // All three start before any of them has printed.
+    QCoro::Task<JournalReprint::RetryCount> first = reprint.retryFailed();
+    QCoro::Task<JournalReprint::Outcome> one = reprint.reprint(receipt);
+    QCoro::Task<JournalReprint::RetryCount> second = reprint.retryFailed();
+    EXPECT_EQ(waitOrThrow(std::move(first)).printed, 2);
+    EXPECT_EQ(waitOrThrow(std::move(one)), JournalReprint::Outcome::printedBefore);
+    const JournalReprint::RetryCount again = waitOrThrow(std::move(second));
+    EXPECT_EQ(again.printed + again.printedBefore, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.finishedCount() == 2; }, 5000));
+    EXPECT_EQ(printer.connectionCount(), 2);
+    EXPECT_EQ(journal.failedCount(), 0);
+
+    // A successful entry is printed whenever asked.
+    EXPECT_EQ(waitOrThrow(reprint.reprint(journal.jobs().first())),
+              JournalReprint::Outcome::printed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.finishedCount() == 3; }, 5000));
 }
 
 TEST_F(JournalReprintTest, RetryingAllSkipsEntriesWithoutBytesAndCountsWhatPrinted)

@@ -20,8 +20,25 @@ JournalReprint::JournalReprint(PrintJournal &journal, PrintLedger &ledger, Order
 
 QCoro::Task<JournalReprint::Outcome> JournalReprint::reprint(PrintJob job)
 {
+    const SerialGate::Turn turn = co_await m_turns.enter();
+    co_return co_await reprintNow(std::move(job));
+}
+
+bool JournalReprint::stillFailed(const QString &jobId) const
+{
+    for (const PrintJob &job : m_journal.jobs())
+        if (job.id == jobId)
+            return !job.ok;
+    return false;
+}
+
+QCoro::Task<JournalReprint::Outcome> JournalReprint::reprintNow(PrintJob job)
+{
     if (job.bytes.isEmpty())
         co_return Outcome::noBytes;
+    // Asked for while it was failed, printed again since (or forgotten).
+    if (!job.ok && !stillFailed(job.id))
+        co_return Outcome::printedBefore;
     if (!job.ok) {
         if (const std::optional<PrintTicketLines> ticket = job.ticketLines())
             co_return co_await reprintTicket(job, *ticket);
@@ -74,9 +91,10 @@ QCoro::Task<JournalReprint::Outcome> JournalReprint::reprintTicket(PrintJob job,
 
 QCoro::Task<JournalReprint::RetryCount> JournalReprint::retryFailed()
 {
+    const SerialGate::Turn turn = co_await m_turns.enter();
     RetryCount count;
     for (const PrintJob &job : m_journal.failed()) {
-        switch (co_await reprint(job)) {
+        switch (co_await reprintNow(job)) {
         case Outcome::printed: ++count.printed; break;
         case Outcome::printedBefore: ++count.printedBefore; break;
         case Outcome::failed:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/SerialGate.h"
 #include "core/hardware/printer/PrintJournal.h"
 
 #include <QByteArray>
@@ -20,6 +21,11 @@ class PrintLedger;
 // guard's claims confirmed and its lines "SENT", so the next kitchen send
 // does not print them a second time. When a later send already printed any
 // of its lines, the entry is resolved without printing anything.
+//
+// Reprints run one at a time, and a failed entry is sent only while it is
+// still failed when its turn comes: two presses (a retry of everything while
+// one entry is printed again, or a second print centre's retry) never put the
+// same entry on paper twice.
 class JournalReprint
 {
 public:
@@ -33,7 +39,7 @@ public:
         printed,
         failed,
         noBytes,
-        printedBefore, // a later send printed its lines; resolved, nothing sent
+        printedBefore, // a later send or reprint printed it; resolved, nothing sent
     };
 
     // One entry; a failed one that printed (or was printed before) is resolved.
@@ -49,10 +55,14 @@ public:
     QCoro::Task<RetryCount> retryFailed();
 
 private:
+    // Within a turn of m_turns.
+    QCoro::Task<Outcome> reprintNow(PrintJob job);
     QCoro::Task<Outcome> reprintTicket(PrintJob job, PrintTicketLines ticket);
+    bool stillFailed(const QString &jobId) const;
 
     PrintJournal &m_journal;
     PrintLedger &m_ledger;
     OrderService &m_orders;
     RawSender m_send;
+    SerialGate m_turns;
 };
