@@ -119,14 +119,10 @@ int main(int argc, char **argv)
         qFatal("the demo back end did not start: %s", demo.output().constData());
     const QString token = demo.signIn(QStringLiteral("2222"));
     QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-    for (int i = 0; i < kProducts; ++i) {
-        const DemoBackendProcess::Reply made = demo.request(
-                "POST", QStringLiteral("/menu/products"),
-                QJsonObject{{"name", QStringLiteral("Məhsul %1").arg(i)}, {"price", 1 + i % 40}},
-                token);
-        if (made.status != 201)
-            qFatal("seeding the menu failed (%d)", made.status);
-    }
+    const DemoBackendProcess::Reply seeded = demo.request(
+            "POST", QStringLiteral("/control/menu/seed"), QJsonObject{{"count", kProducts}});
+    if (seeded.status != 200)
+        qFatal("seeding the menu failed (%d)", seeded.status);
 
     Terminal terminal(demo);
     QCoro::waitFor(terminal.sync.pullMasterData());
