@@ -158,6 +158,55 @@ TEST_F(CatalogEditorsDemo, ACashiersProductArrivesAndAWaitersIsRefusedByTheServe
     }
 }
 
+// The kitchen may set a stop limit on the server but change nothing else of
+// the menu: whatever the editors send as the kitchen is refused there, and
+// nothing changes here or on the server.
+TEST_F(CatalogEditorsDemo, TheKitchensEditorSavesAreRefusedByTheServer)
+{
+    start(QStringLiteral("5555"));
+    // Read from the terminal of the moment: each start below makes a new one.
+    const auto tea = [&] {
+        AppDatabase &db = terminal->db;
+        return waitOrThrow(db.products().getSingleOrNull(db.products().col("id").eq("prd_tea")));
+    };
+    ASSERT_TRUE(tea());
+    const double teaPrice = tea()->price();
+    const int categoriesBefore = waitOrThrow(terminal->db.categories().count());
+    const QString refusal = QStringLiteral("Your role may not do this");
+
+    auto *created = open<ProductEditDialog>([&](std::optional<bool> a) { answer = a; },
+                                            std::optional<ProductEntity>());
+    ASSERT_NE(created, nullptr);
+    typeProduct(created, QStringLiteral("Aşpazın limonadı"), QStringLiteral("3"));
+    save(created, QStringLiteral("productEdit"));
+    EXPECT_EQ(created->errorText(), refusal);
+    EXPECT_EQ(serverProductsNamed(QStringLiteral("Aşpazın limonadı")), 0);
+    TearDown();
+
+    start(QStringLiteral("5555"));
+    auto *changed = open<ProductEditDialog>([&](std::optional<bool> a) { answer = a; }, tea());
+    ASSERT_NE(changed, nullptr);
+    changed->findChild<QLineEdit *>("productPrice")->setText(QStringLiteral("9,90"));
+    save(changed, QStringLiteral("productEdit"));
+    EXPECT_EQ(changed->errorText(), refusal);
+    TearDown();
+
+    start(QStringLiteral("5555"));
+    auto *category = open<CategoryEditDialog>([&](std::optional<bool> a) { answer = a; },
+                                              std::optional<CategoryEntity>());
+    ASSERT_NE(category, nullptr);
+    category->findChild<QLineEdit *>("categoryName")->setText(QStringLiteral("Mətbəx"));
+    save(category, QStringLiteral("categoryEdit"));
+    EXPECT_EQ(category->errorText(), refusal);
+    EXPECT_FALSE(answer.has_value());
+
+    // A manager's pull shows the menu as it was.
+    TearDown();
+    start(QStringLiteral("2222"));
+    EXPECT_EQ(tea()->price(), teaPrice);
+    EXPECT_EQ(waitOrThrow(terminal->db.categories().count()), categoriesBefore);
+}
+
 TEST_F(CatalogEditorsDemo, AProductAComboHoldsStaysWithTheServersReason)
 {
     start(QStringLiteral("2222"));
