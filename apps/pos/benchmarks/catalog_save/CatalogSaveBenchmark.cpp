@@ -35,6 +35,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <memory>
@@ -88,11 +89,18 @@ struct Terminal
     CategoriesFeed categories;
 };
 
+// Waits as the program's event loop does, asleep until something happens: a
+// loop of processEvents(flags, ms) never sleeps (it returns at once when
+// nothing is queued), and its spinning took a core from the database worker
+// and the server, which showed as the editor's cost. The tick only lets the
+// deadline be seen.
 void spinUntil(const std::function<bool()> &done)
 {
     QDeadlineTimer deadline(60000);
+    QTimer tick;
+    tick.start(100);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (!done())
         qFatal("the save did not finish in time");
 }
