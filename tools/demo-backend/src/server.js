@@ -54,6 +54,7 @@ function createDemoServer(options = {}) {
   const menu = new Menu({ states, links, menu: catalog });
   const bookCatalog = new Catalog(catalog);
   bookCatalog.live = (productId) => menu.liveProduct(productId);
+  bookCatalog.liveModifier = (modifierId) => menu.liveModifier(modifierId);
   const orderBook = new OrderBook({ states, now, catalog: bookCatalog });
   // Test control: what the terminals pushed, and clientIds to refuse.
   const control = options.control ? { received: [], refused: new Set() } : null;
