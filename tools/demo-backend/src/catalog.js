@@ -192,6 +192,36 @@ class Catalog {
     return this.menu.productOut(tenantId, product);
   }
 
+  // `count` plain products without a category, "Məhsul 0" onwards, priced
+  // 1 to 40, for measuring the tills against a large menu.
+  seedProducts(tenantId, count) {
+    const products = this.live(tenantId).products;
+    const ids = [];
+    for (let i = 0; i < count; ++i) {
+      const id = `prd_${crypto.randomUUID()}`;
+      products.set(id, {
+        id,
+        sku: null,
+        barcode: null,
+        cost: null,
+        stockQuantity: 0,
+        isActive: true,
+        image: null,
+        name: `Məhsul ${i}`,
+        price: 1 + (i % 40),
+        categoryId: null,
+        description: null,
+        imageUrl: null,
+        vatRate: 0,
+        unit: 'ədəd',
+        trackStock: false,
+        deletedAt: null,
+      });
+      ids.push(id);
+    }
+    return ids;
+  }
+
   updateProduct(tenantId, id, body) {
     const product = this.find(tenantId, 'products', id);
     Object.assign(product, this.productFields(tenantId, body, { whole: false }));

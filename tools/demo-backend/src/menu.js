@@ -124,6 +124,16 @@ class Menu {
     return undefined;
   }
 
+  // A modifier as the managers have edited it, whichever restaurant has it;
+  // undefined before the restaurant's modifiers were first used.
+  liveModifier(modifierId) {
+    for (const state of this.states.all()) {
+      const modifier = state.menu.modifierBook?.modifiers.get(modifierId);
+      if (modifier) return modifier;
+    }
+    return undefined;
+  }
+
   // The combos the pull lists (not deleted), in the server form.
   liveCombos(tenantId) {
     const own = this.tenant(tenantId);

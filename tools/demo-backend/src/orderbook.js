@@ -180,16 +180,18 @@ function newLines(order, items) {
 }
 
 // What the order book reads of the demo catalog (seed/catalog.json): product
-// names and the tables' numbers and floors. `live` (set once the menu exists)
-// finds a product as the tills have edited it, so lines pushed after an edit
-// or for a new product are named and priced from the menu of that moment;
-// lines already kept do not change.
+// names and the tables' numbers and floors. `live` and `liveModifier` (set
+// once the menu exists) find a product as the tills have edited it and a
+// modifier as the managers have, so lines pushed after an edit or for a new
+// product are named and priced from the menu of that moment; lines already
+// kept do not change.
 class Catalog {
   constructor(seed = {}) {
     this.products = new Map((seed.products || []).map((p) => [p.id, p]));
     this.modifiers = new Map((seed.modifiers || []).map((m) => [m.id, m]));
     this.tables = new Map((seed.tables || []).map((t) => [t.id, t]));
     this.live = () => undefined;
+    this.liveModifier = () => undefined;
   }
 
   product(id) {
@@ -211,9 +213,10 @@ class Catalog {
     return Number.isFinite(rate) ? rate : 0;
   }
 
-  // A chosen modifier's price: the catalog's, else the one it was sent with.
+  // A chosen modifier's price: the catalog's as the managers last set it,
+  // else the one it was sent with.
   modifierPrice(chosen) {
-    const known = this.modifiers.get(chosen.id);
+    const known = this.liveModifier(chosen.id) ?? this.modifiers.get(chosen.id);
     const price = Number(known ? known.price : chosen.price);
     return Number.isFinite(price) ? price : 0;
   }

@@ -11,7 +11,8 @@
 // /control/refuse {"clientId"} (that clientId is answered "error" from then
 // on), POST /control/orders... (orders as other devices make and change them),
 // POST /control/malformed-product {"id"?} (the next pulls list a product whose
-// price cannot be read), POST/GET /control/print-jobs (add a server print job;
+// price cannot be read), POST /control/menu/seed {"count"} (that many plain
+// products at once, for benchmarks), POST/GET /control/print-jobs (add a server print job;
 // the queue with its outcomes), and the realtime controls (the
 // "/control-echo" namespace, emitting to a tenant's sockets, dropping every
 // socket).
@@ -53,6 +54,7 @@ function createDemoServer(options = {}) {
   const menu = new Menu({ states, links, menu: catalog });
   const bookCatalog = new Catalog(catalog);
   bookCatalog.live = (productId) => menu.liveProduct(productId);
+  bookCatalog.liveModifier = (modifierId) => menu.liveModifier(modifierId);
   const orderBook = new OrderBook({ states, now, catalog: bookCatalog });
   // Test control: what the terminals pushed, and clientIds to refuse.
   const control = options.control ? { received: [], refused: new Set() } : null;

@@ -210,3 +210,38 @@ test('catalog: orders name their lines from the menu of the moment and keep them
   assert.equal(kept.items[0].productName, 'Qovurma evdən');
   assert.equal(Number(kept.items[0].unitPrice), 7.25);
 });
+
+test('catalog: the control channel seeds plain products that the pull lists and the tills can edit', async (t) => {
+  const api = await startServer({ control: true, seed: twoTenantSeed() });
+  t.after(() => api.close());
+  const token = await signIn(api, MANAGER);
+  const before = (await pull(api, token)).products.length;
+  const seeded = await api.call('POST', '/control/menu/seed', { body: { count: 250 } });
+  assert.equal(seeded.status, 200);
+  const ids = seeded.body.data.ids;
+  assert.equal(new Set(ids).size, 250);
+
+  const listed = (await pull(api, token)).products;
+  assert.equal(listed.length, before + 250);
+  const first = listed.find((p) => p.id === ids[0]);
+  assert.deepEqual([first.name, Number(first.price), first.categoryId, first.isCombo, first.deletedAt], ['Məhsul 0', 1, null, false, null]);
+  assert.equal(Number(listed.find((p) => p.id === ids[41]).price), 2);
+  const changed = await api.call('PATCH', `/menu/products/${ids[7]}`, { token, body: { price: 9.5 } });
+  assert.equal(changed.status, 200);
+  assert.equal(Number(changed.body.data.price), 9.5);
+
+  // Another restaurant's menu is its own; bodies that cannot be used add nothing.
+  const other = await signIn(api, '9090', 'other-place');
+  assert.equal((await api.call('POST', '/control/menu/seed', { body: { count: 3, tenantId: 'tnt_other_0002' } })).status, 200);
+  assert.equal((await pull(api, other)).products.length, 3);
+  for (const body of [{}, { count: -1 }, { count: 100001 }, { count: 2.5 }, { count: '5' }]) {
+    assert.equal((await api.call('POST', '/control/menu/seed', { body })).status, 400, JSON.stringify(body));
+  }
+  assert.equal((await pull(api, token)).products.length, before + 250);
+});
+
+test('catalog: without the control channel there is no seeding', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  assert.equal((await api.call('POST', '/control/menu/seed', { body: { count: 1 } })).status, 404);
+});

@@ -146,3 +146,33 @@ test('modifiers: a create repeated with its key makes one modifier', async (t) =
   const named = (await api.call('GET', '/menu/modifiers', { token })).body.data.filter((m) => m.name === 'Sarımsaq sousu' && m.price === '1.00');
   assert.equal(named.length, 2);
 });
+
+test('modifiers: an order line is priced with the modifier as it stands when pushed; kept lines stay', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const manager = await signIn(api, MANAGER);
+  const cashier = await signIn(api, CASHIER);
+  const pizza = (await api.call('GET', '/sync/pull', { token: manager })).body.data.products.find((p) => p.id === 'prd_pepperoni');
+  const base = Number(pizza.price);
+  const push = async (clientId, sentPrice) => {
+    const modifiers = [{ id: 'mod_size_medium', name: 'Orta', price: sentPrice }];
+    const items = [{ clientItemId: `${clientId}-l`, productId: 'prd_pepperoni', quantity: 1.0, discountPercent: 0.0, modifiers, notes: null }];
+    const body = { deviceId: 'pos-1', items: [{ clientId, entityType: 'order', operation: 'create', payload: { orderType: 'DINE_IN', tableId: null, items } }] };
+    assert.equal((await api.call('POST', '/sync/push', { token: cashier, body })).status, 200);
+    return (await api.call('GET', `/orders/${encodeURIComponent(clientId)}`, { token: cashier })).body.data;
+  };
+  // The seeded price, whatever the till sent.
+  assert.equal(Number((await push('o-1', 9)).items[0].unitPrice), base + 1);
+  assert.equal((await api.call('PATCH', '/menu/modifiers/mod_size_medium', { token: manager, body: { price: 1.2 } })).status, 200);
+  assert.equal(Number((await push('o-2', 1)).items[0].unitPrice), base + 1.2);
+  assert.equal(Number((await api.call('GET', '/orders/o-1', { token: cashier })).body.data.items[0].unitPrice), base + 1);
+  // One made at the tills too, as last changed.
+  const made = await api.call('POST', '/menu/modifiers', { token: manager, body: { ...SAUCE, price: 0.5 } });
+  assert.equal(made.status, 201);
+  assert.equal((await api.call('PATCH', `/menu/modifiers/${made.body.data.id}`, { token: manager, body: { ...SAUCE, price: 0.7 } })).status, 200);
+  const modifiers = [{ id: made.body.data.id, name: 'Sarımsaq sousu', price: 0.5 }];
+  const items = [{ clientItemId: 'o-3-l', productId: 'prd_pepperoni', quantity: 1.0, discountPercent: 0.0, modifiers, notes: null }];
+  const body = { deviceId: 'pos-1', items: [{ clientId: 'o-3', entityType: 'order', operation: 'create', payload: { orderType: 'DINE_IN', tableId: null, items } }] };
+  assert.equal((await api.call('POST', '/sync/push', { token: cashier, body })).status, 200);
+  assert.equal(Number((await api.call('GET', '/orders/o-3', { token: cashier })).body.data.items[0].unitPrice), base + 0.7);
+});

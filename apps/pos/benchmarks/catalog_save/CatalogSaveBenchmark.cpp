@@ -35,6 +35,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <memory>
@@ -88,11 +89,18 @@ struct Terminal
     CategoriesFeed categories;
 };
 
+// Waits as the program's event loop does, asleep until something happens: a
+// loop of processEvents(flags, ms) never sleeps (it returns at once when
+// nothing is queued), and its spinning took a core from the database worker
+// and the server, which showed as the editor's cost. The tick only lets the
+// deadline be seen.
 void spinUntil(const std::function<bool()> &done)
 {
     QDeadlineTimer deadline(60000);
+    QTimer tick;
+    tick.start(100);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (!done())
         qFatal("the save did not finish in time");
 }
@@ -119,14 +127,10 @@ int main(int argc, char **argv)
         qFatal("the demo back end did not start: %s", demo.output().constData());
     const QString token = demo.signIn(QStringLiteral("2222"));
     QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-    for (int i = 0; i < kProducts; ++i) {
-        const DemoBackendProcess::Reply made = demo.request(
-                "POST", QStringLiteral("/menu/products"),
-                QJsonObject{{"name", QStringLiteral("Məhsul %1").arg(i)}, {"price", 1 + i % 40}},
-                token);
-        if (made.status != 201)
-            qFatal("seeding the menu failed (%d)", made.status);
-    }
+    const DemoBackendProcess::Reply seeded = demo.request(
+            "POST", QStringLiteral("/control/menu/seed"), QJsonObject{{"count", kProducts}});
+    if (seeded.status != 200)
+        qFatal("seeding the menu failed (%d)", seeded.status);
 
     Terminal terminal(demo);
     QCoro::waitFor(terminal.sync.pullMasterData());

@@ -163,6 +163,30 @@ TEST_F(ModifiersServiceTest, AFailureCarriesTheServersMessageElseTheFriendlyText
     }
 }
 
+// A modifier the server no longer has is what a delete wants, so its 404 is
+// done; for every other call a 404 stays a failure with the server's reason.
+TEST_F(ModifiersServiceTest, ADeleteAnswered404IsDoneAndNoOtherCallIs)
+{
+    const FakeResponse gone{.status = 404, .body = R"({"message":"Modifier not found"})"};
+    backend.on("*", kModifiersPath, gone);
+    backend.on("*", kModifiersPath + "/m1", gone);
+    EXPECT_TRUE(waitOrThrow(service->remove("m1")).ok());
+    const QList<std::optional<Failure>> failures{
+            waitOrThrow(service->load()).failure(),
+            waitOrThrow(service->create(sauceForm(), "k")).failure(),
+            waitOrThrow(service->update("m1", sauceForm())).failure()};
+    for (const std::optional<Failure> &failure : failures) {
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message, "Modifier not found");
+    }
+    // Other refusals of a delete still fail.
+    backend.on("*", kModifiersPath + "/m1",
+               FakeResponse{.status = 409, .body = R"({"message":"in use"})"});
+    const Result<> refused = waitOrThrow(service->remove("m1"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().message, "in use");
+}
+
 // A create and an update send the same body, members in order, the price
 // written from cents; a create carries its key, an update none.
 TEST_F(ModifiersServiceTest, SendsTheBodyInOrderWithThePriceFromCents)

@@ -1,5 +1,6 @@
 #include "fixtures/SyncFixture.h"
 
+#include "core/catalog/CatalogRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/PendingServerWrites.h"
 
@@ -205,6 +206,52 @@ TEST_F(CategoryOrderTest, TheNextSyncCycleSendsTheWaitingOrder)
     waitOrThrow(service->syncNow());
     EXPECT_EQ(sentOrders(), QList<QStringList>({{"b", "a"}, {"b", "a"}}));
     EXPECT_TRUE(pending().isEmpty());
+}
+
+// A category an editor saves with a new sort order while an order made here
+// waits: the waiting order goes out as the store stands, so the saved
+// position must be in the store, or the replay would undo it on the server.
+TEST_F(CategoryOrderTest, ACategorySavedWhileAnOrderWaitsKeepsItsPositionThroughTheReplay)
+{
+    CatalogRepository repository(
+            *api,
+            CatalogRepository::Neighbours{
+                    .pullMasterData = [this] { return service->pullMasterData(); },
+                    .mayEditCatalog = [] { return true; },
+                    .savedCategoryPosition =
+                            [this](QString id, qint64 sortOrder) {
+                                return service->categoryOrder().keepSavedPosition(std::move(id),
+                                                                                  sortOrder);
+                            }});
+    backend.onJson("PATCH", QStringLiteral("/api/v1/menu/categories/c"), 200,
+                   QJsonObject{{"data", QJsonObject()}});
+    seed({{"a", 0}, {"b", 1}, {"c", 2}});
+
+    // Nothing waits: the store is left to the pull.
+    answerPull({{"a", 0}, {"b", 1}, {"c", 2}});
+    ASSERT_TRUE(
+            waitOrThrow(repository.updateCategory("c", CategoryForm{.name = "C", .sortOrder = 9}))
+                    .ok());
+    EXPECT_EQ(orders(), "a:0 b:1 c:2");
+
+    backend.onJson("POST", kReorder, 503, QJsonObject());
+    ASSERT_EQ(save({"c", "b", "a"}), CategoryOrderSaved::keptLocally);
+    // The server takes the category but not yet the waiting order.
+    ASSERT_TRUE(
+            waitOrThrow(repository.updateCategory("c", CategoryForm{.name = "C", .sortOrder = 5}))
+                    .ok());
+    EXPECT_EQ(orders(), "a:2 b:1 c:5");
+    EXPECT_EQ(sentOrders().last(), QStringList({"b", "a", "c"}));
+    ASSERT_EQ(pending().size(), 1);
+
+    backend.onJson("POST", kReorder, 200, QJsonObject());
+    answerPull({{"a", 1}, {"b", 0}, {"c", 2}});
+    ASSERT_TRUE(
+            waitOrThrow(repository.updateCategory("c", CategoryForm{.name = "C", .sortOrder = 5}))
+                    .ok());
+    EXPECT_EQ(sentOrders().last(), QStringList({"b", "a", "c"}));
+    EXPECT_TRUE(pending().isEmpty());
+    EXPECT_EQ(orders(), "a:1 b:0 c:2");
 }
 
 } // namespace

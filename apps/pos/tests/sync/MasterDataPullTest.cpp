@@ -145,10 +145,22 @@ TEST_F(MasterDataPullTest, StalePassesDeleteOnlyWhatTheServerNoLongerLists)
             data("", R"({"id":"p1","tenantId":"t1","name":"A","price":1})", "");
     const std::string everything = data(kCategory, QString(kProduct) + "," + kCombo, kTable);
     const std::string unidentified = data("7", "", R"({"number":"2"})");
+    const std::string storedOnesDeleted =
+            data(R"({"id":"c-old","tenantId":"t1","name":"A","deletedAt":"x"})",
+                 R"({"id":"p-old","tenantId":"t1","name":"A","price":1,"deletedAt":"x"},)"
+                 R"({"id":"k-old","tenantId":"t1","name":"K","price":5,"isCombo":true,)"
+                 R"("deletedAt":"x"})",
+                 R"({"id":"tb-old","tenantId":"t1","number":"9","deletedAt":"x"})");
+    const std::string comboDeletedAsAProduct =
+            data("", R"({"id":"k-old","tenantId":"t1","name":"K","price":5,"deletedAt":"x"})", "");
+    const std::string deletedAndListed =
+            data(R"({"id":"c-old","tenantId":"t1","name":"A","deletedAt":"x"},)"
+                 R"({"id":"c-old","tenantId":"t1","name":"B"})",
+                 "", "");
 
     const QList<std::pair<const char *, std::string>> cases{
             {"empty lists delete nothing", empty},
-            {"only deleted elements delete nothing", onlyDeleted},
+            {"only deleted elements not stored here delete nothing", onlyDeleted},
             {"a deleted category goes when another is listed", deletedBesideListed},
             {"only combos: every plain product goes", onlyCombos},
             {"only plain products: every combo goes; another tenant's category stays", onlyPlain},
@@ -156,6 +168,10 @@ TEST_F(MasterDataPullTest, StalePassesDeleteOnlyWhatTheServerNoLongerLists)
              plainOfTheComboTenant},
             {"everything listed replaces everything", everything},
             {"elements without a readable id delete nothing of their kind", unidentified},
+            {"deleted elements alone remove their rows, the last combo its default category",
+             storedOnesDeleted},
+            {"a deleted product removes a combo of its id too", comboDeletedAsAProduct},
+            {"an id listed deleted and again without it stays", deletedAndListed},
     };
     const QStringList expected{
             "cat[c-old] prd[p-old] cmb[k-old] cmbcat[t1-default-combo] tbl[tb-old]",
@@ -166,7 +182,11 @@ TEST_F(MasterDataPullTest, StalePassesDeleteOnlyWhatTheServerNoLongerLists)
             "cat[c-old] prd[p1] cmb[] cmbcat[] tbl[tb-old]",
             "cat[c1] prd[p1] cmb[k1] cmbcat[t1-default-combo] tbl[tb1]",
             "cat[c-old] prd[p-old] cmb[k-old] cmbcat[t1-default-combo] tbl[tb-old]",
+            "cat[] prd[] cmb[] cmbcat[] tbl[]",
+            "cat[c-old] prd[p-old] cmb[] cmbcat[] tbl[tb-old]",
+            "cat[c-old] prd[p-old] cmb[k-old] cmbcat[t1-default-combo] tbl[tb-old]",
     };
+    ASSERT_EQ(cases.size(), expected.size());
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases.at(i).first);
         resetWorld();

@@ -7,8 +7,12 @@
 // product's "stopLimit" alone (0 to 100000, or null for none), and the kitchen
 // reads its stop list. A create repeated with the same "Idempotency-Key" gets the first
 // answer, so a till whose answer was lost makes one record.
+// Control: POST /control/menu/seed {"count", "tenantId"?} adds that many plain
+// products at once (0 to 100000; the demo restaurant unless named).
 
 const { readJsonObject, HttpError } = require('../http');
+const { wholeNumber } = require('../fields');
+const { controlTenant } = require('../seed');
 const { requireRole, CATALOG_WRITERS, MANAGERS } = require('../roles');
 const { Catalog } = require('../catalog');
 const { Uploads } = require('../uploads');
@@ -122,4 +126,17 @@ function routes({ menu, states, links, now }) {
   };
 }
 
-module.exports = { name: 'catalog', routes, once };
+function controlRoutes({ menu, now }) {
+  const catalog = new Catalog({ menu, now });
+  return {
+    'POST /control/menu/seed': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const count = wholeNumber(body, 'count', { min: 0, max: 100000 });
+        return [200, { data: { ids: catalog.seedProducts(controlTenant(body.tenantId), count) } }];
+      },
+    },
+  };
+}
+
+module.exports = { name: 'catalog', routes, controlRoutes, once };

@@ -393,6 +393,11 @@ CatalogRepository &TerminalServices::catalogRepository()
                                 [auth = m_auth.get()] {
                                     const AuthState &state = auth->state();
                                     return state.isSignedIn() && state.isCatalogEditor();
+                                },
+                        .savedCategoryPosition =
+                                [this](QString categoryId, qint64 sortOrder) {
+                                    return sync().categoryOrder().keepSavedPosition(
+                                            std::move(categoryId), sortOrder);
                                 }});
     });
 }

@@ -67,7 +67,8 @@ QCoro::Task<Result<CatalogWritten>> CatalogRepository::updateCategory(QString id
     if (!segment)
         co_return catalogFailureOf(DataFormatError("category: the id cannot be sent"));
     co_return co_await write("PATCH", kCategoriesPath + QLatin1Char('/') + *segment,
-                             categoryUpdateBody(form), std::nullopt, WriteKind::change);
+                             categoryUpdateBody(form), std::nullopt, WriteKind::change,
+                             CategoryPosition{id, form.sortOrder});
 }
 
 QCoro::Task<Result<CatalogWritten>> CatalogRepository::deleteCategory(QString id)
@@ -108,10 +109,10 @@ QCoro::Task<Result<CatalogWritten>> CatalogRepository::deleteProduct(QString id)
                              std::nullopt, WriteKind::remove);
 }
 
-QCoro::Task<Result<CatalogWritten>> CatalogRepository::write(QByteArray method, QString path,
-                                                             std::optional<QByteArray> body,
-                                                             std::optional<QString> idempotencyKey,
-                                                             WriteKind kind)
+QCoro::Task<Result<CatalogWritten>>
+CatalogRepository::write(QByteArray method, QString path, std::optional<QByteArray> body,
+                         std::optional<QString> idempotencyKey, WriteKind kind,
+                         std::optional<CategoryPosition> position)
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
@@ -141,6 +142,8 @@ QCoro::Task<Result<CatalogWritten>> CatalogRepository::write(QByteArray method, 
     // The server holds the change now; a pull that fails leaves the local copy
     // behind until the next one, which is no reason to write again.
     CatalogWritten written;
+    if (position && m_neighbours.savedCategoryPosition)
+        co_await m_neighbours.savedCategoryPosition(position->categoryId, position->sortOrder);
     if (m_neighbours.pullMasterData) {
         try {
             co_await m_neighbours.pullMasterData();

@@ -68,6 +68,9 @@ public:
         std::function<QCoro::Task<>()> pullMasterData;
         // Whether the signed-in staff member may change the catalog.
         std::function<bool()> mayEditCatalog;
+        // Told a category's sort order the server took, before the pull
+        // (a category order made here may still be waiting to go out).
+        std::function<QCoro::Task<>(QString categoryId, qint64 sortOrder)> savedCategoryPosition;
     };
 
     // The largest picture uploaded.
@@ -96,10 +99,15 @@ public:
 
 private:
     enum class WriteKind { create, change, remove };
+    struct CategoryPosition
+    {
+        QString categoryId;
+        qint64 sortOrder = 0;
+    };
     QCoro::Task<Result<CatalogWritten>> write(QByteArray method, QString path,
                                               std::optional<QByteArray> body,
-                                              std::optional<QString> idempotencyKey,
-                                              WriteKind kind);
+                                              std::optional<QString> idempotencyKey, WriteKind kind,
+                                              std::optional<CategoryPosition> position = {});
     std::optional<Failure> refusal() const;
 
     ApiClient &m_api;

@@ -87,6 +87,14 @@ QCoro::Task<Result<>> ModifiersService::write(QByteArray method, std::optional<Q
             co_await m_api.patchJsonText(path, body.value_or(QByteArray()), options);
         else
             co_await m_api.del(path, {}, options);
+    } catch (const ApiException &error) {
+        // A modifier already gone is what the delete wanted.
+        const bool goneAlready = method == "DELETE" && error.kind() == ApiErrorKind::badResponse
+                && error.status() == 404;
+        if (!goneAlready) {
+            qCWarning(lcModifiers) << "modifier write not taken:" << method << error.what();
+            co_return modifiersFailureOf(error);
+        }
     } catch (const std::exception &error) {
         qCWarning(lcModifiers) << "modifier write not taken:" << method << error.what();
         co_return modifiersFailureOf(error);

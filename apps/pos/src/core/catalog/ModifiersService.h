@@ -16,7 +16,8 @@ class ApiClient;
 // anything is sent; ids reach a path only as one segment (an id that cannot be
 // one sends nothing). A failure's message is the server's "message" when the
 // reply has one, else the friendly text. A create carries the caller's
-// idempotency key, so repeating one whose answer was lost makes one record.
+// idempotency key, so repeating one whose answer was lost makes one record. A
+// delete the server answers 404 is done: the modifier is gone either way.
 class ModifiersService
 {
 public:

@@ -90,3 +90,22 @@ QCoro::Task<CategoryOrderSaved> CategoryOrderSaver::save(QList<CategoryEntity> o
         qCWarning(lcSync) << "category order could not be kept for the next sync";
     co_return CategoryOrderSaved::keptLocally;
 }
+
+QCoro::Task<> CategoryOrderSaver::keepSavedPosition(QString categoryId, qint64 sortOrder)
+{
+    // After a save under way: one that fails now leaves its order waiting.
+    const auto turn = co_await m_turns.enter();
+    bool waiting = false;
+    for (const PendingServerWrite &write : m_pending.entries())
+        waiting |= write.key == kPendingKey;
+    if (!waiting)
+        co_return;
+    CategoriesCompanion change;
+    change.sortOrder = sortOrder;
+    try {
+        co_await m_db.categories().update(
+                change, m_db.categories().col(QStringLiteral("id")).eq(categoryId));
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "a saved category position was not stored here:" << error.what();
+    }
+}

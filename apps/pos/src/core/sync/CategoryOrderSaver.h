@@ -46,6 +46,12 @@ public:
     QCoro::Task<CategoryOrderSaved> save(QList<CategoryEntity> ordered);
     bool isSaving() const { return m_turns.isBusy(); }
 
+    // A category's sort order the server took from an editor. While an order
+    // made here waits, it goes out as the categories stand here, so the
+    // position is written to the local row too (else the waiting order would
+    // undo it); otherwise the next pull brings it. Never fails.
+    QCoro::Task<> keepSavedPosition(QString categoryId, qint64 sortOrder);
+
     // {"orderedIds":[…]}.
     static QByteArray requestBody(const QStringList &orderedIds);
 

@@ -59,9 +59,12 @@ void writeCategories(const AppDatabase &db, Session &s,
             row.sortOrder = Value<qint64>::absent();
         table.insertOnConflictUpdate(s, row);
     }
-    // An empty list (or one of deleted categories only) deletes nothing.
+    // An empty list deletes nothing; one of deleted categories only deletes
+    // just those.
+    if (!list.deletedIds.isEmpty())
+        table.deleteWhere(s, id.isIn(idList(list.deletedIds)));
     if (list.listedCount > 0 && !list.hasUnidentified)
-        table.deleteWhere(s, table.col(QStringLiteral("id")).isNotIn(idList(list.listedIds)));
+        table.deleteWhere(s, id.isNotIn(idList(list.listedIds)));
 }
 
 void writeProducts(const AppDatabase &db, Session &s, const MasterData &data)
@@ -69,11 +72,39 @@ void writeProducts(const AppDatabase &db, Session &s, const MasterData &data)
     const ProductsTable &table = db.products();
     for (const ProductsCompanion &row : data.products.rows)
         table.insertOnConflictUpdate(s, row);
+    if (!data.products.deletedIds.isEmpty())
+        table.deleteWhere(s,
+                          table.col(QStringLiteral("id")).isIn(idList(data.products.deletedIds)));
     // An answer of combos only removes every plain product.
     const bool anyCame = data.products.listedCount > 0 || data.combos.listedCount > 0;
     if (anyCame && !data.products.hasUnidentified)
         table.deleteWhere(s,
                           table.col(QStringLiteral("id")).isNotIn(idList(data.products.listedIds)));
+}
+
+// Combos the server lists as deleted go (those made here and not yet confirmed
+// stay, as in the stale pass), and with the last of them the default combo
+// category they were in.
+void removeDeletedCombos(const AppDatabase &db, Session &s, const MasterDataWrite &write)
+{
+    const QSet<QString> deleted = write.data.combos.deletedIds - write.unconfirmedCombos;
+    if (deleted.isEmpty())
+        return;
+    const CombosTable &combos = db.combos();
+    const ComboCategoriesTable &categories = db.comboCategories();
+    const Col comboId = combos.col(QStringLiteral("id"));
+    const QList<ComboEntity> going =
+            combos.select(s, Query{.where = comboId.isIn(idList(deleted))});
+    if (going.isEmpty())
+        return;
+    combos.deleteWhere(s, comboId.isIn(idList(deleted)));
+    QSet<QString> defaultCategories;
+    for (const ComboEntity &combo : going)
+        if (combo.categoryId() == defaultComboCategoryId(combo.tenantId()))
+            defaultCategories.insert(*combo.categoryId());
+    for (const QString &categoryId : defaultCategories)
+        if (combos.count(s, combos.col(QStringLiteral("category_id")).eq(categoryId)) == 0)
+            categories.deleteWhere(s, categories.col(QStringLiteral("id")).eq(categoryId));
 }
 
 void writeCombos(const AppDatabase &db, Session &s, const MasterDataWrite &write)
@@ -109,6 +140,7 @@ void writeCombos(const AppDatabase &db, Session &s, const MasterDataWrite &write
         }
     }
 
+    removeDeletedCombos(db, s, write);
     const bool anyCame = data.products.listedCount > 0 || data.combos.listedCount > 0;
     if (!anyCame || data.combos.hasUnidentified)
         return;
@@ -148,6 +180,9 @@ void writeTables(const AppDatabase &db, Session &s, const MasterDataWrite &write
             row.status = Value<QString>::absent();
         tables.update(s, row, same);
     }
+    const QSet<QString> deleted = list.deletedIds - write.unconfirmedTables;
+    if (!deleted.isEmpty())
+        tables.deleteWhere(s, tableId.isIn(idList(deleted)));
     if (list.listedCount > 0 && !list.hasUnidentified)
         tables.deleteWhere(s,
                            tableId.isNotIn(idList(list.listedIds))

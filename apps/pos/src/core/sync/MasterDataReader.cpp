@@ -112,6 +112,21 @@ bool isDeleted(const QJsonValue &element)
     return element.isObject() && !isMissing(element.toObject().value(QStringLiteral("deletedAt")));
 }
 
+template<class Companion>
+void noteDeleted(const QJsonValue &element, MasterDataList<Companion> &into)
+{
+    const QJsonValue id = element.toObject().value(QStringLiteral("id"));
+    if (id.isString() && !id.toString().isEmpty())
+        into.deletedIds.insert(id.toString());
+}
+
+// An id listed both deleted and not is kept: the server still lists it.
+template<class Companion>
+void keepListedIds(MasterDataList<Companion> &list)
+{
+    list.deletedIds.subtract(list.listedIds);
+}
+
 // Reads the listed elements of one kind with `read`; a refused element is
 // noted, and its id (when it has one) still counts as listed.
 template<class Companion, class Read>
@@ -119,8 +134,10 @@ void readList(const QJsonArray &list, const QString &kind, MasterDataList<Compan
               QList<MasterDataRejection> &rejected, Read read)
 {
     for (const QJsonValue &element : list) {
-        if (isDeleted(element))
+        if (isDeleted(element)) {
+            noteDeleted(element, into);
             continue;
+        }
         ++into.listedCount;
         const QJsonValue idValue = element.toObject().value(QStringLiteral("id"));
         const QString id = idValue.isString() ? idValue.toString() : QString();
@@ -253,8 +270,11 @@ MasterData MasterData::read(const QJsonValue &answer)
     QJsonArray plain;
     QJsonArray combos;
     for (const QJsonValue &element : products) {
-        if (isDeleted(element))
+        if (isDeleted(element)) {
+            noteDeleted(element, out.products);
+            noteDeleted(element, out.combos);
             continue;
+        }
         const QJsonValue isCombo = element.toObject().value(QStringLiteral("isCombo"));
         if (!element.isObject() || isMissing(isCombo) || isCombo.isBool())
             (isCombo == QJsonValue(true) ? combos : plain).append(element);
@@ -270,6 +290,10 @@ MasterData MasterData::read(const QJsonValue &answer)
     readList(plain, QStringLiteral("product"), out.products, out.rejected, readProduct);
     readList(combos, QStringLiteral("combo"), out.combos, out.rejected, readCombo);
     readList(tables, QStringLiteral("table"), out.tables, out.rejected, readTable);
+    keepListedIds(out.categories);
+    keepListedIds(out.products);
+    keepListedIds(out.combos);
+    keepListedIds(out.tables);
 
     if (!out.products.rows.isEmpty())
         out.firstProductTenant = out.products.rows.first().tenantId.value();

@@ -33,13 +33,17 @@ struct MasterDataList
     // An unreadable element without a readable id: no local row can be known
     // to be stale, so nothing of this kind is deleted.
     bool hasUnidentified = false;
+    // Ids the server listed with "deletedAt" (and not also without it): their
+    // local rows go, even when nothing else of the kind is listed.
+    QSet<QString> deletedIds;
 };
 
 // The server's master data ("/sync/pull"), read field by field with the kinds
 // the server must send: text must be a JSON string, a true/false a boolean, a
 // whole number an integral JSON number; a number field takes a JSON number or
 // a text holding a decimal number ("12.50", never "12,50"). Elements whose
-// "deletedAt" is set are left out. Absent and null values take their defaults
+// "deletedAt" is set are left out but their ids kept (a deleted product's for
+// plain products and combos alike). Absent and null values take their defaults
 // (a category's colour "#3C6EF5", a table's floor "Salon", capacity "seats"
 // or 4, status "FREE"); an element missing a required value or holding a value
 // of the wrong kind is rejected on its own.
