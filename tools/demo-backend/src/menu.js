@@ -16,6 +16,9 @@ const { refuse, requiredText, optionalText, optionalBoolean, requiredList } = re
 const { PICTURE_PATH } = require('./images');
 const { Modifiers } = require('./modifiers');
 
+// The words a table's status may be set to by hand.
+const TABLE_STATUSES = ['FREE', 'OCCUPIED', 'RESERVED', 'CLEANING'];
+
 function readSeed(name) {
   return JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'seed', name), 'utf8'));
 }
@@ -218,7 +221,7 @@ class Menu {
       number: t.number,
       floor: t.floor,
       capacity: t.capacity,
-      status: t.status,
+      status: own.tableStatus.get(t.id) ?? t.status,
       qrKey: `qr-${t.id}`,
       isActive: t.isActive,
     }));
@@ -255,6 +258,18 @@ class Menu {
     const table = { id, number, floor, capacity: body.seats, status: 'FREE', isActive: true };
     this.tenant(tenantId).tables.push(table);
     return { ...table, tenantId };
+  }
+
+  // A table's status set by hand at a till (a table left stuck): one of
+  // TABLE_STATUSES, else 400; null for a table the restaurant does not have.
+  // The same word again changes nothing. The pull lists it from then on.
+  setTableStatus(tenantId, id, body) {
+    const status = body.status;
+    if (!TABLE_STATUSES.includes(status)) refuse('status', `must be one of ${TABLE_STATUSES.join(', ')}`);
+    const table = [...(this.seeded(tenantId).tables || []), ...this.tenant(tenantId).tables].find((t) => t.id === id);
+    if (!table) return null;
+    this.tenant(tenantId).tableStatus.set(id, status);
+    return { ...structuredClone(table), tenantId, status };
   }
 
   // The order of the categories a terminal set: every listed id once, each a

@@ -20,7 +20,7 @@ class TenantState {
     this.orders = new TenantBook(tenantId);
     // What the terminals added to the seeded menu (menu.js): posted combos by
     // id, malformed test products, the category order they set and new tables.
-    this.menu = { combos: new Map(), extra: [], categoryOrder: null, tables: [] };
+    this.menu = { combos: new Map(), extra: [], categoryOrder: null, tables: [], tableStatus: new Map() };
     // Sales channels; null until first used, then the seeded ones get their ids.
     this.salesChannels = null;
     // Fiscal receipt records by the order's server id.

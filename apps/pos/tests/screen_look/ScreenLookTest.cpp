@@ -21,6 +21,8 @@
 #include "features/auth/LoginScreen.h"
 #include "features/dashboard/DashboardScreen.h"
 #include "features/modifiers/ModifiersScreen.h"
+#include "features/tables/TableStatusScreen.h"
+#include "core/orders/TableStatusOverride.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "core/catalog/ModifiersService.h"
 #include "core/orders/SellingScreenData.h"
@@ -322,6 +324,16 @@ protected:
                      auto &screen = static_cast<ModifiersScreen &>(w);
                      screen.openEditor(screen.records().first());
                  }},
+                {"table_status", [this] { return tableStatusScreen(); }, {}},
+                {"table_status_confirm", [this] { return tableStatusScreen(); },
+                 [](QWidget &w) {
+                     AppDatabase &db = AppDatabase::instance();
+                     const std::optional<RestaurantTableEntity> table =
+                             QCoro::waitFor(db.restaurantTables().getSingleOrNull(
+                                     db.restaurantTables().col("id").eq("look-t1")));
+                     static_cast<TableStatusScreen &>(w).changeStatus(*table,
+                                                                      QStringLiteral("CLEANING"));
+                 }},
                 {"dashboard", [] { return new DashboardScreen; }, {}},
                 {"open_orders",
                  [] {
@@ -469,6 +481,22 @@ protected:
         return screen;
     }
 
+    // The table status screen over the open tables' rows, drawn once listed.
+    QWidget *tableStatusScreen()
+    {
+        fillOpenTables();
+        if (!tableStatus)
+            tableStatus = std::make_unique<TableStatusOverride>(*api, AppDatabase::instance());
+        auto *screen = new TableStatusScreen(TableStatusSources{
+                .service = *tableStatus, .db = AppDatabase::instance(), .back = [] {}});
+        (void)QTest::qWaitFor(
+                [screen] {
+                    return screen->findChild<QWidget *>(QStringLiteral("tableStatusRow_look-t1"));
+                },
+                5000);
+        return screen;
+    }
+
     FakeBackend backend;
     AppRouter router;
     FakeLanSync masterLan; // a master hearing two terminals
@@ -477,6 +505,7 @@ protected:
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<ModifiersService> modifiers;
+    std::unique_ptr<TableStatusOverride> tableStatus;
     std::unique_ptr<JournalReprint> reprint;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };

@@ -5,7 +5,8 @@
 // the edited menu come through areas/catalog.js).
 // The control route adds a product whose price a terminal cannot read.
 
-const { readJsonObject } = require('../http');
+const { HttpError, readJsonObject } = require('../http');
+const { TABLE_FREERS } = require('../roles');
 const { requiredText } = require('../fields');
 
 function routes({ menu }) {
@@ -17,6 +18,19 @@ function routes({ menu }) {
     'POST /tables': {
       auth: true,
       handler: async ({ req, auth }) => [201, { data: menu.addTable(auth.tenant.id, await readJsonObject(req)) }],
+    },
+    // A stuck table's status set by hand: whoever may free a table (by role
+    // or grant) may set it.
+    'PATCH /tables/:id/status': {
+      auth: true,
+      handler: async ({ req, auth, params }) => {
+        if (!TABLE_FREERS.includes(auth.user.role) && auth.user.canFreeTable !== true) {
+          throw new HttpError(403, 'Your role may not change table statuses');
+        }
+        const table = menu.setTableStatus(auth.tenant.id, params.id, await readJsonObject(req));
+        if (!table) throw new HttpError(404, 'Table not found');
+        return [200, { data: table }];
+      },
     },
     'POST /menu/categories/reorder': {
       auth: true,

@@ -56,8 +56,9 @@ const std::vector<RouteDef> &appRoutes()
     return routes;
 }
 
-// Who may open each route. The settings hub and the staff accounts are for
-// owners and administrators; the other pages under "/settings" are reached
+// Who may open each route. The settings hub, the staff accounts and the table
+// status override (reached only from the hub) are for owners and
+// administrators; the other pages under "/settings" are reached
 // through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
 // inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
 // combos) is for managers and cashiers; waiters are kept out of the order history.
@@ -78,7 +79,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"print_center", RouteAccess::managers},
             {"status", RouteAccess::managers},
             {"service_mode", RouteAccess::managers},
-            {"table_status", RouteAccess::managers},
+            {"table_status", RouteAccess::administrators},
             {"support", RouteAccess::managers},
             {"terminals", RouteAccess::managers},
             {"receipt_settings", RouteAccess::managers},

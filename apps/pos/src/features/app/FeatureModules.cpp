@@ -12,6 +12,7 @@
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
 #include "features/staff/StaffModule.h"
+#include "features/tables/TablesModule.h"
 #include "features/terminals/TerminalsModule.h"
 
 // The one place a feature is added to the program.
@@ -25,6 +26,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<SettingsModule>());
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
+    modules.push_back(std::make_unique<TablesModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));

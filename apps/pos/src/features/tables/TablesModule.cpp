@@ -1,0 +1,36 @@
+#include "features/tables/TablesModule.h"
+
+#include "features/tables/TableStatusScreen.h"
+
+#include "core/api/ApiClient.h"
+#include "core/database/AppDatabase.h"
+#include "core/orders/TableStatusOverride.h"
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+void TablesModule::install(FeatureRegistry &registry)
+{
+    auto &service = registry.keep<TableStatusOverride>(ApiClient::instance(), AppDatabase::instance());
+    registry.addPage(QStringLiteral("table_status"), [&service](const RouteMatch &) {
+        return static_cast<QWidget *>(new TableStatusScreen(TableStatusSources{
+                .service = service,
+                .db = AppDatabase::instance(),
+                // Back to the hub it was opened from; opened directly, to the hub.
+                .back =
+                        [] {
+                            AppRouter &router = AppRouter::instance();
+                            if (router.canPop())
+                                router.pop();
+                            else
+                                router.go(QStringLiteral("/settings"));
+                        }}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("table_status"),
+                               .sectionId = QStringLiteral("restaurant"),
+                               .rank = 2,
+                               .titleKey = QString::fromLatin1(tr::tstatTitle),
+                               .subtitleKey = QString::fromLatin1(tr::tstatHubSub),
+                               .iconName = QStringLiteral("table_restaurant"),
+                               .isNew = true});
+}
