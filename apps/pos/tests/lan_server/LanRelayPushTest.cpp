@@ -68,7 +68,10 @@ protected:
     {
         LanServerTest::SetUp();
         CatalogSeed::loadInto(db());
-        startServer();
+        LanServer::Options options = serverOptions();
+        // What the sync service is told finds the entries committed.
+        options.entriesQueued = [this] { queuedWhenTold << rows(QStringLiteral("sync_queue")); };
+        startServer(std::move(options));
         makeClient();
         hearPeer(kRelaySlave, QStringLiteral("10.0.0.7"), 1);
     }
@@ -97,6 +100,8 @@ protected:
                 db().restaurantTables().col(QStringLiteral("id")).eq(id)));
         return table ? table->status() : QString();
     }
+    QList<int> queuedWhenTold;
+
     int rows(const QString &table)
     {
         return wait(db().customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table))
@@ -137,6 +142,7 @@ TEST_F(LanRelayTest, AnOrderIsStoredUnderThisRestaurantWithPricedLinesAndQueuedA
     EXPECT_EQ(queue.first().createdAt(),
               QDateTime::fromString(create.timestamp, Qt::ISODateWithMs));
     EXPECT_EQ(queue.first().status(), QStringLiteral("pending"));
+    EXPECT_EQ(queuedWhenTold, QList<int>{1});
 }
 
 TEST_F(LanRelayTest, AnEntryHandedOverAgainIsAnsweredAndWritesNothing)
@@ -306,6 +312,7 @@ TEST_F(LanRelayTest, ABodyWithAnyFaultOrFromAStrangerAppliesNothing)
     EXPECT_EQ(rows(QStringLiteral("orders")), 0);
     EXPECT_EQ(queued().size(), 0);
     EXPECT_EQ(rows(QStringLiteral("relay_keys")), 0);
+    EXPECT_TRUE(queuedWhenTold.isEmpty());
 
     // A signer the master does not hear, though it names itself.
     client->setIdentity(LanKey::fromTenantId(kMasterTenant), QStringLiteral("pos-unheard"));
