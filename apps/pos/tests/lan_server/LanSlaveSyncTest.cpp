@@ -3,6 +3,7 @@
 #include "LanServerFixture.h"
 
 #include "core/lan/LanElectionService.h"
+#include "core/lan/LanRelayHandOver.h"
 #include "core/lan/LanSyncService.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncVocabulary.h"
@@ -335,6 +336,32 @@ TEST_F(LanSlaveSyncTest, TheMastersOrdersAndTablesComeBackByTheirRules)
 
     EXPECT_EQ(slaveTableStatus(QStringLiteral("tbl_master_only")), QStringLiteral("(none)"));
     EXPECT_EQ(slaveCount(QStringLiteral("restaurant_tables")), tablesBefore);
+}
+
+TEST_F(LanSlaveSyncTest, AnEntryHandedOnKeepsTheKeyItCameWith)
+{
+    hearMaster();
+    const qint64 row = queue(QStringLiteral("o-1"), SyncEntity::order, SyncOperation::create,
+                             createPayload(kSlaveTable));
+    const QString key = LanRelayHandOver::relayKey(kHandingSlaveId, slaveRow(row));
+    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    const QList<SyncQueueEntity> relayed = wait(db().syncQueue().select());
+    ASSERT_EQ(relayed.size(), 1);
+    EXPECT_EQ(relayed.first().relayKey(), key);
+    // Handed on by the master (become a slave of another master after an
+    // election): the same entry under the same key, taken once.
+    EXPECT_EQ(LanRelayHandOver::relayKey(kMasterId, relayed.first()), key);
+    LanClient &onward = makeClient();
+    onward.setIdentity(restaurantOf(kMasterTenant).key, kHandingSlaveId);
+    const LanReply reply =
+            waitOrThrow(onward.request(QByteArrayLiteral("POST"), QStringLiteral("/sync/push"),
+                                       LanRelayHandOver::body(kHandingSlaveId, relayed)));
+    ASSERT_EQ(reply.status, 200);
+    const QList<LanRelayHandOver::Outcome> outcomes =
+            LanRelayHandOver::readResults(reply.body, kHandingSlaveId, relayed);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes.first().success);
+    EXPECT_EQ(wait(db().syncQueue().select()).size(), 1);
 }
 
 TEST_F(LanSlaveSyncTest, ALargeQueueGoesInSeveralHandOversAndALargeEntryIsNotLeftBehind)

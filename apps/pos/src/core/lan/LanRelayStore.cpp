@@ -413,6 +413,8 @@ QCoro::Task<QList<LanRelayResult>> take(AppDatabase &db, LanRelayBatch batch, QS
                             entry.clientId, entry.entityType, entry.operation,
                             QString::fromUtf8(entry.payloadText));
                     row.createdAt = entry.createdAt.value_or(now);
+                    // Handed on from here, it keeps the key it came with.
+                    row.relayKey = entry.relayKey;
                     store->syncQueue().insert(s, row);
                     s.write(kRecordKey, {entry.relayKey, now.toSecsSinceEpoch()});
                     s.execute(QStringLiteral("RELEASE relay_entry"));
