@@ -91,10 +91,10 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
     const Result<OrderEntity> sold = waitOrThrow(orders.createOrder(
             [] {
                 CartState cart;
-                cart.items = {demoLine(QStringLiteral("prd_plov"), QStringLiteral("Şah plov"),
-                                       18.5, 2.0),
-                              demoLine(QStringLiteral("prd_dolma"),
-                                       QStringLiteral("Yarpaq dolması"), 9.0, 1.0)};
+                cart.items = {
+                        demoLine(QStringLiteral("prd_plov"), QStringLiteral("Şah plov"), 18.5, 2.0),
+                        demoLine(QStringLiteral("prd_dolma"), QStringLiteral("Yarpaq dolması"), 9.0,
+                                 1.0)};
                 cart.tableId = kDemoTable;
                 cart.orderType = QStringLiteral("DINE_IN");
                 return cart;
@@ -103,9 +103,8 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
             QStringLiteral("Leyla"), 0.0));
     ASSERT_TRUE(sold);
     const QString orderId = sold.value().id();
-    ASSERT_TRUE(waitOrThrow(orders.addPayment(QStringLiteral("pay-relay-1"),
-                                              QStringLiteral("CASH"), orderId, std::nullopt,
-                                              sold.value().totalAmount())));
+    ASSERT_TRUE(waitOrThrow(orders.addPayment(QStringLiteral("pay-relay-1"), QStringLiteral("CASH"),
+                                              orderId, std::nullopt, sold.value().totalAmount())));
     // Sold a while before the master is reached.
     waitOrThrow(slave.db.customStatement(
             QStringLiteral("UPDATE sync_queue SET created_at = created_at - 3600")));
@@ -143,15 +142,13 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
 
     // The master, online, pushes them on.
     int pushes = 0;
-    while (waitOrThrow(master.service->pushPending()) > 0 && ++pushes < 5) {
-    }
+    while (waitOrThrow(master.service->pushPending()) > 0 && ++pushes < 5) { }
     // The slave's answer was lost after all: once online, it pushes the same
     // entries itself, exactly as it queued them.
     waitOrThrow(slave.db.customStatement(
             QStringLiteral("UPDATE sync_queue SET status = 'pending', processed_at = NULL")));
     slave.network.kinds = {QStringLiteral("wifi")};
-    while (waitOrThrow(slave.service->pushPending()) > 0 && ++pushes < 10) {
-    }
+    while (waitOrThrow(slave.service->pushPending()) > 0 && ++pushes < 10) { }
     ASSERT_TRUE(waitOrThrow(LanRelayHandOver::batch(slave.db)).isEmpty());
 
     const std::optional<OrderEntity> pushed = waitOrThrow(
