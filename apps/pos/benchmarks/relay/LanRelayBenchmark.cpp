@@ -2,7 +2,8 @@
 // status "PAID") reaching the demo back end through the master: a slave hands
 // them to a master on loopback in batches of 50 (the signed request, the
 // master applying and queueing them in one transaction, the slave marking them
-// by their keys), then the master's sync service pushes its queue on. Beside
+// by their keys), while the master's sync service pushes on what it took, as a
+// terminal's does once entries are queued, and then whatever is left. Beside
 // it the same queue pushed straight to the demo back end by the sync service.
 // Each run has a fresh demo back end and fresh stores. Two measures: until the
 // master holds every entry, and until the server does.
@@ -11,6 +12,7 @@
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
+#include "core/async/Detached.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/NetworkMonitor.h"
@@ -172,9 +174,14 @@ RelayTimes throughTheMaster()
     LanDiscoveryService discovery(nullptr, discoveryOptions);
     discovery.setKey(key);
     discovery.start(kRelayMaster);
+    RelayBenchPusher master(*demo, masterDb);
     LanServer::Options serverOptions;
     serverOptions.address = QHostAddress(QHostAddress::LocalHost);
     serverOptions.port = 0;
+    // As on a terminal: what the master takes goes on to the server at once.
+    serverOptions.entriesQueued = [&master] {
+        startDetached(master.sync.entriesQueued(), "relayed entries queued");
+    };
     LanServer server(masterDb, discovery, serverOptions);
     QCoro::waitFor(server.start(kRelayMaster, LanRestaurant{kRelayTenant, key}));
     // The master hears the slave.
@@ -196,7 +203,9 @@ RelayTimes throughTheMaster()
     LanClient client(clientOptions);
     client.setIdentity(key, kRelaySlave);
     client.setMaster(QStringLiteral("127.0.0.1"));
-    RelayBenchPusher master(*demo, masterDb);
+    // A master serving its terminals has its store open: its first opening
+    // (the schema made) is no part of the relay.
+    QCoro::waitFor(masterDb.syncQueue().select());
 
     QElapsedTimer timer;
     timer.start();
@@ -220,10 +229,16 @@ RelayTimes throughTheMaster()
         QCoro::waitFor(LanRelayHandOver::mark(slaveDb, outcomes, QDateTime::currentDateTime()));
     }
     const double handedMs = BenchPair::millisecondsOf(timer);
-    const int sent = master.pushAll();
+    // What the pushes started by the hand-overs have not sent yet.
+    master.pushAll();
     const double ms = BenchPair::millisecondsOf(timer);
+    const qsizetype sent = QCoro::waitFor(masterDb.syncQueue().select(
+                                                  Query{masterDb.syncQueue()
+                                                                .col(QStringLiteral("status"))
+                                                                .eq(QStringLiteral("processed"))}))
+                                   .size();
     if (sent != kOrders * 4)
-        qFatal("not every entry reached the server: %d", sent);
+        qFatal("not every entry reached the server: %lld", qlonglong(sent));
     QCoro::waitFor(server.stop());
     return {handedMs, ms};
 }

@@ -21,7 +21,7 @@ const QList<QPair<QString, QString>> kLateColumns{
         {"orders", "waiter_name"},        {"orders", "sales_channel_id"},
         {"orders", "sales_channel_name"}, {"order_items", "client_item_id"},
         {"order_items", "sent_at"},       {"payments", "client_payment_id"},
-        {"payments", "paid_by_name"},
+        {"payments", "paid_by_name"},     {"sync_queue", "relay_key"},
 };
 
 // The CREATE statement of an older schema: the table without the given columns.
@@ -82,11 +82,11 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion12WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion13WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 12);
+    EXPECT_EQ(userVersion(), 13);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
@@ -114,7 +114,7 @@ TEST_F(SchemaTest, CreationStatementsHaveTheDocumentedForm)
                       "\"retry_count\" INTEGER NOT NULL DEFAULT 0, \"error_message\" TEXT NULL, "
                       "\"created_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', "
                       "CURRENT_TIMESTAMP) AS INTEGER)), "
-                      "\"processed_at\" INTEGER NULL);"));
+                      "\"processed_at\" INTEGER NULL, \"relay_key\" TEXT NULL);"));
     EXPECT_EQ(
             StatementSql::createTable(PrintedBatche::tableInfo()),
             QStringLiteral("CREATE TABLE IF NOT EXISTS \"printed_batches\" (\"key\" TEXT NOT NULL, "
@@ -154,7 +154,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 12);
+    EXPECT_EQ(userVersion(), 13);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -178,12 +178,12 @@ TEST_F(SchemaTest, Version8StoreGetsOnlyTheThreeLaterTables)
     EXPECT_EQ(tableNames().mid(10),
               (QStringList{"order_item_deletions", "printed_batches", "relay_keys"}));
     EXPECT_EQ(tableNames().size(), 13);
-    EXPECT_EQ(userVersion(), 12);
+    EXPECT_EQ(userVersion(), 13);
 }
 
-TEST_F(SchemaTest, Version12RunsNoStepAndLaterVersionsAreSetTo12)
+TEST_F(SchemaTest, Version13RunsNoStepAndLaterVersionsAreSetTo13)
 {
-    for (int stored : {12, 13}) {
+    for (int stored : {13, 14}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -191,7 +191,7 @@ TEST_F(SchemaTest, Version12RunsNoStepAndLaterVersionsAreSetTo12)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 12) << stored;
+        EXPECT_EQ(userVersion(), 13) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -199,6 +199,23 @@ TEST_F(SchemaTest, Version12RunsNoStepAndLaterVersionsAreSetTo12)
                           .toInt(),
                   1);
     }
+}
+
+TEST_F(SchemaTest, Version12StoreKeepsItsQueueAndGetsTheRelayKeyColumn)
+{
+    for (const TableInfo *table : DatabaseMigration::schema())
+        rawExec(table->name == "sync_queue" ? oldCreate(*table, {QStringLiteral("relay_key")})
+                                            : StatementSql::createTable(*table));
+    rawExec(QStringLiteral("INSERT INTO sync_queue (client_id, entity_type, operation, payload) "
+                           "VALUES ('o1', 'order', 'create', '{}');"
+                           "PRAGMA user_version = 12;"));
+    const QList<SyncQueueEntity> rows = wait(db().syncQueue().select());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().clientId(), QStringLiteral("o1"));
+    EXPECT_EQ(rows.first().status(), QStringLiteral("pending"));
+    EXPECT_FALSE(rows.first().relayKey());
+    EXPECT_EQ(columnsOf(QStringLiteral("sync_queue")).last(), QStringLiteral("relay_key"));
+    EXPECT_EQ(userVersion(), 13);
 }
 
 TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
@@ -225,7 +242,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 12);
+    EXPECT_EQ(userVersion(), 13);
     EXPECT_EQ(tableNames().size(), 13);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
@@ -249,5 +266,5 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 13);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 12);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 13);
 }

@@ -50,7 +50,9 @@ RelayItem orderCreate(const QString &orderId, const QString &key,
             R"({"orderType":"DINE_IN","tableId":)" + tableId
                     + R"(,"customerId":null,"guestCount":2,"subtotal":37.0,"totalAmount":37.0,)"
                       R"("notes":null,"items":[)"
-                      R"({"clientItemId":"l1","productId":"prd_plov","quantity":2.0,)"
+                      R"({"clientItemId":"l1-)"
+                    + orderId.toUtf8()
+                    + R"(","productId":"prd_plov","quantity":2.0,)"
                       R"("discountPercent":0.0,"modifiers":[],"notes":null},)"
                       R"({"productId":"prd_dolma","quantity":1.0,"discountPercent":0.0,)"
                       R"("modifiers":[],"notes":null}]})",
@@ -66,7 +68,10 @@ protected:
     {
         LanServerTest::SetUp();
         CatalogSeed::loadInto(db());
-        startServer();
+        LanServer::Options options = serverOptions();
+        // What the sync service is told finds the entries committed.
+        options.entriesQueued = [this] { queuedWhenTold << rows(QStringLiteral("sync_queue")); };
+        startServer(std::move(options));
         makeClient();
         hearPeer(kRelaySlave, QStringLiteral("10.0.0.7"), 1);
     }
@@ -95,6 +100,8 @@ protected:
                 db().restaurantTables().col(QStringLiteral("id")).eq(id)));
         return table ? table->status() : QString();
     }
+    QList<int> queuedWhenTold;
+
     int rows(const QString &table)
     {
         return wait(db().customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table))
@@ -122,7 +129,7 @@ TEST_F(LanRelayTest, AnOrderIsStoredUnderThisRestaurantWithPricedLinesAndQueuedA
     // A line without "id" is stored under its "clientItemId"; one with neither is skipped.
     const QList<OrderItemEntity> lines = wait(db().getOrderItems(QStringLiteral("o-1")));
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines.first().id(), QStringLiteral("l1"));
+    EXPECT_EQ(lines.first().id(), QStringLiteral("l1-o-1"));
     EXPECT_EQ(lines.first().productName(), QStringLiteral("Şah plov"));
     EXPECT_DOUBLE_EQ(lines.first().unitPrice(), 18.5);
     EXPECT_DOUBLE_EQ(lines.first().totalAmount(), 37.0);
@@ -135,6 +142,7 @@ TEST_F(LanRelayTest, AnOrderIsStoredUnderThisRestaurantWithPricedLinesAndQueuedA
     EXPECT_EQ(queue.first().createdAt(),
               QDateTime::fromString(create.timestamp, Qt::ISODateWithMs));
     EXPECT_EQ(queue.first().status(), QStringLiteral("pending"));
+    EXPECT_EQ(queuedWhenTold, QList<int>{1});
 }
 
 TEST_F(LanRelayTest, AnEntryHandedOverAgainIsAnsweredAndWritesNothing)
@@ -183,7 +191,8 @@ TEST_F(LanRelayTest, EachKindChangesTheMastersCopyAsTheSlaveChangedItsOwn)
     const std::optional<OrderEntity> paid = order(QStringLiteral("o-1"));
     ASSERT_TRUE(paid);
     // 37 + (12 + 2) at half price.
-    EXPECT_DOUBLE_EQ(paid->subtotal(), 44.0);
+    EXPECT_DOUBLE_EQ(paid->subtotal(), 51.0);
+    EXPECT_DOUBLE_EQ(paid->discountAmount(), 7.0);
     EXPECT_DOUBLE_EQ(paid->totalAmount(), 44.0);
     EXPECT_DOUBLE_EQ(paid->paidAmount(), 44.0);
     EXPECT_EQ(paid->status(), QStringLiteral("PAID"));
@@ -303,6 +312,7 @@ TEST_F(LanRelayTest, ABodyWithAnyFaultOrFromAStrangerAppliesNothing)
     EXPECT_EQ(rows(QStringLiteral("orders")), 0);
     EXPECT_EQ(queued().size(), 0);
     EXPECT_EQ(rows(QStringLiteral("relay_keys")), 0);
+    EXPECT_TRUE(queuedWhenTold.isEmpty());
 
     // A signer the master does not hear, though it names itself.
     client->setIdentity(LanKey::fromTenantId(kMasterTenant), QStringLiteral("pos-unheard"));

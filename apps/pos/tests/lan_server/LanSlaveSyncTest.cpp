@@ -3,11 +3,21 @@
 #include "LanServerFixture.h"
 
 #include "core/lan/LanElectionService.h"
+#include "core/lan/LanRelayHandOver.h"
 #include "core/lan/LanSyncService.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncVocabulary.h"
 
+#include "core/api/ApiClient.h"
+#include "core/auth/StaffCredentialsCache.h"
+#include "core/orders/OrderService.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/support/DiagnosticsLog.h"
+#include "core/support/EventReporter.h"
+#include "core/sync/SyncService.h"
+
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/FakeNetworkMonitor.h"
 
 #include <QTemporaryDir>
 
@@ -328,6 +338,32 @@ TEST_F(LanSlaveSyncTest, TheMastersOrdersAndTablesComeBackByTheirRules)
     EXPECT_EQ(slaveCount(QStringLiteral("restaurant_tables")), tablesBefore);
 }
 
+TEST_F(LanSlaveSyncTest, AnEntryHandedOnKeepsTheKeyItCameWith)
+{
+    hearMaster();
+    const qint64 row = queue(QStringLiteral("o-1"), SyncEntity::order, SyncOperation::create,
+                             createPayload(kSlaveTable));
+    const QString key = LanRelayHandOver::relayKey(kHandingSlaveId, slaveRow(row));
+    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    const QList<SyncQueueEntity> relayed = wait(db().syncQueue().select());
+    ASSERT_EQ(relayed.size(), 1);
+    EXPECT_EQ(relayed.first().relayKey(), key);
+    // Handed on by the master (become a slave of another master after an
+    // election): the same entry under the same key, taken once.
+    EXPECT_EQ(LanRelayHandOver::relayKey(kMasterId, relayed.first()), key);
+    LanClient &onward = makeClient();
+    onward.setIdentity(restaurantOf(kMasterTenant).key, kHandingSlaveId);
+    const LanReply reply =
+            waitOrThrow(onward.request(QByteArrayLiteral("POST"), QStringLiteral("/sync/push"),
+                                       LanRelayHandOver::body(kHandingSlaveId, relayed)));
+    ASSERT_EQ(reply.status, 200);
+    const QList<LanRelayHandOver::Outcome> outcomes =
+            LanRelayHandOver::readResults(reply.body, kHandingSlaveId, relayed);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes.first().success);
+    EXPECT_EQ(wait(db().syncQueue().select()).size(), 1);
+}
+
 TEST_F(LanSlaveSyncTest, ALargeQueueGoesInSeveralHandOversAndALargeEntryIsNotLeftBehind)
 {
     hearMaster();
@@ -358,5 +394,255 @@ TEST_F(LanSlaveSyncTest, ALargeQueueGoesInSeveralHandOversAndALargeEntryIsNotLef
             ++handOvers;
         }
         EXPECT_EQ(handOvers, c.handOversToEmpty);
+    }
+}
+
+namespace {
+
+const QString kSoldProductsTenant = QStringLiteral("tnt_demo_0001");
+
+// A product of the seed's menu as the selling screen puts it in the cart.
+CartItem soldLine(const QString &productId, const QString &name, double price,
+                  double quantity = 1.0, double discountPercent = 0.0,
+                  QList<ModifierSelection> modifiers = {})
+{
+    CartItem item;
+    item.product = CartProduct{.id = productId,
+                               .tenantId = kSoldProductsTenant,
+                               .categoryId = QStringLiteral("cat_hot"),
+                               .name = name,
+                               .price = price,
+                               .vatRate = 18.0};
+    item.quantity = quantity;
+    item.discountPercent = discountPercent;
+    item.modifiers = std::move(modifiers);
+    return item;
+}
+
+CartState soldCart(QList<CartItem> items, std::optional<QString> tableId,
+                   OrderType type = OrderType::dineIn)
+{
+    CartState cart;
+    cart.items = std::move(items);
+    cart.tableId = std::move(tableId);
+    cart.orderType = orderTypeWord(type);
+    return cart;
+}
+
+} // namespace
+
+// The slave's entries as its own order service queues them while it sells,
+// handed to the master: the master's copy of each order must be the slave's,
+// since slaves and screens read it back from there.
+class LanSlaveOrdersTest : public LanSlaveSyncTest
+{
+protected:
+    void SetUp() override
+    {
+        LanSlaveSyncTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        // Offline: the entries stay queued for the hand-over.
+        network.kinds = {};
+        api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:9/api/v1"));
+        events = std::make_unique<EventReporter>(*api);
+        staff = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
+        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
+        sync = std::make_unique<SyncService>(*slaveDb, *api, AppSecureStorage::instance(), network,
+                                             *events, *staff, *diagnostics);
+        orders = std::make_unique<OrderService>(*slaveDb, *sync);
+        hearMaster();
+    }
+
+    void TearDown() override
+    {
+        orders.reset();
+        sync.reset();
+        diagnostics.reset();
+        staff.reset();
+        events.reset();
+        api.reset();
+        LanSlaveSyncTest::TearDown();
+    }
+
+    OrderEntity sell(const CartState &cart)
+    {
+        const Result<OrderEntity> made = waitOrThrow(
+                orders->createOrder(cart, QStringLiteral("cashier"), kMasterTenant,
+                                    QStringLiteral("waiter"), QStringLiteral("Leyla"), 0.0));
+        if (!made)
+            throw std::runtime_error(made.failure().message.toStdString());
+        return made.value();
+    }
+    void succeeded(const Result<> &done)
+    {
+        if (!done)
+            throw std::runtime_error(done.failure().message.toStdString());
+    }
+
+    QList<SyncQueueEntity> queueOf(AppDatabase &store)
+    {
+        return waitOrThrow(store.syncQueue().select(
+                Query{.orderBy = {store.syncQueue().col(QStringLiteral("created_at")).asc(),
+                                  store.syncQueue().col(QStringLiteral("id")).asc()}}));
+    }
+    QString masterTableStatus(const QString &id)
+    {
+        const auto table = wait(db().restaurantTables().getSingleOrNull(
+                db().restaurantTables().col(QStringLiteral("id")).eq(id)));
+        return table ? table->status() : QStringLiteral("(none)");
+    }
+
+    // An order with its lines, and the states of the tables it may sit at.
+    struct Copy
+    {
+        OrderEntity order;
+        QList<OrderItemEntity> lines;
+        QStringList tableStates;
+    };
+    Copy slaveCopy(const QString &orderId)
+    {
+        return {*slaveOrder(orderId),
+                waitOrThrow(slaveDb->getOrderItems(orderId)),
+                {slaveTableStatus(kSlaveTable), slaveTableStatus(kOtherSlaveTable)}};
+    }
+
+    // Every figure and line of the order, and its tables' states, as the slave
+    // held them before the hand-over (which copies the master's back).
+    void expectSameOnMaster(const Copy &mine)
+    {
+        SCOPED_TRACE(mine.order.id().toStdString());
+        const std::optional<OrderEntity> theirs = masterOrder(mine.order.id());
+        ASSERT_TRUE(theirs);
+        EXPECT_EQ(theirs->tenantId(), kMasterTenant);
+        EXPECT_EQ(theirs->status(), mine.order.status());
+        EXPECT_EQ(theirs->orderType(), mine.order.orderType());
+        EXPECT_EQ(theirs->tableId(), mine.order.tableId());
+        EXPECT_EQ(theirs->notes(), mine.order.notes());
+        EXPECT_EQ(theirs->voidReason(), mine.order.voidReason());
+        EXPECT_NEAR(theirs->subtotal(), mine.order.subtotal(), 0.005);
+        EXPECT_NEAR(theirs->discountAmount(), mine.order.discountAmount(), 0.005);
+        EXPECT_NEAR(theirs->vatAmount(), mine.order.vatAmount(), 0.005);
+        EXPECT_NEAR(theirs->totalAmount(), mine.order.totalAmount(), 0.005);
+        EXPECT_NEAR(theirs->paidAmount(), mine.order.paidAmount(), 0.005);
+
+        const QList<OrderItemEntity> theirLines = wait(db().getOrderItems(mine.order.id()));
+        ASSERT_EQ(theirLines.size(), mine.lines.size());
+        for (const OrderItemEntity &line : mine.lines) {
+            const auto same = std::find_if(
+                    theirLines.cbegin(), theirLines.cend(),
+                    [&](const OrderItemEntity &other) { return other.id() == line.id(); });
+            ASSERT_NE(same, theirLines.cend()) << line.id().toStdString();
+            EXPECT_EQ(same->productName(), line.productName());
+            EXPECT_DOUBLE_EQ(same->quantity(), line.quantity());
+            EXPECT_NEAR(same->unitPrice(), line.unitPrice(), 0.005);
+            EXPECT_NEAR(same->totalAmount(), line.totalAmount(), 0.005);
+            EXPECT_DOUBLE_EQ(same->discountPercent(), line.discountPercent());
+        }
+        EXPECT_EQ(
+                (QStringList{masterTableStatus(kSlaveTable), masterTableStatus(kOtherSlaveTable)}),
+                mine.tableStates);
+    }
+
+    void handOverAll()
+    {
+        for (int round = 0; round < 5
+             && slaveCount(QStringLiteral("sync_queue WHERE status != "
+                                          "'processed'"))
+                     > 0;
+             ++round)
+            ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+        ASSERT_EQ(slaveCount(QStringLiteral("sync_queue WHERE status != 'processed'")), 0);
+    }
+
+    FakeNetworkMonitor network;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<EventReporter> events;
+    std::unique_ptr<StaffCredentialsCache> staff;
+    std::unique_ptr<DiagnosticsLog> diagnostics;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<OrderService> orders;
+};
+
+TEST_F(LanSlaveOrdersTest, TheMastersCopyOfEachSaleIsTheSlaves)
+{
+    const CartItem plov =
+            soldLine(QStringLiteral("prd_plov"), QStringLiteral("Şah plov"), 18.5, 2.0);
+    const CartItem kebab =
+            soldLine(QStringLiteral("prd_kebab"), QStringLiteral("Lülə kabab"), 12.0, 1.0, 50.0,
+                     {{QStringLiteral("mod_sauce"), QStringLiteral("Sous"), 2.0}});
+    const CartItem dolma =
+            soldLine(QStringLiteral("prd_dolma"), QStringLiteral("Yarpaq dolması"), 9.0, 3.0, 10.0);
+    const struct
+    {
+        const char *name;
+        std::function<QStringList()> sell; // the ids of the orders sold
+    } cases[] = {
+            {"lines with a modifier and discounts, more lines added, paid in cash",
+             [&] {
+                 const OrderEntity order = sell(soldCart({plov, kebab}, kSlaveTable));
+                 const OrderEntity more =
+                         waitOrThrow(orders->addItemsToOrder(soldCart({dolma}, {}), order)).value();
+                 succeeded(waitOrThrow(orders->addPayment(QStringLiteral("pay-1"),
+                                                          QStringLiteral("CASH"), order.id(),
+                                                          std::nullopt, more.totalAmount())));
+                 return QStringList{order.id()};
+             }},
+            {"paid in two parts while another order keeps the table",
+             [&] {
+                 const OrderEntity first = sell(soldCart({plov}, kSlaveTable));
+                 const OrderEntity second = sell(soldCart({dolma}, kSlaveTable));
+                 succeeded(waitOrThrow(orders->addPayment(QStringLiteral("pay-2"),
+                                                          QStringLiteral("CASH"), first.id(),
+                                                          std::nullopt, 10.0)));
+                 succeeded(waitOrThrow(orders->addPayment(QStringLiteral("pay-3"),
+                                                          QStringLiteral("CARD"), first.id(),
+                                                          QStringLiteral("rrn-1"), 27.0)));
+                 return QStringList{first.id(), second.id()};
+             }},
+            {"moved, noted, discounted, then voided",
+             [&] {
+                 const OrderEntity order = sell(soldCart({plov, dolma}, kSlaveTable));
+                 (void)waitOrThrow(orders->transferOrderToTable(order.id(), kOtherSlaveTable))
+                         .value();
+                 succeeded(waitOrThrow(orders->appendOrderNote(order.id(), QStringLiteral("VIP"))));
+                 (void)waitOrThrow(orders->applyOrderDiscount(order.id(), 5.0)).value();
+                 succeeded(waitOrThrow(orders->voidOrder(QStringLiteral("manager"), order.id(),
+                                                         QStringLiteral("guest left"))));
+                 return QStringList{order.id()};
+             }},
+            {"a dine-in order taken away, another brought to a table",
+             [&] {
+                 const OrderEntity away = sell(soldCart({kebab}, kSlaveTable));
+                 succeeded(waitOrThrow(orders->updateOrderType(away.id(), OrderType::takeaway)));
+                 const OrderEntity brought =
+                         sell(soldCart({dolma}, std::nullopt, OrderType::takeaway));
+                 (void)waitOrThrow(orders->changeToDineInAtTable(brought.id(), kOtherSlaveTable))
+                         .value();
+                 return QStringList{away.id(), brought.id()};
+             }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList sold = c.sell();
+        QList<Copy> copies;
+        for (const QString &id : sold)
+            copies << slaveCopy(id);
+        const QList<SyncQueueEntity> slaveQueue = queueOf(*slaveDb);
+        const qsizetype masterQueued = queueOf(db()).size();
+        handOverAll();
+        for (const Copy &copy : copies)
+            expectSameOnMaster(copy);
+        // The server receives from the master exactly what the slave queued.
+        const QList<SyncQueueEntity> relayed = queueOf(db()).sliced(masterQueued);
+        ASSERT_EQ(relayed.size(), slaveQueue.size());
+        for (qsizetype i = 0; i < relayed.size(); ++i) {
+            EXPECT_EQ(relayed.at(i).clientId(), slaveQueue.at(i).clientId());
+            EXPECT_EQ(relayed.at(i).entityType(), slaveQueue.at(i).entityType());
+            EXPECT_EQ(relayed.at(i).operation(), slaveQueue.at(i).operation());
+            EXPECT_EQ(relayed.at(i).payload(), slaveQueue.at(i).payload());
+            EXPECT_EQ(relayed.at(i).createdAt(), slaveQueue.at(i).createdAt());
+        }
+        // The next case starts with both queues settled.
+        waitOrThrow(slaveDb->customStatement(QStringLiteral("DELETE FROM sync_queue")));
     }
 }

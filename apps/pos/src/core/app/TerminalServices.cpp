@@ -161,6 +161,10 @@ TerminalServices::TerminalServices(Options options)
             if (!m_tearingDown && m_posSocket)
                 m_posSocket->dispatchExternalOrder(order);
         };
+        lanServerOptions.entriesQueued = [this] {
+            if (!m_tearingDown)
+                startDetached(sync().entriesQueued(), "relayed entries queued");
+        };
         m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery,
                                                   std::move(lanServerOptions));
         m_lanSync = std::make_unique<LanSyncService>(

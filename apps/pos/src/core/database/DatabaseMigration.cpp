@@ -101,6 +101,8 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
         createIndexes(session);
     if (from < 12)
         safeCreateTable(session, RelayKeyRow::tableInfo());
+    if (from < 13)
+        safeAddColumn(session, SyncQueueEntity::tableInfo(), QStringLiteral("relay_key"));
 }
 
 void DatabaseMigration::beforeOpen(Session &session)

@@ -15,6 +15,8 @@ namespace LanRelayHandOver {
 
 QString relayKey(const QString &deviceId, const SyncQueueEntity &row)
 {
+    if (row.relayKey() && !row.relayKey()->isEmpty())
+        return *row.relayKey();
     return deviceId + QLatin1Char('/') + QString::number(row.id()) + QLatin1Char('/')
             + QString::number(row.createdAt().toSecsSinceEpoch());
 }

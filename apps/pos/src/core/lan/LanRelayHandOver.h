@@ -28,8 +28,9 @@ public:
 // "success"; anything else leaves it to go again, to a master or the server.
 namespace LanRelayHandOver {
 
-// The key that names an entry wherever it is handed: this terminal's device
-// id, the row's id and its creation time.
+// The key that names an entry wherever it is handed: the key it came with
+// when another terminal handed it here, else this terminal's device id, the
+// row's id and its creation time.
 QString relayKey(const QString &deviceId, const SyncQueueEntity &row);
 
 // The entries a master takes: pending, or refused fewer than 15 times, of the

@@ -1,6 +1,7 @@
 #include "core/lan/LanRelayStore.h"
 
 #include "core/database/AppDatabase.h"
+#include "core/orders/OrderMoney.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/sync/SyncJson.h"
@@ -149,10 +150,12 @@ private:
             row.waiterId = relayText(p, "waiterId");
             row.waiterName = relayText(p, "waiterName");
             row.notes = relayText(p, "notes");
-            row.subtotal = relayAmount(p.value(QStringLiteral("subtotal")));
+            const double subtotal = relayAmount(p.value(QStringLiteral("subtotal")));
+            const double serviceCharge = relayAmount(p.value(QStringLiteral("serviceCharge")));
+            row.subtotal = subtotal;
             row.discountAmount = relayAmount(p.value(QStringLiteral("discountAmount")));
             row.vatAmount = relayAmount(p.value(QStringLiteral("vatAmount")));
-            row.serviceCharge = relayAmount(p.value(QStringLiteral("serviceCharge")));
+            row.serviceCharge = serviceCharge;
             row.totalAmount = relayAmount(p.value(QStringLiteral("totalAmount")));
             row.paidAmount = relayAmount(p.value(QStringLiteral("paidAmount")));
             row.openedAt = entry.createdAt.value_or(m_now);
@@ -160,7 +163,21 @@ private:
             m_db.orders().insert(m_s, row);
             if (tableId && !finalStatus(status))
                 setTableStatus(*tableId, TableStatus::occupied);
-            order = orderByAnyId(entry.clientId);
+            storeLines(entry.clientId, relayList(p, "items"));
+            // The terminal sends the subtotal and total; the line discounts and
+            // the VAT it holds come from the lines, as it computed them.
+            const OrderMoney::Figures money = OrderMoney::figuresOf(
+                    OrderMoney::linesOf(m_db.getOrderItems(m_s, entry.clientId)),
+                    OrderMoney::ServiceCharge{serviceCharge, subtotal});
+            m_db.orders().update(
+                    m_s,
+                    OrdersCompanion{
+                            .discountAmount = relayAmountIfGiven(p, "discountAmount")
+                                                      .value_or(money.discountAmount),
+                            .vatAmount =
+                                    relayAmountIfGiven(p, "vatAmount").value_or(money.vatAmount)},
+                    m_db.orders().col(QStringLiteral("id")).eq(entry.clientId));
+            return;
         }
         storeLines(order->id(), relayList(p, "items"));
     }
@@ -171,18 +188,25 @@ private:
         if (!order)
             return;
         OrdersCompanion change{.isSynced = false};
+        const std::optional<QString> type = relayText(p, "orderType");
+        const std::optional<QString> before = order->tableId();
         if (p.contains(QStringLiteral("tableId"))) {
             const std::optional<QString> tableId = relayText(p, "tableId");
-            const std::optional<QString> before = order->tableId();
             if (before && !before->isEmpty() && before != tableId)
                 freeTableUnlessInUse(*before, order->id());
             if (tableId && !tableId->isEmpty())
                 setTableStatus(*tableId, TableStatus::occupied);
             change.tableId = tableId;
+        } else if (type && *type != orderTypeWord(OrderType::dineIn) && before
+                   && !before->isEmpty()) {
+            // Only a dine-in order holds a table: the terminal took this one
+            // off its table when it changed the type.
+            freeTableUnlessInUse(*before, order->id());
+            change.tableId = std::nullopt;
         }
         if (p.contains(QStringLiteral("notes")))
             change.notes = relayText(p, "notes");
-        if (const std::optional<QString> type = relayText(p, "orderType"))
+        if (type)
             change.orderType = *type;
         if (p.contains(QStringLiteral("salesChannelId")))
             change.salesChannelId = relayText(p, "salesChannelId");
@@ -198,13 +222,27 @@ private:
         const QString given = relayText(p, "orderId").value_or(QString());
         const std::optional<OrderEntity> order = orderByAnyId(given);
         const QString orderId = order ? order->id() : given;
-        const double added = storeLines(orderId, relayList(p, "items"));
-        if (order && added != 0.0)
-            m_db.orders().update(m_s,
-                                 OrdersCompanion{.subtotal = order->subtotal() + added,
-                                                 .totalAmount = order->totalAmount() + added,
-                                                 .isSynced = false},
-                                 m_db.orders().col(QStringLiteral("id")).eq(orderId));
+        if (!order) {
+            storeLines(orderId, relayList(p, "items"));
+            return;
+        }
+        const QList<OrderItemEntity> before = m_db.getOrderItems(m_s, orderId);
+        if (!storeLines(orderId, relayList(p, "items")))
+            return;
+        // As the terminal computed them: the lines' figures, with the order's
+        // service charge and its discount on the whole order as they were.
+        const OrderMoney::Figures money = OrderMoney::figuresOf(
+                OrderMoney::linesOf(m_db.getOrderItems(m_s, orderId)),
+                OrderMoney::serviceChargeOf(*order),
+                OrderMoney::orderDiscountOf(*order, OrderMoney::linesOf(before)));
+        m_db.orders().update(m_s,
+                             OrdersCompanion{.subtotal = money.subtotal,
+                                             .discountAmount = money.discountAmount,
+                                             .vatAmount = money.vatAmount,
+                                             .serviceCharge = money.serviceCharge,
+                                             .totalAmount = money.totalAmount,
+                                             .isSynced = false},
+                             m_db.orders().col(QStringLiteral("id")).eq(orderId));
     }
 
     void changeStatus(const QString &clientId, const QJsonObject &p)
@@ -254,10 +292,10 @@ private:
                              m_db.orders().col(QStringLiteral("id")).eq(orderId));
     }
 
-    // Inserts or updates each line; gives the totals of the lines that were new.
-    double storeLines(const QString &orderId, const QJsonArray &lines) const
+    // Inserts or updates each line; tells whether any was new.
+    bool storeLines(const QString &orderId, const QJsonArray &lines) const
     {
-        double added = 0.0;
+        bool added = false;
         for (const QJsonValue &value : lines) {
             if (!value.isObject())
                 throw RelayPayloadFault("a line is not an object");
@@ -303,6 +341,9 @@ private:
             row.clientItemId = clientItemId;
             row.categoryName = relayText(line, "categoryName");
             row.discountPercent = percent;
+            row.discountAmount = gross * percent / 100.0;
+            // The VAT the product's price contains, as the terminal's cart reads it.
+            row.vatRate = product ? product->vatRate() : 0.0;
             row.modifiersJson = modifiersJson;
             row.notes = relayText(line, "notes");
             row.status = relayText(line, "status").value_or(QStringLiteral("NEW"));
@@ -310,8 +351,7 @@ private:
             const OrderItemsTable &items = m_db.orderItems();
             const bool known = items.count(m_s, items.col(QStringLiteral("id")).eq(id)) > 0;
             items.insertOnConflictUpdate(m_s, row);
-            if (!known)
-                added += total;
+            added = added || !known;
         }
         return added;
     }
@@ -373,6 +413,8 @@ QCoro::Task<QList<LanRelayResult>> take(AppDatabase &db, LanRelayBatch batch, QS
                             entry.clientId, entry.entityType, entry.operation,
                             QString::fromUtf8(entry.payloadText));
                     row.createdAt = entry.createdAt.value_or(now);
+                    // Handed on from here, it keeps the key it came with.
+                    row.relayKey = entry.relayKey;
                     store->syncQueue().insert(s, row);
                     s.write(kRecordKey, {entry.relayKey, now.toSecsSinceEpoch()});
                     s.execute(QStringLiteral("RELEASE relay_entry"));

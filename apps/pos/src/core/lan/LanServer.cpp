@@ -240,9 +240,16 @@ QCoro::Task<LanServer::Reply> LanServer::takeRelayedEntries(QByteArray body, QSt
                                       [&](const LanPeer &peer) { return peer.deviceId == signer; });
     if (read.batch->deviceId != signer || !livePeer)
         co_return Reply{403, LanReplies::error(QStringLiteral("not a terminal of this network"))};
+    QPointer<LanServer> self(this);
     const QList<LanRelayResult> results = co_await LanRelayStore::take(
             m_db, *read.batch, m_restaurant->tenantId, m_options.clock());
+    if (!self)
+        co_return Reply{503, LanReplies::error(QStringLiteral("not serving"))};
     qCInfo(lcLanServer).noquote() << "📥 [LAN]" << results.size() << "queue entries from" << signer;
+    if (m_options.entriesQueued
+        && std::any_of(results.cbegin(), results.cend(),
+                       [](const LanRelayResult &result) { return result.success; }))
+        m_options.entriesQueued();
     co_return Reply{200, LanRelayStore::reply(results)};
 }
 

@@ -35,6 +35,9 @@ struct LanServerOptions
     std::function<QDateTime()> clock;
     // Where a waiter's order is announced (the incoming-order listeners).
     std::function<void(const QrOrderNotification &)> announceOrder;
+    // Told once another terminal's entries are queued here (committed), so
+    // they go on to the server as this terminal's own do.
+    std::function<void()> entriesQueued;
 };
 
 // The master's HTTP interface to the other terminals of its restaurant:

@@ -4,6 +4,8 @@
 
 // sync_queue: the outgoing queue of changes for the server. Its key is an
 // automatic integer that never reuses a value, also after rows were deleted.
+// relay_key: for an entry another terminal handed over, the key it came with,
+// so it keeps that name wherever it is handed on.
 #define VELMORA_SYNC_QUEUE_COLUMNS(C) \
     C(id, "id", qint64, NotNull, Auto, noDefault()) \
     C(clientId, "client_id", QString, NotNull, Required, noDefault()) \
@@ -14,7 +16,8 @@
     C(retryCount, "retry_count", qint64, NotNull, Optional, sqlDefault("0")) \
     C(errorMessage, "error_message", QString, Nullable, Optional, noDefault()) \
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
-    C(processedAt, "processed_at", QDateTime, Nullable, Optional, noDefault())
+    C(processedAt, "processed_at", QDateTime, Nullable, Optional, noDefault()) \
+    C(relayKey, "relay_key", QString, Nullable, Optional, noDefault())
 
 VELMORA_ROW_RECORD(SyncQueueEntity, SyncQueueCompanion, "sync_queue", true,
                    VELMORA_SYNC_QUEUE_COLUMNS)

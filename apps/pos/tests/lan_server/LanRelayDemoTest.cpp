@@ -1,0 +1,185 @@
+// A sale made on a terminal without internet reaching the server through the
+// master: sold and paid by the slave's order service, handed over on the
+// local network, shown on the master, pushed on by the master's sync service
+// to the demo back end, which holds it paid once, even when the slave later
+// pushes the same entries itself.
+#include "fixtures/DemoSync.h"
+
+#include "core/lan/LanClient.h"
+#include "core/lan/LanDatagram.h"
+#include "core/lan/LanDiscoveryService.h"
+#include "core/lan/LanRelayHandOver.h"
+#include "core/lan/LanServer.h"
+#include "core/orders/OrderService.h"
+
+#include "fixtures/CatalogSeed.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <TempHome.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDemoTenant = QStringLiteral("tnt_demo_0001");
+const QString kDemoMaster = QStringLiteral("pos-relay-master");
+const QString kDemoSlave = QStringLiteral("pos-relay-slave");
+const QString kDemoTable = QStringLiteral("tbl_salon_1");
+
+CartItem demoLine(const QString &productId, const QString &name, double price, double quantity)
+{
+    CartItem item;
+    item.product = CartProduct{.id = productId,
+                               .tenantId = kDemoTenant,
+                               .categoryId = QStringLiteral("cat_hot"),
+                               .name = name,
+                               .price = price,
+                               .vatRate = 18.0};
+    item.quantity = quantity;
+    return item;
+}
+
+} // namespace
+
+class LanRelayDemoTest : public TempHomeTest
+{
+};
+
+TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    const QString token = demo.signIn();
+    QTemporaryDir dir;
+    DemoSync master(demo.baseUrl(), token, dir.filePath(QStringLiteral("master.sqlite")));
+    DemoSync slave(demo.baseUrl(), token, dir.filePath(QStringLiteral("slave.sqlite")));
+    slave.network.kinds = {}; // the slave's internet is gone
+    CatalogSeed::loadInto(master.db);
+    CatalogSeed::loadInto(slave.db);
+    OrderService orders(slave.db, *slave.service);
+
+    // The master on loopback, hearing the slave.
+    const LanKey key = *LanKey::fromTenantId(kDemoTenant);
+    LanDiscoveryService::Options discoveryOptions;
+    discoveryOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    discoveryOptions.port = 0;
+    discoveryOptions.destinations = [] { return QList<LanDiscoveryService::Endpoint>{}; };
+    discoveryOptions.period = std::chrono::hours(1);
+    LanDiscoveryService discovery(nullptr, discoveryOptions);
+    discovery.setKey(key);
+    discovery.start(kDemoMaster);
+    LanServer::Options serverOptions;
+    serverOptions.address = QHostAddress(QHostAddress::LocalHost);
+    serverOptions.port = 0;
+    LanServer server(master.db, discovery, serverOptions);
+    waitOrThrow(server.start(kDemoMaster, LanRestaurant{kDemoTenant, key}));
+    QUdpSocket announcer;
+    announcer.writeDatagram(LanDatagram::encode({.deviceId = kDemoSlave,
+                                                 .ip = QStringLiteral("127.0.0.1"),
+                                                 .startedAt = QDateTime::currentDateTime(),
+                                                 .uptime = 0,
+                                                 .ts = 1},
+                                                key),
+                            QHostAddress(QHostAddress::LocalHost), discovery.boundPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !discovery.peers().isEmpty(); }));
+
+    // Sold at a table and paid in cash on the slave.
+    const Result<OrderEntity> sold = waitOrThrow(orders.createOrder(
+            [] {
+                CartState cart;
+                cart.items = {
+                        demoLine(QStringLiteral("prd_plov"), QStringLiteral("Şah plov"), 18.5, 2.0),
+                        demoLine(QStringLiteral("prd_dolma"), QStringLiteral("Yarpaq dolması"), 9.0,
+                                 1.0)};
+                cart.tableId = kDemoTable;
+                cart.orderType = QStringLiteral("DINE_IN");
+                return cart;
+            }(),
+            QStringLiteral("cashier"), kDemoTenant, QStringLiteral("waiter"),
+            QStringLiteral("Leyla"), 0.0));
+    ASSERT_TRUE(sold);
+    const QString orderId = sold.value().id();
+    ASSERT_TRUE(waitOrThrow(orders.addPayment(QStringLiteral("pay-relay-1"), QStringLiteral("CASH"),
+                                              orderId, std::nullopt, sold.value().totalAmount())));
+    // Sold a while before the master is reached.
+    waitOrThrow(slave.db.customStatement(
+            QStringLiteral("UPDATE sync_queue SET created_at = created_at - 3600")));
+    const QList<SyncQueueEntity> slaveRows = waitOrThrow(LanRelayHandOver::batch(slave.db));
+    ASSERT_EQ(slaveRows.size(), 3); // the order, its payment, "PAID"
+
+    // Handed to the master.
+    LanClient::Options clientOptions;
+    clientOptions.port = server.port();
+    LanClient client(clientOptions);
+    client.setIdentity(key, kDemoSlave);
+    client.setMaster(QStringLiteral("127.0.0.1"));
+    const LanReply reply = waitOrThrow(client.request(
+            "POST", QStringLiteral("/sync/push"), LanRelayHandOver::body(kDemoSlave, slaveRows)));
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    waitOrThrow(LanRelayHandOver::mark(
+            slave.db, LanRelayHandOver::readResults(reply.body, kDemoSlave, slaveRows),
+            QDateTime::currentDateTime()));
+    EXPECT_TRUE(waitOrThrow(LanRelayHandOver::batch(slave.db)).isEmpty());
+
+    // The master shows it paid, its lines named, its table free.
+    const std::optional<OrderEntity> shown = waitOrThrow(
+            master.db.orders().getSingleOrNull(master.db.orders().col("id").eq(orderId)));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status(), QStringLiteral("PAID"));
+    QStringList names;
+    for (const OrderItemEntity &line : waitOrThrow(master.db.getOrderItems(orderId)))
+        names << line.productName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Yarpaq dolması", "Şah plov"}));
+    EXPECT_EQ(waitOrThrow(master.db.restaurantTables().getSingleOrNull(
+                                  master.db.restaurantTables().col("id").eq(kDemoTable)))
+                      ->status(),
+              QStringLiteral("FREE"));
+
+    // The master, online, pushes them on.
+    int pushes = 0;
+    while (waitOrThrow(master.service->pushPending()) > 0 && ++pushes < 5) { }
+    // The slave's answer was lost after all: once online, it pushes the same
+    // entries itself, exactly as it queued them.
+    waitOrThrow(slave.db.customStatement(
+            QStringLiteral("UPDATE sync_queue SET status = 'pending', processed_at = NULL")));
+    slave.network.kinds = {QStringLiteral("wifi")};
+    while (waitOrThrow(slave.service->pushPending()) > 0 && ++pushes < 10) { }
+    ASSERT_TRUE(waitOrThrow(LanRelayHandOver::batch(slave.db)).isEmpty());
+
+    const std::optional<OrderEntity> pushed = waitOrThrow(
+            master.db.orders().getSingleOrNull(master.db.orders().col("id").eq(orderId)));
+    ASSERT_TRUE(pushed && pushed->serverId());
+    const DemoBackendProcess::Reply held =
+            demo.request("GET", QStringLiteral("/orders/") + *pushed->serverId(), {}, token);
+    ASSERT_EQ(held.status, 200);
+    const QJsonObject order = held.body.toObject().value("data").toObject();
+    EXPECT_EQ(order.value("status").toString(), QStringLiteral("PAID"));
+    const QJsonArray payments = order.value("payments").toArray();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_DOUBLE_EQ(payments.first().toObject().value("amount").toDouble(),
+                     sold.value().totalAmount());
+    EXPECT_EQ(order.value("items").toArray().size(), 2);
+    // Every arrival is one of the slave's entries; a repeat is identical.
+    QHash<QString, QJsonObject> firstOf;
+    for (const QJsonValue &value : demo.received()) {
+        QJsonObject item = value.toObject();
+        item.remove(QStringLiteral("deviceId"));
+        const QString name = item.value("entityType").toString() + QLatin1Char('/')
+                + item.value("clientId").toString() + QLatin1Char('/')
+                + item.value("operation").toString();
+        if (firstOf.contains(name))
+            EXPECT_EQ(QJsonDocument(item).toJson(QJsonDocument::Compact).toStdString(),
+                      QJsonDocument(firstOf.value(name))
+                              .toJson(QJsonDocument::Compact)
+                              .toStdString());
+        else
+            firstOf.insert(name, item);
+    }
+    EXPECT_EQ(firstOf.size(), 3);
+    waitOrThrow(server.stop());
+}
