@@ -1,4 +1,5 @@
 #include "core/app/TerminalServices.h"
+#include "core/inventory/InventoryService.h"
 
 #include "core/async/Detached.h"
 
@@ -181,6 +182,8 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_movements.clear();
+    m_inventory.reset();
     // Holds the printing configuration services reset below.
     m_orderCancellations.reset();
     m_cartSend.reset();
@@ -537,6 +540,116 @@ std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
     auto created = std::make_shared<ThemeVariantNotifier>();
     m_themeVariant = created;
     return created;
+}
+
+InventoryService &TerminalServices::inventory()
+{
+    return onFirstUse(m_inventory, "InventoryService", [this] {
+        return std::make_unique<InventoryService>(apiClient(), [auth = m_auth.get()] {
+            const AuthState &state = auth->state();
+            return state.isSignedIn() && state.isManager();
+        });
+    });
+}
+
+namespace {
+
+// The held list, or a new one loaded at once and remembered weakly.
+template<class Holder, class Make>
+std::shared_ptr<Holder> heldInventoryList(std::weak_ptr<Holder> &slot, Make make)
+{
+    if (auto existing = slot.lock())
+        return existing;
+    auto created = make();
+    slot = created;
+    created->reload();
+    return created;
+}
+
+} // namespace
+
+std::shared_ptr<StockListHolder> TerminalServices::stockList()
+{
+    if (m_tearingDown)
+        gone("stock list");
+    return heldInventoryList(m_stockList, [this] {
+        return std::make_shared<StockListHolder>([this] { return inventory().listStock(); });
+    });
+}
+
+std::shared_ptr<StockListHolder> TerminalServices::lowStockList()
+{
+    if (m_tearingDown)
+        gone("low-stock list");
+    return heldInventoryList(m_lowStockList, [this] {
+        return std::make_shared<StockListHolder>([this] { return inventory().lowStock(); });
+    });
+}
+
+std::shared_ptr<StockCategoriesHolder> TerminalServices::stockCategories()
+{
+    if (m_tearingDown)
+        gone("stock categories");
+    return heldInventoryList(m_stockCategories, [this] {
+        return std::make_shared<StockCategoriesHolder>(
+                [this] { return inventory().listStockCategories(); });
+    });
+}
+
+std::shared_ptr<MovementsHolder> TerminalServices::movements(const MovementsQuery &query)
+{
+    if (m_tearingDown)
+        gone("stock movements");
+    // Lists no screen holds any more are forgotten here.
+    m_movements.removeIf([](const auto &entry) { return entry.value().expired(); });
+    std::weak_ptr<MovementsHolder> &slot = m_movements[query];
+    return heldInventoryList(slot, [this, query] {
+        return std::make_shared<MovementsHolder>(
+                [this, query] { return inventory().movements(query); });
+    });
+}
+
+std::shared_ptr<StockListHolder> stockListProvider()
+{
+    return TerminalServices::current().stockList();
+}
+
+std::shared_ptr<StockListHolder> lowStockProvider()
+{
+    return TerminalServices::current().lowStockList();
+}
+
+std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider()
+{
+    return TerminalServices::current().stockCategories();
+}
+
+std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query)
+{
+    return TerminalServices::current().movements(query);
+}
+
+void invalidateStockList()
+{
+    if (auto list = TerminalServices::current().existingStockList())
+        list->reload();
+}
+
+void invalidateLowStock()
+{
+    if (auto list = TerminalServices::current().existingLowStockList())
+        list->reload();
+}
+
+void invalidateStockCategories()
+{
+    if (auto list = TerminalServices::current().existingStockCategories())
+        list->reload();
+}
+
+InventoryService &InventoryService::instance()
+{
+    return TerminalServices::current().inventory();
 }
 
 void TerminalServices::finishPendingWork()
