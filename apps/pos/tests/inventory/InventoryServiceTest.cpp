@@ -83,17 +83,21 @@ TEST_F(InventoryServiceTest, SendsEachWriteWithItsBodyByteForByte)
     };
     const QList<Case> cases{
             {"category change sends all four, empty ones too",
-             [this] { return service->updateStockCategory("c1", {"Quru", "", "", ""}); }, "PATCH",
-             kStock + "/categories/c1", R"({"name":"Quru","description":"","iconEmoji":"","color":""})"},
+             [this] {
+                 return service->updateStockCategory("c1", {"Quru", "", "", ""});
+             },
+             "PATCH", kStock + "/categories/c1",
+             R"({"name":"Quru","description":"","iconEmoji":"","color":""})"},
             {"tracking a menu product",
-             [this] { return service->updateConfig("p1", qty(5000), true, QStringLiteral("kq")); }, "PATCH",
-             kStock + "/config/p1", R"({"trackStock":true,"reorderPoint":5.0,"unit":"kq"})"},
+             [this] { return service->updateConfig("p1", qty(5000), true, QStringLiteral("kq")); },
+             "PATCH", kStock + "/config/p1",
+             R"({"trackStock":true,"reorderPoint":5.0,"unit":"kq"})"},
             {"the threshold alone",
-             [this] { return service->updateConfig("p1", qty(2500), std::nullopt, std::nullopt); }, "PATCH",
-             kStock + "/config/p1", R"({"reorderPoint":2.5})"},
+             [this] { return service->updateConfig("p1", qty(2500), std::nullopt, std::nullopt); },
+             "PATCH", kStock + "/config/p1", R"({"reorderPoint":2.5})"},
             {"a stock product with only name and unit",
-             [this] { return service->createStockProduct({.name = "Un", .unit = "kq"}, {}); }, "POST",
-             kStock + "/products", R"({"name":"Un","unit":"kq"})"},
+             [this] { return service->createStockProduct({.name = "Un", .unit = "kq"}, {}); },
+             "POST", kStock + "/products", R"({"name":"Un","unit":"kq"})"},
             {"a stock product with everything",
              [this] {
                  return service->createStockProduct({.name = "Un",
@@ -158,8 +162,8 @@ TEST_F(InventoryServiceTest, CreatesACategoryAndReadsItFromEitherAnswerShape)
         SCOPED_TRACE(answer);
         backend.clearRequests();
         backend.onJson("POST", kStock + "/categories", 201, inventoryJson(answer));
-        const Result<StockCategory> made =
-                waitOrThrow(service->createStockCategory({"Quru", "", "", ""}, QStringLiteral("key-1")));
+        const Result<StockCategory> made = waitOrThrow(
+                service->createStockCategory({"Quru", "", "", ""}, QStringLiteral("key-1")));
         EXPECT_EQ(made.ok(), readable);
         if (made)
             EXPECT_EQ(made.value().id, QStringLiteral("c9"));
@@ -182,7 +186,8 @@ TEST_F(InventoryServiceTest, AsksForMovementsWithTheTypeOnlyWhenOneIsSet)
 
 TEST_F(InventoryServiceTest, ListsFailWholeOnABrokenElementAndAreEmptyForOtherShapes)
 {
-    backend.onJson("GET", kStock, 200, inventoryJson(R"({"data":[{"id":"a","name":"A"},{"id":"b"}]})"));
+    backend.onJson("GET", kStock, 200,
+                   inventoryJson(R"({"data":[{"id":"a","name":"A"},{"id":"b"}]})"));
     EXPECT_FALSE(waitOrThrow(service->listStock()).ok());
     backend.onJson("GET", kStock, 200, inventoryJson(R"({"items":[{"id":"a","name":"A"}]})"));
     const Result<QList<StockItem>> none = waitOrThrow(service->listStock());
@@ -201,8 +206,8 @@ TEST_F(InventoryServiceTest, RefusesStaffWhoAreNotManagersBeforeSending)
     manager = false;
     EXPECT_FALSE(waitOrThrow(service->listStock()).ok());
     EXPECT_FALSE(waitOrThrow(service->lowStock()).ok());
-    const Result<> written = waitOrThrow(
-            service->recordMovement({.productId = "p", .quantity = qty(1000), .occurredAt = kWhen}, {}));
+    const Result<> written = waitOrThrow(service->recordMovement(
+            {.productId = "p", .quantity = qty(1000), .occurredAt = kWhen}, {}));
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.failure().kind, FailureKind::refused);
     EXPECT_TRUE(backend.requests().isEmpty());
@@ -221,12 +226,14 @@ TEST_F(InventoryServiceTest, PutsIdsIntoPathsAsOneSegmentOrSendsNothing)
             backend.onJson("PATCH", kStock + "/config/" + segment, 200, QJsonObject{});
             backend.onJson("DELETE", kStock + "/categories/" + segment, 200, QJsonObject{});
         }
-        const Result<> config = waitOrThrow(service->updateConfig(c.id, qty(1000), std::nullopt, std::nullopt));
+        const Result<> config =
+                waitOrThrow(service->updateConfig(c.id, qty(1000), std::nullopt, std::nullopt));
         const Result<> removed = waitOrThrow(service->deleteStockCategory(c.id));
         EXPECT_EQ(config.ok(), c.segment.has_value());
         EXPECT_EQ(removed.ok(), c.segment.has_value());
         EXPECT_EQ(pathsSentBesides(backend.requests(), {}),
-                  c.segment ? pathFor(c, kStock + "/config/") + " " + pathFor(c, kStock + "/categories/")
+                  c.segment ? pathFor(c, kStock + "/config/") + " "
+                                  + pathFor(c, kStock + "/categories/")
                             : std::string());
     }
 }
@@ -253,7 +260,8 @@ TEST_F(InventoryServiceTest, TellsARefusalFromAnUnknownOutcomeAndTakesADeleteOf4
         answer.hangUp = c.hangUp;
         backend.on("POST", kStock + "/movements", answer);
         const Result<> written = waitOrThrow(service->recordMovement(
-                {.productId = "p", .quantity = qty(1000), .occurredAt = kWhen}, QStringLiteral("k")));
+                {.productId = "p", .quantity = qty(1000), .occurredAt = kWhen},
+                QStringLiteral("k")));
         EXPECT_EQ(written.ok(), !c.kind.has_value());
         if (!written.ok()) {
             EXPECT_EQ(written.failure().kind, *c.kind);
@@ -270,11 +278,15 @@ TEST_F(InventoryServiceTest, TellsARefusalFromAnUnknownOutcomeAndTakesADeleteOf4
 TEST_F(InventoryServiceTest, RefusesTextsLongerThanTheServerTakes)
 {
     const QString longName(InventoryService::kMaxNameLength + 1, QLatin1Char('x'));
-    EXPECT_FALSE(waitOrThrow(service->createStockProduct({.name = longName, .unit = "kq"}, {})).ok());
+    EXPECT_FALSE(
+            waitOrThrow(service->createStockProduct({.name = longName, .unit = "kq"}, {})).ok());
     EXPECT_FALSE(waitOrThrow(service->updateStockCategory("c", {longName, "", "", ""})).ok());
     const QString longNote(InventoryService::kMaxTextLength + 1, QLatin1Char('x'));
-    EXPECT_FALSE(waitOrThrow(service->recordMovement(
-                                     {.productId = "p", .quantity = qty(1), .occurredAt = kWhen, .notes = longNote}, {}))
+    EXPECT_FALSE(waitOrThrow(service->recordMovement({.productId = "p",
+                                                      .quantity = qty(1),
+                                                      .occurredAt = kWhen,
+                                                      .notes = longNote},
+                                                     {}))
                          .ok());
     EXPECT_TRUE(backend.requests().isEmpty());
 }
@@ -318,12 +330,13 @@ TEST_F(InventoryServiceTest, ASaveSendsTheMovementOnceAndThenTheThresholdAlone)
     backend.onJson("POST", kStock + "/movements", 201, QJsonObject{});
     backend.onJson("PATCH", kStock + "/config/p1", 500, QJsonObject{{"message", "later"}});
     StockMovementForm form{.productId = "p1", .quantity = qty(1000), .occurredAt = kWhen};
-    const StockMovementSaved first = waitOrThrow(
-            saveStockMovement(*service, {.movement = form, .idempotencyKey = "k", .newReorderPoint = qty(3000)}, "p1"));
+    const StockMovementSaved first = waitOrThrow(saveStockMovement(
+            *service, {.movement = form, .idempotencyKey = "k", .newReorderPoint = qty(3000)},
+            "p1"));
     EXPECT_EQ(first.step, StockMovementSaved::Step::thresholdFailed);
     backend.onJson("PATCH", kStock + "/config/p1", 200, QJsonObject{});
-    const StockMovementSaved second = waitOrThrow(
-            saveStockMovement(*service, {.movement = std::nullopt, .newReorderPoint = qty(3000)}, "p1"));
+    const StockMovementSaved second = waitOrThrow(saveStockMovement(
+            *service, {.movement = std::nullopt, .newReorderPoint = qty(3000)}, "p1"));
     EXPECT_EQ(second.step, StockMovementSaved::Step::done);
     EXPECT_EQ(backend.countOf("POST", kStock + "/movements"), 1);
     EXPECT_EQ(backend.countOf("PATCH", kStock + "/config/p1"), 2);
@@ -332,8 +345,8 @@ TEST_F(InventoryServiceTest, ASaveSendsTheMovementOnceAndThenTheThresholdAlone)
     form.type = StockMovementType::adjustment;
     form.countedQuantity = qty(7100);
     form.expectedStockQuantity = qty(10200);
-    const StockMovementSaved stale =
-            waitOrThrow(saveStockMovement(*service, {.movement = form, .idempotencyKey = "k2"}, "p1"));
+    const StockMovementSaved stale = waitOrThrow(
+            saveStockMovement(*service, {.movement = form, .idempotencyKey = "k2"}, "p1"));
     EXPECT_EQ(stale.step, StockMovementSaved::Step::movementFailed);
     ASSERT_TRUE(stale.failure.has_value());
     EXPECT_EQ(stale.failure->message, t(tr::opsStockChangedRecount));

@@ -72,9 +72,9 @@ TEST(StockQuantityTest, ReadsServerValuesToTheNearestThousandthExactly)
 TEST(StockQuantityTest, ShowsWholeNumbersBareAndOthersWithTwoDecimalsRoundedExactly)
 {
     const QList<std::pair<qint64, QString>> cases{
-            {12000, "12"},     {2500, "2.50"},   {-3000, "-3"},     {333, "0.33"},
-            {1005, "1.01"},    {-1005, "-1.01"}, {-4, "0.00"},      {-5, "-0.01"},
-            {15150, "15.15"},  {0, "0"},         {10010, "10.01"},  {999995, "1000.00"},
+            {12000, "12"},    {2500, "2.50"},   {-3000, "-3"},    {333, "0.33"},
+            {1005, "1.01"},   {-1005, "-1.01"}, {-4, "0.00"},     {-5, "-0.01"},
+            {15150, "15.15"}, {0, "0"},         {10010, "10.01"}, {999995, "1000.00"},
     };
     for (const auto &[thousandths, shown] : cases)
         EXPECT_EQ(q(thousandths).display(), shown) << thousandths;
@@ -83,25 +83,27 @@ TEST(StockQuantityTest, ShowsWholeNumbersBareAndOthersWithTwoDecimalsRoundedExac
 TEST(StockQuantityTest, WritesJsonNumbersFromTheThousandths)
 {
     const QList<std::pair<qint64, QByteArray>> cases{
-            {7000, "7.0"}, {-3100, "-3.1"}, {5, "0.005"}, {0, "0.0"}, {15150, "15.15"}, {-5, "-0.005"},
+            {7000, "7.0"}, {-3100, "-3.1"},  {5, "0.005"},
+            {0, "0.0"},    {15150, "15.15"}, {-5, "-0.005"},
     };
     for (const auto &[thousandths, json] : cases)
         EXPECT_EQ(q(thousandths).jsonNumber(), json) << thousandths;
     // Whatever the thousandths, the text reads back as the same amount.
     for (qint64 thousandths : {1LL, 999LL, 123456789LL, -7100LL})
-        EXPECT_EQ(StockQuantity::fromJson(QJsonDocument::fromJson("[" + q(thousandths).jsonNumber() + "]")
-                                                  .array()
-                                                  .at(0)),
+        EXPECT_EQ(StockQuantity::fromJson(
+                          QJsonDocument::fromJson("[" + q(thousandths).jsonNumber() + "]")
+                                  .array()
+                                  .at(0)),
                   q(thousandths));
 }
 
 TEST(StockQuantityTest, TakesTypedInputWithAtMostThreeDecimals)
 {
     const QList<std::pair<QString, std::optional<qint64>>> cases{
-            {"2,5", 2500},   {"2.5", 2500}, {"10.25", 10250}, {"0.001", 1}, {"5", 5000},
-            {".5", 500},     {"5.", 5000},  {"", {}},         {".", {}},    {",", {}},
-            {"1.0005", {}},  {"-1", {}},    {" 1", {}},       {"1,2,3", {}}, {"abc", {}},
-            {"1e3", {}},     {"0", 0},
+            {"2,5", 2500},  {"2.5", 2500}, {"10.25", 10250}, {"0.001", 1},  {"5", 5000},
+            {".5", 500},    {"5.", 5000},  {"", {}},         {".", {}},     {",", {}},
+            {"1.0005", {}}, {"-1", {}},    {" 1", {}},       {"1,2,3", {}}, {"abc", {}},
+            {"1e3", {}},    {"0", 0},
     };
     for (const auto &[text, thousandths] : cases) {
         const std::optional<StockQuantity> read = StockQuantity::fromInput(text);
@@ -120,11 +122,11 @@ TEST(StockRecordsTest, DecidesTheLevelFromStockAndThreshold)
         StockLevel level;
     };
     const QList<Case> cases{
-            {0, 0, StockLevel::unset},          {-2000, 0, StockLevel::unset},
-            {0, 5000, StockLevel::outOfStock},  {-2000, 5000, StockLevel::outOfStock},
-            {5000, 5000, StockLevel::low},      {10000, 5000, StockLevel::medium},
-            {10010, 5000, StockLevel::good},    {10001, 5000, StockLevel::good},
-            {1, 1, StockLevel::low},            {4900, 5000, StockLevel::low},
+            {0, 0, StockLevel::unset},         {-2000, 0, StockLevel::unset},
+            {0, 5000, StockLevel::outOfStock}, {-2000, 5000, StockLevel::outOfStock},
+            {5000, 5000, StockLevel::low},     {10000, 5000, StockLevel::medium},
+            {10010, 5000, StockLevel::good},   {10001, 5000, StockLevel::good},
+            {1, 1, StockLevel::low},           {4900, 5000, StockLevel::low},
     };
     for (const Case &c : cases)
         EXPECT_EQ(itemAt(c.stock, c.threshold).level(), c.level) << c.stock << "/" << c.threshold;
@@ -172,18 +174,20 @@ TEST(StockRecordsTest, ReadsItemsAndRefusesThoseWithoutRequiredFields)
 {
     const StockItem item = StockItem::fromJson(stockJson(R"({"id":"i1","name":"Un","sku":"U-1",
         "unit":"kq","stockQuantity":"12.5","reorderPoint":5,"cost":"1.2",
-        "category":{"name":"Quru"},"updatedAt":"2025-01-01T00:00:00Z"})").toObject());
+        "category":{"name":"Quru"},"updatedAt":"2025-01-01T00:00:00Z"})")
+                                                       .toObject());
     EXPECT_EQ(item.stockQuantity, q(12500));
     EXPECT_EQ(item.reorderPoint, q(5000));
     EXPECT_DOUBLE_EQ(item.cost, 1.2);
     EXPECT_EQ(item.categoryName, QStringLiteral("Quru"));
     EXPECT_EQ(item.sku, QStringLiteral("U-1"));
 
-    for (const char *bad : {R"({"name":"x"})", R"({"id":1,"name":"x"})", R"({"id":"i"})",
-                            R"({"id":"i","name":"x","category":"Quru"})",
-                            R"({"id":"i","name":"x","updatedAt":5})"})
+    for (const char *bad :
+         {R"({"name":"x"})", R"({"id":1,"name":"x"})", R"({"id":"i"})",
+          R"({"id":"i","name":"x","category":"Quru"})", R"({"id":"i","name":"x","updatedAt":5})"})
         EXPECT_THROW(StockItem::fromJson(stockJson(bad).toObject()), DataFormatError) << bad;
-    EXPECT_NO_THROW(StockItem::fromJson(stockJson(R"({"id":"i","name":"x","category":null})").toObject()));
+    EXPECT_NO_THROW(
+            StockItem::fromJson(stockJson(R"({"id":"i","name":"x","category":null})").toObject()));
 }
 
 TEST(StockRecordsTest, ReadsCategoriesWithTheirProductCount)
@@ -196,7 +200,8 @@ TEST(StockRecordsTest, ReadsCategoriesWithTheirProductCount)
     };
     for (const auto &[body, count] : cases)
         EXPECT_EQ(StockCategory::fromJson(stockJson(body).toObject()).productCount, count) << body;
-    EXPECT_THROW(StockCategory::fromJson(stockJson(R"({"id":"c","name":"Q","isActive":"yes"})").toObject()),
+    EXPECT_THROW(StockCategory::fromJson(
+                         stockJson(R"({"id":"c","name":"Q","isActive":"yes"})").toObject()),
                  DataFormatError);
     EXPECT_THROW(StockCategory::fromJson(stockJson(R"({"id":"c"})").toObject()), DataFormatError);
 }
@@ -204,11 +209,15 @@ TEST(StockRecordsTest, ReadsCategoriesWithTheirProductCount)
 TEST(StockRecordsTest, MapsMovementTypesByTheirExactServerWord)
 {
     const QList<std::pair<QString, StockMovementType>> cases{
-            {"PURCHASE", StockMovementType::purchase},   {"SALE", StockMovementType::sale},
-            {"WASTE", StockMovementType::waste},         {"TRANSFER_IN", StockMovementType::transferIn},
+            {"PURCHASE", StockMovementType::purchase},
+            {"SALE", StockMovementType::sale},
+            {"WASTE", StockMovementType::waste},
+            {"TRANSFER_IN", StockMovementType::transferIn},
             {"TRANSFER_OUT", StockMovementType::transferOut},
-            {"PRODUCTION", StockMovementType::production}, {"RETURN", StockMovementType::ret},
-            {"purchase", StockMovementType::adjustment}, {"TRANSFER", StockMovementType::adjustment},
+            {"PRODUCTION", StockMovementType::production},
+            {"RETURN", StockMovementType::ret},
+            {"purchase", StockMovementType::adjustment},
+            {"TRANSFER", StockMovementType::adjustment},
             {"", StockMovementType::adjustment},
     };
     for (const auto &[text, type] : cases)
@@ -222,7 +231,7 @@ TEST(StockRecordsTest, ReadsMovementsKeepingAnUnreadableOccurredAtAsNone)
     const StockMovement read = StockMovement::fromJson(stockJson(R"({"id":"m","productId":"p",
         "type":"WASTE","quantity":"2.5","unitCost":null,"createdAt":"2025-01-07T10:30:00.000Z",
         "occurredAt":"dünən","supplier":{"name":"Baza"},"product":{"name":"Un","unit":"kq"}})")
-                                                       .toObject());
+                                                               .toObject());
     EXPECT_EQ(read.type, StockMovementType::waste);
     EXPECT_EQ(read.quantity, q(2500));
     EXPECT_FALSE(read.unitCost.has_value());
@@ -231,16 +240,18 @@ TEST(StockRecordsTest, ReadsMovementsKeepingAnUnreadableOccurredAtAsNone)
     EXPECT_EQ(read.unit, QStringLiteral("kq"));
     EXPECT_EQ(read.createdAt, QDateTime(QDate(2025, 1, 7), QTime(10, 30), Qt::UTC));
 
-    for (const char *bad : {R"({"id":"m","productId":"p","type":"SALE"})",
-                            R"({"id":"m","productId":"p","type":"SALE","createdAt":"x"})",
-                            R"({"id":"m","type":"SALE","createdAt":"2025-01-07T10:30:00Z"})",
-                            R"({"id":"m","productId":"p","type":"SALE","createdAt":"2025-01-07T10:30:00Z","performedBy":1})"})
+    for (const char *bad :
+         {R"({"id":"m","productId":"p","type":"SALE"})",
+          R"({"id":"m","productId":"p","type":"SALE","createdAt":"x"})",
+          R"({"id":"m","type":"SALE","createdAt":"2025-01-07T10:30:00Z"})",
+          R"({"id":"m","productId":"p","type":"SALE","createdAt":"2025-01-07T10:30:00Z","performedBy":1})"})
         EXPECT_THROW(StockMovement::fromJson(stockJson(bad).toObject()), DataFormatError) << bad;
 }
 
 TEST(StockRecordsTest, MovementQueriesAreEqualByTypeAlone)
 {
-    EXPECT_EQ((MovementsQuery{StockMovementType::waste, 200}), (MovementsQuery{StockMovementType::waste, 50}));
+    EXPECT_EQ((MovementsQuery{StockMovementType::waste, 200}),
+              (MovementsQuery{StockMovementType::waste, 50}));
     EXPECT_NE((MovementsQuery{StockMovementType::waste}), (MovementsQuery{}));
     QHash<MovementsQuery, int> lists;
     lists[MovementsQuery{}] = 1;

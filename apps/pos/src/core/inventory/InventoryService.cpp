@@ -97,18 +97,25 @@ QCoro::Task<Result<QList<StockCategory>>> InventoryService::listStockCategories(
     co_return co_await readList<StockCategory>(kStockPath + QStringLiteral("/categories"), {});
 }
 
+QCoro::Task<Result<QList<StockMenuProduct>>> InventoryService::listMenuProducts()
+{
+    co_return co_await readList<StockMenuProduct>(QStringLiteral("/menu/products"), {});
+}
+
 QCoro::Task<Result<QList<StockMovement>>> InventoryService::movements(MovementsQuery query)
 {
     QUrlQuery parameters;
     if (query.type)
-        parameters.addQueryItem(QStringLiteral("type"), StockMovementTypes::serverText(*query.type));
+        parameters.addQueryItem(QStringLiteral("type"),
+                                StockMovementTypes::serverText(*query.type));
     parameters.addQueryItem(QStringLiteral("limit"), QString::number(query.limit));
-    co_return co_await readList<StockMovement>(kStockPath + QStringLiteral("/movements"), parameters);
+    co_return co_await readList<StockMovement>(kStockPath + QStringLiteral("/movements"),
+                                               parameters);
 }
 
 QCoro::Task<Result<QJsonValue>> InventoryService::write(QByteArray method, QString path,
-                                                         QByteArray body, QString idempotencyKey,
-                                                         std::optional<QString> conflictMessage)
+                                                        QByteArray body, QString idempotencyKey,
+                                                        std::optional<QString> conflictMessage)
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
@@ -137,8 +144,9 @@ QCoro::Task<Result<StockCategory>> InventoryService::createStockCategory(StockCa
 {
     if (tooLong(form.name, kMaxNameLength) || tooLong(form.description, kMaxTextLength))
         co_return inventoryRefused(t(tr::opsTextTooLong));
-    const Result<QJsonValue> answer = co_await write("POST", kStockPath + QStringLiteral("/categories"),
-                                                     categoryCreateBody(form), idempotencyKey);
+    const Result<QJsonValue> answer =
+            co_await write("POST", kStockPath + QStringLiteral("/categories"),
+                           categoryCreateBody(form), idempotencyKey);
     if (!answer)
         co_return answer.failure();
     const QJsonValue body = answer.value();
@@ -186,9 +194,11 @@ QCoro::Task<Result<>> InventoryService::updateConfig(QString productId, StockQua
                                                      std::optional<bool> trackStock,
                                                      std::optional<QString> unit)
 {
-    const std::optional<QString> path = recordPath(kStockPath + QStringLiteral("/config"), productId);
+    const std::optional<QString> path =
+            recordPath(kStockPath + QStringLiteral("/config"), productId);
     if (!path)
-        co_return inventoryFailureOf(DataFormatError("stock config: the product id cannot be sent"));
+        co_return inventoryFailureOf(
+                DataFormatError("stock config: the product id cannot be sent"));
     const Result<QJsonValue> answer =
             co_await write("PATCH", *path, configBody(reorderPoint, trackStock, unit), {});
     if (!answer)
@@ -196,18 +206,21 @@ QCoro::Task<Result<>> InventoryService::updateConfig(QString productId, StockQua
     co_return Result<>{};
 }
 
-QCoro::Task<Result<>> InventoryService::createStockProduct(StockProductForm form, QString idempotencyKey)
+QCoro::Task<Result<>> InventoryService::createStockProduct(StockProductForm form,
+                                                           QString idempotencyKey)
 {
     if (tooLong(form.name, kMaxNameLength) || tooLong(form.sku, kMaxTextLength))
         co_return inventoryRefused(t(tr::opsTextTooLong));
-    const Result<QJsonValue> answer = co_await write("POST", kStockPath + QStringLiteral("/products"),
-                                                     stockProductBody(form), idempotencyKey);
+    const Result<QJsonValue> answer =
+            co_await write("POST", kStockPath + QStringLiteral("/products"), stockProductBody(form),
+                           idempotencyKey);
     if (!answer)
         co_return answer.failure();
     co_return Result<>{};
 }
 
-QCoro::Task<Result<>> InventoryService::recordMovement(StockMovementForm form, QString idempotencyKey)
+QCoro::Task<Result<>> InventoryService::recordMovement(StockMovementForm form,
+                                                       QString idempotencyKey)
 {
     if (tooLong(form.reason, kMaxTextLength) || tooLong(form.notes, kMaxTextLength))
         co_return inventoryRefused(t(tr::opsTextTooLong));
@@ -216,8 +229,9 @@ QCoro::Task<Result<>> InventoryService::recordMovement(StockMovementForm form, Q
     const std::optional<QString> conflict = form.expectedStockQuantity
             ? std::optional<QString>(t(tr::opsStockChangedRecount))
             : std::nullopt;
-    const Result<QJsonValue> answer = co_await write("POST", kStockPath + QStringLiteral("/movements"),
-                                                     movementBody(form), idempotencyKey, conflict);
+    const Result<QJsonValue> answer =
+            co_await write("POST", kStockPath + QStringLiteral("/movements"), movementBody(form),
+                           idempotencyKey, conflict);
     if (!answer)
         co_return answer.failure();
     co_return Result<>{};
@@ -285,7 +299,8 @@ QByteArray InventoryService::movementBody(const StockMovementForm &form)
     if (form.countedQuantity)
         body.number(QStringLiteral("countedQuantity"), form.countedQuantity->jsonNumber());
     if (form.expectedStockQuantity)
-        body.number(QStringLiteral("expectedStockQuantity"), form.expectedStockQuantity->jsonNumber());
+        body.number(QStringLiteral("expectedStockQuantity"),
+                    form.expectedStockQuantity->jsonNumber());
     if (form.unitCost)
         body.amount(QStringLiteral("unitCost"), *form.unitCost);
     if (!form.reason.isEmpty())

@@ -72,7 +72,10 @@ public:
     QCoro::Task<Result<QList<StockItem>>> listStock();
     QCoro::Task<Result<QList<StockItem>>> lowStock();
     QCoro::Task<Result<QList<StockCategory>>> listStockCategories();
-    QCoro::Task<Result<StockCategory>> createStockCategory(StockCategoryForm form, QString idempotencyKey);
+    // The menu's products ("/menu/products"), for putting one under tracking.
+    QCoro::Task<Result<QList<StockMenuProduct>>> listMenuProducts();
+    QCoro::Task<Result<StockCategory>> createStockCategory(StockCategoryForm form,
+                                                           QString idempotencyKey);
     QCoro::Task<Result<>> updateStockCategory(QString id, StockCategoryForm form);
     QCoro::Task<Result<>> deleteStockCategory(QString id);
     QCoro::Task<Result<>> updateConfig(QString productId, StockQuantity reorderPoint,

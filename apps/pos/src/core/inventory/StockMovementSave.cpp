@@ -4,15 +4,18 @@ QCoro::Task<StockMovementSaved> saveStockMovement(InventoryService &service, Sto
                                                   QString productId)
 {
     if (save.movement) {
-        const Result<> recorded = co_await service.recordMovement(*save.movement, save.idempotencyKey);
+        const Result<> recorded =
+                co_await service.recordMovement(*save.movement, save.idempotencyKey);
         if (!recorded)
-            co_return StockMovementSaved{StockMovementSaved::Step::movementFailed, recorded.failure()};
+            co_return StockMovementSaved{StockMovementSaved::Step::movementFailed,
+                                         recorded.failure()};
     }
     if (save.newReorderPoint) {
-        const Result<> configured =
-                co_await service.updateConfig(productId, *save.newReorderPoint, std::nullopt, std::nullopt);
+        const Result<> configured = co_await service.updateConfig(productId, *save.newReorderPoint,
+                                                                  std::nullopt, std::nullopt);
         if (!configured)
-            co_return StockMovementSaved{StockMovementSaved::Step::thresholdFailed, configured.failure()};
+            co_return StockMovementSaved{StockMovementSaved::Step::thresholdFailed,
+                                         configured.failure()};
     }
     co_return StockMovementSaved{};
 }

@@ -22,7 +22,8 @@ std::optional<StockQuantity> quantityOfDecimal(const QByteArray &text)
         return std::nullopt;
     // The digits as one integer and the power of ten that places its point.
     QString digits = whole + fraction;
-    int exponent = -int(fraction.size()) + (match.captured(4).isEmpty() ? 0 : match.captured(4).toInt());
+    int exponent =
+            -int(fraction.size()) + (match.captured(4).isEmpty() ? 0 : match.captured(4).toInt());
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
         digits.remove(0, 1);
     // Thousandths: shift the point three places right.
@@ -36,7 +37,8 @@ std::optional<StockQuantity> quantityOfDecimal(const QByteArray &text)
     } else {
         const qsizetype cut = digits.size() + exponent; // digits kept before the point
         const QString kept = cut > 0 ? digits.left(cut) : QString();
-        const QString dropped = cut > 0 ? digits.mid(cut) : QString(-cut, QLatin1Char('0')) + digits;
+        const QString dropped =
+                cut > 0 ? digits.mid(cut) : QString(-cut, QLatin1Char('0')) + digits;
         if (kept.size() > 18)
             return std::nullopt;
         magnitude = kept.isEmpty() ? 0 : kept.toLongLong();
@@ -47,7 +49,7 @@ std::optional<StockQuantity> quantityOfDecimal(const QByteArray &text)
     if (magnitude > StockQuantity::kMaxThousandths)
         return std::nullopt;
     return StockQuantity::fromThousandths(match.captured(1) == QLatin1String("-") ? -magnitude
-                                                                                   : magnitude);
+                                                                                  : magnitude);
 }
 
 } // namespace
@@ -89,7 +91,8 @@ std::optional<StockQuantity> StockQuantity::fromInput(const QString &text)
     if (whole.size() > 12)
         return std::nullopt;
     const qint64 units = whole.isEmpty() ? 0 : whole.toLongLong();
-    const qint64 parts = fraction.isEmpty() ? 0 : fraction.leftJustified(3, QLatin1Char('0')).toLongLong();
+    const qint64 parts =
+            fraction.isEmpty() ? 0 : fraction.leftJustified(3, QLatin1Char('0')).toLongLong();
     return fromThousandths(units * 1000 + parts);
 }
 

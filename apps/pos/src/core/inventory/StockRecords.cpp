@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -23,26 +24,27 @@ QString requiredStockText(const QJsonObject &json, const char *key, const char *
     const QJsonValue value = stockField(json, key);
     if (!value.isString())
         throw DataFormatError(QStringLiteral("%1: \"%2\" must be a text")
-                                           .arg(QLatin1String(record), QLatin1String(key))
-                                           .toStdString());
+                                      .arg(QLatin1String(record), QLatin1String(key))
+                                      .toStdString());
     return value.toString();
 }
 
-std::optional<QString> optionalStockText(const QJsonObject &json, const char *key, const char *record)
+std::optional<QString> optionalStockText(const QJsonObject &json, const char *key,
+                                         const char *record)
 {
     const QJsonValue value = stockField(json, key);
     if (isNone(value))
         return std::nullopt;
     if (!value.isString())
         throw DataFormatError(QStringLiteral("%1: \"%2\" must be a text when present")
-                                           .arg(QLatin1String(record), QLatin1String(key))
-                                           .toStdString());
+                                      .arg(QLatin1String(record), QLatin1String(key))
+                                      .toStdString());
     return value.toString();
 }
 
 // A member of a nested object ("category" then "name"): none unless it is an object.
-std::optional<QString> nestedStockText(const QJsonObject &json, const char *outer, const char *inner,
-                                       const char *record)
+std::optional<QString> nestedStockText(const QJsonObject &json, const char *outer,
+                                       const char *inner, const char *record)
 {
     const QJsonValue value = stockField(json, outer);
     if (!value.isObject())
@@ -177,6 +179,27 @@ StockCategory StockCategory::fromJson(const QJsonObject &json)
     if (!isNone(active) && !active.isBool())
         throw DataFormatError("stock category: \"isActive\" must be true or false");
     return category;
+}
+
+StockMenuProduct StockMenuProduct::fromJson(const QJsonObject &json)
+{
+    StockMenuProduct product;
+    product.id = requiredStockText(json, "id", "menu product");
+    product.name = requiredStockText(json, "name", "menu product");
+    product.sku = optionalStockText(json, "sku", "menu product");
+    product.imageUrl = optionalStockText(json, "imageUrl", "menu product");
+    product.categoryName = nestedStockText(json, "category", "name", "menu product");
+    product.trackStock = stockField(json, "trackStock") == QJsonValue(true);
+    return product;
+}
+
+QList<StockMenuProduct> StockMenuProduct::untracked(QList<StockMenuProduct> products)
+{
+    products.removeIf([](const StockMenuProduct &product) { return product.trackStock; });
+    std::stable_sort(
+            products.begin(), products.end(),
+            [](const StockMenuProduct &a, const StockMenuProduct &b) { return a.name < b.name; });
+    return products;
 }
 
 QString StockMovementTypes::serverText(StockMovementType type)

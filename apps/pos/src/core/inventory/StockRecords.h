@@ -58,7 +58,16 @@ struct StockCategory
     friend bool operator==(const StockCategory &, const StockCategory &) = default;
 };
 
-enum class StockMovementType { purchase, sale, adjustment, waste, transferIn, transferOut, production, ret };
+enum class StockMovementType {
+    purchase,
+    sale,
+    adjustment,
+    waste,
+    transferIn,
+    transferOut,
+    production,
+    ret
+};
 
 namespace StockMovementTypes {
 // The server's word for the type ("PURCHASE").
@@ -91,13 +100,33 @@ struct StockMovement
     friend bool operator==(const StockMovement &, const StockMovement &) = default;
 };
 
+// A menu product as the stock picker reads it from "/menu/products".
+struct StockMenuProduct
+{
+    QString id;
+    QString name;
+    std::optional<QString> sku;
+    std::optional<QString> imageUrl;
+    std::optional<QString> categoryName;
+    bool trackStock = false; // only the JSON truth value true
+
+    static StockMenuProduct fromJson(const QJsonObject &json);
+    // The untracked ones, by name in plain character-code order.
+    static QList<StockMenuProduct> untracked(QList<StockMenuProduct> products);
+
+    friend bool operator==(const StockMenuProduct &, const StockMenuProduct &) = default;
+};
+
 // The key of one movement list: equal when the types are.
 struct MovementsQuery
 {
     std::optional<StockMovementType> type;
     int limit = 200;
 
-    friend bool operator==(const MovementsQuery &a, const MovementsQuery &b) { return a.type == b.type; }
+    friend bool operator==(const MovementsQuery &a, const MovementsQuery &b)
+    {
+        return a.type == b.type;
+    }
 };
 
 inline size_t qHash(const MovementsQuery &query, size_t seed = 0)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/inventory/InventoryLists.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class InventoryService;
+
+// What the inventory screens and dialogs work with and their ways out.
+struct InventorySources
+{
+    InventoryService &service;
+    // The lists, as held by the screens watching them (made and loaded when
+    // none is held).
+    std::function<std::shared_ptr<StockListHolder>()> stockList;
+    std::function<std::shared_ptr<StockListHolder>()> lowStock;
+    std::function<std::shared_ptr<StockCategoriesHolder>()> categories;
+    // Reload a list when a screen holds it.
+    std::function<void()> invalidateStockList;
+    std::function<void()> invalidateLowStock;
+    std::function<void()> invalidateCategories;
+    // Starts a refresh of the terminal's low-stock warnings (bell, launcher).
+    std::function<void()> refreshWarnings;
+    // A fresh key for a create, kept for its repeats.
+    std::function<QString()> newIdempotencyKey;
+    // The time a movement happens by default.
+    std::function<QDateTime()> now;
+    // Pushes a route's path over the current page; leaves the current page.
+    std::function<void(const QString &path)> open;
+    std::function<void()> back;
+};
