@@ -79,10 +79,14 @@ protected:
     {
         return InventorySources{
                 .service = *service,
-                .stockList = [this] { return held(stock, [this] { return service->listStock(); }); },
+                .stockList =
+                        [this] { return held(stock, [this] { return service->listStock(); }); },
                 .lowStock = [this] { return held(low, [this] { return service->lowStock(); }); },
                 .categories =
-                        [this] { return held(categories, [this] { return service->listStockCategories(); }); },
+                        [this] {
+                            return held(categories,
+                                        [this] { return service->listStockCategories(); });
+                        },
                 .invalidateStockList = [this] { stock ? stock->reload() : void(); },
                 .invalidateLowStock = [this] { low ? low->reload() : void(); },
                 .invalidateCategories = [this] { categories ? categories->reload() : void(); },
@@ -212,7 +216,8 @@ TEST_F(InventoryScreensTest, APurchaseFromTheListIsRecordedExactlyAndReloadsEver
     StockMovementDialog *dialog = shown<StockMovementDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->kind(), StockMovementType::purchase);
-    EXPECT_EQ(window.findChild<QPushButton *>("movementDate")->text(), QStringLiteral("4 mart 2026, 09:15"));
+    EXPECT_EQ(window.findChild<QPushButton *>("movementDate")->text(),
+              QStringLiteral("4 mart 2026, 09:15"));
 
     // Nothing below a thousandth or at zero goes out.
     auto *quantity = window.findChild<QLineEdit *>("movementQuantity");
@@ -225,14 +230,20 @@ TEST_F(InventoryScreensTest, APurchaseFromTheListIsRecordedExactlyAndReloadsEver
     window.findChild<QLineEdit *>("movementPrice")->setText(QStringLiteral("1,20"));
     const int refreshesBefore = warningRefreshes;
     dialog->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<StockMovementDialog *>() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<StockMovementDialog *>() == nullptr; }, 10000));
     EXPECT_EQ(demoItem("stk_milk").value("stockQuantity").toDouble(), 12.75);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return itemNamed(list->model(), "Süd").stockQuantity
-                                                     == StockQuantity::fromThousandths(12750); },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return itemNamed(list->model(), "Süd").stockQuantity
+                        == StockQuantity::fromThousandths(12750);
+            },
+            10000));
     EXPECT_EQ(warningRefreshes, refreshesBefore + 1);
-    const QJsonArray journal =
-            demo.request("GET", "/inventory/stock/movements?limit=1", {}, token).body.toObject().value("data").toArray();
+    const QJsonArray journal = demo.request("GET", "/inventory/stock/movements?limit=1", {}, token)
+                                       .body.toObject()
+                                       .value("data")
+                                       .toArray();
     EXPECT_EQ(journal.at(0).toObject().value("unitCost").toDouble(), 1.2);
 }
 
@@ -245,18 +256,22 @@ TEST_F(InventoryScreensTest, AStaleCountIsReadAgainAndTheCountSavedAgainstTheNew
     dialog->selectKind(StockMovementType::adjustment);
     // Someone else moves the stock while this one counts.
     ASSERT_EQ(demo.request("POST", "/inventory/stock/movements",
-                           QJsonObject{{"productId", "stk_rice"}, {"type", "WASTE"}, {"quantity", 2},
+                           QJsonObject{{"productId", "stk_rice"},
+                                       {"type", "WASTE"},
+                                       {"quantity", 2},
                                        {"occurredAt", "2026-03-04T08:00:00.000Z"}},
                            token)
                       .status,
               201);
     window.findChild<QLineEdit *>("movementQuantity")->setText(QStringLiteral("17.5"));
     dialog->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->item().stockQuantity == StockQuantity::units(18); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dialog->item().stockQuantity == StockQuantity::units(18); }, 10000));
     EXPECT_TRUE(toastText().contains(t(tr::stockErrorText).arg(t(tr::opsStockChangedRecount))))
             << toastText().toStdString();
     dialog->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<StockMovementDialog *>() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<StockMovementDialog *>() == nullptr; }, 10000));
     EXPECT_EQ(demoItem("stk_rice").value("stockQuantity").toDouble(), 17.5);
 }
 
@@ -273,7 +288,8 @@ TEST_F(InventoryScreensTest, TheLowStockScreenOrdersByUrgencyAndARestockLeavesIt
     // Empty first (lemon -0/10 and cola 0/5 tie at 0: by name), then milk 0.5, coffee 1.
     EXPECT_EQ(order, (QStringList{"prd_cola", "stk_lemon", "stk_milk", "stk_coffee"}));
     EXPECT_EQ(LowStockScreen::rowTexts(lows->rows().at(2)),
-              (QStringList{"Süd", t(tr::stockBadgeLow), t(tr::stockCurrentAndMinimum).arg("2.50 litr", "5", "litr"),
+              (QStringList{"Süd", t(tr::stockBadgeLow),
+                           t(tr::stockCurrentAndMinimum).arg("2.50 litr", "5", "litr"),
                            t(tr::stockBuyShortfall).arg("2.50", "litr")}));
     EXPECT_TRUE(LowStockScreen::rowTexts(lows->rows().at(3)).at(3).isEmpty());
 
@@ -297,11 +313,10 @@ TEST_F(InventoryScreensTest, ACategoryAndAStockProductInItAreCreatedOnce)
     ASSERT_NE(editor, nullptr);
     window.findChild<QLineEdit *>("stockCategoryName")->setText(QStringLiteral("Ərzaq <b>x</b>"));
     editor->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<StockCategoryEditDialog *>() == nullptr; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return categories->state().hasData() && categories->state().value.size() == 4;
-            },
+            [&] { return window.findChild<StockCategoryEditDialog *>() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return categories->state().hasData() && categories->state().value.size() == 4; },
             10000));
     const StockCategory made = categories->state().value.constLast();
     EXPECT_EQ(made.name, QStringLiteral("Ərzaq <b>x</b>"));
@@ -310,7 +325,9 @@ TEST_F(InventoryScreensTest, ACategoryAndAStockProductInItAreCreatedOnce)
     StockProductCreateDialog::show(&window, sources(), {});
     auto *create = shown<StockProductCreateDialog>();
     ASSERT_NE(create, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QComboBox *>("stockProductCategory") != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<QComboBox *>("stockProductCategory") != nullptr; },
+            10000));
     auto *category = window.findChild<QComboBox *>("stockProductCategory");
     category->setCurrentIndex(category->findData(made.id));
     window.findChild<QComboBox *>("stockProductUnit")->setCurrentText(QStringLiteral("kq"));
@@ -321,7 +338,8 @@ TEST_F(InventoryScreensTest, ACategoryAndAStockProductInItAreCreatedOnce)
               QByteArray(R"({"name":"Un","categoryId":")") + made.id.toUtf8()
                       + R"(","unit":"kq","initialStock":12.5,"reorderPoint":5.0})");
     create->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<StockProductCreateDialog *>() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<StockProductCreateDialog *>() == nullptr; }, 10000));
     const DemoBackendProcess::Reply listed = demo.request("GET", "/inventory/stock", {}, token);
     int flour = 0;
     for (const QJsonValue &value : listed.body.toObject().value("data").toArray()) {
@@ -338,9 +356,11 @@ TEST_F(InventoryScreensTest, ACategoryAndAStockProductInItAreCreatedOnce)
     StockCategory counted = made;
     counted.productCount = 3;
     EXPECT_EQ(StockCategoriesScreen::deleteQuestion(counted),
-              t(tr::stockDeleteCategoryQuestion).arg(made.name) + t(tr::stockDeleteCategoryRemaining).arg(3));
+              t(tr::stockDeleteCategoryQuestion).arg(made.name)
+                      + t(tr::stockDeleteCategoryRemaining).arg(3));
     counted.productCount = 0;
-    EXPECT_EQ(StockCategoriesScreen::deleteQuestion(counted), t(tr::stockDeleteCategoryQuestion).arg(made.name));
+    EXPECT_EQ(StockCategoriesScreen::deleteQuestion(counted),
+              t(tr::stockDeleteCategoryQuestion).arg(made.name));
 }
 
 TEST_F(InventoryScreensTest, AMenuProductIsPutUnderTrackingWithItsUnitAndThreshold)

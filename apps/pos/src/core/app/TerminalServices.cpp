@@ -1,4 +1,5 @@
 #include "core/app/TerminalServices.h"
+#include "core/inventory/InventoryLists.h"
 #include "core/inventory/InventoryService.h"
 
 #include "core/async/Detached.h"
@@ -182,7 +183,7 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
-    m_movements.clear();
+    m_inventoryLists.reset();
     m_inventory.reset();
     // Holds the printing configuration services reset below.
     m_orderCancellations.reset();
@@ -552,99 +553,47 @@ InventoryService &TerminalServices::inventory()
     });
 }
 
-namespace {
-
-// The held list, or a new one loaded at once and remembered weakly.
-template<class Holder, class Make>
-std::shared_ptr<Holder> heldInventoryList(std::weak_ptr<Holder> &slot, Make make)
+InventoryProviders &TerminalServices::inventoryLists()
 {
-    if (auto existing = slot.lock())
-        return existing;
-    auto created = make();
-    slot = created;
-    created->reload();
-    return created;
-}
-
-} // namespace
-
-std::shared_ptr<StockListHolder> TerminalServices::stockList()
-{
-    if (m_tearingDown)
-        gone("stock list");
-    return heldInventoryList(m_stockList, [this] {
-        return std::make_shared<StockListHolder>([this] { return inventory().listStock(); });
-    });
-}
-
-std::shared_ptr<StockListHolder> TerminalServices::lowStockList()
-{
-    if (m_tearingDown)
-        gone("low-stock list");
-    return heldInventoryList(m_lowStockList, [this] {
-        return std::make_shared<StockListHolder>([this] { return inventory().lowStock(); });
-    });
-}
-
-std::shared_ptr<StockCategoriesHolder> TerminalServices::stockCategories()
-{
-    if (m_tearingDown)
-        gone("stock categories");
-    return heldInventoryList(m_stockCategories, [this] {
-        return std::make_shared<StockCategoriesHolder>(
-                [this] { return inventory().listStockCategories(); });
-    });
-}
-
-std::shared_ptr<MovementsHolder> TerminalServices::movements(const MovementsQuery &query)
-{
-    if (m_tearingDown)
-        gone("stock movements");
-    // Lists no screen holds any more are forgotten here.
-    m_movements.removeIf([](const auto &entry) { return entry.value().expired(); });
-    std::weak_ptr<MovementsHolder> &slot = m_movements[query];
-    return heldInventoryList(slot, [this, query] {
-        return std::make_shared<MovementsHolder>(
-                [this, query] { return inventory().movements(query); });
+    return onFirstUse(m_inventoryLists, "InventoryProviders", [this] {
+        return std::make_unique<InventoryProviders>(
+                [this]() -> InventoryService & { return inventory(); });
     });
 }
 
 std::shared_ptr<StockListHolder> stockListProvider()
 {
-    return TerminalServices::current().stockList();
+    return TerminalServices::current().inventoryLists().stockList();
 }
 
 std::shared_ptr<StockListHolder> lowStockProvider()
 {
-    return TerminalServices::current().lowStockList();
+    return TerminalServices::current().inventoryLists().lowStock();
 }
 
 std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider()
 {
-    return TerminalServices::current().stockCategories();
+    return TerminalServices::current().inventoryLists().categories();
 }
 
 std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query)
 {
-    return TerminalServices::current().movements(query);
+    return TerminalServices::current().inventoryLists().movements(query);
 }
 
 void invalidateStockList()
 {
-    if (auto list = TerminalServices::current().existingStockList())
-        list->reload();
+    TerminalServices::current().inventoryLists().invalidateStockList();
 }
 
 void invalidateLowStock()
 {
-    if (auto list = TerminalServices::current().existingLowStockList())
-        list->reload();
+    TerminalServices::current().inventoryLists().invalidateLowStock();
 }
 
 void invalidateStockCategories()
 {
-    if (auto list = TerminalServices::current().existingStockCategories())
-        list->reload();
+    TerminalServices::current().inventoryLists().invalidateCategories();
 }
 
 InventoryService &InventoryService::instance()

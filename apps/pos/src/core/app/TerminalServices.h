@@ -2,9 +2,6 @@
 
 #include "core/hardware/nfc/NfcReader.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/inventory/InventoryLists.h"
-
-#include <QHash>
 
 #include <chrono>
 #include <memory>
@@ -62,6 +59,7 @@ class ThemeService;
 class ThermalPrinterService;
 class ThemeVariantNotifier;
 class InventoryService;
+class InventoryProviders;
 class TranslationsProvider;
 class UpdateInstallerService;
 class UpdateNotifier;
@@ -216,18 +214,8 @@ public:
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
     InventoryService &inventory();
-    // The inventory's lists: held by the screens that watch them, made and
-    // loaded anew after the last one let go. `existing…` gives none then.
-    std::shared_ptr<StockListHolder> stockList();
-    std::shared_ptr<StockListHolder> lowStockList();
-    std::shared_ptr<StockCategoriesHolder> stockCategories();
-    std::shared_ptr<MovementsHolder> movements(const MovementsQuery &query);
-    std::shared_ptr<StockListHolder> existingStockList() const { return m_stockList.lock(); }
-    std::shared_ptr<StockListHolder> existingLowStockList() const { return m_lowStockList.lock(); }
-    std::shared_ptr<StockCategoriesHolder> existingStockCategories() const
-    {
-        return m_stockCategories.lock();
-    }
+    // The inventory's lists, held by the screens that watch them.
+    InventoryProviders &inventoryLists();
 
 private:
     template<class T>
@@ -308,8 +296,5 @@ private:
     std::unique_ptr<StaffListNotifier> m_staffList;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
     std::unique_ptr<InventoryService> m_inventory;
-    std::weak_ptr<StockListHolder> m_stockList;
-    std::weak_ptr<StockListHolder> m_lowStockList;
-    std::weak_ptr<StockCategoriesHolder> m_stockCategories;
-    QHash<MovementsQuery, std::weak_ptr<MovementsHolder>> m_movements;
+    std::unique_ptr<InventoryProviders> m_inventoryLists;
 };

@@ -4,6 +4,7 @@
 #include "core/inventory/StockRecords.h"
 #include "core/result/Result.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <QCoroTask>
@@ -70,8 +71,33 @@ using StockListHolder = InventoryListHolder<StockItem>;
 using StockCategoriesHolder = InventoryListHolder<StockCategory>;
 using MovementsHolder = InventoryListHolder<StockMovement>;
 
-// The lists, each made and first loaded when a screen first asks for it, and
-// alive while one holds it.
+class InventoryService;
+
+// The owner's weak references to the lists: each is made and first loaded when
+// a screen asks for it while none holds it, and lives while one does.
+class InventoryProviders
+{
+public:
+    explicit InventoryProviders(std::function<InventoryService &()> service);
+
+    std::shared_ptr<StockListHolder> stockList();
+    std::shared_ptr<StockListHolder> lowStock();
+    std::shared_ptr<StockCategoriesHolder> categories();
+    std::shared_ptr<MovementsHolder> movements(const MovementsQuery &query);
+    // Reload a list when a screen holds it.
+    void invalidateStockList();
+    void invalidateLowStock();
+    void invalidateCategories();
+
+private:
+    std::function<InventoryService &()> m_service;
+    std::weak_ptr<StockListHolder> m_stockList;
+    std::weak_ptr<StockListHolder> m_lowStock;
+    std::weak_ptr<StockCategoriesHolder> m_categories;
+    QHash<MovementsQuery, std::weak_ptr<MovementsHolder>> m_movements;
+};
+
+// The terminal's lists (the owner's InventoryProviders).
 std::shared_ptr<StockListHolder> stockListProvider();
 std::shared_ptr<StockListHolder> lowStockProvider();
 std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider();

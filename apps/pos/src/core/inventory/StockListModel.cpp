@@ -71,8 +71,10 @@ QList<StockItem> StockGrouping::lowStockOrder(QList<StockItem> items)
             return aThreshold;
         if (aThreshold) {
             // a.stock / a.point against b.stock / b.point, without division.
-            const __int128 left = __int128(a.stockQuantity.thousandths()) * b.reorderPoint.thousandths();
-            const __int128 right = __int128(b.stockQuantity.thousandths()) * a.reorderPoint.thousandths();
+            const __int128 left =
+                    __int128(a.stockQuantity.thousandths()) * b.reorderPoint.thousandths();
+            const __int128 right =
+                    __int128(b.stockQuantity.thousandths()) * a.reorderPoint.thousandths();
             if (left != right)
                 return left < right;
         }

@@ -11,8 +11,9 @@ const QStringList &StockVocabulary::setupUnits()
 
 const QStringList &StockVocabulary::productUnits()
 {
-    static const QStringList units{defaultStockUnit(),   QStringLiteral("kq"),    QStringLiteral("q"),
-                                   QStringLiteral("litr"), QStringLiteral("ml"),  QStringLiteral("paket"),
+    static const QStringList units{defaultStockUnit(),     QStringLiteral("kq"),
+                                   QStringLiteral("q"),    QStringLiteral("litr"),
+                                   QStringLiteral("ml"),   QStringLiteral("paket"),
                                    QStringLiteral("qutu"), QStringLiteral("bağ")};
     return units;
 }

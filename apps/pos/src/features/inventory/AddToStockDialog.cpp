@@ -30,26 +30,32 @@ AppDialog *AddToStockDialog::show(QWidget *context, const InventorySources &sour
                                   std::function<void(bool)> closed)
 {
     return openAppDialogOf<bool>(
-            [sources](AppDialog &dialog) -> QWidget * { return new AddToStockDialog(dialog, sources); },
-            context, [closed = std::move(closed)](std::optional<bool> added) {
+            [sources](AppDialog &dialog) -> QWidget * {
+                return new AddToStockDialog(dialog, sources);
+            },
+            context,
+            [closed = std::move(closed)](std::optional<bool> added) {
                 if (closed)
                     closed(added.value_or(false));
             });
 }
 
-QList<StockMenuProduct> AddToStockDialog::matching(const QList<StockMenuProduct> &all, const QString &text)
+QList<StockMenuProduct> AddToStockDialog::matching(const QList<StockMenuProduct> &all,
+                                                   const QString &text)
 {
     if (text.isEmpty())
         return all;
     const QString needle = text.toLower();
     QList<StockMenuProduct> found;
     for (const StockMenuProduct &product : all)
-        if (product.name.toLower().contains(needle) || (product.sku && product.sku->toLower().contains(needle)))
+        if (product.name.toLower().contains(needle)
+            || (product.sku && product.sku->toLower().contains(needle)))
             found.append(product);
     return found;
 }
 
-AddToStockDialog::AddToStockDialog(AppDialog &dialog, const InventorySources &sources, QWidget *parent)
+AddToStockDialog::AddToStockDialog(AppDialog &dialog, const InventorySources &sources,
+                                   QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
     , m_sources(sources)
@@ -58,13 +64,16 @@ AddToStockDialog::AddToStockDialog(AppDialog &dialog, const InventorySources &so
     setFixedWidth(InventoryStyle::kPickerWidth);
     setFixedHeight(InventoryStyle::kPickerHeight);
     DialogScaffold scaffold(*this, dialog,
-                            {.titleSize = 18, .titleWeight = QFont::Bold, .band = AppTheme::primary(),
+                            {.titleSize = 18,
+                             .titleWeight = QFont::Bold,
+                             .band = AppTheme::primary(),
                              .onBand = AppTheme::onControl()});
     scaffold.setIcon(AppIcons::named(QStringLiteral("add_box")), AppTheme::onControl());
     scaffold.setTitle(t(tr::opsAddProductToInventoryTitle));
-    scaffold.addCloseButton(QStringLiteral("addToStockClose"), AppIcons::named(QStringLiteral("close")),
-                            AppTheme::onControl());
-    m_search = textEdit(QStringLiteral("addToStockSearch"), t(tr::opsSearchProduct), InventoryStyle::kNameMax, this);
+    scaffold.addCloseButton(QStringLiteral("addToStockClose"),
+                            AppIcons::named(QStringLiteral("close")), AppTheme::onControl());
+    m_search = textEdit(QStringLiteral("addToStockSearch"), t(tr::opsSearchProduct),
+                        InventoryStyle::kNameMax, this);
     m_search->addAction(AppIcons::named(QStringLiteral("search")).icon(AppTheme::textSecondary()),
                         QLineEdit::LeadingPosition);
     auto *searchBox = new QWidget(this);
@@ -84,16 +93,17 @@ AddToStockDialog::AddToStockDialog(AppDialog &dialog, const InventorySources &so
     scaffold.body()->addWidget(scroll, 1);
     showRows();
 
-    QCoro::connect(m_sources.service.listMenuProducts(), this, [this](Result<QList<StockMenuProduct>> loaded) {
-        m_loading = false;
-        if (loaded) {
-            m_all = StockMenuProduct::untracked(loaded.value());
-            m_shown = m_all;
-        } else {
-            m_error = loaded.failure().message;
-        }
-        showRows();
-    });
+    QCoro::connect(m_sources.service.listMenuProducts(), this,
+                   [this](Result<QList<StockMenuProduct>> loaded) {
+                       m_loading = false;
+                       if (loaded) {
+                           m_all = StockMenuProduct::untracked(loaded.value());
+                           m_shown = m_all;
+                       } else {
+                           m_error = loaded.failure().message;
+                       }
+                       showRows();
+                   });
 }
 
 void AddToStockDialog::setSearch(const QString &text)
@@ -140,10 +150,12 @@ void AddToStockDialog::showRows()
             if (product.sku)
                 second << t(tr::stockSkuPrefix).arg(*product.sku);
             if (!second.isEmpty())
-                texts->addWidget(caption(second.join(QStringLiteral(" · ")), 12, AppTheme::textSecondary(), row));
+                texts->addWidget(caption(second.join(QStringLiteral(" · ")), 12,
+                                         AppTheme::textSecondary(), row));
             line->addLayout(texts, 1);
             auto *add = new QLabel(row);
-            add->setPixmap(AppIcons::named(QStringLiteral("add_circle")).pixmap(24, AppTheme::primary(), devicePixelRatioF()));
+            add->setPixmap(AppIcons::named(QStringLiteral("add_circle"))
+                                   .pixmap(24, AppTheme::primary(), devicePixelRatioF()));
             line->addWidget(add);
             for (QWidget *child : row->findChildren<QWidget *>())
                 child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -157,25 +169,30 @@ void AddToStockDialog::showRows()
 
 void AddToStockDialog::select(const StockMenuProduct &product)
 {
-    StockSetupDialog::show(this, product.name, [this, product](std::optional<StockSetupResult> answer) {
-        if (answer)
-            track(product, answer->unit, answer->reorderPoint);
-    });
+    StockSetupDialog::show(this, product.name,
+                           [this, product](std::optional<StockSetupResult> answer) {
+                               if (answer)
+                                   track(product, answer->unit, answer->reorderPoint);
+                           });
 }
 
-void AddToStockDialog::track(const StockMenuProduct &product, QString unit, StockQuantity reorderPoint)
+void AddToStockDialog::track(const StockMenuProduct &product, QString unit,
+                             StockQuantity reorderPoint)
 {
     QCoro::connect(m_sources.service.updateConfig(product.id, reorderPoint, true, unit), this,
                    [this, product](Result<> done) {
                        if (!done) {
-                           errorToast(this, t(tr::opsErrorPrefix) + QLatin1Char(' ') + done.failure().message);
+                           errorToast(this,
+                                      t(tr::opsErrorPrefix) + QLatin1Char(' ')
+                                              + done.failure().message);
                            return;
                        }
                        QWidget *window = m_dialog.parentWidget();
                        m_dialog.closeWith(QVariant(true));
                        if (window)
-                           successToast(window, QStringLiteral("✓ ") + product.name + QLatin1Char(' ')
-                                                        + t(tr::opsProductAddedToInventorySuffix));
+                           successToast(window,
+                                        QStringLiteral("✓ ") + product.name + QLatin1Char(' ')
+                                                + t(tr::opsProductAddedToInventorySuffix));
                    });
 }
 
@@ -188,8 +205,11 @@ AppDialog *StockSetupDialog::show(QWidget *context, const QString &productName,
                                   std::function<void(std::optional<StockSetupResult>)> answered)
 {
     return openAppDialog(
-            [productName](AppDialog &dialog) -> QWidget * { return new StockSetupDialog(dialog, productName); },
-            context, [answered = std::move(answered)](std::optional<QVariant> value) {
+            [productName](AppDialog &dialog) -> QWidget * {
+                return new StockSetupDialog(dialog, productName);
+            },
+            context,
+            [answered = std::move(answered)](std::optional<QVariant> value) {
                 if (!answered)
                     return;
                 if (value && value->canConvert<StockSetupResult>())
@@ -209,7 +229,8 @@ StockSetupDialog::StockSetupDialog(AppDialog &dialog, const QString &productName
     DialogScaffold scaffold(*this, dialog, {.titleSize = 17, .titleWeight = QFont::Bold});
     scaffold.setIcon(AppIcons::named(QStringLiteral("inventory_2")), AppTheme::primary());
     scaffold.setTitle(productName);
-    scaffold.body()->addWidget(caption(t(tr::opsMeasurementUnit), 13, AppTheme::textPrimary2(), this, true));
+    scaffold.body()->addWidget(
+            caption(t(tr::opsMeasurementUnit), 13, AppTheme::textPrimary2(), this, true));
     auto *chips = new QHBoxLayout;
     for (const QString &unit : units()) {
         QPushButton *chip = makeChip(QStringLiteral("stockSetupUnit_") + unit, unit, this);
@@ -224,9 +245,10 @@ StockSetupDialog::StockSetupDialog(AppDialog &dialog, const QString &productName
     scaffold.body()->addWidget(labelled(t(tr::opsMinThreshold), m_threshold, this, QString(),
                                         t(tr::opsMinThresholdHelper)));
     scaffold.actions()->addStretch();
-    scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("stockSetupCancel"), t(tr::commonCancel),
-                              std::nullopt);
-    QPushButton *add = scaffold.addAction(ButtonRole::primary, QStringLiteral("stockSetupAdd"), t(tr::opsAddShort));
+    scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("stockSetupCancel"),
+                              t(tr::commonCancel), std::nullopt);
+    QPushButton *add = scaffold.addAction(ButtonRole::primary, QStringLiteral("stockSetupAdd"),
+                                          t(tr::opsAddShort));
     connect(add, &QPushButton::clicked, this, &StockSetupDialog::confirm);
     chooseUnit(m_unit);
 }

@@ -29,7 +29,8 @@ public:
     bool loading() const { return m_loading; }
     void select(const StockMenuProduct &product);
 
-    static QList<StockMenuProduct> matching(const QList<StockMenuProduct> &all, const QString &text);
+    static QList<StockMenuProduct> matching(const QList<StockMenuProduct> &all,
+                                            const QString &text);
 
 private:
     void showRows();

@@ -62,15 +62,17 @@ QPushButton *sheetOption(const QString &objectName, const QString &icon, const Q
 }
 
 // A bottom sheet of options under a heading; each option closes it first.
-void openOptionSheet(QWidget *context, const QString &heading,
-                     std::function<void(QWidget *page, DialogScaffold &scaffold, AppDialog &dialog)> fill)
+void openOptionSheet(
+        QWidget *context, const QString &heading,
+        std::function<void(QWidget *page, DialogScaffold &scaffold, AppDialog &dialog)> fill)
 {
     openAppDialog(
             [heading, fill](AppDialog &dialog) -> QWidget * {
                 auto *page = new QWidget;
                 page->setObjectName(QStringLiteral("stockSheet"));
                 page->setMinimumWidth(560);
-                DialogScaffold scaffold(*page, dialog, {.titleSize = 17, .titleWeight = QFont::Bold});
+                DialogScaffold scaffold(*page, dialog,
+                                        {.titleSize = 17, .titleWeight = QFont::Bold});
                 scaffold.setTitle(heading);
                 fill(page, scaffold, dialog);
                 return page;
@@ -139,7 +141,8 @@ void InventoryListScreen::build()
     m_errorText->setObjectName(QStringLiteral("inventoryErrorText"));
     m_errorText->setAlignment(Qt::AlignHCenter);
     errorColumn->addWidget(m_errorText);
-    QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("inventoryRetry"), t(tr::opsRetry), m_errorPage);
+    QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("inventoryRetry"),
+                                    t(tr::opsRetry), m_errorPage);
     retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::onControl()));
     connect(retry, &QPushButton::clicked, this, [this] { m_list->reload(); });
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
@@ -154,10 +157,12 @@ void InventoryListScreen::build()
     emptyIcon->setPixmap(AppIcons::named(QStringLiteral("inventory_2"))
                                  .pixmap(72, AppTheme::textMuted(), devicePixelRatioF()));
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    DataLabel *emptyTitle = caption(t(tr::opsInventoryEmptyTitle), 18, AppTheme::textPrimary2(), m_emptyPage, true);
+    DataLabel *emptyTitle =
+            caption(t(tr::opsInventoryEmptyTitle), 18, AppTheme::textPrimary2(), m_emptyPage, true);
     emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(emptyTitle);
-    DataLabel *emptyBody = caption(t(tr::opsInventoryEmptyBody), 13, AppTheme::textSecondary(), m_emptyPage);
+    DataLabel *emptyBody =
+            caption(t(tr::opsInventoryEmptyBody), 13, AppTheme::textSecondary(), m_emptyPage);
     emptyBody->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(emptyBody);
     QPushButton *emptyAdd = makeButton(ButtonRole::primary, QStringLiteral("inventoryEmptyAdd"),
@@ -181,7 +186,8 @@ QWidget *InventoryListScreen::buildTopBar()
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(12, 10, 16, 10);
     line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("inventoryBack"), AppIcons::named(QStringLiteral("arrow_back")),
+    QToolButton *back = makeBareIconButton(QStringLiteral("inventoryBack"),
+                                           AppIcons::named(QStringLiteral("arrow_back")),
                                            AppTheme::textPrimary2(), 24, bar);
     connect(back, &QToolButton::clicked, this, &InventoryListScreen::goBack);
     line->addWidget(back);
@@ -189,11 +195,11 @@ QWidget *InventoryListScreen::buildTopBar()
     m_title->setObjectName(QStringLiteral("inventoryTitle"));
     setTextStyle(m_title, InventoryStyle::kTitlePx, QFont::Bold);
     line->addWidget(m_title, 1);
-    const auto tool = [&](const QString &name, const QString &icon, const QString &text, ButtonRole role,
-                          std::function<void()> act) {
+    const auto tool = [&](const QString &name, const QString &icon, const QString &text,
+                          ButtonRole role, std::function<void()> act) {
         QPushButton *button = makeButton(role, name, text, bar);
-        button->setIcon(AppIcons::named(icon).icon(role == ButtonRole::primary ? AppTheme::onControl()
-                                                                               : AppTheme::textPrimary2()));
+        button->setIcon(AppIcons::named(icon).icon(
+                role == ButtonRole::primary ? AppTheme::onControl() : AppTheme::textPrimary2()));
         connect(button, &QPushButton::clicked, this, std::move(act));
         line->addWidget(button);
     };
@@ -203,15 +209,16 @@ QWidget *InventoryListScreen::buildTopBar()
                 m_sources.open(path);
         };
     };
-    tool(QStringLiteral("inventoryRecipes"), QStringLiteral("calculate"), t(tr::stockRecipes), ButtonRole::secondary,
-         open(QStringLiteral("/settings/inventory/recipes")));
+    tool(QStringLiteral("inventoryRecipes"), QStringLiteral("calculate"), t(tr::stockRecipes),
+         ButtonRole::secondary, open(QStringLiteral("/settings/inventory/recipes")));
     tool(QStringLiteral("inventoryCategories"), QStringLiteral("category"), t(tr::stockCategories),
          ButtonRole::secondary, open(QStringLiteral("/settings/inventory/categories")));
-    tool(QStringLiteral("inventoryHistory"), QStringLiteral("history"), t(tr::stockHistory), ButtonRole::secondary,
-         open(QStringLiteral("/settings/inventory/history")));
-    tool(QStringLiteral("inventoryNewProduct"), QStringLiteral("add"), t(tr::stockNewProduct), ButtonRole::primary,
-         [this] { openAddMenu(); });
-    QToolButton *refresh = makeBareIconButton(QStringLiteral("inventoryRefresh"), AppIcons::named(QStringLiteral("refresh")),
+    tool(QStringLiteral("inventoryHistory"), QStringLiteral("history"), t(tr::stockHistory),
+         ButtonRole::secondary, open(QStringLiteral("/settings/inventory/history")));
+    tool(QStringLiteral("inventoryNewProduct"), QStringLiteral("add"), t(tr::stockNewProduct),
+         ButtonRole::primary, [this] { openAddMenu(); });
+    QToolButton *refresh = makeBareIconButton(QStringLiteral("inventoryRefresh"),
+                                              AppIcons::named(QStringLiteral("refresh")),
                                               AppTheme::textPrimary2(), 24, bar);
     refresh->setToolTip(t(tr::opsRefresh));
     connect(refresh, &QToolButton::clicked, this, [this] { m_list->reload(); });
@@ -235,7 +242,8 @@ QWidget *InventoryListScreen::buildListPage()
     m_totalChip->setIcon(AppIcons::named(QStringLiteral("inventory_2")).icon(AppTheme::primary()));
     chips->addWidget(m_totalChip);
     m_lowChip = makeChip(QStringLiteral("inventoryLowChip"), QString(), m_summary);
-    m_lowChip->setIcon(AppIcons::named(QStringLiteral("warning")).icon(InventoryStyle::lowColour()));
+    m_lowChip->setIcon(
+            AppIcons::named(QStringLiteral("warning")).icon(InventoryStyle::lowColour()));
     setTextColor(m_lowChip, InventoryStyle::lowColour());
     connect(m_lowChip, &QPushButton::clicked, this, [this] {
         if (m_sources.open)
@@ -251,8 +259,9 @@ QWidget *InventoryListScreen::buildListPage()
     m_searchField = new QLineEdit(m_listPage);
     m_searchField->setObjectName(QStringLiteral("inventorySearch"));
     m_searchField->setPlaceholderText(t(tr::opsSearchProductOrSku));
-    m_searchField->addAction(AppIcons::named(QStringLiteral("search")).icon(AppTheme::textSecondary()),
-                             QLineEdit::LeadingPosition);
+    m_searchField->addAction(
+            AppIcons::named(QStringLiteral("search")).icon(AppTheme::textSecondary()),
+            QLineEdit::LeadingPosition);
     m_searchField->setMinimumHeight(AppTheme::kMinTouchSize);
     m_searchField->setMaxLength(InventoryStyle::kNameMax);
     connect(m_searchField, &QLineEdit::textChanged, this, &InventoryListScreen::setSearch);
@@ -268,7 +277,8 @@ QWidget *InventoryListScreen::buildListPage()
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_delegate = new StockRowDelegate(*m_model, m_view);
     m_view->setItemDelegate(m_delegate);
-    connect(m_view, &QListView::clicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
+    connect(m_view, &QListView::clicked, this,
+            [this](const QModelIndex &index) { openRow(index.row()); });
     column->addWidget(m_view, 1);
     m_noneFound = caption(t(tr::opsNoProductFound), 14, AppTheme::textSecondary(), m_listPage);
     m_noneFound->setObjectName(QStringLiteral("inventoryNoneFound"));
@@ -310,7 +320,8 @@ void InventoryListScreen::showSummary()
 {
     const StockCounts &counts = m_model->counts();
     m_summary->setVisible(!StockGrouping::isSearch(m_search) && !m_openTitle);
-    m_totalChip->setText(t(tr::opsSummaryTotal) + QStringLiteral("  ") + QString::number(counts.total));
+    m_totalChip->setText(t(tr::opsSummaryTotal) + QStringLiteral("  ")
+                         + QString::number(counts.total));
     m_lowChip->setText(t(tr::opsSummaryLow) + QStringLiteral("  ") + QString::number(counts.low));
     m_lowChip->setVisible(counts.low > 0);
     m_outChip->setText(t(tr::opsSummaryOut) + QStringLiteral("  ") + QString::number(counts.out));
@@ -357,16 +368,18 @@ void InventoryListScreen::goBack()
 
 void InventoryListScreen::openItemActions(const StockItem &item)
 {
-    openOptionSheet(this, item.name, [this, item](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
-        QPushButton *movement = sheetOption(QStringLiteral("stockActionMovement"), QStringLiteral("add_circle"),
-                                            AppTheme::primary(), t(tr::opsStockAdjustTitle),
-                                            t(tr::opsStockAdjustSub), page);
-        connect(movement, &QPushButton::clicked, this, [this, item, &dialog] {
-            dialog.closeWith(std::nullopt);
-            openMovementDialog(item);
-        });
-        scaffold.body()->addWidget(movement);
-    });
+    openOptionSheet(this, item.name,
+                    [this, item](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
+                        QPushButton *movement = sheetOption(
+                                QStringLiteral("stockActionMovement"), QStringLiteral("add_circle"),
+                                AppTheme::primary(), t(tr::opsStockAdjustTitle),
+                                t(tr::opsStockAdjustSub), page);
+                        connect(movement, &QPushButton::clicked, this, [this, item, &dialog] {
+                            dialog.closeWith(std::nullopt);
+                            openMovementDialog(item);
+                        });
+                        scaffold.body()->addWidget(movement);
+                    });
 }
 
 void InventoryListScreen::openMovementDialog(const StockItem &item)
@@ -385,30 +398,33 @@ void InventoryListScreen::afterMovement()
 
 void InventoryListScreen::openAddMenu()
 {
-    openOptionSheet(this, t(tr::opsAddMenuTitle), [this](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
-        QPushButton *track = sheetOption(QStringLiteral("stockAddTrack"), QStringLiteral("inventory_2"),
-                                         AppTheme::primary(), t(tr::opsSetProductStockTitle),
-                                         t(tr::opsSetProductStockSub), page);
-        connect(track, &QPushButton::clicked, this, [this, &dialog] {
-            dialog.closeWith(std::nullopt);
-            AddToStockDialog::show(this, m_sources, [this](bool added) {
-                if (added)
-                    m_list->reload();
-            });
-        });
-        scaffold.body()->addWidget(track);
-        QPushButton *create = sheetOption(QStringLiteral("stockAddCreate"), QStringLiteral("add_box"),
-                                          InventoryStyle::tealColour(), t(tr::opsNewStockProductTitle),
-                                          t(tr::opsNewStockProductSub), page);
-        connect(create, &QPushButton::clicked, this, [this, &dialog] {
-            dialog.closeWith(std::nullopt);
-            StockProductCreateDialog::show(this, m_sources, [this](bool created) {
-                if (created)
-                    m_list->reload();
-            });
-        });
-        scaffold.body()->addWidget(create);
-    });
+    openOptionSheet(this, t(tr::opsAddMenuTitle),
+                    [this](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
+                        QPushButton *track = sheetOption(
+                                QStringLiteral("stockAddTrack"), QStringLiteral("inventory_2"),
+                                AppTheme::primary(), t(tr::opsSetProductStockTitle),
+                                t(tr::opsSetProductStockSub), page);
+                        connect(track, &QPushButton::clicked, this, [this, &dialog] {
+                            dialog.closeWith(std::nullopt);
+                            AddToStockDialog::show(this, m_sources, [this](bool added) {
+                                if (added)
+                                    m_list->reload();
+                            });
+                        });
+                        scaffold.body()->addWidget(track);
+                        QPushButton *create = sheetOption(
+                                QStringLiteral("stockAddCreate"), QStringLiteral("add_box"),
+                                InventoryStyle::tealColour(), t(tr::opsNewStockProductTitle),
+                                t(tr::opsNewStockProductSub), page);
+                        connect(create, &QPushButton::clicked, this, [this, &dialog] {
+                            dialog.closeWith(std::nullopt);
+                            StockProductCreateDialog::show(this, m_sources, [this](bool created) {
+                                if (created)
+                                    m_list->reload();
+                            });
+                        });
+                        scaffold.body()->addWidget(create);
+                    });
 }
 
 void InventoryListScreen::showEvent(QShowEvent *event)

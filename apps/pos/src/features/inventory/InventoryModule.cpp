@@ -25,7 +25,10 @@ InventorySources inventorySources()
             .invalidateLowStock = [] { invalidateLowStock(); },
             .invalidateCategories = [] { invalidateStockCategories(); },
             .refreshWarnings =
-                    [] { startDetached(Neighbours::lowStock().refreshFromServer(), "low-stock warnings refresh"); },
+                    [] {
+                        startDetached(Neighbours::lowStock().refreshFromServer(),
+                                      "low-stock warnings refresh");
+                    },
             .newIdempotencyKey = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
             .now = [] { return QDateTime::currentDateTime(); },
             .open = [](const QString &path) { AppRouter::instance().push(path); },

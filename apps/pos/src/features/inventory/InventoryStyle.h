@@ -40,16 +40,11 @@ inline QColor tealColour()
 inline QColor levelColour(StockLevel level)
 {
     switch (level) {
-    case StockLevel::good:
-        return AppTheme::accent();
-    case StockLevel::medium:
-        return AppTheme::primary();
-    case StockLevel::low:
-        return lowColour();
-    case StockLevel::outOfStock:
-        return outColour();
-    case StockLevel::unset:
-        break;
+    case StockLevel::good: return AppTheme::accent();
+    case StockLevel::medium: return AppTheme::primary();
+    case StockLevel::low: return lowColour();
+    case StockLevel::outOfStock: return outColour();
+    case StockLevel::unset: break;
     }
     return AppTheme::color(Semantic::neutral);
 }

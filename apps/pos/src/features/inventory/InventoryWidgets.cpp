@@ -10,7 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-QLineEdit *InventoryWidgets::numberEdit(const QString &objectName, QWidget *parent, bool moneyDecimals)
+QLineEdit *InventoryWidgets::numberEdit(const QString &objectName, QWidget *parent,
+                                        bool moneyDecimals)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
@@ -65,7 +66,9 @@ QWidget *InventoryWidgets::labelled(const QString &label, QWidget *field, QWidge
 
 void InventoryWidgets::errorToast(QWidget *context, const QString &text)
 {
-    TopToast::showSnack(context, SnackBar{.content = text, .backgroundColor = AppTheme::color(Semantic::danger)});
+    TopToast::showSnack(
+            context,
+            SnackBar{.content = text, .backgroundColor = AppTheme::color(Semantic::danger)});
 }
 
 void InventoryWidgets::successToast(QWidget *context, const QString &text)

@@ -16,8 +16,8 @@ QLineEdit *numberEdit(const QString &objectName, QWidget *parent, bool moneyDeci
 // A plain text field of at most `maxLength` characters.
 QLineEdit *textEdit(const QString &objectName, const QString &hint, int maxLength, QWidget *parent);
 // A field with its label above, an optional suffix beside it and help below.
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent,
-                  const QString &suffix = {}, const QString &helper = {});
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent, const QString &suffix = {},
+                  const QString &helper = {});
 DataLabel *caption(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
                    bool bold = false);
 // The top toasts: red for an error, the accent colour for a success.

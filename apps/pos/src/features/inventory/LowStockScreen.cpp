@@ -27,9 +27,11 @@ QStringList LowStockScreen::rowTexts(const StockItem &item)
     const bool empty = item.stockQuantity <= StockQuantity();
     const StockQuantity shortfall = item.reorderPoint - item.stockQuantity;
     return {item.name, empty ? t(tr::stockBadgeOut) : t(tr::stockBadgeLow),
-            t(tr::stockCurrentAndMinimum).arg(item.formatStock(), item.reorderPoint.display(), item.unitText()),
-            shortfall > StockQuantity() ? t(tr::stockBuyShortfall).arg(shortfall.display(), item.unitText())
-                                        : QString()};
+            t(tr::stockCurrentAndMinimum)
+                    .arg(item.formatStock(), item.reorderPoint.display(), item.unitText()),
+            shortfall > StockQuantity()
+                    ? t(tr::stockBuyShortfall).arg(shortfall.display(), item.unitText())
+                    : QString()};
 }
 
 LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
@@ -44,16 +46,19 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     auto *bar = new QWidget(this);
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("lowStockBack"), AppIcons::named(QStringLiteral("arrow_back")),
+    QToolButton *back = makeBareIconButton(QStringLiteral("lowStockBack"),
+                                           AppIcons::named(QStringLiteral("arrow_back")),
                                            AppTheme::textPrimary2(), 24, bar);
     connect(back, &QToolButton::clicked, this, [this] {
         if (m_sources.back)
             m_sources.back();
     });
     line->addWidget(back);
-    DataLabel *title = caption(t(tr::stockLowTitle), InventoryStyle::kTitlePx, AppTheme::textPrimary2(), bar, true);
+    DataLabel *title = caption(t(tr::stockLowTitle), InventoryStyle::kTitlePx,
+                               AppTheme::textPrimary2(), bar, true);
     line->addWidget(title, 1);
-    QToolButton *refresh = makeBareIconButton(QStringLiteral("lowStockRefresh"), AppIcons::named(QStringLiteral("refresh")),
+    QToolButton *refresh = makeBareIconButton(QStringLiteral("lowStockRefresh"),
+                                              AppIcons::named(QStringLiteral("refresh")),
                                               AppTheme::textPrimary2(), 24, bar);
     refresh->setToolTip(t(tr::opsRefresh));
     connect(refresh, &QToolButton::clicked, this, [this] { m_low->reload(); });
@@ -80,12 +85,15 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     auto *check = new QLabel(m_allNormal);
     QColor tint = AppTheme::accent();
     tint.setAlphaF(0.6);
-    check->setPixmap(AppIcons::named(QStringLiteral("check_circle")).pixmap(72, tint, devicePixelRatioF()));
+    check->setPixmap(
+            AppIcons::named(QStringLiteral("check_circle")).pixmap(72, tint, devicePixelRatioF()));
     normal->addWidget(check, 0, Qt::AlignHCenter);
-    DataLabel *normalTitle = caption(t(tr::stockAllNormal), 18, AppTheme::textPrimary2(), m_allNormal, true);
+    DataLabel *normalTitle =
+            caption(t(tr::stockAllNormal), 18, AppTheme::textPrimary2(), m_allNormal, true);
     normalTitle->setAlignment(Qt::AlignHCenter);
     normal->addWidget(normalTitle);
-    DataLabel *normalText = caption(t(tr::stockNoneBelowMinimum), 13, AppTheme::textSecondary(), m_allNormal);
+    DataLabel *normalText =
+            caption(t(tr::stockNoneBelowMinimum), 13, AppTheme::textSecondary(), m_allNormal);
     normalText->setAlignment(Qt::AlignHCenter);
     normal->addWidget(normalText);
     normal->addStretch();
@@ -94,7 +102,8 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     m_list->setObjectName(QStringLiteral("lowStockList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
     m_pages->addWidget(m_list);
     column->addWidget(body, 1);
 
@@ -149,7 +158,8 @@ void LowStockScreen::showState()
             texts3->addWidget(caption(texts.at(3), 12, colour, row, true));
         line->addLayout(texts3, 1);
         auto *add = new QLabel(row);
-        add->setPixmap(AppIcons::named(QStringLiteral("add_circle")).pixmap(32, AppTheme::primary(), devicePixelRatioF()));
+        add->setPixmap(AppIcons::named(QStringLiteral("add_circle"))
+                               .pixmap(32, AppTheme::primary(), devicePixelRatioF()));
         line->addWidget(add);
         for (QWidget *child : row->findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -83,14 +83,18 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(12, 10, 16, 10);
     QToolButton *back = makeBareIconButton(QStringLiteral("stockCategoriesBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")), AppTheme::textPrimary2(), 24, bar);
+                                           AppIcons::named(QStringLiteral("arrow_back")),
+                                           AppTheme::textPrimary2(), 24, bar);
     connect(back, &QToolButton::clicked, this, [this] {
         if (m_sources.back)
             m_sources.back();
     });
     line->addWidget(back);
-    line->addWidget(caption(t(tr::stockCategoriesTitle), InventoryStyle::kTitlePx, AppTheme::textPrimary2(), bar, true), 1);
-    QPushButton *add = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesNew"), t(tr::stockNewCategory), bar);
+    line->addWidget(caption(t(tr::stockCategoriesTitle), InventoryStyle::kTitlePx,
+                            AppTheme::textPrimary2(), bar, true),
+                    1);
+    QPushButton *add = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesNew"),
+                                  t(tr::stockNewCategory), bar);
     add->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     line->addWidget(add);
@@ -113,7 +117,8 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     m_errorText->setObjectName(QStringLiteral("stockCategoriesError"));
     m_errorText->setAlignment(Qt::AlignHCenter);
     errorColumn->addWidget(m_errorText);
-    QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesRetry"), t(tr::stockRetry), m_error);
+    QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesRetry"),
+                                    t(tr::stockRetry), m_error);
     connect(retry, &QPushButton::clicked, this, [this] { m_categories->reload(); });
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
     errorColumn->addStretch();
@@ -123,13 +128,16 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     m_empty->setObjectName(QStringLiteral("stockCategoriesEmpty"));
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
-    DataLabel *emptyTitle = caption(t(tr::stockNoCategoriesTitle), 18, AppTheme::textPrimary2(), m_empty, true);
+    DataLabel *emptyTitle =
+            caption(t(tr::stockNoCategoriesTitle), 18, AppTheme::textPrimary2(), m_empty, true);
     emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(emptyTitle);
-    DataLabel *emptyText = caption(t(tr::stockNoCategoriesText), 13, AppTheme::textSecondary(), m_empty);
+    DataLabel *emptyText =
+            caption(t(tr::stockNoCategoriesText), 13, AppTheme::textSecondary(), m_empty);
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(emptyText);
-    QPushButton *first = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesFirst"), t(tr::stockFirstCategory), m_empty);
+    QPushButton *first = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesFirst"),
+                                    t(tr::stockFirstCategory), m_empty);
     connect(first, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     emptyColumn->addWidget(first, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
@@ -148,7 +156,8 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     column->addWidget(body, 1);
 
     m_categories = m_sources.categories();
-    connect(m_categories.get(), &InventoryListHolderBase::changed, this, &StockCategoriesScreen::showState);
+    connect(m_categories.get(), &InventoryListHolderBase::changed, this,
+            &StockCategoriesScreen::showState);
     showState();
 }
 
@@ -181,7 +190,8 @@ void StockCategoriesScreen::showState()
         card->setMinimumHeight(72);
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(12, 10, 8, 10);
-        auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.18), QColor(), 10, card);
+        auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.18), QColor(),
+                                        10, card);
         square->setFixedSize(44, 44);
         auto *squareLine = new QHBoxLayout(square);
         squareLine->setContentsMargins(0, 0, 0, 0);
@@ -193,11 +203,13 @@ void StockCategoriesScreen::showState()
         texts->setSpacing(2);
         texts->addWidget(caption(category.name, 15, AppTheme::textPrimary2(), card, true));
         if (category.description && !category.description->isEmpty()) {
-            DataLabel *description = caption(*category.description, 12, AppTheme::textSecondary(), card);
+            DataLabel *description =
+                    caption(*category.description, 12, AppTheme::textSecondary(), card);
             description->setWordWrap(false);
             texts->addWidget(description);
         }
-        texts->addWidget(caption(t(tr::stockItemCount).arg(category.productCount), 12, colour, card, true));
+        texts->addWidget(
+                caption(t(tr::stockItemCount).arg(category.productCount), 12, colour, card, true));
         line->addLayout(texts, 1);
         for (QWidget *child : card->findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -243,13 +255,16 @@ void StockCategoriesScreen::confirmDelete(const StockCategory &category)
                 body->setWordWrap(true);
                 scaffold.body()->addWidget(body);
                 scaffold.actions()->addStretch();
-                scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("stockCategoryDeleteNo"),
+                scaffold.addClosingAction(ButtonRole::secondary,
+                                          QStringLiteral("stockCategoryDeleteNo"),
                                           t(tr::stockCancel), QVariant(false));
-                scaffold.addClosingAction(ButtonRole::destructive, QStringLiteral("stockCategoryDeleteYes"),
+                scaffold.addClosingAction(ButtonRole::destructive,
+                                          QStringLiteral("stockCategoryDeleteYes"),
                                           t(tr::stockDelete), QVariant(true));
                 return content;
             },
-            this, [this, category](std::optional<bool> yes) {
+            this,
+            [this, category](std::optional<bool> yes) {
                 if (yes.value_or(false))
                     remove(category);
             });
@@ -257,34 +272,40 @@ void StockCategoriesScreen::confirmDelete(const StockCategory &category)
 
 void StockCategoriesScreen::remove(const StockCategory &category)
 {
-    QCoro::connect(m_sources.service.deleteStockCategory(category.id), this, [this](Result<> removed) {
-        if (!removed) {
-            errorToast(this, t(tr::stockErrorText).arg(removed.failure().message));
-            return;
-        }
-        m_categories->reload();
-        if (m_sources.invalidateStockList)
-            m_sources.invalidateStockList();
-        successToast(this, t(tr::stockDeleted));
-    });
+    QCoro::connect(m_sources.service.deleteStockCategory(category.id), this,
+                   [this](Result<> removed) {
+                       if (!removed) {
+                           errorToast(this, t(tr::stockErrorText).arg(removed.failure().message));
+                           return;
+                       }
+                       m_categories->reload();
+                       if (m_sources.invalidateStockList)
+                           m_sources.invalidateStockList();
+                       successToast(this, t(tr::stockDeleted));
+                   });
 }
 
 StockCategoryEditDialog::StockCategoryEditDialog(AppDialog &dialog, const InventorySources &sources,
-                                                 std::optional<StockCategory> category, QWidget *parent)
+                                                 std::optional<StockCategory> category,
+                                                 QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
     , m_sources(sources)
     , m_category(std::move(category))
-    , m_icon(m_category ? categoryIcon(*m_category) : StockCategoriesScreen::iconChoices().constFirst())
-    , m_colour(m_category && m_category->color ? *m_category->color
-                                               : StockCategoriesScreen::colourChoices().constFirst())
+    , m_icon(m_category ? categoryIcon(*m_category)
+                        : StockCategoriesScreen::iconChoices().constFirst())
+    , m_colour(m_category && m_category->color
+                       ? *m_category->color
+                       : StockCategoriesScreen::colourChoices().constFirst())
 {
     setObjectName(QStringLiteral("stockCategoryEditDialog"));
     setMaximumWidth(InventoryStyle::kCategoryDialogWidth);
     DialogScaffold scaffold(*this, dialog, {.titleSize = 18, .titleWeight = QFont::Bold});
     scaffold.setTitle(m_category ? t(tr::stockEditCategoryTitle) : t(tr::stockNewCategoryTitle));
-    m_name = textEdit(QStringLiteral("stockCategoryName"), t(tr::stockNameHint), InventoryStyle::kNameMax, this);
-    m_description = textEdit(QStringLiteral("stockCategoryDescription"), QString(), InventoryStyle::kTextMax, this);
+    m_name = textEdit(QStringLiteral("stockCategoryName"), t(tr::stockNameHint),
+                      InventoryStyle::kNameMax, this);
+    m_description = textEdit(QStringLiteral("stockCategoryDescription"), QString(),
+                             InventoryStyle::kTextMax, this);
     if (m_category) {
         m_name->setText(m_category->name);
         m_description->setText(m_category->description.value_or(QString()));
@@ -303,14 +324,17 @@ StockCategoryEditDialog::StockCategoryEditDialog(AppDialog &dialog, const Invent
         m_iconButtons.append(button);
     }
     scaffold.body()->addLayout(icons);
-    scaffold.body()->addWidget(caption(t(tr::stockColour), 13, AppTheme::textPrimary2(), this, true));
+    scaffold.body()->addWidget(
+            caption(t(tr::stockColour), 13, AppTheme::textPrimary2(), this, true));
     auto *colours = new QHBoxLayout;
     for (int i = 0; i < int(StockCategoriesScreen::colourChoices().size()); ++i) {
         const QString colour = StockCategoriesScreen::colourChoices().at(i);
-        QPushButton *button = makeChip(QStringLiteral("stockCategoryColour_%1").arg(i), QString(), this);
+        QPushButton *button =
+                makeChip(QStringLiteral("stockCategoryColour_%1").arg(i), QString(), this);
         button->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
         button->setIcon(AppIcons::named(QStringLiteral("circle"))
-                                .icon(StockCategoriesScreen::parsedColour(colour).value_or(InventoryStyle::tealColour())));
+                                .icon(StockCategoriesScreen::parsedColour(colour).value_or(
+                                        InventoryStyle::tealColour())));
         button->setIconSize(QSize(28, 28));
         connect(button, &QPushButton::clicked, this, [this, colour] { chooseColour(colour); });
         colours->addWidget(button);
@@ -319,9 +343,11 @@ StockCategoryEditDialog::StockCategoryEditDialog(AppDialog &dialog, const Invent
     colours->addStretch();
     scaffold.body()->addLayout(colours);
     scaffold.actions()->addStretch();
-    m_cancel = scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("stockCategoryCancel"),
-                                         t(tr::stockCancel), std::nullopt);
-    m_save = scaffold.addAction(ButtonRole::primary, QStringLiteral("stockCategorySave"), t(tr::stockSaveShort));
+    m_cancel =
+            scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("stockCategoryCancel"),
+                                      t(tr::stockCancel), std::nullopt);
+    m_save = scaffold.addAction(ButtonRole::primary, QStringLiteral("stockCategorySave"),
+                                t(tr::stockSaveShort));
     connect(m_save, &QPushButton::clicked, this, &StockCategoryEditDialog::save);
     showChoices();
     QTimer::singleShot(0, m_name, [this] { m_name->setFocus(); });
@@ -344,12 +370,14 @@ void StockCategoryEditDialog::showChoices()
     for (int i = 0; i < int(m_iconButtons.size()); ++i)
         setChipChosen(m_iconButtons.at(i), StockCategoriesScreen::iconChoices().at(i) == m_icon);
     for (int i = 0; i < int(m_colourButtons.size()); ++i)
-        setChipChosen(m_colourButtons.at(i), StockCategoriesScreen::colourChoices().at(i) == m_colour);
+        setChipChosen(m_colourButtons.at(i),
+                      StockCategoriesScreen::colourChoices().at(i) == m_colour);
 }
 
 StockCategoryForm StockCategoryEditDialog::form() const
 {
-    return StockCategoryForm{m_name->text().trimmed(), m_description->text().trimmed(), m_icon, m_colour};
+    return StockCategoryForm{m_name->text().trimmed(), m_description->text().trimmed(), m_icon,
+                             m_colour};
 }
 
 void StockCategoryEditDialog::save()
@@ -375,12 +403,13 @@ void StockCategoryEditDialog::save()
         TopToast::showSnack(this, SnackBar{.content = t(tr::stockErrorText).arg(failure.message)});
     };
     if (m_category) {
-        QCoro::connect(m_sources.service.updateStockCategory(m_category->id, sent), this, [this, failed](Result<> done) {
-            if (done)
-                m_dialog.closeWith(std::nullopt);
-            else
-                failed(done.failure());
-        });
+        QCoro::connect(m_sources.service.updateStockCategory(m_category->id, sent), this,
+                       [this, failed](Result<> done) {
+                           if (done)
+                               m_dialog.closeWith(std::nullopt);
+                           else
+                               failed(done.failure());
+                       });
         return;
     }
     const QByteArray body = InventoryService::categoryCreateBody(sent);
@@ -388,10 +417,11 @@ void StockCategoryEditDialog::save()
         m_key = m_sources.newIdempotencyKey ? m_sources.newIdempotencyKey() : QString();
         m_keyBody = body;
     }
-    QCoro::connect(m_sources.service.createStockCategory(sent, m_key), this, [this, failed](Result<StockCategory> done) {
-        if (done)
-            m_dialog.closeWith(std::nullopt);
-        else
-            failed(done.failure());
-    });
+    QCoro::connect(m_sources.service.createStockCategory(sent, m_key), this,
+                   [this, failed](Result<StockCategory> done) {
+                       if (done)
+                           m_dialog.closeWith(std::nullopt);
+                       else
+                           failed(done.failure());
+                   });
 }

@@ -39,9 +39,11 @@ struct MovementKindLook
 const QList<MovementKindLook> &movementKinds()
 {
     static const QList<MovementKindLook> kinds{
-            {StockMovementType::purchase, tr::opsMovePurchase, "add_circle", "movementKindPurchase"},
+            {StockMovementType::purchase, tr::opsMovePurchase, "add_circle",
+             "movementKindPurchase"},
             {StockMovementType::waste, tr::opsMoveWaste, "delete", "movementKindWaste"},
-            {StockMovementType::adjustment, tr::opsMoveAdjustment, "tune", "movementKindAdjustment"},
+            {StockMovementType::adjustment, tr::opsMoveAdjustment, "tune",
+             "movementKindAdjustment"},
     };
     return kinds;
 }
@@ -49,12 +51,9 @@ const QList<MovementKindLook> &movementKinds()
 QColor movementKindColour(StockMovementType kind)
 {
     switch (kind) {
-    case StockMovementType::waste:
-        return InventoryStyle::outColour();
-    case StockMovementType::adjustment:
-        return AppTheme::primary();
-    default:
-        return AppTheme::accent();
+    case StockMovementType::waste: return InventoryStyle::outColour();
+    case StockMovementType::adjustment: return AppTheme::primary();
+    default: return AppTheme::accent();
     }
 }
 
@@ -123,8 +122,8 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     m_headerStock->setObjectName(QStringLiteral("movementHeaderStock"));
     titleColumn->addWidget(m_headerStock);
     scaffold.header()->addWidget(titles, 1);
-    scaffold.addCloseButton(QStringLiteral("movementClose"), AppIcons::named(QStringLiteral("close")),
-                            AppTheme::onControl());
+    scaffold.addCloseButton(QStringLiteral("movementClose"),
+                            AppIcons::named(QStringLiteral("close")), AppTheme::onControl());
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -140,8 +139,10 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     auto *boxLine = new QHBoxLayout(m_stockBox);
     boxLine->setContentsMargins(16, 12, 16, 12);
     auto *boxLeft = new QVBoxLayout;
-    boxLeft->addWidget(caption(t(tr::opsCurrentStockLabel), 11, AppTheme::textSecondary(), m_stockBox, true));
-    m_stockNumber = caption(QString(), InventoryStyle::kBigPx, AppTheme::textPrimary2(), m_stockBox, true);
+    boxLeft->addWidget(
+            caption(t(tr::opsCurrentStockLabel), 11, AppTheme::textSecondary(), m_stockBox, true));
+    m_stockNumber =
+            caption(QString(), InventoryStyle::kBigPx, AppTheme::textPrimary2(), m_stockBox, true);
     m_stockNumber->setObjectName(QStringLiteral("movementStockNumber"));
     boxLeft->addWidget(m_stockNumber);
     boxLine->addLayout(boxLeft, 1);
@@ -164,9 +165,11 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     for (const MovementKindLook &look : movementKinds()) {
         QPushButton *button = makeButton(ButtonRole::secondary, QString::fromLatin1(look.name),
                                          t(look.key), page);
-        button->setIcon(AppIcons::named(QString::fromLatin1(look.icon)).icon(movementKindColour(look.kind)));
+        button->setIcon(AppIcons::named(QString::fromLatin1(look.icon))
+                                .icon(movementKindColour(look.kind)));
         button->setCheckable(true);
-        connect(button, &QPushButton::clicked, this, [this, kind = look.kind] { selectKind(kind); });
+        connect(button, &QPushButton::clicked, this,
+                [this, kind = look.kind] { selectKind(kind); });
         kinds->addWidget(button, 1);
         m_kindButtons.append(button);
     }
@@ -194,14 +197,17 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     column->addWidget(m_priceBox);
 
     // The date.
-    m_dateButton = makeButton(ButtonRole::secondary, QStringLiteral("movementDate"), QString(), page);
-    m_dateButton->setIcon(AppIcons::named(QStringLiteral("calendar_today")).icon(AppTheme::textSecondary()));
+    m_dateButton =
+            makeButton(ButtonRole::secondary, QStringLiteral("movementDate"), QString(), page);
+    m_dateButton->setIcon(
+            AppIcons::named(QStringLiteral("calendar_today")).icon(AppTheme::textSecondary()));
     connect(m_dateButton, &QPushButton::clicked, this, &StockMovementDialog::pickDate);
     column->addWidget(labelled(t(tr::opsMovementDateField), m_dateButton, page, {},
                                t(tr::opsMovementDateHelper)));
 
     // The reason and notes.
-    m_reason = textEdit(QStringLiteral("movementReason"), QString(), InventoryStyle::kTextMax, page);
+    m_reason =
+            textEdit(QStringLiteral("movementReason"), QString(), InventoryStyle::kTextMax, page);
     auto *reasonBox = new QWidget(page);
     auto *reasonColumn = new QVBoxLayout(reasonBox);
     reasonColumn->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +223,8 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     // The threshold.
     m_thresholdToggle = makeButton(ButtonRole::quiet, QStringLiteral("movementThresholdToggle"),
                                    t(tr::stockChangeThreshold), page);
-    connect(m_thresholdToggle, &QPushButton::clicked, this, [this] { setThresholdOpen(!m_thresholdOpen); });
+    connect(m_thresholdToggle, &QPushButton::clicked, this,
+            [this] { setThresholdOpen(!m_thresholdOpen); });
     column->addWidget(m_thresholdToggle, 0, Qt::AlignLeft);
     m_threshold = numberEdit(QStringLiteral("movementThreshold"), page);
     if (m_item.reorderPoint > StockQuantity())
@@ -232,7 +239,8 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     scaffold.actions()->setContentsMargins(20, 8, 20, 16);
     m_cancel = scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("movementCancel"),
                                          t(tr::stockCancel), std::nullopt, 1);
-    m_save = scaffold.addAction(ButtonRole::primary, QStringLiteral("movementSave"), t(tr::stockSave), 2);
+    m_save = scaffold.addAction(ButtonRole::primary, QStringLiteral("movementSave"),
+                                t(tr::stockSave), 2);
     m_save->setIcon(AppIcons::named(QStringLiteral("check")).icon(AppTheme::onControl()));
     connect(m_save, &QPushButton::clicked, this, &StockMovementDialog::submit);
 
@@ -275,12 +283,12 @@ void StockMovementDialog::showKind()
         m_kindButtons.at(i)->setChecked(movementKinds().at(i).kind == m_kind);
     const bool adjustment = m_kind == StockMovementType::adjustment;
     m_hint->setText(m_kind == StockMovementType::purchase ? t(tr::stockHintPurchase)
-                    : adjustment                          ? t(tr::stockHintAdjustment)
+                            : adjustment                  ? t(tr::stockHintAdjustment)
                                                           : t(tr::stockHintWaste));
     m_quantityLabel->setText(adjustment ? t(tr::opsExactQuantityField) : t(tr::opsQuantityField));
     m_priceBox->setVisible(m_kind == StockMovementType::purchase);
     m_reasonLabel->setText(m_kind == StockMovementType::purchase ? t(tr::opsSourceNoteOptionalField)
-                           : adjustment                          ? t(tr::opsNoteOptionalField)
+                                   : adjustment                  ? t(tr::opsNoteOptionalField)
                                                                  : t(tr::opsWasteReasonField));
 }
 
@@ -318,11 +326,12 @@ void StockMovementDialog::pickDate()
                 calendar->setMinimumSize(420, 300);
                 scaffold.body()->addWidget(calendar);
                 scaffold.actions()->addStretch();
-                scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("movementDateCancel"),
-                                          t(tr::commonCancel), std::nullopt);
-                QPushButton *choose = scaffold.addAction(ButtonRole::primary,
-                                                         QStringLiteral("movementDateSelect"),
-                                                         t(tr::opsSelect));
+                scaffold.addClosingAction(ButtonRole::secondary,
+                                          QStringLiteral("movementDateCancel"), t(tr::commonCancel),
+                                          std::nullopt);
+                QPushButton *choose =
+                        scaffold.addAction(ButtonRole::primary,
+                                           QStringLiteral("movementDateSelect"), t(tr::opsSelect));
                 QObject::connect(choose, &QPushButton::clicked, content, [&dialog, calendar] {
                     dialog.closeWith(QVariant(calendar->selectedDate()));
                 });
@@ -350,7 +359,8 @@ void StockMovementDialog::submit()
         return;
     StockMovementSave save;
     if (!m_movementRecorded) {
-        const std::optional<StockQuantity> typed = StockQuantity::fromInput(m_quantity->text().trimmed());
+        const std::optional<StockQuantity> typed =
+                StockQuantity::fromInput(m_quantity->text().trimmed());
         if (!typed || *typed <= StockQuantity()) {
             errorToast(this, t(tr::stockQuantityInvalid));
             return;
@@ -398,8 +408,8 @@ void StockMovementDialog::finished(StockMovementSaved saved, StockMovementSave s
     switch (saved.step) {
     case StockMovementSaved::Step::done: {
         QWidget *window = m_dialog.parentWidget();
-        const QString text = t(tr::stockMovementRecorded)
-                                     .arg(StockMovementTypes::label(m_kind), m_item.name);
+        const QString text =
+                t(tr::stockMovementRecorded).arg(StockMovementTypes::label(m_kind), m_item.name);
         m_dialog.closeWith(std::nullopt);
         if (window)
             successToast(window, text);
@@ -419,7 +429,8 @@ void StockMovementDialog::finished(StockMovementSaved saved, StockMovementSave s
     case StockMovementSaved::Step::thresholdFailed:
         m_movementRecorded = m_movementRecorded || save.movement.has_value();
         setSaving(false);
-        errorToast(this, t(tr::opsThresholdNotSaved).arg(saved.failure.value_or(Failure{}).message));
+        errorToast(this,
+                   t(tr::opsThresholdNotSaved).arg(saved.failure.value_or(Failure{}).message));
         return;
     }
 }

@@ -49,15 +49,18 @@ AppDialog *StockProductCreateDialog::show(QWidget *context, const InventorySourc
                                           std::function<void(bool)> closed)
 {
     return openAppDialogOf<bool>(
-            [sources](AppDialog &dialog) -> QWidget * { return new StockProductCreateDialog(dialog, sources); },
-            context, [closed = std::move(closed)](std::optional<bool> created) {
+            [sources](AppDialog &dialog) -> QWidget * {
+                return new StockProductCreateDialog(dialog, sources);
+            },
+            context,
+            [closed = std::move(closed)](std::optional<bool> created) {
                 if (closed)
                     closed(created.value_or(false));
             });
 }
 
-StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog, const InventorySources &sources,
-                                                   QWidget *parent)
+StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog,
+                                                   const InventorySources &sources, QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
     , m_sources(sources)
@@ -66,17 +69,21 @@ StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog, const Inve
     setFixedWidth(InventoryStyle::kProductDialogWidth);
     setMaximumHeight(InventoryStyle::kPickerHeight);
     DialogScaffold scaffold(*this, dialog,
-                            {.titleSize = 18, .titleWeight = QFont::Bold, .band = AppTheme::primary(),
+                            {.titleSize = 18,
+                             .titleWeight = QFont::Bold,
+                             .band = AppTheme::primary(),
                              .onBand = AppTheme::onControl()});
     scaffold.setIcon(AppIcons::named(QStringLiteral("add_box")), AppTheme::onControl());
     auto *titles = new QWidget(this);
     auto *titleColumn = new QVBoxLayout(titles);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->addWidget(caption(t(tr::opsNewStockProductTitle), 17, AppTheme::onControl(), titles, true));
-    titleColumn->addWidget(caption(t(tr::opsNewStockProductSubHeader), 12, AppTheme::onControl(), titles));
+    titleColumn->addWidget(
+            caption(t(tr::opsNewStockProductTitle), 17, AppTheme::onControl(), titles, true));
+    titleColumn->addWidget(
+            caption(t(tr::opsNewStockProductSubHeader), 12, AppTheme::onControl(), titles));
     scaffold.header()->addWidget(titles, 1);
-    scaffold.addCloseButton(QStringLiteral("stockProductClose"), AppIcons::named(QStringLiteral("close")),
-                            AppTheme::onControl());
+    scaffold.addCloseButton(QStringLiteral("stockProductClose"),
+                            AppIcons::named(QStringLiteral("close")), AppTheme::onControl());
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -85,7 +92,8 @@ StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog, const Inve
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 12);
     column->setSpacing(12);
-    m_name = textEdit(QStringLiteral("stockProductName"), t(tr::opsProductNameHint), InventoryStyle::kNameMax, page);
+    m_name = textEdit(QStringLiteral("stockProductName"), t(tr::opsProductNameHint),
+                      InventoryStyle::kNameMax, page);
     column->addWidget(labelled(t(tr::opsProductNameField), m_name, page));
     m_categoryBox = new QWidget(page);
     m_categoryLayout = new QVBoxLayout(m_categoryBox);
@@ -110,7 +118,8 @@ StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog, const Inve
     m_sku = textEdit(QStringLiteral("stockProductSku"), QString(), InventoryStyle::kTextMax, page);
     second->addWidget(labelled(t(tr::opsSkuOptionalField), m_sku, page));
     column->addLayout(second);
-    auto *info = new RoundedPanel(AppTheme::mix(AppTheme::surface(), AppTheme::accent(), 0.1), QColor(), 10, page);
+    auto *info = new RoundedPanel(AppTheme::mix(AppTheme::surface(), AppTheme::accent(), 0.1),
+                                  QColor(), 10, page);
     auto *infoLine = new QHBoxLayout(info);
     infoLine->setContentsMargins(12, 10, 12, 10);
     infoLine->addWidget(caption(t(tr::opsStockOnlyInfo), 12, AppTheme::textPrimary2(), info));
@@ -120,14 +129,17 @@ StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog, const Inve
     scaffold.body()->addWidget(scroll, 1);
 
     scaffold.actions()->setContentsMargins(20, 8, 20, 16);
-    m_cancel = scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("stockProductCancel"),
-                                         t(tr::commonCancel), std::nullopt, 1);
-    m_save = scaffold.addAction(ButtonRole::primary, QStringLiteral("stockProductSave"), t(tr::opsAddToInventory), 2);
+    m_cancel =
+            scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("stockProductCancel"),
+                                      t(tr::commonCancel), std::nullopt, 1);
+    m_save = scaffold.addAction(ButtonRole::primary, QStringLiteral("stockProductSave"),
+                                t(tr::opsAddToInventory), 2);
     m_save->setIcon(AppIcons::named(QStringLiteral("check")).icon(AppTheme::onControl()));
     connect(m_save, &QPushButton::clicked, this, &StockProductCreateDialog::save);
 
     m_categories = m_sources.categories();
-    connect(m_categories.get(), &InventoryListHolderBase::changed, this, &StockProductCreateDialog::showCategories);
+    connect(m_categories.get(), &InventoryListHolderBase::changed, this,
+            &StockProductCreateDialog::showCategories);
     showCategories();
     QTimer::singleShot(0, m_name, [this] { m_name->setFocus(); });
 }
@@ -142,8 +154,9 @@ void StockProductCreateDialog::showCategories()
     m_category = nullptr;
     const Loadable<QList<StockCategory>> &state = m_categories->state();
     if (state.hasError() && !state.hasValue) {
-        DataLabel *failed = caption(t(tr::opsCategoriesLoadFailedPrefix) + QLatin1Char(' ') + state.error, 12,
-                                    InventoryStyle::outColour(), m_categoryBox);
+        DataLabel *failed =
+                caption(t(tr::opsCategoriesLoadFailedPrefix) + QLatin1Char(' ') + state.error, 12,
+                        InventoryStyle::outColour(), m_categoryBox);
         failed->setObjectName(QStringLiteral("stockProductCategoriesFailed"));
         m_categoryLayout->addWidget(failed);
         return;
@@ -155,11 +168,13 @@ void StockProductCreateDialog::showCategories()
     m_category->setMinimumHeight(AppTheme::kMinTouchSize);
     m_category->addItem(t(tr::opsNoCategory), QString());
     for (const StockCategory &category : state.value)
-        m_category->addItem(category.iconEmoji.value_or(QStringLiteral("📦")) + QLatin1Char(' ') + category.name,
+        m_category->addItem(category.iconEmoji.value_or(QStringLiteral("📦")) + QLatin1Char(' ')
+                                    + category.name,
                             category.id);
     const int again = m_category->findData(chosen);
     m_category->setCurrentIndex(again < 0 ? 0 : again);
-    m_categoryLayout->addWidget(labelled(t(tr::opsStockCategoryOptional), m_category, m_categoryBox));
+    m_categoryLayout->addWidget(
+            labelled(t(tr::opsStockCategoryOptional), m_category, m_categoryBox));
 }
 
 StockProductForm StockProductCreateDialog::form() const
@@ -200,21 +215,24 @@ void StockProductCreateDialog::save()
         m_keyBody = body;
     }
     setSaving(true);
-    QCoro::connect(m_sources.service.createStockProduct(sent, m_key), this, [this](Result<> created) {
-        if (!created) {
-            setSaving(false);
-            if (created.failure().kind == FailureKind::refused)
-                m_key.clear();
-            errorToast(this, t(tr::opsErrorPrefix) + QLatin1Char(' ') + created.failure().message);
-            return;
-        }
-        if (m_sources.invalidateStockList)
-            m_sources.invalidateStockList();
-        if (m_sources.invalidateCategories)
-            m_sources.invalidateCategories();
-        QWidget *window = m_dialog.parentWidget();
-        m_dialog.closeWith(QVariant(true));
-        if (window)
-            successToast(window, t(tr::opsProductAddedToInventory));
-    });
+    QCoro::connect(m_sources.service.createStockProduct(sent, m_key), this,
+                   [this](Result<> created) {
+                       if (!created) {
+                           setSaving(false);
+                           if (created.failure().kind == FailureKind::refused)
+                               m_key.clear();
+                           errorToast(this,
+                                      t(tr::opsErrorPrefix) + QLatin1Char(' ')
+                                              + created.failure().message);
+                           return;
+                       }
+                       if (m_sources.invalidateStockList)
+                           m_sources.invalidateStockList();
+                       if (m_sources.invalidateCategories)
+                           m_sources.invalidateCategories();
+                       QWidget *window = m_dialog.parentWidget();
+                       m_dialog.closeWith(QVariant(true));
+                       if (window)
+                           successToast(window, t(tr::opsProductAddedToInventory));
+                   });
 }

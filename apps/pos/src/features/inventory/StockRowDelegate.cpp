@@ -37,9 +37,9 @@ QStringList StockRowDelegate::rowTexts(int row) const
     const StockListModel::Row shown = m_model.row(row);
     if (shown.kind == StockListModel::Row::Kind::group) {
         const StockGroup &group = m_model.groups().at(shown.index);
-        const QString badge = group.counts.out > 0   ? t(tr::stockOutCount).arg(group.counts.out)
-                              : group.counts.low > 0 ? t(tr::stockLowCount).arg(group.counts.low)
-                                                     : QString();
+        const QString badge = group.counts.out > 0 ? t(tr::stockOutCount).arg(group.counts.out)
+                : group.counts.low > 0             ? t(tr::stockLowCount).arg(group.counts.low)
+                                                   : QString();
         return {group.category.value_or(t(tr::stockUncategorised)),
                 t(tr::stockItemCount).arg(group.items.size()), QString(), badge};
     }
@@ -50,9 +50,9 @@ QStringList StockRowDelegate::rowTexts(int row) const
     if (item.sku)
         second << t(tr::stockSkuPrefix).arg(*item.sku);
     const StockLevel level = item.level();
-    const QString badge = level == StockLevel::low          ? t(tr::opsLevelLow)
-                          : level == StockLevel::outOfStock ? t(tr::opsLevelOut)
-                                                            : QString();
+    const QString badge = level == StockLevel::low ? t(tr::opsLevelLow)
+            : level == StockLevel::outOfStock      ? t(tr::opsLevelOut)
+                                                   : QString();
     return {item.name, second.join(QStringLiteral(" · ")), item.formatStock(), badge};
 }
 
@@ -87,8 +87,9 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(Qt::NoPen);
     painter->setBrush(AppTheme::mix(AppTheme::surface(), AppTheme::primary(), 0.1));
     painter->drawRoundedRect(square, 10, 10);
-    const QPixmap icon = AppIcons::named(group ? QStringLiteral("category") : QStringLiteral("inventory_2"))
-                                 .pixmap(24, AppTheme::primary(), painter->device()->devicePixelRatioF());
+    const QPixmap icon =
+            AppIcons::named(group ? QStringLiteral("category") : QStringLiteral("inventory_2"))
+                    .pixmap(24, AppTheme::primary(), painter->device()->devicePixelRatioF());
     painter->drawPixmap(square.center() - QPoint(12, 12), icon);
 
     int right = rect.right() - 16;
@@ -102,7 +103,8 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QFontMetrics badgeMetrics(stockFont(option.font, 11, QFont::Bold));
     if (!texts.at(3).isEmpty()) {
         const int width = badgeMetrics.horizontalAdvance(texts.at(3)) + 16;
-        const QRect badge(right - width, rect.center().y() - (group ? 11 : 0) - (group ? 0 : 2), width, 22);
+        const QRect badge(right - width, rect.center().y() - (group ? 11 : 0) - (group ? 0 : 2),
+                          width, 22);
         const QRect placed = group ? badge : badge.translated(0, 4);
         painter->setBrush(AppTheme::mix(AppTheme::surface(), badgeColour, 0.15));
         painter->drawRoundedRect(placed, 8, 8);
@@ -116,7 +118,8 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!group) {
         painter->setFont(stockFont(option.font, 15, QFont::Bold));
         painter->setPen(valueColour);
-        const QRect value(right - 200, rect.top() + 8, 200, texts.at(3).isEmpty() ? rect.height() - 16 : 24);
+        const QRect value(right - 200, rect.top() + 8, 200,
+                          texts.at(3).isEmpty() ? rect.height() - 16 : 24);
         painter->drawText(value, Qt::AlignRight | Qt::AlignVCenter, texts.at(2));
         right -= 160;
     }
@@ -125,14 +128,16 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect titleRect(left, rect.top() + 10, right - left, 24);
     painter->setPen(AppTheme::textPrimary2());
     painter->setFont(stockFont(option.font, InventoryStyle::kRowNamePx, QFont::DemiBold));
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(texts.at(0), Qt::ElideRight, titleRect.width()));
+    painter->drawText(
+            titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter->fontMetrics().elidedText(texts.at(0), Qt::ElideRight, titleRect.width()));
     if (!texts.at(1).isEmpty()) {
         const QRect secondRect(left, rect.top() + 34, right - left, 20);
         painter->setPen(AppTheme::textSecondary());
         painter->setFont(stockFont(option.font, InventoryStyle::kSmallPx, QFont::Normal));
-        painter->drawText(secondRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          painter->fontMetrics().elidedText(texts.at(1), Qt::ElideRight, secondRect.width()));
+        painter->drawText(
+                secondRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                painter->fontMetrics().elidedText(texts.at(1), Qt::ElideRight, secondRect.width()));
     }
     painter->restore();
 }
