@@ -47,7 +47,8 @@ std::shared_ptr<StockListHolder> InventoryProviders::lowStock()
 std::shared_ptr<StockCategoriesHolder> InventoryProviders::categories()
 {
     return heldInventoryList(m_categories, [this] {
-        return std::make_shared<StockCategoriesHolder>([this] { return m_service().listStockCategories(); });
+        return std::make_shared<StockCategoriesHolder>(
+                [this] { return m_service().listStockCategories(); });
     });
 }
 
@@ -56,7 +57,8 @@ std::shared_ptr<MovementsHolder> InventoryProviders::movements(const MovementsQu
     // Lists no screen holds any more are forgotten here.
     m_movements.removeIf([](const auto &entry) { return entry.value().expired(); });
     return heldInventoryList(m_movements[query], [this, query] {
-        return std::make_shared<MovementsHolder>([this, query] { return m_service().movements(query); });
+        return std::make_shared<MovementsHolder>(
+                [this, query] { return m_service().movements(query); });
     });
 }
 
