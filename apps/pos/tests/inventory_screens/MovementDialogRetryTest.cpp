@@ -43,7 +43,8 @@ protected:
         item.stockQuantity = StockQuantity::fromThousandths(10200);
         item.reorderPoint = StockQuantity::units(5);
         StockMovementDialog::show(&window, sources(), item, [this] { ++closings; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<StockMovementDialog *>()); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return (dialog = window.findChild<StockMovementDialog *>()); }, 5000));
     }
     void TearDown() override
     {
@@ -56,9 +57,10 @@ protected:
 
     InventorySources sources()
     {
-        return InventorySources{.service = *service,
-                                .newIdempotencyKey = [this] { return QStringLiteral("key-%1").arg(++keys); },
-                                .now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 15)); }};
+        return InventorySources{
+                .service = *service,
+                .newIdempotencyKey = [this] { return QStringLiteral("key-%1").arg(++keys); },
+                .now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 15)); }};
     }
 
     void save(const QString &quantity)
@@ -118,7 +120,9 @@ TEST_F(MovementDialogRetryTest, AfterAThresholdFailureOnlyTheThresholdIsSentAgai
     window.findChild<QLineEdit *>("movementThreshold")->setText(QStringLiteral("8"));
     ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("2")));
     EXPECT_EQ(closings, 0);
-    EXPECT_TRUE(shownTexts(TopToast::current()).join(' ').contains(t(tr::opsThresholdNotSaved).left(20)));
+    EXPECT_TRUE(shownTexts(TopToast::current())
+                        .join(' ')
+                        .contains(t(tr::opsThresholdNotSaved).left(20)));
     backend.onJson("PATCH", config, 200, QJsonObject{});
     ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("2")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return closings == 1; }, 5000));
@@ -136,8 +140,11 @@ TEST_F(MovementDialogRetryTest, AnAdjustmentSendsTheDifferenceAndACountOfNothing
     EXPECT_EQ(backend.countOf("POST", kRetryMovements), 0);
     ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("7.1")));
     ASSERT_EQ(backend.countOf("POST", kRetryMovements), 1);
-    EXPECT_EQ(backend.requestsTo(kRetryMovements).constLast().body,
-              QByteArray(R"({"productId":"stk/1","type":"ADJUSTMENT","quantity":-3.1,"countedQuantity":7.1,)"
-                         R"("expectedStockQuantity":10.2,"occurredAt":")")
-                      + InventoryService::utcText(QDateTime(QDate(2026, 3, 4), QTime(9, 15))).toUtf8() + "\"}");
+    EXPECT_EQ(
+            backend.requestsTo(kRetryMovements).constLast().body,
+            QByteArray(
+                    R"({"productId":"stk/1","type":"ADJUSTMENT","quantity":-3.1,"countedQuantity":7.1,)"
+                    R"("expectedStockQuantity":10.2,"occurredAt":")")
+                    + InventoryService::utcText(QDateTime(QDate(2026, 3, 4), QTime(9, 15))).toUtf8()
+                    + "\"}");
 }

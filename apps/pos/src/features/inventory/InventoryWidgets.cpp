@@ -60,7 +60,7 @@ QWidget *InventoryWidgets::labelled(const QString &label, QWidget *field, QWidge
         line->addWidget(caption(suffix, 13, AppTheme::textSecondary(), box));
     column->addLayout(line);
     if (!helper.isEmpty())
-        column->addWidget(caption(helper, 11, AppTheme::textMuted(), box));
+        column->addWidget(caption(helper, 11, AppTheme::textSecondary(), box));
     return box;
 }
 
