@@ -6,11 +6,13 @@
 #include "ShownTexts.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/FakeLowStockSocket.h"
 
 #include "core/api/ApiClient.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockListModel.h"
+#include "core/realtime/LowStockNotifier.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "features/inventory/AddToStockDialog.h"
@@ -384,4 +386,88 @@ TEST_F(InventoryScreensTest, AMenuProductIsPutUnderTrackingWithItsUnitAndThresho
     const QJsonObject plov = demoItem("prd_plov");
     EXPECT_EQ(plov.value("unit").toString(), QStringLiteral("qutu"));
     EXPECT_EQ(plov.value("reorderPoint").toDouble(), 2.5);
+}
+
+// A manager's day: "Un" (kq, 12.5, minimum 5) in a new category; waste of 7.6
+// makes it low and the warnings count it; a purchase of 10.25 from the
+// low-stock screen leaves exactly 15.15 on the server, and the warnings drop it.
+TEST_F(InventoryScreensTest, FlourComesInGoesLowAndIsRestockedExactly)
+{
+    FakeLowStockSocket socket;
+    LowStockNotifier warnings(socket, *api);
+    const auto refreshWarnings = [&] { waitOrThrow(warnings.refreshFromServer()); };
+    refreshWarnings();
+    const qsizetype before = warnings.state().items.size();
+    const auto warned = [&](const QString &name) {
+        for (const LowStockNotification &entry : warnings.state().items)
+            if (entry.name == name)
+                return true;
+        return false;
+    };
+
+    InventorySources withWarnings = sources();
+    withWarnings.refreshWarnings = refreshWarnings;
+    const Result<StockCategory> category = waitOrThrow(
+            service->createStockCategory({QStringLiteral("Un məmulatları"), {}, {}, {}}, "c-1"));
+    ASSERT_TRUE(category.ok());
+    StockProductCreateDialog::show(&window, withWarnings, {});
+    auto *create = shown<StockProductCreateDialog>();
+    ASSERT_NE(create, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<QComboBox *>("stockProductCategory") != nullptr; },
+            10000));
+    auto *categories = window.findChild<QComboBox *>("stockProductCategory");
+    categories->setCurrentIndex(categories->findData(category.value().id));
+    window.findChild<QComboBox *>("stockProductUnit")->setCurrentText(QStringLiteral("kq"));
+    window.findChild<QLineEdit *>("stockProductName")->setText(QStringLiteral("Un"));
+    window.findChild<QLineEdit *>("stockProductInitial")->setText(QStringLiteral("12.5"));
+    window.findChild<QLineEdit *>("stockProductThreshold")->setText(QStringLiteral("5"));
+    create->save();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<StockProductCreateDialog *>() == nullptr; }, 10000));
+
+    InventoryListScreen *list = new InventoryListScreen(withWarnings, &window);
+    screen = list;
+    list->resize(window.size());
+    list->show();
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !itemNamed(list->model(), "Un").id.isEmpty(); }, 10000));
+    list->openMovementDialog(itemNamed(list->model(), "Un"));
+    StockMovementDialog *waste = shown<StockMovementDialog>();
+    ASSERT_NE(waste, nullptr);
+    waste->selectKind(StockMovementType::waste);
+    window.findChild<QLineEdit *>("movementQuantity")->setText(QStringLiteral("7.6"));
+    waste->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warned(QStringLiteral("Un")); }, 10000));
+    EXPECT_EQ(warnings.state().items.size(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return itemNamed(list->model(), "Un").level() == StockLevel::low; }, 10000));
+
+    delete screen;
+    auto *lows = new LowStockScreen(withWarnings, &window);
+    screen = lows;
+    lows->show();
+    int flour = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < int(lows->rows().size()); ++i)
+                    if (lows->rows().at(i).name == QStringLiteral("Un"))
+                        flour = i;
+                return flour >= 0;
+            },
+            10000));
+    lows->openRow(flour);
+    StockMovementDialog *purchase = shown<StockMovementDialog>();
+    ASSERT_NE(purchase, nullptr);
+    EXPECT_EQ(purchase->kind(), StockMovementType::purchase);
+    window.findChild<QLineEdit *>("movementQuantity")->setText(QStringLiteral("10.25"));
+    purchase->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warned(QStringLiteral("Un")); }, 10000));
+    EXPECT_EQ(warnings.state().items.size(), before);
+    QJsonObject stored;
+    for (const QJsonValue &value :
+         demo.request("GET", "/inventory/stock", {}, token).body.toObject().value("data").toArray())
+        if (value.toObject().value("name").toString() == QStringLiteral("Un"))
+            stored = value.toObject();
+    EXPECT_EQ(stored.value("stockQuantity").toDouble(), 15.15);
 }
