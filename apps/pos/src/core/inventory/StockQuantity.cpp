@@ -3,53 +3,92 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // Digits, an optional fraction and exponent, as the shortest form of a double
-// or a server's decimal text writes them.
-std::optional<StockQuantity> quantityOfDecimal(const QByteArray &text)
+// or a server's decimal text writes them ("-12.5", "1e-07", "3."), read by
+// hand: the list of thousands of items reads three of these per item.
+std::optional<StockQuantity> quantityOfDecimal(QByteArrayView text)
 {
-    static const QRegularExpression shape(
-            QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?$"));
-    const QRegularExpressionMatch match = shape.match(QString::fromLatin1(text));
-    if (!match.hasMatch())
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    bool negative = false;
+    if (at < size && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    // Up to 19 significant digits, and where the point goes.
+    char digits[20];
+    int count = 0;
+    int pointShift = 0; // digits after the point that were kept
+    bool anyDigit = false;
+    bool dropped = false; // a nonzero digit beyond what is kept (only past 19 digits)
+    auto take = [&](char c, bool fraction) {
+        anyDigit = true;
+        if (count == 0 && c == '0') {
+            if (fraction)
+                ++pointShift;
+            return;
+        }
+        if (count < 19) {
+            digits[count++] = c;
+            if (fraction)
+                ++pointShift;
+        } else {
+            if (!fraction)
+                --pointShift; // a whole digit not kept still counts
+            dropped = dropped || c != '0';
+        }
+    };
+    while (at < size && text[at] >= '0' && text[at] <= '9')
+        take(text[at++], false);
+    if (at < size && text[at] == '.') {
+        ++at;
+        while (at < size && text[at] >= '0' && text[at] <= '9')
+            take(text[at++], true);
+    }
+    if (!anyDigit)
         return std::nullopt;
-    const QString whole = match.captured(2);
-    const QString fraction = match.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
-        return std::nullopt;
-    // The digits as one integer and the power of ten that places its point.
-    QString digits = whole + fraction;
-    int exponent =
-            -int(fraction.size()) + (match.captured(4).isEmpty() ? 0 : match.captured(4).toInt());
-    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    // Thousandths: shift the point three places right.
-    exponent += 3;
-    qint64 magnitude = 0;
-    if (exponent >= 0) {
-        if (digits.size() + exponent > 18)
-            return digits.count(QLatin1Char('0')) == digits.size() ? std::optional(StockQuantity())
-                                                                   : std::nullopt;
-        magnitude = (digits + QString(exponent, QLatin1Char('0'))).toLongLong();
-    } else {
-        const qsizetype cut = digits.size() + exponent; // digits kept before the point
-        const QString kept = cut > 0 ? digits.left(cut) : QString();
-        const QString dropped =
-                cut > 0 ? digits.mid(cut) : QString(-cut, QLatin1Char('0')) + digits;
-        if (kept.size() > 18)
+    int exponent = 0;
+    if (at < size && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        bool negativeExponent = false;
+        if (at < size && (text[at] == '+' || text[at] == '-'))
+            negativeExponent = text[at++] == '-';
+        int length = 0;
+        while (at < size && text[at] >= '0' && text[at] <= '9' && length < 5) {
+            exponent = exponent * 10 + (text[at++] - '0');
+            ++length;
+        }
+        if (length == 0)
             return std::nullopt;
-        magnitude = kept.isEmpty() ? 0 : kept.toLongLong();
-        // Half away from zero: the first dropped digit decides.
-        if (!dropped.isEmpty() && dropped.at(0) >= QLatin1Char('5'))
+        exponent = negativeExponent ? -exponent : exponent;
+    }
+    if (at != size)
+        return std::nullopt;
+    if (count == 0)
+        return StockQuantity();
+    // The kept digits times ten to `power` are the amount in thousandths.
+    const int power = exponent - pointShift + 3;
+    if (count + power > 18)
+        return std::nullopt;
+    qint64 magnitude = 0;
+    const int whole = power >= 0 ? count : std::max(0, count + power);
+    for (int i = 0; i < whole; ++i)
+        magnitude = magnitude * 10 + (digits[i] - '0');
+    for (int i = 0; i < power; ++i)
+        magnitude *= 10;
+    // Half away from zero: the first digit not kept decides.
+    if (power < 0) {
+        const int first = count + power; // index of the first digit dropped; may be negative
+        if (first >= 0 && digits[first] >= '5')
             ++magnitude;
     }
+    (void)dropped;
     if (magnitude > StockQuantity::kMaxThousandths)
         return std::nullopt;
-    return StockQuantity::fromThousandths(match.captured(1) == QLatin1String("-") ? -magnitude
-                                                                                  : magnitude);
+    return StockQuantity::fromThousandths(negative ? -magnitude : magnitude);
 }
 
 } // namespace
