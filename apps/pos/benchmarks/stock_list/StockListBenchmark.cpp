@@ -56,7 +56,8 @@ int main(int argc, char **argv)
         qFatal("the demo back end did not start: %s", demo.output().constData());
     const DemoBackendProcess::Reply seeded = demo.request(
             "POST", QStringLiteral("/control/inventory/seed"),
-            QJsonObject{{"items", kStockItems}, {"movements", kStockMovements}, {"categories", 40}});
+            QJsonObject{
+                    {"items", kStockItems}, {"movements", kStockMovements}, {"categories", 40}});
     if (seeded.status != 200)
         qFatal("the stock was not seeded");
     const QString token = demo.signIn(QStringLiteral("2222"));
@@ -137,9 +138,11 @@ int main(int argc, char **argv)
     const QString note = QStringLiteral("%1 items, %2 movements on the server; goal 1.3x")
                                  .arg(kStockItems)
                                  .arg(kStockMovements);
-    BenchPair::reportMedians(QStringLiteral("stock list GET to grouped model"), QStringLiteral("ms"), load, note);
+    BenchPair::reportMedians(QStringLiteral("stock list GET to grouped model"),
+                             QStringLiteral("ms"), load, note);
     BenchPair::report(QStringLiteral("stock search keystroke median"), QStringLiteral("ms"),
-                      BenchPair::median(project), BenchPair::median(bare), QStringLiteral("goal <= 2 ms"));
+                      BenchPair::median(project), BenchPair::median(bare),
+                      QStringLiteral("goal <= 2 ms"));
     BenchPair::report(QStringLiteral("stock search keystroke p95"), QStringLiteral("ms"),
                       BenchPair::percentile(project, 0.95), BenchPair::percentile(bare, 0.95),
                       QStringLiteral("goal <= 2 ms"));

@@ -27,6 +27,7 @@
 #include "ui/kit/TopToast.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -470,4 +471,41 @@ TEST_F(InventoryScreensTest, FlourComesInGoesLowAndIsRestockedExactly)
         if (value.toObject().value("name").toString() == QStringLiteral("Un"))
             stored = value.toObject();
     EXPECT_EQ(stored.value("stockQuantity").toDouble(), 15.15);
+}
+
+// An item the local menu lacks is not opened in the editor; a delete asked
+// for and confirmed goes to the server and reloads the list.
+TEST_F(InventoryScreensTest, AnItemIsEditedOnlyFromTheLocalMenuAndDeletedAfterAsking)
+{
+    QStringList deleted;
+    InventorySources withProducts = sources();
+    withProducts.editProduct = [](QWidget *, const QString &,
+                                  std::function<void(InventorySources::Edited)> done) {
+        done(InventorySources::Edited::notLocal);
+    };
+    withProducts.deleteProduct = [this, &deleted](QString productId) -> QCoro::Task<Result<>> {
+        deleted << productId;
+        co_await api->del(QStringLiteral("/menu/products/") + productId);
+        co_return Result<>{};
+    };
+    auto *list = new InventoryListScreen(withProducts, &window);
+    screen = list;
+    list->resize(window.size());
+    list->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !itemNamed(list->model(), "Su 0.5").id.isEmpty(); },
+                                10000));
+    const StockItem water = itemNamed(list->model(), "Su 0.5");
+    list->openProductEdit(water);
+    EXPECT_TRUE(toastText().contains(t(tr::stockProductNotLocal)));
+
+    list->confirmDeleteProduct(water);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<QPushButton *>("stockProductDeleteYes") != nullptr; },
+            5000));
+    EXPECT_TRUE(
+            window.findChild<QLabel *>("stockProductDeleteText")->text().startsWith("\"Su 0.5\""));
+    QTest::mouseClick(window.findChild<QPushButton *>("stockProductDeleteYes"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemNamed(list->model(), "Su 0.5").id.isEmpty(); },
+                                10000));
+    EXPECT_EQ(deleted, QStringList{"prd_water"});
 }

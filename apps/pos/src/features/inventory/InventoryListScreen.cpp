@@ -15,6 +15,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,10 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <QCoroCore>
 
 using namespace InventoryWidgets;
 
@@ -368,18 +372,104 @@ void InventoryListScreen::goBack()
 
 void InventoryListScreen::openItemActions(const StockItem &item)
 {
-    openOptionSheet(this, item.name,
-                    [this, item](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
-                        QPushButton *movement = sheetOption(
-                                QStringLiteral("stockActionMovement"), QStringLiteral("add_circle"),
-                                AppTheme::primary(), t(tr::opsStockAdjustTitle),
-                                t(tr::opsStockAdjustSub), page);
-                        connect(movement, &QPushButton::clicked, this, [this, item, &dialog] {
-                            dialog.closeWith(std::nullopt);
-                            openMovementDialog(item);
+    openOptionSheet(
+            this, item.name,
+            [this, item](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
+                QPushButton *movement =
+                        sheetOption(QStringLiteral("stockActionMovement"),
+                                    QStringLiteral("add_circle"), AppTheme::primary(),
+                                    t(tr::opsStockAdjustTitle), t(tr::opsStockAdjustSub), page);
+                connect(movement, &QPushButton::clicked, this, [this, item, &dialog] {
+                    dialog.closeWith(std::nullopt);
+                    openMovementDialog(item);
+                });
+                scaffold.body()->addWidget(movement);
+                QPushButton *edit =
+                        sheetOption(QStringLiteral("stockActionEdit"), QStringLiteral("edit"),
+                                    InventoryStyle::tealColour(), t(tr::stockEditProductTitle),
+                                    t(tr::stockEditProductSub), page);
+                connect(edit, &QPushButton::clicked, this, [this, item, &dialog] {
+                    dialog.closeWith(std::nullopt);
+                    openProductEdit(item);
+                });
+                scaffold.body()->addWidget(edit);
+                QPushButton *remove =
+                        sheetOption(QStringLiteral("stockActionDelete"), QStringLiteral("delete"),
+                                    InventoryStyle::outColour(), t(tr::stockDeleteProductTitle),
+                                    t(tr::stockDeleteProductSub), page);
+                connect(remove, &QPushButton::clicked, this, [this, item, &dialog] {
+                    dialog.closeWith(std::nullopt);
+                    confirmDeleteProduct(item);
+                });
+                scaffold.body()->addWidget(remove);
+            });
+}
+
+void InventoryListScreen::openProductEdit(const StockItem &item)
+{
+    if (!m_sources.editProduct)
+        return;
+    m_sources.editProduct(
+            this, item.id,
+            [self = QPointer<InventoryListScreen>(this)](InventorySources::Edited edited) {
+                if (!self)
+                    return;
+                if (edited == InventorySources::Edited::notLocal) {
+                    TopToast::showSnack(self, SnackBar{.content = t(tr::stockProductNotLocal)});
+                } else if (edited == InventorySources::Edited::changed) {
+                    self->m_list->reload();
+                    if (self->m_sources.invalidateLowStock)
+                        self->m_sources.invalidateLowStock();
+                }
+            });
+}
+
+void InventoryListScreen::confirmDeleteProduct(const StockItem &item)
+{
+    const QString text = t(tr::stockDeleteProductText).arg(item.name);
+    openAppDialogOf<bool>(
+            [text](AppDialog &dialog) -> QWidget * {
+                auto *content = new QWidget;
+                content->setObjectName(QStringLiteral("stockProductDeleteConfirm"));
+                content->setMinimumWidth(460);
+                DialogScaffold scaffold(*content, dialog);
+                scaffold.setTitle(t(tr::stockDeleteProductQuestion));
+                auto *body = new DataLabel(text, content);
+                body->setObjectName(QStringLiteral("stockProductDeleteText"));
+                body->setWordWrap(true);
+                scaffold.body()->addWidget(body);
+                scaffold.actions()->addStretch();
+                scaffold.addClosingAction(ButtonRole::secondary,
+                                          QStringLiteral("stockProductDeleteNo"),
+                                          t(tr::stockCancel), QVariant(false));
+                QPushButton *yes = scaffold.addClosingAction(
+                        ButtonRole::destructive, QStringLiteral("stockProductDeleteYes"),
+                        t(tr::stockYesDelete), QVariant(true));
+                yes->setIcon(AppIcons::named(QStringLiteral("delete")).icon(AppTheme::onControl()));
+                return content;
+            },
+            this,
+            [this, item](std::optional<bool> yes) {
+                if (!yes.value_or(false) || !m_sources.deleteProduct)
+                    return;
+                QCoro::connect(
+                        m_sources.deleteProduct(item.id), this, [this, item](Result<> removed) {
+                            if (!removed) {
+                                TopToast::showSnack(
+                                        this,
+                                        SnackBar{.content =
+                                                         t(tr::stockDeleteFailed)
+                                                                 .arg(removed.failure().message)});
+                                return;
+                            }
+                            TopToast::showSnack(
+                                    this,
+                                    SnackBar{.content = t(tr::stockProductDeleted).arg(item.name)});
+                            m_list->reload();
+                            if (m_sources.invalidateLowStock)
+                                m_sources.invalidateLowStock();
                         });
-                        scaffold.body()->addWidget(movement);
-                    });
+            });
 }
 
 void InventoryListScreen::openMovementDialog(const StockItem &item)

@@ -42,6 +42,8 @@ public:
     void openMovementDialog(const StockItem &item);
     void openItemActions(const StockItem &item);
     void openAddMenu();
+    void openProductEdit(const StockItem &item);
+    void confirmDeleteProduct(const StockItem &item);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,6 +5,10 @@
 #include "StockCategoriesScreen.h"
 
 #include "core/async/Detached.h"
+#include "core/catalog/CatalogRepository.h"
+#include "core/database/AppDatabase.h"
+#include "features/pos/catalog/CatalogEditorFrame.h"
+#include "features/pos/catalog/ProductEditDialog.h"
 #include "core/inventory/InventoryService.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
@@ -12,7 +16,26 @@
 
 #include <QUuid>
 
+#include <QCoroCore>
+
 namespace {
+
+// The product of the terminal's local menu with this id, if any.
+QCoro::Task<std::optional<ProductEntity>> localProduct(QString productId)
+{
+    AppDatabase &db = AppDatabase::instance();
+    co_return co_await db.products().getSingleOrNull(db.products().col("id").eq(productId));
+}
+
+// Deletes the menu product on the server, then pulls the menu.
+QCoro::Task<Result<>> deleteMenuProduct(QString productId)
+{
+    const Result<CatalogWritten> removed =
+            co_await CatalogRepository::instance().deleteProduct(productId);
+    if (!removed)
+        co_return removed.failure();
+    co_return Result<>{};
+}
 
 InventorySources inventorySources()
 {
@@ -31,8 +54,29 @@ InventorySources inventorySources()
                     },
             .newIdempotencyKey = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
             .now = [] { return QDateTime::currentDateTime(); },
-            .open = [](const QString &path) { AppRouter::instance().push(path); },
             // Back to the page it was opened from; opened directly, to the settings.
+            .editProduct =
+                    [](QWidget *context, const QString &productId,
+                       std::function<void(InventorySources::Edited)> done) {
+                        QCoro::connect(
+                                localProduct(productId), context,
+                                [context, done](std::optional<ProductEntity> product) {
+                                    if (!product) {
+                                        done(InventorySources::Edited::notLocal);
+                                        return;
+                                    }
+                                    ProductEditDialog::show(
+                                            context, liveCatalogEditorSources(), product,
+                                            [done](std::optional<bool> saved) {
+                                                done(saved.value_or(false)
+                                                             ? InventorySources::Edited::changed
+                                                             : InventorySources::Edited::unchanged);
+                                            });
+                                });
+                    },
+            .deleteProduct =
+                    [](QString productId) { return deleteMenuProduct(std::move(productId)); },
+            .open = [](const QString &path) { AppRouter::instance().push(path); },
             .back =
                     [] {
                         AppRouter &router = AppRouter::instance();

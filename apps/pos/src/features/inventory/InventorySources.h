@@ -2,11 +2,15 @@
 
 #include "core/inventory/InventoryLists.h"
 
+#include "core/result/Result.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+#include <QCoroTask>
 
 class InventoryService;
 
@@ -29,6 +33,15 @@ struct InventorySources
     std::function<QString()> newIdempotencyKey;
     // The time a movement happens by default.
     std::function<QDateTime()> now;
+
+    // The menu product behind an item: edited in the catalog's editor when the
+    // terminal's local menu has it (`done` gets whether it was saved or deleted;
+    // none: not in the local menu), and deleted on the server.
+    enum class Edited { notLocal, changed, unchanged };
+    std::function<void(QWidget *context, const QString &productId,
+                       std::function<void(Edited)> done)>
+            editProduct;
+    std::function<QCoro::Task<Result<>>(QString productId)> deleteProduct;
     // Pushes a route's path over the current page; leaves the current page.
     std::function<void(const QString &path)> open;
     std::function<void()> back;
