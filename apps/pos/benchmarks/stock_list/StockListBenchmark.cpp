@@ -94,6 +94,30 @@ int main(int argc, char **argv)
                 reply->deleteLater();
                 return BenchPair::millisecondsOf(timer);
             });
+    // Where the time goes: the client's GET alone against the same bare GET.
+    const BenchPair::Samples client = BenchPair::alternate(
+            kStockRounds,
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                const QJsonValue body = QCoro::waitFor(api.get(QStringLiteral("/inventory/stock")));
+                held += body.toObject().value(QStringLiteral("data")).toArray().size();
+                return BenchPair::millisecondsOf(timer);
+            },
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                QNetworkRequest request(QUrl(demo.baseUrl() + QStringLiteral("/inventory/stock")));
+                request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+                QNetworkReply *reply = manager.get(request);
+                QEventLoop loop;
+                QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+                loop.exec();
+                const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+                held += document.object().value(QStringLiteral("data")).toArray().size();
+                reply->deleteLater();
+                return BenchPair::millisecondsOf(timer);
+            });
     if (model.items().size() < kStockItems)
         qFatal("the list holds fewer items than seeded");
 
@@ -140,6 +164,9 @@ int main(int argc, char **argv)
                                  .arg(kStockMovements);
     BenchPair::reportMedians(QStringLiteral("stock list GET to grouped model"),
                              QStringLiteral("ms"), load, note);
+    BenchPair::reportMedians(QStringLiteral("stock list GET through the client alone"),
+                             QStringLiteral("ms"), client,
+                             QStringLiteral("the share of the shared HTTP client"));
     BenchPair::report(QStringLiteral("stock search keystroke median"), QStringLiteral("ms"),
                       BenchPair::median(project), BenchPair::median(bare),
                       QStringLiteral("goal <= 2 ms"));

@@ -97,6 +97,13 @@ std::optional<StockQuantity> StockQuantity::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
+    // Most amounts are a whole number of thousandths give or take binary
+    // error; only those near a half need their decimal form.
+    const double scaled = value * 1000.0;
+    const double nearest = std::nearbyint(scaled);
+    if (std::abs(scaled - nearest) < 1e-6
+        && std::abs(nearest) <= double(StockQuantity::kMaxThousandths))
+        return fromThousandths(qint64(nearest));
     return quantityOfDecimal(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
 }
 

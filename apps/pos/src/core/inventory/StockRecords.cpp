@@ -52,9 +52,10 @@ std::optional<QString> nestedStockText(const QJsonObject &json, const char *oute
     return optionalStockText(value.toObject(), inner, record);
 }
 
-std::optional<double> optionalStockNumber(const QJsonObject &json, const char *key)
+// A number read leniently: none when absent or null; a number; a decimal text
+// with "."; anything else 0.
+std::optional<double> stockNumberOf(const QJsonValue &value)
 {
-    const QJsonValue value = stockField(json, key);
     if (isNone(value))
         return std::nullopt;
     if (value.isDouble())
@@ -66,6 +67,11 @@ std::optional<double> optionalStockNumber(const QJsonObject &json, const char *k
             return read;
     }
     return 0.0;
+}
+
+std::optional<double> optionalStockNumber(const QJsonObject &json, const char *key)
+{
+    return stockNumberOf(stockField(json, key));
 }
 
 std::optional<QDateTime> stockDateTime(const QJsonValue &value)
@@ -118,20 +124,60 @@ QString defaultStockUnit()
 
 StockItem StockItem::fromJson(const QJsonObject &json)
 {
+    // One walk over the members: a list holds thousands of items, and each
+    // lookup by key would walk the object again.
+    QJsonValue id, name, sku, unit, imageUrl, stock, reorder, cost, category, updatedAt;
+    for (auto member = json.constBegin(); member != json.constEnd(); ++member) {
+        const QString k = member.key();
+        if (k == QLatin1String("id"))
+            id = member.value();
+        else if (k == QLatin1String("name"))
+            name = member.value();
+        else if (k == QLatin1String("sku"))
+            sku = member.value();
+        else if (k == QLatin1String("unit"))
+            unit = member.value();
+        else if (k == QLatin1String("imageUrl"))
+            imageUrl = member.value();
+        else if (k == QLatin1String("stockQuantity"))
+            stock = member.value();
+        else if (k == QLatin1String("reorderPoint"))
+            reorder = member.value();
+        else if (k == QLatin1String("cost"))
+            cost = member.value();
+        else if (k == QLatin1String("category"))
+            category = member.value();
+        else if (k == QLatin1String("updatedAt"))
+            updatedAt = member.value();
+    }
     StockItem item;
-    item.id = requiredStockText(json, "id", "stock item");
-    item.name = requiredStockText(json, "name", "stock item");
-    item.sku = optionalStockText(json, "sku", "stock item");
-    item.unit = optionalStockText(json, "unit", "stock item");
-    item.imageUrl = optionalStockText(json, "imageUrl", "stock item");
-    item.stockQuantity = StockQuantity::fromJson(stockField(json, "stockQuantity"));
-    item.reorderPoint = StockQuantity::fromJson(stockField(json, "reorderPoint"));
-    item.cost = optionalStockNumber(json, "cost").value_or(0.0);
-    const QJsonValue category = stockField(json, "category");
+    if (!id.isString())
+        throw DataFormatError("stock item: \"id\" must be a text");
+    if (!name.isString())
+        throw DataFormatError("stock item: \"name\" must be a text");
+    item.id = id.toString();
+    item.name = name.toString();
+    const auto optionalText = [](const QJsonValue &value,
+                                 const char *key) -> std::optional<QString> {
+        if (isNone(value))
+            return std::nullopt;
+        if (!value.isString())
+            throw DataFormatError(QStringLiteral("stock item: \"%1\" must be a text when present")
+                                          .arg(QLatin1String(key))
+                                          .toStdString());
+        return value.toString();
+    };
+    item.sku = optionalText(sku, "sku");
+    item.unit = optionalText(unit, "unit");
+    item.imageUrl = optionalText(imageUrl, "imageUrl");
+    item.stockQuantity = StockQuantity::fromJson(stock);
+    item.reorderPoint = StockQuantity::fromJson(reorder);
+    item.cost = stockNumberOf(cost).value_or(0.0);
     if (!isNone(category) && !category.isObject())
         throw DataFormatError("stock item: \"category\" must be an object or null");
-    item.categoryName = nestedStockText(json, "category", "name", "stock item");
-    optionalStockText(json, "updatedAt", "stock item");
+    if (category.isObject())
+        item.categoryName = optionalStockText(category.toObject(), "name", "stock item");
+    optionalText(updatedAt, "updatedAt");
     return item;
 }
 
