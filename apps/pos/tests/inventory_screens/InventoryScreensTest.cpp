@@ -25,6 +25,7 @@
 #include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
+#include "core/theme/AppTheme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -508,4 +509,21 @@ TEST_F(InventoryScreensTest, AnItemIsEditedOnlyFromTheLocalMenuAndDeletedAfterAs
     ASSERT_TRUE(QTest::qWaitFor([&] { return itemNamed(list->model(), "Su 0.5").id.isEmpty(); },
                                 10000));
     EXPECT_EQ(deleted, QStringList{"prd_water"});
+}
+
+// A change of theme draws the list anew and keeps the open category and the search.
+TEST_F(InventoryScreensTest, TheOpenCategoryAndTheSearchSurviveAChangeOfTheme)
+{
+    InventoryListScreen *list = openList();
+    list->openRow(0);
+    list->setSearch(QStringLiteral("su"));
+    const ThemeVariant before = AppTheme::notifier().value();
+    AppTheme::setVariant(before == ThemeVariant::darkMode ? ThemeVariant::orvanta : ThemeVariant::darkMode);
+    EXPECT_TRUE(list->categoryOpen());
+    EXPECT_EQ(list->title(), QStringLiteral("İçkilər"));
+    EXPECT_EQ(window.findChild<QLineEdit *>("inventorySearch")->text(), QStringLiteral("su"));
+    EXPECT_TRUE(list->model().searching());
+    list->setSearch(QString());
+    EXPECT_EQ(list->model().rowCount(), 2);
+    AppTheme::setVariant(before);
 }

@@ -16,6 +16,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -99,6 +100,8 @@ TEST_F(MovementDialogRetryTest, ALostAnswerIsRepeatedUnderTheSameKeyAndAnEditOrR
     ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("4")));
     ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("4")));
     EXPECT_EQ(keysSent(), (QByteArrayList{"key-1", "key-1", "key-2", "key-3"}));
+    // A name from the server is shown as it is written, never as markup.
+    EXPECT_EQ(window.findChild<QLabel *>("movementItemName")->textFormat(), Qt::PlainText);
     EXPECT_TRUE(TopToast::current() && shownTexts(TopToast::current()).join(' ').contains("no"));
     EXPECT_EQ(closings, 0);
 
