@@ -518,7 +518,8 @@ TEST_F(InventoryScreensTest, TheOpenCategoryAndTheSearchSurviveAChangeOfTheme)
     list->openRow(0);
     list->setSearch(QStringLiteral("su"));
     const ThemeVariant before = AppTheme::notifier().value();
-    AppTheme::setVariant(before == ThemeVariant::darkMode ? ThemeVariant::orvanta : ThemeVariant::darkMode);
+    AppTheme::setVariant(before == ThemeVariant::darkMode ? ThemeVariant::orvanta
+                                                          : ThemeVariant::darkMode);
     EXPECT_TRUE(list->categoryOpen());
     EXPECT_EQ(list->title(), QStringLiteral("İçkilər"));
     EXPECT_EQ(window.findChild<QLineEdit *>("inventorySearch")->text(), QStringLiteral("su"));
