@@ -53,8 +53,8 @@ TEST(InventoryE2E, FlourIsAddedWastedAndRestockedToTheThousandth)
     ASSERT_TRUE(dir.isValid());
     const QString resultPath = dir.filePath("flour-id");
     ASSERT_NO_FATAL_FAILURE(demorun::runTerminalPart(demo, QStringLiteral("InventorySession.*"),
-                                                     kInventorySession, kInventoryResult, resultPath,
-                                                     150000));
+                                                     kInventorySession, kInventoryResult,
+                                                     resultPath, 150000));
     QFile result(resultPath);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the terminal's run named no item";
     const QString flourId = QString::fromUtf8(result.readAll()).trimmed();
@@ -67,7 +67,8 @@ TEST(InventoryE2E, FlourIsAddedWastedAndRestockedToTheThousandth)
             flour = value.toObject();
     EXPECT_EQ(flour.value("name").toString(), QStringLiteral("Un"));
     EXPECT_EQ(flour.value("stockQuantity").toDouble(), 15.15);
-    EXPECT_EQ(flour.value("category").toObject().value("name").toString(), QStringLiteral("Un məmulatları"));
+    EXPECT_EQ(flour.value("category").toObject().value("name").toString(),
+              QStringLiteral("Un məmulatları"));
 }
 
 // --- the terminal's part, run by the test above -------------------------------
@@ -134,9 +135,11 @@ TEST(InventorySession, ManagerAddsFlourWastesItAndRestocksIt)
     ASSERT_TRUE(waitShown(QStringLiteral("stockCategoriesScreen")));
     tap(shownWidget(QStringLiteral("stockCategoriesNew")));
     ASSERT_TRUE(waitShown(QStringLiteral("stockCategoryEditDialog")));
-    shownWidget<QLineEdit>(QStringLiteral("stockCategoryName"))->insert(QStringLiteral("Un məmulatları"));
+    shownWidget<QLineEdit>(QStringLiteral("stockCategoryName"))
+            ->insert(QStringLiteral("Un məmulatları"));
     tap(shownWidget(QStringLiteral("stockCategorySave")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !shownWidget(QStringLiteral("stockCategoryEditDialog")); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !shownWidget(QStringLiteral("stockCategoryEditDialog")); }, kWaitMs));
     tap(shownWidget(QStringLiteral("stockCategoriesBack")));
     ASSERT_TRUE(waitShown(QStringLiteral("inventoryListScreen")));
     auto *list = shownWidget<InventoryListScreen>(QStringLiteral("inventoryListScreen"));
@@ -155,10 +158,14 @@ TEST(InventorySession, ManagerAddsFlourWastesItAndRestocksIt)
             kWaitMs));
     category->setCurrentIndex(category->findText(QStringLiteral("📦 Un məmulatları")));
     ASSERT_GT(category->currentIndex(), 0);
-    shownWidget<QComboBox>(QStringLiteral("stockProductUnit"))->setCurrentText(QStringLiteral("kq"));
-    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("stockProductName")), QStringLiteral("Un"));
-    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("stockProductInitial")), QStringLiteral("12,5"));
-    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("stockProductThreshold")), QStringLiteral("5"));
+    shownWidget<QComboBox>(QStringLiteral("stockProductUnit"))
+            ->setCurrentText(QStringLiteral("kq"));
+    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("stockProductName")),
+                     QStringLiteral("Un"));
+    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("stockProductInitial")),
+                     QStringLiteral("12,5"));
+    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("stockProductThreshold")),
+                     QStringLiteral("5"));
     tap(shownWidget(QStringLiteral("stockProductSave")));
     QString flourId;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -183,14 +190,16 @@ TEST(InventorySession, ManagerAddsFlourWastesItAndRestocksIt)
     tap(shownWidget(QStringLiteral("stockActionMovement")));
     ASSERT_TRUE(waitShown(QStringLiteral("stockMovementDialog")));
     tap(shownWidget(QStringLiteral("movementKindWaste")));
-    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("movementQuantity")), QStringLiteral("7.6"));
+    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("movementQuantity")),
+                     QStringLiteral("7.6"));
     tap(shownWidget(QStringLiteral("movementSave")));
     ASSERT_TRUE(QTest::qWaitFor([] { return lowStockHolds(QStringLiteral("Un")); }, kWaitMs));
     EXPECT_EQ(warnings.state().items.size(), lowBefore + 1);
 
     // The purchase of 10.25 from the low-stock screen.
     list->setSearch(QString());
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWidget(QStringLiteral("inventoryLowChip")) != nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return shownWidget(QStringLiteral("inventoryLowChip")) != nullptr; }, kWaitMs));
     tap(shownWidget(QStringLiteral("inventoryLowChip")));
     ASSERT_TRUE(waitShown(QStringLiteral("lowStockScreen")));
     auto *lows = shownWidget<LowStockScreen>(QStringLiteral("lowStockScreen"));
@@ -205,7 +214,8 @@ TEST(InventorySession, ManagerAddsFlourWastesItAndRestocksIt)
             kWaitMs));
     lows->openRow(flourRow);
     ASSERT_TRUE(waitShown(QStringLiteral("stockMovementDialog")));
-    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("movementQuantity")), QStringLiteral("10.25"));
+    QTest::keyClicks(shownWidget<QLineEdit>(QStringLiteral("movementQuantity")),
+                     QStringLiteral("10.25"));
     tap(shownWidget(QStringLiteral("movementSave")));
     ASSERT_TRUE(QTest::qWaitFor([] { return !lowStockHolds(QStringLiteral("Un")); }, kWaitMs));
     EXPECT_EQ(warnings.state().items.size(), lowBefore);

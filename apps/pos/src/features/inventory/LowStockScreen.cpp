@@ -15,12 +15,94 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace InventoryWidgets;
+
+namespace {
+
+// Paints one low item: the bar in the row's colour, the name with its badge,
+// the current stock and minimum, the shortfall, and the add mark; all texts
+// as plain text.
+class LowStockRowDelegate final : public QStyledItemDelegate
+{
+public:
+    LowStockRowDelegate(const QList<StockItem> &rows, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_rows(rows)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        if (index.row() >= int(m_rows.size()))
+            return;
+        const StockItem &item = m_rows.at(index.row());
+        const QStringList texts = LowStockScreen::rowTexts(item);
+        const bool empty = item.stockQuantity <= StockQuantity();
+        const QColor colour = empty ? InventoryStyle::outColour() : InventoryStyle::lowColour();
+        const QRect rect = option.rect;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(AppTheme::borderColor());
+        painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight() - QPoint(16, 0));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colour);
+        painter->drawRoundedRect(QRect(rect.left() + 16, rect.center().y() - 24, 4, 48), 2, 2);
+        const int left = rect.left() + 34;
+        const int right = rect.right() - 64;
+        QFont font = option.font;
+        font.setPixelSize(15);
+        font.setWeight(QFont::Bold);
+        painter->setFont(font);
+        painter->setPen(AppTheme::textPrimary2());
+        const QString name =
+                painter->fontMetrics().elidedText(texts.at(0), Qt::ElideRight, right - left - 120);
+        const int nameWidth = painter->fontMetrics().horizontalAdvance(name);
+        painter->drawText(QRect(left, rect.top() + 10, nameWidth + 2, 22),
+                          Qt::AlignLeft | Qt::AlignVCenter, name);
+        QFont small = option.font;
+        small.setPixelSize(11);
+        small.setWeight(QFont::Bold);
+        painter->setFont(small);
+        const int badgeWidth = painter->fontMetrics().horizontalAdvance(texts.at(1)) + 14;
+        const QRect badge(left + nameWidth + 10, rect.top() + 12, badgeWidth, 18);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(AppTheme::mix(AppTheme::surface(), colour, 0.15));
+        painter->drawRoundedRect(badge, 6, 6);
+        painter->setPen(colour);
+        painter->drawText(badge, Qt::AlignCenter, texts.at(1));
+        small.setPixelSize(12);
+        small.setWeight(QFont::Normal);
+        painter->setFont(small);
+        painter->setPen(AppTheme::textSecondary());
+        painter->drawText(QRect(left, rect.top() + 36, right - left, 20),
+                          Qt::AlignLeft | Qt::AlignVCenter, texts.at(2));
+        if (!texts.at(3).isEmpty()) {
+            small.setWeight(QFont::Bold);
+            painter->setFont(small);
+            painter->setPen(colour);
+            painter->drawText(QRect(left, rect.top() + 58, right - left, 20),
+                              Qt::AlignLeft | Qt::AlignVCenter, texts.at(3));
+        }
+        const QPixmap add =
+                AppIcons::named(QStringLiteral("add_circle"))
+                        .pixmap(32, AppTheme::primary(), painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QPoint(rect.right() - 48, rect.center().y() - 16), add);
+        painter->restore();
+    }
+
+private:
+    const QList<StockItem> &m_rows;
+};
+
+} // namespace
 
 QStringList LowStockScreen::rowTexts(const StockItem &item)
 {
@@ -102,6 +184,7 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     m_list->setObjectName(QStringLiteral("lowStockList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
+    m_list->setItemDelegate(new LowStockRowDelegate(m_rows, m_list));
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
     m_pages->addWidget(m_list);
@@ -132,39 +215,8 @@ void LowStockScreen::showState()
     }
     m_list->clear();
     for (const StockItem &item : m_rows) {
-        const QStringList texts = rowTexts(item);
-        const bool empty = item.stockQuantity <= StockQuantity();
-        const QColor colour = empty ? InventoryStyle::outColour() : InventoryStyle::lowColour();
         auto *entry = new QListWidgetItem(m_list);
-        entry->setSizeHint(QSize(0, texts.at(3).isEmpty() ? 64 : 84));
-        // Names are shown as plain text: each line is its own label.
-        entry->setText(QString());
-        auto *row = new QWidget;
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 8, 16, 8);
-        auto *bar = new RoundedPanel(colour, QColor(), 2, row);
-        bar->setFixedSize(4, 48);
-        line->addWidget(bar);
-        auto *texts3 = new QVBoxLayout;
-        texts3->setSpacing(2);
-        auto *first = new QHBoxLayout;
-        first->addWidget(caption(texts.at(0), 15, AppTheme::textPrimary2(), row, true));
-        DataLabel *badge = caption(texts.at(1), 11, colour, row, true);
-        first->addWidget(badge);
-        first->addStretch();
-        texts3->addLayout(first);
-        texts3->addWidget(caption(texts.at(2), 12, AppTheme::textSecondary(), row));
-        if (!texts.at(3).isEmpty())
-            texts3->addWidget(caption(texts.at(3), 12, colour, row, true));
-        line->addLayout(texts3, 1);
-        auto *add = new QLabel(row);
-        add->setPixmap(AppIcons::named(QStringLiteral("add_circle"))
-                               .pixmap(32, AppTheme::primary(), devicePixelRatioF()));
-        line->addWidget(add);
-        for (QWidget *child : row->findChildren<QWidget *>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_list->setItemWidget(entry, row);
+        entry->setSizeHint(QSize(0, rowTexts(item).at(3).isEmpty() ? 72 : 92));
     }
     m_pages->setCurrentWidget(m_list);
 }
