@@ -15,6 +15,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/NetworkImage.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -279,7 +280,10 @@ QWidget *InventoryListScreen::buildListPage()
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_delegate = new StockRowDelegate(*m_model, m_view);
+    NetworkImageLoader &pictures = NetworkImageLoader::shared();
+    m_delegate = new StockRowDelegate(*m_model, &pictures, m_view);
+    connect(&pictures, &NetworkImageLoader::ready, m_view->viewport(),
+            qOverload<>(&QWidget::update));
     m_view->setItemDelegate(m_delegate);
     connect(m_view, &QListView::clicked, this,
             [this](const QModelIndex &index) { openRow(index.row()); });

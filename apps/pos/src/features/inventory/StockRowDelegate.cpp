@@ -7,7 +7,10 @@
 #include "core/theme/AppIcons.h"
 #include "i18n/TextKeys.h"
 
+#include "ui/kit/NetworkImage.h"
+
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -21,9 +24,11 @@ QFont stockFont(const QFont &base, int pixelSize, QFont::Weight weight)
 
 } // namespace
 
-StockRowDelegate::StockRowDelegate(const StockListModel &model, QObject *parent)
+StockRowDelegate::StockRowDelegate(const StockListModel &model, NetworkImageLoader *pictures,
+                                   QObject *parent)
     : QStyledItemDelegate(parent)
     , m_model(model)
+    , m_pictures(pictures)
 {
 }
 
@@ -87,10 +92,29 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(Qt::NoPen);
     painter->setBrush(AppTheme::mix(AppTheme::surface(), AppTheme::primary(), 0.1));
     painter->drawRoundedRect(square, 10, 10);
-    const QPixmap icon =
-            AppIcons::named(group ? QStringLiteral("category") : QStringLiteral("inventory_2"))
-                    .pixmap(24, AppTheme::primary(), painter->device()->devicePixelRatioF());
-    painter->drawPixmap(square.center() - QPoint(12, 12), icon);
+    QPixmap picture;
+    if (!group && m_pictures) {
+        const std::optional<QString> &url = m_model.items().at(shown.index).imageUrl;
+        if (url && !url->isEmpty())
+            picture = m_pictures->pixmap(*url, square.size());
+    }
+    if (!picture.isNull()) {
+        QPainterPath clip;
+        clip.addRoundedRect(square, 10, 10);
+        painter->save();
+        painter->setClipPath(clip);
+        const QSize shownSize = picture.deviceIndependentSize().toSize();
+        painter->drawPixmap(
+                QRect(square.center() - QPoint(shownSize.width() / 2, shownSize.height() / 2),
+                      shownSize),
+                picture);
+        painter->restore();
+    } else {
+        const QPixmap icon =
+                AppIcons::named(group ? QStringLiteral("category") : QStringLiteral("inventory_2"))
+                        .pixmap(24, AppTheme::primary(), painter->device()->devicePixelRatioF());
+        painter->drawPixmap(square.center() - QPoint(12, 12), icon);
+    }
 
     int right = rect.right() - 16;
     // The chevron or the "more" mark.

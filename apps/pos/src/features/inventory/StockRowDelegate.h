@@ -2,6 +2,7 @@
 
 #include <QStyledItemDelegate>
 
+class NetworkImageLoader;
 class StockListModel;
 
 // Paints the inventory list's rows: a category with its item count and the
@@ -14,7 +15,9 @@ class StockRowDelegate : public QStyledItemDelegate
 public:
     static constexpr int kRowHeight = 64;
 
-    StockRowDelegate(const StockListModel &model, QObject *parent = nullptr);
+    // `pictures`: where items' pictures come from; none draws the icon only.
+    StockRowDelegate(const StockListModel &model, NetworkImageLoader *pictures,
+                     QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -25,4 +28,5 @@ public:
 
 private:
     const StockListModel &m_model;
+    NetworkImageLoader *m_pictures = nullptr;
 };
