@@ -164,6 +164,8 @@ class Menu {
   }
 
   productOut(tenantId, p) {
+    // The stock of a tracked product is the stock book's once it exists (stockbook.js).
+    const stock = p.trackStock ? this.states.of(tenantId).stockBook?.pullFields(p.id) : null;
     return {
       id: p.id,
       tenantId,
@@ -178,8 +180,8 @@ class Menu {
       vatRate: p.vatRate,
       unit: p.unit ?? 'ədəd',
       trackStock: p.trackStock,
-      stockQuantity: p.stockQuantity ?? 0,
-      reorderPoint: p.trackStock ? 5 : 0,
+      stockQuantity: stock ? stock.stockQuantity : p.stockQuantity ?? 0,
+      reorderPoint: stock ? stock.reorderPoint : p.trackStock ? 5 : 0,
       isActive: p.isActive,
       isCombo: false,
       modifiers: this.modifiers.productLinks(tenantId, p),

@@ -9,7 +9,6 @@
 // and posted combo ids) stay with the area that hands them out.
 
 const { TenantBook } = require('./orderbook');
-const { DEMO_STOCK } = require('./seed');
 
 const DEFAULT_END_OF_DAY_HOUR = 5;
 
@@ -35,8 +34,8 @@ class TenantState {
     this.printJobs = [];
     // Print events the terminals reported, oldest first.
     this.printEvents = [];
-    // Stock items, for the low-stock list.
-    this.stock = structuredClone(DEMO_STOCK);
+    // The stock book (stockbook.js), made at its first use.
+    this.stockBook = null;
     // Couriers added at the tills, oldest first (areas/couriers.js); none at start.
     this.couriers = [];
     // The hour the business day ends (areas/endofday.js).

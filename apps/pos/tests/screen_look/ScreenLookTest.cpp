@@ -20,9 +20,17 @@
 #include "features/auth/EmailSetupScreen.h"
 #include "features/auth/LoginScreen.h"
 #include "features/dashboard/DashboardScreen.h"
+#include "features/inventory/AddToStockDialog.h"
+#include "features/inventory/InventoryListScreen.h"
+#include "features/inventory/LowStockScreen.h"
+#include "features/inventory/StockCategoriesScreen.h"
+#include "features/inventory/StockMovementDialog.h"
+#include "features/inventory/StockProductCreateDialog.h"
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/tables/TableStatusScreen.h"
 #include "core/orders/TableStatusOverride.h"
+#include "core/inventory/InventoryService.h"
+#include "core/inventory/StockListModel.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "core/catalog/ModifiersService.h"
 #include "core/orders/SellingScreenData.h"
@@ -272,6 +280,7 @@ protected:
         AppTheme::setVariant(ThemeVariant::orvanta);
         applyThemeToApplication(AppTheme::current());
         modifiers.reset();
+        inventory.reset();
         reprint.reset();
         auth.reset();
         cache.reset();
@@ -497,6 +506,180 @@ protected:
         return screen;
     }
 
+    // The inventory's screens and dialogs, rendered for people to look at.
+    std::vector<Screen> inventoryScreens()
+    {
+        return {
+                {"inventory", [this] { return inventoryScreen(); }, {}},
+                {"inventory_group",
+                 [this] {
+                     auto *screen = static_cast<InventoryListScreen *>(inventoryScreen());
+                     screen->openRow(0);
+                     return screen;
+                 },
+                 {}},
+                {"inventory_search",
+                 [this] {
+                     auto *screen = static_cast<InventoryListScreen *>(inventoryScreen());
+                     screen->setSearch(QStringLiteral("u"));
+                     return screen;
+                 },
+                 {}},
+                {"inventory_add_menu", [this] { return inventoryScreen(); },
+                 [](QWidget &w) { static_cast<InventoryListScreen &>(w).openAddMenu(); }},
+                {"low_stock",
+                 [this] {
+                     inventoryRoutes();
+                     auto *screen = new LowStockScreen(inventorySources());
+                     (void)QTest::qWaitFor([screen] { return !screen->rows().isEmpty(); }, 5000);
+                     return screen;
+                 },
+                 {}},
+                {"movement_purchase", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) { openMovement(w, StockMovementType::purchase); }},
+                {"movement_waste", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) { openMovement(w, StockMovementType::waste); }},
+                {"movement_adjustment", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) { openMovement(w, StockMovementType::adjustment); }},
+                {"add_to_stock", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) {
+                     AddToStockDialog::show(&w, inventorySources(), {});
+                     (void)QTest::qWaitFor(
+                             [&w] {
+                                 auto *d = w.findChild<AddToStockDialog *>();
+                                 return d && !d->loading();
+                             },
+                             5000);
+                 }},
+                {"stock_product", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) {
+                     StockProductCreateDialog::show(&w, inventorySources(), {});
+                 }},
+                {"stock_categories",
+                 [this] {
+                     inventoryRoutes();
+                     return new StockCategoriesScreen(inventorySources());
+                 },
+                 {}},
+                {"stock_category_editor",
+                 [this] {
+                     inventoryRoutes();
+                     return new StockCategoriesScreen(inventorySources());
+                 },
+                 [](QWidget &w) {
+                     static_cast<StockCategoriesScreen &>(w).openEditor(
+                             StockCategory{.id = "sc1",
+                                           .name = "Quru ərzaq",
+                                           .iconEmoji = "🧂",
+                                           .color = "#EAB308"});
+                 }},
+        };
+    }
+
+    // The inventory's answers: categories with a low and an empty item, an
+    // uncategorised one, the menu and the stock categories.
+    void inventoryRoutes()
+    {
+        const QJsonArray items{QJsonObject{{"id", "i1"},
+                                           {"name", "Un"},
+                                           {"unit", "kq"},
+                                           {"sku", "UN-1"},
+                                           {"stockQuantity", 2.5},
+                                           {"reorderPoint", 5},
+                                           {"category", QJsonObject{{"name", "Quru ərzaq"}}}},
+                               QJsonObject{{"id", "i2"},
+                                           {"name", "Şəkər"},
+                                           {"unit", "kq"},
+                                           {"stockQuantity", 12},
+                                           {"reorderPoint", 4},
+                                           {"category", QJsonObject{{"name", "Quru ərzaq"}}}},
+                               QJsonObject{{"id", "i3"},
+                                           {"name", "Süd"},
+                                           {"unit", "litr"},
+                                           {"stockQuantity", 0},
+                                           {"reorderPoint", 6},
+                                           {"category", QJsonObject{{"name", "Süd məhsulları"}}}},
+                               QJsonObject{{"id", "i4"},
+                                           {"name", "Sabun"},
+                                           {"stockQuantity", 7},
+                                           {"reorderPoint", 0}}};
+        backend.onJson("GET", QStringLiteral("/api/v1/inventory/stock"), 200,
+                       QJsonObject{{"data", items}});
+        backend.onJson("GET", QStringLiteral("/api/v1/inventory/stock/low-stock"), 200,
+                       QJsonObject{{"data", QJsonArray{items.at(0), items.at(2)}}});
+        backend.onJson(
+                "GET", QStringLiteral("/api/v1/inventory/stock/categories"), 200,
+                QJsonObject{{"data",
+                             QJsonArray{QJsonObject{{"id", "sc1"},
+                                                    {"name", "Quru ərzaq"},
+                                                    {"iconEmoji", "🧂"},
+                                                    {"color", "#EAB308"},
+                                                    {"description", "Un, şəkər, düyü"},
+                                                    {"_count", QJsonObject{{"products", 2}}}},
+                                        QJsonObject{{"id", "sc2"},
+                                                    {"name", "Süd məhsulları"},
+                                                    {"_count", QJsonObject{{"products", 1}}}}}}});
+        backend.onJson(
+                "GET", QStringLiteral("/api/v1/menu/products"), 200,
+                QJsonObject{{"data",
+                             QJsonArray{QJsonObject{{"id", "p1"},
+                                                    {"name", "Ayran"},
+                                                    {"sku", "DRK-2"},
+                                                    {"category", QJsonObject{{"name", "İçkilər"}}}},
+                                        QJsonObject{{"id", "p2"}, {"name", "Şah plov"}}}}});
+        if (!inventory)
+            inventory = std::make_unique<InventoryService>(*api, [] { return true; });
+    }
+
+    InventorySources inventorySources()
+    {
+        return InventorySources{.service = *inventory,
+                                .stockList =
+                                        [this] {
+                                            return std::make_shared<StockListHolder>(
+                                                    [this] { return inventory->listStock(); });
+                                        },
+                                .lowStock =
+                                        [this] {
+                                            auto held = std::make_shared<StockListHolder>(
+                                                    [this] { return inventory->lowStock(); });
+                                            held->reload();
+                                            return held;
+                                        },
+                                .categories =
+                                        [this] {
+                                            auto held =
+                                                    std::make_shared<StockCategoriesHolder>([this] {
+                                                        return inventory->listStockCategories();
+                                                    });
+                                            held->reload();
+                                            return held;
+                                        },
+                                .now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 15)); }};
+    }
+
+    QWidget *inventoryScreen()
+    {
+        inventoryRoutes();
+        InventorySources sources = inventorySources();
+        auto list = std::make_shared<StockListHolder>([this] { return inventory->listStock(); });
+        sources.stockList = [list] { return list; };
+        list->reload();
+        (void)QTest::qWaitFor([&list] { return list->state().hasData(); }, 5000);
+        return new InventoryListScreen(sources);
+    }
+
+    void openMovement(QWidget &w, StockMovementType kind)
+    {
+        auto &screen = static_cast<InventoryListScreen &>(w);
+        screen.openMovementDialog(screen.model().items().at(0));
+        if (auto *dialog = w.findChild<StockMovementDialog *>()) {
+            dialog->selectKind(kind);
+            dialog->setThresholdOpen(kind == StockMovementType::adjustment);
+        }
+    }
+
+    std::unique_ptr<InventoryService> inventory;
     FakeBackend backend;
     AppRouter router;
     FakeLanSync masterLan; // a master hearing two terminals
@@ -665,6 +848,42 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
 // Russian and Turkish no text of the program is left in Azerbaijani; the cart's
 // products, note, modifier and channel are data and keep their names. A
 // render per language is kept.
+// The inventory's screens and dialogs in every theme at the terminal's size,
+// kept as pictures: the list by category, an open category and a search, the
+// low-stock list, the movement dialog per kind, the add dialogs, the
+// categories and their editor.
+TEST_F(ScreenLookTest, TheInventoryScreensAreRenderedInEveryTheme)
+{
+    for (ThemeVariant variant : kAllThemeVariants) {
+        AppTheme::setVariant(variant);
+        applyThemeToApplication(AppTheme::current());
+        const QString id = themeVariantId(variant);
+        for (const Screen &screen : inventoryScreens()) {
+            SCOPED_TRACE(id.toStdString() + " / " + screen.name);
+            std::unique_ptr<QWidget> page(screen.make());
+            page->resize(1366, 768);
+            page->show();
+            pump(60);
+            if (screen.openDialog) {
+                screen.openDialog(*page);
+                EXPECT_TRUE(QTest::qWaitFor(
+                        [&] {
+                            auto *d = page->findChild<AppDialog *>();
+                            auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
+                            return fade && fade->state() == QAbstractAnimation::Stopped;
+                        },
+                        5000));
+                pump(50);
+            }
+            const QImage shot = page->grab().toImage();
+            EXPECT_EQ(shot.size(), QSize(1366, 768));
+            EXPECT_TRUE(saveRender(
+                    shot,
+                    outputDir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(screen.name))));
+        }
+    }
+}
+
 TEST_F(ScreenLookTest, TheSellingScreenSpeaksTheChosenLanguage)
 {
     fillSellingScreenData();

@@ -1,19 +1,129 @@
 'use strict';
 
-// The stock list behind the terminal's low-stock warnings: the stock items each
-// restaurant starts with (seed.js), of which those at or under their reorder
-// point are "low". Read-only.
+// The restaurant's stock (stockbook.js): items, levels, stock categories and
+// the movement journal, and the menu products a till may put under tracking.
+// Everything is the token's restaurant's; unknown ids and other restaurants'
+// are 404. Only the managers (OWNER, MANAGER, ADMIN, SUPER_ADMIN) read and
+// write it; the low-stock list is for every signed-in member. A POST repeated
+// with the same "Idempotency-Key" gets the first answer and changes nothing; the
+// same key with another body is refused with 409.
 
-function routes({ states }) {
+const crypto = require('node:crypto');
+const { readJsonObject, HttpError } = require('../http');
+const { requireRole, MANAGERS } = require('../roles');
+const { refuse, wholeNumber } = require('../fields');
+const { stockBookOf, MOVEMENT_TYPES } = require('../stockbook');
+const { controlTenant } = require('../seed');
+
+const MOVEMENT_LIMIT_MAX = 200;
+
+// Runs a write once per key, route and restaurant.
+function onceByKey(state, req, route, body, run) {
+  const key = req.headers['idempotency-key'];
+  if (typeof key !== 'string' || key === '') return run();
+  state.stockAnswers ??= new Map();
+  const slot = `${route} ${key}`;
+  const digest = crypto.createHash('sha256').update(JSON.stringify(body)).digest('hex');
+  const earlier = state.stockAnswers.get(slot);
+  if (earlier) {
+    if (earlier.digest !== digest) throw new HttpError(409, 'This Idempotency-Key was used with another request');
+    return structuredClone(earlier.answer);
+  }
+  const answer = run();
+  state.stockAnswers.set(slot, { digest, answer: structuredClone(answer) });
+  return answer;
+}
+
+function routes({ states, menu, now, emitToTenant }) {
+  const bookOf = (auth) => stockBookOf(states, menu, auth.tenant.id, now);
+  const managed = (handler) => ({
+    auth: true,
+    handler: async (context) => {
+      requireRole(context.auth, MANAGERS);
+      return handler(context);
+    },
+  });
   return {
+    'GET /inventory/stock': managed(({ auth }) => [200, { data: bookOf(auth).list() }]),
     'GET /inventory/stock/low-stock': {
       auth: true,
-      handler: ({ auth }) => {
-        const low = states.of(auth.tenant.id).stock.filter((item) => item.stockQuantity <= item.reorderPoint);
-        return [200, { data: structuredClone(low) }];
+      handler: ({ auth }) => [200, { data: bookOf(auth).low() }],
+    },
+    'GET /inventory/stock/categories': managed(({ auth }) => [200, { data: bookOf(auth).categoryList() }]),
+    'POST /inventory/stock/categories': managed(async ({ req, auth }) => {
+      const body = await readJsonObject(req);
+      return onceByKey(states.of(auth.tenant.id), req, 'categories', body, () => [201, { data: bookOf(auth).createCategory(body) }]);
+    }),
+    'PATCH /inventory/stock/categories/:id': managed(async ({ req, auth, params }) => {
+      const body = await readJsonObject(req);
+      return [200, { data: bookOf(auth).updateCategory(params.id, body) }];
+    }),
+    'DELETE /inventory/stock/categories/:id': managed(({ auth, params }) => [200, { data: bookOf(auth).deleteCategory(params.id) }]),
+    'PATCH /inventory/stock/config/:productId': managed(async ({ req, auth, params }) => {
+      const body = await readJsonObject(req);
+      return [200, { data: bookOf(auth).configure(params.productId, body) }];
+    }),
+    'POST /inventory/stock/products': managed(async ({ req, auth }) => {
+      const body = await readJsonObject(req);
+      return onceByKey(states.of(auth.tenant.id), req, 'products', body, () => [201, { data: bookOf(auth).createProduct(body) }]);
+    }),
+    'GET /inventory/stock/movements': managed(({ auth, url }) => {
+      const query = url.searchParams;
+      const type = query.get('type');
+      if (type !== null && !MOVEMENT_TYPES.includes(type)) refuse('type', `must be one of ${MOVEMENT_TYPES.join(', ')}`);
+      const limitText = query.get('limit');
+      const limit = limitText === null ? MOVEMENT_LIMIT_MAX : /^\d+$/.test(limitText) ? Number(limitText) : NaN;
+      wholeNumber({ limit }, 'limit', { min: 1, max: MOVEMENT_LIMIT_MAX });
+      return [200, { data: bookOf(auth).movements({ type, limit }) }];
+    }),
+    'POST /inventory/stock/movements': managed(async ({ req, auth }) => {
+      const body = await readJsonObject(req);
+      const tenantId = auth.tenant.id;
+      return onceByKey(states.of(tenantId), req, 'movements', body, () => {
+        const { movement, crossed, item } = bookOf(auth).record(body, auth.user.id);
+        if (crossed) {
+          emitToTenant(tenantId, 'inventory.low', {
+            productId: item.id,
+            name: item.name,
+            currentStock: item.stockQuantity,
+            reorderPoint: item.reorderPoint,
+            unit: item.unit,
+          });
+        }
+        return [201, { data: movement }];
+      });
+    }),
+    // The menu's products as the tills' stock picker reads them (combos left out).
+    'GET /menu/products': managed(({ auth }) => {
+      const tenantId = auth.tenant.id;
+      const products = [...menu.catalogOf(tenantId).products.values()]
+        .filter((p) => !p.deletedAt)
+        .map((p) => {
+          const out = menu.productOut(tenantId, p);
+          const category = menu.catalogOf(tenantId).categories.get(p.categoryId);
+          return { ...out, trackStock: p.trackStock === true, category: category && !category.deletedAt ? { id: category.id, name: category.name } : null };
+        });
+      return [200, { data: products }];
+    }),
+  };
+}
+
+// POST /control/inventory/seed {"tenantId"?, "items", "movements", "categories"}:
+// adds generated stock-only items, categories and movements to a restaurant's
+// stock (tests and benchmarks).
+function controlRoutes({ states, menu, now }) {
+  return {
+    'POST /control/inventory/seed': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const items = wholeNumber(body, 'items', { min: 0, max: 100000, fallback: 0 });
+        const movements = wholeNumber(body, 'movements', { min: 0, max: 1000000, fallback: 0 });
+        const categories = wholeNumber(body, 'categories', { min: 0, max: 1000, fallback: 0 });
+        const book = stockBookOf(states, menu, controlTenant(body.tenantId), now);
+        return [200, { data: book.seedGenerated({ items, movements, categories }) }];
       },
     },
   };
 }
 
-module.exports = { name: 'inventory', routes };
+module.exports = { name: 'inventory', routes, controlRoutes };

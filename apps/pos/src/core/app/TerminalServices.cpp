@@ -1,4 +1,6 @@
 #include "core/app/TerminalServices.h"
+#include "core/inventory/InventoryLists.h"
+#include "core/inventory/InventoryService.h"
 
 #include "core/async/Detached.h"
 
@@ -185,6 +187,8 @@ TerminalServices::~TerminalServices()
     // From here on nothing is made any more; a service reached after its
     // destruction stops the program instead of being used.
     m_tearingDown = true;
+    m_inventoryLists.reset();
+    m_inventory.reset();
     // Holds the printing configuration services reset below.
     m_orderCancellations.reset();
     m_cartSend.reset();
@@ -546,6 +550,64 @@ std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
     auto created = std::make_shared<ThemeVariantNotifier>();
     m_themeVariant = created;
     return created;
+}
+
+InventoryService &TerminalServices::inventory()
+{
+    return onFirstUse(m_inventory, "InventoryService", [this] {
+        return std::make_unique<InventoryService>(apiClient(), [auth = m_auth.get()] {
+            const AuthState &state = auth->state();
+            return state.isSignedIn() && state.isManager();
+        });
+    });
+}
+
+InventoryProviders &TerminalServices::inventoryLists()
+{
+    return onFirstUse(m_inventoryLists, "InventoryProviders", [this] {
+        return std::make_unique<InventoryProviders>(
+                [this]() -> InventoryService & { return inventory(); });
+    });
+}
+
+std::shared_ptr<StockListHolder> stockListProvider()
+{
+    return TerminalServices::current().inventoryLists().stockList();
+}
+
+std::shared_ptr<StockListHolder> lowStockProvider()
+{
+    return TerminalServices::current().inventoryLists().lowStock();
+}
+
+std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider()
+{
+    return TerminalServices::current().inventoryLists().categories();
+}
+
+std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query)
+{
+    return TerminalServices::current().inventoryLists().movements(query);
+}
+
+void invalidateStockList()
+{
+    TerminalServices::current().inventoryLists().invalidateStockList();
+}
+
+void invalidateLowStock()
+{
+    TerminalServices::current().inventoryLists().invalidateLowStock();
+}
+
+void invalidateStockCategories()
+{
+    TerminalServices::current().inventoryLists().invalidateCategories();
+}
+
+InventoryService &InventoryService::instance()
+{
+    return TerminalServices::current().inventory();
 }
 
 void TerminalServices::finishPendingWork()

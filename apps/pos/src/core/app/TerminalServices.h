@@ -58,6 +58,8 @@ class SupportLauncher;
 class ThemeService;
 class ThermalPrinterService;
 class ThemeVariantNotifier;
+class InventoryService;
+class InventoryProviders;
 class TranslationsProvider;
 class UpdateInstallerService;
 class UpdateNotifier;
@@ -211,6 +213,9 @@ public:
     StaffListNotifier &staffList();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
+    InventoryService &inventory();
+    // The inventory's lists, held by the screens that watch them.
+    InventoryProviders &inventoryLists();
 
 private:
     template<class T>
@@ -290,4 +295,6 @@ private:
     std::unique_ptr<PashaBankPaymentService> m_pashaBankPayments;
     std::unique_ptr<StaffListNotifier> m_staffList;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
+    std::unique_ptr<InventoryService> m_inventory;
+    std::unique_ptr<InventoryProviders> m_inventoryLists;
 };

@@ -71,6 +71,12 @@ SyncJson &SyncJson::amount(const QString &key, double value)
     return member(key, amountText(value));
 }
 
+SyncJson &SyncJson::number(const QString &key, const QByteArray &jsonNumber)
+{
+    Q_ASSERT(!jsonNumber.isEmpty());
+    return member(key, jsonNumber);
+}
+
 SyncJson &SyncJson::integer(const QString &key, qint64 value)
 {
     return member(key, QByteArray::number(value));

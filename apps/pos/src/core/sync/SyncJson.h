@@ -40,6 +40,9 @@ public:
     // that is not finite has no JSON form and is written null.
     SyncJson &amount(const QString &key, double value);
     SyncJson &integer(const QString &key, qint64 value);
+    // A number its caller wrote exactly (a quantity from its thousandths); it
+    // must be a JSON number.
+    SyncJson &number(const QString &key, const QByteArray &jsonNumber);
     SyncJson &boolean(const QString &key, bool value);
     SyncJson &null(const QString &key);
     SyncJson &object(const QString &key, const SyncJson &value);

@@ -7,6 +7,7 @@
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/inventory/StockQuantity.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/SocketStatusNotifier.h"
@@ -35,12 +36,10 @@ using namespace NotificationStyle;
 
 const QString kInventory = QStringLiteral("/settings/inventory");
 
-// "3", "2.50": whole stock without decimals.
+// "3", "2.50", "1.01" for 1.005: the inventory's one number display.
 QString stockText(double stock)
 {
-    if (std::isfinite(stock) && std::floor(stock) == stock)
-        return QString::number(qint64(stock));
-    return QString::number(stock, 'f', 2);
+    return StockQuantity::fromDouble(stock).value_or(StockQuantity()).display();
 }
 
 QLabel *iconLabel(const QString &name, int size, const QColor &color, QWidget *parent)

@@ -92,6 +92,9 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::launcherGrey,          0xFF6E7787},
     {Semantic::launcherTeal,          0xFF1AB7A8},
 
+    {Semantic::stockLow,              0xFFEA580C},
+    {Semantic::stockTeal,             0xFF14B8A6},
+
     {Semantic::splashBackground,      0xFF0F172A},
     {Semantic::splashMuted,           0xFF94A3B8},
     {Semantic::splashTrack,           0x28FFFFFF},

@@ -89,6 +89,11 @@ enum class Semantic {
     launcherGrey,
     launcherTeal,
 
+    // The stock screens: a low item, and the teal of stock-only products and
+    // of a stock category without a colour of its own.
+    stockLow,
+    stockTeal,
+
     // The splash screen.
     splashBackground,
     splashMuted,

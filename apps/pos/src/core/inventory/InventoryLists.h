@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/async/Loadable.h"
+#include "core/inventory/StockRecords.h"
+#include "core/result/Result.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+// One list of the inventory as the screens watching it see it: loading until
+// the first answer, then the latest answer or the latest failure (the list
+// before it kept in `value`). A reload keeps the state until its answer comes;
+// of loads that overlap, only the one started last sets the state, whatever
+// order the answers come in. The owner keeps only a weak reference: the list
+// lives while a screen holds it and is read anew by the next screen.
+class InventoryListHolderBase : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Whether a load is running (a first load or a reload).
+    bool isLoading() const { return m_running > 0; }
+
+signals:
+    void changed();
+
+protected:
+    int m_running = 0;
+};
+
+template<class T>
+class InventoryListHolder final : public InventoryListHolderBase
+{
+public:
+    using Loader = std::function<QCoro::Task<Result<QList<T>>>()>;
+
+    explicit InventoryListHolder(Loader loader)
+        : m_loader(std::move(loader))
+    {
+    }
+
+    const Loadable<QList<T>> &state() const { return m_state; }
+
+    void reload()
+    {
+        const quint64 serial = ++m_serial;
+        ++m_running;
+        QCoro::connect(m_loader(), this, [this, serial](const Result<QList<T>> &answer) {
+            --m_running;
+            if (serial != m_serial)
+                return;
+            m_state = answer ? Loadable<QList<T>>::loaded(answer.value())
+                             : m_state.failedWith(answer.failure().message);
+            emit changed();
+        });
+    }
+
+private:
+    Loader m_loader;
+    Loadable<QList<T>> m_state;
+    quint64 m_serial = 0;
+};
+
+using StockListHolder = InventoryListHolder<StockItem>;
+using StockCategoriesHolder = InventoryListHolder<StockCategory>;
+using MovementsHolder = InventoryListHolder<StockMovement>;
+
+class InventoryService;
+
+// The owner's weak references to the lists: each is made and first loaded when
+// a screen asks for it while none holds it, and lives while one does.
+class InventoryProviders
+{
+public:
+    explicit InventoryProviders(std::function<InventoryService &()> service);
+
+    std::shared_ptr<StockListHolder> stockList();
+    std::shared_ptr<StockListHolder> lowStock();
+    std::shared_ptr<StockCategoriesHolder> categories();
+    std::shared_ptr<MovementsHolder> movements(const MovementsQuery &query);
+    // Reload a list when a screen holds it.
+    void invalidateStockList();
+    void invalidateLowStock();
+    void invalidateCategories();
+
+private:
+    std::function<InventoryService &()> m_service;
+    std::weak_ptr<StockListHolder> m_stockList;
+    std::weak_ptr<StockListHolder> m_lowStock;
+    std::weak_ptr<StockCategoriesHolder> m_categories;
+    QHash<MovementsQuery, std::weak_ptr<MovementsHolder>> m_movements;
+};
+
+// The terminal's lists (the owner's InventoryProviders).
+std::shared_ptr<StockListHolder> stockListProvider();
+std::shared_ptr<StockListHolder> lowStockProvider();
+std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider();
+std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query);
+
+// Reload a list when a screen holds it; nothing when none does (the next
+// screen reads it anew anyway).
+void invalidateStockList();
+void invalidateLowStock();
+void invalidateStockCategories();

@@ -1,0 +1,328 @@
+#include "core/inventory/StockRecords.h"
+
+#include "core/api/ApiException.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+QJsonValue stockField(const QJsonObject &json, const char *key)
+{
+    return json.value(QLatin1String(key));
+}
+
+bool isNone(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+QString requiredStockText(const QJsonObject &json, const char *key, const char *record)
+{
+    const QJsonValue value = stockField(json, key);
+    if (!value.isString())
+        throw DataFormatError(QStringLiteral("%1: \"%2\" must be a text")
+                                      .arg(QLatin1String(record), QLatin1String(key))
+                                      .toStdString());
+    return value.toString();
+}
+
+std::optional<QString> optionalStockText(const QJsonObject &json, const char *key,
+                                         const char *record)
+{
+    const QJsonValue value = stockField(json, key);
+    if (isNone(value))
+        return std::nullopt;
+    if (!value.isString())
+        throw DataFormatError(QStringLiteral("%1: \"%2\" must be a text when present")
+                                      .arg(QLatin1String(record), QLatin1String(key))
+                                      .toStdString());
+    return value.toString();
+}
+
+// A member of a nested object ("category" then "name"): none unless it is an object.
+std::optional<QString> nestedStockText(const QJsonObject &json, const char *outer,
+                                       const char *inner, const char *record)
+{
+    const QJsonValue value = stockField(json, outer);
+    if (!value.isObject())
+        return std::nullopt;
+    return optionalStockText(value.toObject(), inner, record);
+}
+
+// A number read leniently: none when absent or null; a number; a decimal text
+// with "."; anything else 0.
+std::optional<double> stockNumberOf(const QJsonValue &value)
+{
+    if (isNone(value))
+        return std::nullopt;
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        bool ok = false;
+        const double read = value.toString().toDouble(&ok);
+        if (ok && !value.toString().contains(QLatin1Char(',')))
+            return read;
+    }
+    return 0.0;
+}
+
+std::optional<double> optionalStockNumber(const QJsonObject &json, const char *key)
+{
+    return stockNumberOf(stockField(json, key));
+}
+
+std::optional<QDateTime> stockDateTime(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QDateTime read = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!read.isValid())
+        return std::nullopt;
+    return read;
+}
+
+struct MovementTypeRow
+{
+    StockMovementType type;
+    const char *server;
+    const char *label;
+    int direction;
+};
+
+const std::array<MovementTypeRow, 8> &movementTypeRows()
+{
+    static const std::array<MovementTypeRow, 8> rows{{
+            {StockMovementType::purchase, "PURCHASE", "Alındı", 1},
+            {StockMovementType::sale, "SALE", "Satış", -1},
+            {StockMovementType::adjustment, "ADJUSTMENT", "Düzəliş", 0},
+            {StockMovementType::waste, "WASTE", "İtki / Boşa", -1},
+            {StockMovementType::transferIn, "TRANSFER_IN", "Daxili gələn", 1},
+            {StockMovementType::transferOut, "TRANSFER_OUT", "Daxili çıxan", -1},
+            {StockMovementType::production, "PRODUCTION", "İstehsal", 1},
+            {StockMovementType::ret, "RETURN", "Qaytarma", 1},
+    }};
+    return rows;
+}
+
+const MovementTypeRow &movementTypeRow(StockMovementType type)
+{
+    for (const MovementTypeRow &row : movementTypeRows())
+        if (row.type == type)
+            return row;
+    return movementTypeRows().at(2);
+}
+
+} // namespace
+
+QString defaultStockUnit()
+{
+    return QStringLiteral("ədəd");
+}
+
+StockItem StockItem::fromJson(const QJsonObject &json)
+{
+    // One walk over the members: a list holds thousands of items, and each
+    // lookup by key would walk the object again.
+    QJsonValue id, name, sku, unit, imageUrl, stock, reorder, cost, category, updatedAt;
+    for (auto member = json.constBegin(); member != json.constEnd(); ++member) {
+        const QString k = member.key();
+        if (k == QLatin1String("id"))
+            id = member.value();
+        else if (k == QLatin1String("name"))
+            name = member.value();
+        else if (k == QLatin1String("sku"))
+            sku = member.value();
+        else if (k == QLatin1String("unit"))
+            unit = member.value();
+        else if (k == QLatin1String("imageUrl"))
+            imageUrl = member.value();
+        else if (k == QLatin1String("stockQuantity"))
+            stock = member.value();
+        else if (k == QLatin1String("reorderPoint"))
+            reorder = member.value();
+        else if (k == QLatin1String("cost"))
+            cost = member.value();
+        else if (k == QLatin1String("category"))
+            category = member.value();
+        else if (k == QLatin1String("updatedAt"))
+            updatedAt = member.value();
+    }
+    StockItem item;
+    if (!id.isString())
+        throw DataFormatError("stock item: \"id\" must be a text");
+    if (!name.isString())
+        throw DataFormatError("stock item: \"name\" must be a text");
+    item.id = id.toString();
+    item.name = name.toString();
+    const auto optionalText = [](const QJsonValue &value,
+                                 const char *key) -> std::optional<QString> {
+        if (isNone(value))
+            return std::nullopt;
+        if (!value.isString())
+            throw DataFormatError(QStringLiteral("stock item: \"%1\" must be a text when present")
+                                          .arg(QLatin1String(key))
+                                          .toStdString());
+        return value.toString();
+    };
+    item.sku = optionalText(sku, "sku");
+    item.unit = optionalText(unit, "unit");
+    item.imageUrl = optionalText(imageUrl, "imageUrl");
+    item.stockQuantity = StockQuantity::fromJson(stock);
+    item.reorderPoint = StockQuantity::fromJson(reorder);
+    item.cost = stockNumberOf(cost).value_or(0.0);
+    if (!isNone(category) && !category.isObject())
+        throw DataFormatError("stock item: \"category\" must be an object or null");
+    if (category.isObject())
+        item.categoryName = optionalStockText(category.toObject(), "name", "stock item");
+    optionalText(updatedAt, "updatedAt");
+    return item;
+}
+
+StockLevel StockItem::level() const
+{
+    const StockQuantity zero;
+    if (reorderPoint <= zero)
+        return StockLevel::unset;
+    if (stockQuantity <= zero)
+        return StockLevel::outOfStock;
+    if (stockQuantity <= reorderPoint)
+        return StockLevel::low;
+    if (stockQuantity <= reorderPoint + reorderPoint)
+        return StockLevel::medium;
+    return StockLevel::good;
+}
+
+QString StockItem::unitText() const
+{
+    return unit.value_or(defaultStockUnit());
+}
+
+QString StockItem::formatStock() const
+{
+    return stockQuantity.display() + QLatin1Char(' ') + unitText();
+}
+
+StockCategory StockCategory::fromJson(const QJsonObject &json)
+{
+    StockCategory category;
+    category.id = requiredStockText(json, "id", "stock category");
+    category.name = requiredStockText(json, "name", "stock category");
+    category.description = optionalStockText(json, "description", "stock category");
+    category.iconEmoji = optionalStockText(json, "iconEmoji", "stock category");
+    category.color = optionalStockText(json, "color", "stock category");
+    const QJsonValue count = stockField(json, "_count");
+    if (count.isObject()) {
+        const QJsonValue products = count.toObject().value(QLatin1String("products"));
+        if (products.isDouble())
+            category.productCount = products.toInt();
+        else if (!products.isNull() && !products.isUndefined())
+            throw DataFormatError("stock category: \"_count.products\" must be a whole number");
+    }
+    const QJsonValue active = stockField(json, "isActive");
+    if (!isNone(active) && !active.isBool())
+        throw DataFormatError("stock category: \"isActive\" must be true or false");
+    return category;
+}
+
+StockMenuProduct StockMenuProduct::fromJson(const QJsonObject &json)
+{
+    StockMenuProduct product;
+    product.id = requiredStockText(json, "id", "menu product");
+    product.name = requiredStockText(json, "name", "menu product");
+    product.sku = optionalStockText(json, "sku", "menu product");
+    product.imageUrl = optionalStockText(json, "imageUrl", "menu product");
+    product.categoryName = nestedStockText(json, "category", "name", "menu product");
+    product.trackStock = stockField(json, "trackStock") == QJsonValue(true);
+    return product;
+}
+
+QList<StockMenuProduct> StockMenuProduct::untracked(QList<StockMenuProduct> products)
+{
+    products.removeIf([](const StockMenuProduct &product) { return product.trackStock; });
+    std::stable_sort(
+            products.begin(), products.end(),
+            [](const StockMenuProduct &a, const StockMenuProduct &b) { return a.name < b.name; });
+    return products;
+}
+
+QString StockMovementTypes::serverText(StockMovementType type)
+{
+    return QString::fromLatin1(movementTypeRow(type).server);
+}
+
+StockMovementType StockMovementTypes::fromApi(const QString &text)
+{
+    for (const MovementTypeRow &row : movementTypeRows())
+        if (text == QLatin1String(row.server))
+            return row.type;
+    return StockMovementType::adjustment;
+}
+
+QString StockMovementTypes::label(StockMovementType type)
+{
+    return QString::fromUtf8(movementTypeRow(type).label);
+}
+
+int StockMovementTypes::direction(StockMovementType type)
+{
+    return movementTypeRow(type).direction;
+}
+
+StockMovement StockMovement::fromJson(const QJsonObject &json)
+{
+    StockMovement movement;
+    movement.id = requiredStockText(json, "id", "stock movement");
+    requiredStockText(json, "productId", "stock movement");
+    movement.type = StockMovementTypes::fromApi(requiredStockText(json, "type", "stock movement"));
+    movement.quantity = StockQuantity::fromJson(stockField(json, "quantity"));
+    movement.unitCost = optionalStockNumber(json, "unitCost");
+    movement.totalCost = optionalStockNumber(json, "totalCost");
+    movement.reason = optionalStockText(json, "reason", "stock movement");
+    const std::optional<QDateTime> created =
+            stockDateTime(QJsonValue(requiredStockText(json, "createdAt", "stock movement")));
+    if (!created)
+        throw DataFormatError("stock movement: \"createdAt\" is no date and time");
+    movement.createdAt = *created;
+    movement.occurredAt = stockDateTime(stockField(json, "occurredAt"));
+    movement.supplierName = nestedStockText(json, "supplier", "name", "stock movement");
+    movement.notes = optionalStockText(json, "notes", "stock movement");
+    movement.productName = nestedStockText(json, "product", "name", "stock movement");
+    movement.unit = nestedStockText(json, "product", "unit", "stock movement");
+    for (const char *key : {"referenceType", "referenceId", "performedBy", "supplierId"})
+        optionalStockText(json, key, "stock movement");
+    return movement;
+}
+
+QList<QJsonObject> stockListElements(const QJsonValue &body)
+{
+    QJsonArray array;
+    if (body.isArray()) {
+        array = body.toArray();
+    } else if (body.isObject()) {
+        const QJsonValue data = body.toObject().value(QLatin1String("data"));
+        if (data.isArray()) {
+            array = data.toArray();
+        } else if (data.isObject()) {
+            const QJsonObject inner = data.toObject();
+            QJsonValue found;
+            for (const char *key : {"items", "data", "rows"}) {
+                found = inner.value(QLatin1String(key));
+                if (!isNone(found))
+                    break;
+            }
+            if (found.isArray())
+                array = found.toArray();
+        }
+    }
+    QList<QJsonObject> elements;
+    elements.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            throw DataFormatError("an element of the list is no object");
+        elements.append(element.toObject());
+    }
+    return elements;
+}

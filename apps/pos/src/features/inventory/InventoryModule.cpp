@@ -1,0 +1,104 @@
+#include "InventoryModule.h"
+
+#include "InventoryListScreen.h"
+#include "LowStockScreen.h"
+#include "StockCategoriesScreen.h"
+
+#include "core/async/Detached.h"
+#include "core/catalog/CatalogRepository.h"
+#include "core/database/AppDatabase.h"
+#include "features/pos/catalog/CatalogEditorFrame.h"
+#include "features/pos/catalog/ProductEditDialog.h"
+#include "core/inventory/InventoryService.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+
+#include <QUuid>
+
+#include <QCoroCore>
+
+namespace {
+
+// The product of the terminal's local menu with this id, if any.
+QCoro::Task<std::optional<ProductEntity>> localProduct(QString productId)
+{
+    AppDatabase &db = AppDatabase::instance();
+    co_return co_await db.products().getSingleOrNull(db.products().col("id").eq(productId));
+}
+
+// Deletes the menu product on the server, then pulls the menu.
+QCoro::Task<Result<>> deleteMenuProduct(QString productId)
+{
+    const Result<CatalogWritten> removed =
+            co_await CatalogRepository::instance().deleteProduct(productId);
+    if (!removed)
+        co_return removed.failure();
+    co_return Result<>{};
+}
+
+InventorySources inventorySources()
+{
+    return InventorySources{
+            .service = InventoryService::instance(),
+            .stockList = [] { return stockListProvider(); },
+            .lowStock = [] { return lowStockProvider(); },
+            .categories = [] { return stockCategoriesProvider(); },
+            .invalidateStockList = [] { invalidateStockList(); },
+            .invalidateLowStock = [] { invalidateLowStock(); },
+            .invalidateCategories = [] { invalidateStockCategories(); },
+            .refreshWarnings =
+                    [] {
+                        startDetached(Neighbours::lowStock().refreshFromServer(),
+                                      "low-stock warnings refresh");
+                    },
+            .newIdempotencyKey = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+            .now = [] { return QDateTime::currentDateTime(); },
+            // Back to the page it was opened from; opened directly, to the settings.
+            .editProduct =
+                    [](QWidget *context, const QString &productId,
+                       std::function<void(InventorySources::Edited)> done) {
+                        QCoro::connect(
+                                localProduct(productId), context,
+                                [context, done](std::optional<ProductEntity> product) {
+                                    if (!product) {
+                                        done(InventorySources::Edited::notLocal);
+                                        return;
+                                    }
+                                    ProductEditDialog::show(
+                                            context, liveCatalogEditorSources(), product,
+                                            [done](std::optional<bool> saved) {
+                                                done(saved.value_or(false)
+                                                             ? InventorySources::Edited::changed
+                                                             : InventorySources::Edited::unchanged);
+                                            });
+                                });
+                    },
+            .deleteProduct =
+                    [](QString productId) { return deleteMenuProduct(std::move(productId)); },
+            .open = [](const QString &path) { AppRouter::instance().push(path); },
+            .back =
+                    [] {
+                        AppRouter &router = AppRouter::instance();
+                        if (router.canPop())
+                            router.pop();
+                        else
+                            router.go(QStringLiteral("/settings"));
+                    },
+    };
+}
+
+} // namespace
+
+void InventoryModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("inventory"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new InventoryListScreen(inventorySources()));
+    });
+    registry.addPage(QStringLiteral("low_stock"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new LowStockScreen(inventorySources()));
+    });
+    registry.addPage(QStringLiteral("stock_categories"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources()));
+    });
+}

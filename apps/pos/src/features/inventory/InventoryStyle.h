@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/inventory/StockRecords.h"
+#include "core/theme/AppTheme.h"
+
+// Sizes, type and colours of the inventory screens and dialogs.
+namespace InventoryStyle {
+
+inline constexpr int kPagePadding = 24;
+inline constexpr int kListMaxWidth = 1100;
+inline constexpr int kTitlePx = 20;
+inline constexpr int kRowNamePx = 15;
+inline constexpr int kSmallPx = 12;
+inline constexpr int kBigPx = 28;
+inline constexpr int kPictureSize = 44;
+inline constexpr int kMovementDialogWidth = 540;
+inline constexpr int kMovementDialogHeight = 720;
+inline constexpr int kPickerWidth = 560;
+inline constexpr int kPickerHeight = 680;
+inline constexpr int kProductDialogWidth = 520;
+inline constexpr int kCategoryDialogWidth = 480;
+inline constexpr int kFabClearance = 96;
+inline constexpr int kNameMax = 200;
+inline constexpr int kTextMax = 1000;
+
+inline QColor lowColour()
+{
+    return AppTheme::color(Semantic::stockLow);
+}
+inline QColor outColour()
+{
+    return AppTheme::color(Semantic::danger);
+}
+inline QColor tealColour()
+{
+    return AppTheme::color(Semantic::stockTeal);
+}
+
+// The colour of an item's level on the list.
+inline QColor levelColour(StockLevel level)
+{
+    switch (level) {
+    case StockLevel::good: return AppTheme::accent();
+    case StockLevel::medium: return AppTheme::primary();
+    case StockLevel::low: return lowColour();
+    case StockLevel::outOfStock: return outColour();
+    case StockLevel::unset: break;
+    }
+    return AppTheme::color(Semantic::neutral);
+}
+
+} // namespace InventoryStyle

@@ -1,0 +1,77 @@
+#include "InventoryWidgets.h"
+
+#include "core/theme/AppTheme.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+QLineEdit *InventoryWidgets::numberEdit(const QString &objectName, QWidget *parent,
+                                        bool moneyDecimals)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setMinimumHeight(AppTheme::kMinTouchSize);
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    const QString shape = moneyDecimals ? QStringLiteral("^\\d{0,9}([.,]\\d{0,2})?$")
+                                        : QStringLiteral("^\\d{0,12}([.,]\\d{0,3})?$");
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(shape), edit));
+    return edit;
+}
+
+QLineEdit *InventoryWidgets::textEdit(const QString &objectName, const QString &hint, int maxLength,
+                                      QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(hint);
+    edit->setMaxLength(maxLength);
+    edit->setMinimumHeight(AppTheme::kMinTouchSize);
+    return edit;
+}
+
+DataLabel *InventoryWidgets::caption(const QString &text, int pixelSize, const QColor &colour,
+                                     QWidget *parent, bool bold)
+{
+    auto *label = new DataLabel(text, parent);
+    label->setWordWrap(true);
+    setTextStyle(label, pixelSize, bold ? QFont::Bold : QFont::Normal);
+    setTextColor(label, colour);
+    return label;
+}
+
+QWidget *InventoryWidgets::labelled(const QString &label, QWidget *field, QWidget *parent,
+                                    const QString &suffix, const QString &helper)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(caption(label, 12, AppTheme::textSecondary(), box, true));
+    auto *line = new QHBoxLayout;
+    line->setSpacing(8);
+    field->setParent(box);
+    line->addWidget(field, 1);
+    if (!suffix.isEmpty())
+        line->addWidget(caption(suffix, 13, AppTheme::textSecondary(), box));
+    column->addLayout(line);
+    if (!helper.isEmpty())
+        column->addWidget(caption(helper, 11, AppTheme::textSecondary(), box));
+    return box;
+}
+
+void InventoryWidgets::errorToast(QWidget *context, const QString &text)
+{
+    TopToast::showSnack(
+            context,
+            SnackBar{.content = text, .backgroundColor = AppTheme::color(Semantic::danger)});
+}
+
+void InventoryWidgets::successToast(QWidget *context, const QString &text)
+{
+    TopToast::showSnack(context, SnackBar{.content = text, .backgroundColor = AppTheme::accent()});
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class DataLabel;
+class QLineEdit;
+class QWidget;
+
+// Small pieces the inventory screens and dialogs share.
+namespace InventoryWidgets {
+
+// A field for a quantity: digits with at most one "." or "," and at most
+// three decimals (`moneyDecimals`: two, for a price).
+QLineEdit *numberEdit(const QString &objectName, QWidget *parent, bool moneyDecimals = false);
+// A plain text field of at most `maxLength` characters.
+QLineEdit *textEdit(const QString &objectName, const QString &hint, int maxLength, QWidget *parent);
+// A field with its label above, an optional suffix beside it and help below.
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent, const QString &suffix = {},
+                  const QString &helper = {});
+DataLabel *caption(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
+                   bool bold = false);
+// The top toasts: red for an error, the accent colour for a success.
+void errorToast(QWidget *context, const QString &text);
+void successToast(QWidget *context, const QString &text);
+
+} // namespace InventoryWidgets

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "InventorySources.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class DataLabel;
+class QListWidget;
+class QStackedLayout;
+
+// The items the server lists at or under their threshold
+// ("/settings/inventory/low-stock"), most urgent first; a tap opens the
+// movement dialog on a purchase. After the dialog the low list, the stock list
+// and the terminal's low-stock warnings are read again, so the bell and the
+// launcher drop a restocked item. A failed load shows why and no stale list.
+class LowStockScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LowStockScreen(InventorySources sources, QWidget *parent = nullptr);
+
+    const QList<StockItem> &rows() const { return m_rows; }
+    QListWidget *list() const { return m_list; }
+    void openRow(int row);
+    // The three lines of a row as shown: name and badge, current and minimum, shortfall.
+    static QStringList rowTexts(const StockItem &item);
+
+private:
+    void showState();
+
+    InventorySources m_sources;
+    std::shared_ptr<StockListHolder> m_low;
+    QList<StockItem> m_rows;
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_loading = nullptr;
+    DataLabel *m_error = nullptr;
+    QWidget *m_allNormal = nullptr;
+    QListWidget *m_list = nullptr;
+};
