@@ -33,31 +33,68 @@ TEST(ReportPeriod, RangesNarrowedToTheHoursAtFixedClocks)
     };
     // 6 March 2024 is a Wednesday.
     const QList<Case> cases{
-            {"whole day at 14:35", ReportRange::today, at(2024, 3, 6, 14, 35), {0, 24},
-             at(2024, 3, 6, 0), at(2024, 3, 6, 14, 35), QStringLiteral("6 mart 2024")},
-            {"week 08-20 on a Wednesday", ReportRange::week, at(2024, 3, 6, 14, 35), {8, 20},
-             at(2024, 2, 29, 8), at(2024, 3, 6, 19, 59, 59, 999),
+            {"whole day at 14:35",
+             ReportRange::today,
+             at(2024, 3, 6, 14, 35),
+             {0, 24},
+             at(2024, 3, 6, 0),
+             at(2024, 3, 6, 14, 35),
+             QStringLiteral("6 mart 2024")},
+            {"week 08-20 on a Wednesday",
+             ReportRange::week,
+             at(2024, 3, 6, 14, 35),
+             {8, 20},
+             at(2024, 2, 29, 8),
+             at(2024, 3, 6, 19, 59, 59, 999),
              QStringLiteral("29 fev – 6 mar · 08:00–20:00")},
-            {"overnight today at 14:00", ReportRange::today, at(2024, 3, 6, 14), {9, 3},
-             at(2024, 3, 6, 9), at(2024, 3, 7, 2, 59, 59, 999),
+            {"overnight today at 14:00",
+             ReportRange::today,
+             at(2024, 3, 6, 14),
+             {9, 3},
+             at(2024, 3, 6, 9),
+             at(2024, 3, 7, 2, 59, 59, 999),
              QStringLiteral("6 mart 2024 · 09:00 → 03:00 (+1 gün)")},
-            {"overnight today at 01:30 is yesterday's", ReportRange::today, at(2024, 3, 6, 1, 30),
-             {9, 3}, at(2024, 3, 5, 9), at(2024, 3, 6, 2, 59, 59, 999),
+            {"overnight today at 01:30 is yesterday's",
+             ReportRange::today,
+             at(2024, 3, 6, 1, 30),
+             {9, 3},
+             at(2024, 3, 5, 9),
+             at(2024, 3, 6, 2, 59, 59, 999),
              QStringLiteral("5 mart 2024 · 09:00 → 03:00 (+1 gün)")},
-            {"overnight at 02:59:59", ReportRange::today, at(2024, 3, 6, 2, 59, 59), {9, 3},
-             at(2024, 3, 5, 9), at(2024, 3, 6, 2, 59, 59, 999),
+            {"overnight at 02:59:59",
+             ReportRange::today,
+             at(2024, 3, 6, 2, 59, 59),
+             {9, 3},
+             at(2024, 3, 5, 9),
+             at(2024, 3, 6, 2, 59, 59, 999),
              QStringLiteral("5 mart 2024 · 09:00 → 03:00 (+1 gün)")},
-            {"overnight at 03:00 is today's", ReportRange::today, at(2024, 3, 6, 3), {9, 3},
-             at(2024, 3, 6, 9), at(2024, 3, 7, 2, 59, 59, 999),
+            {"overnight at 03:00 is today's",
+             ReportRange::today,
+             at(2024, 3, 6, 3),
+             {9, 3},
+             at(2024, 3, 6, 9),
+             at(2024, 3, 7, 2, 59, 59, 999),
              QStringLiteral("6 mart 2024 · 09:00 → 03:00 (+1 gün)")},
-            {"overnight month at 01:30 on the 1st", ReportRange::month, at(2024, 4, 1, 1, 30),
-             {9, 3}, at(2024, 3, 1, 9), at(2024, 4, 1, 2, 59, 59, 999),
+            {"overnight month at 01:30 on the 1st",
+             ReportRange::month,
+             at(2024, 4, 1, 1, 30),
+             {9, 3},
+             at(2024, 3, 1, 9),
+             at(2024, 4, 1, 2, 59, 59, 999),
              QStringLiteral("mart 2024 · 09:00 → 03:00 (+1 gün)")},
-            {"10-24 ends with the day", ReportRange::today, at(2024, 3, 6, 14), {10, 24},
-             at(2024, 3, 6, 10), at(2024, 3, 6, 23, 59, 59, 999),
+            {"10-24 ends with the day",
+             ReportRange::today,
+             at(2024, 3, 6, 14),
+             {10, 24},
+             at(2024, 3, 6, 10),
+             at(2024, 3, 6, 23, 59, 59, 999),
              QStringLiteral("6 mart 2024 · 10:00–24:00")},
-            {"24-3 starts at the day's end", ReportRange::today, at(2024, 3, 6, 14), {24, 3},
-             at(2024, 3, 7, 0), at(2024, 3, 7, 2, 59, 59, 999),
+            {"24-3 starts at the day's end",
+             ReportRange::today,
+             at(2024, 3, 6, 14),
+             {24, 3},
+             at(2024, 3, 7, 0),
+             at(2024, 3, 7, 2, 59, 59, 999),
              QStringLiteral("6 mart 2024 · 24:00 → 03:00 (+1 gün)")},
     };
     for (const Case &c : cases) {
@@ -65,7 +102,8 @@ TEST(ReportPeriod, RangesNarrowedToTheHoursAtFixedClocks)
         const ReportPeriod p = reportPeriodOf(c.range, c.now, c.hours);
         EXPECT_EQ(p.start, c.start) << p.start.toString(Qt::ISODateWithMs).toStdString();
         EXPECT_EQ(p.end, c.end) << p.end.toString(Qt::ISODateWithMs).toStdString();
-        EXPECT_EQ(reportRangeLabel(p, c.hours), c.label) << reportRangeLabel(p, c.hours).toStdString();
+        EXPECT_EQ(reportRangeLabel(p, c.hours), c.label)
+                << reportRangeLabel(p, c.hours).toStdString();
     }
 }
 
@@ -76,7 +114,8 @@ TEST(ReportPeriod, ChosenDaysAndStoredHoursOutsideTheirRange)
     EXPECT_EQ(night.end, at(2024, 3, 8, 2, 59, 59, 999));
     EXPECT_EQ(night.firstDay, QDate(2024, 3, 5));
     EXPECT_EQ(night.lastDay, QDate(2024, 3, 7));
-    EXPECT_EQ(reportRangeLabel(night, {9, 3}), QStringLiteral("5 mar – 7 mar · 09:00 → 03:00 (+1 gün)"));
+    EXPECT_EQ(reportRangeLabel(night, {9, 3}),
+              QStringLiteral("5 mar – 7 mar · 09:00 → 03:00 (+1 gün)"));
 
     const ReportPeriod whole = reportCustomPeriod(QDate(2024, 3, 5), QDate(2024, 3, 7), {0, 24});
     EXPECT_EQ(whole.start, at(2024, 3, 5, 0));
@@ -108,9 +147,10 @@ TEST(ReportPeriod, StaffDayAndDurations)
     EXPECT_TRUE(reportIsSingleDay(start, start.addSecs(24 * 3600 + 59 * 60)));
     EXPECT_FALSE(reportIsSingleDay(start, start.addSecs(25 * 3600)));
     EXPECT_TRUE(reportIsSingleDay(start, at(2024, 3, 7, 2, 59, 59, 999)));
-    const QList<std::pair<qint64, QString>> durations{
-            {0, QStringLiteral("—")}, {59, QStringLiteral("59 dəq")},
-            {60, QStringLiteral("1 saat 0 dəq")}, {135, QStringLiteral("2 saat 15 dəq")}};
+    const QList<std::pair<qint64, QString>> durations{{0, QStringLiteral("—")},
+                                                      {59, QStringLiteral("59 dəq")},
+                                                      {60, QStringLiteral("1 saat 0 dəq")},
+                                                      {135, QStringLiteral("2 saat 15 dəq")}};
     for (const auto &[minutes, text] : durations)
         EXPECT_EQ(reportDuration(minutes), text) << minutes;
 }
@@ -152,7 +192,8 @@ TEST(ReportPeriodTimeChangeChild, MarchAndOctober)
     const ReportPeriod week = reportPeriodOf(ReportRange::week, at(2024, 3, 31, 14), {9, 3});
     EXPECT_EQ(week.start, at(2024, 3, 25, 9));
     EXPECT_EQ(week.end.toUTC(), QDateTime(QDate(2024, 4, 1), QTime(0, 59, 59, 999), Qt::UTC));
-    const ReportPeriod october = reportCustomPeriod(QDate(2024, 10, 27), QDate(2024, 10, 27), {0, 24});
+    const ReportPeriod october =
+            reportCustomPeriod(QDate(2024, 10, 27), QDate(2024, 10, 27), {0, 24});
     EXPECT_EQ(october.start.secsTo(october.end), 25 * 3600 - 1);
 }
 

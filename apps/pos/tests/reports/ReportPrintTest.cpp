@@ -23,7 +23,7 @@ QStringList contentLines(const QJsonArray &content)
         const QJsonObject o = item.toObject();
         const QString type = o.value(QStringLiteral("type")).toString();
         lines << (type == QLatin1String("text") ? o.value(QStringLiteral("text")).toString()
-                                                  : QLatin1Char('<') + type + QLatin1Char('>'));
+                                                : QLatin1Char('<') + type + QLatin1Char('>'));
     }
     return lines;
 }
@@ -59,7 +59,8 @@ TEST(ReportPrint, NamesAreCutPerDocument)
     const QStringList content = contentLines(buildReportContent(in, QStringLiteral("R")));
     EXPECT_TRUE(content.contains(QStringLiteral("1. ") + n24));
     EXPECT_TRUE(content.contains(QStringLiteral("2. ") + QString(23, 'y') + QStringLiteral("…")));
-    EXPECT_TRUE(content.contains(reportPair(QStringLiteral("   2 ədəd"), QStringLiteral("10.00 AZN"))));
+    EXPECT_TRUE(
+            content.contains(reportPair(QStringLiteral("   2 ədəd"), QStringLiteral("10.00 AZN"))));
     const QString thermal = buildThermalText(in);
     EXPECT_TRUE(thermal.contains(QStringLiteral("1. ") + QString(21, 'x') + QStringLiteral("…\n")));
     const QString a4 = buildA4Text(in);
@@ -91,14 +92,30 @@ TEST(ReportPrint, SectionsOnlyWithTheirData)
     in.zReport = z;
     const QStringList content = contentLines(buildReportContent(in, QStringLiteral("Dəniz")));
     EXPECT_EQ(content,
-              (QStringList{"Dəniz", "SATIŞ HESABATI", "6 mart 2024", "Çap: 06.03.2024 14:35",
-                           "<feed>", "Qeyd: Növbətçi: Aysel", "<separator>", "XÜLASƏ",
-                           reportPair("Dövriyyə", "1234.50 AZN"), reportPair("Sifariş", "3/5"),
-                           reportPair("Ləğv", "1"), reportPair("Açıq qalan", "1"),
-                           reportPair("Orta çek", "411.50 AZN"), reportPair("ƏDV", "12.00 AZN"),
-                           "<separator>", "ÖDƏNİŞ ÜSULLARI", reportPair("CASH (2)", "1000.00 AZN"),
-                           "<separator>", "Z-HESABAT — 2024-03-06", reportPair("Sifariş", "9"),
-                           reportPair("Gəlir", "50.00 AZN"), "<separator>", "Velmora", "<feed>"}));
+              (QStringList{"Dəniz",
+                           "SATIŞ HESABATI",
+                           "6 mart 2024",
+                           "Çap: 06.03.2024 14:35",
+                           "<feed>",
+                           "Qeyd: Növbətçi: Aysel",
+                           "<separator>",
+                           "XÜLASƏ",
+                           reportPair("Dövriyyə", "1234.50 AZN"),
+                           reportPair("Sifariş", "3/5"),
+                           reportPair("Ləğv", "1"),
+                           reportPair("Açıq qalan", "1"),
+                           reportPair("Orta çek", "411.50 AZN"),
+                           reportPair("ƏDV", "12.00 AZN"),
+                           "<separator>",
+                           "ÖDƏNİŞ ÜSULLARI",
+                           reportPair("CASH (2)", "1000.00 AZN"),
+                           "<separator>",
+                           "Z-HESABAT — 2024-03-06",
+                           reportPair("Sifariş", "9"),
+                           reportPair("Gəlir", "50.00 AZN"),
+                           "<separator>",
+                           "Velmora",
+                           "<feed>"}));
 
     const QString thermal = buildThermalText(in);
     EXPECT_FALSE(thermal.contains(QStringLiteral("ƏDV")));
@@ -108,18 +125,20 @@ TEST(ReportPrint, SectionsOnlyWithTheirData)
     EXPECT_TRUE(a4.contains(QStringLiteral("  ƏDV:            12.00 ₼\n")));
     EXPECT_FALSE(a4.contains(QStringLiteral("Endirim")));
     EXPECT_TRUE(a4.contains(QStringLiteral("    CARD: 50.00 ₼ (1)\n")));
-    EXPECT_TRUE(a4.contains(QStringLiteral("─── XÜLASƏ ") + QString(45 - 11, QChar(0x2500)) + '\n'));
+    EXPECT_TRUE(
+            a4.contains(QStringLiteral("─── XÜLASƏ ") + QString(45 - 11, QChar(0x2500)) + '\n'));
 }
 
 TEST(ReportPrint, TheNoteGoesAfterTheRuleAsText)
 {
-    const QString page = QStringLiteral("<html><head></head><body><h1>R</h1><hr class=\"rule\"><p>x</p><hr class=\"rule\"></body></html>");
+    const QString page = QStringLiteral("<html><head></head><body><h1>R</h1><hr "
+                                        "class=\"rule\"><p>x</p><hr class=\"rule\"></body></html>");
     const QString noted = withReportNote(page, QStringLiteral(" <script>a&b</script> \"'"));
     EXPECT_FALSE(noted.contains(QStringLiteral("<script>")));
-    EXPECT_TRUE(noted.contains(
-            QStringLiteral("<hr class=\"rule\"><div style=\"margin:14px 0;padding:10px 14px;border-left:3px solid "
-                           "#94a3b8;background:#f8fafc;font-size:13px\"><b>Qeyd:</b> "
-                           "&lt;script&gt;a&amp;b&lt;&#47;script&gt; &quot;&#39;</div><p>x</p>")));
+    EXPECT_TRUE(noted.contains(QStringLiteral(
+            "<hr class=\"rule\"><div style=\"margin:14px 0;padding:10px 14px;border-left:3px solid "
+            "#94a3b8;background:#f8fafc;font-size:13px\"><b>Qeyd:</b> "
+            "&lt;script&gt;a&amp;b&lt;&#47;script&gt; &quot;&#39;</div><p>x</p>")));
     EXPECT_EQ(noted.count(QStringLiteral("Qeyd:")), 1);
     EXPECT_EQ(withReportNote(page, QStringLiteral("   ")), page);
     const QString ruleless = QStringLiteral("<html><body>no rule</body></html>");
@@ -127,8 +146,10 @@ TEST(ReportPrint, TheNoteGoesAfterTheRuleAsText)
 
     const QString guarded = withReportPagePolicy(page);
     EXPECT_TRUE(guarded.startsWith(
-            QStringLiteral("<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'")));
-    EXPECT_TRUE(withReportPagePolicy(ruleless).startsWith(QStringLiteral("<head><meta http-equiv")));
+            QStringLiteral("<html><head><meta http-equiv=\"Content-Security-Policy\" "
+                           "content=\"default-src 'none'")));
+    EXPECT_TRUE(
+            withReportPagePolicy(ruleless).startsWith(QStringLiteral("<head><meta http-equiv")));
 }
 
 } // namespace

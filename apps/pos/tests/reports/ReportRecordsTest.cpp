@@ -25,11 +25,11 @@ TEST(ReportRecords, NumbersAndTimesReadByTheSharedRules)
         double real;
     };
     const QList<Case> cases{
-            {R"({"v":3.9})", 3, 3.9},     {R"({"v":-3.9})", -3, -3.9},
-            {R"({"v":"12"})", 12, 12},    {R"({"v":"12.5"})", 0, 12.5},
-            {R"({"v":"abc"})", 0, 0},     {R"({"v":true})", 0, 0},
-            {R"({"v":null})", 0, 0},      {R"({})", 0, 0},
-            {R"({"v":[1]})", 0, 0},       {R"({"v":1e300})", 0, 1e300},
+            {R"({"v":3.9})", 3, 3.9},  {R"({"v":-3.9})", -3, -3.9},
+            {R"({"v":"12"})", 12, 12}, {R"({"v":"12.5"})", 0, 12.5},
+            {R"({"v":"abc"})", 0, 0},  {R"({"v":true})", 0, 0},
+            {R"({"v":null})", 0, 0},   {R"({})", 0, 0},
+            {R"({"v":[1]})", 0, 0},    {R"({"v":1e300})", 0, 1e300},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
@@ -40,7 +40,8 @@ TEST(ReportRecords, NumbersAndTimesReadByTheSharedRules)
 
     const auto at = [](const char *text) { return ReportJson::dateTime(QJsonValue(text)); };
     EXPECT_EQ(at("2024-03-05T09:00:00"), QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
-    EXPECT_EQ(at("2024-03-05T14:07:31.250481"), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 31, 250)));
+    EXPECT_EQ(at("2024-03-05T14:07:31.250481"),
+              QDateTime(QDate(2024, 3, 5), QTime(14, 7, 31, 250)));
     EXPECT_EQ(at("2024-03-05T09:00:00Z"),
               QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::UTC).toLocalTime());
     EXPECT_EQ(at("2024-03-05T09:00:00Z")->timeSpec(), Qt::LocalTime);
@@ -51,9 +52,11 @@ TEST(ReportRecords, NumbersAndTimesReadByTheSharedRules)
 
 TEST(ReportRecords, TheSecondKeyOnlyWhenTheFirstIsAbsentOrNull)
 {
-    EXPECT_EQ(DashboardSummary::fromJson(objectOf(R"({"totalRevenue":0,"total":50})")).totalRevenue, 0);
+    EXPECT_EQ(DashboardSummary::fromJson(objectOf(R"({"totalRevenue":0,"total":50})")).totalRevenue,
+              0);
     EXPECT_EQ(DashboardSummary::fromJson(objectOf(R"({"total":50})")).totalRevenue, 50);
-    EXPECT_EQ(DashboardSummary::fromJson(objectOf(R"({"totalRevenue":null,"total":50})")).totalRevenue,
+    EXPECT_EQ(DashboardSummary::fromJson(objectOf(R"({"totalRevenue":null,"total":50})"))
+                      .totalRevenue,
               50);
     const DashboardSummary s = DashboardSummary::fromJson(
             objectOf(R"({"totalOrders":"7","paidOrders":5.9,"discounts":"1.5","vat":2})"));
@@ -62,13 +65,15 @@ TEST(ReportRecords, TheSecondKeyOnlyWhenTheFirstIsAbsentOrNull)
     EXPECT_EQ(s.totalDiscount, 1.5);
     EXPECT_EQ(s.totalVat, 2);
 
-    const TopProduct p = TopProduct::fromJson(objectOf(R"({"productName":"Çay","qty":0.5,"total":"3"})"));
+    const TopProduct p =
+            TopProduct::fromJson(objectOf(R"({"productName":"Çay","qty":0.5,"total":"3"})"));
     EXPECT_EQ(p.name, QStringLiteral("Çay"));
     EXPECT_EQ(p.quantity, 0.5);
     EXPECT_EQ(p.revenue, 3);
     EXPECT_EQ(TopProduct::fromJson(objectOf("{}")).name, QString());
 
-    const PaymentBreakdown pay = PaymentBreakdown::fromJson(objectOf(R"({"count":"2","amount":"12.5"})"));
+    const PaymentBreakdown pay =
+            PaymentBreakdown::fromJson(objectOf(R"({"count":"2","amount":"12.5"})"));
     EXPECT_EQ(pay.method, QStringLiteral("UNKNOWN"));
     EXPECT_EQ(pay.count, 2);
     EXPECT_EQ(pay.amount, 12.5);
@@ -94,8 +99,8 @@ TEST(ReportRecords, StaffNamesOnlineFlagAndTimes)
         EXPECT_EQ(s.name, QString::fromUtf8(c.name));
         EXPECT_EQ(s.currentlyOnline, c.online);
     }
-    const StaffPerformance s = StaffPerformance::fromJson(
-            objectOf(R"({"id":"u1","ordersCount":3.9,"activeMinutes":"135","firstLoginAt":"2024-03-05T09:00:00","lastLogoutAt":"nope"})"));
+    const StaffPerformance s = StaffPerformance::fromJson(objectOf(
+            R"({"id":"u1","ordersCount":3.9,"activeMinutes":"135","firstLoginAt":"2024-03-05T09:00:00","lastLogoutAt":"nope"})"));
     EXPECT_EQ(s.ordersCount, 3);
     EXPECT_EQ(s.activeMinutes, 135);
     EXPECT_EQ(s.firstLoginAt, QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
@@ -129,7 +134,8 @@ TEST(ReportRecords, ZReportDefaultsAndSalesTypeLabels)
 {
     const QDateTime readAt(QDate(2024, 3, 5), QTime(23, 40));
     const ZReport z = ZReport::fromJson(
-            objectOf(R"({"orderTypes":[1,{"type":"DINE_IN","amount":30},{"type":"X","channel":"  Wolt ","total":10}]})"),
+            objectOf(
+                    R"({"orderTypes":[1,{"type":"DINE_IN","amount":30},{"type":"X","channel":"  Wolt ","total":10}]})"),
             readAt);
     EXPECT_EQ(z.date, QString());
     EXPECT_EQ(z.generatedAt, readAt);
@@ -144,15 +150,19 @@ TEST(ReportRecords, ZReportDefaultsAndSalesTypeLabels)
         const char *label;
     };
     const QList<Case> labels{
-            {R"({"type":"DINE_IN"})", "Restoranda"},   {R"({"type":"TAKEAWAY"})", "Al apar"},
-            {R"({"type":"DELIVERY"})", "Çatdırılma"}, {R"({"type":"EXPRESS"})", "Ekspres"},
-            {R"({"type":"dine_in"})", "dine_in"},      {R"({})", "UNKNOWN"},
+            {R"({"type":"DINE_IN"})", "Restoranda"},
+            {R"({"type":"TAKEAWAY"})", "Al apar"},
+            {R"({"type":"DELIVERY"})", "Çatdırılma"},
+            {R"({"type":"EXPRESS"})", "Ekspres"},
+            {R"({"type":"dine_in"})", "dine_in"},
+            {R"({})", "UNKNOWN"},
             {R"({"type":"DINE_IN","channel":"   "})", "Restoranda"},
             {R"({"type":"DINE_IN","channel":"Bolt"})", "Bolt"},
     };
     for (const Case &c : labels) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(SalesTypeBreakdown::fromJson(objectOf(c.json)).label(), QString::fromUtf8(c.label));
+        EXPECT_EQ(SalesTypeBreakdown::fromJson(objectOf(c.json)).label(),
+                  QString::fromUtf8(c.label));
     }
 }
 

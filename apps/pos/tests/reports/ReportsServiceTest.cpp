@@ -57,8 +57,8 @@ public:
     {
         ProductsCompanion more;
         more.cost = cost;
-        waitOrThrow(db->products().insert(
-                ProductsCompanion::insert(QString::fromLatin1(id), kTenant, QStringLiteral("P"), 1, more)));
+        waitOrThrow(db->products().insert(ProductsCompanion::insert(
+                QString::fromLatin1(id), kTenant, QStringLiteral("P"), 1, more)));
     }
 
     void order(const char *id, const char *status, QDateTime openedAt,
@@ -92,10 +92,12 @@ TEST_F(ReportsServiceTest, SendsTheWallClockBoundsAndTheDayAsOneSegment)
     EXPECT_EQ(waitOrThrow(service->dashboard(from, to)).value().totalOrders, 4);
     ASSERT_TRUE(waitOrThrow(service->topProducts(from, to)));
     const ZReport z =
-            waitOrThrow(service->zReport(QDateTime(QDate(2024, 3, 5), QTime(23, 40)).date())).value();
+            waitOrThrow(service->zReport(QDateTime(QDate(2024, 3, 5), QTime(23, 40)).date()))
+                    .value();
     EXPECT_EQ(z.date, QStringLiteral("2024-03-05"));
 
-    const RecordedRequest dashboard = backend.requestsTo(kReportsApi + "/reports/dashboard").first();
+    const RecordedRequest dashboard =
+            backend.requestsTo(kReportsApi + "/reports/dashboard").first();
     EXPECT_EQ(dashboard.query.toString(),
               QStringLiteral("from=2024-03-05T09:00:00.000&to=2024-03-06T02:59:59.999"));
     const RecordedRequest top = backend.requestsTo(kReportsApi + "/reports/top-products").first();
@@ -123,7 +125,8 @@ TEST_F(ReportsServiceTest, ReadsTheShapesOfTheAnswers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         route(QStringLiteral("/reports/payment-breakdown"), 200, c.body);
-        const Result<QList<PaymentBreakdown>> read = waitOrThrow(service->paymentBreakdown(from, to));
+        const Result<QList<PaymentBreakdown>> read =
+                waitOrThrow(service->paymentBreakdown(from, to));
         ASSERT_TRUE(read);
         EXPECT_EQ(read.value().size(), c.items);
     }
@@ -144,7 +147,8 @@ TEST_F(ReportsServiceTest, AnswersOfTheWrongKindAndErrorStatusesAreFailures)
             {"dashboard list", "/reports/dashboard", 200, "[1]"},
             {"dashboard text field", "/reports/dashboard", 200, R"({"data":"x"})"},
             {"list item no object", "/reports/top-products", 200, "[1]"},
-            {"staff name of the wrong kind", "/reports/staff-performance", 200, R"([{"fullName":1}])"},
+            {"staff name of the wrong kind", "/reports/staff-performance", 200,
+             R"([{"fullName":1}])"},
             {"server error", "/reports/payment-breakdown", 500, R"({"message":"down"})"},
             {"refused", "/reports/dashboard", 403, R"({"message":"no"})"},
     };
@@ -190,10 +194,11 @@ TEST_F(ReportsServiceTest, RiskyRowsThatAreNoObjectsAreLeftOut)
         const char *body;
         int rows;
     };
-    const QList<Case> cases{{R"({"data":[{"type":"ITEM_DELETE"},"x",1,{"type":"NAME_CHANGE"}]})", 2},
-                            {R"([{"type":"PRICE_CHANGE"}])", 1},
-                            {R"({"items":[{"type":"PRICE_CHANGE"}]})", 0},
-                            {R"({"data":{"type":"PRICE_CHANGE"}})", 0}};
+    const QList<Case> cases{
+            {R"({"data":[{"type":"ITEM_DELETE"},"x",1,{"type":"NAME_CHANGE"}]})", 2},
+            {R"([{"type":"PRICE_CHANGE"}])", 1},
+            {R"({"items":[{"type":"PRICE_CHANGE"}]})", 0},
+            {R"({"data":{"type":"PRICE_CHANGE"}})", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);
         route(QStringLiteral("/orders/item-deletions"), 200, c.body);
@@ -217,8 +222,9 @@ TEST_F(ReportsServiceTest, TheLoadAsksInOrderAndOnlyTheOwnersCountProfit)
     QStringList paths;
     for (const RecordedRequest &r : backend.requests())
         paths << r.path.mid(kReportsApi.size());
-    EXPECT_EQ(paths, (QStringList{"/reports/dashboard", "/reports/top-products",
-                                  "/reports/payment-breakdown", "/reports/staff-performance"}));
+    EXPECT_EQ(paths,
+              (QStringList{"/reports/dashboard", "/reports/top-products",
+                           "/reports/payment-breakdown", "/reports/staff-performance"}));
 
     // A manager's load never reads the store: without the lines' table a
     // profit query would fail the load.

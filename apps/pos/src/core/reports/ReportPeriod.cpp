@@ -45,8 +45,7 @@ std::pair<QDateTime, QDateTime> applyReportHours(const QDateTime &start, const Q
     if (h.wholeDay())
         return {start, end};
     const QDate endDay = h.overnight() ? end.date().addDays(1) : end.date();
-    return {reportHourOn(start.date(), h.from),
-            lastMillisecondBefore(reportHourOn(endDay, h.to))};
+    return {reportHourOn(start.date(), h.from), lastMillisecondBefore(reportHourOn(endDay, h.to))};
 }
 
 ReportPeriod reportPeriodOf(ReportRange range, const QDateTime &now, const ReportHours &hours)
@@ -58,15 +57,9 @@ ReportPeriod reportPeriodOf(ReportRange range, const QDateTime &now, const Repor
     const QDate day = reportBusinessDay(now, hours);
     period.lastDay = day;
     switch (range) {
-    case ReportRange::week:
-        period.firstDay = day.addDays(-6);
-        break;
-    case ReportRange::month:
-        period.firstDay = QDate(day.year(), day.month(), 1);
-        break;
-    default:
-        period.firstDay = day;
-        break;
+    case ReportRange::week: period.firstDay = day.addDays(-6); break;
+    case ReportRange::month: period.firstDay = QDate(day.year(), day.month(), 1); break;
+    default: period.firstDay = day; break;
     }
     // The whole day runs up to now; a window ends with its own last hour.
     if (hours.clamped().wholeDay()) {
@@ -74,7 +67,8 @@ ReportPeriod reportPeriodOf(ReportRange range, const QDateTime &now, const Repor
         period.end = now;
         return period;
     }
-    const auto [start, end] = applyReportHours(period.firstDay.startOfDay(), day.startOfDay(), hours);
+    const auto [start, end] =
+            applyReportHours(period.firstDay.startOfDay(), day.startOfDay(), hours);
     period.start = start;
     period.end = end;
     return period;

@@ -59,26 +59,13 @@ QString escapeNote(const QString &note)
     QString out;
     for (const QChar c : note) {
         switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        case '"':
-            out += QStringLiteral("&quot;");
-            break;
-        case '\'':
-            out += QStringLiteral("&#39;");
-            break;
-        case '/':
-            out += QStringLiteral("&#47;");
-            break;
-        default:
-            out += c;
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        case '\'': out += QStringLiteral("&#39;"); break;
+        case '/': out += QStringLiteral("&#47;"); break;
+        default: out += c;
         }
     }
     return out;
@@ -113,9 +100,9 @@ QString withReportNote(const QString &html, const QString &note)
     const qsizetype at = html.indexOf(rule);
     if (trimmed.isEmpty() || at < 0)
         return html;
-    const QString block = QStringLiteral(
-                                  "<div style=\"margin:14px 0;padding:10px 14px;border-left:3px "
-                                  "solid #94a3b8;background:#f8fafc;font-size:13px\"><b>Qeyd:</b> ")
+    const QString block =
+            QStringLiteral("<div style=\"margin:14px 0;padding:10px 14px;border-left:3px "
+                           "solid #94a3b8;background:#f8fafc;font-size:13px\"><b>Qeyd:</b> ")
             + escapeNote(trimmed) + QStringLiteral("</div>");
     QString out = html;
     out.insert(at + rule.size(), block);
@@ -182,10 +169,9 @@ QJsonArray buildReportContent(const ReportPrintInput &input, const QString &rest
         int n = 0;
         for (const TopProduct &p : input.topProducts) {
             items.append(textItem(QStringLiteral("%1. ").arg(++n) + cutName(p.name, 24)));
-            items.append(textItem(
-                    reportPair(QStringLiteral("   ") + printQuantity(p.quantity)
-                                       + QStringLiteral(" ədəd"),
-                               printMoney(p.revenue) + QStringLiteral(" AZN"))));
+            items.append(textItem(reportPair(QStringLiteral("   ") + printQuantity(p.quantity)
+                                                     + QStringLiteral(" ədəd"),
+                                             printMoney(p.revenue) + QStringLiteral(" AZN"))));
         }
         items.append(separatorItem());
     }
@@ -194,9 +180,9 @@ QJsonArray buildReportContent(const ReportPrintInput &input, const QString &rest
         items.append(textItem(QStringLiteral("Z-HESABAT — ") + z.date, false, true));
         items.append(textItem(
                 reportPair(QStringLiteral("Sifariş"), QString::number(z.summary.totalOrders))));
-        items.append(textItem(reportPair(QStringLiteral("Gəlir"),
-                                         printMoney(z.summary.totalRevenue)
-                                                 + QStringLiteral(" AZN"))));
+        items.append(
+                textItem(reportPair(QStringLiteral("Gəlir"),
+                                    printMoney(z.summary.totalRevenue) + QStringLiteral(" AZN"))));
         items.append(separatorItem());
     }
     items.append(textItem(QStringLiteral("Velmora"), true));

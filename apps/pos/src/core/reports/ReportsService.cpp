@@ -69,14 +69,14 @@ Failure reportFailureOf(const std::exception &error, const char *what)
 
 // The profit's select: every product's quantity over the paid orders of the
 // period, with its cost and, for a combo, its components.
-const QString kProfitSql = QStringLiteral(
-        "SELECT oi.product_id AS product_id, TOTAL(oi.quantity) AS quantity, "
-        "p.id IS NOT NULL AS known, p.cost AS cost, c.items_json AS combo_items "
-        "FROM order_items oi JOIN orders o ON o.id = oi.order_id "
-        "LEFT JOIN products p ON p.id = oi.product_id "
-        "LEFT JOIN combos c ON oi.product_id = ? || c.id "
-        "WHERE o.status = ? AND o.opened_at BETWEEN ? AND ? "
-        "GROUP BY oi.product_id");
+const QString kProfitSql =
+        QStringLiteral("SELECT oi.product_id AS product_id, TOTAL(oi.quantity) AS quantity, "
+                       "p.id IS NOT NULL AS known, p.cost AS cost, c.items_json AS combo_items "
+                       "FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+                       "LEFT JOIN products p ON p.id = oi.product_id "
+                       "LEFT JOIN combos c ON oi.product_id = ? || c.id "
+                       "WHERE o.status = ? AND o.opened_at BETWEEN ? AND ? "
+                       "GROUP BY oi.product_id");
 
 bool hasCost(const QVariant &cost)
 {
@@ -119,7 +119,8 @@ QCoro::Task<Result<QList<TopProduct>>> ReportsService::topProducts(QDateTime fro
     query.addQueryItem(QStringLiteral("from"), reportWireTime(from));
     query.addQueryItem(QStringLiteral("to"), reportWireTime(to));
     try {
-        const QJsonValue answer = co_await m_api.get(QStringLiteral("/reports/top-products"), query);
+        const QJsonValue answer =
+                co_await m_api.get(QStringLiteral("/reports/top-products"), query);
         co_return reportList<TopProduct>(answer);
     } catch (const std::exception &error) {
         co_return reportFailureOf(error, "top products");
@@ -156,7 +157,8 @@ QCoro::Task<Result<ZReport>> ReportsService::zReport(QDate day)
         const std::optional<QString> segment = apiPathSegment(reportDayText(day));
         if (!day.isValid() || !segment)
             throw DataFormatError("report: the day cannot be sent");
-        const QJsonValue answer = co_await m_api.get(QStringLiteral("/reports/z-report/") + *segment);
+        const QJsonValue answer =
+                co_await m_api.get(QStringLiteral("/reports/z-report/") + *segment);
         co_return ZReport::fromJson(reportObject(answer), QDateTime::currentDateTime());
     } catch (const std::exception &error) {
         co_return reportFailureOf(error, "Z-report");
@@ -176,8 +178,8 @@ QCoro::Task<Result<QList<QJsonObject>>> ReportsService::riskyOperations(QDateTim
                                                                         QDateTime to)
 {
     try {
-        const QJsonValue answer = co_await m_api.get(QStringLiteral("/orders/item-deletions"),
-                                                     periodQuery(from, to));
+        const QJsonValue answer =
+                co_await m_api.get(QStringLiteral("/orders/item-deletions"), periodQuery(from, to));
         QJsonValue rows = answer;
         if (answer.isObject())
             rows = answer.toObject().value(QLatin1String("data"));
@@ -195,9 +197,10 @@ QCoro::Task<Result<ProfitSummary>> ReportsService::profit(QDateTime from, QDateT
                                                           double revenue)
 {
     try {
-        const QList<SqlRow> rows = co_await m_db.customSelect(
-                kProfitSql, {QStringLiteral("combo:"), QStringLiteral("PAID"),
-                             SqlValue::secondsOf(from), SqlValue::secondsOf(to)});
+        const QList<SqlRow> rows =
+                co_await m_db.customSelect(kProfitSql,
+                                           {QStringLiteral("combo:"), QStringLiteral("PAID"),
+                                            SqlValue::secondsOf(from), SqlValue::secondsOf(to)});
         long double cost = 0;
         QSet<QString> withoutCost;
         // Quantities of combo components, by product, to be costed below.

@@ -152,8 +152,8 @@ QCoro::Task<ApiResponse> ApiClient::getResponse(QString path, QUrlQuery query,
 QCoro::Task<QString> ApiClient::getText(QString path, QUrlQuery query, ApiRequestOptions options)
 {
     options.undecodedText = true;
-    const ApiResponse response =
-            co_await send("GET", std::move(path), std::move(query), std::nullopt, std::move(options));
+    const ApiResponse response = co_await send("GET", std::move(path), std::move(query),
+                                               std::nullopt, std::move(options));
     co_return response.data.toString();
 }
 
