@@ -43,7 +43,8 @@ QCoro::Task<ReportPrintOutcome> runReportPrint(ReportsService &service, ReportPr
         if (page && !page.value().trimmed().isEmpty()) {
             const QString path = reportFilePath(folder, QStringLiteral("hesabat-a4-"), job.now,
                                                 QStringLiteral(".html"));
-            if (writeReportFile(path, withReportNote(withReportPagePolicy(page.value()), job.note))) {
+            if (writeReportFile(path,
+                                withReportNote(withReportPagePolicy(page.value()), job.note))) {
                 if (sources.open)
                     sources.open(path);
                 co_return ReportPrintOutcome{
@@ -108,14 +109,14 @@ QCoro::Task<ReportPrintOutcome> runReportPrint(ReportsService &service, ReportPr
     bool printed = false;
     try {
         if (sources.send)
-            printed = co_await sources.send(targets.trimmed(),
-                                            buildReportContent(input, job.restaurantName),
-                                            paperWidth);
+            printed = co_await sources.send(
+                    targets.trimmed(), buildReportContent(input, job.restaurantName), paperWidth);
     } catch (const std::exception &error) {
         qCWarning(lcReportPrint) << "report print failed:" << error.what();
     }
     if (!printed)
         co_return ReportPrintOutcome{
                 true, false, QStringLiteral("Termal printerə çap alınmadı — printeri yoxlayın.")};
-    co_return ReportPrintOutcome{true, true, QStringLiteral("🧾 Hesabat termal printerə göndərildi")};
+    co_return ReportPrintOutcome{true, true,
+                                 QStringLiteral("🧾 Hesabat termal printerə göndərildi")};
 }

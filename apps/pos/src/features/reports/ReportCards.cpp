@@ -44,8 +44,8 @@ QLabel *cardGlyph(const QString &icon, const QColor &colour, int size, QWidget *
 // The icon on a small tile tinted with its colour.
 QWidget *iconTile(const QString &icon, const QColor &colour, QWidget *parent)
 {
-    auto *tile = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.14), QColor(), 8,
-                                  parent);
+    auto *tile =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.14), QColor(), 8, parent);
     tile->setFixedSize(ReportsStyle::kIconTile, ReportsStyle::kIconTile);
     auto *line = new QHBoxLayout(tile);
     line->setContentsMargins(0, 0, 0, 0);
@@ -55,8 +55,8 @@ QWidget *iconTile(const QString &icon, const QColor &colour, QWidget *parent)
 
 RoundedPanel *borderedCard(QWidget *parent)
 {
-    return new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(),
-                            ReportsStyle::kCardRadius, parent);
+    return new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), ReportsStyle::kCardRadius,
+                            parent);
 }
 
 DataLabel *cardText(const QString &text, int px, QFont::Weight weight, const QColor &colour,
@@ -115,8 +115,7 @@ private:
 };
 
 QWidget *metricCard(const QString &name, const QString &label, const QString &value,
-                    const QString &icon, const QColor &colour, const QString &hint,
-                    QWidget *parent)
+                    const QString &icon, const QColor &colour, const QString &hint, QWidget *parent)
 {
     RoundedPanel *card = borderedCard(parent);
     card->setObjectName(name);
@@ -129,8 +128,7 @@ QWidget *metricCard(const QString &name, const QString &label, const QString &va
     top->addWidget(caption, 1);
     top->addWidget(iconTile(icon, colour, card));
     column->addLayout(top);
-    DataLabel *shown =
-            cardText(value, ReportsStyle::kMetricValuePx, QFont::Bold, colour, card);
+    DataLabel *shown = cardText(value, ReportsStyle::kMetricValuePx, QFont::Bold, colour, card);
     shown->setObjectName(name + QStringLiteral("Value"));
     column->addWidget(shown);
     if (!hint.isEmpty()) {
@@ -204,8 +202,8 @@ QWidget *reportSectionTitle(const QString &icon, const QString &title, const QSt
     texts->setSpacing(0);
     texts->addWidget(cardText(title, ReportsStyle::kSectionTitlePx, QFont::Bold,
                               AppTheme::textPrimary2(), row));
-    texts->addWidget(cardText(subtitle, ReportsStyle::kSmallPx, QFont::Normal,
-                              AppTheme::textMuted(), row));
+    texts->addWidget(
+            cardText(subtitle, ReportsStyle::kSmallPx, QFont::Normal, AppTheme::textMuted(), row));
     line->addLayout(texts, 1);
     return row;
 }
@@ -216,9 +214,9 @@ QWidget *reportEmptyCard(const QString &text, QWidget *parent)
     card->setObjectName(QStringLiteral("reportEmptyCard"));
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(16, 20, 16, 20);
-    line->addWidget(cardText(text, ReportsStyle::kBodyPx, QFont::Normal, AppTheme::textMuted(),
-                             card),
-                    0, Qt::AlignCenter);
+    line->addWidget(
+            cardText(text, ReportsStyle::kBodyPx, QFont::Normal, AppTheme::textMuted(), card), 0,
+            Qt::AlignCenter);
     return card;
 }
 
@@ -259,21 +257,21 @@ QWidget *reportProfitGrid(const ProfitSummary &p, QWidget *parent)
                          reportMoney(p.revenue), QStringLiteral("payments"), AppTheme::primary(),
                          QString(), grid));
     grid->add(metricCard(QStringLiteral("profitCogs"), t(tr::flowReportsProfitCogs),
-                         reportMoney(p.costOfGoods), QStringLiteral("inventory_2"),
-                         orangeColour(), QString(), grid));
-    grid->add(metricCard(QStringLiteral("profitGross"), t(tr::flowReportsProfitGross),
-                         reportMoney(p.grossProfit), QStringLiteral("trending_up"),
-                         p.grossProfit >= 0 ? AppTheme::accent()
-                                            : AppTheme::color(Semantic::danger),
+                         reportMoney(p.costOfGoods), QStringLiteral("inventory_2"), orangeColour(),
                          QString(), grid));
+    grid->add(
+            metricCard(QStringLiteral("profitGross"), t(tr::flowReportsProfitGross),
+                       reportMoney(p.grossProfit), QStringLiteral("trending_up"),
+                       p.grossProfit >= 0 ? AppTheme::accent() : AppTheme::color(Semantic::danger),
+                       QString(), grid));
     grid->add(metricCard(QStringLiteral("profitMargin"), t(tr::flowReportsProfitMargin),
                          QString::number(p.marginPercent, 'f', 1) + QLatin1Char('%'),
                          QStringLiteral("percent"), violetColour(), QString(), grid));
     column->addWidget(grid);
     if (p.productsWithoutCost >= 1) {
         const QColor orange = orangeColour();
-        auto *strip = new RoundedPanel(AppTheme::mix(AppTheme::surface(), orange, 0.12), orange,
-                                       8, box);
+        auto *strip =
+                new RoundedPanel(AppTheme::mix(AppTheme::surface(), orange, 0.12), orange, 8, box);
         strip->setObjectName(QStringLiteral("reportMissingCost"));
         auto *line = new QHBoxLayout(strip);
         line->setContentsMargins(12, 8, 12, 8);
@@ -308,16 +306,19 @@ QWidget *reportTopProductsCard(const QList<TopProduct> &products, QWidget *paren
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(4);
         auto *top = new QHBoxLayout;
-        const QColor badge = rank == 1 ? AppTheme::color(Semantic::tierGold)
-                                       : AppTheme::mix(AppTheme::surface(), AppTheme::textMuted(), 0.2);
+        const QColor badge = rank == 1
+                ? AppTheme::color(Semantic::tierGold)
+                : AppTheme::mix(AppTheme::surface(), AppTheme::textMuted(), 0.2);
         auto *badgePanel = new RoundedPanel(badge, QColor(), 11, row);
         badgePanel->setFixedSize(22, 22);
         auto *badgeLine = new QHBoxLayout(badgePanel);
         badgeLine->setContentsMargins(0, 0, 0, 0);
-        badgeLine->addWidget(cardText(QString::number(rank), ReportsStyle::kSmallPx, QFont::Bold,
-                                      AppTheme::withContrast(AppTheme::textPrimary2(), AppTheme::color(Semantic::darkInk), {badge}, 4.5),
-                                      badgePanel),
-                             0, Qt::AlignCenter);
+        badgeLine->addWidget(
+                cardText(QString::number(rank), ReportsStyle::kSmallPx, QFont::Bold,
+                         AppTheme::withContrast(AppTheme::textPrimary2(),
+                                                AppTheme::color(Semantic::darkInk), {badge}, 4.5),
+                         badgePanel),
+                0, Qt::AlignCenter);
         top->addWidget(badgePanel);
         top->addWidget(cardText(p.name, ReportsStyle::kBodyPx, QFont::DemiBold,
                                 AppTheme::textPrimary2(), row),
@@ -331,10 +332,9 @@ QWidget *reportTopProductsCard(const QList<TopProduct> &products, QWidget *paren
         auto *bar = new ShareBar(first > 0 ? p.revenue / first : 0.0, AppTheme::primary(), row);
         bar->setObjectName(QStringLiteral("reportTopBar"));
         bottom->addWidget(bar, 1);
-        bottom->addWidget(cardText(quantityText(p.quantity) + QLatin1Char(' ')
-                                           + t(tr::flowReportsUnitsSuffix),
-                                   ReportsStyle::kSmallPx, QFont::Normal, AppTheme::textMuted(),
-                                   row));
+        bottom->addWidget(cardText(
+                quantityText(p.quantity) + QLatin1Char(' ') + t(tr::flowReportsUnitsSuffix),
+                ReportsStyle::kSmallPx, QFont::Normal, AppTheme::textMuted(), row));
         rowColumn->addLayout(bottom);
         column->addWidget(row);
     }
@@ -345,9 +345,8 @@ QWidget *reportStaffCard(const QList<StaffPerformance> &staff, const QDateTime &
                          const QDateTime &end, QWidget *parent)
 {
     QList<StaffPerformance> rows = staff;
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return a.totalRevenue > b.totalRevenue;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return a.totalRevenue > b.totalRevenue; });
     const bool oneDay = reportIsSingleDay(start, end);
     const QString timeFormat = oneDay ? QStringLiteral("HH:mm") : ReportTexts::kStaffTimeWithDate;
     const double highest = rows.isEmpty() ? 0 : rows.first().totalRevenue;
@@ -364,10 +363,10 @@ QWidget *reportStaffCard(const QList<StaffPerformance> &staff, const QDateTime &
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(4);
         auto *top = new QHBoxLayout;
-        auto *dot = new RoundedPanel(online ? AppTheme::accent()
-                                            : AppTheme::mix(AppTheme::surface(),
-                                                            AppTheme::textMuted(), 0.35),
-                                     QColor(), 5, row);
+        auto *dot = new RoundedPanel(
+                online ? AppTheme::accent()
+                       : AppTheme::mix(AppTheme::surface(), AppTheme::textMuted(), 0.35),
+                QColor(), 5, row);
         dot->setObjectName(online ? QStringLiteral("reportStaffOnline")
                                   : QStringLiteral("reportStaffOffline"));
         dot->setFixedSize(10, 10);
@@ -425,11 +424,11 @@ QWidget *reportPaymentsCard(const QList<PaymentBreakdown> &payments, QWidget *pa
         auto *dot = new RoundedPanel(colour, QColor(), 5, row);
         dot->setFixedSize(10, 10);
         top->addWidget(dot);
-        top->addWidget(cardText(reportMethodLabel(p.method), ReportsStyle::kBodyPx,
-                                QFont::DemiBold, AppTheme::textPrimary2(), row),
+        top->addWidget(cardText(reportMethodLabel(p.method), ReportsStyle::kBodyPx, QFont::DemiBold,
+                                AppTheme::textPrimary2(), row),
                        1);
-        top->addWidget(cardText(reportMoney(p.amount), ReportsStyle::kBodyPx, QFont::Bold, colour,
-                                row));
+        top->addWidget(
+                cardText(reportMoney(p.amount), ReportsStyle::kBodyPx, QFont::Bold, colour, row));
         rowColumn->addLayout(top);
         auto *bottom = new QHBoxLayout;
         bottom->addWidget(cardText(QString::number(p.count) + QLatin1Char(' ')
@@ -437,10 +436,9 @@ QWidget *reportPaymentsCard(const QList<PaymentBreakdown> &payments, QWidget *pa
                                    ReportsStyle::kSmallPx, QFont::Normal, AppTheme::textMuted(),
                                    row),
                           1);
-        bottom->addWidget(cardText(QString::number(reportSharePercent(p.amount, total))
-                                           + QLatin1Char('%'),
-                                   ReportsStyle::kSmallPx, QFont::Bold,
-                                   AppTheme::signalText(colour), row));
+        bottom->addWidget(
+                cardText(QString::number(reportSharePercent(p.amount, total)) + QLatin1Char('%'),
+                         ReportsStyle::kSmallPx, QFont::Bold, AppTheme::signalText(colour), row));
         rowColumn->addLayout(bottom);
         column->addWidget(row);
     }
@@ -477,8 +475,8 @@ QWidget *reportSalesTypeCard(const QList<SalesTypeBreakdown> &types, QWidget *pa
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        line->addWidget(cardGlyph(icon, s.channel ? AppTheme::primary() : AppTheme::textMuted(),
-                                  20, row));
+        line->addWidget(
+                cardGlyph(icon, s.channel ? AppTheme::primary() : AppTheme::textMuted(), 20, row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(cardText(s.label(), ReportsStyle::kBodyPx,
@@ -488,9 +486,9 @@ QWidget *reportSalesTypeCard(const QList<SalesTypeBreakdown> &types, QWidget *pa
                                   ReportsStyle::kSmallPx, QFont::Normal, AppTheme::textMuted(),
                                   row));
         line->addLayout(texts, 1);
-        DataLabel *share = cardText(QString::number(reportSharePercent(s.amount, total))
-                                            + QStringLiteral(" %"),
-                                    ReportsStyle::kSmallPx, QFont::Bold, AppTheme::textMuted(), row);
+        DataLabel *share = cardText(
+                QString::number(reportSharePercent(s.amount, total)) + QStringLiteral(" %"),
+                ReportsStyle::kSmallPx, QFont::Bold, AppTheme::textMuted(), row);
         share->setObjectName(QStringLiteral("reportSalesTypeShare"));
         line->addWidget(share);
         line->addWidget(cardText(reportMoney(s.amount), ReportsStyle::kBodyPx, QFont::Bold,

@@ -87,8 +87,8 @@ ReportPrintDialog::ReportPrintDialog(AppDialog &dialog, ReportPrintDialogInput i
     m_zReport = check("reportPrintZ", tr::flowReportsPrintZReportFull, false);
 
     column->addWidget(printHeading(ReportTexts::kPrintNoteLabel, this));
-    m_note = new QPlainTextEdit(
-            m_input.settings.state().reportPrintNote.left(kPrintNoteLimit), this);
+    m_note = new QPlainTextEdit(m_input.settings.state().reportPrintNote.left(kPrintNoteLimit),
+                                this);
     m_note->setObjectName(QStringLiteral("reportPrintNote"));
     m_note->setPlaceholderText(ReportTexts::kPrintNoteHint);
     m_note->setFixedHeight(56);
@@ -137,10 +137,11 @@ void ReportPrintDialog::chooseFormat(ReportPrintFormat format)
 
 void ReportPrintDialog::refresh()
 {
-    setButtonRole(m_a4, m_format == ReportPrintFormat::a4 ? ButtonRole::primary
-                                                          : ButtonRole::secondary);
-    setButtonRole(m_thermal, m_format == ReportPrintFormat::thermal ? ButtonRole::primary
-                                                                    : ButtonRole::secondary);
+    setButtonRole(m_a4,
+                  m_format == ReportPrintFormat::a4 ? ButtonRole::primary : ButtonRole::secondary);
+    setButtonRole(m_thermal,
+                  m_format == ReportPrintFormat::thermal ? ButtonRole::primary
+                                                         : ButtonRole::secondary);
     m_cancel->setEnabled(!m_busy);
     m_print->setEnabled(!m_busy);
     m_print->setText(m_busy ? t(tr::flowReportsPrinting) : t(tr::flowReportsPrintAction));
@@ -172,13 +173,14 @@ void ReportPrintDialog::print()
                        if (outcome.close) {
                            m_dialog.closeWith(QVariant(outcome.success));
                            if (window)
-                               TopToast::showSnack(window, SnackBar{.content = outcome.message,
-                                                                    .backgroundColor = tone});
+                               TopToast::showSnack(window,
+                                                   SnackBar{.content = outcome.message,
+                                                            .backgroundColor = tone});
                            return;
                        }
                        m_busy = false;
                        refresh();
-                       TopToast::showSnack(this, SnackBar{.content = outcome.message,
-                                                          .backgroundColor = tone});
+                       TopToast::showSnack(
+                               this, SnackBar{.content = outcome.message, .backgroundColor = tone});
                    });
 }

@@ -31,9 +31,10 @@ struct HourPreset
     int to;
 };
 
-const HourPreset kHourPresets[] = {{ReportTexts::kPresetWholeDay, 0, 24},         {ReportTexts::kPresetDaytime, 8, 20},
-                                   {ReportTexts::kPresetLongDay, 9, 23},       {ReportTexts::kPresetMorningToNight, 9, 3},
-                                   {ReportTexts::kPresetEveningShift, 17, 3},      {ReportTexts::kPresetRestaurant, 10, 2}};
+const HourPreset kHourPresets[] = {
+        {ReportTexts::kPresetWholeDay, 0, 24},     {ReportTexts::kPresetDaytime, 8, 20},
+        {ReportTexts::kPresetLongDay, 9, 23},      {ReportTexts::kPresetMorningToNight, 9, 3},
+        {ReportTexts::kPresetEveningShift, 17, 3}, {ReportTexts::kPresetRestaurant, 10, 2}};
 
 DataLabel *settingsHeading(const QString &text, QWidget *parent)
 {
@@ -94,10 +95,9 @@ ReportSettingsDialog::ReportSettingsDialog(AppDialog &dialog, int hourFrom, int 
         const QString hours = hourLabel(preset.from)
                 + (preset.from < preset.to ? QStringLiteral(" – ") : QStringLiteral(" → "))
                 + hourLabel(preset.to);
-        QPushButton *chip = makeButton(ButtonRole::secondary,
-                                       QStringLiteral("reportPreset_%1").arg(i),
-                                       preset.title + QLatin1Char('\n') + hours,
-                                       this);
+        QPushButton *chip =
+                makeButton(ButtonRole::secondary, QStringLiteral("reportPreset_%1").arg(i),
+                           preset.title + QLatin1Char('\n') + hours, this);
         chip->setMinimumHeight(AppTheme::kMinTouchSize + 10);
         connect(chip, &QPushButton::clicked, this,
                 [this, preset] { applyPreset(preset.from, preset.to); });
@@ -160,9 +160,8 @@ ReportSettingsDialog::ReportSettingsDialog(AppDialog &dialog, int hourFrom, int 
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPushButton *cancel =
-            makeButton(ButtonRole::secondary, QStringLiteral("reportSettingsCancel"),
-                       ReportTexts::kCancel, this);
+    QPushButton *cancel = makeButton(ButtonRole::secondary, QStringLiteral("reportSettingsCancel"),
+                                     ReportTexts::kCancel, this);
     connect(cancel, &QPushButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
     buttons->addWidget(cancel);
     m_save = makeButton(ButtonRole::primary, QStringLiteral("reportSettingsSave"),
@@ -217,9 +216,9 @@ void ReportSettingsDialog::refresh()
     }
     m_fromField->setCurrentIndex(m_from);
     m_toField->setCurrentIndex(m_to);
-    const QColor tone = !valid()     ? AppTheme::color(Semantic::danger)
-            : overnight()            ? AppTheme::color(Semantic::warning)
-                                     : AppTheme::color(Semantic::online);
+    const QColor tone = !valid() ? AppTheme::color(Semantic::danger)
+            : overnight()        ? AppTheme::color(Semantic::warning)
+                                 : AppTheme::color(Semantic::online);
     m_status->setColors(AppTheme::mix(AppTheme::surface(), tone, 0.14), tone);
     m_status->setProperty("tone", !valid() ? "danger" : overnight() ? "overnight" : "ok");
     setTextColor(m_statusText, AppTheme::signalText(tone));

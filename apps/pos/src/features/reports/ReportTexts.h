@@ -47,8 +47,8 @@ inline const QString kRefresh = QStringLiteral("Yenilə");
 inline const QString kSalesTypesTitle = QStringLiteral("Satış üsulları");
 inline const QString kZReportDateHelp = QStringLiteral("Z-Hesabat tarixi");
 
-inline const QString kRiskyEntrySubtitle = QStringLiteral(
-        "Çekdən silinən məhsullar, qiymət/ad dəyişiklikləri — kim, nə vaxt, səbəb");
+inline const QString kRiskyEntrySubtitle =
+        QStringLiteral("Çekdən silinən məhsullar, qiymət/ad dəyişiklikləri — kim, nə vaxt, səbəb");
 inline const QString kSettingsSaved = QStringLiteral("✓ Hesabat parametrləri yadda saxlanıldı");
 inline const QString kSalesTypesSubtitle =
         QStringLiteral("Restoranda, al apar, çatdırılma və öz kanallarınız");

@@ -34,29 +34,32 @@ void ReportsModule::install(FeatureRegistry &registry)
                             else
                                 router.go(QStringLiteral("/dashboard"));
                         },
-                .print = ReportPrintSources{
-                        .thermalTarget =
-                                [] {
-                                    const HardwareConfig &config =
-                                            HardwareConfigService::instance().state();
-                                    QString target = config.reportsPrinterTarget.trimmed();
-                                    if (target.isEmpty())
-                                        target = config.bridgeTarget().value_or(QString());
-                                    return std::pair<QString, int>{target, config.paperWidth};
-                                },
-                        .send =
-                                [](QString targets, QJsonArray content, int paperWidth) {
-                                    return PrintDispatch::send(std::move(targets),
-                                                               std::move(content), paperWidth);
-                                },
-                        .open =
-                                [](const QString &path) {
-                                    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-                                },
-                        .folder =
-                                [] {
-                                    return QStandardPaths::writableLocation(
-                                            QStandardPaths::DocumentsLocation);
-                                }}}));
+                .print =
+                        ReportPrintSources{
+                                .thermalTarget =
+                                        [] {
+                                            const HardwareConfig &config =
+                                                    HardwareConfigService::instance().state();
+                                            QString target = config.reportsPrinterTarget.trimmed();
+                                            if (target.isEmpty())
+                                                target = config.bridgeTarget().value_or(QString());
+                                            return std::pair<QString, int>{target,
+                                                                           config.paperWidth};
+                                        },
+                                .send =
+                                        [](QString targets, QJsonArray content, int paperWidth) {
+                                            return PrintDispatch::send(std::move(targets),
+                                                                       std::move(content),
+                                                                       paperWidth);
+                                        },
+                                .open =
+                                        [](const QString &path) {
+                                            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                                        },
+                                .folder =
+                                        [] {
+                                            return QStandardPaths::writableLocation(
+                                                    QStandardPaths::DocumentsLocation);
+                                        }}}));
     });
 }

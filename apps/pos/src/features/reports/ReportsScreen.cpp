@@ -122,17 +122,16 @@ ReportsScreen::ReportsScreen(ReportsSources sources, QWidget *parent)
     m_failedPage->setObjectName(QStringLiteral("reportsFailed"));
     auto *failed = new QVBoxLayout(m_failedPage);
     failed->addStretch();
-    failed->addWidget(reportsGlyph(QStringLiteral("cloud_off"), AppTheme::textMuted(), 48,
-                                   m_failedPage),
-                      0, Qt::AlignCenter);
+    failed->addWidget(
+            reportsGlyph(QStringLiteral("cloud_off"), AppTheme::textMuted(), 48, m_failedPage), 0,
+            Qt::AlignCenter);
     m_failedText = new DataLabel(m_failedPage);
     m_failedText->setObjectName(QStringLiteral("reportsFailedText"));
     m_failedText->setWordWrap(true);
     m_failedText->setAlignment(Qt::AlignCenter);
     failed->addWidget(m_failedText, 0, Qt::AlignCenter);
-    QPushButton *retry =
-            makeButton(ButtonRole::primary, QStringLiteral("reportsRetry"), t(tr::flowReportsRetry),
-                       m_failedPage);
+    QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("reportsRetry"),
+                                    t(tr::flowReportsRetry), m_failedPage);
     retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::onControl()));
     connect(retry, &QPushButton::clicked, this, [this] { reload(); });
     failed->addWidget(retry, 0, Qt::AlignCenter);
@@ -191,7 +190,8 @@ QWidget *ReportsScreen::buildTopBar()
     };
     action("reportsSettings", "settings", ReportTexts::kReportSettings,
            &ReportsScreen::openReportSettings);
-    action("reportsPrint", "print", t(tr::flowReportsPrintTooltip), &ReportsScreen::openPrintDialog);
+    action("reportsPrint", "print", t(tr::flowReportsPrintTooltip),
+           &ReportsScreen::openPrintDialog);
     action("reportsRefresh", "refresh", t(tr::flowReportsRefreshTooltip), &ReportsScreen::reload);
     return bar;
 }
@@ -215,8 +215,8 @@ QWidget *ReportsScreen::buildRangeBar()
                  {"reportsRangeMonth", tr::flowReportsRangeMonth, ReportRange::month},
                  {"reportsRangeCustom", tr::flowReportsRangeCustom, ReportRange::custom}};
     for (const auto &kind : kinds) {
-        QPushButton *chip = makeButton(ButtonRole::secondary, QString::fromLatin1(kind.name),
-                                       t(kind.key), bar);
+        QPushButton *chip =
+                makeButton(ButtonRole::secondary, QString::fromLatin1(kind.name), t(kind.key), bar);
         if (kind.range == ReportRange::custom)
             chip->setIcon(AppIcons::named(QStringLiteral("calendar_month"))
                                   .icon(AppTheme::textPrimary2()));
@@ -319,8 +319,8 @@ void ReportsScreen::showBundle()
     QWidget *page = m_sections->parentWidget();
     const ReportBundle &b = *m_bundle;
     const QString label = rangeLabel();
-    m_sections->addWidget(reportSectionTitle(QStringLiteral("insights"), t(tr::flowReportsSummary),
-                                             label, page));
+    m_sections->addWidget(
+            reportSectionTitle(QStringLiteral("insights"), t(tr::flowReportsSummary), label, page));
     m_sections->addWidget(reportSummaryGrid(b.summary, page));
     if (b.profit) {
         m_sections->addWidget(reportSectionTitle(QStringLiteral("trending_up"),
@@ -335,8 +335,7 @@ void ReportsScreen::showBundle()
                                              t(tr::flowReportsBreakdown), page));
     m_sections->addWidget(reportPaymentsCard(b.payments, page));
     if (!b.staff.isEmpty()) {
-        m_sections->addWidget(reportSectionTitle(QStringLiteral("groups"),
-                                                 ReportTexts::kStaffTitle,
+        m_sections->addWidget(reportSectionTitle(QStringLiteral("groups"), ReportTexts::kStaffTitle,
                                                  ReportTexts::kStaffSubtitle, page));
         m_sections->addWidget(reportStaffCard(b.staff, m_period.start, m_period.end, page));
     }
@@ -351,13 +350,11 @@ void ReportsScreen::showBundle()
     if (m_sources.seesProfit && m_sources.seesProfit()) {
         m_sections->addWidget(reportSectionTitle(QStringLiteral("gpp_maybe"),
                                                  ReportTexts::kRiskyTitle,
-                                                 ReportTexts::kRiskySubtitle,
-                                                 page));
-        QPushButton *risky = entryTile(
-                QStringLiteral("reportsRiskyEntry"), QStringLiteral("gpp_maybe"),
-                AppTheme::color(Semantic::danger), ReportTexts::kRiskyTitle,
-                ReportTexts::kRiskyEntrySubtitle,
-                page);
+                                                 ReportTexts::kRiskySubtitle, page));
+        QPushButton *risky =
+                entryTile(QStringLiteral("reportsRiskyEntry"), QStringLiteral("gpp_maybe"),
+                          AppTheme::color(Semantic::danger), ReportTexts::kRiskyTitle,
+                          ReportTexts::kRiskyEntrySubtitle, page);
         connect(risky, &QPushButton::clicked, this, &ReportsScreen::openRiskyOperations);
         m_sections->addWidget(risky);
     }
@@ -387,11 +384,12 @@ void ReportsScreen::openReportSettings()
     const RestaurantSettings before = m_sources.settings.state();
     openAppDialog(
             [before](AppDialog &dialog) -> QWidget * {
-                return new ReportSettingsDialog(
-                        dialog, static_cast<int>(before.reportHourFrom),
-                        static_cast<int>(before.reportHourTo), before.reportPrintNote);
+                return new ReportSettingsDialog(dialog, static_cast<int>(before.reportHourFrom),
+                                                static_cast<int>(before.reportHourTo),
+                                                before.reportPrintNote);
             },
-            this, [this, before](const std::optional<QVariant> &value) {
+            this,
+            [this, before](const std::optional<QVariant> &value) {
                 if (!value)
                     return;
                 const ReportSettings chosen = ReportSettings::fromVariant(*value);
@@ -421,21 +419,24 @@ void ReportsScreen::openPrintDialog()
                                  .start = period.start,
                                  .end = period.end,
                                  .periodLabel = label};
-    openAppDialog([input](AppDialog &dialog) -> QWidget * {
-        return new ReportPrintDialog(dialog, input);
-    }, this);
+    openAppDialog(
+            [input](AppDialog &dialog) -> QWidget * {
+                return new ReportPrintDialog(dialog, input);
+            },
+            this);
 }
 
 void ReportsScreen::openZReport()
 {
-    showSubPage(new ZReportPage(m_sources.service, m_sources.now, [this] { closeSubPage(); },
-                                m_screens));
+    showSubPage(new ZReportPage(
+            m_sources.service, m_sources.now, [this] { closeSubPage(); }, m_screens));
 }
 
 void ReportsScreen::openRiskyOperations()
 {
-    showSubPage(new RiskyOpsPage(m_sources.service, m_period.start, m_period.end,
-                                 [this] { closeSubPage(); }, m_screens));
+    showSubPage(new RiskyOpsPage(
+            m_sources.service, m_period.start, m_period.end, [this] { closeSubPage(); },
+            m_screens));
 }
 
 void ReportsScreen::showSubPage(QWidget *page)

@@ -77,7 +77,8 @@ QWidget *riskyRow(const QJsonObject &row, QWidget *parent)
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
     auto *first = new QHBoxLayout;
-    auto *chip = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.12), colour, 6, card);
+    auto *chip =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.12), colour, 6, card);
     auto *chipLine = new QHBoxLayout(chip);
     chipLine->setContentsMargins(8, 2, 8, 2);
     auto *chipText = new DataLabel(RiskyOpsPage::kindLabel(row), chip);
@@ -94,8 +95,8 @@ QWidget *riskyRow(const QJsonObject &row, QWidget *parent)
     first->addWidget(time);
     column->addLayout(first);
     const QJsonValue product = row.value(QLatin1String("productName"));
-    auto *name = new DataLabel(riskyPresent(product) ? riskyText(product) : QStringLiteral("—"),
-                               card);
+    auto *name =
+            new DataLabel(riskyPresent(product) ? riskyText(product) : QStringLiteral("—"), card);
     name->setObjectName(QStringLiteral("riskyProduct"));
     setTextStyle(name, ReportsStyle::kBodyPx, QFont::Bold);
     column->addWidget(name);
@@ -117,8 +118,8 @@ QWidget *riskyRow(const QJsonObject &row, QWidget *parent)
     const QJsonValue reason = row.value(QLatin1String("reason"));
     const QString reasonText = riskyPresent(reason) ? riskyText(reason) : QString();
     if (!reasonText.isEmpty()) {
-        auto *box = new RoundedPanel(AppTheme::mix(AppTheme::surface(), AppTheme::textMuted(), 0.08),
-                                     QColor(), 6, card);
+        auto *box = new RoundedPanel(
+                AppTheme::mix(AppTheme::surface(), AppTheme::textMuted(), 0.08), QColor(), 6, card);
         auto *boxLine = new QHBoxLayout(box);
         boxLine->setContentsMargins(10, 6, 10, 6);
         auto *text = new DataLabel(reasonText, box);

@@ -18,8 +18,8 @@ class RiskyOpsPage : public QWidget
 {
     Q_OBJECT
 public:
-    RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to,
-                 std::function<void()> back, QWidget *parent = nullptr);
+    RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to, std::function<void()> back,
+                 QWidget *parent = nullptr);
 
     void reload();
     bool loading() const { return m_loading; }

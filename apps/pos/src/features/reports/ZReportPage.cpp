@@ -168,7 +168,8 @@ void ZReportPage::show()
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(16, 14, 16, 14);
     auto *icon = new QLabel(header);
-    const QColor ink = AppTheme::withContrast(AppTheme::color(Semantic::onColour), AppTheme::color(Semantic::darkInk), {band}, 4.5);
+    const QColor ink = AppTheme::withContrast(AppTheme::color(Semantic::onColour),
+                                              AppTheme::color(Semantic::darkInk), {band}, 4.5);
     icon->setPixmap(AppIcons::named(QStringLiteral("event")).pixmap(28, ink, devicePixelRatioF()));
     headerLine->addWidget(icon);
     auto *texts = new QVBoxLayout;
@@ -190,8 +191,7 @@ void ZReportPage::show()
     m_sections->addWidget(reportSummaryGrid(z.summary, host));
     m_sections->addWidget(reportSectionTitle(QStringLiteral("storefront"),
                                              ReportTexts::kSalesTypesTitle,
-                                             ReportTexts::kSalesTypesSubtitle,
-                                             host));
+                                             ReportTexts::kSalesTypesSubtitle, host));
     m_sections->addWidget(reportSalesTypeCard(z.orderTypes, host));
     m_sections->addWidget(reportSectionTitle(QStringLiteral("payments"),
                                              t(tr::flowReportsPaymentMethods),

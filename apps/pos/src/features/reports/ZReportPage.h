@@ -22,8 +22,8 @@ class ZReportPage : public QWidget
 {
     Q_OBJECT
 public:
-    ZReportPage(ReportsService &service, std::function<QDateTime()> now,
-                std::function<void()> back, QWidget *parent = nullptr);
+    ZReportPage(ReportsService &service, std::function<QDateTime()> now, std::function<void()> back,
+                QWidget *parent = nullptr);
 
     void shiftDay(int days);
     void pickDay(QDate day);
