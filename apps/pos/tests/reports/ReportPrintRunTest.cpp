@@ -67,7 +67,10 @@ public:
     ReportPrintSources sources(QString targets)
     {
         return ReportPrintSources{
-                .thermalTarget = [targets] { return std::pair<QString, int>{targets, 80}; },
+                .thermalTarget =
+                        [targets] {
+                            return std::pair<QString, int>{targets, 80};
+                        },
                 .send =
                         [](QString t, QJsonArray content, int width) {
                             return PrintDispatch::send(std::move(t), std::move(content), width);
@@ -108,8 +111,8 @@ TEST_F(ReportPrintRunTest, ThermalReachesEveryPrinterAndKeepsItsTextCopy)
     const QString targets = QStringLiteral("network:127.0.0.1:%1|network:127.0.0.1:%2")
                                     .arg(first.port())
                                     .arg(second.port());
-    const ReportPrintOutcome outcome =
-            waitOrThrow(runReportPrint(*service, sources(targets), job(ReportPrintFormat::thermal)));
+    const ReportPrintOutcome outcome = waitOrThrow(
+            runReportPrint(*service, sources(targets), job(ReportPrintFormat::thermal)));
     EXPECT_TRUE(outcome.close);
     EXPECT_TRUE(outcome.success) << outcome.message.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -125,10 +128,11 @@ TEST_F(ReportPrintRunTest, ThermalReachesEveryPrinterAndKeepsItsTextCopy)
                                 [&](const QString &l) { return l.contains(expected); }))
                 << expected.toStdString() << "\n"
                 << lines.join('\n').toStdString();
-    const QString copy = readFile(dir.filePath(QStringLiteral("docs/hesabat-thermal-2024-03-06-1435.txt")));
+    const QString copy =
+            readFile(dir.filePath(QStringLiteral("docs/hesabat-thermal-2024-03-06-1435.txt")));
     EXPECT_TRUE(copy.startsWith(QString(32, '=') + QStringLiteral("\n    Velmora — Hesabat\n")));
     EXPECT_EQ(QFile(dir.filePath(QStringLiteral("docs/hesabat-thermal-2024-03-06-1435.txt")))
-                      .permissions()
+                              .permissions()
                       & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
 }
@@ -140,23 +144,24 @@ TEST_F(ReportPrintRunTest, APrinterDownOrNoneIsAFailureWithTheCopyKept)
     const QString targets = QStringLiteral("network:127.0.0.1:%1|network:127.0.0.1:%2")
                                     .arg(up.port())
                                     .arg(down.port());
-    const ReportPrintOutcome partly =
-            waitOrThrow(runReportPrint(*service, sources(targets), job(ReportPrintFormat::thermal)));
+    const ReportPrintOutcome partly = waitOrThrow(
+            runReportPrint(*service, sources(targets), job(ReportPrintFormat::thermal)));
     EXPECT_TRUE(partly.close);
     EXPECT_FALSE(partly.success);
     EXPECT_EQ(partly.message, QStringLiteral("Termal printerə çap alınmadı — printeri yoxlayın."));
 
-    const ReportPrintOutcome none = waitOrThrow(
-            runReportPrint(*service, sources(QStringLiteral("   ")), job(ReportPrintFormat::thermal)));
+    const ReportPrintOutcome none = waitOrThrow(runReportPrint(
+            *service, sources(QStringLiteral("   ")), job(ReportPrintFormat::thermal)));
     EXPECT_FALSE(none.success);
     EXPECT_EQ(none.message,
               QStringLiteral("Termal printer təyin olunmayıb (Çap Mərkəzi → Hesabatlar)."));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("docs/hesabat-thermal-2024-03-06-1435.txt"))));
+    EXPECT_TRUE(QFile::exists(
+            dir.filePath(QStringLiteral("docs/hesabat-thermal-2024-03-06-1435.txt"))));
 
     // A fetch that fails keeps the dialog open and prints nothing.
     backend.onJson("GET", kPrintApi + "/reports/dashboard", 500, QJsonObject{});
-    const ReportPrintOutcome failed =
-            waitOrThrow(runReportPrint(*service, sources(targets), job(ReportPrintFormat::thermal)));
+    const ReportPrintOutcome failed = waitOrThrow(
+            runReportPrint(*service, sources(targets), job(ReportPrintFormat::thermal)));
     EXPECT_FALSE(failed.close);
     EXPECT_FALSE(failed.success);
 }
@@ -168,15 +173,17 @@ TEST_F(ReportPrintRunTest, TheA4PageGetsItsPolicyFirstAndTheNoteAsText)
                             .body = "<!doctype html><html><head><title>R</title></head><body>"
                                     "<h1>R</h1><hr class=\"rule\"><p>x</p></body></html>",
                             .contentType = "text/html"});
-    const ReportPrintOutcome outcome = waitOrThrow(runReportPrint(
-            *service, sources(QString()), job(ReportPrintFormat::a4, QStringLiteral("<b>Aysel</b> & co"))));
+    const ReportPrintOutcome outcome = waitOrThrow(
+            runReportPrint(*service, sources(QString()),
+                           job(ReportPrintFormat::a4, QStringLiteral("<b>Aysel</b> & co"))));
     EXPECT_TRUE(outcome.success);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("hesabat-a4-2024-03-06-1435.html")));
     const QString page = readFile(opened[0]);
     EXPECT_TRUE(page.startsWith(QStringLiteral(
             "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\"")));
-    EXPECT_TRUE(page.contains(QStringLiteral("&lt;b&gt;Aysel&lt;&#47;b&gt; &amp; co</div><p>x</p>")));
+    EXPECT_TRUE(
+            page.contains(QStringLiteral("&lt;b&gt;Aysel&lt;&#47;b&gt; &amp; co</div><p>x</p>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>Aysel")));
 }
 
@@ -206,7 +213,9 @@ TEST_F(ReportPrintRunTest, WithoutAPageTheTextStandsIn)
     // A page without the rule is saved and opened without the note.
     opened.clear();
     backend.on("GET", kPrintApi + "/reports/print",
-               FakeResponse{.status = 200, .body = "<html><body>x</body></html>", .contentType = "text/html"});
+               FakeResponse{.status = 200,
+                            .body = "<html><body>x</body></html>",
+                            .contentType = "text/html"});
     waitOrThrow(runReportPrint(*service, sources(QString()),
                                job(ReportPrintFormat::a4, QStringLiteral("note"))));
     ASSERT_EQ(opened.size(), 1);
