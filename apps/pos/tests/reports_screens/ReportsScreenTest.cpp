@@ -74,7 +74,8 @@ public:
         route("/reports/payment-breakdown", R"([{"method":"card","count":2,"amount":1000}])");
         route("/reports/staff-performance", R"([{"id":"u1","fullName":"Aysel","ordersCount":3,
               "totalRevenue":1234.5,"activeMinutes":135,"currentlyOnline":true}])");
-        route("/reports/z-report/2024-03-06", R"({"date":"2024-03-06","generatedAt":"2024-03-06T14:30:00",
+        route("/reports/z-report/2024-03-06",
+              R"({"date":"2024-03-06","generatedAt":"2024-03-06T14:30:00",
               "summary":{"totalOrders":4},"orderTypes":[{"type":"DINE_IN","amount":30},
               {"type":"X","channel":"Wolt","amount":10}]})");
         route("/reports/z-report/2024-03-05", R"({"date":"2024-03-05"})");
@@ -105,11 +106,16 @@ public:
                 .now = [] { return QDateTime(QDate(2024, 3, 6), QTime(14, 35)); },
                 .seesProfit = [owner] { return owner; },
                 .back = {},
-                .print = ReportPrintSources{
-                        .thermalTarget = [] { return std::pair<QString, int>{QString(), 80}; },
-                        .send = {},
-                        .open = [this](const QString &path) { opened << path; },
-                        .folder = [this] { return dir.filePath(QStringLiteral("docs")); }}});
+                .print =
+                        ReportPrintSources{
+                                .thermalTarget =
+                                        [] {
+                                            return std::pair<QString, int>{QString(), 80};
+                                        },
+                                .send = {},
+                                .open = [this](const QString &path) { opened << path; },
+                                .folder =
+                                        [this] { return dir.filePath(QStringLiteral("docs")); }}});
         screen->resize(1366, 768);
         screen->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->loading(); }, 10000));
@@ -132,25 +138,30 @@ public:
 
 TEST_F(ReportsScreenTest, AnOwnerSeesProfitAndRiskyOperationsAManagerNeither)
 {
-    waitOrThrow(settingsProvider().update(before.copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
+    waitOrThrow(
+            settingsProvider().update(before.copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
     for (const bool owner : {true, false}) {
         SCOPED_TRACE(owner ? "owner" : "manager");
         open(owner);
         QWidget *root = screen.get();
-        EXPECT_EQ(labelText(root, QStringLiteral("reportsPeriodLabel")), QStringLiteral("6 mart 2024"));
+        EXPECT_EQ(labelText(root, QStringLiteral("reportsPeriodLabel")),
+                  QStringLiteral("6 mart 2024"));
         EXPECT_EQ(labelText(root, QStringLiteral("kpiRevenueValue")), QStringLiteral("1234.50 ₼"));
         EXPECT_EQ(labelText(root, QStringLiteral("kpiOrdersHint")),
                   t(tr::flowReportsKpiTotalPrefix) + QStringLiteral(" 5 · 2 ")
                           + t(tr::flowReportsKpiVoidSuffix));
-        EXPECT_EQ(visibleChild<QWidget>(root, QStringLiteral("reportProfitGrid")) != nullptr, owner);
-        EXPECT_EQ(visibleChild<QWidget>(root, QStringLiteral("reportsRiskyEntry")) != nullptr, owner);
+        EXPECT_EQ(visibleChild<QWidget>(root, QStringLiteral("reportProfitGrid")) != nullptr,
+                  owner);
+        EXPECT_EQ(visibleChild<QWidget>(root, QStringLiteral("reportsRiskyEntry")) != nullptr,
+                  owner);
         EXPECT_NE(visibleChild<QWidget>(root, QStringLiteral("reportPayment_card")), nullptr);
         EXPECT_EQ(labelText(root, QStringLiteral("reportStaffDetails")),
                   QStringLiteral("3 sifariş · orta 0.00 ₼ · aktiv 2 saat 15 dəq · onlayn"));
-        const QUrlQuery query =
-                backend.requestsTo(kScreenApi + "/reports/dashboard").last().query;
-        EXPECT_EQ(query.queryItemValue(QStringLiteral("from")), QStringLiteral("2024-03-06T00:00:00.000"));
-        EXPECT_EQ(query.queryItemValue(QStringLiteral("to")), QStringLiteral("2024-03-06T14:35:00.000"));
+        const QUrlQuery query = backend.requestsTo(kScreenApi + "/reports/dashboard").last().query;
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("from")),
+                  QStringLiteral("2024-03-06T00:00:00.000"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("to")),
+                  QStringLiteral("2024-03-06T14:35:00.000"));
     }
 }
 
@@ -186,7 +197,8 @@ TEST_F(ReportsScreenTest, ASlowLoadOvertakenIsNotShown)
     ASSERT_TRUE(QTest::qWaitFor([this] { return screen->bundle().has_value(); }, 10000));
     // The overtaken load runs to its end (its staff request is the third).
     backend.releaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("/reports/staff-performance") == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("/reports/staff-performance") == 3; },
+                                10000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->loading(); }, 10000));
     EXPECT_EQ(screen->bundle()->summary.totalRevenue, 2);
     EXPECT_EQ(screen->period().range, ReportRange::week);
@@ -205,7 +217,8 @@ TEST_F(ReportsScreenTest, TheHoursDialogSavesIntoTheSettingsAndNarrowsThePeriod)
     EXPECT_EQ(content->rangeHint(), QStringLiteral("Bütün gün (defolt — istənilən saat)"));
     QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPreset_3")),
                       Qt::LeftButton);
-    EXPECT_EQ(content->rangeHint(), QStringLiteral("Gecə növbəsi: 09:00 → növbəti gün 03:00 (18 saat)"));
+    EXPECT_EQ(content->rangeHint(),
+              QStringLiteral("Gecə növbəsi: 09:00 → növbəti gün 03:00 (18 saat)"));
     auto *save = content->findChild<QPushButton *>(QStringLiteral("reportSettingsSave"));
     auto *to = content->findChild<QComboBox *>(QStringLiteral("reportHourTo"));
     to->setCurrentIndex(9);
@@ -213,12 +226,14 @@ TEST_F(ReportsScreenTest, TheHoursDialogSavesIntoTheSettingsAndNarrowsThePeriod)
     EXPECT_EQ(content->rangeHint(), QStringLiteral("Başlanğıc və son eyni ola bilməz"));
     EXPECT_FALSE(save->isEnabled());
     content->applyPreset(24, 3);
-    EXPECT_EQ(content->rangeHint(), QStringLiteral("Gecə növbəsi: 24:00 → növbəti gün 03:00 (3 saat)"));
+    EXPECT_EQ(content->rangeHint(),
+              QStringLiteral("Gecə növbəsi: 24:00 → növbəti gün 03:00 (3 saat)"));
     QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPreset_1")),
                       Qt::LeftButton);
     EXPECT_EQ(content->rangeHint(), QStringLiteral("Aralıq: 08:00–20:00 (12 saat)"));
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return settingsProvider().state().reportHourFrom == 8; }, 10000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return settingsProvider().state().reportHourFrom == 8; }, 10000));
     EXPECT_EQ(settingsProvider().state().reportHourTo, 20);
     ASSERT_TRUE(QTest::qWaitFor(
             [this] { return screen->period().start == QDateTime(QDate(2024, 3, 6), QTime(8, 0)); },
@@ -241,19 +256,22 @@ TEST_F(ReportsScreenTest, TheZReportStepsBackAndForwardToToday)
     EXPECT_EQ(labelText(page, QStringLiteral("zReportGenerated")),
               t(tr::flowReportsReportDatePrefix) + QStringLiteral(" · 14:30 ")
                       + t(tr::flowReportsGeneratedSuffix));
-    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("zReportPrevious")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return page->report() && page->report()->date == "2024-03-05"; },
-                                10000));
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("zReportPrevious")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [page] { return page->report() && page->report()->date == "2024-03-05"; }, 10000));
     EXPECT_TRUE(next->isEnabled());
     QTest::mouseClick(next, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return page->report() && page->report()->date == "2024-03-06"; },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [page] { return page->report() && page->report()->date == "2024-03-06"; }, 10000));
     EXPECT_FALSE(next->isEnabled());
     page->shiftDay(1);
     EXPECT_FALSE(page->loading());
-    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("zReportBack")), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("zReportBack")),
+                      Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return visibleChild<QWidget>(screen.get(), QStringLiteral("reportsTopBar")); }, 5000));
+            [this] { return visibleChild<QWidget>(screen.get(), QStringLiteral("reportsTopBar")); },
+            5000));
 }
 
 TEST_F(ReportsScreenTest, RiskyRowsShowTheirKindsAmountsAndReasons)
@@ -269,7 +287,8 @@ TEST_F(ReportsScreenTest, RiskyRowsShowTheirKindsAmountsAndReasons)
     for (auto *label : page->findChildren<DataLabel *>(QStringLiteral("riskyKind")))
         kinds << label->text();
     EXPECT_EQ(kinds, (QStringList{"Silmə", "Qiymət"}));
-    const QList<DataLabel *> amounts = page->findChildren<DataLabel *>(QStringLiteral("riskyAmount"));
+    const QList<DataLabel *> amounts =
+            page->findChildren<DataLabel *>(QStringLiteral("riskyAmount"));
     ASSERT_EQ(amounts.size(), 1);
     EXPECT_EQ(amounts[0]->text(), QStringLiteral("12.00 ₼"));
     EXPECT_EQ(page->findChildren<DataLabel *>(QStringLiteral("riskyReason")).size(), 1);
@@ -286,7 +305,8 @@ TEST_F(ReportsScreenTest, AnA4PrintOpensThePageAndClosesTheDialog)
 {
     open(true);
     backend.on("GET", kScreenApi + "/reports/print",
-               FakeResponse{.status = 200, .body = "<html><head></head><body><hr class=\"rule\"></body></html>",
+               FakeResponse{.status = 200,
+                            .body = "<html><head></head><body><hr class=\"rule\"></body></html>",
                             .contentType = "text/html"});
     QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsPrint")),
                       Qt::LeftButton);
@@ -294,13 +314,15 @@ TEST_F(ReportsScreenTest, AnA4PrintOpensThePageAndClosesTheDialog)
     ASSERT_NE(dialog, nullptr);
     auto *content = static_cast<ReportPrintDialog *>(dialog->content());
     EXPECT_EQ(labelText(content, QStringLiteral("reportPrintPeriod")), screen->rangeLabel());
-    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintA4")), Qt::LeftButton);
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintA4")),
+                      Qt::LeftButton);
     QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintAction")),
                       Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return opened.size() == 1; }, 10000));
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".html")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(1, QStringLiteral("reportPrintDialog")) == nullptr; },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return dialogOnScreen(1, QStringLiteral("reportPrintDialog")) == nullptr; },
+            10000));
 }
 
 } // namespace
