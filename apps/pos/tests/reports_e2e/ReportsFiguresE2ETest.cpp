@@ -105,7 +105,8 @@ struct Expected
     qint64 refunds = 0;
 };
 
-Expected expectedOf(const QList<SeedOrder> &orders, const std::function<bool(const SeedOrder &)> &inside)
+Expected expectedOf(const QList<SeedOrder> &orders,
+                    const std::function<bool(const SeedOrder &)> &inside)
 {
     Expected e;
     qint64 discount = 0;
@@ -172,11 +173,13 @@ QJsonArray seedBody(const QList<SeedOrder> &orders, QDate day)
                                      {"discountPercent", l.discountPercent}});
         QJsonArray payments;
         for (const SeedPayment &p : o.payments)
-            payments.append(QJsonObject{{"method", p.method}, {"amount", p.amount}, {"refunded", p.refunded}});
+            payments.append(QJsonObject{
+                    {"method", p.method}, {"amount", p.amount}, {"refunded", p.refunded}});
         QJsonObject order{{"status", o.status},
-                          {"openedAt", QDateTime(o.nextDay ? day.addDays(1) : day, o.at)
-                                               .toUTC()
-                                               .toString(Qt::ISODateWithMs)},
+                          {"openedAt",
+                           QDateTime(o.nextDay ? day.addDays(1) : day, o.at)
+                                   .toUTC()
+                                   .toString(Qt::ISODateWithMs)},
                           {"items", lines},
                           {"payments", payments},
                           {"discountAmount", o.discountAmount},
@@ -211,8 +214,13 @@ TEST(ReportsFiguresChild, SeededOrderBooksAddUp)
     };
     const QList<Case> cases{
             {"cash and card, line and order discounts, charge and tip",
-             {{"PAID", QTime(12, 0), {{"prd_kebab", 3, 12, 10}, {"prd_tea", 2, 1.5}},
-               {{"CASH", 20}, {"CARD", 16.55}}, 2.4, 3.55, 5}}},
+             {{"PAID",
+               QTime(12, 0),
+               {{"prd_kebab", 3, 12, 10}, {"prd_tea", 2, 1.5}},
+               {{"CASH", 20}, {"CARD", 16.55}},
+               2.4,
+               3.55,
+               5}}},
             {"a refund, a void, a cancel and open orders",
              {{"PAID", QTime(10, 0), {{"prd_dolma", 2, 9}}, {{"CASH", 9}, {"CARD", 9, true}}},
               {"VOID", QTime(11, 0), {{"prd_plov", 1, 18.5}}, {}},
@@ -229,7 +237,14 @@ TEST(ReportsFiguresChild, SeededOrderBooksAddUp)
             {"an overnight window 09 to 03",
              {{"PAID", QTime(8, 59, 59), {{"prd_tea", 1, 1.5}}, {{"CASH", 1.5}}},
               {"PAID", QTime(9, 0), {{"prd_ayran", 1, 2}}, {{"CASH", 2}}},
-              {"PAID", QTime(2, 59, 59, 999), {{"prd_kebab", 1, 12}}, {{"CARD", 12}}, 0, 0, 0, true},
+              {"PAID",
+               QTime(2, 59, 59, 999),
+               {{"prd_kebab", 1, 12}},
+               {{"CARD", 12}},
+               0,
+               0,
+               0,
+               true},
               {"PAID", QTime(3, 0), {{"prd_plov", 1, 18.5}}, {{"CARD", 18.5}}, 0, 0, 0, true}},
              true},
     };
@@ -240,7 +255,8 @@ TEST(ReportsFiguresChild, SeededOrderBooksAddUp)
         day = day.addDays(2);
         const DemoBackendProcess::Reply seeded =
                 demo.request("POST", QStringLiteral("/control/orders"), seedBody(c.orders, day));
-        ASSERT_EQ(seeded.status, 200) << QJsonDocument(seeded.body.toObject()).toJson().toStdString();
+        ASSERT_EQ(seeded.status, 200)
+                << QJsonDocument(seeded.body.toObject()).toJson().toStdString();
 
         const ReportHours hours = c.overnight ? ReportHours{9, 3} : ReportHours{0, 24};
         const ReportPeriod period = reportCustomPeriod(day, day, hours);
@@ -250,7 +266,8 @@ TEST(ReportsFiguresChild, SeededOrderBooksAddUp)
         };
         const Expected want = expectedOf(c.orders, inside);
 
-        const DashboardSummary got = waitOrThrow(service.dashboard(period.start, period.end)).value();
+        const DashboardSummary got =
+                waitOrThrow(service.dashboard(period.start, period.end)).value();
         EXPECT_EQ(got, want.summary);
         EXPECT_EQ(got.paidOrders + got.voidOrders + got.openOrders, got.totalOrders);
 
@@ -267,13 +284,14 @@ TEST(ReportsFiguresChild, SeededOrderBooksAddUp)
         EXPECT_EQ(paymentSum, want.revenue);
 
         // All products' revenue less order discounts plus charges, less refunds.
-        EXPECT_EQ(want.lineRevenue - want.orderDiscounts + want.charges - want.refunds, want.revenue);
+        EXPECT_EQ(want.lineRevenue - want.orderDiscounts + want.charges - want.refunds,
+                  want.revenue);
         qint64 lineSum = 0;
-        const DemoBackendProcess::Reply all = demo.request(
-                "GET",
-                QStringLiteral("/reports/top-products?limit=100&from=%1&to=%2")
-                        .arg(reportWireTime(period.start), reportWireTime(period.end)),
-                {}, demo.signIn(QStringLiteral("1111")));
+        const DemoBackendProcess::Reply all =
+                demo.request("GET",
+                             QStringLiteral("/reports/top-products?limit=100&from=%1&to=%2")
+                                     .arg(reportWireTime(period.start), reportWireTime(period.end)),
+                             {}, demo.signIn(QStringLiteral("1111")));
         for (const QJsonValue &p : all.body.toObject().value("data").toArray())
             lineSum += qepik(p.toObject().value("revenue").toDouble());
         EXPECT_EQ(lineSum, want.lineRevenue);

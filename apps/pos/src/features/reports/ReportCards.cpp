@@ -64,7 +64,8 @@ DataLabel *cardText(const QString &text, int px, QFont::Weight weight, const QCo
 {
     auto *label = new DataLabel(text, parent);
     setTextStyle(label, px, weight);
-    setTextColor(label, colour);
+    // Coloured figures and muted lines alike read at 4.5:1 on the cards and the page.
+    setTextColor(label, AppTheme::signalText(colour));
     return label;
 }
 
@@ -270,16 +271,17 @@ QWidget *reportProfitGrid(const ProfitSummary &p, QWidget *parent)
     column->addWidget(grid);
     if (p.productsWithoutCost >= 1) {
         const QColor orange = orangeColour();
-        auto *strip =
-                new RoundedPanel(AppTheme::mix(AppTheme::surface(), orange, 0.12), orange, 8, box);
+        const QColor stripFill = AppTheme::mix(AppTheme::surface(), orange, 0.12);
+        auto *strip = new RoundedPanel(stripFill, orange, 8, box);
         strip->setObjectName(QStringLiteral("reportMissingCost"));
         auto *line = new QHBoxLayout(strip);
         line->setContentsMargins(12, 8, 12, 8);
         DataLabel *text = cardText(t(tr::flowReportsMissingCostPrefix) + QStringLiteral(": ")
                                            + QString::number(p.productsWithoutCost)
                                            + QLatin1Char(' ') + t(tr::flowReportsMissingCostSuffix),
-                                   ReportsStyle::kSmallPx, QFont::DemiBold,
-                                   AppTheme::signalText(orange), strip);
+                                   ReportsStyle::kSmallPx, QFont::DemiBold, orange, strip);
+        setTextColor(text,
+                     AppTheme::withContrast(orange, AppTheme::textPrimary2(), {stripFill}, 4.5));
         text->setWordWrap(true);
         line->addWidget(text);
         column->addWidget(strip);
@@ -313,12 +315,15 @@ QWidget *reportTopProductsCard(const QList<TopProduct> &products, QWidget *paren
         badgePanel->setFixedSize(22, 22);
         auto *badgeLine = new QHBoxLayout(badgePanel);
         badgeLine->setContentsMargins(0, 0, 0, 0);
-        badgeLine->addWidget(
-                cardText(QString::number(rank), ReportsStyle::kSmallPx, QFont::Bold,
-                         AppTheme::withContrast(AppTheme::textPrimary2(),
-                                                AppTheme::color(Semantic::darkInk), {badge}, 4.5),
-                         badgePanel),
-                0, Qt::AlignCenter);
+        DataLabel *rankText = cardText(QString::number(rank), ReportsStyle::kSmallPx, QFont::Bold,
+                                       AppTheme::textPrimary2(), badgePanel);
+        // Read on the badge, not on the card: dark on gold.
+        setTextColor(rankText,
+                     rank == 1 ? AppTheme::color(Semantic::darkInk)
+                               : AppTheme::withContrast(AppTheme::textPrimary2(),
+                                                        AppTheme::color(Semantic::darkInk), {badge},
+                                                        4.5));
+        badgeLine->addWidget(rankText, 0, Qt::AlignCenter);
         top->addWidget(badgePanel);
         top->addWidget(cardText(p.name, ReportsStyle::kBodyPx, QFont::DemiBold,
                                 AppTheme::textPrimary2(), row),

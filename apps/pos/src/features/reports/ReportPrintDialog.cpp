@@ -32,7 +32,7 @@ DataLabel *printHeading(const QString &text, QWidget *parent)
 {
     auto *label = new DataLabel(text, parent);
     setTextStyle(label, ReportsStyle::kSmallPx, QFont::Bold);
-    setTextColor(label, AppTheme::textMuted());
+    setTextColor(label, AppTheme::signalText(AppTheme::textMuted()));
     return label;
 }
 
@@ -137,11 +137,13 @@ void ReportPrintDialog::chooseFormat(ReportPrintFormat format)
 
 void ReportPrintDialog::refresh()
 {
-    setButtonRole(m_a4,
-                  m_format == ReportPrintFormat::a4 ? ButtonRole::primary : ButtonRole::secondary);
-    setButtonRole(m_thermal,
-                  m_format == ReportPrintFormat::thermal ? ButtonRole::primary
-                                                         : ButtonRole::secondary);
+    const auto tile = [](QPushButton *button, bool chosen, const char *icon) {
+        setButtonRole(button, chosen ? ButtonRole::primary : ButtonRole::secondary);
+        button->setIcon(AppIcons::named(QString::fromLatin1(icon))
+                                .icon(chosen ? AppTheme::onControl() : AppTheme::textPrimary2()));
+    };
+    tile(m_a4, m_format == ReportPrintFormat::a4, "description");
+    tile(m_thermal, m_format == ReportPrintFormat::thermal, "receipt");
     m_cancel->setEnabled(!m_busy);
     m_print->setEnabled(!m_busy);
     m_print->setText(m_busy ? t(tr::flowReportsPrinting) : t(tr::flowReportsPrintAction));

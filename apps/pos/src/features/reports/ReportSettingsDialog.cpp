@@ -40,7 +40,7 @@ DataLabel *settingsHeading(const QString &text, QWidget *parent)
 {
     auto *label = new DataLabel(text, parent);
     setTextStyle(label, ReportsStyle::kSmallPx, QFont::Bold);
-    setTextColor(label, AppTheme::textMuted());
+    setTextColor(label, AppTheme::signalText(AppTheme::textMuted()));
     return label;
 }
 
@@ -219,9 +219,10 @@ void ReportSettingsDialog::refresh()
     const QColor tone = !valid() ? AppTheme::color(Semantic::danger)
             : overnight()        ? AppTheme::color(Semantic::warning)
                                  : AppTheme::color(Semantic::online);
-    m_status->setColors(AppTheme::mix(AppTheme::surface(), tone, 0.14), tone);
+    const QColor fill = AppTheme::mix(AppTheme::surface(), tone, 0.14);
+    m_status->setColors(fill, tone);
     m_status->setProperty("tone", !valid() ? "danger" : overnight() ? "overnight" : "ok");
-    setTextColor(m_statusText, AppTheme::signalText(tone));
+    setTextColor(m_statusText, AppTheme::withContrast(tone, AppTheme::textPrimary2(), {fill}, 4.5));
     m_statusText->setText(rangeHint());
     m_save->setEnabled(valid());
 }

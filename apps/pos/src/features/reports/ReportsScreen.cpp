@@ -64,7 +64,7 @@ QPushButton *entryTile(const QString &name, const QString &icon, const QColor &i
     auto *under = new DataLabel(subtitle, tile);
     under->setWordWrap(true);
     setTextStyle(under, ReportsStyle::kSmallPx);
-    setTextColor(under, AppTheme::textMuted());
+    setTextColor(under, AppTheme::signalText(AppTheme::textMuted()));
     texts->addWidget(under);
     line->addLayout(texts, 1);
     line->addWidget(reportsGlyph(QStringLiteral("chevron_right"), AppTheme::textMuted(), 22, tile));
@@ -237,7 +237,7 @@ QWidget *ReportsScreen::buildRangeBar()
     m_label = new DataLabel(bar);
     m_label->setObjectName(QStringLiteral("reportsPeriodLabel"));
     setTextStyle(m_label, ReportsStyle::kSmallPx, QFont::DemiBold);
-    setTextColor(m_label, AppTheme::textMuted());
+    setTextColor(m_label, AppTheme::signalText(AppTheme::textMuted()));
     labelLine->addWidget(m_label, 1);
     column->addLayout(labelLine);
     return bar;
@@ -293,8 +293,11 @@ void ReportsScreen::showState()
     m_label->setText(rangeLabel());
     for (int i = 0; i < m_chips.size(); ++i) {
         const bool chosen = static_cast<int>(m_period.range) == i;
-        setButtonRole(static_cast<QPushButton *>(m_chips[i]),
-                      chosen ? ButtonRole::primary : ButtonRole::secondary);
+        auto *chip = static_cast<QPushButton *>(m_chips[i]);
+        setButtonRole(chip, chosen ? ButtonRole::primary : ButtonRole::secondary);
+        if (!chip->icon().isNull())
+            chip->setIcon(AppIcons::named(QStringLiteral("calendar_month"))
+                                  .icon(chosen ? AppTheme::onControl() : AppTheme::textPrimary2()));
     }
     if (m_loading) {
         m_body->setCurrentWidget(m_loadingPage);

@@ -77,21 +77,22 @@ QWidget *riskyRow(const QJsonObject &row, QWidget *parent)
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
     auto *first = new QHBoxLayout;
-    auto *chip =
-            new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.12), colour, 6, card);
+    const QColor chipFill = AppTheme::mix(AppTheme::surface(), colour, 0.12);
+    auto *chip = new RoundedPanel(chipFill, colour, 6, card);
     auto *chipLine = new QHBoxLayout(chip);
     chipLine->setContentsMargins(8, 2, 8, 2);
     auto *chipText = new DataLabel(RiskyOpsPage::kindLabel(row), chip);
     chipText->setObjectName(QStringLiteral("riskyKind"));
     setTextStyle(chipText, ReportsStyle::kSmallPx, QFont::Bold);
-    setTextColor(chipText, AppTheme::signalText(colour));
+    setTextColor(chipText,
+                 AppTheme::withContrast(colour, AppTheme::textPrimary2(), {chipFill}, 4.5));
     chipLine->addWidget(chipText);
     first->addWidget(chip);
     first->addStretch();
     auto *time = new DataLabel(RiskyOpsPage::shownTime(row), card);
     time->setObjectName(QStringLiteral("riskyTime"));
     setTextStyle(time, ReportsStyle::kSmallPx);
-    setTextColor(time, AppTheme::textMuted());
+    setTextColor(time, AppTheme::signalText(AppTheme::textMuted()));
     first->addWidget(time);
     column->addLayout(first);
     const QJsonValue product = row.value(QLatin1String("productName"));
