@@ -69,14 +69,17 @@ Failure reportFailureOf(const std::exception &error, const char *what)
 
 // The profit's select: every product's quantity over the paid orders of the
 // period, with its cost and, for a combo, its components.
+// Summed per product first, then joined: the products and combos are looked
+// up once per product, not once per line.
 const QString kProfitSql =
-        QStringLiteral("SELECT oi.product_id AS product_id, TOTAL(oi.quantity) AS quantity, "
+        QStringLiteral("SELECT q.product_id AS product_id, q.quantity AS quantity, "
                        "p.id IS NOT NULL AS known, p.cost AS cost, c.items_json AS combo_items "
-                       "FROM order_items oi JOIN orders o ON o.id = oi.order_id "
-                       "LEFT JOIN products p ON p.id = oi.product_id "
-                       "LEFT JOIN combos c ON oi.product_id = ? || c.id "
+                       "FROM (SELECT oi.product_id AS product_id, TOTAL(oi.quantity) AS quantity "
+                       "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
                        "WHERE o.status = ? AND o.opened_at BETWEEN ? AND ? "
-                       "GROUP BY oi.product_id");
+                       "GROUP BY oi.product_id) q "
+                       "LEFT JOIN products p ON p.id = q.product_id "
+                       "LEFT JOIN combos c ON q.product_id = ? || c.id");
 
 bool hasCost(const QVariant &cost)
 {
@@ -199,8 +202,8 @@ QCoro::Task<Result<ProfitSummary>> ReportsService::profit(QDateTime from, QDateT
     try {
         const QList<SqlRow> rows =
                 co_await m_db.customSelect(kProfitSql,
-                                           {QStringLiteral("combo:"), QStringLiteral("PAID"),
-                                            SqlValue::secondsOf(from), SqlValue::secondsOf(to)});
+                                           {QStringLiteral("PAID"), SqlValue::secondsOf(from),
+                                            SqlValue::secondsOf(to), QStringLiteral("combo:")});
         long double cost = 0;
         QSet<QString> withoutCost;
         // Quantities of combo components, by product, to be costed below.
