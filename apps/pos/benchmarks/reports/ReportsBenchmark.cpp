@@ -49,30 +49,33 @@ void fillStore(AppDatabase &db)
             ProductsCompanion more;
             if (p % 10 != 0)
                 more.cost = 0.35 + p * 0.17;
-            products.insert(s, ProductsCompanion::insert(QStringLiteral("prd_%1").arg(p), kTenant,
-                                                         QStringLiteral("Məhsul %1").arg(p),
-                                                         1 + p, more));
+            products.insert(s,
+                            ProductsCompanion::insert(QStringLiteral("prd_%1").arg(p), kTenant,
+                                                      QStringLiteral("Məhsul %1").arg(p), 1 + p,
+                                                      more));
         }
         const QDate first = monthStart();
         const int daysInMonth = first.daysInMonth();
         for (int i = 0; i < kOrders; ++i) {
             const bool inMonth = i < kMonthPaid;
             // The rest lies in the three months before, a third of them paid.
-            const QDate day = inMonth ? first.addDays(i % daysInMonth)
-                                      : first.addDays(-1 - (i % 90));
-            const QString status = inMonth || i % 3 == 0 ? QStringLiteral("PAID")
-                                                          : QStringLiteral("VOID");
+            const QDate day =
+                    inMonth ? first.addDays(i % daysInMonth) : first.addDays(-1 - (i % 90));
+            const QString status =
+                    inMonth || i % 3 == 0 ? QStringLiteral("PAID") : QStringLiteral("VOID");
             const QString id = QStringLiteral("ord_%1").arg(i, 6, 10, QLatin1Char('0'));
-            orders.insert(s, OrdersCompanion::insert(
-                                     id, kTenant, QStringLiteral("DINE_IN"),
-                                     {.status = status,
-                                      .totalAmount = 12,
-                                      .openedAt = day.startOfDay().addSecs(9 * 3600 + i % 40000)}));
+            orders.insert(s,
+                          OrdersCompanion::insert(
+                                  id, kTenant, QStringLiteral("DINE_IN"),
+                                  {.status = status,
+                                   .totalAmount = 12,
+                                   .openedAt = day.startOfDay().addSecs(9 * 3600 + i % 40000)}));
             for (int l = 0; l < 3; ++l)
-                items.insert(s, OrderItemsCompanion::insert(
-                                        QStringLiteral("%1-%2").arg(id).arg(l), id,
-                                        QStringLiteral("prd_%1").arg((i + l * 7) % kProducts),
-                                        QStringLiteral("Məhsul"), 1 + (i + l) % 3 * 0.5, 4, 4));
+                items.insert(s,
+                             OrderItemsCompanion::insert(
+                                     QStringLiteral("%1-%2").arg(id).arg(l), id,
+                                     QStringLiteral("prd_%1").arg((i + l * 7) % kProducts),
+                                     QStringLiteral("Məhsul"), 1 + (i + l) % 3 * 0.5, 4, 4));
         }
     }));
 }
@@ -111,7 +114,8 @@ public:
         long double sum = 0;
         while (sqlite3_step(m_statement) == SQLITE_ROW)
             if (sqlite3_column_type(m_statement, 3) != SQLITE_NULL)
-                sum += sqlite3_column_double(m_statement, 3) * sqlite3_column_double(m_statement, 1);
+                sum += sqlite3_column_double(m_statement, 3)
+                        * sqlite3_column_double(m_statement, 1);
         return double(sum);
     }
 
@@ -183,13 +187,18 @@ int main(int argc, char **argv)
     QJsonArray part;
     const int days = monthStart().daysInMonth();
     for (int i = 0; i < kMonthPaid; ++i) {
-        const QDateTime opened = monthStart().addDays(i % days).startOfDay().addSecs(10 * 3600 + i % 30000);
+        const QDateTime opened =
+                monthStart().addDays(i % days).startOfDay().addSecs(10 * 3600 + i % 30000);
         part.append(QJsonObject{
                 {"status", "PAID"},
                 {"openedAt", opened.toUTC().toString(Qt::ISODateWithMs)},
-                {"items", QJsonArray{QJsonObject{{"productId", "prd_tea"}, {"quantity", 2}, {"unitPrice", 1.5}},
-                                     QJsonObject{{"productId", "prd_kebab"}, {"quantity", 1}, {"unitPrice", 12}}}},
-                {"payments", QJsonArray{QJsonObject{{"method", i % 2 ? "CASH" : "CARD"}, {"amount", 15}}}}});
+                {"items",
+                 QJsonArray{
+                         QJsonObject{{"productId", "prd_tea"}, {"quantity", 2}, {"unitPrice", 1.5}},
+                         QJsonObject{
+                                 {"productId", "prd_kebab"}, {"quantity", 1}, {"unitPrice", 12}}}},
+                {"payments",
+                 QJsonArray{QJsonObject{{"method", i % 2 ? "CASH" : "CARD"}, {"amount", 15}}}}});
         if (part.size() == 2000 || i + 1 == kMonthPaid) {
             if (demo.request("POST", QStringLiteral("/control/orders"), part).status != 200)
                 qFatal("the demo refused the month's orders");

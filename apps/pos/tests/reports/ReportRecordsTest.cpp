@@ -2,6 +2,7 @@
 // rules, two-key precedence, and the answers of a wrong kind that refuse the
 // whole record.
 #include "core/api/ApiException.h"
+#include "core/auth/AuthState.h"
 #include "core/reports/ReportRecords.h"
 
 #include <QJsonArray>
@@ -171,6 +172,31 @@ TEST(ReportRecords, ProfitMarginOnlyOverAPositiveRevenue)
     EXPECT_EQ(ProfitSummary::of(200, 50, 1), (ProfitSummary{200, 50, 150, 75, 1}));
     EXPECT_EQ(ProfitSummary::of(0, 50, 0), (ProfitSummary{0, 50, -50, 0, 0}));
     EXPECT_EQ(ProfitSummary::of(-10, 5, 0).marginPercent, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Profit and risky operations are the owner roles', whatever the case the
+// server writes the role in.
+TEST(ReportRoles, OnlyTheOwnerRolesSeeProfit)
+{
+    const QList<std::pair<std::optional<QString>, bool>> roles{
+            {QStringLiteral("owner"), true},
+            {QStringLiteral("ADMIN"), true},
+            {QStringLiteral("super_admin"), true},
+            {QStringLiteral("MANAGER"), false},
+            {QStringLiteral("CASHIER"), false},
+            {QStringLiteral(" OWNER"), false},
+            {std::nullopt, false},
+    };
+    for (const auto &[role, sees] : roles) {
+        AuthState state;
+        state.role = role;
+        EXPECT_EQ(state.seesProfit(), sees)
+                << role.value_or(QStringLiteral("(none)")).toStdString();
+    }
 }
 
 } // namespace
