@@ -250,3 +250,27 @@ test('a list of orders is made whole or not at all', async (t) => {
   assert.equal(refused.status, 400);
   assert.equal((await get(`/reports/dashboard?${period()}`)).body.data.totalOrders, 0);
 });
+
+test('staff presence comes from the sessions, signed in and out, within the period', async (t) => {
+  let clock = Date.parse('2026-03-10T05:00:00Z'); // 09:00 in Baku
+  const api = await startServer({ control: true, now: () => clock, accessTtlSeconds: 24 * 3600 });
+  t.after(() => api.close());
+  const signIn = async (pin) => (await api.call('POST', '/auth/login', { body: { pin, tenantSlug: 'velmora-demo' } })).body.data;
+  const cashier = await signIn('3333');
+  const owner = await signIn('1111');
+  clock += 90 * 60000;
+  assert.equal((await api.call('POST', '/auth/logout', { token: cashier.tokens.accessToken, body: {} })).status, 200);
+  clock += 30 * 60000;
+  const period = `from=${encodeURIComponent(DAY.from)}&to=${encodeURIComponent(DAY.to)}`;
+  const rows = (await api.call('GET', `/reports/staff-performance?${period}`, { token: owner.tokens.accessToken })).body.data;
+  const byId = new Map(rows.map((r) => [r.id, r]));
+  const left = byId.get(cashier.user.id);
+  assert.equal(left.activeMinutes, 90);
+  assert.equal(left.currentlyOnline, false);
+  assert.equal(left.firstLoginAt, '2026-03-10T05:00:00.000Z');
+  assert.equal(left.lastLogoutAt, '2026-03-10T06:30:00.000Z');
+  const still = byId.get(owner.user.id);
+  assert.equal(still.activeMinutes, 120);
+  assert.equal(still.currentlyOnline, true);
+  assert.equal(still.lastLogoutAt, null);
+});
