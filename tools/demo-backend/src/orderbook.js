@@ -244,6 +244,7 @@ class TenantBook {
     this.nextNumber = 1;
     this.paidAt = new Map(); // server id -> ms when the order was first seen PAID
     this.statusChanged = new Set(); // orders made or given a status since notePaid last ran
+    this.deletedAt = new WeakMap(); // a deletedItems record -> when it was deleted (ISO)
   }
 
   add(order) {
@@ -310,8 +311,9 @@ class OrderBook {
   }
 
   // Applies one pushed item; gives { serverId } (an order create's) or throws
-  // ItemError. `pushedBy` is the signed-in staff member's name (an order's waiter).
-  apply(tenantId, { clientId, entityType, operation, payload, timestamp }, { pushedBy = null } = {}) {
+  // ItemError. `pushedBy` is the signed-in staff member's name (an order's
+  // waiter), `pushedById` their id (whose sale the order counts as).
+  apply(tenantId, { clientId, entityType, operation, payload, timestamp }, { pushedBy = null, pushedById = null } = {}) {
     const book = this.book(tenantId);
     const key = `${entityType} ${clientId}`;
     const once = ONCE_OPERATIONS.has(operation);
@@ -321,7 +323,7 @@ class OrderBook {
     if (!isObject(payload)) throw new ItemError('"payload" must be an object');
     const handler = HANDLERS[`${entityType} ${operation}`];
     if (!handler) throw new ItemError(`unknown change "${entityType}" "${operation}"`);
-    const result = handler.call(this, book, clientId, payload, pushedBy) || {};
+    const result = handler.call(this, book, clientId, payload, pushedBy, pushedById) || {};
     if (once) book.accepted.set(key, result);
     else book.appliedItems.set(identity, result);
     this.notePaid(tenantId);
@@ -353,30 +355,66 @@ class OrderBook {
   createElsewhere(tenantId, given) {
     if (!isObject(given)) throw new ItemError('the order must be an object');
     const book = this.book(tenantId);
-    const payments = list(given, 'payments').map((p) => ({
-      id: newId('pay'),
-      clientPaymentId: null,
-      method: text(p, 'method') ?? 'CASH',
-      amount: number(p, 'amount', { required: true }),
-      reference: text(p, 'reference'),
-      notes: text(p, 'notes'),
-      paidByName: text(p, 'paidByName'),
+    const at = new Date(this.now()).toISOString();
+    const payments = list(given, 'payments').map((p) => {
+      if (p.refunded !== undefined && typeof p.refunded !== 'boolean') throw new ItemError('"refunded" must be true or false');
+      return {
+        id: newId('pay'),
+        clientPaymentId: null,
+        method: text(p, 'method') ?? 'CASH',
+        amount: number(p, 'amount', { required: true }),
+        reference: text(p, 'reference'),
+        notes: text(p, 'notes'),
+        paidByName: text(p, 'paidByName'),
+        ...(p.refunded === true ? { refundedAt: at, refundReason: null } : {}),
+      };
+    });
+    const tips = list(given, 'tips').map((tip) => ({
+      id: newId('tip'),
+      clientTipId: null,
+      splits: [{ recipientId: text(tip, 'recipientId'), amount: number(tip, 'amount', { required: true }), paymentMethod: text(tip, 'paymentMethod') }],
     }));
     const items = list(given, 'items').map((i) => givenLine(i, this.catalog));
+    // An order of the past (reports) gives when it was opened; read as an instant.
+    const openedText = text(given, 'openedAt');
+    const openedAt = openedText === null ? null : Date.parse(openedText);
+    if (openedAt !== null && (!/^\d{4}-\d{2}-\d{2}T.*(Z|[+-]\d{2}:?\d{2})$/.test(openedText) || Number.isNaN(openedAt))) {
+      throw new ItemError('"openedAt" must be an ISO-8601 instant with a zone');
+    }
     // A delivery platform's order carries the platform and the platform's own id.
     const platformOrderId = text(given, 'platformOrderId');
     const platform = platformOrderId === null ? {} : { source: text(given, 'source', { required: true }), platformOrderId };
-    return this.addOrder(book, given, {
+    const charge = { amount: number(given, 'serviceCharge'), atSubtotal: 0 };
+    const order = this.addOrder(book, given, {
       ...platform,
       clientOrderId: null,
       waiterName: text(given, 'waiterName'),
+      createdById: text(given, 'createdById'),
+      channel: text(given, 'channel'),
       customerId: null,
       salesChannelId: null,
-      ...figuresOf(items, { amount: 0, atSubtotal: 0 }),
-      paidAmount: payments.reduce((sum, p) => sum + p.amount, 0),
+      ...figuresOf(items, charge, number(given, 'discountAmount')),
+      paidAmount: payments.filter((p) => !p.refundedAt).reduce((sum, p) => sum + p.amount, 0),
+      tipAmount: tips.reduce((sum, tip) => sum + tip.splits[0].amount, 0),
+      tips,
       items,
       payments,
+      ...(openedAt === null ? {} : { openedAt: new Date(openedAt).toISOString() }),
     });
+    return order;
+  }
+
+  // Several orders made elsewhere, each [tenantId, order]: all of them, or
+  // (when one is refused) none, the refusal thrown.
+  createAllElsewhere(pairs) {
+    const made = [];
+    try {
+      for (const [tenantId, given] of pairs) made.push([tenantId, this.createElsewhere(tenantId, given)]);
+    } catch (err) {
+      for (const [tenantId, order] of made.reverse()) this.book(tenantId).remove(order);
+      throw err;
+    }
+    return made.map(([, order]) => order);
   }
 
   // Stores a new order: the fields every order starts with, read from
@@ -486,6 +524,9 @@ class OrderBook {
       wasSent,
     };
     order.deletedItems.push(record);
+    // When, for the risky operations report; kept beside the record, whose
+    // fields the order's readers already know.
+    this.book(tenantId).deletedAt.set(record, new Date(this.now()).toISOString());
     return { order, record, line };
   }
 
@@ -521,7 +562,7 @@ class OrderBook {
 }
 
 const HANDLERS = {
-  'order create'(book, clientId, payload, pushedBy) {
+  'order create'(book, clientId, payload, pushedBy, pushedById) {
     const items = newLines(null, list(payload, 'items').map((i) => pushedLine(i, this.catalog)));
     // The money comes from the lines as priced here; the terminal's figures
     // only give the service charge's rate.
@@ -531,6 +572,7 @@ const HANDLERS = {
     const order = this.addOrder(book, payload, {
       clientOrderId: clientId,
       waiterName: pushedBy,
+      createdById: pushedById,
       customerId: text(payload, 'customerId'),
       salesChannelId: text(payload, 'salesChannelId'),
       ...figuresOf(items, serviceCharge),

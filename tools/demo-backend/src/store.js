@@ -67,6 +67,9 @@ class Store {
     this.alertCount = 0;
     this.printEventCount = 0; // numbers the print events of every restaurant
     this.states = new TenantStates();
+    // Every sign-in with its "loginAt" and, once it ended, "logoutAt" (ISO
+    // instants), oldest first: the staff report's presence.
+    this.staffSessions = [];
 
     for (const t of seed.tenants) {
       const tenant = {
@@ -157,6 +160,7 @@ class Store {
   openSession(tenant, user) {
     const session = { id: crypto.randomUUID(), tenantId: tenant.id, userId: user.id, digests: new Set() };
     this.sessions.set(session.id, session);
+    this.staffSessions.push({ sessionId: session.id, tenantId: tenant.id, userId: user.id, loginAt: new Date(this.now()).toISOString(), logoutAt: null });
     return this.issueTokens(session);
   }
 
@@ -214,6 +218,8 @@ class Store {
       this.refreshTokens.delete(d);
     }
     this.sessions.delete(sessionId);
+    const presence = this.staffSessions.find((entry) => entry.sessionId === sessionId);
+    if (presence && presence.logoutAt === null) presence.logoutAt = new Date(this.now()).toISOString();
   }
 }
 

@@ -42,6 +42,10 @@
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/topbar/TopNavBar.h"
 #include "features/printcenter/PrintCenterScreen.h"
+#include "features/reports/ReportPrintDialog.h"
+#include "features/reports/ReportSettingsDialog.h"
+#include "features/reports/ReportsScreen.h"
+#include "core/reports/ReportsService.h"
 #include "features/splash/SplashScreen.h"
 #include "features/terminals/TerminalsScreen.h"
 #include "features/servicemode/ServiceModeScreen.h"
@@ -76,6 +80,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -261,6 +266,26 @@ void fillModifierChoices()
     }));
 }
 
+// A reports screen's own server and store: what it shows is set per render.
+struct ReportsLook
+{
+    QTemporaryDir dir;
+    FakeBackend backend;
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    AppDatabase db{dir.filePath(QStringLiteral("velmora.sqlite"))};
+    ReportsService service{api, db};
+
+    void answer(const char *path, const char *json, int status = 200)
+    {
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
+        backend.onJson("GET", QStringLiteral("/api/v1") + QString::fromLatin1(path), status,
+                       document.isArray() ? QJsonValue(document.array())
+                                          : QJsonValue(document.object()));
+    }
+};
+
+enum class ReportsLookKind { owner, manager, empty, failed };
+
 class ScreenLookTest : public TempHomeTest
 {
 protected:
@@ -281,6 +306,7 @@ protected:
         applyThemeToApplication(AppTheme::current());
         modifiers.reset();
         inventory.reset();
+        reportsLooks.clear();
         reprint.reset();
         auth.reset();
         cache.reset();
@@ -364,6 +390,54 @@ protected:
                                                 QStringLiteral("/reports"));
                  },
                  {}},
+                {"reports", [this] { return reportsScreen(ReportsLookKind::owner); }, {}},
+                {"reports_manager", [this] { return reportsScreen(ReportsLookKind::manager); }, {}},
+                {"reports_empty", [this] { return reportsScreen(ReportsLookKind::empty); }, {}},
+                {"reports_failed", [this] { return reportsScreen(ReportsLookKind::failed); }, {}},
+                {"reports_zreport",
+                 [this] {
+                     auto *screen =
+                             static_cast<ReportsScreen *>(reportsScreen(ReportsLookKind::owner));
+                     screen->openZReport();
+                     (void)QTest::qWaitFor(
+                             [screen] {
+                                 return screen->findChild<QWidget *>(
+                                         QStringLiteral("zReportHeader"));
+                             },
+                             10000);
+                     return static_cast<QWidget *>(screen);
+                 },
+                 {}},
+                {"reports_risky",
+                 [this] {
+                     auto *screen =
+                             static_cast<ReportsScreen *>(reportsScreen(ReportsLookKind::owner));
+                     screen->openRiskyOperations();
+                     (void)QTest::qWaitFor(
+                             [screen] {
+                                 return screen->findChild<QWidget *>(QStringLiteral("riskyRow"));
+                             },
+                             10000);
+                     return static_cast<QWidget *>(screen);
+                 },
+                 {}},
+                {"reports_hours", [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) { static_cast<ReportsScreen &>(w).openReportSettings(); }},
+                {"reports_hours_overnight",
+                 [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) {
+                     static_cast<ReportsScreen &>(w).openReportSettings();
+                     if (auto *d = w.findChild<ReportSettingsDialog *>())
+                         d->applyPreset(9, 3);
+                 }},
+                {"reports_hours_invalid", [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) {
+                     static_cast<ReportsScreen &>(w).openReportSettings();
+                     if (auto *d = w.findChild<ReportSettingsDialog *>())
+                         d->applyPreset(8, 8);
+                 }},
+                {"reports_print", [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) { static_cast<ReportsScreen &>(w).openPrintDialog(); }},
                 {"print_center_behavior", [this] { return printCenter(3); }, {}},
                 {"print_center_services", [this] { return printCenter(4); }, {}},
                 {"print_center_reports", [this] { return printCenter(6); }, {}},
@@ -461,6 +535,71 @@ protected:
     }
 
     // The modifiers screen over the fake server's list, loaded before it is drawn.
+    // The reports page as it is at work (owner or manager), with nothing to
+    // show, or after a failed load; loaded before it is drawn.
+    QWidget *reportsScreen(ReportsLookKind kind)
+    {
+        auto look = std::make_unique<ReportsLook>();
+        if (kind == ReportsLookKind::failed) {
+            look->answer("/reports/dashboard", R"({"message":"Server xətası"})", 500);
+        } else if (kind == ReportsLookKind::empty) {
+            look->answer("/reports/dashboard", R"({"data":{}})");
+            look->answer("/reports/top-products", "[]");
+            look->answer("/reports/payment-breakdown", "[]");
+            look->answer("/reports/staff-performance", "[]");
+        } else {
+            look->answer("/reports/dashboard",
+                         R"({"data":{"totalOrders":48,"paidOrders":44,"voidOrders":2,
+                             "openOrders":2,"totalRevenue":1873.4,"avgTicket":42.58,
+                             "totalDiscount":35.2,"totalVat":285.77}})");
+            look->answer("/reports/top-products",
+                         R"([{"name":"Şah plov","quantity":31,"revenue":573.5},
+                             {"name":"Lülə kabab","quantity":27,"revenue":324},
+                             {"name":"Armudu stəkanda çay","quantity":96.5,"revenue":144.75},
+                             {"name":"Paxlava","quantity":22,"revenue":77}])");
+            look->answer("/reports/payment-breakdown",
+                         R"([{"method":"CASH","count":25,"amount":1023.4},
+                             {"method":"CARD","count":17,"amount":790},
+                             {"method":"GIFT_CARD","count":2,"amount":60}])");
+            look->answer("/reports/staff-performance",
+                         R"([{"id":"u1","fullName":"Leyla Cashier","ordersCount":30,
+                             "totalRevenue":1300.4,"avgTicket":43.35,"activeMinutes":415,
+                             "currentlyOnline":true,"firstLoginAt":"2026-12-16T09:02:00"},
+                             {"id":"u2","fullName":"Rauf Waiter","ordersCount":14,
+                             "totalRevenue":573,"avgTicket":40.93,"activeMinutes":185,
+                             "firstLoginAt":"2026-12-16T10:00:00","lastLogoutAt":"2026-12-16T13:05:00"}])");
+        }
+        const QByteArray zPath =
+                "/reports/z-report/" + QDate::currentDate().toString(Qt::ISODate).toLatin1();
+        look->answer(zPath.constData(),
+                     R"({"date":"2026-12-16","generatedAt":"2026-12-16T14:30:00",
+                         "summary":{"totalOrders":48,"paidOrders":44,"voidOrders":2,"openOrders":2,
+                         "totalRevenue":1873.4,"avgTicket":42.58},
+                         "paymentBreakdown":[{"method":"CASH","count":25,"amount":1023.4},
+                         {"method":"CARD","count":17,"amount":790},{"method":"M10","count":2,"amount":60}],
+                         "orderTypes":[{"type":"DINE_IN","count":30,"amount":1400},
+                         {"type":"TAKEAWAY","count":10,"amount":300},
+                         {"type":"DELIVERY","channel":"Wolt","count":4,"amount":173.4}]})");
+        look->answer("/orders/item-deletions",
+                     R"({"data":[{"type":"ITEM_DELETE","createdAt":"2026-12-16T11:20:00",
+                         "productName":"Şah plov","actorName":"Leyla Cashier","totalAmount":18.5,
+                         "reason":"Qonaq fikrini dəyişdi"},
+                         {"type":"PRICE_CHANGE","createdAt":"2026-12-16T10:05:00",
+                         "productName":"Ayran","actorName":"Aysel Owner"},
+                         {"type":"NAME_CHANGE","createdAt":"2026-12-16T09:40:00",
+                         "productName":"Armudu stəkanda çay","actorName":"Aysel Owner"}]})");
+        auto *screen = new ReportsScreen(
+                ReportsSources{.service = look->service,
+                               .settings = settingsProvider(),
+                               .now = [] { return QDateTime::currentDateTime(); },
+                               .seesProfit = [kind] { return kind != ReportsLookKind::manager; },
+                               .back = {},
+                               .print = {}});
+        (void)QTest::qWaitFor([screen] { return !screen->loading(); }, 10000);
+        reportsLooks.push_back(std::move(look));
+        return screen;
+    }
+
     QWidget *modifiersScreen()
     {
         fillModifierChoices();
@@ -690,6 +829,7 @@ protected:
     std::unique_ptr<ModifiersService> modifiers;
     std::unique_ptr<TableStatusOverride> tableStatus;
     std::unique_ptr<JournalReprint> reprint;
+    std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };
 
@@ -766,7 +906,12 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
             for (QWidget *w : std::as_const(walked)) {
                 if (!w->isVisible() || w->window() != page.get())
                     continue;
-                const QRect area(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+                // What a scroll area shows of it: a widget scrolled out of view is not drawn.
+                const QRegion drawn = w->visibleRegion();
+                if (drawn.isEmpty())
+                    continue;
+                const QRect area(w->mapTo(page.get(), drawn.boundingRect().topLeft()),
+                                 drawn.boundingRect().size());
                 const std::string what =
                         (w->metaObject()->className() + QStringLiteral(" ") + w->objectName())
                                 .toStdString();

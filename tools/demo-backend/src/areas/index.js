@@ -16,6 +16,7 @@ module.exports = [
   require('./auth'),
   require('./terminalevents'),
   require('./managerreports'),
+  require('./reports'),
   require('./inventory'),
   require('./orders'),
   require('./menu'),

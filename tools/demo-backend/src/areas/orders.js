@@ -6,7 +6,7 @@
 // arrival order and chosen clientIds can be refused, and the control routes
 // make and change orders as other devices would.
 
-const { HttpError, readJsonObject } = require('../http');
+const { HttpError, readJson, readJsonObject } = require('../http');
 const { requiredText, optionalText, requiredList, wholeNumber } = require('../fields');
 const { ItemError } = require('../orderbook');
 const { controlTenant } = require('../seed');
@@ -62,7 +62,7 @@ function routes({ orderBook, control, emitToTenant }) {
     emitToTenant(tenantId, event, { orderId: order.id, orderNumber: order.orderNumber, status: order.status });
   }
 
-  function answerItem(tenantId, item, pushedBy) {
+  function answerItem(tenantId, item, pushedBy, pushedById) {
     const { clientId, entityType, operation } = item;
     if (control && control.refused.has(clientId)) {
       return { clientId, status: 'error', error: 'refused by the control channel' };
@@ -70,7 +70,7 @@ function routes({ orderBook, control, emitToTenant }) {
     try {
       // An item sent again is answered as before and changes nothing.
       const replay = orderBook.wasAccepted(tenantId, item);
-      const { serverId } = orderBook.apply(tenantId, item, { pushedBy });
+      const { serverId } = orderBook.apply(tenantId, item, { pushedBy, pushedById });
       if (!replay && entityType !== 'customer') announce(tenantId, item);
       const result = { clientId, status: 'success' };
       if (entityType === 'order' && operation === 'create') result.serverId = serverId;
@@ -93,7 +93,7 @@ function routes({ orderBook, control, emitToTenant }) {
             control.received.push({ tenantId, deviceId: body.deviceId, ...structuredClone(item) });
             if (control.received.length > MAX_RECEIVED) control.received.shift();
           }
-          return answerItem(tenantId, item, auth.user.fullName);
+          return answerItem(tenantId, item, auth.user.fullName, auth.user.id);
         });
         return [200, { data: results }];
       },
@@ -206,7 +206,15 @@ function controlRoutes({ orderBook, control }) {
     },
     'POST /control/orders': {
       handler: async ({ req }) => {
-        const body = await readJsonObject(req);
+        const body = await readJson(req);
+        // A list makes several orders at once (an order book for the reports),
+        // all or none: every one is read before any is kept.
+        if (Array.isArray(body)) {
+          if (!body.every(isObject)) throw new HttpError(400, 'every order must be an object');
+          const made = asBadRequest(() => orderBook.createAllElsewhere(body.map((one) => [controlTenant(one.tenantId), one])));
+          return [200, { data: made.map((order) => order.id) }];
+        }
+        if (!isObject(body)) throw new HttpError(400, 'the body must be an order or a list of orders');
         const order = asBadRequest(() => orderBook.createElsewhere(controlTenant(body.tenantId), body));
         // Placed from outside and not yet accepted at a terminal.
         if (body.pendingAccept === true) order.pendingAccept = true;

@@ -46,6 +46,7 @@
 #include "core/sync/SyncService.h"
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRepository.h"
+#include "core/reports/ReportsService.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
@@ -149,6 +150,7 @@ TerminalServices::TerminalServices(Options options)
                                                     },
                                             .credentials = m_staffCache.get(),
                                             .cards = m_nfcEnrollment.get()});
+        m_reports = std::make_unique<ReportsService>(*m_api, *m_database);
         m_usbCardReader = std::make_unique<UsbCardReaderService>();
         m_theme = std::make_unique<ThemeService>();
         m_designScale = std::make_unique<DesignScale>();
@@ -233,6 +235,7 @@ TerminalServices::~TerminalServices()
     m_designScale.reset();
     m_theme.reset();
     m_usbCardReader.reset();
+    m_reports.reset();
     m_staffRepository.reset();
     m_nfcEnrollment.reset();
     m_nfc.reset(); // ends a poll under way and waits for the reader thread
@@ -890,6 +893,11 @@ CatalogRepository &CatalogRepository::instance()
 CatalogRepository &catalogRepositoryProvider()
 {
     return CatalogRepository::instance();
+}
+
+ReportsService &ReportsService::instance()
+{
+    return TerminalServices::current().reportsService();
 }
 
 StaffRepository &StaffRepository::instance()

@@ -42,6 +42,7 @@ class LowStockNotifier;
 class SocketStatusNotifier;
 class StaffListNotifier;
 class StaffRepository;
+class ReportsService;
 class CatalogRepository;
 class CashDrawerService;
 class PrintBridgeClient;
@@ -146,6 +147,7 @@ public:
         return made(m_nfcEnrollment, "NfcEnrollmentStore");
     }
     StaffRepository &staffRepository() const { return made(m_staffRepository, "StaffRepository"); }
+    ReportsService &reportsService() const { return made(m_reports, "ReportsService"); }
     UsbCardReaderService &usbCardReader() const
     {
         return made(m_usbCardReader, "UsbCardReaderService");
@@ -251,6 +253,7 @@ private:
     std::unique_ptr<NfcService> m_nfc;
     std::unique_ptr<NfcEnrollmentStore> m_nfcEnrollment;
     std::unique_ptr<StaffRepository> m_staffRepository;
+    std::unique_ptr<ReportsService> m_reports; // after m_api and m_database
     std::unique_ptr<UsbCardReaderService> m_usbCardReader;
     std::unique_ptr<ThemeService> m_theme;
     std::unique_ptr<DesignScale> m_designScale;

@@ -64,6 +64,11 @@ bool AuthState::isManager() const
     return managerRoles().contains(normalizedRole());
 }
 
+bool AuthState::seesProfit() const
+{
+    return isAdministrator();
+}
+
 bool AuthState::isAdministrator() const
 {
     const QString role = normalizedRole();

@@ -54,6 +54,9 @@ struct AuthState
     bool isManager() const;
     // OWNER, ADMIN or SUPER_ADMIN: the roles that may open the settings.
     bool isAdministrator() const;
+    // The roles that see the profit and the risky operations of the reports:
+    // OWNER, ADMIN and SUPER_ADMIN.
+    bool seesProfit() const;
     bool canFreeTable() const;
     bool canAcceptPayment() const;
     bool isCatalogEditor() const;

@@ -5,6 +5,7 @@
 #include "features/hardware/HardwareModule.h"
 #include "features/inventory/InventoryModule.h"
 #include "features/modifiers/ModifiersModule.h"
+#include "features/reports/ReportsModule.h"
 #include "features/orders/OrdersModule.h"
 #include "features/pos/PosModule.h"
 #include "features/printcenter/PrintCenterModule.h"
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
     modules.push_back(std::make_unique<InventoryModule>());
+    modules.push_back(std::make_unique<ReportsModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));

@@ -149,6 +149,14 @@ QCoro::Task<ApiResponse> ApiClient::getResponse(QString path, QUrlQuery query,
                             std::move(options));
 }
 
+QCoro::Task<QString> ApiClient::getText(QString path, QUrlQuery query, ApiRequestOptions options)
+{
+    options.undecodedText = true;
+    const ApiResponse response = co_await send("GET", std::move(path), std::move(query),
+                                               std::nullopt, std::move(options));
+    co_return response.data.toString();
+}
+
 QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, ApiRequestOptions options)
 {
     co_return (co_await send("POST", std::move(path), {}, std::move(body), std::move(options)))
@@ -468,8 +476,11 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
     const bool answered = status != 0 && (status < 200 || status > 299);
     const bool cut = redirects.refused() || limits.tooLarge() || timedOut;
     QJsonValue body;
-    if (!cut && (answered || raw->error() == QNetworkReply::NoError))
+    if (!cut && answered)
         body = co_await decodeApiAnswer(raw->readAll());
+    else if (!cut && raw->error() == QNetworkReply::NoError)
+        body = request.options.undecodedText ? QJsonValue(QString::fromUtf8(raw->readAll()))
+                                             : co_await decodeApiAnswer(raw->readAll());
 
     Outcome outcome;
     if (redirects.refused()) {

@@ -88,6 +88,9 @@ public:
     // The same GET, giving the answer's status with its body.
     QCoro::Task<ApiResponse> getResponse(QString path, QUrlQuery query = {},
                                          ApiRequestOptions options = {});
+    // A GET whose successful answer is the body's text, undecoded (an HTML page).
+    QCoro::Task<QString> getText(QString path, QUrlQuery query = {},
+                                 ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> post(QString path, QJsonValue body = {},
                                  ApiRequestOptions options = {});
     QCoro::Task<QJsonValue> patch(QString path, QJsonValue body = {},

@@ -39,6 +39,9 @@ struct ApiRequestOptions
     // Sent as "Idempotency-Key": a create repeated with the same key (after a
     // lost answer) gets the first answer instead of making a second record.
     std::optional<QString> idempotencyKey;
+    // The answer's body is kept as the text it is (UTF-8), never decoded as
+    // JSON: a page of HTML that happens to read as JSON stays the page.
+    bool undecodedText = false;
 };
 
 // The failure of a call to the back end: its kind, the answer when there was one

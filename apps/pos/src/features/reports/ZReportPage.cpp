@@ -1,0 +1,228 @@
+#include "ZReportPage.h"
+
+#include "ReportCards.h"
+#include "ReportTexts.h"
+#include "ReportsStyle.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/reports/ReportPeriod.h"
+#include "core/reports/ReportsService.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoroCore>
+
+ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now,
+                         std::function<void()> back, QWidget *parent)
+    : QWidget(parent)
+    , m_service(service)
+    , m_now(std::move(now))
+    , m_selected(m_now())
+{
+    setObjectName(QStringLiteral("zReportPage"));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QWidget(this);
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(12, 10, 16, 10);
+    const auto button = [&](const char *name, const char *icon, const QString &tip) {
+        QToolButton *b = makeBareIconButton(QString::fromLatin1(name),
+                                            AppIcons::named(QString::fromLatin1(icon)),
+                                            AppTheme::textPrimary2(), 24, bar);
+        b->setToolTip(tip);
+        return b;
+    };
+    QToolButton *backButton = button("zReportBack", "arrow_back", QString());
+    connect(backButton, &QToolButton::clicked, this, [back] {
+        if (back)
+            back();
+    });
+    line->addWidget(backButton);
+    auto *title = new DataLabel(t(tr::flowReportsZReportTitle), bar);
+    setTextStyle(title, ReportsStyle::kTitlePx, QFont::Bold);
+    line->addWidget(title, 1);
+    QToolButton *previous = button("zReportPrevious", "chevron_left", ReportTexts::kPreviousDay);
+    connect(previous, &QToolButton::clicked, this, [this] { shiftDay(-1); });
+    line->addWidget(previous);
+    QToolButton *calendar = button("zReportCalendar", "calendar_month", ReportTexts::kPickDate);
+    connect(calendar, &QToolButton::clicked, this, &ZReportPage::openPicker);
+    line->addWidget(calendar);
+    m_forward = button("zReportNext", "chevron_right", ReportTexts::kNextDay);
+    connect(m_forward, &QToolButton::clicked, this, [this] { shiftDay(1); });
+    line->addWidget(m_forward);
+    QToolButton *refresh = button("zReportRefresh", "refresh", ReportTexts::kRefresh);
+    connect(refresh, &QToolButton::clicked, this, &ZReportPage::reload);
+    line->addWidget(refresh);
+    column->addWidget(bar);
+
+    auto *body = new QWidget(this);
+    m_body = new QStackedLayout(body);
+    m_loadingPage = new QWidget(body);
+    auto *spinner = new QProgressBar(m_loadingPage);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(200);
+    (new QVBoxLayout(m_loadingPage))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_body->addWidget(m_loadingPage);
+    m_errorText = new DataLabel(body);
+    m_errorText->setObjectName(QStringLiteral("zReportError"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_body->addWidget(m_errorText);
+    auto *scroll = new QScrollArea(body);
+    scroll->setObjectName(QStringLiteral("zReportLoaded"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget(scroll);
+    m_sections = new QVBoxLayout(host);
+    m_sections->setContentsMargins(ReportsStyle::kPagePadding, 8, ReportsStyle::kPagePadding, 16);
+    m_sections->setSpacing(10);
+    scroll->setWidget(host);
+    m_loaded = scroll;
+    m_body->addWidget(m_loaded);
+    column->addWidget(body, 1);
+    reload();
+}
+
+bool ZReportPage::isToday() const
+{
+    return m_selected.date() == m_now().date();
+}
+
+void ZReportPage::shiftDay(int days)
+{
+    const std::optional<QDateTime> next = zReportStep(m_selected, days, m_now());
+    if (!next)
+        return;
+    m_selected = *next;
+    reload();
+}
+
+void ZReportPage::pickDay(QDate day)
+{
+    const QDate today = m_now().date();
+    if (!day.isValid() || day > today || day < QDate(today.year() - 2, 1, 1))
+        return;
+    m_selected = day.startOfDay();
+    reload();
+}
+
+void ZReportPage::reload()
+{
+    const quint64 serial = ++m_serial;
+    m_loading = true;
+    m_report.reset();
+    show();
+    QCoro::connect(m_service.zReport(m_selected.date()), this,
+                   [this, serial](const Result<ZReport> &result) {
+                       if (serial != m_serial)
+                           return;
+                       m_loading = false;
+                       if (result)
+                           m_report = result.value();
+                       else
+                           m_error = result.failure().message;
+                       show();
+                   });
+}
+
+void ZReportPage::show()
+{
+    m_forward->setEnabled(!isToday());
+    if (m_loading) {
+        m_body->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    if (!m_report) {
+        m_errorText->setText(t(tr::flowReportsErrorPrefix) + QStringLiteral(": ") + m_error);
+        m_body->setCurrentWidget(m_errorText);
+        return;
+    }
+    while (QLayoutItem *item = m_sections->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    QWidget *host = m_sections->parentWidget();
+    const ZReport &z = *m_report;
+    const QColor band = AppTheme::primary();
+    auto *header = new RoundedPanel(band, QColor(), ReportsStyle::kCardRadius, host);
+    header->setObjectName(QStringLiteral("zReportHeader"));
+    auto *headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(16, 14, 16, 14);
+    auto *icon = new QLabel(header);
+    const QColor ink = AppTheme::withContrast(AppTheme::color(Semantic::onColour),
+                                              AppTheme::color(Semantic::darkInk), {band}, 4.5);
+    icon->setPixmap(AppIcons::named(QStringLiteral("event")).pixmap(28, ink, devicePixelRatioF()));
+    headerLine->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    auto *date = new DataLabel(z.date, header);
+    date->setObjectName(QStringLiteral("zReportDate"));
+    setTextStyle(date, ReportsStyle::kTitlePx + 2, QFont::Bold);
+    setTextColor(date, ink);
+    texts->addWidget(date);
+    auto *generated = new DataLabel(t(tr::flowReportsReportDatePrefix) + QStringLiteral(" · ")
+                                            + z.generatedAt.toString(QStringLiteral("HH:mm"))
+                                            + QLatin1Char(' ') + t(tr::flowReportsGeneratedSuffix),
+                                    header);
+    generated->setObjectName(QStringLiteral("zReportGenerated"));
+    setTextStyle(generated, ReportsStyle::kSmallPx);
+    setTextColor(generated, ink);
+    texts->addWidget(generated);
+    headerLine->addLayout(texts, 1);
+    m_sections->addWidget(header);
+    m_sections->addWidget(reportSummaryGrid(z.summary, host));
+    m_sections->addWidget(reportSectionTitle(QStringLiteral("storefront"),
+                                             ReportTexts::kSalesTypesTitle,
+                                             ReportTexts::kSalesTypesSubtitle, host));
+    m_sections->addWidget(reportSalesTypeCard(z.orderTypes, host));
+    m_sections->addWidget(reportSectionTitle(QStringLiteral("payments"),
+                                             t(tr::flowReportsPaymentMethods),
+                                             t(tr::flowReportsZReportPaymentSubtitle), host));
+    m_sections->addWidget(reportPaymentsCard(z.paymentBreakdown, host));
+    m_sections->addStretch();
+    m_body->setCurrentWidget(m_loaded);
+}
+
+void ZReportPage::openPicker()
+{
+    const QDate today = m_now().date();
+    const QDate current = m_selected.date();
+    openAppDialog(
+            [today, current](AppDialog &dialog) -> QWidget * {
+                auto *calendar = new QCalendarWidget;
+                calendar->setObjectName(QStringLiteral("zReportPicker"));
+                calendar->setLocale(QLocale(QStringLiteral("az")));
+                calendar->setToolTip(ReportTexts::kZReportDateHelp);
+                calendar->setMinimumDate(QDate(today.year() - 2, 1, 1));
+                calendar->setMaximumDate(today);
+                calendar->setSelectedDate(current);
+                QObject::connect(calendar, &QCalendarWidget::activated, calendar,
+                                 [&dialog](QDate day) { dialog.closeWith(QVariant(day)); });
+                QObject::connect(calendar, &QCalendarWidget::clicked, calendar,
+                                 [&dialog](QDate day) { dialog.closeWith(QVariant(day)); });
+                return calendar;
+            },
+            this,
+            [this](const std::optional<QVariant> &value) {
+                if (value)
+                    pickDay(value->toDate());
+            });
+}

@@ -1,0 +1,328 @@
+// The reports screen and the pages and dialogs it opens, on the real widgets
+// against a fake server: what an owner and a manager see, a failed load and
+// its retry, a slow load overtaken by a newer one, the hours dialog saving
+// into the settings, the Z-report's arrows, the risky rows, and a print.
+#include "FakeBackend.h"
+#include "TaskWait.h"
+#include "TempHome.h"
+#include "fixtures/DialogOnScreen.h"
+
+#include "core/api/ApiClient.h"
+#include "core/database/AppDatabase.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/reports/ReportsService.h"
+#include "core/settings/SettingsService.h"
+#include "core/storage/AppSecureStorage.h"
+#include "features/reports/ReportPrintDialog.h"
+#include "features/reports/ReportSettingsDialog.h"
+#include "features/reports/ReportsScreen.h"
+#include "features/reports/RiskyOpsPage.h"
+#include "features/reports/ZReportPage.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/DataLabel.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kScreenApi = QStringLiteral("/api/v1");
+
+QJsonValue screenJson(const char *text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+template<class W>
+W *visibleChild(QWidget *root, const QString &name)
+{
+    for (W *w : root->findChildren<W *>(name))
+        if (w->isVisibleTo(root->window()))
+            return w;
+    return nullptr;
+}
+
+QString labelText(QWidget *root, const QString &name)
+{
+    auto *label = visibleChild<DataLabel>(root, name);
+    return label ? label->text() : QString();
+}
+
+class ReportsScreenTest : public TempHomeTest
+{
+public:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kScreenApi);
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
+        service = std::make_unique<ReportsService>(*api, *db);
+        before = settingsProvider().state();
+        route("/reports/dashboard", R"({"data":{"totalOrders":5,"paidOrders":3,"voidOrders":2,
+              "openOrders":0,"totalRevenue":1234.5,"avgTicket":411.5}})");
+        route("/reports/top-products", R"([{"name":"Şah plov","quantity":2,"revenue":37},
+              {"name":"Çay","quantity":0.5,"revenue":50}])");
+        route("/reports/payment-breakdown", R"([{"method":"card","count":2,"amount":1000}])");
+        route("/reports/staff-performance", R"([{"id":"u1","fullName":"Aysel","ordersCount":3,
+              "totalRevenue":1234.5,"activeMinutes":135,"currentlyOnline":true}])");
+        route("/reports/z-report/2024-03-06",
+              R"({"date":"2024-03-06","generatedAt":"2024-03-06T14:30:00",
+              "summary":{"totalOrders":4},"orderTypes":[{"type":"DINE_IN","amount":30},
+              {"type":"X","channel":"Wolt","amount":10}]})");
+        route("/reports/z-report/2024-03-05", R"({"date":"2024-03-05"})");
+        route("/orders/item-deletions", R"({"data":[{"productName":"Çay","actorName":"Leyla",
+              "totalAmount":"12","reason":"  ","createdAt":"bad"},
+              {"type":"PRICE_CHANGE","productName":"Plov","totalAmount":9},"x"]})");
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        waitOrThrow(settingsProvider().update(before));
+        service.reset();
+        db.reset();
+        api.reset();
+        TempHomeTest::TearDown();
+    }
+
+    void route(const char *path, const char *body, int status = 200)
+    {
+        backend.onJson("GET", kScreenApi + QString::fromLatin1(path), status, screenJson(body));
+    }
+
+    void open(bool owner)
+    {
+        screen = std::make_unique<ReportsScreen>(ReportsSources{
+                .service = *service,
+                .settings = settingsProvider(),
+                .now = [] { return QDateTime(QDate(2024, 3, 6), QTime(14, 35)); },
+                .seesProfit = [owner] { return owner; },
+                .back = {},
+                .print =
+                        ReportPrintSources{
+                                .thermalTarget =
+                                        [] {
+                                            return std::pair<QString, int>{QString(), 80};
+                                        },
+                                .send = {},
+                                .open = [this](const QString &path) { opened << path; },
+                                .folder =
+                                        [this] { return dir.filePath(QStringLiteral("docs")); }}});
+        screen->resize(1366, 768);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->loading(); }, 10000));
+    }
+
+    int requestsTo(const char *path) const
+    {
+        return static_cast<int>(backend.requestsTo(kScreenApi + QString::fromLatin1(path)).size());
+    }
+
+    QTemporaryDir dir;
+    FakeBackend backend;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<ReportsService> service;
+    std::unique_ptr<ReportsScreen> screen;
+    RestaurantSettings before;
+    QStringList opened;
+};
+
+TEST_F(ReportsScreenTest, AnOwnerSeesProfitAndRiskyOperationsAManagerNeither)
+{
+    waitOrThrow(
+            settingsProvider().update(before.copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
+    for (const bool owner : {true, false}) {
+        SCOPED_TRACE(owner ? "owner" : "manager");
+        open(owner);
+        QWidget *root = screen.get();
+        EXPECT_EQ(labelText(root, QStringLiteral("reportsPeriodLabel")),
+                  QStringLiteral("6 mart 2024"));
+        EXPECT_EQ(labelText(root, QStringLiteral("kpiRevenueValue")), QStringLiteral("1234.50 ₼"));
+        EXPECT_EQ(labelText(root, QStringLiteral("kpiOrdersHint")),
+                  t(tr::flowReportsKpiTotalPrefix) + QStringLiteral(" 5 · 2 ")
+                          + t(tr::flowReportsKpiVoidSuffix));
+        EXPECT_EQ(visibleChild<QWidget>(root, QStringLiteral("reportProfitGrid")) != nullptr,
+                  owner);
+        EXPECT_EQ(visibleChild<QWidget>(root, QStringLiteral("reportsRiskyEntry")) != nullptr,
+                  owner);
+        EXPECT_NE(visibleChild<QWidget>(root, QStringLiteral("reportPayment_card")), nullptr);
+        EXPECT_EQ(labelText(root, QStringLiteral("reportStaffDetails")),
+                  QStringLiteral("3 sifariş · orta 0.00 ₼ · aktiv 2 saat 15 dəq · onlayn"));
+        const QUrlQuery query = backend.requestsTo(kScreenApi + "/reports/dashboard").last().query;
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("from")),
+                  QStringLiteral("2024-03-06T00:00:00.000"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("to")),
+                  QStringLiteral("2024-03-06T14:35:00.000"));
+    }
+}
+
+TEST_F(ReportsScreenTest, AFailedLoadSaysWhyAndRetries)
+{
+    route("/reports/top-products", "{}", 500);
+    open(true);
+    EXPECT_NE(visibleChild<QWidget>(screen.get(), QStringLiteral("reportsFailed")), nullptr);
+    EXPECT_TRUE(labelText(screen.get(), QStringLiteral("reportsFailedText"))
+                        .startsWith(t(tr::flowReportsLoadFailedPrefix) + QStringLiteral(": ")));
+    route("/reports/top-products", "[]");
+    QTest::mouseClick(visibleChild<QPushButton>(screen.get(), QStringLiteral("reportsRetry")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->bundle().has_value(); }, 10000));
+    EXPECT_NE(visibleChild<QWidget>(screen.get(), QStringLiteral("reportEmptyCard")), nullptr);
+    // A failing staff list only leaves its section out.
+    route("/reports/staff-performance", "{}", 500);
+    screen->reload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->bundle().has_value(); }, 10000));
+    EXPECT_EQ(visibleChild<QWidget>(screen.get(), QStringLiteral("reportStaff")), nullptr);
+}
+
+TEST_F(ReportsScreenTest, ASlowLoadOvertakenIsNotShown)
+{
+    open(true);
+    backend.on("GET", kScreenApi + "/reports/dashboard",
+               FakeResponse{.status = 200, .body = R"({"totalRevenue":1})", .held = true});
+    screen->reload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("/reports/dashboard") == 2; }, 10000));
+    route("/reports/dashboard", R"({"totalRevenue":2})");
+    QTest::mouseClick(visibleChild<QPushButton>(screen.get(), QStringLiteral("reportsRangeWeek")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->bundle().has_value(); }, 10000));
+    // The overtaken load runs to its end (its staff request is the third).
+    backend.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("/reports/staff-performance") == 3; },
+                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->loading(); }, 10000));
+    EXPECT_EQ(screen->bundle()->summary.totalRevenue, 2);
+    EXPECT_EQ(screen->period().range, ReportRange::week);
+    EXPECT_EQ(labelText(screen.get(), QStringLiteral("reportsPeriodLabel")),
+              QStringLiteral("29 fev – 6 mar"));
+}
+
+TEST_F(ReportsScreenTest, TheHoursDialogSavesIntoTheSettingsAndNarrowsThePeriod)
+{
+    open(true);
+    QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsSettings")),
+                      Qt::LeftButton);
+    AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("reportSettingsDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto *content = static_cast<ReportSettingsDialog *>(dialog->content());
+    EXPECT_EQ(content->rangeHint(), QStringLiteral("Bütün gün (defolt — istənilən saat)"));
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPreset_3")),
+                      Qt::LeftButton);
+    EXPECT_EQ(content->rangeHint(),
+              QStringLiteral("Gecə növbəsi: 09:00 → növbəti gün 03:00 (18 saat)"));
+    auto *save = content->findChild<QPushButton *>(QStringLiteral("reportSettingsSave"));
+    auto *to = content->findChild<QComboBox *>(QStringLiteral("reportHourTo"));
+    to->setCurrentIndex(9);
+    emit to->activated(9);
+    EXPECT_EQ(content->rangeHint(), QStringLiteral("Başlanğıc və son eyni ola bilməz"));
+    EXPECT_FALSE(save->isEnabled());
+    content->applyPreset(24, 3);
+    EXPECT_EQ(content->rangeHint(),
+              QStringLiteral("Gecə növbəsi: 24:00 → növbəti gün 03:00 (3 saat)"));
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPreset_1")),
+                      Qt::LeftButton);
+    EXPECT_EQ(content->rangeHint(), QStringLiteral("Aralıq: 08:00–20:00 (12 saat)"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return settingsProvider().state().reportHourFrom == 8; }, 10000));
+    EXPECT_EQ(settingsProvider().state().reportHourTo, 20);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return screen->period().start == QDateTime(QDate(2024, 3, 6), QTime(8, 0)); },
+            10000));
+    EXPECT_EQ(screen->period().end, QDateTime(QDate(2024, 3, 6), QTime(19, 59, 59, 999)));
+    EXPECT_EQ(screen->rangeLabel(), QStringLiteral("6 mart 2024 · 08:00–20:00"));
+}
+
+TEST_F(ReportsScreenTest, TheZReportStepsBackAndForwardToToday)
+{
+    open(true);
+    QTest::mouseClick(visibleChild<QPushButton>(screen.get(), QStringLiteral("reportsZEntry")),
+                      Qt::LeftButton);
+    ZReportPage *page = visibleChild<ZReportPage>(screen.get(), QStringLiteral("zReportPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->report().has_value(); }, 10000));
+    auto *next = page->findChild<QToolButton *>(QStringLiteral("zReportNext"));
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(labelText(page, QStringLiteral("zReportDate")), QStringLiteral("2024-03-06"));
+    EXPECT_EQ(labelText(page, QStringLiteral("zReportGenerated")),
+              t(tr::flowReportsReportDatePrefix) + QStringLiteral(" · 14:30 ")
+                      + t(tr::flowReportsGeneratedSuffix));
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("zReportPrevious")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [page] { return page->report() && page->report()->date == "2024-03-05"; }, 10000));
+    EXPECT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [page] { return page->report() && page->report()->date == "2024-03-06"; }, 10000));
+    EXPECT_FALSE(next->isEnabled());
+    page->shiftDay(1);
+    EXPECT_FALSE(page->loading());
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("zReportBack")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return visibleChild<QWidget>(screen.get(), QStringLiteral("reportsTopBar")); },
+            5000));
+}
+
+TEST_F(ReportsScreenTest, RiskyRowsShowTheirKindsAmountsAndReasons)
+{
+    open(true);
+    QTest::mouseClick(visibleChild<QPushButton>(screen.get(), QStringLiteral("reportsRiskyEntry")),
+                      Qt::LeftButton);
+    RiskyOpsPage *page = visibleChild<RiskyOpsPage>(screen.get(), QStringLiteral("riskyOpsPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->rows().has_value(); }, 10000));
+    ASSERT_EQ(page->rows()->size(), 2);
+    QStringList kinds;
+    for (auto *label : page->findChildren<DataLabel *>(QStringLiteral("riskyKind")))
+        kinds << label->text();
+    EXPECT_EQ(kinds, (QStringList{"Silmə", "Qiymət"}));
+    const QList<DataLabel *> amounts =
+            page->findChildren<DataLabel *>(QStringLiteral("riskyAmount"));
+    ASSERT_EQ(amounts.size(), 1);
+    EXPECT_EQ(amounts[0]->text(), QStringLiteral("12.00 ₼"));
+    EXPECT_EQ(page->findChildren<DataLabel *>(QStringLiteral("riskyReason")).size(), 1);
+    EXPECT_EQ(page->findChildren<DataLabel *>(QStringLiteral("riskyTime")).first()->text(),
+              QStringLiteral("—"));
+
+    route("/orders/item-deletions", R"({"items":[{"type":"NAME_CHANGE"}]})");
+    page->reload();
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->rows().has_value(); }, 10000));
+    EXPECT_NE(visibleChild<QWidget>(page, QStringLiteral("riskyEmpty")), nullptr);
+}
+
+TEST_F(ReportsScreenTest, AnA4PrintOpensThePageAndClosesTheDialog)
+{
+    open(true);
+    backend.on("GET", kScreenApi + "/reports/print",
+               FakeResponse{.status = 200,
+                            .body = "<html><head></head><body><hr class=\"rule\"></body></html>",
+                            .contentType = "text/html"});
+    QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsPrint")),
+                      Qt::LeftButton);
+    AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("reportPrintDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto *content = static_cast<ReportPrintDialog *>(dialog->content());
+    EXPECT_EQ(labelText(content, QStringLiteral("reportPrintPeriod")), screen->rangeLabel());
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintA4")),
+                      Qt::LeftButton);
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintAction")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return opened.size() == 1; }, 10000));
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".html")));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return dialogOnScreen(1, QStringLiteral("reportPrintDialog")) == nullptr; },
+            10000));
+}
+
+} // namespace
