@@ -22,6 +22,8 @@ module.exports = [
   require('./catalog'),
   require('./modifiers'),
   require('./ekassa'),
+  require('./delivery'),
+  require('./bot'),
   require('./printconfigs'),
   require('./realtime'),
   require('./printjobs'),
