@@ -24,11 +24,11 @@ const QString kBotPath = QStringLiteral("/api/v1/tenants/me/callmebot");
 
 QJsonObject settingsJson()
 {
-    return QJsonObject{{"enabled", true},        {"apiKey", "••••••••••1234"},
-                       {"venueId", "venue-7"},   {"webhookSecret", "••••••••WXYZ"},
-                       {"dryRun", false},        {"autoAccept", true},
-                       {"prepTimeMin", 25},      {"lastTestAt", "2026-03-01T10:00:00Z"},
-                       {"lastTestOk", true},     {"menuLastSyncAt", "whatever"}};
+    return QJsonObject{{"enabled", true},      {"apiKey", "••••••••••1234"},
+                       {"venueId", "venue-7"}, {"webhookSecret", "••••••••WXYZ"},
+                       {"dryRun", false},      {"autoAccept", true},
+                       {"prepTimeMin", 25},    {"lastTestAt", "2026-03-01T10:00:00Z"},
+                       {"lastTestOk", true},   {"menuLastSyncAt", "whatever"}};
 }
 
 QJsonObject withValue(QJsonObject object, const char *key, const QJsonValue &value)
@@ -80,9 +80,14 @@ TEST(DeliverySettingsRecord, ReadsDefaultsAndRefusesWrongKinds)
         const char *key;
         QJsonValue value;
     } wrong[] = {
-            {"enabled", "true"}, {"dryRun", 1},          {"autoAccept", "no"},
-            {"lastTestOk", 0},   {"apiKey", 42},         {"venueId", true},
-            {"webhookSecret", QJsonArray{}}, {"prepTimeMin", "20"},
+            {"enabled", "true"},
+            {"dryRun", 1},
+            {"autoAccept", "no"},
+            {"lastTestOk", 0},
+            {"apiKey", 42},
+            {"venueId", true},
+            {"webhookSecret", QJsonArray{}},
+            {"prepTimeMin", "20"},
     };
     for (const auto &w : wrong) {
         SCOPED_TRACE(w.key);
@@ -137,9 +142,9 @@ TEST(DeliverySettingsRecord, TestAnswerAndMenuLinkReadings)
 
     EXPECT_EQ(menuLinkOf(QJsonObject{{"data", QJsonObject{{"url", "https://m.test/x"}}}}),
               QStringLiteral("https://m.test/x"));
-    EXPECT_EQ(menuLinkOf(QJsonObject{{"url", "https://m.test/y"}}), QStringLiteral("https://m.test/y"));
-    for (const QJsonValue &broken : {QJsonValue(QJsonObject{}),
-                                     QJsonValue(QJsonObject{{"url", 5}}),
+    EXPECT_EQ(menuLinkOf(QJsonObject{{"url", "https://m.test/y"}}),
+              QStringLiteral("https://m.test/y"));
+    for (const QJsonValue &broken : {QJsonValue(QJsonObject{}), QJsonValue(QJsonObject{{"url", 5}}),
                                      QJsonValue(QJsonArray{}), QJsonValue("https://m.test")}) {
         EXPECT_THROW(menuLinkOf(broken), std::exception);
     }
@@ -170,9 +175,9 @@ TEST(IntegrationSecretsTest, LimitsOfWhatMayBeSent)
 {
     EXPECT_TRUE(IntegrationSecrets::isSendableSecret(QString(256, QLatin1Char('k'))));
     EXPECT_TRUE(IntegrationSecrets::isSendableSecret(QStringLiteral("test_ÄÖ-1")));
-    for (const QString &bad : {QString(), QString(257, QLatin1Char('k')), QStringLiteral("a b"),
-                               QStringLiteral("a\tb"), QStringLiteral("a\nb"),
-                               QStringLiteral("a\u0001b")}) {
+    for (const QString &bad :
+         {QString(), QString(257, QLatin1Char('k')), QStringLiteral("a b"), QStringLiteral("a\tb"),
+          QStringLiteral("a\nb"), QStringLiteral("a\u0001b")}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_FALSE(IntegrationSecrets::isSendableSecret(bad));
     }
@@ -222,18 +227,28 @@ TEST(BotSettingsReading, PlainKeysFirstThenPrefixedAndStopsAtAWrongKind)
         QJsonValue body;
         std::optional<BotSettings> expected;
     } cases[] = {
-            {"wrapped", QJsonObject{{"data", QJsonObject{{"enabled", true}, {"apiKey", "k"}, {"phone", "+994"}}}},
+            {"wrapped",
+             QJsonObject{
+                     {"data", QJsonObject{{"enabled", true}, {"apiKey", "k"}, {"phone", "+994"}}}},
              BotSettings{true, "k", "+994"}},
             {"bare", QJsonObject{{"enabled", false}, {"apiKey", "k"}, {"phone", "+1"}},
              BotSettings{false, "k", "+1"}},
-            {"prefixed only", QJsonObject{{"callmebotEnabled", true}, {"callmebotApiKey", "pk"}, {"callmebotPhone", "+2"}},
+            {"prefixed only",
+             QJsonObject{{"callmebotEnabled", true},
+                         {"callmebotApiKey", "pk"},
+                         {"callmebotPhone", "+2"}},
              BotSettings{true, "pk", "+2"}},
-            {"plain wins", QJsonObject{{"enabled", false}, {"callmebotEnabled", true}, {"apiKey", "a"}, {"callmebotApiKey", "b"}},
+            {"plain wins",
+             QJsonObject{{"enabled", false},
+                         {"callmebotEnabled", true},
+                         {"apiKey", "a"},
+                         {"callmebotApiKey", "b"}},
              BotSettings{false, "a", QString()}},
             {"switch as text", QJsonObject{{"enabled", "true"}}, BotSettings{}},
             {"key of a wrong kind", QJsonObject{{"enabled", true}, {"apiKey", 5}, {"phone", "+3"}},
              BotSettings{true, QString(), QString()}},
-            {"phone of a wrong kind", QJsonObject{{"enabled", true}, {"apiKey", "k"}, {"phone", 994}},
+            {"phone of a wrong kind",
+             QJsonObject{{"enabled", true}, {"apiKey", "k"}, {"phone", 994}},
              BotSettings{true, "k", QString()}},
             {"data no object", QJsonObject{{"data", 5}}, std::nullopt},
             {"a list", QJsonArray{}, std::nullopt},
@@ -246,8 +261,9 @@ TEST(BotSettingsReading, PlainKeysFirstThenPrefixedAndStopsAtAWrongKind)
 
 TEST(BotSettingsReading, BodyAndTestAnswer)
 {
-    EXPECT_EQ(botSettingsBody({true, QStringLiteral("  key1  "), QStringLiteral(" +994501234567 ")}),
-              QByteArray(R"({"enabled":true,"apiKey":"key1","phone":"+994501234567"})"));
+    EXPECT_EQ(
+            botSettingsBody({true, QStringLiteral("  key1  "), QStringLiteral(" +994501234567 ")}),
+            QByteArray(R"({"enabled":true,"apiKey":"key1","phone":"+994501234567"})"));
     EXPECT_EQ(botSettingsBody({false, QStringLiteral("   "), QString()}),
               QByteArray(R"({"enabled":false,"phone":""})"));
 
@@ -291,7 +307,8 @@ TEST_F(IntegrationsClientTest, DeliveryCallsTheirPathsAndReadsTheAnswers)
 {
     DeliveryIntegrationService service(*api, [this] { return owner; });
     backend.onJson("GET", kWoltPath, 200, QJsonObject{{"data", settingsJson()}});
-    backend.onJson("PATCH", QStringLiteral("/api/v1/integrations/delivery/yandex"), 200, settingsJson());
+    backend.onJson("PATCH", QStringLiteral("/api/v1/integrations/delivery/yandex"), 200,
+                   settingsJson());
     backend.onJson("POST", QStringLiteral("/api/v1/integrations/delivery/bolt/test"), 200,
                    QJsonObject{{"data", QJsonObject{{"ok", true}, {"message", "ok"}}}});
     backend.onJson("GET", QStringLiteral("/api/v1/integrations/delivery/menu-link"), 200,
@@ -305,7 +322,8 @@ TEST_F(IntegrationsClientTest, DeliveryCallsTheirPathsAndReadsTheAnswers)
     DeliveryIntegrationUpdate update;
     update.venueId = QString();
     ASSERT_TRUE(waitOrThrow(service.update(DeliveryProvider::yandex, update)).ok());
-    const RecordedRequest patch = backend.requestsTo(QStringLiteral("/api/v1/integrations/delivery/yandex")).first();
+    const RecordedRequest patch =
+            backend.requestsTo(QStringLiteral("/api/v1/integrations/delivery/yandex")).first();
     EXPECT_EQ(patch.body, deliveryUpdateBody(update));
     EXPECT_TRUE(patch.headers.value("content-type").startsWith("application/json"));
     const auto tested = waitOrThrow(service.test(DeliveryProvider::bolt));
@@ -372,15 +390,22 @@ TEST_F(IntegrationsClientTest, BotSavesBeforeItsTestAndAFailedSaveAsksNoTest)
     BotSettingsClient bot(*api, [this] { return owner; });
     const QString testPath = kBotPath + QStringLiteral("/test");
     backend.onJson("GET", kBotPath, 200,
-                   QJsonObject{{"data", QJsonObject{{"enabled", true}, {"apiKey", "•••••••••WXYZ"}, {"phone", "+994501234567"}}}});
-    backend.onJson("PATCH", kBotPath, 200, QJsonObject{{"data", QJsonObject{{"enabled", true}, {"phone", "+994501234567"}}}});
-    backend.onJson("POST", testPath, 200, QJsonObject{{"success", false}, {"error", "Kvota bitib"}});
+                   QJsonObject{{"data",
+                                QJsonObject{{"enabled", true},
+                                            {"apiKey", "•••••••••WXYZ"},
+                                            {"phone", "+994501234567"}}}});
+    backend.onJson(
+            "PATCH", kBotPath, 200,
+            QJsonObject{{"data", QJsonObject{{"enabled", true}, {"phone", "+994501234567"}}}});
+    backend.onJson("POST", testPath, 200,
+                   QJsonObject{{"success", false}, {"error", "Kvota bitib"}});
 
     const auto loaded = waitOrThrow(bot.load());
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded.value().apiKey, QStringLiteral("•••••••••WXYZ"));
 
-    const auto tested = waitOrThrow(bot.saveAndTest({true, QString(), QStringLiteral("+994501234567 ")}));
+    const auto tested =
+            waitOrThrow(bot.saveAndTest({true, QString(), QStringLiteral("+994501234567 ")}));
     ASSERT_TRUE(tested.ok());
     EXPECT_EQ(tested.value(), (BotTestOutcome{false, QStringLiteral("Kvota bitib")}));
     const QList<RecordedRequest> sent = backend.requests();

@@ -64,17 +64,25 @@ std::optional<QString> shareableAddress(const QString &address)
     return std::nullopt;
 }
 
+std::optional<QString> publicApiBase(const QString &publicApi)
+{
+    const QString base = normalizeApiBase(publicApi, QString());
+    if (base.isEmpty())
+        return std::nullopt;
+    return shareableAddress(base);
+}
+
 std::optional<QString> deliveryWebhookAddress(const QString &publicApi, const QString &slug,
                                               const QString &brandSlug)
 {
-    const QString base = normalizeApiBase(publicApi, QString());
-    if (base.isEmpty() || !shareableAddress(base))
+    const std::optional<QString> base = publicApiBase(publicApi);
+    if (!base)
         return std::nullopt;
     const std::optional<QString> slugSegment = apiPathSegment(slug);
     const std::optional<QString> brandSegment = apiPathSegment(brandSlug.trimmed());
     if (!slugSegment || !brandSegment)
         return std::nullopt;
-    return base + QStringLiteral("/integrations/delivery/") + *slugSegment
+    return *base + QStringLiteral("/integrations/delivery/") + *slugSegment
             + QStringLiteral("/webhook/") + *brandSegment;
 }
 

@@ -32,6 +32,9 @@ QString publicApiSetting();
 // this machine (the demo back end); none otherwise.
 std::optional<QString> shareableAddress(const QString &address);
 
+// The public API address with "/api/v1" ensured, when it is shareable.
+std::optional<QString> publicApiBase(const QString &publicApi);
+
 // The webhook address of one platform for this restaurant: the public API
 // address (with "/api/v1" ensured), then "/integrations/delivery/", the
 // platform's slug and "/webhook/" and the brand slug, each one encoded path

@@ -44,20 +44,20 @@ DeliveryIntegrationService::DeliveryIntegrationService(ApiClient &api, MayManage
 {
 }
 
-QCoro::Task<Result<DeliveryIntegrationConfig>> DeliveryIntegrationService::get(
-        DeliveryProvider provider)
+QCoro::Task<Result<DeliveryIntegrationConfig>>
+DeliveryIntegrationService::get(DeliveryProvider provider)
 {
     try {
         co_return configOf(co_await m_api.get(platformPath(provider)));
     } catch (const std::exception &error) {
-        qCWarning(lcDeliverySettings) << "delivery settings not read:" << deliveryProviderSlug(provider)
-                              << error.what();
+        qCWarning(lcDeliverySettings)
+                << "delivery settings not read:" << deliveryProviderSlug(provider) << error.what();
         co_return deliveryFailureOf(error);
     }
 }
 
-QCoro::Task<Result<DeliveryIntegrationConfig>> DeliveryIntegrationService::update(
-        DeliveryProvider provider, DeliveryIntegrationUpdate values)
+QCoro::Task<Result<DeliveryIntegrationConfig>>
+DeliveryIntegrationService::update(DeliveryProvider provider, DeliveryIntegrationUpdate values)
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
@@ -73,26 +73,27 @@ QCoro::Task<Result<DeliveryIntegrationConfig>> DeliveryIntegrationService::updat
                 co_await m_api.patchJsonText(platformPath(provider), deliveryUpdateBody(values));
         co_return configOf(answer);
     } catch (const std::exception &error) {
-        qCWarning(lcDeliverySettings) << "delivery settings not stored:" << deliveryProviderSlug(provider)
-                              << error.what();
+        qCWarning(lcDeliverySettings)
+                << "delivery settings not stored:" << deliveryProviderSlug(provider)
+                << error.what();
         co_return deliveryFailureOf(error);
     }
 }
 
-QCoro::Task<Result<DeliveryTestResult>> DeliveryIntegrationService::test(
-        DeliveryProvider provider)
+QCoro::Task<Result<DeliveryTestResult>> DeliveryIntegrationService::test(DeliveryProvider provider)
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
     try {
-        const QJsonValue answer = co_await m_api.post(platformPath(provider) + QStringLiteral("/test"));
+        const QJsonValue answer =
+                co_await m_api.post(platformPath(provider) + QStringLiteral("/test"));
         const std::optional<QJsonObject> payload = deliveryPayloadOf(answer);
         if (!payload)
             throw DataFormatError("delivery test: the reply is no object");
         co_return DeliveryTestResult::fromJson(*payload);
     } catch (const std::exception &error) {
-        qCWarning(lcDeliverySettings) << "delivery test not run:" << deliveryProviderSlug(provider)
-                              << error.what();
+        qCWarning(lcDeliverySettings)
+                << "delivery test not run:" << deliveryProviderSlug(provider) << error.what();
         co_return deliveryFailureOf(error);
     }
 }
@@ -123,6 +124,7 @@ std::optional<Failure> DeliveryIntegrationService::refusal() const
 {
     if (m_mayManage && m_mayManage())
         return std::nullopt;
-    qCInfo(lcDeliverySettings) << "delivery settings refused here: the signed-in role may not change them";
+    qCInfo(lcDeliverySettings)
+            << "delivery settings refused here: the signed-in role may not change them";
     return Failure{FailureKind::refused, t(tr::integrationsOwnersOnly)};
 }
