@@ -135,9 +135,9 @@ protected:
                     if (items.size() < limit)
                         items.append(v);
             const int total = status == "sent" ? sentTotal
-                    : status == "pending"     ? pendingTotal
-                    : status == "failed"      ? failedTotal
-                                              : sentTotal + pendingTotal + failedTotal;
+                    : status == "pending"      ? pendingTotal
+                    : status == "failed"       ? failedTotal
+                                               : sentTotal + pendingTotal + failedTotal;
             return FakeResponse::json(200, QJsonObject{{"items", items}, {"total", total}});
         });
     }
@@ -155,13 +155,13 @@ TEST_F(IntegrationsScreens, HubSwitchStoresTheFiscalSettingAndTheCardsOpenTheirS
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, 5000));
     QStringList opened;
     translationsProvider().setLanguage(QStringLiteral("en"));
-    IntegrationsHubScreen hub({.settings = settings,
-                               .open = [&](const QString &l) { opened << l; },
-                               .back = {}});
+    IntegrationsHubScreen hub(
+            {.settings = settings, .open = [&](const QString &l) { opened << l; }, .back = {}});
     hub.resize(1366, 768);
     hub.show();
     EXPECT_EQ(labelText(&hub, "ekassaSwitchSub"), IntegrationsTexts::kEkassaOff);
-    EXPECT_EQ(labelText(&hub, "botCardTitle"), IntegrationsTexts::kBotTitle) << "Azerbaijani in English";
+    EXPECT_EQ(labelText(&hub, "botCardTitle"), IntegrationsTexts::kBotTitle)
+            << "Azerbaijani in English";
     EXPECT_EQ(labelText(&hub, "ekassaCardTitle"), QStringLiteral("E-Kassa (Tax)"));
 
     auto *toggle = hub.findChild<ToggleSwitch *>("ekassaSwitch");
@@ -177,8 +177,9 @@ TEST_F(IntegrationsScreens, HubSwitchStoresTheFiscalSettingAndTheCardsOpenTheirS
         QWidget *w = hub.findChild<QWidget *>(card);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(20, 20));
     }
-    EXPECT_EQ(opened, (QStringList{"/settings/ekassa-receipts", "/settings/integrations/delivery",
-                                   "/settings/integrations/bot"}));
+    EXPECT_EQ(opened,
+              (QStringList{"/settings/ekassa-receipts", "/settings/integrations/delivery",
+                           "/settings/integrations/bot"}));
 }
 
 TEST_F(IntegrationsScreens, ReceiptsCountEachStatusFilterShowDetailAndRetryOnlyFailed)
@@ -206,14 +207,16 @@ TEST_F(IntegrationsScreens, ReceiptsCountEachStatusFilterShowDetailAndRetryOnlyF
     QTest::qWait(50);
     EXPECT_TRUE(backend.requests().isEmpty());
     QTest::mouseClick(screen.findChild<QPushButton *>("ekassaChip_failed"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
     EXPECT_EQ(backend.requests().first().query.queryItemValue("status"), "failed");
     EXPECT_EQ(backend.requests().first().query.queryItemValue("limit"), "200");
     EXPECT_EQ(labelText(&screen, "ekassaCount_sent"), "240") << "counts stay over all";
 
     // The pending record has no retry link: a press there opens its detail.
     QTest::mouseClick(screen.findChild<QPushButton *>("ekassaChip_pending"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
     backend.clearRequests();
     const QRect pendingTile = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -227,22 +230,26 @@ TEST_F(IntegrationsScreens, ReceiptsCountEachStatusFilterShowDetailAndRetryOnlyF
 
     // A sent record's detail copies its fiscal id.
     QTest::mouseClick(screen.findChild<QPushButton *>("ekassaChip_sent"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(0, 0)).topLeft() + QPoint(30, 30));
     detail = dialogOnScreen(3000, "ekassaDetail");
     ASSERT_TRUE(detail);
     EXPECT_EQ(labelText(detail, "ekassaDetailFiscalId"), "FSC-r3");
     EXPECT_EQ(labelText(detail, "ekassaDetailRetries"), "1");
-    QTest::mouseClick(detail->findChild<QAbstractButton *>("ekassaDetailFiscalIdCopy"), Qt::LeftButton);
+    QTest::mouseClick(detail->findChild<QAbstractButton *>("ekassaDetailFiscalIdCopy"),
+                      Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), "FSC-r3");
     QTest::mouseClick(detail->findChild<QPushButton *>("ekassaDetailClose"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogOnScreen(10, "ekassaDetail"); }, 3000));
 
     // The failed record's link retries it once, then loads again.
     QTest::mouseClick(screen.findChild<QPushButton *>("ekassaChip_failed"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
-    const QPoint link = ReceiptTileDelegate::retryRect(list->visualRect(list->model()->index(0, 0))).center();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !screen.isLoading() && list->model()->rowCount() == 1; }, 5000));
+    const QPoint link =
+            ReceiptTileDelegate::retryRect(list->visualRect(list->model()->index(0, 0))).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, link);
     screen.retry("r1"); // a second one while the first runs sends nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading(); }, 5000));
@@ -275,45 +282,52 @@ TEST_F(IntegrationsScreens, PlatformListShowsEachStateAndOneFailureHidesAll)
     const auto serve = [&](const char *slug, const QJsonObject &settings, int status = 200) {
         backend.onJson("GET", kApi + "/integrations/delivery/" + slug, status, settings);
     };
-    serve("wolt", {{"enabled", true}, {"apiKey", "••••1234"}, {"venueId", "v1"}, {"autoAccept", true}});
+    serve("wolt",
+          {{"enabled", true}, {"apiKey", "••••1234"}, {"venueId", "v1"}, {"autoAccept", true}});
     serve("bolt", {{"enabled", true}, {"apiKey", "••••1234"}});
     serve("yandex", {{"enabled", false}, {"apiKey", "k"}, {"venueId", "y-9"}});
     int reopened = 0;
     DeliveryIntegrationsScreen screen({.service = *delivery,
-                                       .openProvider = [&](DeliveryProvider, std::function<void()> closed) {
-                                           ++reopened;
-                                           closed();
-                                       },
+                                       .openProvider =
+                                               [&](DeliveryProvider, std::function<void()> closed) {
+                                                   ++reopened;
+                                                   closed();
+                                               },
                                        .back = {},
                                        .publicApi = "https://api.example.az"});
     screen.resize(1366, 768);
     screen.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findChild<QWidget *>("providerCard_yandex"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findChild<QWidget *>("providerCard_yandex"); },
+                                5000));
     EXPECT_EQ(labelText(&screen, "providerCard_woltStatus"), t(tr::modDeliveryStatusActive));
-    EXPECT_TRUE(labelText(&screen, "providerCard_woltDescription").endsWith(t(tr::modDeliveryAutoAcceptYes)));
+    EXPECT_TRUE(labelText(&screen, "providerCard_woltDescription")
+                        .endsWith(t(tr::modDeliveryAutoAcceptYes)));
     EXPECT_EQ(labelText(&screen, "providerCard_boltStatus"), t(tr::modDeliveryStatusIncomplete));
     EXPECT_EQ(labelText(&screen, "providerCard_yandexStatus"), t(tr::modDeliveryStatusOff));
     EXPECT_EQ(labelText(&screen, "providerCard_yandexVenue"), "y-9");
-    EXPECT_TRUE(labelText(&screen, "deliveryFooterText").contains("https://api.example.az/api/v1/integrations/delivery/"));
+    EXPECT_TRUE(labelText(&screen, "deliveryFooterText")
+                        .contains("https://api.example.az/api/v1/integrations/delivery/"));
 
     // Back from a platform's settings: loaded again.
     backend.clearRequests();
-    QTest::mouseClick(screen.findChild<QWidget *>("providerCard_wolt"), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(screen.findChild<QWidget *>("providerCard_wolt"), Qt::LeftButton, {},
+                      QPoint(20, 20));
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests().size() == 3; }, 5000));
     EXPECT_EQ(reopened, 1);
 
     serve("yandex", {}, 500);
     screen.load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLabel>(&screen, "deliveryLoadError"); }, 5000));
-    EXPECT_TRUE(labelText(&screen, "deliveryLoadError").startsWith(t(tr::modDeliveryLoadErrorPrefix)));
+    EXPECT_TRUE(
+            labelText(&screen, "deliveryLoadError").startsWith(t(tr::modDeliveryLoadErrorPrefix)));
     EXPECT_FALSE(shown<QWidget>(&screen, "providerCard_wolt"));
 }
 
 class ProviderSettings : public IntegrationsScreens
 {
 protected:
-    std::unique_ptr<DeliveryProviderSettingsScreen> open(const QString &brand = "cafe-1",
-                                                         const QString &publicApi = "https://api.example.az")
+    std::unique_ptr<DeliveryProviderSettingsScreen>
+    open(const QString &brand = "cafe-1", const QString &publicApi = "https://api.example.az")
     {
         auto screen = std::make_unique<DeliveryProviderSettingsScreen>(
                 DeliveryProviderSettingsScreen::Sources{.service = *delivery,
@@ -328,7 +342,8 @@ protected:
     }
     QByteArray lastPatch() const
     {
-        const QList<RecordedRequest> sent = backend.requestsTo(kApi + "/integrations/delivery/wolt");
+        const QList<RecordedRequest> sent =
+                backend.requestsTo(kApi + "/integrations/delivery/wolt");
         for (auto it = sent.crbegin(); it != sent.crend(); ++it)
             if (it->method == "PATCH")
                 return it->body;
@@ -340,29 +355,38 @@ TEST_F(ProviderSettings, StoredSecretsAreHintedMaskedAndAnUntouchedFormKeepsThem
 {
     const QString key = QStringLiteral("test_abcd12345"); // fourteen characters, sent whole
     backend.onJson("GET", kApi + "/integrations/delivery/wolt", 200,
-                   QJsonObject{{"data", QJsonObject{{"enabled", true}, {"apiKey", key}, {"venueId", "v-1"},
-                                                    {"webhookSecret", "12345678"}, {"dryRun", true},
-                                                    {"prepTimeMin", 7}}}});
-    backend.onJson("PATCH", kApi + "/integrations/delivery/wolt", 200, QJsonObject{{"apiKey", key}});
+                   QJsonObject{{"data",
+                                QJsonObject{{"enabled", true},
+                                            {"apiKey", key},
+                                            {"venueId", "v-1"},
+                                            {"webhookSecret", "12345678"},
+                                            {"dryRun", true},
+                                            {"prepTimeMin", 7}}}});
+    backend.onJson("PATCH", kApi + "/integrations/delivery/wolt", 200,
+                   QJsonObject{{"apiKey", key}});
     auto screen = open("a/b c");
     auto *keyField = screen->findChild<QLineEdit *>("deliveryApiKey");
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyField->isVisibleTo(screen.get()); }, 5000));
     EXPECT_TRUE(keyField->text().isEmpty());
-    EXPECT_EQ(keyField->placeholderText(), QStringLiteral("Saxlanılıb: ••••2345 (boş qoyaraq saxla)"));
+    EXPECT_EQ(keyField->placeholderText(),
+              QStringLiteral("Saxlanılıb: ••••2345 (boş qoyaraq saxla)"));
     EXPECT_EQ(screen->findChild<QLineEdit *>("deliveryWebhookSecret")->placeholderText(),
               QStringLiteral("Saxlanılıb: ••••"));
     EXPECT_EQ(screen->findChild<QLineEdit *>("deliveryVenueId")->text(), "v-1");
     EXPECT_FALSE(showsMoreThanFour(everyShownText(screen.get()), key));
     EXPECT_EQ(labelText(screen.get(), "deliveryWebhookUrl"),
               "https://api.example.az/api/v1/integrations/delivery/wolt/webhook/a%2Fb%20c");
-    EXPECT_EQ(labelText(screen.get(), "deliveryPrepTitle"), QStringLiteral("Hazırlanma vaxtı: 7 dəq"));
+    EXPECT_EQ(labelText(screen.get(), "deliveryPrepTitle"),
+              QStringLiteral("Hazırlanma vaxtı: 7 dəq"));
 
     QTest::mouseClick(screen->findChild<QPushButton *>("deliverySave"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lastPatch().isEmpty(); }, 5000));
-    EXPECT_EQ(lastPatch(), QByteArray(R"({"enabled":true,"venueId":"v-1","dryRun":true,)"
-                                      R"("autoAccept":false,"prepTimeMin":7})"))
+    EXPECT_EQ(lastPatch(),
+              QByteArray(R"({"enabled":true,"venueId":"v-1","dryRun":true,)"
+                         R"("autoAccept":false,"prepTimeMin":7})"))
             << "no key or secret, and the untouched seven minutes";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(screen.get(), "deliverySuccess") == "Yadda saxlandı"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return labelText(screen.get(), "deliverySuccess") == "Yadda saxlandı"; }, 5000));
     EXPECT_FALSE(showsMoreThanFour(everyShownText(screen.get()), key));
 
     // A slider step is five minutes.
@@ -375,30 +399,43 @@ TEST_F(ProviderSettings, AFailedReadingIsNeverSavedOverTheStoredSettings)
 {
     backend.onJson("GET", kApi + "/integrations/delivery/wolt", 500, QJsonObject{});
     auto screen = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(screen.get(), "deliveryError").startsWith("Yüklənmədi: "); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return labelText(screen.get(), "deliveryError").startsWith("Yüklənmədi: "); },
+            5000));
     screen->findChild<QLineEdit *>("deliveryApiKey")->setText("test_new_key_1");
     QTest::mouseClick(screen->findChild<QPushButton *>("deliverySave"), Qt::LeftButton);
     QTest::qWait(200);
     EXPECT_EQ(backend.countOf("PATCH", kApi + "/integrations/delivery/wolt"), 0);
-    EXPECT_GE(backend.countOf("GET", kApi + "/integrations/delivery/wolt"), 2) << "read again instead";
+    EXPECT_GE(backend.countOf("GET", kApi + "/integrations/delivery/wolt"), 2)
+            << "read again instead";
 }
 
 TEST_F(ProviderSettings, TestRestoresTheStoredSwitchesAndShowsTheOutcome)
 {
-    backend.onJson("GET", kApi + "/integrations/delivery/wolt", 200,
-                   QJsonObject{{"enabled", true}, {"dryRun", true}, {"lastTestAt", QDateTime::currentDateTimeUtc().addSecs(-7200).toString(Qt::ISODate)}, {"lastTestOk", false}});
-    backend.onJson("POST", kApi + "/integrations/delivery/wolt/test", 200, QJsonObject{{"ok", false}});
+    backend.onJson(
+            "GET", kApi + "/integrations/delivery/wolt", 200,
+            QJsonObject{{"enabled", true},
+                        {"dryRun", true},
+                        {"lastTestAt",
+                         QDateTime::currentDateTimeUtc().addSecs(-7200).toString(Qt::ISODate)},
+                        {"lastTestOk", false}});
+    backend.onJson("POST", kApi + "/integrations/delivery/wolt/test", 200,
+                   QJsonObject{{"ok", false}});
     auto screen = open("cafe", "http://10.77.0.2");
     auto *dryRun = screen->findChild<ToggleSwitch *>("deliveryDryRun");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dryRun->isVisibleTo(screen.get()); }, 5000));
-    EXPECT_EQ(labelText(screen.get(), "deliveryLastTest"), QStringLiteral("Son test uğursuz · 2 saat əvvəl"));
-    EXPECT_EQ(labelText(screen.get(), "deliveryWebhookUrl"), QStringLiteral("—")) << "no http elsewhere";
+    EXPECT_EQ(labelText(screen.get(), "deliveryLastTest"),
+              QStringLiteral("Son test uğursuz · 2 saat əvvəl"));
+    EXPECT_EQ(labelText(screen.get(), "deliveryWebhookUrl"), QStringLiteral("—"))
+            << "no http elsewhere";
     EXPECT_FALSE(screen->findChild<QPushButton *>("deliveryCopyWebhook")->isEnabled());
     QTest::mouseClick(dryRun, Qt::LeftButton);
     EXPECT_FALSE(dryRun->isChecked());
     EXPECT_EQ(labelText(screen.get(), "deliveryDryRunTitle"), IntegrationsTexts::kDryRunOffTitle);
     QTest::mouseClick(screen->findChild<QPushButton *>("deliveryTest"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(screen.get(), "deliveryError") == QStringLiteral("✗ "); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return labelText(screen.get(), "deliveryError") == QStringLiteral("✗ "); },
+            5000));
     EXPECT_TRUE(dryRun->isChecked());
     EXPECT_FALSE(shown<QWidget>(screen.get(), "deliverySuccessBox"));
 }
@@ -406,12 +443,18 @@ TEST_F(ProviderSettings, TestRestoresTheStoredSwitchesAndShowsTheOutcome)
 TEST_F(ProviderSettings, CancellingTheRenewalSendsNothing)
 {
     backend.onJson("GET", kApi + "/integrations/delivery/wolt", 200, QJsonObject{});
-    backend.onJson("GET", kApi + "/integrations/delivery/menu-link", 200, QJsonObject{{"url", "https://m.example.az/menu/abc"}});
+    backend.onJson("GET", kApi + "/integrations/delivery/menu-link", 200,
+                   QJsonObject{{"url", "https://m.example.az/menu/abc"}});
     auto screen = open();
     auto *showButton = screen->findChild<QPushButton *>("deliveryMenuShow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return showButton->isVisibleTo(screen.get()); }, 5000));
     QTest::mouseClick(showButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(screen.get(), "deliveryMenuUrl") == "https://m.example.az/menu/abc"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return labelText(screen.get(), "deliveryMenuUrl")
+                        == "https://m.example.az/menu/abc";
+            },
+            5000));
     QTest::mouseClick(screen->findChild<QPushButton *>("deliveryMenuRenew"), Qt::LeftButton);
     AppDialog *dialog = dialogOnScreen(3000, "deliveryRenewDialog");
     ASSERT_TRUE(dialog);
@@ -424,10 +467,15 @@ TEST_F(ProviderSettings, CancellingTheRenewalSendsNothing)
 TEST_F(IntegrationsScreens, BotHintsItsKeyMaskedAndSavesOnlyATypedOne)
 {
     const QString key = QStringLiteral("MARKER7654321XYZW");
-    backend.onJson("GET", kApi + "/tenants/me/callmebot", 200,
-                   QJsonObject{{"data", QJsonObject{{"enabled", true}, {"apiKey", key}, {"phone", "+994501234567"}}}});
-    backend.onJson("PATCH", kApi + "/tenants/me/callmebot", 200, QJsonObject{{"data", QJsonObject{{"enabled", true}, {"apiKey", key}}}});
-    backend.onJson("POST", kApi + "/tenants/me/callmebot/test", 200, QJsonObject{{"success", false}});
+    backend.onJson(
+            "GET", kApi + "/tenants/me/callmebot", 200,
+            QJsonObject{
+                    {"data",
+                     QJsonObject{{"enabled", true}, {"apiKey", key}, {"phone", "+994501234567"}}}});
+    backend.onJson("PATCH", kApi + "/tenants/me/callmebot", 200,
+                   QJsonObject{{"data", QJsonObject{{"enabled", true}, {"apiKey", key}}}});
+    backend.onJson("POST", kApi + "/tenants/me/callmebot/test", 200,
+                   QJsonObject{{"success", false}});
     BotSettingsScreen screen({.client = *bot, .back = {}});
     screen.resize(1366, 768);
     screen.show();
@@ -441,7 +489,9 @@ TEST_F(IntegrationsScreens, BotHintsItsKeyMaskedAndSavesOnlyATypedOne)
 
     screen.findChild<QLineEdit *>("botPhone")->setText("  +994501234568 ");
     QTest::mouseClick(screen.findChild<QPushButton *>("botTest"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.countOf("POST", kApi + "/tenants/me/callmebot/test") == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return backend.countOf("POST", kApi + "/tenants/me/callmebot/test") == 1; },
+            5000));
     EXPECT_EQ(backend.requestsTo(kApi + "/tenants/me/callmebot").last().body,
               QByteArray(R"({"enabled":true,"phone":"+994501234568"})"));
     EXPECT_FALSE(showsMoreThanFour(everyShownText(&screen), key));

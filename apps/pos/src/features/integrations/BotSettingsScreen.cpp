@@ -55,8 +55,8 @@ BotSettingsScreen::BotSettingsScreen(Sources sources, QWidget *parent)
     auto *column = new QVBoxLayout(m_form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(IntegrationsLook::topBar(m_form, QStringLiteral("bot"), kBotTitle,
-                                               m_sources.back));
+    column->addWidget(
+            IntegrationsLook::topBar(m_form, QStringLiteral("bot"), kBotTitle, m_sources.back));
     QScrollArea *scroll = nullptr;
     QVBoxLayout *page = IntegrationsLook::scrollColumn(m_form, QStringLiteral("botPage"),
                                                        kBotMaxWidth, &scroll);
@@ -159,7 +159,8 @@ void BotSettingsScreen::save()
             m_key->clear();
             IntegrationsLook::toast(this, IntegrationsTexts::kBotSaved, AppTheme::accent());
         } else {
-            IntegrationsLook::toast(this, IntegrationsTexts::kErrorPrefix + stored.failure().message,
+            IntegrationsLook::toast(this,
+                                    IntegrationsTexts::kErrorPrefix + stored.failure().message,
                                     AppTheme::color(Semantic::danger));
         }
         showState();
@@ -185,8 +186,9 @@ void BotSettingsScreen::test()
         } else if (r.value().success) {
             IntegrationsLook::toast(this, kBotTestSent, AppTheme::accent());
         } else {
-            IntegrationsLook::toast(this, kBotTestFailedPrefix + r.value().error.value_or(kBotTestNotSent),
-                                    AppTheme::color(Semantic::danger));
+            IntegrationsLook::toast(
+                    this, kBotTestFailedPrefix + r.value().error.value_or(kBotTestNotSent),
+                    AppTheme::color(Semantic::danger));
         }
         showState();
     });
@@ -197,8 +199,8 @@ void BotSettingsScreen::showState()
     using namespace IntegrationsTexts;
     m_pages->setCurrentWidget(m_loading ? m_spinner : m_form);
     const QString stored = m_stored ? m_stored->apiKey : QString();
-    m_key->setPlaceholderText(stored.isEmpty() ? kBotKeyHint
-                                               : kStoredPrefix + IntegrationSecrets::masked(stored));
+    m_key->setPlaceholderText(
+            stored.isEmpty() ? kBotKeyHint : kStoredPrefix + IntegrationSecrets::masked(stored));
     m_saveButton->setEnabled(!m_saving);
     m_saveButton->setText(m_saving ? kSaving : kSave);
     m_testButton->setEnabled(!m_saving && !m_testing);

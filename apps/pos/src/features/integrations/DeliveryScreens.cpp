@@ -303,9 +303,9 @@ void DeliveryIntegrationsScreen::showState()
     auto *footer = card(page, QStringLiteral("deliveryFooter"));
     auto *footerLine = new QHBoxLayout(footer);
     footerLine->setContentsMargins(16, 12, 16, 12);
-    footerLine->addWidget(IntegrationsLook::glyph(QStringLiteral("info"), AppTheme::textSecondary(),
-                                                  20, footer),
-                          0, Qt::AlignTop);
+    footerLine->addWidget(
+            IntegrationsLook::glyph(QStringLiteral("info"), AppTheme::textSecondary(), 20, footer),
+            0, Qt::AlignTop);
     const QString base = IntegrationSecrets::publicApiBase(m_sources.publicApi)
                                  .value_or(IntegrationsTexts::kNoAddress);
     DataLabel *footerText =
@@ -331,8 +331,7 @@ QLineEdit *secretField(const QString &name, QWidget *parent)
     field->setMinimumHeight(AppTheme::kMinTouchSize);
     field->setMaxLength(IntegrationSecrets::kMaxSecretLength + 1);
     // Nothing typed here is offered to other programs or kept by the toolkit.
-    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
-                               | Qt::ImhHiddenText);
+    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     field->setContextMenuPolicy(Qt::NoContextMenu);
     return field;
 }
@@ -381,8 +380,8 @@ DeliveryProviderSettingsScreen::DeliveryProviderSettingsScreen(Sources sources, 
     m_spinner = spinnerPage(body, QStringLiteral("deliveryProviderLoading"));
     m_pages->addWidget(m_spinner);
     QScrollArea *scroll = nullptr;
-    QVBoxLayout *form = IntegrationsLook::scrollColumn(
-            body, QStringLiteral("deliveryProviderForm"), kDeliveryMaxWidth, &scroll);
+    QVBoxLayout *form = IntegrationsLook::scrollColumn(body, QStringLiteral("deliveryProviderForm"),
+                                                       kDeliveryMaxWidth, &scroll);
     m_formPage = scroll;
     m_pages->addWidget(scroll);
     buildForm(form);
@@ -401,8 +400,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
                                     IntegrationsLook::kCardRadius, page);
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(16, 14, 16, 14);
-    headerLine->addWidget(IntegrationsLook::glyph(IntegrationsLook::providerIcon(m_sources.provider),
-                                                  m_brand, 32, header));
+    headerLine->addWidget(IntegrationsLook::glyph(
+            IntegrationsLook::providerIcon(m_sources.provider), m_brand, 32, header));
     auto *headerTexts = new QVBoxLayout;
     headerTexts->addWidget(text(name + kIntegrationSuffix, 17, header, QFont::Bold));
     DataLabel *headerSub = text(kHeaderLine, 13, header);
@@ -460,8 +459,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     m_webhook->setMinimumWidth(0);
     m_webhook->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     webhookLine->addWidget(m_webhook, 1);
-    m_copyWebhook = makeButton(ButtonRole::text, QStringLiteral("deliveryCopyWebhook"), QString(),
-                               links);
+    m_copyWebhook =
+            makeButton(ButtonRole::text, QStringLiteral("deliveryCopyWebhook"), QString(), links);
     m_copyWebhook->setIcon(AppIcons::named(QStringLiteral("content_copy")).icon(m_brand));
     m_copyWebhook->setToolTip(kCopy);
     m_copyWebhook->setAccessibleName(kCopy);
@@ -485,8 +484,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     m_menuText->setWordWrap(true);
     m_menuText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     menuLine->addWidget(m_menuText, 1);
-    m_menuShow = makeButton(ButtonRole::secondary, QStringLiteral("deliveryMenuShow"), kMenuShow,
-                            links);
+    m_menuShow =
+            makeButton(ButtonRole::secondary, QStringLiteral("deliveryMenuShow"), kMenuShow, links);
     connect(m_menuShow, &QPushButton::clicked, this, [this] { showMenuLink(); });
     menuLine->addWidget(m_menuShow);
     m_menuCopy = makeButton(ButtonRole::text, QStringLiteral("deliveryMenuCopy"), QString(), links);
@@ -502,7 +501,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
         IntegrationsLook::toast(this, IntegrationsTexts::kMenuCopied);
     });
     menuLine->addWidget(m_menuCopy);
-    m_menuRenew = makeButton(ButtonRole::text, QStringLiteral("deliveryMenuRenew"), QString(), links);
+    m_menuRenew =
+            makeButton(ButtonRole::text, QStringLiteral("deliveryMenuRenew"), QString(), links);
     m_menuRenew->setIcon(AppIcons::named(QStringLiteral("sync")).icon(m_brand));
     m_menuRenew->setToolTip(kMenuRenew);
     m_menuRenew->setAccessibleName(kMenuRenew);
@@ -580,8 +580,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     column->addWidget(flowCard);
 
     const QColor danger = AppTheme::color(Semantic::danger);
-    auto *errorBox = new RoundedPanel(AppTheme::mix(AppTheme::surface(), danger, 0.1), QColor(), 10,
-                                      page);
+    auto *errorBox =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), danger, 0.1), QColor(), 10, page);
     errorBox->setObjectName(QStringLiteral("deliveryErrorBox"));
     auto *errorLine = new QHBoxLayout(errorBox);
     errorLine->setContentsMargins(12, 10, 12, 10);
@@ -593,8 +593,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     m_errorBox = errorBox;
     column->addWidget(errorBox);
     const QColor success = AppTheme::success();
-    auto *successBox = new RoundedPanel(AppTheme::mix(AppTheme::surface(), success, 0.12), QColor(),
-                                        10, page);
+    auto *successBox =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), success, 0.12), QColor(), 10, page);
     successBox->setObjectName(QStringLiteral("deliverySuccessBox"));
     auto *successLine = new QHBoxLayout(successBox);
     successLine->setContentsMargins(12, 10, 12, 10);
@@ -612,8 +612,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     column->addWidget(m_lastTest);
 
     auto *buttons = new QHBoxLayout;
-    m_testButton = makeButton(ButtonRole::secondary, QStringLiteral("deliveryTest"), kTestButton,
-                              page);
+    m_testButton =
+            makeButton(ButtonRole::secondary, QStringLiteral("deliveryTest"), kTestButton, page);
     connect(m_testButton, &QPushButton::clicked, this, [this] { test(); });
     buttons->addWidget(m_testButton, 1);
     m_saveButton = makeButton(ButtonRole::primary, QStringLiteral("deliverySave"), kSave, page);
@@ -662,8 +662,8 @@ void DeliveryProviderSettingsScreen::showState()
     m_secret->setPlaceholderText(
             storedHint(m_settings ? m_settings->webhookSecret : std::nullopt, kSecretHint, false));
     const bool dry = m_dryRun->isChecked();
-    const QColor dryColour = dry ? AppTheme::color(Semantic::warning)
-                                 : AppTheme::color(Semantic::danger);
+    const QColor dryColour =
+            dry ? AppTheme::color(Semantic::warning) : AppTheme::color(Semantic::danger);
     static_cast<RoundedPanel *>(m_dryRunBox)
             ->setColors(AppTheme::mix(AppTheme::surface(), dryColour, 0.12), dryColour);
     m_dryRunIcon->setPixmap(
@@ -698,8 +698,9 @@ void DeliveryProviderSettingsScreen::showState()
         const bool ok = m_settings->lastTestOk.value_or(false);
         m_lastTest->setText((ok ? kTestOk : kTestFailed)
                             + timeSinceTest(*m_settings->lastTestAt, m_sources.now()));
-        setTextColor(m_lastTest, AppTheme::signalText(ok ? AppTheme::success()
-                                                         : AppTheme::color(Semantic::danger)));
+        setTextColor(
+                m_lastTest,
+                AppTheme::signalText(ok ? AppTheme::success() : AppTheme::color(Semantic::danger)));
         m_lastTest->show();
     } else {
         m_lastTest->hide();

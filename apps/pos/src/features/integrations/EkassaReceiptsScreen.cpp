@@ -80,9 +80,9 @@ void addDetailRow(QGridLayout *grid, QWidget *parent, const QString &label, cons
     grid->addWidget(valueText, row, 1);
     if (!copyable)
         return;
-    QToolButton *copy = makeBareIconButton(QString(),
-                                           AppIcons::named(QStringLiteral("content_copy")),
-                                           AppTheme::textSecondary(), 18, parent);
+    QToolButton *copy =
+            makeBareIconButton(QString(), AppIcons::named(QStringLiteral("content_copy")),
+                               AppTheme::textSecondary(), 18, parent);
     copy->setObjectName(name + QStringLiteral("Copy"));
     copy->setToolTip(t(tr::modEkassaCopy));
     QObject::connect(copy, &QToolButton::clicked, parent, [parent, value] {
@@ -144,8 +144,8 @@ QVariant EkassaReceiptsModel::data(const QModelIndex &index, int role) const
         return {};
     const EkassaReceiptEntry &e = m_entries.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        QString text = e.orderNumber ? QStringLiteral("#") + *e.orderNumber + QLatin1Char(' ')
-                                     : QString();
+        QString text =
+                e.orderNumber ? QStringLiteral("#") + *e.orderNumber + QLatin1Char(' ') : QString();
         return text + ekassaStatusLook(e.status).word;
     }
     return {};
@@ -213,7 +213,8 @@ void ReceiptTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool hasId = e.hasFiscalId();
     painter->setPen(hasId ? AppTheme::textPrimary2() : AppTheme::textMuted());
     const QString fiscal = e.fiscalId ? *e.fiscalId : t(tr::modEkassaNoFiscalId);
-    painter->drawText(QRect(textLeft, firstLine + 6, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(textLeft, firstLine + 6, textWidth, 18),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(fiscal, Qt::ElideRight, textWidth));
     if (e.errorMessage) {
         QFont italic = option.font;
@@ -221,10 +222,9 @@ void ReceiptTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         italic.setItalic(true);
         painter->setFont(italic);
         painter->setPen(AppTheme::signalText(AppTheme::color(Semantic::danger)));
-        painter->drawText(QRect(textLeft, firstLine + 26, textWidth, 18),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(*e.errorMessage, Qt::ElideRight,
-                                                            textWidth));
+        painter->drawText(
+                QRect(textLeft, firstLine + 26, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                painter->fontMetrics().elidedText(*e.errorMessage, Qt::ElideRight, textWidth));
     }
 
     const QRect right(tile.right() - rightWidth - 12, tile.top() + 8, rightWidth, 22);
@@ -319,8 +319,9 @@ EkassaReceiptsScreen::EkassaReceiptsScreen(Sources sources, QWidget *parent)
     const char *chipTexts[4] = {tr::modEkassaFilterAll, tr::modEkassaSummarySent,
                                 tr::modEkassaSummaryPending, tr::modEkassaSummaryFailed};
     for (int i = 0; i < 4; ++i) {
-        m_chips[i] = makeChip(QStringLiteral("ekassaChip_") + filters[i].value_or(QStringLiteral("all")),
-                              t(chipTexts[i]), content);
+        m_chips[i] =
+                makeChip(QStringLiteral("ekassaChip_") + filters[i].value_or(QStringLiteral("all")),
+                         t(chipTexts[i]), content);
         const std::optional<QString> filter = filters[i];
         connect(m_chips[i], &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
         chips->addWidget(m_chips[i]);
@@ -397,7 +398,8 @@ void EkassaReceiptsScreen::load()
                        m_loading = false;
                        if (!loaded) {
                            IntegrationsLook::toast(this,
-                                                   t(tr::modEkassaLoadErrorPrefix) + QLatin1Char(' ')
+                                                   t(tr::modEkassaLoadErrorPrefix)
+                                                           + QLatin1Char(' ')
                                                            + loaded.failure().message,
                                                    AppTheme::color(Semantic::danger));
                            showState();
@@ -461,9 +463,9 @@ void EkassaReceiptsScreen::showDetail(const EkassaReceiptEntry &entry)
         DialogScaffold scaffold(*content, dialog, {.titleSize = 18, .titleWeight = QFont::Bold});
         const EkassaStatusLook look = ekassaStatusLook(entry.status);
         scaffold.setIcon(AppIcons::named(look.icon), look.colour);
-        scaffold.setTitle((entry.orderNumber ? QStringLiteral("#") + *entry.orderNumber
-                                                       + QLatin1Char(' ')
-                                             : QString())
+        scaffold.setTitle((entry.orderNumber
+                                   ? QStringLiteral("#") + *entry.orderNumber + QLatin1Char(' ')
+                                   : QString())
                           + look.word);
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(14);
@@ -487,8 +489,8 @@ void EkassaReceiptsScreen::showDetail(const EkassaReceiptEntry &entry)
             addDetailRow(grid, content, t(tr::modEkassaRowQrUrl), *entry.qrUrl,
                          QStringLiteral("ekassaDetailQrUrl"), true);
         if (entry.submittedAt)
-            addDetailRow(grid, content, t(tr::modEkassaRowSubmitted),
-                         full(*entry.submittedAt), QStringLiteral("ekassaDetailSubmitted"));
+            addDetailRow(grid, content, t(tr::modEkassaRowSubmitted), full(*entry.submittedAt),
+                         QStringLiteral("ekassaDetailSubmitted"));
         if (entry.retryCount > 0)
             addDetailRow(grid, content, t(tr::modEkassaRowRetryCount),
                          QString::number(entry.retryCount), QStringLiteral("ekassaDetailRetries"));
@@ -522,7 +524,8 @@ void EkassaReceiptsScreen::showDetail(const EkassaReceiptEntry &entry)
             QPushButton *again = scaffold.addClosingAction(
                     ButtonRole::secondary, QStringLiteral("ekassaDetailRetry"),
                     t(tr::modEkassaRetryAction), QVariant(true));
-            again->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::controlText()));
+            again->setIcon(
+                    AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::controlText()));
         }
         scaffold.addClosingAction(ButtonRole::primary, QStringLiteral("ekassaDetailClose"),
                                   t(tr::modEkassaClose), QVariant(false));

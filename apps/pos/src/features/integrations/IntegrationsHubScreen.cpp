@@ -107,8 +107,8 @@ IntegrationsHubScreen::IntegrationsHubScreen(Sources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget *bar = IntegrationsLook::topBar(this, QStringLiteral("integrationsHub"),
-                                            t(tr::ihTitle), m_sources.back);
+    QWidget *bar = IntegrationsLook::topBar(this, QStringLiteral("integrationsHub"), t(tr::ihTitle),
+                                            m_sources.back);
     auto *subtitle = new DataLabel(t(tr::ihSubtitle), bar);
     subtitle->setObjectName(QStringLiteral("integrationsHubSubtitle"));
     setTextStyle(subtitle, IntegrationsLook::kSmallPx);
@@ -129,8 +129,8 @@ IntegrationsHubScreen::IntegrationsHubScreen(Sources sources, QWidget *parent)
     auto *switchLine = new QHBoxLayout(switchRow);
     switchLine->setContentsMargins(16, 12, 16, 12);
     switchLine->setSpacing(14);
-    switchLine->addWidget(IntegrationsLook::glyph(QStringLiteral("verified"), AppTheme::accent(),
-                                                  24, switchRow));
+    switchLine->addWidget(
+            IntegrationsLook::glyph(QStringLiteral("verified"), AppTheme::accent(), 24, switchRow));
     auto *switchTexts = new QVBoxLayout;
     auto *switchTitle = new DataLabel(kEkassaSwitch, switchRow);
     setTextStyle(switchTitle, 15, QFont::DemiBold);
@@ -163,8 +163,8 @@ IntegrationsHubScreen::IntegrationsHubScreen(Sources sources, QWidget *parent)
     };
     page->addWidget(new HubCard(QStringLiteral("ekassaCard"), QStringLiteral("receipt_long"),
                                 AppTheme::accent(), t(tr::ihEkassaTitle), t(tr::ihEkassaSub),
-                                t(tr::ihEkassaBadge), opener(QStringLiteral("/settings/ekassa-receipts")),
-                                pageWidget));
+                                t(tr::ihEkassaBadge),
+                                opener(QStringLiteral("/settings/ekassa-receipts")), pageWidget));
     page->addWidget(sectionLabel(t(tr::ihDeliverySection), pageWidget));
     page->addWidget(new HubCard(QStringLiteral("deliveryCard"), QStringLiteral("delivery_dining"),
                                 AppTheme::color(Semantic::deliveryOrder), t(tr::ihDeliveryTitle),

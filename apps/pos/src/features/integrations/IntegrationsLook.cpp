@@ -24,9 +24,9 @@ QWidget *topBar(QWidget *parent, const QString &prefix, const QString &title,
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(12, 10, 16, 10);
     line->setSpacing(8);
-    QToolButton *backButton = makeBareIconButton(
-            QString(), AppIcons::named(QStringLiteral("arrow_back")), AppTheme::textPrimary2(), 24,
-            bar);
+    QToolButton *backButton =
+            makeBareIconButton(QString(), AppIcons::named(QStringLiteral("arrow_back")),
+                               AppTheme::textPrimary2(), 24, bar);
     backButton->setObjectName(prefix + QStringLiteral("Back"));
     QObject::connect(backButton, &QToolButton::clicked, bar, [back = std::move(back)] {
         if (back)

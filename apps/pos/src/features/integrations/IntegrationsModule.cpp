@@ -43,18 +43,14 @@ void openProviderSettings(DeliveryProvider provider, std::function<void()> close
 void IntegrationsModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("integrations_hub"), [](const RouteMatch &) -> QWidget * {
-        return new IntegrationsHubScreen({.settings = settingsProvider(),
-                                          .open = [](const QString &location) {
-                                              AppRouter::instance().push(location);
-                                          },
-                                          .back = [] {
-                                              IntegrationsLook::goBack(QStringLiteral("/settings"));
-                                          }});
+        return new IntegrationsHubScreen(
+                {.settings = settingsProvider(),
+                 .open = [](const QString &location) { AppRouter::instance().push(location); },
+                 .back = [] { IntegrationsLook::goBack(QStringLiteral("/settings")); }});
     });
     registry.addPage(QStringLiteral("ekassa_receipts"), [](const RouteMatch &) -> QWidget * {
-        return new EkassaReceiptsScreen(
-                {.service = EkassaService::instance(),
-                 .back = [] { IntegrationsLook::goBack(kHubPath); }});
+        return new EkassaReceiptsScreen({.service = EkassaService::instance(),
+                                         .back = [] { IntegrationsLook::goBack(kHubPath); }});
     });
     registry.addPage(QStringLiteral("delivery_integrations"), [](const RouteMatch &) -> QWidget * {
         return new DeliveryIntegrationsScreen(

@@ -59,7 +59,8 @@ inline const QString kDryRunOffText = QStringLiteral(
         "Gələn sifarişlər birbaşa sifariş kimi yaradılır. Yalnız jurnalda hər şeyin düzgün "
         "olduğunu gördükdən sonra açın.");
 inline const QString kAutoAccept = QStringLiteral("Avto-qəbul");
-inline const QString kAutoAcceptOn = QStringLiteral("Yeni sifariş dərhal PREPARING statusuna keçir.");
+inline const QString kAutoAcceptOn =
+        QStringLiteral("Yeni sifariş dərhal PREPARING statusuna keçir.");
 inline const QString kAutoAcceptOff =
         QStringLiteral("Manager hər sifariş üçün əl ilə \"Qəbul et\" basır.");
 inline const QString kPrepTitle = QStringLiteral("Hazırlanma vaxtı: ");
