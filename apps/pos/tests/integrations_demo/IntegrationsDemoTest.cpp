@@ -64,8 +64,8 @@ protected:
 
 TEST_F(IntegrationsDemo, EveryPinOnEveryRoute)
 {
-    const Member members[] = {{"1111", true}, {"2222", false}, {"3333", false}, {"4444", false},
-                              {"5555", false}};
+    const Member members[] = {
+            {"1111", true}, {"2222", false}, {"3333", false}, {"4444", false}, {"5555", false}};
     for (const Member &m : members) {
         SCOPED_TRACE(m.pin.toStdString());
         std::unique_ptr<ApiClient> api = signedIn(m.pin);
@@ -101,7 +101,8 @@ TEST_F(IntegrationsDemo, AnIdStaysOneSegment)
     EkassaService ekassa(*api, EkassaService::Clock::system(), [] { return true; });
     const auto retried = waitOrThrow(ekassa.retry(QStringLiteral("a/b?c#%")));
     EXPECT_FALSE(retried.ok());
-    EXPECT_TRUE(demo.output().contains("POST /api/v1/integrations/ekassa/retry/a%2Fb%3Fc%23%25 404"))
+    EXPECT_TRUE(
+            demo.output().contains("POST /api/v1/integrations/ekassa/retry/a%2Fb%3Fc%23%25 404"))
             << demo.output().toStdString();
 }
 
@@ -121,21 +122,25 @@ TEST_F(IntegrationsDemo, ATypedSecretNeverComesBackWholeNorIsWrittenAnywhere)
     QStringList answers;
     const auto saved = waitOrThrow(delivery.update(DeliveryProvider::wolt, update));
     ASSERT_TRUE(saved.ok());
-    answers << saved.value().apiKey.value_or(QString()) << saved.value().webhookSecret.value_or(QString());
+    answers << saved.value().apiKey.value_or(QString())
+            << saved.value().webhookSecret.value_or(QString());
     const auto tested = waitOrThrow(delivery.test(DeliveryProvider::wolt));
     ASSERT_TRUE(tested.ok());
     EXPECT_TRUE(tested.value().ok);
     answers << tested.value().message;
     const auto read = waitOrThrow(delivery.get(DeliveryProvider::wolt));
-    answers << read.value().apiKey.value_or(QString()) << read.value().webhookSecret.value_or(QString());
+    answers << read.value().apiKey.value_or(QString())
+            << read.value().webhookSecret.value_or(QString());
     const auto botSaved = waitOrThrow(bot.save({true, botMarker, QStringLiteral("+994501234567")}));
     ASSERT_TRUE(botSaved.ok());
     answers << botSaved.value().apiKey;
-    const auto botTested = waitOrThrow(bot.saveAndTest({true, QString(), QStringLiteral("+994501234567")}));
+    const auto botTested =
+            waitOrThrow(bot.saveAndTest({true, QString(), QStringLiteral("+994501234567")}));
     ASSERT_TRUE(botTested.ok());
     EXPECT_TRUE(botTested.value().success);
     answers << waitOrThrow(bot.load()).value().apiKey;
-    const DemoBackendProcess::Reply sent = demo.request("GET", QStringLiteral("/control/bot/messages"));
+    const DemoBackendProcess::Reply sent =
+            demo.request("GET", QStringLiteral("/control/bot/messages"));
     answers << QString::fromUtf8(QJsonDocument(sent.body.toArray()).toJson());
 
     // A back end that refuses: its failure's text carries nothing typed.

@@ -111,7 +111,7 @@ BotSettingsScreen::BotSettingsScreen(Sources sources, QWidget *parent)
     connect(m_testButton, &QPushButton::clicked, this, [this] { test(); });
     page->addWidget(m_testButton);
     DataLabel *note = botText(kBotNote, 12, pageWidget);
-    setTextColor(note, AppTheme::textMuted());
+    setTextColor(note, AppTheme::textSecondary());
     page->addWidget(note);
     page->addStretch();
     m_pages->addWidget(m_form);

@@ -107,14 +107,16 @@ public:
         texts->setSpacing(4);
         auto *titleLine = new QHBoxLayout;
         titleLine->addWidget(text(deliveryProviderDisplayName(provider), 16, this, QFont::Bold));
-        auto *badge = new RoundedPanel(
-                AppTheme::mix(AppTheme::surface(), status.colour, config.enabled ? 0.15 : 0.10),
-                QColor(), 8, this);
+        const QColor badgeFill =
+                AppTheme::mix(AppTheme::surface(), status.colour, config.enabled ? 0.15 : 0.10);
+        auto *badge = new RoundedPanel(badgeFill, QColor(), 8, this);
         auto *badgeLine = new QHBoxLayout(badge);
         badgeLine->setContentsMargins(8, 2, 8, 2);
         DataLabel *badgeText = text(status.label, 11, badge, QFont::Bold);
         badgeText->setObjectName(objectName() + QStringLiteral("Status"));
-        setTextColor(badgeText, AppTheme::signalText(status.colour));
+        setTextColor(
+                badgeText,
+                AppTheme::withContrast(status.colour, AppTheme::textPrimary2(), {badgeFill}, 5.0));
         badgeLine->addWidget(badgeText);
         titleLine->addWidget(badge);
         titleLine->addStretch();
@@ -580,21 +582,22 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     column->addWidget(flowCard);
 
     const QColor danger = AppTheme::color(Semantic::danger);
-    auto *errorBox =
-            new RoundedPanel(AppTheme::mix(AppTheme::surface(), danger, 0.1), QColor(), 10, page);
+    const QColor errorFill = AppTheme::mix(AppTheme::surface(), danger, 0.1);
+    auto *errorBox = new RoundedPanel(errorFill, QColor(), 10, page);
     errorBox->setObjectName(QStringLiteral("deliveryErrorBox"));
     auto *errorLine = new QHBoxLayout(errorBox);
     errorLine->setContentsMargins(12, 10, 12, 10);
     errorLine->addWidget(IntegrationsLook::glyph(QStringLiteral("error"), danger, 20, errorBox));
     m_error = text(QString(), 13, errorBox, QFont::DemiBold);
     m_error->setObjectName(QStringLiteral("deliveryError"));
-    setTextColor(m_error, AppTheme::signalText(danger));
+    setTextColor(m_error,
+                 AppTheme::withContrast(danger, AppTheme::textPrimary2(), {errorFill}, 5.0));
     errorLine->addWidget(m_error, 1);
     m_errorBox = errorBox;
     column->addWidget(errorBox);
     const QColor success = AppTheme::success();
-    auto *successBox =
-            new RoundedPanel(AppTheme::mix(AppTheme::surface(), success, 0.12), QColor(), 10, page);
+    const QColor successFill = AppTheme::mix(AppTheme::surface(), success, 0.12);
+    auto *successBox = new RoundedPanel(successFill, QColor(), 10, page);
     successBox->setObjectName(QStringLiteral("deliverySuccessBox"));
     auto *successLine = new QHBoxLayout(successBox);
     successLine->setContentsMargins(12, 10, 12, 10);
@@ -602,7 +605,8 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
             IntegrationsLook::glyph(QStringLiteral("check_circle"), success, 20, successBox));
     m_success = text(QString(), 13, successBox, QFont::DemiBold);
     m_success->setObjectName(QStringLiteral("deliverySuccess"));
-    setTextColor(m_success, AppTheme::signalText(success));
+    setTextColor(m_success,
+                 AppTheme::withContrast(success, AppTheme::textPrimary2(), {successFill}, 5.0));
     successLine->addWidget(m_success, 1);
     m_successBox = successBox;
     column->addWidget(successBox);
@@ -664,13 +668,14 @@ void DeliveryProviderSettingsScreen::showState()
     const bool dry = m_dryRun->isChecked();
     const QColor dryColour =
             dry ? AppTheme::color(Semantic::warning) : AppTheme::color(Semantic::danger);
-    static_cast<RoundedPanel *>(m_dryRunBox)
-            ->setColors(AppTheme::mix(AppTheme::surface(), dryColour, 0.12), dryColour);
+    const QColor dryFill = AppTheme::mix(AppTheme::surface(), dryColour, 0.12);
+    static_cast<RoundedPanel *>(m_dryRunBox)->setColors(dryFill, dryColour);
     m_dryRunIcon->setPixmap(
             AppIcons::named(dry ? QStringLiteral("science") : QStringLiteral("flash_on"))
                     .pixmap(24, dryColour, devicePixelRatioF()));
     m_dryRunTitle->setText(dry ? kDryRunOnTitle : kDryRunOffTitle);
-    setTextColor(m_dryRunTitle, AppTheme::signalText(dryColour));
+    setTextColor(m_dryRunTitle,
+                 AppTheme::withContrast(dryColour, AppTheme::textPrimary2(), {dryFill}, 5.0));
     m_dryRunText->setText(dry ? kDryRunOnText : kDryRunOffText);
     m_autoAcceptLine->setText(m_autoAccept->isChecked() ? kAutoAcceptOn : kAutoAcceptOff);
     const int minutes = m_sliderTouched ? m_prep->value() * kPrepStep : m_storedMinutes;

@@ -26,7 +26,7 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
     auto *label = new DataLabel(text, parent);
     setTextStyle(label, IntegrationsLook::kSmallPx, QFont::Bold);
-    setTextColor(label, AppTheme::textMuted());
+    setTextColor(label, AppTheme::textSecondary());
     QFont spaced = label->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     label->setFont(spaced);
@@ -68,7 +68,9 @@ public:
         auto *badgeLabel = new DataLabel(badge, this);
         badgeLabel->setObjectName(name + QStringLiteral("Badge"));
         setTextStyle(badgeLabel, 10, QFont::Bold);
-        setTextColor(badgeLabel, AppTheme::signalText(accent));
+        setTextColor(badgeLabel,
+                     AppTheme::withContrast(accent, AppTheme::textPrimary2(), {AppTheme::surface()},
+                                            5.0));
         titleLine->addWidget(badgeLabel);
         titleLine->addStretch();
         texts->addLayout(titleLine);
