@@ -64,9 +64,9 @@ int main(int argc, char **argv)
     if (ids.size() != kRecords)
         qFatal("seeding the orders failed (%d)", seeded.status);
     for (int i = 0; i < kRecords; ++i) {
-        const DemoBackendProcess::Reply made = demo.request(
-                "POST", QStringLiteral("/control/ekassa/") + ids.at(i).toString(),
-                QJsonObject{{"status", i % 3 == 0 ? "pending" : "failed"}});
+        const DemoBackendProcess::Reply made =
+                demo.request("POST", QStringLiteral("/control/ekassa/") + ids.at(i).toString(),
+                             QJsonObject{{"status", i % 3 == 0 ? "pending" : "failed"}});
         if (made.status != 200)
             qFatal("seeding the fiscal records failed (%d)", made.status);
     }
