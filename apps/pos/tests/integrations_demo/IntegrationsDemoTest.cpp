@@ -13,12 +13,17 @@
 #include "core/integrations/ekassa/EkassaService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "features/integrations/EkassaReceiptsScreen.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +182,77 @@ TEST_F(IntegrationsDemo, ATypedSecretNeverComesBackWholeNorIsWrittenAnywhere)
     }
     // The back end did get the whole key: the test passed on it.
     EXPECT_EQ(answers.first(), QString(marker.size() - 4, QChar(0x2022)) + marker.right(4));
+}
+
+// The fiscal receipts screen over the demo's records: counts past one page,
+// the failed filter, and a retry pressed twice that submits once and comes
+// back sent with one fiscal id.
+TEST(IntegrationsDemoReceipts, CountsPastAPageAndARetryPressedTwiceSubmitsOnce)
+{
+    DemoBackendProcess demo(
+            {{QStringLiteral("VELMORA_DEMO_EKASSA_DELAY_MS"), QStringLiteral("0")}});
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    AppSecureStorage::useInMemoryBackendForTests();
+    constexpr int kFailed = 255;
+    constexpr int kPending = 5;
+    const QJsonArray ids = demo.request("POST", QStringLiteral("/control/orders/seed"),
+                                        QJsonObject{{"count", kFailed + kPending}})
+                                   .body["data"]["ids"]
+                                   .toArray();
+    ASSERT_EQ(ids.size(), kFailed + kPending);
+    for (int i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/ekassa/") + ids.at(i).toString(),
+                               QJsonObject{{"status", i < kFailed ? "failed" : "pending"},
+                                           {"errorMessage", "VÖEN rədd edildi"}})
+                          .status,
+                  200);
+    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
+                                                      demo.signIn(QStringLiteral("1111"))));
+    ApiClient api(demo.baseUrl());
+    EkassaService ekassa(api, EkassaService::Clock::system(), [] { return true; });
+    EkassaReceiptsScreen screen({.service = ekassa, .back = {}});
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading(); }, 15000));
+    const auto count = [&](const char *status) {
+        return screen.findChild<QLabel *>(QStringLiteral("ekassaCount_") + status)->text().toInt();
+    };
+    EXPECT_EQ(count("failed"), kFailed);
+    EXPECT_EQ(count("pending"), kPending);
+    EXPECT_EQ(count("sent"), 0);
+    auto *list = screen.findChild<QListView *>(QStringLiteral("ekassaList"));
+    EXPECT_EQ(list->model()->rowCount(), 200) << "the newest 200";
+
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("ekassaChip_failed")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading(); }, 15000));
+    auto *model = static_cast<EkassaReceiptsModel *>(list->model());
+    const EkassaReceiptEntry newest = model->entry(0);
+    ASSERT_TRUE(newest.isFailed());
+    const QPoint link =
+            ReceiptTileDelegate::retryRect(list->visualRect(model->index(0, 0))).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, link);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, link);
+    screen.retry(newest.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading() && count("sent") == 1; }, 15000));
+    EXPECT_EQ(count("failed"), kFailed - 1);
+    EXPECT_EQ(demo.output().count("POST /api/v1/integrations/ekassa/retry/"), 1);
+
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("ekassaChip_sent")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading(); }, 15000));
+    ASSERT_EQ(model->rowCount(), 1);
+    const EkassaReceiptEntry sent = model->entry(0);
+    EXPECT_EQ(sent.id, newest.id);
+    EXPECT_TRUE(sent.hasFiscalId());
+    EXPECT_EQ(sent.retryCount, 1);
+    EXPECT_TRUE(model->index(0, 0).data().toString().endsWith(QStringLiteral("Göndərildi")));
+    // A retry of the sent record changes nothing: the same fiscal id, one retry.
+    ASSERT_TRUE(waitOrThrow(ekassa.retry(sent.id)).ok());
+    const auto again = waitOrThrow(ekassa.list(QStringLiteral("sent")));
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value().items.first().fiscalId, sent.fiscalId);
+    EXPECT_EQ(again.value().items.first().retryCount, 1);
 }
 
 } // namespace

@@ -50,10 +50,10 @@ int platformCall(const QString &url, const QByteArray &body, QJsonObject *answer
     QNetworkAccessManager network;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("X-Velmora-Signature",
-                         QMessageAuthenticationCode::hash(body, kSecret.toUtf8(),
-                                                          QCryptographicHash::Sha256)
-                                 .toHex());
+    request.setRawHeader(
+            "X-Velmora-Signature",
+            QMessageAuthenticationCode::hash(body, kSecret.toUtf8(), QCryptographicHash::Sha256)
+                    .toHex());
     QNetworkReply *reply = network.post(request, body);
     (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -88,11 +88,14 @@ TEST(IntegrationsE2E, TheOwnersPlatformSetUpTakesASignedOrderOnce)
     EXPECT_FALSE(stored.value("apiKey").toString().contains(kKey.left(8)));
     EXPECT_FALSE(demo.output().contains(kKey.toUtf8()));
 
-    const QByteArray order = QJsonDocument(QJsonObject{
-            {"id", "WOLT-E2E-1"},
-            {"items", QJsonArray{QJsonObject{{"productId", "prd_omelette"}, {"quantity", 2}},
-                                 QJsonObject{{"productId", "prd_cheese_plate"}, {"quantity", 1}}}}})
-                                     .toJson(QJsonDocument::Compact);
+    const QByteArray order =
+            QJsonDocument(QJsonObject{{"id", "WOLT-E2E-1"},
+                                      {"items",
+                                       QJsonArray{QJsonObject{{"productId", "prd_omelette"},
+                                                              {"quantity", 2}},
+                                                  QJsonObject{{"productId", "prd_cheese_plate"},
+                                                              {"quantity", 1}}}}})
+                    .toJson(QJsonDocument::Compact);
     QJsonObject made;
     ASSERT_EQ(platformCall(webhook, order, &made), 200);
     EXPECT_EQ(made.value("status").toString(), "OPEN");
@@ -113,7 +116,8 @@ TEST(IntegrationsE2E, TheOwnersPlatformSetUpTakesASignedOrderOnce)
         }
     EXPECT_EQ(kitchenJobs, 1);
     QStringList steps;
-    for (const QJsonValue &entry : demo.request("GET", "/control/delivery/journal").body["data"].toArray())
+    for (const QJsonValue &entry :
+         demo.request("GET", "/control/delivery/journal").body["data"].toArray())
         steps << entry["platformOrderId"].toString() + ' ' + entry["step"].toString();
     EXPECT_EQ(steps, (QStringList{"WOLT-E2E-1 received", "WOLT-E2E-1 accepted"}));
 }
@@ -173,20 +177,22 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     auto *key = wolt.findChild<QLineEdit *>(QStringLiteral("deliveryApiKey"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return key->isVisibleTo(&wolt); }, kWaitMs));
     typeInto(key, kKey);
-    typeInto(wolt.findChild<QLineEdit *>(QStringLiteral("deliveryVenueId")), QStringLiteral("wolt-e2e"));
+    typeInto(wolt.findChild<QLineEdit *>(QStringLiteral("deliveryVenueId")),
+             QStringLiteral("wolt-e2e"));
     typeInto(wolt.findChild<QLineEdit *>(QStringLiteral("deliveryWebhookSecret")), kSecret);
     tap(wolt.findChild<QWidget *>(QStringLiteral("deliveryEnabled")));
     tap(wolt.findChild<QWidget *>(QStringLiteral("deliveryDryRun")));
     tap(wolt.findChild<QPushButton *>(QStringLiteral("deliverySave")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(&wolt, "deliverySuccess") == "Yadda saxlandı"; },
-                                kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shownText(&wolt, "deliverySuccess") == "Yadda saxlandı"; }, kWaitMs))
             << shownText(&wolt, "deliveryError").toStdString();
     EXPECT_TRUE(key->text().isEmpty());
-    EXPECT_EQ(key->placeholderText(), QStringLiteral("Saxlanılıb: ••••9c (boş qoyaraq saxla)")
-                                              .replace("9c", kKey.right(4)));
+    EXPECT_EQ(
+            key->placeholderText(),
+            QStringLiteral("Saxlanılıb: ••••9c (boş qoyaraq saxla)").replace("9c", kKey.right(4)));
     tap(wolt.findChild<QPushButton *>(QStringLiteral("deliveryTest")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(&wolt, "deliverySuccess").startsWith("✓ "); },
-                                kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shownText(&wolt, "deliverySuccess").startsWith("✓ "); }, kWaitMs))
             << shownText(&wolt, "deliveryError").toStdString();
     auto *copy = wolt.findChild<QPushButton *>(QStringLiteral("deliveryCopyWebhook"));
     ASSERT_TRUE(copy->isEnabled());

@@ -386,13 +386,13 @@ void EkassaReceiptsScreen::setFilter(std::optional<QString> filter)
     load();
 }
 
-void EkassaReceiptsScreen::load()
+void EkassaReceiptsScreen::load(std::function<void()> then)
 {
     m_loading = true;
     showState();
     const int number = ++m_loadNumber;
     QCoro::connect(loadEkassaReceipts(&m_sources.service, m_filter), this,
-                   [this, number](Result<EkassaReceiptsLoad> loaded) {
+                   [this, number, then](Result<EkassaReceiptsLoad> loaded) {
                        if (number != m_loadNumber)
                            return;
                        m_loading = false;
@@ -403,6 +403,8 @@ void EkassaReceiptsScreen::load()
                                                            + loaded.failure().message,
                                                    AppTheme::color(Semantic::danger));
                            showState();
+                           if (then)
+                               then();
                            return;
                        }
                        const EkassaReceiptsLoad &value = loaded.value();
@@ -411,6 +413,8 @@ void EkassaReceiptsScreen::load()
                        m_counts[1]->setText(QString::number(value.pending));
                        m_counts[2]->setText(QString::number(value.failed));
                        showState();
+                       if (then)
+                           then();
                    });
 }
 
@@ -431,8 +435,10 @@ void EkassaReceiptsScreen::retry(const QString &id)
                                     AppTheme::color(Semantic::danger));
             return;
         }
-        load();
-        IntegrationsLook::toast(this, t(tr::modEkassaRetried), AppTheme::accent());
+        // The reload reports its own failure; the retry's toast comes after it.
+        load([this] {
+            IntegrationsLook::toast(this, t(tr::modEkassaRetried), AppTheme::accent());
+        });
     });
 }
 

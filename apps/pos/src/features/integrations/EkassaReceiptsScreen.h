@@ -93,7 +93,8 @@ public:
 
     explicit EkassaReceiptsScreen(Sources sources, QWidget *parent = nullptr);
 
-    void load();
+    // `then` runs once this load has ended (also when it failed).
+    void load(std::function<void()> then = {});
     void retry(const QString &id);
     void showDetail(const EkassaReceiptEntry &entry);
     bool isLoading() const { return m_loading; }
