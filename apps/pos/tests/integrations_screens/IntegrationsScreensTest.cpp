@@ -102,6 +102,62 @@ QJsonObject receipt(const QString &id, const QString &status, int number)
     return r;
 }
 
+TEST(IntegrationsRules, PlatformStatusAndTimeSinceTheTest)
+{
+    translationsProvider().setLanguage(QStringLiteral("en"));
+    const auto config = [](bool enabled, std::optional<QString> key, std::optional<QString> venue,
+                           bool autoAccept) {
+        DeliveryIntegrationConfig c;
+        c.enabled = enabled;
+        c.apiKey = std::move(key);
+        c.venueId = std::move(venue);
+        c.autoAccept = autoAccept;
+        return c;
+    };
+    const struct
+    {
+        DeliveryIntegrationConfig config;
+        const char *label;
+        const char *descriptionEnd;
+    } statuses[] = {
+            {config(true, "k", "v", true), tr::modDeliveryStatusActive,
+             tr::modDeliveryAutoAcceptYes},
+            {config(true, "k", "v", false), tr::modDeliveryStatusActive,
+             tr::modDeliveryAutoAcceptNo},
+            {config(true, "k", std::nullopt, true), tr::modDeliveryStatusIncomplete,
+             tr::modDeliveryStatusIncompleteDesc},
+            {config(true, QString(), "v", true), tr::modDeliveryStatusIncomplete,
+             tr::modDeliveryStatusIncompleteDesc},
+            {config(false, "k", "v", true), tr::modDeliveryStatusOff, tr::modDeliveryStatusOffDesc},
+    };
+    for (const auto &c : statuses) {
+        const DeliveryStatusInfo info = deliveryStatusInfo(c.config);
+        EXPECT_EQ(info.label, t(c.label));
+        EXPECT_TRUE(info.description.endsWith(t(c.descriptionEnd)))
+                << info.description.toStdString();
+    }
+    translationsProvider().setLanguage(QStringLiteral("az"));
+
+    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
+    const struct
+    {
+        qint64 secondsAgo;
+        QString shown;
+    } ages[] = {
+            {-30, QStringLiteral("indicə")},
+            {0, QStringLiteral("indicə")},
+            {59, QStringLiteral("indicə")},
+            {60, QStringLiteral("1 dəq əvvəl")},
+            {3599, QStringLiteral("59 dəq əvvəl")},
+            {3600, QStringLiteral("1 saat əvvəl")},
+            {86399, QStringLiteral("23 saat əvvəl")},
+            {86400, QStringLiteral("1 gün əvvəl")},
+            {10 * 86400 + 5, QStringLiteral("10 gün əvvəl")},
+    };
+    for (const auto &a : ages)
+        EXPECT_EQ(timeSinceTest(now.addSecs(-a.secondsAgo), now), a.shown) << a.secondsAgo;
+}
+
 class IntegrationsScreens : public ::testing::Test
 {
 protected:
