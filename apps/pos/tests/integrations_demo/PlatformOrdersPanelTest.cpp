@@ -5,10 +5,25 @@
 // ready; the journal holds what the platform was told, each step once.
 #include "TempHome.h"
 #include "DemoBackendProcess.h"
+#include "EventWait.h"
+#include "FakeRawPrinter.h"
+#include "fixtures/CatalogSeed.h"
+#include "fixtures/DemoSync.h"
 #include "fixtures/FakeLowStockSocket.h"
+#include "fixtures/RecordingTones.h"
 
 #include "core/api/ApiClient.h"
 #include "core/async/Detached.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintLedger.h"
+#include "core/hardware/printer/PrintText.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/waiter/WaiterOrderPrinter.h"
+#include "core/orders/OrderService.h"
+#include "core/realtime/PrintJobsClient.h"
+#include "core/sync/SyncTicker.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/SocketStatusNotifier.h"
@@ -26,6 +41,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,13 +60,13 @@ QJsonObject platformOrder(const DemoBackendProcess &demo, const QString &platfor
     const QByteArray body = QJsonDocument(QJsonObject{{"id", platformId}, {"items", items}})
                                     .toJson(QJsonDocument::Compact);
     QNetworkAccessManager network;
-    QNetworkRequest request(
-            QUrl(demo.baseUrl() + QStringLiteral("/integrations/delivery/wolt/webhook/velmora-demo")));
+    QNetworkRequest request(QUrl(
+            demo.baseUrl() + QStringLiteral("/integrations/delivery/wolt/webhook/velmora-demo")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("X-Velmora-Signature",
-                         QMessageAuthenticationCode::hash(body, kPanelSecret,
-                                                          QCryptographicHash::Sha256)
-                                 .toHex());
+    request.setRawHeader(
+            "X-Velmora-Signature",
+            QMessageAuthenticationCode::hash(body, kPanelSecret, QCryptographicHash::Sha256)
+                    .toHex());
     QNetworkReply *reply = network.post(request, body);
     (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000);
     const QJsonObject made = QJsonDocument::fromJson(reply->readAll()).object()["data"].toObject();
@@ -142,7 +158,8 @@ protected:
         int jobs = 0;
         for (const QJsonValue &job :
              demo.request("GET", QStringLiteral("/control/print-jobs")).body["data"].toArray())
-            if (job["orderId"].toString() == orderId && job["kind"] == QStringLiteral("ITEMS_ADDED"))
+            if (job["orderId"].toString() == orderId
+                && job["kind"] == QStringLiteral("ITEMS_ADDED"))
                 ++jobs;
         return jobs;
     }
@@ -151,7 +168,9 @@ protected:
     {
         QStringList steps;
         for (const QJsonValue &entry :
-             demo.request("GET", QStringLiteral("/control/delivery/journal")).body["data"].toArray())
+             demo.request("GET", QStringLiteral("/control/delivery/journal"))
+                     .body["data"]
+                     .toArray())
             steps << entry["platformOrderId"].toString() + QLatin1Char(' ')
                             + entry["step"].toString();
         return steps;
@@ -159,8 +178,9 @@ protected:
 
     QString statusOf(const QString &orderId)
     {
-        return demo.request("GET", QStringLiteral("/orders/") + orderId, {},
-                            demo.signIn(QStringLiteral("3333")))
+        return demo
+                .request("GET", QStringLiteral("/orders/") + orderId, {},
+                         demo.signIn(QStringLiteral("3333")))
                 .body["data"]["status"]
                 .toString();
     }
@@ -212,9 +232,80 @@ TEST_F(PlatformOrdersPanel, AcceptedOnceToTheKitchenAndAnAutoAcceptedOneMadeRead
     EXPECT_EQ(statusOf(secondId), QStringLiteral("READY"));
     EXPECT_EQ(kitchenJobsOf(secondId), 1);
 
-    EXPECT_EQ(journal(), (QStringList{"W-PANEL-1 received", "W-PANEL-1 accepted",
-                                      "W-PANEL-2 received", "W-PANEL-2 accepted",
-                                      "W-PANEL-2 ready"}));
+    EXPECT_EQ(journal(),
+              (QStringList{"W-PANEL-1 received", "W-PANEL-1 accepted", "W-PANEL-2 received",
+                           "W-PANEL-2 accepted", "W-PANEL-2 ready"}));
+}
+
+class NoTicks : public SyncTicker
+{
+public:
+    void start() override { }
+    void stop() override { }
+};
+
+// The kitchen's part: the accepted order's job claimed by this terminal and
+// printed once, with both lines, at the kitchen printer; claiming again prints
+// nothing more.
+TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
+{
+    const QJsonObject made = platformOrder(demo, QStringLiteral("W-KITCHEN-1"), 2);
+    const QString cashier = demo.signIn(QStringLiteral("3333"));
+    ASSERT_EQ(demo.request("POST",
+                           QStringLiteral("/integrations/delivery/WOLT/orders/W-KITCHEN-1/accept"),
+                           QJsonObject{}, cashier)
+                      .status,
+              200);
+
+    QTemporaryDir dir;
+    DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
+    CatalogSeed::loadInto(terminal.db);
+    OrderService orders(terminal.db, *terminal.service);
+    PrintLedger ledger(terminal.db);
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    PrintRoutingService routing(AppSecureStorage::instance());
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    FakeRawPrinter kitchen;
+    {
+        PrintRoutingConfig config;
+        config.waiterOrderPrint = QStringLiteral("kitchen");
+        ASSERT_TRUE(waitOrThrow(routing.update(config)));
+        HardwareConfig printers;
+        printers.printerMode = PrinterMode::bridge;
+        printers.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
+        ASSERT_TRUE(waitOrThrow(hardware.update(printers)));
+    }
+    RecordingTones tones;
+    NotificationNotifier notifications(
+            {.printer = &printer,
+             .orders = &orders,
+             .routing = &routing,
+             .hardware = &hardware,
+             .diagnostics = &terminal.diagnostics,
+             .settings = [] { return RestaurantSettings{}; },
+             .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
+    const auto claimAndPrint = [&] {
+        PrintJobsClient jobs(
+                terminal.api,
+                {.ticker = std::make_unique<NoTicks>(), .deviceId = []() -> QCoro::Task<QString> {
+                     co_return QStringLiteral("pos-kitchen");
+                 }});
+        jobs.start([&] { return &notifications; });
+        QDeadlineTimer deadline(20000);
+        while ((jobs.isBusy() || detachedTasksRunning() > 0) && !deadline.hasExpired())
+            processOrAwaitEvents(10);
+        jobs.stop();
+    };
+    claimAndPrint();
+    ASSERT_EQ(kitchen.connectionCount(), 1);
+    const QByteArray ticket = kitchen.connections().first();
+    for (const QJsonValue &line : made["items"].toArray())
+        EXPECT_TRUE(ticket.contains(PrintText::ascii(line["productName"].toString()).toLatin1()))
+                << ticket.toStdString();
+    claimAndPrint();
+    EXPECT_EQ(kitchen.connectionCount(), 1) << "the job was printed once";
 }
 
 } // namespace
