@@ -87,4 +87,4 @@ function bearerToken(req) {
   return match ? match[1] : null;
 }
 
-module.exports = { HttpError, sendJson, sendError, readJson, readJsonObject, bearerToken };
+module.exports = { HttpError, sendJson, sendError, readBody, readJson, readJsonObject, bearerToken };

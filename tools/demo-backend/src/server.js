@@ -15,7 +15,9 @@
 // products at once, for benchmarks), POST/GET /control/print-jobs (add a server print job;
 // the queue with its outcomes), and the realtime controls (the
 // "/control-echo" namespace, emitting to a tenant's sockets, dropping every
-// socket).
+// socket), POST /control/ekassa/{orderId} (a failed or pending fiscal record),
+// GET /control/delivery/journal (what the delivery platforms were told), GET
+// /control/bot/messages and POST /control/bot/quota (the notification bot).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.

@@ -40,6 +40,12 @@ class TenantState {
     this.couriers = [];
     // The hour the business day ends (areas/endofday.js).
     this.endOfDayHour = DEFAULT_END_OF_DAY_HOUR;
+    // The delivery platforms' settings by slug, the public menu link's token and
+    // what the platforms were told, oldest first (areas/delivery.js).
+    this.delivery = { platforms: new Map(), menuToken: null, journal: [] };
+    // The notification bot's settings, the messages it sent (oldest first) and
+    // the messages left in its quota (null: no limit) (areas/bot.js).
+    this.bot = { enabled: false, apiKey: null, phone: null, messages: [], quota: null };
   }
 }
 

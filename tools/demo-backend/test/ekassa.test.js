@@ -4,13 +4,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startServer } = require('./helpers');
 
-// A server on a clock the test moves.
+// A server on a clock the test moves, signed in as the owner.
 async function session(options = {}) {
   let clock = Date.now();
-  const api = await startServer({ now: () => clock, ...options });
-  const login = await api.call('POST', '/auth/login', { body: { pin: '3333', tenantSlug: 'velmora-demo' } });
-  assert.equal(login.status, 200);
-  const token = login.body.data.tokens.accessToken;
+  const api = await startServer({ now: () => clock, control: true, ...options });
+  const signIn = async (pin) => {
+    const login = await api.call('POST', '/auth/login', { body: { pin, tenantSlug: 'velmora-demo' } });
+    assert.equal(login.status, 200);
+    return login.body.data.tokens.accessToken;
+  };
+  const token = await signIn('1111');
   const push = async (...items) => {
     const res = await api.call('POST', '/sync/push', { token, body: { deviceId: 'pos-1', items } });
     assert.equal(res.status, 200);
@@ -19,7 +22,8 @@ async function session(options = {}) {
   };
   const get = (path) => api.call('GET', path, { token });
   const post = (path) => api.call('POST', path, { token });
-  return { api, push, get, post, advance: (ms) => { clock += ms; } };
+  const control = (orderId, body) => api.call('POST', `/control/ekassa/${encodeURIComponent(orderId)}`, { body });
+  return { api, push, get, post, signIn, control, advance: (ms) => { clock += ms; } };
 }
 
 // Paid and coming to `totalAmount`: that many bottles of water at 1 ₼ (the server prices the lines).
@@ -92,30 +96,63 @@ test('the receipts list filters by status and pages with limit and offset', asyn
   const all = await get('/integrations/ekassa/receipts?limit=200&offset=0');
   assert.equal(all.status, 200);
   assert.equal(all.body.total, 3);
-  assert.deepEqual(all.body.items.map((r) => r.totalAmount), [10, 20, 40]);
+  assert.deepEqual(all.body.items.map((r) => r.totalAmount), [40, 20, 10], 'newest first');
 
   const page = await get('/integrations/ekassa/receipts?status=sent&limit=1&offset=1');
   assert.equal(page.body.total, 3);
   assert.deepEqual(page.body.items.map((r) => r.totalAmount), [20]);
   assert.deepEqual((await get('/integrations/ekassa/receipts?status=failed')).body, { items: [], total: 0 });
 
-  for (const query of ['limit=0', 'limit=abc', 'limit=501', 'offset=-1', 'offset=1.5']) {
+  for (const query of ['limit=0', 'limit=abc', 'limit=501', 'offset=-1', 'offset=1.5', 'status=SENT', 'status=', 'status=done']) {
     assert.equal((await get(`/integrations/ekassa/receipts?${query}`)).status, 400, query);
   }
 });
 
-test('a retry counts on the record and unknown records are not found', async (t) => {
-  const { api, push, get, post, advance } = await session();
+test('a retry submits only a failed record, once, and unknown records are not found', async (t) => {
+  const { api, push, get, post, control, advance } = await session();
   t.after(() => api.close());
-  await push(paidOrder('p-1'));
+  await push(paidOrder('p-1'), openOrder('o-2'), openOrder('o-3'));
   advance(1000);
   const record = (await get('/integrations/ekassa/order/p-1')).body.data;
 
-  const retried = await post(`/integrations/ekassa/retry/${encodeURIComponent(record.id)}`);
-  assert.equal(retried.status, 200);
-  assert.equal(retried.body.data.retryCount, 1);
-  assert.equal((await get('/integrations/ekassa/order/p-1')).body.data.retryCount, 1);
+  // A sent record answers unchanged: no second fiscal id, no count.
+  const again = await post(`/integrations/ekassa/retry/${encodeURIComponent(record.id)}`);
+  assert.equal(again.status, 200);
+  assert.deepEqual(again.body.data, record);
+
+  const failed = (await control('o-2', { status: 'failed', errorMessage: 'VÖEN rədd edildi' })).body.data;
+  assert.equal(failed.status, 'failed');
+  assert.equal(failed.errorMessage, 'VÖEN rədd edildi');
+  assert.equal(failed.fiscalId, null);
+  const pending = (await control('o-3', { status: 'pending' })).body.data;
+  assert.deepEqual((await get('/integrations/ekassa/receipts?status=failed')).body.items.map((r) => r.id), [failed.id]);
+
+  // Two retries at once: one submission.
+  const path = `/integrations/ekassa/retry/${encodeURIComponent(failed.id)}`;
+  const both = await Promise.all([post(path), post(path)]);
+  for (const answer of both) {
+    assert.equal(answer.status, 200);
+    assert.equal(answer.body.data.status, 'pending');
+    assert.equal(answer.body.data.retryCount, 1);
+  }
+  advance(1000);
+  const sent = (await get('/integrations/ekassa/order/o-2')).body.data;
+  assert.equal(sent.status, 'sent');
+  assert.match(sent.fiscalId, /^DEMO000002[0-9A-F]{6}$/);
+  assert.equal(sent.errorMessage, null);
+  assert.equal(sent.retryCount, 1);
+  assert.deepEqual((await post(path)).body.data, sent, 'a sent record answers unchanged');
+  assert.deepEqual((await get('/integrations/ekassa/order/o-2')).body.data, sent, 'one fiscal id');
+
+  // A pending record is not submitted again by a retry.
+  const still = await post(`/integrations/ekassa/retry/${encodeURIComponent(pending.id)}`);
+  assert.deepEqual(still.body.data, pending);
+  advance(5000);
+  assert.equal((await get('/integrations/ekassa/order/o-3')).body.data.status, 'pending');
+
   assert.equal((await post('/integrations/ekassa/retry/ekr_unknown')).status, 404);
+  assert.equal((await control('o-2', { status: 'sent' })).status, 400);
+  assert.equal((await control('no-such', { status: 'failed' })).status, 404);
   assert.equal((await api.call('POST', `/integrations/ekassa/retry/${record.id}`)).status, 401);
 });
 
@@ -125,8 +162,32 @@ test('one restaurant never sees another\'s fiscal records', async (t) => {
   t.after(() => api.close());
   await push(paidOrder('p-1'));
   advance(1000);
-  const login = await api.call('POST', '/auth/login', { body: { pin: '3333', tenantSlug: 'other-place' } });
+  const login = await api.call('POST', '/auth/login', { body: { pin: '9090', tenantSlug: 'other-place' } });
   const other = login.body.data.tokens.accessToken;
   assert.equal((await api.call('GET', '/integrations/ekassa/order/p-1', { token: other })).status, 404);
   assert.deepEqual((await api.call('GET', '/integrations/ekassa/receipts', { token: other })).body, { items: [], total: 0 });
+});
+
+test('the listing and the retry are the owners\'; a record by its order is every role\'s but the kitchen\'s', async (t) => {
+  const { api, push, get, signIn, advance } = await session();
+  t.after(() => api.close());
+  await push(paidOrder('p-1'));
+  advance(1000);
+  const record = (await get('/integrations/ekassa/order/p-1')).body.data;
+  const cases = [
+    { pin: '1111', owners: true, reads: true },
+    { pin: '2222', owners: false, reads: true },
+    { pin: '3333', owners: false, reads: true },
+    { pin: '4444', owners: false, reads: true },
+    { pin: '5555', owners: false, reads: false },
+  ];
+  for (const { pin, owners, reads } of cases) {
+    const token = await signIn(pin);
+    const list = await api.call('GET', '/integrations/ekassa/receipts', { token });
+    assert.equal(list.status, owners ? 200 : 403, `list ${pin}`);
+    const retry = await api.call('POST', `/integrations/ekassa/retry/${record.id}`, { token });
+    assert.equal(retry.status, owners ? 200 : 403, `retry ${pin}`);
+    const byOrder = await api.call('GET', '/integrations/ekassa/order/p-1', { token });
+    assert.equal(byOrder.status, reads ? 200 : 403, `by order ${pin}`);
+  }
 });

@@ -264,7 +264,7 @@ TEST_F(EkassaServiceTest, OrderIdStaysOnePathSegment)
 {
     const QString id = QStringLiteral("a/b?c=1#d %e ä");
     backend.onJson("GET", kOrderPath + id, 200, QJsonObject{{"data", record()}});
-    EkassaService service(*api);
+    EkassaService service(*api, EkassaService::Clock::system(), [] { return true; });
     const auto fetched = waitOrThrow(service.getByOrder(id));
     ASSERT_TRUE(fetched.ok());
     EXPECT_TRUE(fetched.value());
@@ -283,7 +283,7 @@ TEST_F(EkassaServiceTest, OrderIdStaysOnePathSegment)
 
 TEST_F(EkassaServiceTest, IdsAreOneSegmentOfTheirPathOrNothingIsSent)
 {
-    EkassaService service(*api);
+    EkassaService service(*api, EkassaService::Clock::system(), [] { return true; });
     const struct
     {
         const char *name;
@@ -493,7 +493,7 @@ TEST_F(EkassaServiceTest, RetryPostsWithoutBody)
 {
     const QString id = QStringLiteral("rec 1/2");
     const QString path = QStringLiteral("/api/v1/integrations/ekassa/retry/") + id;
-    EkassaService service(*api);
+    EkassaService service(*api, EkassaService::Clock::system(), [] { return true; });
 
     backend.onJson("POST", path, 200, QJsonObject{{"data", record()}});
     EXPECT_TRUE(waitOrThrow(service.retry(id)).ok());
@@ -502,6 +502,41 @@ TEST_F(EkassaServiceTest, RetryPostsWithoutBody)
 
     backend.onJson("POST", path, 500, QJsonObject{});
     EXPECT_FALSE(waitOrThrow(service.retry(id)).ok());
+}
+
+TEST_F(EkassaServiceTest, RetryOfAnyoneButTheOwnersIsRefusedBeforeSending)
+{
+    bool owner = false;
+    EkassaService service(*api, EkassaService::Clock::system(), [&owner] { return owner; });
+    EkassaService unchecked(*api);
+    const QString path = QStringLiteral("/api/v1/integrations/ekassa/retry/rec-1");
+    backend.onJson("POST", path, 200, QJsonObject{{"data", record()}});
+
+    const auto refused = waitOrThrow(service.retry(QStringLiteral("rec-1")));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().kind, FailureKind::refused);
+    EXPECT_FALSE(waitOrThrow(unchecked.retry(QStringLiteral("rec-1"))).ok())
+            << "without a check nobody may";
+    EXPECT_EQ(backend.countOf("POST", path), 0);
+
+    owner = true;
+    EXPECT_TRUE(waitOrThrow(service.retry(QStringLiteral("rec-1"))).ok());
+    EXPECT_EQ(backend.countOf("POST", path), 1);
+}
+
+TEST_F(EkassaServiceTest, ListAsksForItsLimitAndGivesTheCountOfAllThatMatch)
+{
+    const QString path = QStringLiteral("/api/v1/integrations/ekassa/receipts");
+    backend.onJson("GET", path, 200, QJsonObject{{"items", QJsonArray{record()}}, {"total", 251}});
+    EkassaService service(*api);
+    const auto counted = waitOrThrow(service.list(QStringLiteral("failed"), 1));
+    ASSERT_TRUE(counted.ok());
+    EXPECT_EQ(counted.value().total, 251);
+    const QList<QPair<QString, QString>> query = {
+            {QStringLiteral("status"), QStringLiteral("failed")},
+            {QStringLiteral("limit"), QStringLiteral("1")},
+            {QStringLiteral("offset"), QStringLiteral("0")}};
+    EXPECT_EQ(backend.requests().last().query.queryItems(), query);
 }
 
 } // namespace

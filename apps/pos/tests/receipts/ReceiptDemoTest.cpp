@@ -1,11 +1,19 @@
 // End to end with the demo back end: the receipt of an order paid and pushed
-// carries the fiscal id the back end issued for it.
+// carries the fiscal id the back end issued for it, and the owner's fiscal
+// receipts screen lists that record as sent.
 #include "fixtures/DemoOrdersTest.h"
 #include "fixtures/OrderServicePrintPeer.h"
 
 #include "FakeRawPrinter.h"
 
 #include "core/integrations/ekassa/EkassaService.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/storage/SecureStoreKeys.h"
+#include "features/integrations/EkassaReceiptsScreen.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QTest>
 
 #include <QJsonObject>
 
@@ -60,6 +68,22 @@ TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
     const QByteArray receipt = printer.connections().first();
     EXPECT_TRUE(receipt.contains("Fiscal ID: " + fiscalId.toLatin1())) << receipt.toStdString();
     EXPECT_TRUE(receipt.contains("Salon")) << "the table label";
+
+    // The owner's receipts screen lists it as sent, with the same fiscal id.
+    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
+                                                      demo.signIn(QStringLiteral("1111"))));
+    ApiClient ownerApi(demo.baseUrl());
+    EkassaService ownersEkassa(ownerApi, EkassaService::Clock::system(), [] { return true; });
+    EkassaReceiptsScreen screen({.service = ownersEkassa, .back = {}});
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading(); }, 15000));
+    auto *list = screen.findChild<QListView *>(QStringLiteral("ekassaList"));
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    const auto &shown = static_cast<EkassaReceiptsModel *>(list->model())->entry(0);
+    EXPECT_EQ(shown.fiscalId, fiscalId);
+    EXPECT_TRUE(
+            list->model()->index(0, 0).data().toString().endsWith(QStringLiteral("Göndərildi")));
+    EXPECT_EQ(screen.findChild<QLabel *>(QStringLiteral("ekassaCount_sent"))->text(), "1");
 }
 
 } // namespace

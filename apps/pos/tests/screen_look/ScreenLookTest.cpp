@@ -46,6 +46,13 @@
 #include "features/reports/ReportSettingsDialog.h"
 #include "features/reports/ReportsScreen.h"
 #include "core/reports/ReportsService.h"
+#include "features/integrations/BotSettingsScreen.h"
+#include "features/integrations/DeliveryScreens.h"
+#include "features/integrations/EkassaReceiptsScreen.h"
+#include "features/integrations/IntegrationsHubScreen.h"
+#include "core/integrations/bot/BotSettingsClient.h"
+#include "core/integrations/delivery/DeliveryIntegrationService.h"
+#include "core/integrations/ekassa/EkassaService.h"
 #include "features/splash/SplashScreen.h"
 #include "features/terminals/TerminalsScreen.h"
 #include "features/servicemode/ServiceModeScreen.h"
@@ -78,6 +85,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -161,6 +171,28 @@ struct Screen
     // The parts of the screen the walk checks; none: all of it.
     std::function<QList<QWidget *>(QWidget &)> parts = {};
 };
+
+// The widgets of a scrolling screen that show whole in its window: what lies
+// below the fold is not in the render, so it is not judged from it.
+QList<QWidget *> onScreenParts(QWidget &page)
+{
+    QList<QWidget *> parts;
+    const QRect window(QPoint(0, 0), page.size());
+    for (QWidget *w : page.findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        QRect area(w->mapTo(&page, QPoint(0, 0)), w->size());
+        bool whole = window.contains(area);
+        for (QWidget *up = w->parentWidget(); up && whole && up != &page; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up))
+                whole = QRect(scroll->viewport()->mapTo(&page, QPoint(0, 0)),
+                              scroll->viewport()->size())
+                                .contains(area);
+        if (whole && w->findChildren<QWidget *>().isEmpty())
+            parts << w;
+    }
+    return parts;
+}
 
 // The selling screen as it is at work: a cart with a note, a discount and
 // modifiers, the channels a restaurant names, delivery on and a channel chosen.
@@ -307,6 +339,9 @@ protected:
         modifiers.reset();
         inventory.reset();
         reportsLooks.clear();
+        bot.reset();
+        delivery.reset();
+        ekassa.reset();
         reprint.reset();
         auth.reset();
         cache.reset();
@@ -526,6 +561,31 @@ protected:
                                      .unit = QStringLiteral("porsiya"),
                                      .trackStock = true}));
                  }},
+                {"integrations_hub",
+                 [] {
+                     return new IntegrationsHubScreen(
+                             {.settings = settingsProvider(), .open = {}, .back = [] {}});
+                 },
+                 {},
+                 onScreenParts},
+                {"ekassa_receipts", [this] { return receiptsScreen(); }, {}, onScreenParts},
+                {"ekassa_detail", [this] { return receiptsScreen(); },
+                 [](QWidget &w) {
+                     auto &screen = static_cast<EkassaReceiptsScreen &>(w);
+                     auto *list = screen.findChild<QListView *>(QStringLiteral("ekassaList"));
+                     auto *model = static_cast<EkassaReceiptsModel *>(list->model());
+                     screen.showDetail(model->entry(0));
+                 }},
+                {"delivery_platforms", [this] { return deliveryList(); }, {}, onScreenParts},
+                {"delivery_settings_dry_run",
+                 [this] { return deliverySettings(true); },
+                 {},
+                 onScreenParts},
+                {"delivery_settings_live",
+                 [this] { return deliverySettings(false); },
+                 {},
+                 onScreenParts},
+                {"bot_settings", [this] { return botScreen(); }, {}, onScreenParts},
                 {"add_choice_sheet",
                  [] {
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
@@ -819,6 +879,132 @@ protected:
     }
 
     std::unique_ptr<InventoryService> inventory;
+    void integrationClients()
+    {
+        if (!ekassa)
+            ekassa = std::make_unique<EkassaService>(*api, EkassaService::Clock::system(),
+                                                     [] { return true; });
+        if (!delivery)
+            delivery = std::make_unique<DeliveryIntegrationService>(*api, [] { return true; });
+        if (!bot)
+            bot = std::make_unique<BotSettingsClient>(*api, [] { return true; });
+    }
+
+    // The fiscal receipts of every status, loaded before they are drawn.
+    QWidget *receiptsScreen()
+    {
+        integrationClients();
+        QJsonArray items;
+        const char *statuses[] = {"failed", "pending", "sent", "sent", "other"};
+        for (int i = 0; i < 5; ++i) {
+            QJsonObject r{{"id", QStringLiteral("r%1").arg(i)},
+                          {"tenantId", "t"},
+                          {"orderId", QStringLiteral("o%1").arg(i)},
+                          {"status", statuses[i]},
+                          {"totalAmount", 12.5 + i},
+                          {"createdAt", "2026-12-16T10:00:00Z"},
+                          {"adapter", "mock"},
+                          {"order", QJsonObject{{"orderNumber", 40 + i}}}};
+            if (i == 0) {
+                r.insert("errorMessage", "VÖEN fiskal xidmət tərəfindən rədd edildi");
+                r.insert("retryCount", 2);
+            }
+            if (i >= 2) {
+                r.insert("fiscalId", QStringLiteral("DEMO0000%1A7F3C2").arg(40 + i));
+                r.insert("qrUrl",
+                         QStringLiteral("https://fiscal.demo.velmora.test/check/%1").arg(i));
+                r.insert("taxpayerId", "1400000001");
+                r.insert("submittedAt", "2026-12-16T10:00:02Z");
+            }
+            items.append(r);
+        }
+        backend.onJson("GET", QStringLiteral("/api/v1/integrations/ekassa/receipts"), 200,
+                       QJsonObject{{"items", items}, {"total", 5}});
+        auto *screen = new EkassaReceiptsScreen({.service = *ekassa, .back = [] {}});
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        return screen;
+    }
+
+    QWidget *deliveryList()
+    {
+        integrationClients();
+        const QString base = QStringLiteral("/api/v1/integrations/delivery/");
+        backend.onJson("GET", base + "wolt", 200,
+                       QJsonObject{{"enabled", true},
+                                   {"apiKey", "••••1234"},
+                                   {"venueId", "wolt-baku-17"},
+                                   {"autoAccept", true}});
+        backend.onJson("GET", base + "bolt", 200, QJsonObject{{"enabled", true}});
+        backend.onJson("GET", base + "yandex", 200,
+                       QJsonObject{{"enabled", false}, {"venueId", "ya-3"}});
+        auto *screen = new DeliveryIntegrationsScreen({.service = *delivery,
+                                                       .openProvider = {},
+                                                       .back = [] {},
+                                                       .publicApi = "https://api.velmora.app"});
+        (void)QTest::qWaitFor(
+                [screen] { return screen->findChild<QWidget *>("providerCard_yandex"); }, 5000);
+        return screen;
+    }
+
+    QWidget *deliverySettings(bool dryRun)
+    {
+        integrationClients();
+        backend.onJson(
+                "GET", QStringLiteral("/api/v1/integrations/delivery/wolt"), 200,
+                QJsonObject{{"enabled", true},
+                            {"apiKey", "••••••••••1234"},
+                            {"venueId", "wolt-baku-17"},
+                            {"webhookSecret", "••••••••WXYZ"},
+                            {"dryRun", dryRun},
+                            {"autoAccept", !dryRun},
+                            {"prepTimeMin", 25},
+                            {"lastTestAt",
+                             QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate)},
+                            {"lastTestOk", dryRun}});
+        backend.onJson("POST", QStringLiteral("/api/v1/integrations/delivery/wolt/test"), 200,
+                       QJsonObject{{"ok", false}, {"message", "Wolt: API açarı qəbul olunmadı"}});
+        auto *screen = new DeliveryProviderSettingsScreen({.service = *delivery,
+                                                           .provider = DeliveryProvider::wolt,
+                                                           .publicApi = "https://api.velmora.app",
+                                                           .brandSlug = "velmora-demo",
+                                                           .back = [] {},
+                                                           .now = {}});
+        auto *venue = screen->findChild<QLineEdit *>("deliveryVenueId");
+        (void)QTest::qWaitFor([venue] { return !venue->text().isEmpty(); }, 5000);
+        if (!dryRun) {
+            // The error box: a test the platform refused.
+            screen->test();
+            (void)QTest::qWaitFor(
+                    [screen] {
+                        return screen->findChild<QWidget *>("deliveryErrorBox")
+                                ->isVisibleTo(screen);
+                    },
+                    5000);
+        }
+        // Scrolled to the work flow and the boxes below it.
+        screen->resize(1366, 768);
+        screen->show();
+        pump(30);
+        auto *scroll = screen->findChild<QScrollArea *>("deliveryProviderForm");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        pump(30);
+        return screen;
+    }
+
+    QWidget *botScreen()
+    {
+        integrationClients();
+        backend.onJson("GET", QStringLiteral("/api/v1/tenants/me/callmebot"), 200,
+                       QJsonObject{{"data",
+                                    QJsonObject{{"enabled", true},
+                                                {"apiKey", "•••••••••WXYZ"},
+                                                {"phone", "+994501234567"}}}});
+        auto *screen = new BotSettingsScreen({.client = *bot, .back = [] {}});
+        auto *phone = screen->findChild<QLineEdit *>("botPhone");
+        (void)QTest::qWaitFor([phone] { return !phone->text().isEmpty(); }, 5000);
+        return screen;
+    }
+
     FakeBackend backend;
     AppRouter router;
     FakeLanSync masterLan; // a master hearing two terminals
@@ -828,6 +1014,9 @@ protected:
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<ModifiersService> modifiers;
     std::unique_ptr<TableStatusOverride> tableStatus;
+    std::unique_ptr<EkassaService> ekassa;
+    std::unique_ptr<DeliveryIntegrationService> delivery;
+    std::unique_ptr<BotSettingsClient> bot;
     std::unique_ptr<JournalReprint> reprint;
     std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));

@@ -7,10 +7,18 @@
 // Each answer is announced to the restaurant's "/realtime" sockets as the
 // server does: an order's new status as "order.updated" (or "order.paid"),
 // the answers to a waiter as "manager.response" and "bill.response".
+//
+// A platform's order is accepted only from "OPEN" and made ready only from
+// "PREPARING"; the same answer again changes nothing, any other is a 409.
+// Accepting queues one kitchen print job of all its lines, and each answer is
+// journalled as what the platform is told. A void with a reason goes to the
+// notification bot.
 
 const { HttpError, readJsonObject } = require('../http');
 const { refuse, requiredText, optionalText, requiredBoolean } = require('../fields');
 const { isKitchen, kitchenStatusChange } = require('./kitchen');
+const { SLUG_OF_SOURCE, journal, queueKitchenJob } = require('./delivery');
+const { sendBotMessage } = require('./bot');
 
 const ANSWERING_ROLES = new Set(['OWNER', 'MANAGER', 'ADMIN', 'SUPER_ADMIN', 'CASHIER']);
 const DELIVERY_SOURCES = new Set(['WOLT', 'BOLT_FOOD', 'YANDEX_FOOD']);
@@ -27,8 +35,15 @@ function textOrNull(body, key) {
   return optionalText(body, key, { expected: 'a string or null' }) ?? null;
 }
 
+// The status a platform answer needs the order in, and the one it leaves.
+const PLATFORM_STEPS = {
+  PREPARING: { from: 'OPEN', step: 'accepted' },
+  READY: { from: 'PREPARING', step: 'ready' },
+  CANCELLED: { from: null, step: 'rejected' },
+};
+
 function routes(context) {
-  const { orderBook, emitToTenant } = context;
+  const { orderBook, emitToTenant, states, now } = context;
   function orderOf(auth, id) {
     const order = orderBook.order(auth.tenant.id, id);
     if (!order) throw new HttpError(404, 'Order not found');
@@ -60,7 +75,15 @@ function routes(context) {
         requireAnswering(auth);
         const body = await readJsonObject(req);
         const order = platformOrderOf(auth, params.source, params.platformOrderId);
-        return setStatus(auth, order, status, withReason ? textOrNull(body, 'reason') : null);
+        const { from, step } = PLATFORM_STEPS[status];
+        if (order.status === status) return [200, { data: structuredClone(order) }];
+        if (from !== null && order.status !== from) {
+          throw new HttpError(409, `The order is ${order.status}, not ${from}`);
+        }
+        const answer = setStatus(auth, order, status, withReason ? textOrNull(body, 'reason') : null);
+        if (status === 'PREPARING') queueKitchenJob(states, auth.tenant.id, order);
+        journal(states, auth.tenant.id, SLUG_OF_SOURCE[params.source], params.platformOrderId, step, now());
+        return answer;
       },
     };
   }
@@ -112,7 +135,13 @@ function routes(context) {
       handler: async ({ req, auth, params }) => {
         requireAnswering(auth);
         const body = await readJsonObject(req);
-        return setStatus(auth, orderOf(auth, params.id), 'VOID', textOrNull(body, 'reason'));
+        const order = orderOf(auth, params.id);
+        const reason = textOrNull(body, 'reason');
+        const answer = setStatus(auth, order, 'VOID', reason);
+        if (reason !== null && reason.trim() !== '') {
+          sendBotMessage(states, auth.tenant.id, `Sifariş #${order.orderNumber} ləğv edildi: ${reason}`, now);
+        }
+        return answer;
       },
     },
 

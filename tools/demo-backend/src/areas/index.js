@@ -23,6 +23,8 @@ module.exports = [
   require('./catalog'),
   require('./modifiers'),
   require('./ekassa'),
+  require('./delivery'),
+  require('./bot'),
   require('./printconfigs'),
   require('./realtime'),
   require('./printjobs'),

@@ -29,6 +29,8 @@
 #include "core/hardware/waiter/WaiterOrderPrinter.h"
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/integrations/bot/BotSettingsClient.h"
+#include "core/integrations/delivery/DeliveryIntegrationService.h"
 #include "core/integrations/ekassa/EkassaService.h"
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanElectionService.h"
@@ -207,6 +209,8 @@ TerminalServices::~TerminalServices()
     m_salesChannelService.reset();
     m_paymentMethods.reset();
     m_waiterPrinterDevice.reset();
+    m_botSettings.reset();
+    m_deliveryIntegrations.reset();
     m_ekassa.reset();
     m_printRouting.reset();
     m_hardwareConfig.reset();
@@ -447,10 +451,37 @@ PrintRoutingService &TerminalServices::printRouting()
                       [this] { return std::make_unique<PrintRoutingService>(secureStorage()); });
 }
 
+// Who may change the integrations: the owners (owner, admin, super admin)
+// signed in at the moment of the call.
+static std::function<bool()> integrationOwners(AuthService &auth)
+{
+    return [&auth] {
+        const AuthState &state = auth.state();
+        return state.isSignedIn() && state.isAdministrator();
+    };
+}
+
 EkassaService &TerminalServices::ekassa()
 {
-    return onFirstUse(m_ekassa, "EkassaService",
-                      [this] { return std::make_unique<EkassaService>(apiClient()); });
+    return onFirstUse(m_ekassa, "EkassaService", [this] {
+        return std::make_unique<EkassaService>(apiClient(), EkassaService::Clock::system(),
+                                               integrationOwners(authService()));
+    });
+}
+
+DeliveryIntegrationService &TerminalServices::deliveryIntegrations()
+{
+    return onFirstUse(m_deliveryIntegrations, "DeliveryIntegrationService", [this] {
+        return std::make_unique<DeliveryIntegrationService>(apiClient(),
+                                                            integrationOwners(authService()));
+    });
+}
+
+BotSettingsClient &TerminalServices::botSettings()
+{
+    return onFirstUse(m_botSettings, "BotSettingsClient", [this] {
+        return std::make_unique<BotSettingsClient>(apiClient(), integrationOwners(authService()));
+    });
 }
 
 WaiterPrinterDeviceService &TerminalServices::waiterPrinterDevice()
@@ -908,6 +939,16 @@ StaffRepository &StaffRepository::instance()
 EkassaService &EkassaService::instance()
 {
     return TerminalServices::current().ekassa();
+}
+
+DeliveryIntegrationService &DeliveryIntegrationService::instance()
+{
+    return TerminalServices::current().deliveryIntegrations();
+}
+
+BotSettingsClient &BotSettingsClient::instance()
+{
+    return TerminalServices::current().botSettings();
 }
 
 OrderCancellations &OrderCancellations::instance()

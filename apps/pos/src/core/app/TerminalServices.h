@@ -19,6 +19,8 @@ class DeviceConfigBackup;
 class DiagnosticsLog;
 class EventReporter;
 class EkassaService;
+class DeliveryIntegrationService;
+class BotSettingsClient;
 class FeatureFlagsService;
 class HardwareConfigService;
 class LanDiscoveryService;
@@ -189,6 +191,8 @@ public:
     // Starts reading the stored print routing.
     PrintRoutingService &printRouting();
     EkassaService &ekassa();
+    DeliveryIntegrationService &deliveryIntegrations();
+    BotSettingsClient &botSettings();
     // Which terminal prints the waiters' orders; started by the start-up
     // sequence, refreshed every minute from then on.
     WaiterPrinterDeviceService &waiterPrinterDevice();
@@ -284,6 +288,8 @@ private:
     std::unique_ptr<HardwareConfigService> m_hardwareConfig;
     std::unique_ptr<PrintRoutingService> m_printRouting;
     std::unique_ptr<EkassaService> m_ekassa;
+    std::unique_ptr<DeliveryIntegrationService> m_deliveryIntegrations;
+    std::unique_ptr<BotSettingsClient> m_botSettings;
     std::unique_ptr<WaiterPrinterDeviceService> m_waiterPrinterDevice;
     std::unique_ptr<PosSocketService> m_posSocket;
     std::unique_ptr<LowStockNotifier> m_lowStock;

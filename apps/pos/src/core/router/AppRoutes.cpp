@@ -56,9 +56,10 @@ const std::vector<RouteDef> &appRoutes()
     return routes;
 }
 
-// Who may open each route. The settings hub, the staff accounts and the table
-// status override (reached only from the hub) are for owners and
-// administrators; the other pages under "/settings" are reached
+// Who may open each route. The settings hub, the staff accounts, the table
+// status override (reached only from the hub) and the integrations (fiscal
+// receipts, delivery platforms, the bot) are for owners and administrators;
+// the other pages under "/settings" are reached
 // through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
 // inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
 // combos) is for managers and cashiers; waiters are kept out of the order history.
@@ -91,12 +92,12 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"ui_scale_settings", RouteAccess::managers},
             {"theme_settings", RouteAccess::managers},
             {"payment_methods_settings", RouteAccess::managers},
-            {"integrations_hub", RouteAccess::managers},
-            {"bot_settings", RouteAccess::managers},
-            {"delivery_integrations", RouteAccess::managers},
-            {"delivery_provider_settings", RouteAccess::managers},
+            {"integrations_hub", RouteAccess::administrators},
+            {"bot_settings", RouteAccess::administrators},
+            {"delivery_integrations", RouteAccess::administrators},
+            {"delivery_provider_settings", RouteAccess::administrators},
             {"audit_log", RouteAccess::managers},
-            {"ekassa_receipts", RouteAccess::managers},
+            {"ekassa_receipts", RouteAccess::administrators},
             {"loyalty_settings", RouteAccess::managers},
             {"restaurant_info", RouteAccess::managers},
             {"inventory", RouteAccess::managers},

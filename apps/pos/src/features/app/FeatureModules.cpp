@@ -4,6 +4,7 @@
 #include "features/dashboard/DashboardModule.h"
 #include "features/hardware/HardwareModule.h"
 #include "features/inventory/InventoryModule.h"
+#include "features/integrations/IntegrationsModule.h"
 #include "features/modifiers/ModifiersModule.h"
 #include "features/reports/ReportsModule.h"
 #include "features/orders/OrdersModule.h"
@@ -31,6 +32,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<TablesModule>());
     modules.push_back(std::make_unique<InventoryModule>());
     modules.push_back(std::make_unique<ReportsModule>());
+    modules.push_back(std::make_unique<IntegrationsModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));

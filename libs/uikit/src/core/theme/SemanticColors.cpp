@@ -70,6 +70,11 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::takeawayOrder,         0xFFB45309},
     {Semantic::deliveryOrder,         0xFF7C3AED},
     {Semantic::reopened,              0xFF0F766E},
+    {Semantic::woltBrand,             0xFF009DE0},
+    {Semantic::boltBrand,             0xFF34D186},
+    {Semantic::yandexBrand,           0xFFFC3F1D},
+    {Semantic::whatsApp,              0xFF25D366},
+    {Semantic::slate,                 0xFF64748B},
 
     {Semantic::terminalNode,          0xFF0F172A},
     {Semantic::peerTerminals,         0xFF7DD3FC},

@@ -65,6 +65,11 @@ enum class Semantic {
     takeawayOrder, // a take-away order's chip on the open-tables board
     deliveryOrder, // a delivery (or any other not dine-in) order's chip there
     reopened,      // a refunded order open again
+    woltBrand,     // the delivery platforms' own colours on their cards and settings
+    boltBrand,
+    yandexBrand,
+    whatsApp, // the notification bot's chat icon
+    slate,    // a fiscal receipt of a status the terminal does not know
 
     // The service mode: its drawing of where prints go, and its problem log.
     terminalNode,  // the box of this terminal

@@ -3,6 +3,8 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -82,9 +84,10 @@ EkassaService::Clock EkassaService::Clock::system()
     };
 }
 
-EkassaService::EkassaService(ApiClient &api, Clock clock)
+EkassaService::EkassaService(ApiClient &api, Clock clock, MayManage mayManage)
     : m_api(api)
     , m_clock(std::move(clock))
+    , m_mayManage(std::move(mayManage))
 {
 }
 
@@ -155,12 +158,12 @@ EkassaService::waitForReceipt(QString orderId)
     }
 }
 
-QCoro::Task<Result<EkassaReceiptList>> EkassaService::list(std::optional<QString> status)
+QCoro::Task<Result<EkassaReceiptList>> EkassaService::list(std::optional<QString> status, int limit)
 {
     QUrlQuery query;
     if (status)
-        query.addQueryItem(QStringLiteral("status"), *status);
-    query.addQueryItem(QStringLiteral("limit"), QStringLiteral("200"));
+        query.addQueryItem(QStringLiteral("status"), literalQueryValue(*status));
+    query.addQueryItem(QStringLiteral("limit"), QString::number(std::max(1, limit)));
     query.addQueryItem(QStringLiteral("offset"), QStringLiteral("0"));
     try {
         const QJsonValue body = co_await m_api.get(kReceiptsPath, query);
@@ -194,6 +197,10 @@ QCoro::Task<Result<EkassaReceiptList>> EkassaService::list(std::optional<QString
 
 QCoro::Task<Result<>> EkassaService::retry(QString id)
 {
+    if (!m_mayManage || !m_mayManage()) {
+        qCInfo(lcEkassa) << "fiscal retry refused here: the signed-in role may not submit";
+        co_return Failure{FailureKind::refused, t(tr::integrationsOwnersOnly)};
+    }
     const std::optional<QString> segment = apiPathSegment(id);
     if (!segment) {
         co_return failureOf(DataFormatError("fiscal receipt: the record id cannot be sent"));

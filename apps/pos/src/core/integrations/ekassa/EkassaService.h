@@ -14,10 +14,14 @@
 class ApiClient;
 
 // The terminal's client of the back end's fiscal receipt records (the back end
-// itself talks to the fiscal service). Holds no state.
+// itself talks to the fiscal service). Holds no state. A retry is the owners'
+// (owner, admin, super admin): refused before sending for anyone else.
 class EkassaService
 {
 public:
+    // Whether the signed-in staff member may have records submitted again.
+    using MayManage = std::function<bool()>;
+
     // Where the wait for a fiscal id takes its time from; tests move it on
     // without waiting.
     struct Clock
@@ -32,7 +36,10 @@ public:
     static constexpr std::chrono::milliseconds kWaitWindow{3000};
     static constexpr std::chrono::milliseconds kPauseBetweenTries{400};
 
-    explicit EkassaService(ApiClient &api, Clock clock = Clock::system());
+    static constexpr int kListLimit = 200;
+
+    // Without `mayManage` every retry is refused.
+    explicit EkassaService(ApiClient &api, Clock clock = Clock::system(), MayManage mayManage = {});
 
     static EkassaService &instance();
 
@@ -46,9 +53,11 @@ public:
     // failure of a try ends the wait with it.
     QCoro::Task<Result<std::optional<EkassaReceiptEntry>>> waitForReceipt(QString orderId);
 
-    // The records for the fiscal receipts screen; status: "sent", "pending",
-    // "failed" or none for all.
-    QCoro::Task<Result<EkassaReceiptList>> list(std::optional<QString> status = std::nullopt);
+    // The newest records for the fiscal receipts screen, at most `limit`, with
+    // the number of all that match; status: "sent", "pending", "failed" or none
+    // for all.
+    QCoro::Task<Result<EkassaReceiptList>> list(std::optional<QString> status = std::nullopt,
+                                                int limit = kListLimit);
 
     // Asks the back end to submit one record again.
     QCoro::Task<Result<>> retry(QString id);
@@ -59,4 +68,5 @@ private:
 
     ApiClient &m_api;
     Clock m_clock;
+    MayManage m_mayManage;
 };

@@ -1,0 +1,83 @@
+#include "features/integrations/IntegrationsModule.h"
+
+#include "core/auth/AuthService.h"
+#include "core/integrations/IntegrationSecrets.h"
+#include "core/integrations/bot/BotSettingsClient.h"
+#include "core/integrations/delivery/DeliveryIntegrationService.h"
+#include "core/integrations/ekassa/EkassaService.h"
+#include "core/router/AppRouter.h"
+#include "core/settings/SettingsService.h"
+#include "features/integrations/BotSettingsScreen.h"
+#include "features/integrations/DeliveryScreens.h"
+#include "features/integrations/EkassaReceiptsScreen.h"
+#include "features/integrations/IntegrationsHubScreen.h"
+#include "features/integrations/IntegrationsLook.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+#include <memory>
+
+namespace {
+
+const QString kHubPath = QStringLiteral("/settings/integrations");
+const QString kDeliveryPath = QStringLiteral("/settings/integrations/delivery");
+
+// Opens a platform's settings; `closed` runs once the list is shown again.
+void openProviderSettings(DeliveryProvider provider, std::function<void()> closed)
+{
+    AppRouter &router = AppRouter::instance();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&router, &AppRouter::locationChanged, &router,
+                                   [connection, closed](const QString &location) {
+                                       if (locationPath(location) != kDeliveryPath)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       if (closed)
+                                           closed();
+                                   });
+    router.push(kHubPath + QLatin1Char('/') + deliveryProviderSlug(provider));
+}
+
+} // namespace
+
+void IntegrationsModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("integrations_hub"), [](const RouteMatch &) -> QWidget * {
+        return new IntegrationsHubScreen(
+                {.settings = settingsProvider(),
+                 .open = [](const QString &location) { AppRouter::instance().push(location); },
+                 .back = [] { IntegrationsLook::goBack(QStringLiteral("/settings")); }});
+    });
+    registry.addPage(QStringLiteral("ekassa_receipts"), [](const RouteMatch &) -> QWidget * {
+        return new EkassaReceiptsScreen({.service = EkassaService::instance(),
+                                         .back = [] { IntegrationsLook::goBack(kHubPath); }});
+    });
+    registry.addPage(QStringLiteral("delivery_integrations"), [](const RouteMatch &) -> QWidget * {
+        return new DeliveryIntegrationsScreen(
+                {.service = DeliveryIntegrationService::instance(),
+                 .openProvider = openProviderSettings,
+                 .back = [] { IntegrationsLook::goBack(kHubPath); },
+                 .publicApi = IntegrationSecrets::publicApiSetting()});
+    });
+    registry.addPage(QStringLiteral("delivery_provider_settings"),
+                     [](const RouteMatch &match) -> QWidget * {
+                         const AuthState &auth = AuthService::instance().state();
+                         return new DeliveryProviderSettingsScreen(
+                                 {.service = DeliveryIntegrationService::instance(),
+                                  .provider = deliveryProviderOf(match),
+                                  .publicApi = IntegrationSecrets::publicApiSetting(),
+                                  .brandSlug = auth.cachedBrandSlug.value_or(QString()),
+                                  .back = [] { IntegrationsLook::goBack(kDeliveryPath); },
+                                  .now = {}});
+                     });
+    registry.addPage(QStringLiteral("bot_settings"), [](const RouteMatch &) -> QWidget * {
+        return new BotSettingsScreen({.client = BotSettingsClient::instance(),
+                                      .back = [] { IntegrationsLook::goBack(kHubPath); }});
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("integrations_hub"),
+                               .sectionId = QStringLiteral("system"),
+                               .rank = 2,
+                               .titleKey = QString::fromLatin1(tr::ihTitle),
+                               .subtitleKey = QString::fromLatin1(tr::ihHubSub),
+                               .iconName = QStringLiteral("hub")});
+}

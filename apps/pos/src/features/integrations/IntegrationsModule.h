@@ -1,0 +1,13 @@
+#pragma once
+
+#include "features/module/FeatureModule.h"
+
+// The integrations: the hub at "/settings/integrations" (a row of the
+// settings hub) with the fiscal switch, the fiscal receipts, the delivery
+// platforms and each one's settings, and the notification bot.
+class IntegrationsModule final : public FeatureModule
+{
+public:
+    QString name() const override { return QStringLiteral("integrations"); }
+    void install(FeatureRegistry &registry) override;
+};

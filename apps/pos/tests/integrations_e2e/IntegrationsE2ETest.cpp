@@ -1,0 +1,209 @@
+// The owner sets the integrations up through the screens, on a terminal signed
+// in to the demo back end: E-Kassa switched on, Wolt given a "test_" key, a
+// venue and a webhook secret, switched on with dry run off, saved and tested
+// ("✓"), the webhook address copied. The test then calls that address as the
+// platform would, with a signed two-line order: the order arrives once (a
+// repeat changes nothing), the cashier's acceptance queues one kitchen job of
+// both lines and a second acceptance nothing more, and the journal has each
+// step once.
+//
+// As in the other end-to-end tests, the terminal's part runs in a second run
+// of this program pointed at the back end this test started.
+#include "core/auth/AuthService.h"
+#include "core/integrations/delivery/DeliveryIntegrationService.h"
+#include "core/settings/SettingsService.h"
+#include "features/integrations/DeliveryScreens.h"
+#include "features/integrations/IntegrationsHubScreen.h"
+
+#include "DemoBackendProcess.h"
+#include "fixtures/DemoTerminalRun.h"
+#include "TaskWait.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kSessionVariable = "VELMORA_INTEGRATIONS_E2E_SESSION";
+const char *const kResultVariable = "VELMORA_INTEGRATIONS_E2E_RESULT";
+const QString kKey = QStringLiteral("test_e2e_key_7f3a9c");
+const QString kSecret = QStringLiteral("whsec_e2e_51d2");
+
+// Posts `body` to `url` as a platform does, signed with the webhook secret.
+int platformCall(const QString &url, const QByteArray &body, QJsonObject *answer = nullptr)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader(
+            "X-Velmora-Signature",
+            QMessageAuthenticationCode::hash(body, kSecret.toUtf8(), QCryptographicHash::Sha256)
+                    .toHex());
+    QNetworkReply *reply = network.post(request, body);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (answer)
+        *answer = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+    reply->deleteLater();
+    return status;
+}
+
+TEST(IntegrationsE2E, TheOwnersPlatformSetUpTakesASignedOrderOnce)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    QTemporaryDir dir;
+    const QString resultPath = dir.filePath("integrations.json");
+    ASSERT_NO_FATAL_FAILURE(demorun::runTerminalPart(demo, QStringLiteral("IntegrationsSession.*"),
+                                                     kSessionVariable, kResultVariable, resultPath,
+                                                     110000));
+    QFile resultFile(resultPath);
+    ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly));
+    const QString webhook =
+            QJsonDocument::fromJson(resultFile.readAll()).object().value("webhook").toString();
+    ASSERT_EQ(webhook, demo.baseUrl() + "/integrations/delivery/wolt/webhook/velmora-demo");
+
+    const QString owner = demo.signIn(QStringLiteral("1111"));
+    const QJsonObject stored =
+            demo.request("GET", "/integrations/delivery/wolt", {}, owner).body["data"].toObject();
+    EXPECT_TRUE(stored.value("enabled").toBool());
+    EXPECT_FALSE(stored.value("dryRun").toBool());
+    EXPECT_EQ(stored.value("venueId").toString(), "wolt-e2e");
+    EXPECT_EQ(stored.value("lastTestOk"), QJsonValue(true));
+    EXPECT_FALSE(stored.value("apiKey").toString().contains(kKey.left(8)));
+    EXPECT_FALSE(demo.output().contains(kKey.toUtf8()));
+
+    const QByteArray order =
+            QJsonDocument(QJsonObject{{"id", "WOLT-E2E-1"},
+                                      {"items",
+                                       QJsonArray{QJsonObject{{"productId", "prd_omelette"},
+                                                              {"quantity", 2}},
+                                                  QJsonObject{{"productId", "prd_cheese_plate"},
+                                                              {"quantity", 1}}}}})
+                    .toJson(QJsonDocument::Compact);
+    QJsonObject made;
+    ASSERT_EQ(platformCall(webhook, order, &made), 200);
+    EXPECT_EQ(made.value("status").toString(), "OPEN");
+    EXPECT_EQ(made.value("source").toString(), "WOLT");
+    QJsonObject again;
+    ASSERT_EQ(platformCall(webhook, order, &again), 200);
+    EXPECT_EQ(again.value("id"), made.value("id")) << "a repeated platform id changes nothing";
+
+    const QString cashier = demo.signIn(QStringLiteral("3333"));
+    const QString accept = QStringLiteral("/integrations/delivery/WOLT/orders/WOLT-E2E-1/accept");
+    EXPECT_EQ(demo.request("POST", accept, QJsonObject{}, cashier).status, 200);
+    EXPECT_EQ(demo.request("POST", accept, QJsonObject{}, cashier).status, 200);
+    int kitchenJobs = 0;
+    for (const QJsonValue &job : demo.request("GET", "/control/print-jobs").body["data"].toArray())
+        if (job["orderId"] == made.value("id")) {
+            ++kitchenJobs;
+            EXPECT_EQ(job["payload"]["addedItems"].toArray().size(), 2);
+        }
+    EXPECT_EQ(kitchenJobs, 1);
+    QStringList steps;
+    for (const QJsonValue &entry :
+         demo.request("GET", "/control/delivery/journal").body["data"].toArray())
+        steps << entry["platformOrderId"].toString() + ' ' + entry["step"].toString();
+    EXPECT_EQ(steps, (QStringList{"WOLT-E2E-1 received", "WOLT-E2E-1 accepted"}));
+}
+
+// --- the terminal's part, run by the test above -------------------------------
+
+using demorun::kWaitMs;
+using demorun::tap;
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+QString shownText(QWidget *root, const char *name)
+{
+    auto *label = root->findChild<QLabel *>(QLatin1String(name));
+    return label && label->isVisibleTo(root) ? label->text() : QString();
+}
+
+TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
+{
+    if (!qEnvironmentVariableIsSet(kSessionVariable))
+        GTEST_SKIP() << "runs only inside the terminal run started by IntegrationsE2E";
+    // The platforms call this back end; here it is the demo's own address.
+    qputenv("VELMORA_PUBLIC_API_URL", qgetenv("VELMORA_SERVER_URL"));
+
+    AuthService &auth = AuthService::instance();
+    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
+    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
+                                                   QStringLiteral("demo1234"))));
+    ASSERT_TRUE(QCoro::waitFor(auth.loginWithPin(QStringLiteral("1111"))));
+
+    // E-Kassa on.
+    SettingsService &settings = settingsProvider();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, kWaitMs));
+    IntegrationsHubScreen hub({.settings = settings, .open = {}, .back = {}});
+    hub.resize(1366, 768);
+    hub.show();
+    tap(hub.findChild<QWidget *>(QStringLiteral("ekassaSwitch")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.state().ekassaEnabled; }, kWaitMs));
+
+    // Wolt: key, venue and secret, on, live, saved, tested.
+    DeliveryProviderSettingsScreen wolt(
+            {.service = DeliveryIntegrationService::instance(),
+             .provider = DeliveryProvider::wolt,
+             .publicApi = qEnvironmentVariable("VELMORA_PUBLIC_API_URL"),
+             .brandSlug = auth.state().cachedBrandSlug.value_or(QString()),
+             .back = {},
+             .now = {}});
+    wolt.resize(1366, 768);
+    wolt.show();
+    auto *key = wolt.findChild<QLineEdit *>(QStringLiteral("deliveryApiKey"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return key->isVisibleTo(&wolt); }, kWaitMs));
+    typeInto(key, kKey);
+    typeInto(wolt.findChild<QLineEdit *>(QStringLiteral("deliveryVenueId")),
+             QStringLiteral("wolt-e2e"));
+    typeInto(wolt.findChild<QLineEdit *>(QStringLiteral("deliveryWebhookSecret")), kSecret);
+    tap(wolt.findChild<QWidget *>(QStringLiteral("deliveryEnabled")));
+    tap(wolt.findChild<QWidget *>(QStringLiteral("deliveryDryRun")));
+    tap(wolt.findChild<QPushButton *>(QStringLiteral("deliverySave")));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shownText(&wolt, "deliverySuccess") == "Yadda saxlandı"; }, kWaitMs))
+            << shownText(&wolt, "deliveryError").toStdString();
+    EXPECT_TRUE(key->text().isEmpty());
+    EXPECT_EQ(
+            key->placeholderText(),
+            QStringLiteral("Saxlanılıb: ••••9c (boş qoyaraq saxla)").replace("9c", kKey.right(4)));
+    tap(wolt.findChild<QPushButton *>(QStringLiteral("deliveryTest")));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shownText(&wolt, "deliverySuccess").startsWith("✓ "); }, kWaitMs))
+            << shownText(&wolt, "deliveryError").toStdString();
+    auto *copy = wolt.findChild<QPushButton *>(QStringLiteral("deliveryCopyWebhook"));
+    ASSERT_TRUE(copy->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([copy] { return copy->height() > 0; }, kWaitMs));
+    tap(copy);
+    const QString copied = QApplication::clipboard()->text();
+    ASSERT_FALSE(copied.isEmpty()) << copy->size().width() << "x" << copy->size().height();
+
+    QFile result(qEnvironmentVariable(kResultVariable));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.write(QJsonDocument(QJsonObject{{"webhook", copied}}).toJson());
+}
+
+} // namespace
