@@ -45,6 +45,8 @@
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRepository.h"
 #include "core/catalog/CatalogRepository.h"
+#include "core/catalog/ComboCategoryRepository.h"
+#include "core/catalog/ComboRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
 #include "core/orders/OrderService.h"
@@ -206,6 +208,8 @@ TerminalServices::~TerminalServices()
     m_catalogRepository.reset();
     m_sellingScreenData.reset();
     m_orderService.reset();
+    m_comboCategoryRepository.reset();
+    m_comboRepository.reset();
     m_loyaltySettlement.reset();
     m_sync.reset();
     m_updateNotifier.reset();
@@ -338,11 +342,38 @@ SyncService &TerminalServices::sync()
                 staffCredentialsCache(), diagnosticsLog(), std::move(options));
     });
     // Its refusal hooks must be in place before the first replay.
-    if (first)
+    if (first) {
         m_loyaltySettlement = std::make_unique<LoyaltySettlement>(
                 database(), apiClient(), service, networkMonitor(), diagnosticsLog(),
                 eventReporter());
+        m_comboRepository = std::make_unique<ComboRepository>(
+                database(), service.pendingWrites(), diagnosticsLog(), eventReporter(),
+                ComboRepository::Neighbours{.mayEditCatalog = catalogEditorCheck()});
+    }
     return service;
+}
+
+std::function<bool()> TerminalServices::catalogEditorCheck() const
+{
+    return [auth = m_auth.get()] {
+        const AuthState &state = auth->state();
+        return state.isSignedIn() && state.isCatalogEditor();
+    };
+}
+
+ComboRepository &TerminalServices::comboRepository()
+{
+    sync();
+    return made(m_comboRepository, "ComboRepository");
+}
+
+ComboCategoryRepository &TerminalServices::comboCategoryRepository()
+{
+    return onFirstUse(m_comboCategoryRepository, "ComboCategoryRepository", [this] {
+        return std::make_unique<ComboCategoryRepository>(
+                database(),
+                ComboCategoryRepository::Neighbours{.mayEditCatalog = catalogEditorCheck()});
+    });
 }
 
 LoyaltySettlement &TerminalServices::loyaltySettlement()
@@ -389,11 +420,7 @@ CatalogRepository &TerminalServices::catalogRepository()
                 apiClient(),
                 CatalogRepository::Neighbours{
                         .pullMasterData = [this] { return sync().pullMasterData(); },
-                        .mayEditCatalog =
-                                [auth = m_auth.get()] {
-                                    const AuthState &state = auth->state();
-                                    return state.isSignedIn() && state.isCatalogEditor();
-                                }});
+                        .mayEditCatalog = catalogEditorCheck()});
     });
 }
 
@@ -691,6 +718,26 @@ CategoriesFeed &categoriesProvider()
     return SellingScreenData::instance().categories();
 }
 
+CombosFeed &allCombosProvider()
+{
+    return SellingScreenData::instance().allCombos();
+}
+
+CombosFeed &combosByCategoryProvider(const QString &categoryId)
+{
+    return SellingScreenData::instance().combosByCategory(categoryId);
+}
+
+ComboCategoriesFeed &allComboCategoriesProvider()
+{
+    return SellingScreenData::instance().allComboCategories();
+}
+
+ComboCategoriesFeed &activeComboCategoriesProvider()
+{
+    return SellingScreenData::instance().activeComboCategories();
+}
+
 OccupiedTablesFeed &occupiedTablesProvider()
 {
     return SellingScreenData::instance().occupiedTables();
@@ -819,6 +866,26 @@ CatalogRepository &CatalogRepository::instance()
 CatalogRepository &catalogRepositoryProvider()
 {
     return CatalogRepository::instance();
+}
+
+ComboRepository &ComboRepository::instance()
+{
+    return TerminalServices::current().comboRepository();
+}
+
+ComboRepository &comboRepositoryProvider()
+{
+    return ComboRepository::instance();
+}
+
+ComboCategoryRepository &ComboCategoryRepository::instance()
+{
+    return TerminalServices::current().comboCategoryRepository();
+}
+
+ComboCategoryRepository &comboCategoryRepositoryProvider()
+{
+    return ComboCategoryRepository::instance();
 }
 
 StaffRepository &StaffRepository::instance()
