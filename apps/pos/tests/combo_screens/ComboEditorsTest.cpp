@@ -56,7 +56,7 @@ TEST_F(ComboCategoryEditor, ASaveChecksTheNameAndTenantThenReadsTheOrder)
         QString typedName;
         QString sort;
         std::optional<QString> tenantId;
-        QString error;          // empty: saved
+        QString error; // empty: saved
         qint64 savedSort = 0;
     };
     const QList<Case> cases{
@@ -64,10 +64,18 @@ TEST_F(ComboCategoryEditor, ASaveChecksTheNameAndTenantThenReadsTheOrder)
              t(tr::catErrorComboCategoryNameEmpty)},
             {"no restaurant", QStringLiteral("Set"), QStringLiteral("1"), std::nullopt,
              t(tr::catErrorTenantNotFound)},
-            {"order abc", QStringLiteral("Set abc"), QStringLiteral("abc"), QStringLiteral("t1"),
-             {}, 0},
-            {"order -3", QStringLiteral("Set -3"), QStringLiteral(" -3 "), QStringLiteral("t1"),
-             {}, -3},
+            {"order abc",
+             QStringLiteral("Set abc"),
+             QStringLiteral("abc"),
+             QStringLiteral("t1"),
+             {},
+             0},
+            {"order -3",
+             QStringLiteral("Set -3"),
+             QStringLiteral(" -3 "),
+             QStringLiteral("t1"),
+             {},
+             -3},
             {"order empty", QStringLiteral("Set empty"), QString(), QStringLiteral("t1"), {}, 0},
     };
     for (const Case &c : cases) {
@@ -105,8 +113,9 @@ TEST_F(ComboCategoryEditor, ADeleteIsRefusedWhileCombosAreInTheCategory)
     press("comboCategoryEditDelete");
     QLabel *info = opened<QLabel>(QStringLiteral("comboCategoryCannotDeleteText"));
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->text(), t(tr::catCannotDeleteComboCategoryPrefix) + QStringLiteral("3")
-                                    + t(tr::catCannotDeleteComboCategorySuffix));
+    EXPECT_EQ(info->text(),
+              t(tr::catCannotDeleteComboCategoryPrefix) + QStringLiteral("3")
+                      + t(tr::catCannotDeleteComboCategorySuffix));
     press("comboCategoryCannotDeleteOk");
     EXPECT_FALSE(answered);
     EXPECT_TRUE(storedCategory(full));
@@ -148,8 +157,8 @@ protected:
                                   answer = result;
                               });
         ComboEditScreen *screen = opened<ComboEditScreen>();
-        EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->checklist()->rowCount() > 0; },
-                                    3000));
+        EXPECT_TRUE(
+                QTest::qWaitFor([screen] { return screen->checklist()->rowCount() > 0; }, 3000));
         return screen;
     }
     static void save(ComboEditScreen *screen)
@@ -195,8 +204,8 @@ TEST_F(ComboEditor, TheFiveChecksComeInOrderAndACommaPriceSaves)
     EXPECT_EQ(screen->errorText(), t(tr::catErrorComboNameEmpty));
     screen->findChild<QLineEdit *>("comboEditName")->setText(QStringLiteral(" Gündüz seti "));
 
-    for (const QString &price : {QString(), QStringLiteral("0"), QStringLiteral("-3"),
-                                 QStringLiteral("abc")}) {
+    for (const QString &price :
+         {QString(), QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc")}) {
         screen->findChild<QLineEdit *>("comboEditPrice")->setText(price);
         save(screen);
         EXPECT_EQ(screen->errorText(), t(tr::catErrorComboPriceInvalid)) << price.toStdString();
@@ -222,8 +231,10 @@ TEST_F(ComboEditor, TheFiveChecksComeInOrderAndACommaPriceSaves)
     EXPECT_EQ(rows[0].name(), QStringLiteral("Gündüz seti"));
     EXPECT_EQ(rows[0].price(), 12.5);
     EXPECT_EQ(rows[0].categoryId(), group);
-    EXPECT_EQ(rows[0].itemsJson(),
-              QStringLiteral(R"([{"productId":"p-kebab","quantity":1},{"productId":"p-tea","quantity":1}])"));
+    EXPECT_EQ(
+            rows[0].itemsJson(),
+            QStringLiteral(
+                    R"([{"productId":"p-kebab","quantity":1},{"productId":"p-tea","quantity":1}])"));
 }
 
 TEST_F(ComboEditor, TickUntickTickLeavesOneEntryAtTheEnd)
@@ -235,7 +246,8 @@ TEST_F(ComboEditor, TickUntickTickLeavesOneEntryAtTheEnd)
     tap(screen, QStringLiteral("p-tea"));
     EXPECT_EQ(screen->selection().items(),
               QList<ComboItem>({{QStringLiteral("p-kebab"), 1}, {QStringLiteral("p-tea"), 1}}));
-    EXPECT_EQ(screen->checklist()->index(screen->checklist()->rowOf("p-tea"))
+    EXPECT_EQ(screen->checklist()
+                      ->index(screen->checklist()->rowOf("p-tea"))
                       .data(Qt::CheckStateRole)
                       .toInt(),
               Qt::Checked);
@@ -258,8 +270,10 @@ TEST_F(ComboEditor, AStoredQuantityIsKeptAndAGoneComponentCanBeUnticked)
 
     save(screen); // untouched: everything kept
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 3000));
-    EXPECT_EQ(storedCombo(id)->itemsJson(),
-              QStringLiteral(R"([{"productId":"p-tea","quantity":3},{"productId":"p-old","quantity":1},{"productId":"p-gone","quantity":2}])"));
+    EXPECT_EQ(
+            storedCombo(id)->itemsJson(),
+            QStringLiteral(
+                    R"([{"productId":"p-tea","quantity":3},{"productId":"p-old","quantity":1},{"productId":"p-gone","quantity":2}])"));
 
     screen = open(storedCombo(id));
     tap(screen, QStringLiteral("p-gone"));
@@ -267,8 +281,10 @@ TEST_F(ComboEditor, AStoredQuantityIsKeptAndAGoneComponentCanBeUnticked)
     EXPECT_EQ(badge(screen), QStringLiteral("2") + t(tr::catSelectedCountSuffix));
     save(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 3000));
-    EXPECT_EQ(storedCombo(id)->itemsJson(),
-              QStringLiteral(R"([{"productId":"p-tea","quantity":3},{"productId":"p-old","quantity":1}])"));
+    EXPECT_EQ(
+            storedCombo(id)->itemsJson(),
+            QStringLiteral(
+                    R"([{"productId":"p-tea","quantity":3},{"productId":"p-old","quantity":1}])"));
 }
 
 TEST_F(ComboEditor, CancelWritesNothingAndANoKeepsTheCombo)

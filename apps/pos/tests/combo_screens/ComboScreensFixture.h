@@ -57,21 +57,24 @@ protected:
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
         diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
         events = std::make_unique<EventReporter>(*api);
-        pending = std::make_unique<PendingServerWrites>(dir.filePath(QStringLiteral("pending.json")),
-                                                        *api, *db, *diagnostics);
+        pending = std::make_unique<PendingServerWrites>(
+                dir.filePath(QStringLiteral("pending.json")), *api, *db, *diagnostics);
         catalog = std::make_unique<CatalogRepository>(
-                *api, CatalogRepository::Neighbours{.pullMasterData = [] { return noPull(); },
-                                                    .mayEditCatalog = [] { return true; }});
+                *api,
+                CatalogRepository::Neighbours{.pullMasterData = [] { return noPull(); },
+                                              .mayEditCatalog = [] { return true; }});
         combos = std::make_unique<ComboRepository>(
                 *db, *pending, *diagnostics, *events,
                 ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});
         comboCategories = std::make_unique<ComboCategoryRepository>(
                 *db, ComboCategoryRepository::Neighbours{.mayEditCatalog = [] { return true; }});
         waitOrThrow(db->transaction([this](Session &s) {
-            db->products().insert(s, ProductsCompanion::insert("p-kebab", "t1", "Toyuq kababı", 9.5));
+            db->products().insert(s,
+                                  ProductsCompanion::insert("p-kebab", "t1", "Toyuq kababı", 9.5));
             db->products().insert(s, ProductsCompanion::insert("p-tea", "t1", "Çay", 1.0));
-            db->products().insert(
-                    s, ProductsCompanion::insert("p-old", "t1", "Köhnə şorba", 3.0, {.isActive = false}));
+            db->products().insert(s,
+                                  ProductsCompanion::insert("p-old", "t1", "Köhnə şorba", 3.0,
+                                                            {.isActive = false}));
         }));
         productCategories = std::make_unique<CategoriesFeed>(*db);
         products = std::make_unique<ProductsFeed>(*db);
@@ -115,24 +118,21 @@ protected:
     }
     ComboEditorSources editorSources()
     {
-        return {catalogSources(),
-                *combos,
-                *activeCategories,
-                *products,
-                [this] { return tenant; },
-                [this](QWidget *) { ++newCategoryAsked; }};
+        return {catalogSources(),          *combos,
+                *activeCategories,         *products,
+                [this] { return tenant; }, [this](QWidget *) { ++newCategoryAsked; }};
     }
 
     QString category(const QString &name, bool active = true, qint64 sortOrder = 0)
     {
-        return waitOrThrow(comboCategories->create(
-                                   ComboCategoryForm{.name = name,
-                                                     .description = {},
-                                                     .color = QStringLiteral("#EC4899"),
-                                                     .imageUrl = std::nullopt,
-                                                     .isActive = active,
-                                                     .sortOrder = sortOrder},
-                                   QStringLiteral("t1")))
+        return waitOrThrow(
+                       comboCategories->create(ComboCategoryForm{.name = name,
+                                                                 .description = {},
+                                                                 .color = QStringLiteral("#EC4899"),
+                                                                 .imageUrl = std::nullopt,
+                                                                 .isActive = active,
+                                                                 .sortOrder = sortOrder},
+                                               QStringLiteral("t1")))
                 .value();
     }
     QString combo(const QString &name, const std::optional<QString> &categoryId,

@@ -34,12 +34,13 @@ protected:
     {
         screen = new CombosListScreen(
                 CombosListSources{
-                        *allCategories, *allCombos, *products,
+                        *allCategories,
+                        *allCombos,
+                        *products,
                         [this](QWidget *, std::optional<ComboEntity> combo,
                                std::optional<QString> category) {
-                            openedCombos << Opened{combo ? std::optional(combo->id())
-                                                         : std::nullopt,
-                                                   category};
+                            openedCombos << Opened{
+                                    combo ? std::optional(combo->id()) : std::nullopt, category};
                         },
                         [this](QWidget *, std::optional<ComboCategoryEntity> category) {
                             openedCategories << (category ? category->id() : QStringLiteral("new"));

@@ -17,8 +17,9 @@ protected:
     {
         SyncFixture::SetUp();
         categories = std::make_unique<ComboCategoryRepository>(
-                *db, ComboCategoryRepository::Neighbours{.mayEditCatalog = [this] { return editor; },
-                                                         .clock = [this] { return clock; }});
+                *db,
+                ComboCategoryRepository::Neighbours{.mayEditCatalog = [this] { return editor; },
+                                                    .clock = [this] { return clock; }});
     }
     void TearDown() override
     {
@@ -43,15 +44,15 @@ protected:
     }
     ComboCategoryEntity row(const QString &id)
     {
-        return *waitOrThrow(db->comboCategories().getSingleOrNull(
-                db->comboCategories().col("id").eq(id)));
+        return *waitOrThrow(
+                db->comboCategories().getSingleOrNull(db->comboCategories().col("id").eq(id)));
     }
     void comboIn(const QString &comboId, const QString &categoryId, const QString &name = "K",
                  qint64 sortOrder = 0)
     {
-        waitOrThrow(db->combos().insert(CombosCompanion::insert(
-                comboId, "t1", name, 5.0, "[]",
-                {.categoryId = categoryId, .sortOrder = sortOrder})));
+        waitOrThrow(db->combos().insert(
+                CombosCompanion::insert(comboId, "t1", name, 5.0, "[]",
+                                        {.categoryId = categoryId, .sortOrder = sortOrder})));
     }
     template<class Feed>
     static QStringList names(const Feed &feed)
@@ -79,11 +80,10 @@ TEST_F(ComboCategoryRepositoryTest, TheRowFollowsWhatWasTyped)
         QString updatedImage;
     };
     const QString url = QStringLiteral("https://cdn.test/g.png");
-    for (const Case &c : {Case{"empty", "", std::nullopt, std::nullopt, std::nullopt, "", ""},
-                          Case{"spaces, empty picture", "  ", QString(), std::nullopt,
-                               std::nullopt, "", ""},
-                          Case{"text, picture", " Set ", url, QStringLiteral("Set"), url,
-                               "Set", url}}) {
+    for (const Case &c :
+         {Case{"empty", "", std::nullopt, std::nullopt, std::nullopt, "", ""},
+          Case{"spaces, empty picture", "  ", QString(), std::nullopt, std::nullopt, "", ""},
+          Case{"text, picture", " Set ", url, QStringLiteral("Set"), url, "Set", url}}) {
         SCOPED_TRACE(c.name);
         ComboCategoryForm f = form(QStringLiteral("  Gündüz "), -3);
         f.description = c.description;
@@ -121,8 +121,8 @@ TEST_F(ComboCategoryRepositoryTest, ADeleteIsRefusedWhileACombosNamesTheGroup)
     EXPECT_EQ(waitOrThrow(categories->hardDelete(full)).value(), 3);
     EXPECT_EQ(row(full).name(), QStringLiteral("Dolu"));
     EXPECT_EQ(waitOrThrow(categories->hardDelete(empty)).value(), 0);
-    EXPECT_FALSE(waitOrThrow(db->comboCategories().getSingleOrNull(
-            db->comboCategories().col("id").eq(empty))));
+    EXPECT_FALSE(waitOrThrow(
+            db->comboCategories().getSingleOrNull(db->comboCategories().col("id").eq(empty))));
     EXPECT_EQ(waitOrThrow(db->combos().count()), 3);
 }
 
@@ -130,7 +130,8 @@ TEST_F(ComboCategoryRepositoryTest, OnlyCatalogEditorsWrite)
 {
     const QString id = create(form(QStringLiteral("Gündüz")));
     editor = false;
-    EXPECT_EQ(waitOrThrow(categories->create(form("X"), "t1")).failure().kind, FailureKind::refused);
+    EXPECT_EQ(waitOrThrow(categories->create(form("X"), "t1")).failure().kind,
+              FailureKind::refused);
     EXPECT_EQ(waitOrThrow(categories->update(id, form("X"))).failure().kind, FailureKind::refused);
     EXPECT_EQ(waitOrThrow(categories->hardDelete(id)).failure().kind, FailureKind::refused);
     EXPECT_EQ(row(id).name(), QStringLiteral("Gündüz"));

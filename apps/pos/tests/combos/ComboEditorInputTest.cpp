@@ -9,8 +9,8 @@ namespace {
 
 TEST(ComboEditorInput, AStoredListKeepsItsOrderAndADuplicateItsFirstPlace)
 {
-    ComboSelection selection = ComboSelection::fromItems(
-            {{"p1", 3}, {"p2", 1}, {"p1", 5}, {"p3", 0}});
+    ComboSelection selection =
+            ComboSelection::fromItems({{"p1", 3}, {"p2", 1}, {"p1", 5}, {"p3", 0}});
     EXPECT_EQ(selection.items(), QList<ComboItem>({{"p1", 5}, {"p2", 1}, {"p3", 0}}));
     selection.tick("p2"); // already in: unchanged
     selection.untick("p1");
@@ -35,12 +35,20 @@ TEST(ComboEditorInput, TheFirstFailedCheckNamesTheProblem)
         QString error;
     };
     const QList<Case> cases{
-            {"no category, no name", [](ComboFields &f) { f.categoryId.reset(); f.name.clear(); },
+            {"no category, no name",
+             [](ComboFields &f) {
+                 f.categoryId.reset();
+                 f.name.clear();
+             },
              "t1", t(tr::catErrorComboCategoryRequired)},
             {"empty category", [](ComboFields &f) { f.categoryId = QString(); }, "t1",
              t(tr::catErrorComboCategoryRequired)},
-            {"blank name, bad price", [](ComboFields &f) { f.name = "  "; f.price = "x"; }, "t1",
-             t(tr::catErrorComboNameEmpty)},
+            {"blank name, bad price",
+             [](ComboFields &f) {
+                 f.name = "  ";
+                 f.price = "x";
+             },
+             "t1", t(tr::catErrorComboNameEmpty)},
             {"zero", [](ComboFields &f) { f.price = "0"; }, "t1", t(tr::catErrorComboPriceInvalid)},
             {"negative", [](ComboFields &f) { f.price = "-3"; }, "t1",
              t(tr::catErrorComboPriceInvalid)},
@@ -72,9 +80,9 @@ TEST(ComboEditorInput, ColourTextsReadWithOrWithoutTheirHash)
         const char *text;
         QRgb argb;
     };
-    for (const Case &c : {Case{"#10B981", 0xFF10B981u}, Case{"10B981", 0xFF10B981u},
-                          Case{"#8010B981", 0x8010B981u}, Case{"blue", 0xFFEC4899u},
-                          Case{"", 0xFFEC4899u}}) {
+    for (const Case &c :
+         {Case{"#10B981", 0xFF10B981u}, Case{"10B981", 0xFF10B981u}, Case{"#8010B981", 0x8010B981u},
+          Case{"blue", 0xFFEC4899u}, Case{"", 0xFFEC4899u}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(comboCategoryColorOf(QString::fromLatin1(c.text)).rgba(), c.argb);
     }

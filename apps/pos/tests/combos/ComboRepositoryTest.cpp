@@ -71,7 +71,10 @@ protected:
     }
     QList<PendingServerWrite> waiting() { return service->pendingWrites().entries(); }
     // Waits until the replays started by the writes are over.
-    void settled() { ASSERT_TRUE(settle([this] { return !service->pendingWrites().isReplaying(); })); }
+    void settled()
+    {
+        ASSERT_TRUE(settle([this] { return !service->pendingWrites().isReplaying(); }));
+    }
     QList<RecordedRequest> sent(const QByteArray &method)
     {
         settled();
@@ -107,7 +110,8 @@ TEST_F(ComboRepositoryTest, TheRowAndTheBodyFollowWhatWasTyped)
     };
     const QString url = QStringLiteral("https://cdn.test/set.png");
     const QList<Case> cases{
-            {"empty, no picture", "", std::nullopt, std::nullopt, std::nullopt, "", "", false, false},
+            {"empty, no picture", "", std::nullopt, std::nullopt, std::nullopt, "", "", false,
+             false},
             {"spaces, empty picture", "   ", QString(), std::nullopt, std::nullopt, "", "", false,
              false},
             {"text with blanks, picture", "  Kabab və çay ", url, QStringLiteral("Kabab və çay"),
@@ -128,8 +132,10 @@ TEST_F(ComboRepositoryTest, TheRowAndTheBodyFollowWhatWasTyped)
         EXPECT_EQ(stored->imageUrl(), c.storedImage);
         EXPECT_EQ(stored->tenantId(), QStringLiteral("t1"));
         EXPECT_EQ(stored->categoryId(), QStringLiteral("grp-1"));
-        EXPECT_EQ(stored->itemsJson(),
-                  QStringLiteral(R"([{"productId":"p-kebab","quantity":1},{"productId":"p-tea","quantity":2}])"));
+        EXPECT_EQ(
+                stored->itemsJson(),
+                QStringLiteral(
+                        R"([{"productId":"p-kebab","quantity":1},{"productId":"p-tea","quantity":2}])"));
         EXPECT_EQ(stored->sortOrder(), 0);
         EXPECT_EQ(stored->createdAt(), clock);
         EXPECT_EQ(stored->updatedAt(), clock);
@@ -197,7 +203,8 @@ TEST_F(ComboRepositoryTest, EachAnswerOfTheServerDecidesWhatWaits)
         if (c.reported) {
             EXPECT_EQ(errors[0].category, QStringLiteral("sync"));
             EXPECT_TRUE(errors[0].message.contains(QStringLiteral("Gündüz seti")));
-            EXPECT_TRUE(errors[0].details.value_or(QString()).contains(QStringLiteral("unknown product")));
+            EXPECT_TRUE(errors[0].details.value_or(QString()).contains(
+                    QStringLiteral("unknown product")));
             EXPECT_TRUE(settle([this] { return !backend.requestsTo(kAlerts).isEmpty(); }));
         }
     }
@@ -313,12 +320,12 @@ TEST_F(ComboRepositoryTest, AFailedLocalWritePutsTheWaitingListBack)
     settled();
     const QList<PendingServerWrite> before = waiting();
     ASSERT_EQ(before.size(), 1);
-    waitOrThrow(db->customStatement(QStringLiteral(
-            "CREATE TRIGGER no_combo_changes BEFORE UPDATE ON combos "
-            "BEGIN SELECT RAISE(ABORT, 'read-only'); END")));
-    waitOrThrow(db->customStatement(QStringLiteral(
-            "CREATE TRIGGER no_combo_deletes BEFORE DELETE ON combos "
-            "BEGIN SELECT RAISE(ABORT, 'read-only'); END")));
+    waitOrThrow(db->customStatement(
+            QStringLiteral("CREATE TRIGGER no_combo_changes BEFORE UPDATE ON combos "
+                           "BEGIN SELECT RAISE(ABORT, 'read-only'); END")));
+    waitOrThrow(db->customStatement(
+            QStringLiteral("CREATE TRIGGER no_combo_deletes BEFORE DELETE ON combos "
+                           "BEGIN SELECT RAISE(ABORT, 'read-only'); END")));
 
     EXPECT_FALSE(waitOrThrow(repository->update(id, form(QStringLiteral("Axşam seti")))).ok());
     EXPECT_EQ(waiting(), before);
@@ -341,8 +348,8 @@ TEST_F(ComboRepositoryTest, APullSparesACombosWithAWaitingWrite)
                            {"name", name},
                            {"price", "9.00"},
                            {"isCombo", true},
-                           {"comboComponents", QJsonArray{QJsonObject{{"productId", "p-tea"},
-                                                                      {"quantity", 1}}}}};
+                           {"comboComponents",
+                            QJsonArray{QJsonObject{{"productId", "p-tea"}, {"quantity", 1}}}}};
     };
     backend.onJson("GET", QStringLiteral("/api/v1/sync/pull"), 200,
                    QJsonObject{{"data",
@@ -361,11 +368,12 @@ TEST_F(ComboRepositoryTest, APullSparesACombosWithAWaitingWrite)
     backend.onJson("DELETE", kProducts + QLatin1Char('/') + deleted, 200, QJsonObject{});
     replay();
     EXPECT_TRUE(waiting().isEmpty());
-    backend.onJson("GET", QStringLiteral("/api/v1/sync/pull"), 200,
-                   QJsonObject{{"data",
-                                QJsonObject{{"categories", QJsonArray()},
-                                            {"products", QJsonArray{serverCombo(edited, "Server adı")}},
-                                            {"tables", QJsonArray()}}}});
+    backend.onJson(
+            "GET", QStringLiteral("/api/v1/sync/pull"), 200,
+            QJsonObject{{"data",
+                         QJsonObject{{"categories", QJsonArray()},
+                                     {"products", QJsonArray{serverCombo(edited, "Server adı")}},
+                                     {"tables", QJsonArray()}}}});
     waitOrThrow(service->pullMasterData());
     EXPECT_EQ(row(edited)->name(), QStringLiteral("Server adı"));
     EXPECT_FALSE(row(deleted));

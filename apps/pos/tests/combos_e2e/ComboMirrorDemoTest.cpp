@@ -38,11 +38,8 @@ protected:
         const DemoBackendProcess::Reply pulled =
                 demo.request("GET", QStringLiteral("/sync/pull"), {}, token);
         QStringList names;
-        for (const QJsonValue &p : pulled.body.toObject()
-                                           .value("data")
-                                           .toObject()
-                                           .value("products")
-                                           .toArray()) {
+        for (const QJsonValue &p :
+             pulled.body.toObject().value("data").toObject().value("products").toArray()) {
             const QJsonObject product = p.toObject();
             if (product.value("isCombo").toBool() && product.value("deletedAt").isNull()
                 && !product.value("id").toString().startsWith(QLatin1String("cmb_")))
@@ -71,7 +68,8 @@ TEST_F(ComboMirrorDemo, OfflineWorkGoesOutAsLastEditedAndStoreAndServerAgree)
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
     AppSecureStorage::useInMemoryBackendForTests();
     token = demo.signIn(QStringLiteral("2222"));
-    const QList<ComboItem> parts{{QStringLiteral("prd_omelette"), 1}, {QStringLiteral("prd_tea"), 2}};
+    const QList<ComboItem> parts{{QStringLiteral("prd_omelette"), 1},
+                                 {QStringLiteral("prd_tea"), 2}};
 
     // Offline: nobody listens at the server's address.
     QString kept;
@@ -83,16 +81,18 @@ TEST_F(ComboMirrorDemo, OfflineWorkGoesOutAsLastEditedAndStoreAndServerAgree)
         PendingServerWrites list(listPath(), nowhere, db, diagnostics);
         ComboRepository combos(db, list, diagnostics, events,
                                ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});
-        kept = waitOrThrow(combos.create(comboForm(QStringLiteral("Səhər"), parts), "tnt_demo_0001"))
+        kept = waitOrThrow(
+                       combos.create(comboForm(QStringLiteral("Səhər"), parts), "tnt_demo_0001"))
                        .value();
         ASSERT_TRUE(waitOrThrow(combos.update(kept, comboForm(QStringLiteral("Səhər seti"), parts)))
                             .ok());
-        ASSERT_TRUE(waitOrThrow(combos.update(kept, comboForm(QStringLiteral("Gündüz seti"), parts,
-                                                              12.5)))
-                            .ok());
-        const QString dropped =
-                waitOrThrow(combos.create(comboForm(QStringLiteral("Ləğv"), parts), "tnt_demo_0001"))
-                        .value();
+        ASSERT_TRUE(
+                waitOrThrow(
+                        combos.update(kept, comboForm(QStringLiteral("Gündüz seti"), parts, 12.5)))
+                        .ok());
+        const QString dropped = waitOrThrow(combos.create(comboForm(QStringLiteral("Ləğv"), parts),
+                                                          "tnt_demo_0001"))
+                                        .value();
         ASSERT_TRUE(waitOrThrow(combos.hardDelete(dropped)).ok());
         EXPECT_TRUE(DemoSync::settle([&] { return !list.isReplaying(); }, 10000));
         EXPECT_EQ(list.entries().size(), 2);
@@ -110,18 +110,21 @@ TEST_F(ComboMirrorDemo, OfflineWorkGoesOutAsLastEditedAndStoreAndServerAgree)
     EXPECT_TRUE(terminal.service->pendingWrites().isEmpty());
     EXPECT_EQ(serverCombos(), QStringList({QStringLiteral("Gündüz seti")}));
     EXPECT_EQ(storedCombos(terminal.db), QStringList({QStringLiteral("Gündüz seti")}));
-    EXPECT_EQ(waitOrThrow(terminal.db.combos().getSingleOrNull(terminal.db.combos().col("id").eq(kept)))
+    EXPECT_EQ(waitOrThrow(
+                      terminal.db.combos().getSingleOrNull(terminal.db.combos().col("id").eq(kept)))
                       ->categoryId(),
               kGroup); // the group given here stays
 
     // Refused: a component the server does not know.
-    const QString refused = waitOrThrow(combos.create(
-                                                comboForm(QStringLiteral("Səhv"),
-                                                          {{QStringLiteral("prd_nowhere"), 1}}),
-                                                "tnt_demo_0001"))
-                                    .value();
+    const QString refused =
+            waitOrThrow(combos.create(comboForm(QStringLiteral("Səhv"),
+                                                {{QStringLiteral("prd_nowhere"), 1}}),
+                                      "tnt_demo_0001"))
+                    .value();
     EXPECT_TRUE(DemoSync::settle(
-            [&] { return terminal.service->pendingWrites().isEmpty() && !terminal.service->isBusy(); },
+            [&] {
+                return terminal.service->pendingWrites().isEmpty() && !terminal.service->isBusy();
+            },
             10000));
     bool reported = false;
     for (const DiagEntry &entry : terminal.diagnostics.entries())
@@ -133,7 +136,8 @@ TEST_F(ComboMirrorDemo, OfflineWorkGoesOutAsLastEditedAndStoreAndServerAgree)
 
     // Deleted after it was sent.
     ASSERT_TRUE(waitOrThrow(combos.hardDelete(kept)).ok());
-    EXPECT_TRUE(DemoSync::settle([&] { return terminal.service->pendingWrites().isEmpty(); }, 10000));
+    EXPECT_TRUE(
+            DemoSync::settle([&] { return terminal.service->pendingWrites().isEmpty(); }, 10000));
     waitOrThrow(terminal.service->pullMasterData());
     EXPECT_TRUE(serverCombos().isEmpty());
     EXPECT_TRUE(storedCombos(terminal.db).isEmpty());

@@ -54,8 +54,8 @@ QCoro::Task<Result<QString>> ComboCategoryRepository::create(ComboCategoryForm f
                 .name = form.name.trimmed(),
                 .description = description.isEmpty() ? std::nullopt : std::optional(description),
                 .color = form.color,
-                .imageUrl = form.imageUrl && !form.imageUrl->isEmpty() ? form.imageUrl
-                                                                       : std::nullopt,
+                .imageUrl =
+                        form.imageUrl && !form.imageUrl->isEmpty() ? form.imageUrl : std::nullopt,
                 .isActive = form.isActive,
                 .sortOrder = form.sortOrder,
                 .createdAt = stamp,

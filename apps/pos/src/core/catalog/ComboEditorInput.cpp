@@ -8,8 +8,9 @@ ComboSelection ComboSelection::fromItems(const QList<ComboItem> &items)
 {
     ComboSelection selection;
     for (const ComboItem &item : items) {
-        auto listed = std::find_if(selection.m_items.begin(), selection.m_items.end(),
-                                   [&](const ComboItem &i) { return i.productId == item.productId; });
+        auto listed =
+                std::find_if(selection.m_items.begin(), selection.m_items.end(),
+                             [&](const ComboItem &i) { return i.productId == item.productId; });
         if (listed == selection.m_items.end())
             selection.m_items.append(item);
         else
@@ -67,10 +68,10 @@ QString defaultComboCategoryColor()
 
 const QStringList &comboCategorySwatchColors()
 {
-    static const QStringList colors{
-            QStringLiteral("#EC4899"), QStringLiteral("#F97316"), QStringLiteral("#EAB308"),
-            QStringLiteral("#A855F7"), QStringLiteral("#EF4444"), QStringLiteral("#10B981"),
-            QStringLiteral("#06B6D4"), QStringLiteral("#8B5CF6")};
+    static const QStringList colors{QStringLiteral("#EC4899"), QStringLiteral("#F97316"),
+                                    QStringLiteral("#EAB308"), QStringLiteral("#A855F7"),
+                                    QStringLiteral("#EF4444"), QStringLiteral("#10B981"),
+                                    QStringLiteral("#06B6D4"), QStringLiteral("#8B5CF6")};
     return colors;
 }
 

@@ -53,10 +53,11 @@ ComboRepository::ComboRepository(AppDatabase &db, PendingServerWrites &pending,
 {
     m_pending.setBodyMaker(kPendingKind,
                            [this](PendingServerWrite write) { return bodyToSend(write); });
-    m_pending.setRefusalHook(kPendingKind, [this](const PendingServerWrite &write, int status,
-                                                  const QString &message) {
-        reportRefusal(write, status, message);
-    });
+    m_pending.setRefusalHook(
+            kPendingKind,
+            [this](const PendingServerWrite &write, int status, const QString &message) {
+                reportRefusal(write, status, message);
+            });
 }
 
 QDateTime ComboRepository::now() const
@@ -97,7 +98,8 @@ void ComboRepository::reportRefusal(const PendingServerWrite &write, int status,
     const QString name =
             QJsonDocument::fromJson(write.body).object().value(QStringLiteral("name")).toString();
     const QString text = QStringLiteral("Kombo serverə göndərilmədi: %1").arg(name);
-    const QString details = QStringLiteral("%1 (HTTP %2): %3").arg(write.id()).arg(status).arg(message);
+    const QString details =
+            QStringLiteral("%1 (HTTP %2): %3").arg(write.id()).arg(status).arg(message);
     m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("error"), text, details);
     startDetached(m_events.syncError(text, details), "combo refusal report");
 }

@@ -81,7 +81,8 @@ public:
 
 private:
     QCoro::Task<std::optional<QByteArray>> bodyToSend(PendingServerWrite write);
-    QCoro::Task<Result<>> recordThenWrite(PendingServerWrite write, std::function<QCoro::Task<>()> change);
+    QCoro::Task<Result<>> recordThenWrite(PendingServerWrite write,
+                                          std::function<QCoro::Task<>()> change);
     void reportRefusal(const PendingServerWrite &write, int status, const QString &message);
     std::optional<Failure> refusal() const;
     QDateTime now() const;

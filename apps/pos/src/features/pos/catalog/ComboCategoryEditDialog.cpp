@@ -94,7 +94,8 @@ ComboCategoryEditDialog::ComboCategoryEditDialog(AppDialog &dialog,
             [this] { m_tile->setAddress(QString()); });
     fields()->addWidget(m_tile);
 
-    m_name = lineEdit(QStringLiteral("comboCategoryName"), m_category ? m_category->name() : QString());
+    m_name = lineEdit(QStringLiteral("comboCategoryName"),
+                      m_category ? m_category->name() : QString());
     m_name->setPlaceholderText(t(tr::catHintComboCategoryName));
     fields()->addWidget(labelled(t(tr::catFieldNameRequired), m_name));
 
@@ -234,8 +235,8 @@ void ComboCategoryEditDialog::remove()
                            showCannotDelete(counted.value());
                            return;
                        }
-                       const QString body = QLatin1Char('"') + m_category->name()
-                               + QLatin1Char('"') + t(tr::catDeleteComboCategoryBody);
+                       const QString body = QLatin1Char('"') + m_category->name() + QLatin1Char('"')
+                               + t(tr::catDeleteComboCategoryBody);
                        confirmDelete(t(tr::catDeleteCategoryTitle), body,
                                      [this] { deleteConfirmed(); });
                    });

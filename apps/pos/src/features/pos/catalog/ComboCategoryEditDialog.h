@@ -40,8 +40,7 @@ class ComboCategoryEditDialog : public CatalogEditorFrame
     Q_OBJECT
 public:
     ComboCategoryEditDialog(AppDialog &dialog, ComboCategoryEditorSources sources,
-                            std::optional<ComboCategoryEntity> category,
-                            QWidget *parent = nullptr);
+                            std::optional<ComboCategoryEntity> category, QWidget *parent = nullptr);
 
     // Opens the dialog over `context`'s window; a tap outside does not close it.
     static AppDialog *show(QWidget *context, ComboCategoryEditorSources sources,

@@ -167,8 +167,8 @@ void ComboChecklistDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         painter->setClipping(false);
     } else {
         const QString sign = gone ? QStringLiteral("no_meals")
-                                  : url.isEmpty() ? QStringLiteral("restaurant")
-                                                  : QStringLiteral("broken_image");
+                : url.isEmpty()   ? QStringLiteral("restaurant")
+                                  : QStringLiteral("broken_image");
         painter->drawPixmap(thumb.center() - QPoint(11, 11),
                             AppIcons::named(sign).pixmap(22, AppTheme::textSecondary(), 1.0));
     }
@@ -184,16 +184,15 @@ void ComboChecklistDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QFontMetrics nameMetrics(name);
     painter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                             Qt::ElideRight, text.width()));
+                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                             text.width()));
     QFont small = option.font;
     small.setPixelSize(12);
     painter->setFont(small);
     painter->setPen(gone ? AppTheme::signalText(danger) : AppTheme::textSecondary());
-    const QString below = gone ? ComboText::goneProduct()
-                               : QString::number(index.data(ComboChecklistModel::PriceRole)
-                                                         .toDouble(),
-                                                 'f', 2)
+    const QString below = gone
+            ? ComboText::goneProduct()
+            : QString::number(index.data(ComboChecklistModel::PriceRole).toDouble(), 'f', 2)
                     + QStringLiteral(" ₼");
     painter->drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2),
                       Qt::AlignLeft | Qt::AlignVCenter, below);

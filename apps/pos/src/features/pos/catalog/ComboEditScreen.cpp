@@ -142,7 +142,8 @@ ComboEditScreen::ComboEditScreen(AppDialog &dialog, ComboEditorSources sources,
                                            AppTheme::textPrimary2(), 24, bar);
     connect(back, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
     barRow->addWidget(back);
-    auto *title = new DataLabel(m_combo ? t(tr::catComboEditScreen) : t(tr::catComboNewScreen), bar);
+    auto *title =
+            new DataLabel(m_combo ? t(tr::catComboEditScreen) : t(tr::catComboNewScreen), bar);
     title->setObjectName(QStringLiteral("comboEditTitle"));
     setTextStyle(title, 18, QFont::Bold);
     barRow->addWidget(title, 1);
@@ -229,7 +230,8 @@ QWidget *ComboEditScreen::buildLeft()
         if (!id.isEmpty())
             m_categoryId = id;
     });
-    pickerRow->addWidget(comboLabelled(ComboText::categoryLabel(), m_category, m_categoryPicker), 1);
+    pickerRow->addWidget(comboLabelled(ComboText::categoryLabel(), m_category, m_categoryPicker),
+                         1);
     QToolButton *plus = makeBareIconButton(QStringLiteral("comboEditNewCategory"),
                                            AppIcons::named(QStringLiteral("add")),
                                            AppTheme::signalText(accent), 24, m_categoryPicker);
@@ -272,8 +274,8 @@ QWidget *ComboEditScreen::buildLeft()
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     fields->addWidget(comboLabelled(t(tr::catFieldComboPriceRequired), m_price, page));
 
-    m_description =
-            new QPlainTextEdit(m_combo ? m_combo->description().value_or(QString()) : QString(), page);
+    m_description = new QPlainTextEdit(
+            m_combo ? m_combo->description().value_or(QString()) : QString(), page);
     m_description->setObjectName(QStringLiteral("comboEditDescription"));
     m_description->setFixedHeight(2 * m_description->fontMetrics().lineSpacing() + 24);
     fields->addWidget(comboLabelled(t(tr::catFieldDescription), m_description, page));
@@ -308,8 +310,8 @@ QWidget *ComboEditScreen::buildLeft()
     cardRow->addWidget(m_activeSwitch);
     fields->addWidget(m_activeCard);
 
-    m_errorBox = new RoundedPanel(AppTheme::mix(AppTheme::surface(), danger, 0.10), QColor(), 10,
-                                  page);
+    m_errorBox =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), danger, 0.10), QColor(), 10, page);
     m_errorBox->setObjectName(QStringLiteral("comboEditErrorBox"));
     auto *errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(12, 10, 12, 10);
@@ -422,8 +424,8 @@ AppDialog *ComboEditScreen::show(QWidget *context, std::optional<ComboEntity> co
                                  std::optional<QString> preselectedCategory,
                                  std::function<void(std::optional<bool>)> done)
 {
-    return show(context, liveComboEditorSources(), std::move(combo),
-                std::move(preselectedCategory), std::move(done));
+    return show(context, liveComboEditorSources(), std::move(combo), std::move(preselectedCategory),
+                std::move(done));
 }
 
 void ComboEditScreen::refreshCategories()
@@ -608,11 +610,12 @@ void ComboEditScreen::remove()
                                           QStringLiteral("comboEditDeleteNo"),
                                           t(tr::commonCancelShort), false);
                 scaffold.addClosingAction(ButtonRole::destructive,
-                                          QStringLiteral("comboEditDeleteYes"),
-                                          t(tr::commonDelete), true);
+                                          QStringLiteral("comboEditDeleteYes"), t(tr::commonDelete),
+                                          true);
                 return content;
             },
-            this, [this](std::optional<bool> yes) {
+            this,
+            [this](std::optional<bool> yes) {
                 if (!yes.value_or(false))
                     return;
                 setSaving(true);

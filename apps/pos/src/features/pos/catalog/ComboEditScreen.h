@@ -55,9 +55,8 @@ class ComboEditScreen : public QWidget
 {
     Q_OBJECT
 public:
-    ComboEditScreen(AppDialog &dialog, ComboEditorSources sources,
-                    std::optional<ComboEntity> combo, std::optional<QString> preselectedCategory,
-                    QWidget *parent = nullptr);
+    ComboEditScreen(AppDialog &dialog, ComboEditorSources sources, std::optional<ComboEntity> combo,
+                    std::optional<QString> preselectedCategory, QWidget *parent = nullptr);
 
     static AppDialog *show(QWidget *context, ComboEditorSources sources,
                            std::optional<ComboEntity> combo,

@@ -62,7 +62,6 @@ QWidget *listSpinner(QWidget *parent)
     return centred(progress, parent);
 }
 
-
 void drawIcon(QPainter &p, const QString &name, const QRectF &area, int size, const QColor &ink,
               qreal ratio)
 {
@@ -156,24 +155,28 @@ void ComboChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_inactive)
-        p.setOpacity(0.45);
     const QRectF pill = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -4.5);
     QColor fill = m_colour;
     if (!m_selected)
-        fill.setAlphaF(0.10);
+        fill = AppTheme::mix(AppTheme::surface(), m_colour, 0.10);
+    // An inactive chip is faded, but its name stays readable.
+    if (m_inactive)
+        p.setOpacity(0.45);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(pill, 20, 20);
-    const QColor ink = m_selected ? AppTheme::onControl() : m_colour;
+    const QColor ink = m_selected
+            ? AppTheme::withContrast(AppTheme::onControl(), AppTheme::textPrimary2(), {fill}, 4.5)
+            : AppTheme::withContrast(m_colour, AppTheme::textPrimary2(), {fill}, 4.5);
     const QRectF iconArea(pill.left() + 16, pill.center().y() - 8, 16, 16);
     drawIcon(p, m_inactive ? QStringLiteral("block") : m_icon, iconArea, 16, ink,
              devicePixelRatioF());
+    p.setOpacity(1.0);
     QFont font = this->font();
     font.setPixelSize(13);
     font.setBold(true);
     p.setFont(font);
-    p.setPen(ink);
+    p.setPen(m_inactive ? AppTheme::textSecondary() : ink);
     p.drawText(QRectF(iconArea.right() + 6, pill.top(), pill.right() - iconArea.right() - 6,
                       pill.height()),
                Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -213,9 +216,10 @@ void ComboListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QString url = combo.imageUrl().value_or(QString());
     const QPixmap image = url.isEmpty() ? QPixmap() : m_loader.pixmap(url, picture.size().toSize());
     if (!image.isNull()) {
-        p.drawPixmap(QPointF(picture.center().x() - image.width() / (2 * image.devicePixelRatio()),
-                             picture.center().y() - image.height() / (2 * image.devicePixelRatio())),
-                     image);
+        p.drawPixmap(
+                QPointF(picture.center().x() - image.width() / (2 * image.devicePixelRatio()),
+                        picture.center().y() - image.height() / (2 * image.devicePixelRatio())),
+                image);
     } else {
         QColor tint = pink;
         tint.setAlphaF(0.10);
@@ -248,10 +252,16 @@ void ComboListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         p.setPen(Qt::NoPen);
         p.setBrush(AppTheme::shade(166));
         p.drawRoundedRect(pill, 11, 11);
+        // The light one of the palette's two grounds, on the dark pill.
+        const QColor dark = AppTheme::shade(255);
+        const QColor ink = AppTheme::contrast(AppTheme::surface(), dark)
+                        >= AppTheme::contrast(AppTheme::textPrimary2(), dark)
+                ? AppTheme::surface()
+                : AppTheme::textPrimary2();
         drawIcon(p, QStringLiteral("block"), QRectF(pill.left() + 8, pill.top() + 5, 12, 12), 12,
-                 AppTheme::surface(), ratio);
+                 ink, ratio);
         p.setFont(small);
-        p.setPen(AppTheme::surface());
+        p.setPen(ink);
         p.drawText(pill.adjusted(8 + 12 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 
@@ -320,7 +330,7 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     auto *bar = new QWidget(this);
     bar->setAutoFillBackground(true);
     QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, AppTheme::appBar());
+    barPalette.setColor(QPalette::Window, AppTheme::surface());
     bar->setPalette(barPalette);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 6, 12, 6);
@@ -361,6 +371,7 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_chips = new QWidget(chipScroll);
     m_chips->setObjectName(QStringLiteral("combosListChips"));
+    m_chips->setMinimumHeight(AppTheme::kMinTouchSize + 4);
     m_chipRow = new QHBoxLayout(m_chips);
     m_chipRow->setContentsMargins(12, 0, 12, 0);
     m_chipRow->setSpacing(8);
@@ -474,11 +485,13 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
 
     m_newCombo = makeButton(ButtonRole::accent, QStringLiteral("combosListNewCombo"),
                             t(tr::catComboNew), this);
-    m_newCombo->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onAccent()));
+    const QColor onPink = AppTheme::withContrast(AppTheme::onControl(), AppTheme::textPrimary2(),
+                                                 {comboPink()}, 4.5);
+    m_newCombo->setIcon(AppIcons::named(QStringLiteral("add")).icon(onPink));
     m_newCombo->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2;"
                                              " border: none; border-radius: 16px;"
                                              " padding: 12px 20px; font-weight: 700; }")
-                                      .arg(comboPink().name(), AppTheme::onControl().name()));
+                                      .arg(comboPink().name(), onPink.name()));
     m_newCombo->setMinimumHeight(AppTheme::kMinTouchSize + 8);
     connect(m_newCombo, &QPushButton::clicked, this, [this] { newCombo(); });
 
@@ -540,11 +553,13 @@ void CombosListScreen::rebuildChips()
     }
     QPushButton *add = makeButton(ButtonRole::secondary, QStringLiteral("combosListNewCategory"),
                                   t(tr::catCategoryNewChip), m_chips);
-    add->setIcon(AppIcons::named(QStringLiteral("add")).icon(comboPink()));
+    const QColor addInk = AppTheme::signalText(comboPink());
+    add->setIcon(AppIcons::named(QStringLiteral("add")).icon(addInk));
+    add->setFixedHeight(AppTheme::kMinTouchSize);
     add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1;"
                                       " border-radius: 20px; padding: 6px 14px;"
                                       " background: transparent; }")
-                               .arg(comboPink().name()));
+                               .arg(addInk.name()));
     connect(add, &QPushButton::clicked, this, [this] {
         if (m_sources.openCategory)
             m_sources.openCategory(this, std::nullopt);
@@ -610,7 +625,8 @@ int CombosListScreen::columnCount() const
 {
     // The width inside the margin; each column takes a card of at most 280 and a gap.
     const int inside = std::max(1, m_grid->viewport()->width() - ComboListCardDelegate::kGap);
-    return std::max(1, int(std::ceil(double(inside) / (kCardMaxWidth + ComboListCardDelegate::kGap))));
+    return std::max(1,
+                    int(std::ceil(double(inside) / (kCardMaxWidth + ComboListCardDelegate::kGap))));
 }
 
 void CombosListScreen::layoutGrid()
@@ -702,7 +718,8 @@ void CombosListScreen::promptCreateCategoryFirst()
                                           t(tr::catCreateCategory), true);
                 return content;
             },
-            this, [self](std::optional<bool> create) {
+            this,
+            [self](std::optional<bool> create) {
                 if (self && create.value_or(false) && self->m_sources.openCategory)
                     self->m_sources.openCategory(self, std::nullopt);
             });
@@ -710,26 +727,25 @@ void CombosListScreen::promptCreateCategoryFirst()
 
 void CombosListScreen::showInactiveCategory(const QString &name)
 {
-    TopToast::showSnack(this, SnackBar{.content = QLatin1Char('"') + name + QLatin1Char('"')
-                                               + t(tr::catInactiveCategorySnackSuffix),
-                                       .backgroundColor = AppTheme::color(Semantic::neutral)});
+    TopToast::showSnack(this,
+                        SnackBar{.content = QLatin1Char('"') + name + QLatin1Char('"')
+                                         + t(tr::catInactiveCategorySnackSuffix),
+                                 .backgroundColor = AppTheme::color(Semantic::neutral)});
 }
 
 void CombosListScreen::showInactiveCombo(const ComboEntity &combo)
 {
     QPointer<CombosListScreen> self(this);
-    TopToast::showSnack(
-            this,
-            SnackBar{.content = QLatin1Char('"') + combo.name() + QLatin1Char('"')
-                             + t(tr::catInactiveComboSnackSuffix),
-                     .backgroundColor = AppTheme::color(Semantic::neutral),
-                     .action = SnackBarAction{.label = t(tr::catEdit),
-                                              .textColor = std::nullopt,
-                                              .onPressed =
-                                                      [self, combo] {
-                                                          if (self && self->m_sources.openCombo)
-                                                              self->m_sources.openCombo(
-                                                                      self, combo,
-                                                                      combo.categoryId());
-                                                      }}});
+    TopToast::showSnack(this,
+                        SnackBar{.content = QLatin1Char('"') + combo.name() + QLatin1Char('"')
+                                         + t(tr::catInactiveComboSnackSuffix),
+                                 .backgroundColor = AppTheme::color(Semantic::neutral),
+                                 .action = SnackBarAction{.label = t(tr::catEdit),
+                                                          .textColor = std::nullopt,
+                                                          .onPressed = [self, combo] {
+                                                              if (self && self->m_sources.openCombo)
+                                                                  self->m_sources.openCombo(
+                                                                          self, combo,
+                                                                          combo.categoryId());
+                                                          }}});
 }

@@ -36,8 +36,7 @@ struct CombosListSources
                        std::optional<QString> category)>
             openCombo;
     // The combo category editor (none: a new one).
-    std::function<void(QWidget *context, std::optional<ComboCategoryEntity> category)>
-            openCategory;
+    std::function<void(QWidget *context, std::optional<ComboCategoryEntity> category)> openCategory;
     std::function<void()> back;
 };
 
