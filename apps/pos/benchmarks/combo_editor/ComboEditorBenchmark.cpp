@@ -91,10 +91,12 @@ int main(int argc, char **argv)
     QStringList names;
     QCoro::waitFor(db.transaction([&db](Session &s) {
         for (int i = 0; i < kEditorProducts; ++i)
-            db.products().insert(s, ProductsCompanion::insert(
-                                            QStringLiteral("prd_%1").arg(i), QStringLiteral("t1"),
-                                            QStringLiteral("Məhsul %1").arg(i, 4, 10, QLatin1Char('0')),
-                                            1.0 + i % 40));
+            db.products().insert(
+                    s,
+                    ProductsCompanion::insert(
+                            QStringLiteral("prd_%1").arg(i), QStringLiteral("t1"),
+                            QStringLiteral("Məhsul %1").arg(i, 4, 10, QLatin1Char('0')),
+                            1.0 + i % 40));
     }));
     ApiClient api(QStringLiteral("http://127.0.0.1:1/api/v1"));
     DiagnosticsLog diagnostics(AppSecureStorage::instance());
@@ -102,8 +104,8 @@ int main(int argc, char **argv)
     PendingServerWrites pending(dir.filePath(QStringLiteral("pending.json")), api, db, diagnostics);
     ComboRepository combos(db, pending, diagnostics, events,
                            ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});
-    CatalogRepository catalog(api, CatalogRepository::Neighbours{.pullMasterData = {},
-                                                                 .mayEditCatalog = {}});
+    CatalogRepository catalog(
+            api, CatalogRepository::Neighbours{.pullMasterData = {}, .mayEditCatalog = {}});
     NoComboPicture picker;
     CategoriesFeed productCategories(db);
     ProductsFeed products(db);
