@@ -24,9 +24,10 @@ TEST_F(ComboTicketPartsTest, ComponentsFollowTheStoredComboAndTheLinesQuantity)
         db->products().insert(s, ProductsCompanion::insert("p-kebab", "t1", "Toyuq kababı", 9.5));
         db->products().insert(s, ProductsCompanion::insert("p-tea", "t1", "Çay", 1.0));
         db->combos().insert(
-                s, CombosCompanion::insert(
-                           "k1", "t1", "Gündüz seti", 10.0,
-                           R"([{"productId":"p-kebab","quantity":1},{"productId":"p-gone","quantity":5},{"productId":"p-tea","quantity":3}])"));
+                s,
+                CombosCompanion::insert(
+                        "k1", "t1", "Gündüz seti", 10.0,
+                        R"([{"productId":"p-kebab","quantity":1},{"productId":"p-gone","quantity":5},{"productId":"p-tea","quantity":3}])"));
     }));
     const QList<OrderItemEntity> lines{orderLine("combo:k1", 2), orderLine("p-tea", 1),
                                        orderLine("combo:k-gone", 1), orderLine("combo:k1", 1)};

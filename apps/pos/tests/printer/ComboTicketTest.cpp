@@ -28,18 +28,17 @@ TEST(ComboTicketTest, ComponentsStandUnderTheirLineOnRasterAndBridgeTickets)
         shown << line.text;
     const qsizetype set = shown.indexOf(QStringLiteral("Gündüz seti x2"));
     ASSERT_GE(set, 0) << shown.join('\n').toStdString();
-    EXPECT_EQ(shown.mid(set, 6), QStringList({QStringLiteral("Gündüz seti x2"),
-                                              QStringLiteral("  - Toyuq kababı x2"),
-                                              QStringLiteral("  - Çay x6"),
-                                              QStringLiteral("  + Sarımsaq sousu"),
-                                              QStringLiteral("  ! Tez"), QString()}));
+    EXPECT_EQ(shown.mid(set, 6),
+              QStringList({QStringLiteral("Gündüz seti x2"), QStringLiteral("  - Toyuq kababı x2"),
+                           QStringLiteral("  - Çay x6"), QStringLiteral("  + Sarımsaq sousu"),
+                           QStringLiteral("  ! Tez"), QString()}));
     // The plain line has none.
     EXPECT_EQ(shown.mid(set + 6, 2), QStringList({QStringLiteral("Çay x1"), QString()}));
 
-    const QByteArray bridge = QJsonDocument(ReceiptTemplate::buildKot(in.lines, QStringLiteral("Mətbəx"),
-                                                                       in.order, false, in.tableLabel,
-                                                                       std::nullopt))
-                                      .toJson(QJsonDocument::Compact);
+    const QByteArray bridge =
+            QJsonDocument(ReceiptTemplate::buildKot(in.lines, QStringLiteral("Mətbəx"), in.order,
+                                                    false, in.tableLabel, std::nullopt))
+                    .toJson(QJsonDocument::Compact);
     const qsizetype line = bridge.indexOf("2 x Gündüz seti");
     const qsizetype kebab = bridge.indexOf("  - 2 x Toyuq kababı");
     const qsizetype tea = bridge.indexOf("  - 6 x Çay");
