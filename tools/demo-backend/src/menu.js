@@ -86,6 +86,7 @@ class Menu {
     this.links = links;
     this.menu = menu;
     this.nextId = 1;
+    this.now = now;
     this.modifiers = new Modifiers({ menu: this, now });
   }
 
@@ -202,21 +203,7 @@ class Menu {
       this.categoryOut(tenantId, c, position.has(c.id) ? position.get(c.id) : placed + c.sortOrder),
     );
     const products = [...live.products.values()].map((p) => this.productOut(tenantId, p));
-    const combos = (menu.combos || [])
-      .filter((c) => !own.combos.has(c.id))
-      .map((c) => ({
-        id: c.id,
-        tenantId,
-        name: c.name,
-        description: c.description ?? null,
-        imageUrl: this.imageUrl(c.image),
-        price: money(c.price),
-        isActive: c.isActive,
-        sortOrder: c.sortOrder,
-        isCombo: true,
-        comboComponents: (c.items || []).map((i) => ({ productId: i.productId, quantity: i.quantity })),
-        deletedAt: null,
-      }));
+    const combos = (menu.combos || []).filter((c) => !own.combos.has(c.id)).map((c) => this.seededComboOut(tenantId, c));
     const tables = [...(menu.tables || []), ...own.tables].map((t) => ({
       id: t.id,
       tenantId,
@@ -234,11 +221,54 @@ class Menu {
     };
   }
 
-  // Stores a posted combo (an edit when its id is known) and gives it back.
+  // A seeded combo in the server form.
+  seededComboOut(tenantId, c) {
+    return {
+      id: c.id,
+      tenantId,
+      name: c.name,
+      description: c.description ?? null,
+      imageUrl: this.imageUrl(c.image),
+      price: money(c.price),
+      isActive: c.isActive,
+      sortOrder: c.sortOrder,
+      isCombo: true,
+      comboComponents: (c.items || []).map((i) => ({ productId: i.productId, quantity: i.quantity })),
+      deletedAt: null,
+    };
+  }
+
+  // The tenant's combo with this id in the server form (deleted ones too), or undefined.
+  comboOf(tenantId, id) {
+    const own = this.tenant(tenantId).combos.get(id);
+    if (own) return own;
+    const seeded = (this.seeded(tenantId).combos || []).find((c) => c.id === id);
+    return seeded ? this.seededComboOut(tenantId, seeded) : undefined;
+  }
+
+  // Stores a posted combo and gives it back. A post of a known id replaces
+  // the whole combo: a key left out is cleared, and a deleted combo is back.
+  // Components must name the tenant's live products.
   addCombo(tenantId, body) {
     const combo = postedCombo(tenantId, body, () => `cmb_posted_${this.nextId++}`);
+    const products = this.catalogOf(tenantId).products;
+    if (products.has(combo.id)) throw new HttpError(409, `"${combo.id}" is a product, not a combo`);
+    for (const part of combo.comboComponents) {
+      const product = products.get(part.productId);
+      if (!product || product.deletedAt) throw new HttpError(400, `unknown product "${part.productId}" in "comboComponents"`);
+    }
     this.tenant(tenantId).combos.set(combo.id, combo);
     return structuredClone(combo);
+  }
+
+  // Deletes a combo softly: the pull lists it with its "deletedAt", so the
+  // terminals remove it. Unknown or already deleted: 404.
+  deleteCombo(tenantId, id) {
+    const combo = this.comboOf(tenantId, id);
+    if (!combo || combo.deletedAt) throw new HttpError(404, 'Combo not found');
+    const deleted = { ...structuredClone(combo), deletedAt: new Date(this.now()).toISOString() };
+    this.tenant(tenantId).combos.set(id, deleted);
+    return { id, deletedAt: deleted.deletedAt };
   }
 
   // A table a terminal created: its own id, a number, a floor and seats. A

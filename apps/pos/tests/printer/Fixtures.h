@@ -105,6 +105,25 @@ inline ReceiptInput delivery()
     return in;
 }
 
+// A combo line of two with its components as laid out from the combo (one
+// kebab and three teas each), a modifier and a note, beside a plain line.
+inline ReceiptInput comboParts()
+{
+    ReceiptInput in;
+    in.order = order(QStringLiteral("c0c0c0c0-3333-4444-8555-666677778888"), QStringLiteral("1046"),
+                     QStringLiteral("DINE_IN"));
+    PrintOrderLine set = line(QStringLiteral("Gündüz seti"), 2, 20.0,
+                              QStringLiteral(R"([{"name":"Sarımsaq sousu","price":"1.00"}])"),
+                              QStringLiteral("Tez"));
+    set.comboParts = {{QStringLiteral("Toyuq kababı"), 2}, {QStringLiteral("Çay"), 6}};
+    in.lines = {set, line(QStringLiteral("Çay"), 1, 1.0)};
+    in.order.subtotal = 21.0;
+    in.order.totalAmount = 21.0;
+    in.restaurant = restaurant();
+    in.tableLabel = QStringLiteral("4");
+    return in;
+}
+
 // A combo: its components are the line's stored modifiers, at no extra price.
 inline ReceiptInput combo()
 {

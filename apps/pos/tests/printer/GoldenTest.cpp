@@ -124,6 +124,7 @@ const std::vector<GoldenCase> &cases()
             {"kot_takeaway", {}, [](ReceiptBuilder &b) { return kot(b, takeaway()); }},
             {"kot_delivery", {}, [](ReceiptBuilder &b) { return kot(b, delivery()); }},
             {"kot_combo", {}, [](ReceiptBuilder &b) { return kot(b, combo()); }},
+            {"kot_combo_parts", {}, [](ReceiptBuilder &b) { return kot(b, comboParts()); }},
             {"kot_unpaid_no_number",
              {},
              [](ReceiptBuilder &b) { return kot(b, unpaidFiscal(), QStringLiteral("Bar")); }},

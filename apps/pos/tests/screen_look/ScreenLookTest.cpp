@@ -38,6 +38,10 @@
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/AddChoiceModal.h"
 #include "features/pos/catalog/CategoryEditDialog.h"
+#include "features/pos/catalog/ComboCategoryEditDialog.h"
+#include "features/pos/catalog/ComboEditScreen.h"
+#include "features/pos/catalog/ComboListModel.h"
+#include "features/pos/catalog/CombosListScreen.h"
 #include "features/pos/catalog/ProductEditDialog.h"
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/topbar/TopNavBar.h"
@@ -317,6 +321,45 @@ struct ReportsLook
 };
 
 enum class ReportsLookKind { owner, manager, empty, failed };
+// Two combo groups (one inactive) and three combos over the products above:
+// one inactive, one whose component is no longer on sale.
+void fillCombos()
+{
+    fillModifierChoices();
+    AppDatabase &db = AppDatabase::instance();
+    QCoro::waitFor(db.transaction([&db](Session &s) {
+        db.comboCategories().insertOnConflictUpdate(
+                s,
+                ComboCategoriesCompanion::insert("look-g1", "t1", "Gündüz menyusu",
+                                                 {.color = QStringLiteral("#10B981")}));
+        db.comboCategories().insertOnConflictUpdate(
+                s, ComboCategoriesCompanion::insert("look-g2", "t1", "Gecə", {.isActive = false}));
+        db.combos().insertOnConflictUpdate(
+                s,
+                CombosCompanion::insert(
+                        "look-k1", "t1", "Gündüz seti", 10.0,
+                        R"([{"productId":"look-p3","quantity":1},{"productId":"look-p1","quantity":2}])",
+                        {.categoryId = QStringLiteral("look-g1")}));
+        db.combos().insertOnConflictUpdate(
+                s,
+                CombosCompanion::insert(
+                        "look-k2", "t1", "Şirin set", 7.5,
+                        R"([{"productId":"look-p4","quantity":1},{"productId":"look-gone","quantity":1}])",
+                        {.categoryId = QStringLiteral("look-g1")}));
+        db.combos().insertOnConflictUpdate(
+                s,
+                CombosCompanion::insert(
+                        "look-k3", "t1", "Yay seti", 6.0,
+                        R"([{"productId":"look-p2","quantity":3}])",
+                        {.categoryId = QStringLiteral("look-g1"), .isActive = false}));
+    }));
+}
+
+ComboEntity lookCombo(const QString &id)
+{
+    AppDatabase &db = AppDatabase::instance();
+    return *QCoro::waitFor(db.combos().getSingleOrNull(db.combos().col("id").eq(id)));
+}
 
 class ScreenLookTest : public TempHomeTest
 {
@@ -586,6 +629,39 @@ protected:
                  {},
                  onScreenParts},
                 {"bot_settings", [this] { return botScreen(); }, {}, onScreenParts},
+                {"combos_list",
+                 [] {
+                     fillCombos();
+                     auto *screen = new CombosListScreen(liveCombosListSources());
+                     (void)QTest::qWaitFor([screen] { return screen->model()->rowCount() == 3; },
+                                           5000);
+                     return static_cast<QWidget *>(screen);
+                 },
+                 {}},
+                {"combo_editor",
+                 [] {
+                     fillCombos();
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     ComboEditScreen::show(&w, lookCombo(QStringLiteral("look-k2")), std::nullopt);
+                 }},
+                {"combo_category_editor",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     ComboCategoryEditDialog::show(
+                             &w,
+                             ComboCategoryEntity(ComboCategoryEntity::Data{
+                                     .id = QStringLiteral("look-g1"),
+                                     .tenantId = QStringLiteral("t1"),
+                                     .name = QStringLiteral("Gündüz menyusu"),
+                                     .description = QStringLiteral("12:00-16:00"),
+                                     .color = QStringLiteral("#10B981"),
+                                     .isActive = true,
+                                     .sortOrder = 1}));
+                 }},
                 {"add_choice_sheet",
                  [] {
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
@@ -1066,6 +1142,9 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
             QWidget *root = dialog ? dialog->card() : page.get();
             if (screen.openDialog) {
                 ASSERT_NE(dialog, nullptr);
+            }
+            // A full-window page covers the barrier: it has no card edge to show.
+            if (screen.openDialog && dialog->placement() != AppDialog::Placement::fullWindow) {
                 // The card is drawn on the offscreen platform: its pixels are not the barrier's.
                 const QRect card(dialog->card()->mapTo(page.get(), QPoint(0, 0)),
                                  dialog->card()->size());

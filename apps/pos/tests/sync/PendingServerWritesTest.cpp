@@ -91,10 +91,13 @@ TEST_F(PendingServerWritesTest, EachAnswerDecidesWhetherTheWriteStays)
         backend.onJson("POST", "/api/v1/b", 201, QJsonObject{});
         auto list = writes();
         QStringList hooked;
-        list->setRefusalHook("table", [&](const PendingServerWrite &write, int status) {
-            hooked << write.id() + QLatin1Char(' ') + QString::number(status);
+        list->setRefusalHook("table",
+                             [&](const PendingServerWrite &write, int status, const QString &) {
+                                 hooked << write.id() + QLatin1Char(' ') + QString::number(status);
+                             });
+        list->setRefusalHook("combo", [&](const PendingServerWrite &, int, const QString &) {
+            hooked << "combo";
         });
-        list->setRefusalHook("combo", [&](const PendingServerWrite &, int) { hooked << "combo"; });
         ASSERT_TRUE(list->add(post("table:a", "/a")));
         ASSERT_TRUE(list->add(post("combo:b", "/b")));
 

@@ -81,13 +81,13 @@ function routes({ menu, states, links, now }) {
       },
     },
     // Combos stay an upsert by their own id ("isCombo": true); everything else
-    // is a new plain product.
+    // is a new plain product. DELETE takes both.
     'POST /menu/products': {
       auth: true,
       handler: async ({ req, auth }) => {
         const body = await readJsonObject(req);
-        if (body.isCombo === true) return [201, { data: menu.addCombo(tenantOf(auth), body) }];
         requireRole(auth, CATALOG_WRITERS);
+        if (body.isCombo === true) return [201, { data: menu.addCombo(tenantOf(auth), body) }];
         return once(states, auth, req, 'POST /menu/products', () => [201, { data: catalog.createProduct(tenantOf(auth), body) }]);
       },
     },
@@ -103,6 +103,7 @@ function routes({ menu, states, links, now }) {
       auth: true,
       handler: ({ auth, params }) => {
         requireRole(auth, CATALOG_WRITERS);
+        if (menu.comboOf(tenantOf(auth), params.id)) return [200, { data: menu.deleteCombo(tenantOf(auth), params.id) }];
         return [200, { data: catalog.deleteProduct(tenantOf(auth), params.id) }];
       },
     },

@@ -50,6 +50,8 @@
 #include "core/staff/StaffRepository.h"
 #include "core/reports/ReportsService.h"
 #include "core/catalog/CatalogRepository.h"
+#include "core/catalog/ComboCategoryRepository.h"
+#include "core/catalog/ComboRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
 #include "core/orders/OrderService.h"
@@ -220,6 +222,8 @@ TerminalServices::~TerminalServices()
     m_catalogRepository.reset();
     m_sellingScreenData.reset();
     m_orderService.reset();
+    m_comboCategoryRepository.reset();
+    m_comboRepository.reset();
     m_loyaltySettlement.reset();
     m_sync.reset();
     m_updateNotifier.reset();
@@ -353,11 +357,38 @@ SyncService &TerminalServices::sync()
                 staffCredentialsCache(), diagnosticsLog(), std::move(options));
     });
     // Its refusal hooks must be in place before the first replay.
-    if (first)
+    if (first) {
         m_loyaltySettlement = std::make_unique<LoyaltySettlement>(
                 database(), apiClient(), service, networkMonitor(), diagnosticsLog(),
                 eventReporter());
+        m_comboRepository = std::make_unique<ComboRepository>(
+                database(), service.pendingWrites(), diagnosticsLog(), eventReporter(),
+                ComboRepository::Neighbours{.mayEditCatalog = catalogEditorCheck()});
+    }
     return service;
+}
+
+std::function<bool()> TerminalServices::catalogEditorCheck() const
+{
+    return [auth = m_auth.get()] {
+        const AuthState &state = auth->state();
+        return state.isSignedIn() && state.isCatalogEditor();
+    };
+}
+
+ComboRepository &TerminalServices::comboRepository()
+{
+    sync();
+    return made(m_comboRepository, "ComboRepository");
+}
+
+ComboCategoryRepository &TerminalServices::comboCategoryRepository()
+{
+    return onFirstUse(m_comboCategoryRepository, "ComboCategoryRepository", [this] {
+        return std::make_unique<ComboCategoryRepository>(
+                database(),
+                ComboCategoryRepository::Neighbours{.mayEditCatalog = catalogEditorCheck()});
+    });
 }
 
 LoyaltySettlement &TerminalServices::loyaltySettlement()
@@ -404,11 +435,7 @@ CatalogRepository &TerminalServices::catalogRepository()
                 apiClient(),
                 CatalogRepository::Neighbours{
                         .pullMasterData = [this] { return sync().pullMasterData(); },
-                        .mayEditCatalog =
-                                [auth = m_auth.get()] {
-                                    const AuthState &state = auth->state();
-                                    return state.isSignedIn() && state.isCatalogEditor();
-                                },
+                        .mayEditCatalog = catalogEditorCheck(),
                         .savedCategoryPosition =
                                 [this](QString categoryId, qint64 sortOrder) {
                                     return sync().categoryOrder().keepSavedPosition(
@@ -796,6 +823,26 @@ CategoriesFeed &categoriesProvider()
     return SellingScreenData::instance().categories();
 }
 
+CombosFeed &allCombosProvider()
+{
+    return SellingScreenData::instance().allCombos();
+}
+
+CombosFeed &combosByCategoryProvider(const QString &categoryId)
+{
+    return SellingScreenData::instance().combosByCategory(categoryId);
+}
+
+ComboCategoriesFeed &allComboCategoriesProvider()
+{
+    return SellingScreenData::instance().allComboCategories();
+}
+
+ComboCategoriesFeed &activeComboCategoriesProvider()
+{
+    return SellingScreenData::instance().activeComboCategories();
+}
+
 OccupiedTablesFeed &occupiedTablesProvider()
 {
     return SellingScreenData::instance().occupiedTables();
@@ -929,6 +976,26 @@ CatalogRepository &catalogRepositoryProvider()
 ReportsService &ReportsService::instance()
 {
     return TerminalServices::current().reportsService();
+}
+
+ComboRepository &ComboRepository::instance()
+{
+    return TerminalServices::current().comboRepository();
+}
+
+ComboRepository &comboRepositoryProvider()
+{
+    return ComboRepository::instance();
+}
+
+ComboCategoryRepository &ComboCategoryRepository::instance()
+{
+    return TerminalServices::current().comboCategoryRepository();
+}
+
+ComboCategoryRepository &comboCategoryRepositoryProvider()
+{
+    return ComboCategoryRepository::instance();
 }
 
 StaffRepository &StaffRepository::instance()

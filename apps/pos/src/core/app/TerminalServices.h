@@ -4,6 +4,7 @@
 #include "core/storage/AppSecureStorage.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class ApiClient;
@@ -46,6 +47,8 @@ class StaffListNotifier;
 class StaffRepository;
 class ReportsService;
 class CatalogRepository;
+class ComboCategoryRepository;
+class ComboRepository;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintJobsClient;
@@ -179,6 +182,10 @@ public:
     // Made with the sync service: its refusal hooks must be in place before
     // the first replay of the pending server writes.
     LoyaltySettlement &loyaltySettlement();
+    // The combos written here first and mirrored to the server; made with the
+    // sync service, since it makes the bodies of their waiting writes.
+    ComboRepository &comboRepository();
+    ComboCategoryRepository &comboCategoryRepository();
     SellingScreenData &sellingScreenData();
     // Writes the menu on the server as the signed-in staff member, then pulls it.
     CatalogRepository &catalogRepository();
@@ -234,6 +241,8 @@ private:
     template<class T, class Make>
     T &onFirstUse(std::unique_ptr<T> &slot, const char *name, Make make);
     [[noreturn]] static void gone(const char *name);
+    // Whether the signed-in staff member may change the catalog.
+    std::function<bool()> catalogEditorCheck() const;
 
     TerminalServices *m_previous = nullptr;
     bool m_finished = false;
@@ -277,6 +286,8 @@ private:
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<LoyaltySettlement> m_loyaltySettlement;
+    std::unique_ptr<ComboRepository> m_comboRepository;
+    std::unique_ptr<ComboCategoryRepository> m_comboCategoryRepository;
     std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<CartSend> m_cartSend;
     std::unique_ptr<OrderCancellations> m_orderCancellations;

@@ -5,9 +5,12 @@
 
 class AppDatabase;
 
-// Every combo category, active or not, by sort order and then name.
+// The combo categories by sort order and then name: every one, active or not,
+// or only the active ones.
 class ComboCategoriesFeed : public WatchedRows<ComboCategoryEntity>
 {
 public:
+    enum class Which { all, active };
     explicit ComboCategoriesFeed(AppDatabase &db, QObject *parent = nullptr);
+    ComboCategoriesFeed(AppDatabase &db, Which which, QObject *parent = nullptr);
 };

@@ -75,13 +75,13 @@ LoyaltySettlement::LoyaltySettlement(AppDatabase &db, ApiClient &api, SyncServic
     // A settlement refused when a later replay finally sent it is reported
     // the same way as one refused at once (the replay noted the refusal).
     m_sync.pendingWrites().setRefusalHook(
-            kRedeemKind, [this](const PendingServerWrite &write, int status) {
+            kRedeemKind, [this](const PendingServerWrite &write, int status, const QString &) {
                 const QJsonObject body = QJsonDocument::fromJson(write.body).object();
                 reportRedeemRefused(write.id(), body.value(QStringLiteral("points")).toDouble(),
                                     QStringLiteral("HTTP %1").arg(status));
             });
     m_sync.pendingWrites().setRefusalHook(
-            kAwardKind, [this](const PendingServerWrite &, int status) {
+            kAwardKind, [this](const PendingServerWrite &, int status, const QString &) {
                 reportAwardFailed(QStringLiteral("HTTP %1").arg(status));
             });
 }

@@ -4,6 +4,7 @@
 #include "core/orders/OrderService.h"
 
 #include "core/async/Detached.h"
+#include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
@@ -12,6 +13,7 @@
 #include "core/hardware/printer/PrintLabels.h"
 #include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/settings/RestaurantSettings.h"
@@ -301,6 +303,51 @@ QCoro::Task<bool> OrderService::printKotRouted(std::optional<HardwareConfig> con
     co_return printed;
 }
 
+// A combo line tells the kitchen what is in it: each component's product and
+// its quantity times the line's, as the combo and products are stored now. A
+// product no longer stored is left out; a combo no longer stored prints its
+// line alone. A failed read prints the lines as they are.
+QCoro::Task<QList<QList<PrintComboPart>>> comboPartsOf(AppDatabase &db,
+                                                       QList<OrderItemEntity> lines)
+{
+    QList<QList<PrintComboPart>> parts(lines.size());
+    QVariantList comboIds;
+    for (const OrderItemEntity &line : lines)
+        if (OrderPayloads::isComboProductId(line.productId()))
+            comboIds << OrderPayloads::comboIdOf(line.productId());
+    if (comboIds.isEmpty())
+        co_return parts;
+    try {
+        QHash<QString, QList<ComboItem>> itemsOf;
+        QVariantList productIds;
+        for (const ComboEntity &combo : co_await db.combos().select(
+                     Query{db.combos().col(QStringLiteral("id")).isIn(comboIds)})) {
+            const QList<ComboItem> items = parseComboItems(combo.itemsJson());
+            itemsOf.insert(combo.id(), items);
+            for (const ComboItem &item : items)
+                productIds << item.productId;
+        }
+        QHash<QString, QString> names;
+        for (const ProductEntity &product : co_await db.products().select(
+                     Query{db.products().col(QStringLiteral("id")).isIn(productIds)}))
+            names.insert(product.id(), product.name());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString productId = lines.at(i).productId();
+            if (!OrderPayloads::isComboProductId(productId))
+                continue;
+            for (const ComboItem &item : itemsOf.value(OrderPayloads::comboIdOf(productId))) {
+                const auto name = names.constFind(item.productId);
+                if (name != names.cend())
+                    parts[i] << PrintComboPart{*name, item.quantity * lines.at(i).quantity()};
+            }
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "combo components not read for a ticket:" << error.what();
+        parts = QList<QList<PrintComboPart>>(lines.size());
+    }
+    co_return parts;
+}
+
 QCoro::Task<bool>
 OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEntity> lines,
                          QString title, OrderEntity order, bool showOrderRef,
@@ -310,6 +357,9 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     QList<PrintOrderLine> printLines;
     for (const OrderItemEntity &line : lines)
         printLines << printLineOf(line);
+    const QList<QList<PrintComboPart>> parts = co_await comboPartsOf(m_db, lines);
+    for (qsizetype i = 0; i < printLines.size() && i < parts.size(); ++i)
+        printLines[i].comboParts = parts.at(i);
     const PrintOrder printOrder = printOrderOf(order);
 
     // The older single-printer setup: the terminal's own network printer.

@@ -6,6 +6,8 @@
 #include "core/hardware/printer/PrintDocuments.h"
 #include "core/result/Result.h"
 
+#include <QCoroTask>
+
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QString>
@@ -96,3 +98,8 @@ void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineI
 // documents read.
 PrintOrder printOrderOf(const OrderEntity &order);
 PrintOrderLine printLineOf(const OrderItemEntity &line);
+// Each line's combo components for its ticket, as the combos and products are
+// stored now (empty for a plain line, a combo no longer stored, or a failed
+// read); a product no longer stored is left out.
+QCoro::Task<QList<QList<PrintComboPart>>> comboPartsOf(AppDatabase &db,
+                                                       QList<OrderItemEntity> lines);

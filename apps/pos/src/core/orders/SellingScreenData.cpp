@@ -1,6 +1,8 @@
 #include "core/orders/SellingScreenData.h"
 
 #include "core/catalog/CatalogFeeds.h"
+#include "core/catalog/ComboCategoriesFeed.h"
+#include "core/catalog/CombosFeed.h"
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
 #include "core/catalog/ProductFilter.h"
@@ -58,6 +60,31 @@ ProductsFeed &SellingScreenData::products(const std::optional<QString> &category
 CategoriesFeed &SellingScreenData::categories()
 {
     return madeOnce(m_categories, [this] { return std::make_unique<CategoriesFeed>(m_db); });
+}
+
+CombosFeed &SellingScreenData::allCombos()
+{
+    return madeOnce(m_allCombos, [this] { return std::make_unique<CombosFeed>(m_db); });
+}
+
+CombosFeed &SellingScreenData::combosByCategory(const QString &categoryId)
+{
+    return madeOnce(m_combosByCategory[categoryId],
+                    [&] { return std::make_unique<CombosFeed>(m_db, categoryId); });
+}
+
+ComboCategoriesFeed &SellingScreenData::allComboCategories()
+{
+    return madeOnce(m_allComboCategories, [this] {
+        return std::make_unique<ComboCategoriesFeed>(m_db, ComboCategoriesFeed::Which::all);
+    });
+}
+
+ComboCategoriesFeed &SellingScreenData::activeComboCategories()
+{
+    return madeOnce(m_activeComboCategories, [this] {
+        return std::make_unique<ComboCategoriesFeed>(m_db, ComboCategoriesFeed::Which::active);
+    });
 }
 
 OccupiedTablesFeed &SellingScreenData::occupiedTables()

@@ -11,6 +11,8 @@
 
 class AppDatabase;
 class CategoriesFeed;
+class ComboCategoriesFeed;
+class CombosFeed;
 class FavoritesNotifier;
 class FilteredProductsFeed;
 class OccupiedTablesFeed;
@@ -49,6 +51,11 @@ public:
     // One feed per category id; none gives all active products.
     ProductsFeed &products(const std::optional<QString> &categoryId);
     CategoriesFeed &categories();
+    // Every combo; one feed per combo category id for the combos in it.
+    CombosFeed &allCombos();
+    CombosFeed &combosByCategory(const QString &categoryId);
+    ComboCategoriesFeed &allComboCategories();
+    ComboCategoriesFeed &activeComboCategories();
 
     // Derived.
     OccupiedTablesFeed &occupiedTables();
@@ -73,6 +80,10 @@ private:
     std::unique_ptr<TablesFeed> m_tables;
     std::map<std::optional<QString>, std::unique_ptr<ProductsFeed>> m_products;
     std::unique_ptr<CategoriesFeed> m_categories;
+    std::unique_ptr<CombosFeed> m_allCombos;
+    std::map<QString, std::unique_ptr<CombosFeed>> m_combosByCategory;
+    std::unique_ptr<ComboCategoriesFeed> m_allComboCategories;
+    std::unique_ptr<ComboCategoriesFeed> m_activeComboCategories;
     std::unique_ptr<HeldValue<QString>> m_searchQuery;
     std::unique_ptr<HeldValue<bool>> m_searchOpen;
     std::unique_ptr<HeldValue<bool>> m_favoritesOnly;
@@ -94,6 +105,10 @@ TablesFeed &tablesProvider();
 ProductsFeed &allProductsProvider();
 ProductsFeed &productsProvider(const std::optional<QString> &categoryId);
 CategoriesFeed &categoriesProvider();
+CombosFeed &allCombosProvider();
+CombosFeed &combosByCategoryProvider(const QString &categoryId);
+ComboCategoriesFeed &allComboCategoriesProvider();
+ComboCategoriesFeed &activeComboCategoriesProvider();
 OccupiedTablesFeed &occupiedTablesProvider();
 FilteredProductsFeed &filteredProductsProvider();
 SyncStatusNotifier &syncStatusProvider();

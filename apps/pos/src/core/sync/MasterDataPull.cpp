@@ -128,6 +128,11 @@ void writeCombos(const AppDatabase &db, Session &s, const MasterDataWrite &write
                             .sortOrder = qint64(0),
                     });
         for (CombosCompanion row : data.combos.rows) {
+            // A combo with a write waiting here is this terminal's until the
+            // server has it: the server's older copy would undo the edit (or
+            // bring back a combo deleted here).
+            if (write.unconfirmedCombos.contains(row.id.value()))
+                continue;
             const Expr same = comboId.eq(row.id.value());
             if (combos.count(s, same) == 0) {
                 row.categoryId = categoryId;

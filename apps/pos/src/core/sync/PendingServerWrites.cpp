@@ -1,5 +1,6 @@
 #include "core/sync/PendingServerWrites.h"
 
+#include "core/api/ApiAnswer.h"
 #include "core/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/support/DiagnosticsLog.h"
@@ -135,6 +136,28 @@ bool PendingServerWrites::add(PendingServerWrite write)
     return true;
 }
 
+std::optional<PendingServerWrite> PendingServerWrites::find(const QString &key) const
+{
+    for (const PendingServerWrite &write : m_entries) {
+        if (write.key == key)
+            return write;
+    }
+    return std::nullopt;
+}
+
+bool PendingServerWrites::restore(const QString &key,
+                                  const std::optional<PendingServerWrite> &previous)
+{
+    QList<PendingServerWrite> next = m_entries;
+    next.removeIf([&](const PendingServerWrite &listed) { return listed.key == key; });
+    if (previous)
+        next.append(*previous);
+    if (!store(next))
+        return false;
+    m_entries = std::move(next);
+    return true;
+}
+
 void PendingServerWrites::clear()
 {
     store({});
@@ -233,6 +256,8 @@ QCoro::Task<> PendingServerWrites::replayOnce()
             }
             const int status = *error.status();
             remove(write);
+            if (write.method == "DELETE" && status == 404)
+                continue;
             m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("warn"),
                               QStringLiteral("Server yazını rədd etdi: %1").arg(write.key),
                               QStringLiteral("%1 %2: HTTP %3 %4")
@@ -240,7 +265,7 @@ QCoro::Task<> PendingServerWrites::replayOnce()
                                       .arg(status)
                                       .arg(error.message()));
             if (const auto hook = m_refusalHooks.value(write.kind()))
-                hook(write, status);
+                hook(write, status, serverMessageOf(error.body()).value_or(error.message()));
             continue;
         }
         remove(write);

@@ -47,15 +47,17 @@ struct PendingServerWrite
 // processed yet is left for a later replay; a write leaves the list when the
 // server answers 2xx, or refuses it (a 4xx other than 401, 408 and 429): then a
 // "sync" warning goes to the diagnostics log and the refusal hook of its kind
-// runs. Any other failure keeps it and ends the replay, so a later write never
-// overtakes one that could not be sent.
+// runs. A DELETE answered 404 is done, not refused: what it deletes is gone. Any other failure
+// keeps it and ends the replay, so a later write never overtakes one that could not be sent.
 //
 // The pulls ask which local rows are unconfirmed (`unconfirmedIds("combo")`)
 // and spare them: the server does not know them yet.
 class PendingServerWrites
 {
 public:
-    using RefusalHook = std::function<void(const PendingServerWrite &write, int status)>;
+    // `message`: the server's reason as its answer gave it.
+    using RefusalHook = std::function<void(const PendingServerWrite &write, int status,
+                                           const QString &message)>;
     // The body to send for a write, made from what is stored when it is sent;
     // no body: it is not sent this time (only logged) and stays listed.
     using BodyMaker = std::function<QCoro::Task<std::optional<QByteArray>>(PendingServerWrite)>;
@@ -71,6 +73,12 @@ public:
     // the list. False when the file could not be written; the write is then
     // not listed.
     bool add(PendingServerWrite write);
+    // The listed write with this key, if any.
+    std::optional<PendingServerWrite> find(const QString &key) const;
+    // Puts the list back as it was for `key` before an add() whose change
+    // could not be made: `previous` listed again (at the end), or the key gone.
+    // False when the file could not be written.
+    bool restore(const QString &key, const std::optional<PendingServerWrite> &previous);
     // Empties the list (after the local data was wiped: what it wrote is gone).
     void clear();
     QList<PendingServerWrite> entries() const { return m_entries; }

@@ -28,9 +28,10 @@ TableCreator::TableCreator(AppDatabase &db, ApiClient &api, PendingServerWrites 
 {
     // Refused when it was finally sent: the table never existed for the
     // server, so it goes here too (the replay has noted the refusal).
-    m_pending.setRefusalHook(kTablePendingKind, [this](const PendingServerWrite &write, int) {
-        startDetached(removeRow(write.id()), "remove a refused table");
-    });
+    m_pending.setRefusalHook(kTablePendingKind,
+                             [this](const PendingServerWrite &write, int, const QString &) {
+                                 startDetached(removeRow(write.id()), "remove a refused table");
+                             });
 }
 
 QByteArray TableCreator::requestBody(const QString &id, const NewTable &table)

@@ -6,6 +6,7 @@
 #include "features/dashboard/DashboardNeighbours.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
+#include "features/pos/catalog/CombosListScreen.h"
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
 namespace {
@@ -49,5 +50,8 @@ void PosModule::install(FeatureRegistry &registry)
         deps.go = [](const QString &location) { AppRouter::instance().go(location); };
         deps.push = [](const QString &location) { AppRouter::instance().push(location); };
         return new PosScreen(AuthService::instance(), std::move(deps));
+    });
+    registry.addPage(QStringLiteral("combos"), [](const RouteMatch &) -> QWidget * {
+        return new CombosListScreen(liveCombosListSources());
     });
 }

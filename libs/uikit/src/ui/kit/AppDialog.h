@@ -30,6 +30,7 @@ public:
     };
 
     AppDialog(QWidget *context, bool barrierDismissible, Placement placement = Placement::centre);
+    Placement placement() const { return m_placement; }
     ~AppDialog() override;
 
     // Takes the content (built by the caller for this dialog) and shows it.

@@ -11,6 +11,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/ComboItem.h"
+#include "core/catalog/CombosFeed.h"
 #include "core/database/AppDatabase.h"
 #include "i18n/TextKeys.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -147,17 +148,12 @@ void ComboCatalogGrid::followCategory()
     if (selected == m_categoryId && (m_combos || !selected))
         return;
     m_categoryId = selected;
-    m_combos.reset();
+    disconnect(m_combosChanged);
+    m_combos = nullptr;
     if (selected) {
-        const CombosTable &table = AppDatabase::instance().combos();
-        m_combos = std::make_unique<WatchedRows<ComboEntity>>(
-                table,
-                Query{table.col(QStringLiteral("category_id")).eq(*selected),
-                      {table.col(QStringLiteral("sort_order")).asc(),
-                       table.col(QStringLiteral("name")).asc()},
-                      std::nullopt,
-                      0});
-        connect(m_combos.get(), &Observable::changed, this, [this] { refresh(); });
+        // The program's watched list of the category, shared with every reader.
+        m_combos = &combosByCategoryProvider(*selected);
+        m_combosChanged = connect(m_combos, &Observable::changed, this, [this] { refresh(); });
     }
     refresh();
 }

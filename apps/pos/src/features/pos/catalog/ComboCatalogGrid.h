@@ -46,7 +46,8 @@ private:
     bool editModeInEffect() const;
 
     std::optional<QString> m_categoryId;
-    std::unique_ptr<WatchedRows<ComboEntity>> m_combos;
+    WatchedRows<ComboEntity> *m_combos = nullptr; // the program's, never owned
+    QMetaObject::Connection m_combosChanged;
     QStackedLayout *m_stack;
     QWidget *m_none;
     QWidget *m_loading;

@@ -2,6 +2,8 @@
 
 #include "AddChoiceModal.h"
 #include "CategoryEditDialog.h"
+#include "ComboCategoryEditDialog.h"
+#include "ComboEditScreen.h"
 #include "ProductEditDialog.h"
 
 #include <QPointer>
@@ -36,4 +38,15 @@ void LiveCatalogEditors::editProduct(QWidget *context, std::optional<ProductEnti
 void LiveCatalogEditors::editCategory(QWidget *context, std::optional<CategoryEntity> category)
 {
     CategoryEditDialog::show(context, liveCatalogEditorSources(), std::move(category));
+}
+
+void LiveCatalogEditors::editComboCategory(QWidget *context,
+                                           std::optional<ComboCategoryEntity> comboCategory)
+{
+    ComboCategoryEditDialog::show(context, std::move(comboCategory));
+}
+
+void LiveCatalogEditors::editCombo(QWidget *context, ComboEntity combo)
+{
+    ComboEditScreen::show(context, std::move(combo), std::nullopt);
 }

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-// The catalog editors the selling screen opens: the add choice, the product
-// and category dialogs; a combo is made on the combos list ("/catalog/combos").
-// The combo editors are not among them yet and open nothing.
+// The catalog editors the selling screen opens: the add choice, the product,
+// category and combo category dialogs and the combo editor; a new combo is
+// made on the combos list ("/catalog/combos").
 class LiveCatalogEditors final : public CatalogEditors
 {
 public:
@@ -18,8 +18,9 @@ public:
     void addNew(QWidget *context) override;
     void editProduct(QWidget *context, std::optional<ProductEntity> product) override;
     void editCategory(QWidget *context, std::optional<CategoryEntity> category) override;
-    void editComboCategory(QWidget *, std::optional<ComboCategoryEntity>) override { }
-    void editCombo(QWidget *, ComboEntity) override { }
+    void editComboCategory(QWidget *context,
+                           std::optional<ComboCategoryEntity> comboCategory) override;
+    void editCombo(QWidget *context, ComboEntity combo) override;
 
 private:
     std::function<void(const QString &)> m_push;

@@ -57,6 +57,7 @@ TicketLine ReceiptBuilder::toKotLine(const PrintOrderLine &line)
     ticketLine.name = line.productName;
     ticketLine.notes = line.notes;
     ticketLine.qty = line.quantity;
+    ticketLine.comboParts = line.comboParts;
     if (line.modifiersJson) {
         const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
         if (doc.isArray()) {
@@ -135,6 +136,10 @@ QByteArray ReceiptBuilder::buildKotRaw(const KotTicket &t, const KotLayout &layo
     const PrintStyle lineStyle = sized(layout.itemSize, m_emphasis, L);
     for (const TicketLine &line : t.lines) {
         out += g.text(line.name + QStringLiteral(" x") + printQuantity(line.qty), lineStyle);
+        for (const PrintComboPart &part : line.comboParts)
+            out += g.text(QStringLiteral("  - ") + part.name + QStringLiteral(" x")
+                                  + printQuantity(part.quantity),
+                          lineStyle);
         for (const QString &modifier : line.modifiers)
             out += g.text(QStringLiteral("  + ") + modifier, PrintStyle{});
         if (line.notes && !line.notes->isEmpty())

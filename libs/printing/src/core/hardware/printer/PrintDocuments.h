@@ -29,6 +29,16 @@ struct PrintOrder
 };
 
 // The fields of an order line that the receipt and the kitchen ticket read.
+// One component of a combo line as the kitchen cooks it: its product's name
+// and how many of it the whole line holds (its quantity in the combo times the
+// line's).
+struct PrintComboPart
+{
+    QString name;
+    double quantity = 1;
+    friend bool operator==(const PrintComboPart &, const PrintComboPart &) = default;
+};
+
 struct PrintOrderLine
 {
     QString productName;
@@ -38,6 +48,9 @@ struct PrintOrderLine
     double totalAmount = 0;               // as stored
     std::optional<QString> modifiersJson; // stored list of chosen modifiers
     std::optional<QString> notes;
+    // A combo line's components, read from the combo when laid out; none for
+    // a plain line (or a combo no longer stored).
+    QList<PrintComboPart> comboParts;
 };
 
 struct PrintPayment
@@ -116,6 +129,7 @@ struct ReceiptLayout
 // One line of a kitchen document.
 struct TicketLine
 {
+    QList<PrintComboPart> comboParts; // printed under the line, before its modifiers
     QStringList modifiers;
     QString name;
     std::optional<QString> notes;

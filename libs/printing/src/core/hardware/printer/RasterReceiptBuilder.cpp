@@ -88,6 +88,10 @@ QList<RasterLine> RasterReceiptBuilder::buildKotLines(const KotTicket &t, bool p
     }
     for (const TicketLine &l : t.lines) {
         out << line(l.name + QStringLiteral(" x") + printQuantity(l.qty), 30, false, Align::Left);
+        for (const PrintComboPart &part : l.comboParts)
+            out << line(QStringLiteral("  - ") + part.name + QStringLiteral(" x")
+                                + printQuantity(part.quantity),
+                        28, false, Align::Left);
         for (const QString &modifier : l.modifiers)
             out << line(QStringLiteral("  + ") + modifier, 26, false, Align::Left);
         if (given(l.notes))

@@ -228,6 +228,10 @@ QJsonArray ReceiptTemplate::buildKot(const QList<PrintOrderLine> &lines, const Q
         const TicketLine ticketLine = ReceiptBuilder::toKotLine(line);
         out.append(text(printQuantity(line.quantity) + QStringLiteral(" x ") + line.productName,
                         bold | large));
+        for (const PrintComboPart &part : ticketLine.comboParts)
+            out.append(text(QStringLiteral("  - ") + printQuantity(part.quantity)
+                                    + QStringLiteral(" x ") + part.name,
+                            bold));
         for (const QString &modifier : ticketLine.modifiers)
             out.append(text(QStringLiteral("  + ") + modifier));
         if (filled(line.notes))

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "EventWait.h"
+#include "FakeBackend.h"
+#include "TaskWait.h"
+#include "TempHome.h"
+
+#include "core/api/ApiClient.h"
+#include "core/async/Detached.h"
+#include "core/catalog/CatalogFeeds.h"
+#include "core/catalog/CatalogRepository.h"
+#include "core/catalog/ComboCategoriesFeed.h"
+#include "core/catalog/ComboCategoryRepository.h"
+#include "core/catalog/ComboRepository.h"
+#include "core/catalog/CombosFeed.h"
+#include "core/database/AppDatabase.h"
+#include "core/storage/AppSecureStorage.h"
+#include "core/support/DiagnosticsLog.h"
+#include "core/support/EventReporter.h"
+#include "core/sync/PendingServerWrites.h"
+#include "features/pos/catalog/ComboCategoryEditDialog.h"
+#include "features/pos/catalog/ComboEditScreen.h"
+#include "features/pos/catalog/CombosListScreen.h"
+#include "features/pos/catalog/PicturePicker.h"
+#include "ui/kit/AppDialog.h"
+
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The picker a test answers for the person at the file dialog.
+class ComboScriptedPicker final : public PicturePicker
+{
+public:
+    void pick(QWidget *, std::function<void(std::optional<QString>)> picked) override
+    {
+        picked(next);
+    }
+    std::optional<QString> next;
+};
+
+// A window over a store with three products (one inactive), the combo stores
+// over it with a fake server that takes every combo write, and the feeds the
+// combo screens read.
+class ComboScreensTest : public TempHomeTest
+{
+protected:
+    static inline const QString kApi = QStringLiteral("/api/v1");
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        AppSecureStorage::useInMemoryBackendForTests();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi);
+        backend.onJson("POST", kApi + "/menu/products", 201, QJsonObject{});
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
+        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
+        events = std::make_unique<EventReporter>(*api);
+        pending = std::make_unique<PendingServerWrites>(
+                dir.filePath(QStringLiteral("pending.json")), *api, *db, *diagnostics);
+        catalog = std::make_unique<CatalogRepository>(
+                *api,
+                CatalogRepository::Neighbours{.pullMasterData = [] { return noPull(); },
+                                              .mayEditCatalog = [] { return true; }});
+        combos = std::make_unique<ComboRepository>(
+                *db, *pending, *diagnostics, *events,
+                ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});
+        comboCategories = std::make_unique<ComboCategoryRepository>(
+                *db, ComboCategoryRepository::Neighbours{.mayEditCatalog = [] { return true; }});
+        waitOrThrow(db->transaction([this](Session &s) {
+            db->products().insert(s,
+                                  ProductsCompanion::insert("p-kebab", "t1", "Toyuq kababı", 9.5));
+            db->products().insert(s, ProductsCompanion::insert("p-tea", "t1", "Çay", 1.0));
+            db->products().insert(s,
+                                  ProductsCompanion::insert("p-old", "t1", "Köhnə şorba", 3.0,
+                                                            {.isActive = false}));
+        }));
+        productCategories = std::make_unique<CategoriesFeed>(*db);
+        products = std::make_unique<ProductsFeed>(*db);
+        allCategories = std::make_unique<ComboCategoriesFeed>(*db, ComboCategoriesFeed::Which::all);
+        activeCategories =
+                std::make_unique<ComboCategoriesFeed>(*db, ComboCategoriesFeed::Which::active);
+        allCombos = std::make_unique<CombosFeed>(*db);
+        window.resize(1366, 768);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return products->state().hasData(); }, 5000));
+    }
+
+    void TearDown() override
+    {
+        for (AppDialog *dialog : window.findChildren<AppDialog *>())
+            delete dialog;
+        EXPECT_TRUE(QTest::qWaitFor(
+                [this] { return !pending->isReplaying() && detachedTasksRunning() == 0; }, 5000));
+        allCombos.reset();
+        activeCategories.reset();
+        allCategories.reset();
+        products.reset();
+        productCategories.reset();
+        combos.reset();
+        comboCategories.reset();
+        catalog.reset();
+        pending.reset();
+        events.reset();
+        diagnostics.reset();
+        db.reset();
+        api.reset();
+        TempHomeTest::TearDown();
+    }
+
+    static QCoro::Task<> noPull() { co_return; }
+
+    CatalogEditorSources catalogSources() { return {*catalog, picker, *productCategories}; }
+    ComboCategoryEditorSources categorySources()
+    {
+        return {catalogSources(), *comboCategories, [this] { return tenant; }};
+    }
+    ComboEditorSources editorSources()
+    {
+        return {catalogSources(),          *combos,
+                *activeCategories,         *products,
+                [this] { return tenant; }, [this](QWidget *) { ++newCategoryAsked; }};
+    }
+
+    QString category(const QString &name, bool active = true, qint64 sortOrder = 0)
+    {
+        return waitOrThrow(
+                       comboCategories->create(ComboCategoryForm{.name = name,
+                                                                 .description = {},
+                                                                 .color = QStringLiteral("#EC4899"),
+                                                                 .imageUrl = std::nullopt,
+                                                                 .isActive = active,
+                                                                 .sortOrder = sortOrder},
+                                               QStringLiteral("t1")))
+                .value();
+    }
+    QString combo(const QString &name, const std::optional<QString> &categoryId,
+                  QList<ComboItem> items, bool active = true)
+    {
+        return waitOrThrow(combos->create(ComboForm{.categoryId = categoryId,
+                                                    .name = name,
+                                                    .description = {},
+                                                    .imageUrl = std::nullopt,
+                                                    .price = 10.0,
+                                                    .isActive = active,
+                                                    .items = std::move(items)},
+                                          QStringLiteral("t1")))
+                .value();
+    }
+    std::optional<ComboEntity> storedCombo(const QString &id)
+    {
+        return waitOrThrow(db->combos().getSingleOrNull(db->combos().col("id").eq(id)));
+    }
+    std::optional<ComboCategoryEntity> storedCategory(const QString &id)
+    {
+        return waitOrThrow(
+                db->comboCategories().getSingleOrNull(db->comboCategories().col("id").eq(id)));
+    }
+
+    template<class T>
+    T *opened(const QString &name = {})
+    {
+        T *found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    // Only one on screen: a closed dialog may linger until deleted.
+                    for (T *candidate : window.findChildren<T *>())
+                        if ((name.isEmpty() || candidate->objectName() == name)
+                            && candidate->isVisible())
+                            found = candidate;
+                    return found != nullptr;
+                },
+                3000));
+        return found;
+    }
+
+    QTemporaryDir dir;
+    FakeBackend backend;
+    QWidget window;
+    ComboScriptedPicker picker;
+    std::optional<QString> tenant = QStringLiteral("t1");
+    int newCategoryAsked = 0;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<DiagnosticsLog> diagnostics;
+    std::unique_ptr<EventReporter> events;
+    std::unique_ptr<PendingServerWrites> pending;
+    std::unique_ptr<CatalogRepository> catalog;
+    std::unique_ptr<ComboRepository> combos;
+    std::unique_ptr<ComboCategoryRepository> comboCategories;
+    std::unique_ptr<CategoriesFeed> productCategories;
+    std::unique_ptr<ProductsFeed> products;
+    std::unique_ptr<ComboCategoriesFeed> allCategories;
+    std::unique_ptr<ComboCategoriesFeed> activeCategories;
+    std::unique_ptr<CombosFeed> allCombos;
+};
