@@ -22,6 +22,8 @@
 #include "features/dashboard/DashboardScreen.h"
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/tables/TableStatusScreen.h"
+#include "features/display/UiScaleSettingsScreen.h"
+#include "core/placeholders/NeighbourServices.h"
 #include "core/orders/TableStatusOverride.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "core/catalog/ModifiersService.h"
@@ -325,6 +327,9 @@ protected:
                      screen.openEditor(screen.records().first());
                  }},
                 {"table_status", [this] { return tableStatusScreen(); }, {}},
+                {"ui_scale",
+                 [] { return new UiScaleSettingsScreen(Neighbours::display(), [] {}); },
+                 {}},
                 {"table_status_confirm", [this] { return tableStatusScreen(); },
                  [](QWidget &w) {
                      AppDatabase &db = AppDatabase::instance();

@@ -2,6 +2,7 @@
 
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
+#include "features/display/DisplayModule.h"
 #include "features/hardware/HardwareModule.h"
 #include "features/modifiers/ModifiersModule.h"
 #include "features/orders/OrdersModule.h"
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
+    modules.push_back(std::make_unique<DisplayModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
