@@ -28,6 +28,8 @@
 #include "features/inventory/StockProductCreateDialog.h"
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/tables/TableStatusScreen.h"
+#include "features/display/UiScaleSettingsScreen.h"
+#include "core/placeholders/NeighbourServices.h"
 #include "core/orders/TableStatusOverride.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockListModel.h"
@@ -438,6 +440,9 @@ protected:
                      screen.openEditor(screen.records().first());
                  }},
                 {"table_status", [this] { return tableStatusScreen(); }, {}},
+                {"ui_scale",
+                 [] { return new UiScaleSettingsScreen(Neighbours::display(), [] {}); },
+                 {}},
                 {"table_status_confirm", [this] { return tableStatusScreen(); },
                  [](QWidget &w) {
                      AppDatabase &db = AppDatabase::instance();

@@ -1,6 +1,7 @@
 #include "NeighbourServices.h"
 
 #include "core/hardware/printer/PrintJournal.h"
+#include "core/settings/DisplayServices.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/PreferenceStore.h"
 
@@ -71,45 +72,6 @@ public:
     QCoro::Task<> startWaiterPrinterDevice() override { co_return; }
 };
 
-// The window mode and scales are plain preferences; this is all the frame
-// needs of them until the general settings bring their own services.
-class PreferenceDisplay : public DisplayInterface
-{
-public:
-    QCoro::Task<> initDisplay() override
-    {
-        const QString mode =
-                PreferenceStore::text(PreferenceKeys::kDisplayMode).value_or(QString());
-        if (mode == QLatin1String("fullscreen"))
-            m_mode = DisplayMode::fullscreen;
-        else if (mode == QLatin1String("window"))
-            m_mode = DisplayMode::window;
-        else
-            m_mode = DisplayMode::maximized;
-        co_return;
-    }
-    DisplayMode displayMode() const override { return m_mode; }
-    QCoro::Task<> initUiScale() override
-    {
-        m_fontScale = clampScale(PreferenceStore::value(PreferenceKeys::kUiFontScale, 1.0));
-        m_iconScale = clampScale(PreferenceStore::value(PreferenceKeys::kUiIconScale, 1.0));
-        emit uiFontScaleChanged(m_fontScale);
-        co_return;
-    }
-    double uiFontScale() const override { return m_fontScale; }
-
-private:
-    static double clampScale(const QVariant &value)
-    {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        return ok ? std::clamp(v, 0.8, 1.4) : 1.0;
-    }
-    DisplayMode m_mode = DisplayMode::maximized;
-    double m_fontScale = 1.0;
-    double m_iconScale = 1.0;
-};
-
 template<typename T, typename Fallback>
 struct Slot
 {
@@ -127,7 +89,7 @@ Slot<PosSocketServiceInterface, StandInSocket> g_socket;
 Slot<PrintJobsClientInterface, StandInPrintJobs> g_printJobs;
 Slot<LowStockInterface, StandInLowStock> g_lowStock;
 Slot<PeripheralsInterface, StandInPeripherals> g_peripherals;
-Slot<DisplayInterface, PreferenceDisplay> g_display;
+Slot<DisplayInterface, DeviceDisplay> g_display;
 std::function<QObject *()> g_notifications, g_lowStockHolder, g_update;
 
 } // namespace

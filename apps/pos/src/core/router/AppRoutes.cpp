@@ -56,10 +56,10 @@ const std::vector<RouteDef> &appRoutes()
     return routes;
 }
 
-// Who may open each route. The settings hub, the staff accounts, the table
-// status override (reached only from the hub) and the integrations (fiscal
-// receipts, delivery platforms, the bot) are for owners and administrators;
-// the other pages under "/settings" are reached
+// Who may open each route. The settings hub, the staff accounts, the screens
+// reached only from the hub (table status, display sizes) and the
+// integrations (fiscal receipts, delivery platforms, the bot) are for owners
+// and administrators; the other pages under "/settings" are reached
 // through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
 // inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
 // combos) is for managers and cashiers; waiters are kept out of the order history.
@@ -89,7 +89,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"modifiers_settings", RouteAccess::managers},
             {"staff_settings", RouteAccess::administrators},
             {"main_screen_settings", RouteAccess::managers},
-            {"ui_scale_settings", RouteAccess::managers},
+            {"ui_scale_settings", RouteAccess::administrators},
             {"theme_settings", RouteAccess::managers},
             {"payment_methods_settings", RouteAccess::managers},
             {"integrations_hub", RouteAccess::administrators},

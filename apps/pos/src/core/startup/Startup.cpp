@@ -71,7 +71,8 @@ QCoro::Task<> startUp(StartupSteps &steps)
     steps.disableFontDownloads();
     steps.limitImageCache(5000, 524288000);
     steps.requestLandscape();
-    steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
+    steps.initWindow(QStringLiteral("Velmora Terminal"), kTerminalWindowMinimum.width(),
+                     kTerminalWindowMinimum.height());
     co_await steps.initDisplay();
     try {
         steps.applyDisplay();

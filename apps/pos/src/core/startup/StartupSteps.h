@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <QCoroTask>
+
+// The least size of the terminal's window in the "window" mode.
+inline constexpr QSize kTerminalWindowMinimum{1280, 720};
 
 // The steps of the terminal's start-up, one call each. `startUp` runs them in
 // their fixed order and decides which failures are swallowed and which end

@@ -2,6 +2,7 @@
 
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
+#include "features/display/DisplayModule.h"
 #include "features/hardware/HardwareModule.h"
 #include "features/inventory/InventoryModule.h"
 #include "features/integrations/IntegrationsModule.h"
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<InventoryModule>());
     modules.push_back(std::make_unique<ReportsModule>());
     modules.push_back(std::make_unique<IntegrationsModule>());
+    modules.push_back(std::make_unique<DisplayModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));

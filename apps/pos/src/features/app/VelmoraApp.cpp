@@ -3,6 +3,8 @@
 #include "core/app/DesignScale.h"
 #include "ui/app/RestartScope.h"
 #include "ui/app/ScreenSizeAdapter.h"
+#include "ui/app/WindowDisplay.h"
+#include "core/startup/StartupSteps.h"
 #include "core/i18n/QtTranslations.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
@@ -51,6 +53,12 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent)
             [] { applyThemeToApplication(AppTheme::current()); });
     connect(&Neighbours::display(), &DisplayInterface::uiFontScaleChanged, this,
             &VelmoraApp::applyTextScale);
+    // A new window mode applies at once; new icon sizes rebuild the pages
+    // (the router keeps its stack, so the same page comes back).
+    connect(&Neighbours::display(), &DisplayInterface::displayModeChanged, this,
+            [this](DisplayMode mode) { applyDisplayMode(window(), mode, kTerminalWindowMinimum); });
+    connect(&Neighbours::display(), &DisplayInterface::uiIconScaleChanged, m_scope,
+            &RestartScope::restart);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,4 +1,5 @@
 #include "features/pos/LeftSidebar.h"
+#include "core/placeholders/NeighbourServices.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
@@ -102,8 +103,8 @@ void LeftSidebar::rebuild()
     const bool waiter = m_staff.isWaiter();
 
     auto add = [&](const char *key, AppIcon icon, bool active, std::function<void()> tap) {
-        auto *entry =
-                new SidebarIcon(std::move(icon), texts.t(key), active, PosStyle::kIconScale, this);
+        auto *entry = new SidebarIcon(std::move(icon), texts.t(key), active,
+                                      Neighbours::display().uiIconScale(), this);
         entry->setObjectName(QString::fromLatin1(key));
         if (tap)
             connect(entry, &QAbstractButton::clicked, this, std::move(tap));

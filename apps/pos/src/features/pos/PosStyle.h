@@ -10,10 +10,6 @@ inline constexpr int kRailActiveBarWidth = 3;
 inline constexpr int kCartWidth = 440;
 inline constexpr int kTopBarHeight = 64;
 
-// The interface icon scale (0.8 to 1.4) comes with the appearance settings;
-// until they exist every icon is drawn at its own size.
-inline constexpr double kIconScale = 1.0;
-
 // The chip strip under the catalog toolbar.
 inline constexpr int kChipStripHeight = 84;
 inline constexpr int kChipWidth = 104;

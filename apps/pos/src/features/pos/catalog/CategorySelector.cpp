@@ -1,4 +1,5 @@
 #include "CategorySelector.h"
+#include "core/placeholders/NeighbourServices.h"
 
 #include "core/catalog/CatalogFeeds.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -114,7 +115,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
             AppIcons::named(m_allChip ? QStringLiteral("apps") : QStringLiteral("restaurant_menu"));
     const QColor iconColor =
             m_allChip && m_progress < 0.5 && !picture ? AppTheme::controlText() : content;
-    const qreal iconSide = 22 * PosStyle::kIconScale;
+    const qreal iconSide = 22 * Neighbours::display().uiIconScale();
     icon.paint(painter, QRectF((width() - iconSide) / 2, 8, iconSide, iconSide), iconColor);
 
     QFont font = this->font();

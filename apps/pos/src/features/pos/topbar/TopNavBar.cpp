@@ -1,4 +1,5 @@
 #include "TopNavBar.h"
+#include "core/placeholders/NeighbourServices.h"
 
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
@@ -106,7 +107,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     m_lineCountText = whiteLabel("topBarLineCountText", 15, QFont::Bold);
     m_lineCountText->setParent(m_lineCount);
     auto *arrow = new QLabel(m_lineCount);
-    const int arrowSide = int(TopBarStyle::kIconSize * PosStyle::kIconScale);
+    const int arrowSide = int(TopBarStyle::kIconSize * Neighbours::display().uiIconScale());
     arrow->setPixmap(AppIcons::named(QStringLiteral("arrow_drop_down"))
                              .pixmap(arrowSide, TopBarStyle::onBar(), devicePixelRatioF()));
     count->addWidget(m_lineCountText);
@@ -130,7 +131,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
 
 void TopNavBar::buildRight(QHBoxLayout *row)
 {
-    const double scale = PosStyle::kIconScale;
+    const double scale = Neighbours::display().uiIconScale();
     m_newOrder = new NavButton(NavButton::Fill{AppTheme::accentFill(), AppTheme::onAccent()}, this);
     m_newOrder->setObjectName(QStringLiteral("topBarNewOrder"));
     connect(m_newOrder, &QAbstractButton::clicked, this, &TopNavBar::confirmNewOrder);

@@ -1,0 +1,29 @@
+#include "features/display/DisplayModule.h"
+
+#include "features/display/UiScaleSettingsScreen.h"
+
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+void DisplayModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("ui_scale_settings"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new UiScaleSettingsScreen(Neighbours::display(), [] {
+            // Back to the hub it was opened from; opened directly, to the hub.
+            AppRouter &router = AppRouter::instance();
+            if (router.canPop())
+                router.pop();
+            else
+                router.go(QStringLiteral("/settings"));
+        }));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("ui_scale_settings"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 5,
+                               .titleKey = QString::fromLatin1(tr::setAppearanceTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setAppearanceSub),
+                               .iconName = QStringLiteral("format_size"),
+                               .isNew = true});
+}

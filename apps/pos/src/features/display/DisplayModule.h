@@ -1,0 +1,12 @@
+#pragma once
+
+#include "features/module/FeatureModule.h"
+
+// The window mode and interface scale screen at "/settings/main-screen/appearance"
+// and its row in the settings hub.
+class DisplayModule final : public FeatureModule
+{
+public:
+    QString name() const override { return QStringLiteral("display"); }
+    void install(FeatureRegistry &registry) override;
+};
