@@ -178,8 +178,9 @@ TEST_F(UiScaleScreenTest, TheChipsChooseTheModeAndThePreviewFollowsTheScales)
     run(f.display.setUiFontScale(1.25));
     EXPECT_EQ(titlePx(), 20);
     run(f.display.setUiIconScale(1.4));
-    EXPECT_EQ(f.screen->findChild<QLabel *>("uiPreviewProductIcon")->pixmap().deviceIndependentSize(),
-              QSizeF(42, 42));
+    EXPECT_EQ(
+            f.screen->findChild<QLabel *>("uiPreviewProductIcon")->pixmap().deviceIndependentSize(),
+            QSizeF(42, 42));
 }
 
 } // namespace

@@ -23,12 +23,9 @@ void DisplayService::init()
 QString DisplayService::wordOf(DisplayMode mode)
 {
     switch (mode) {
-    case DisplayMode::fullscreen:
-        return QStringLiteral("fullscreen");
-    case DisplayMode::window:
-        return QStringLiteral("window");
-    case DisplayMode::maximized:
-        break;
+    case DisplayMode::fullscreen: return QStringLiteral("fullscreen");
+    case DisplayMode::window: return QStringLiteral("window");
+    case DisplayMode::maximized: break;
     }
     return QStringLiteral("auto");
 }

@@ -53,9 +53,9 @@ DataLabel *text(const QString &content, int px, QFont::Weight weight, const QCol
 
 } // namespace
 
-ScaleControlCard::ScaleControlCard(const QString &name, const QString &icon,
-                                   const QString &title, const QString &subtitle,
-                                   std::function<void(double)> set, QWidget *parent)
+ScaleControlCard::ScaleControlCard(const QString &name, const QString &icon, const QString &title,
+                                   const QString &subtitle, std::function<void(double)> set,
+                                   QWidget *parent)
     : QWidget(parent)
     , m_set(std::move(set))
 {
@@ -114,8 +114,8 @@ void ScaleControlCard::show(double value)
     m_percent->setText(UiScaleSettingsScreen::percentText(value));
     m_minus->setEnabled(value > 0.8001);
     m_plus->setEnabled(value < 1.3999);
-    const int step = int(std::lround((UiScaleService::clampScale(value) - UiScaleService::kMin)
-                                     / kStep));
+    const int step =
+            int(std::lround((UiScaleService::clampScale(value) - UiScaleService::kMin) / kStep));
     const QSignalBlocker quiet(m_slider);
     m_slider->setValue(step);
 }
@@ -125,8 +125,8 @@ QString UiScaleSettingsScreen::percentText(double scale)
     return QString::number(std::lround(scale * 100)) + QLatin1Char('%');
 }
 
-UiScaleSettingsScreen::UiScaleSettingsScreen(DisplayInterface &display,
-                                             std::function<void()> back, QWidget *parent)
+UiScaleSettingsScreen::UiScaleSettingsScreen(DisplayInterface &display, std::function<void()> back,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_display(display)
     , m_back(std::move(back))
@@ -161,18 +161,17 @@ UiScaleSettingsScreen::UiScaleSettingsScreen(DisplayInterface &display,
     auto *body = new QVBoxLayout(page);
     body->setContentsMargins(24, 8, 24, 24);
     body->setSpacing(14);
-    body->addWidget(text(t(tr::setUiScaleHeading), 18, QFont::Bold, AppTheme::textPrimary2(), page));
-    body->addWidget(text(t(tr::setUiScaleIntro), kSmallPx, QFont::Normal, AppTheme::textSecondary(),
-                         page));
+    body->addWidget(
+            text(t(tr::setUiScaleHeading), 18, QFont::Bold, AppTheme::textPrimary2(), page));
+    body->addWidget(
+            text(t(tr::setUiScaleIntro), kSmallPx, QFont::Normal, AppTheme::textSecondary(), page));
     body->addWidget(buildModeCard());
 
     // Each change runs after the one before it has been stored, in the order made.
     m_font = new ScaleControlCard(
             QStringLiteral("uiFontScaleCard"), QStringLiteral("format_size"),
             t(tr::setUiFontSizeTitle), t(tr::setUiFontSizeSub),
-            [this](double value) {
-                QCoro::connect(m_display.setUiFontScale(value), this, [] {});
-            },
+            [this](double value) { QCoro::connect(m_display.setUiFontScale(value), this, [] {}); },
             page);
     // The two scales side by side: the preview and the note stay in view.
     auto *scales = new QHBoxLayout;
@@ -182,14 +181,12 @@ UiScaleSettingsScreen::UiScaleSettingsScreen(DisplayInterface &display,
     m_icons = new ScaleControlCard(
             QStringLiteral("uiIconScaleCard"), QStringLiteral("aspect_ratio"),
             t(tr::setUiIconSizeTitle), t(tr::setUiIconSizeSub),
-            [this](double value) {
-                QCoro::connect(m_display.setUiIconScale(value), this, [] {});
-            },
+            [this](double value) { QCoro::connect(m_display.setUiIconScale(value), this, [] {}); },
             page);
     scales->addWidget(m_icons, 1);
 
-    QPushButton *reset =
-            makeButton(ButtonRole::secondary, QStringLiteral("uiScaleReset"), t(tr::setUiResetDefault), page);
+    QPushButton *reset = makeButton(ButtonRole::secondary, QStringLiteral("uiScaleReset"),
+                                    t(tr::setUiResetDefault), page);
     reset->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::controlText()));
     connect(reset, &QPushButton::clicked, this, [this] {
         QCoro::connect(m_display.setUiFontScale(1.0), this,
@@ -203,13 +200,15 @@ UiScaleSettingsScreen::UiScaleSettingsScreen(DisplayInterface &display,
     body->addWidget(m_preview);
 
     const QColor info = AppTheme::color(Semantic::info);
-    auto *note = new RoundedPanel(AppTheme::mix(AppTheme::surface(), info, 0.1), QColor(), 10, page);
+    auto *note =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), info, 0.1), QColor(), 10, page);
     auto *noteLine = new QHBoxLayout(note);
     noteLine->setContentsMargins(14, 10, 14, 10);
-    noteLine->addWidget(glyph(QStringLiteral("info_outline"), 20, AppTheme::signalText(info), note));
     noteLine->addWidget(
-            text(t(tr::setUiScaleInfoNote), kSmallPx, QFont::Normal, AppTheme::textPrimary2(), note),
-            1);
+            glyph(QStringLiteral("info_outline"), 20, AppTheme::signalText(info), note));
+    noteLine->addWidget(text(t(tr::setUiScaleInfoNote), kSmallPx, QFont::Normal,
+                             AppTheme::textPrimary2(), note),
+                        1);
     body->addWidget(note);
     body->addStretch();
     scroll->setWidget(page);
@@ -240,12 +239,12 @@ QWidget *UiScaleSettingsScreen::buildModeCard()
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(glyph(QStringLiteral("fit_screen"), 24, AppTheme::control(), panel));
-    head->addWidget(text(t(tr::setUiModeTitle), kCardTitlePx, QFont::Bold, AppTheme::textPrimary2(),
-                         panel),
-                    1);
+    head->addWidget(
+            text(t(tr::setUiModeTitle), kCardTitlePx, QFont::Bold, AppTheme::textPrimary2(), panel),
+            1);
     column->addLayout(head);
-    column->addWidget(
-            text(t(tr::setUiModeCaption), kSmallPx, QFont::Normal, AppTheme::textSecondary(), panel));
+    column->addWidget(text(t(tr::setUiModeCaption), kSmallPx, QFont::Normal,
+                           AppTheme::textSecondary(), panel));
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     const struct
@@ -254,19 +253,18 @@ QWidget *UiScaleSettingsScreen::buildModeCard()
         const char *name;
         const char *key;
         const char *icon;
-    } modes[] = {{DisplayMode::maximized, "uiModeAuto", tr::setUiModeAuto, "fit_screen"},
-                 {DisplayMode::fullscreen, "uiModeFullscreen", tr::setUiModeFullscreen,
-                  "fullscreen"},
-                 {DisplayMode::window, "uiModeWindow", tr::setUiModeWindow, "web_asset"}};
+    } modes[] = {
+            {DisplayMode::maximized, "uiModeAuto", tr::setUiModeAuto, "fit_screen"},
+            {DisplayMode::fullscreen, "uiModeFullscreen", tr::setUiModeFullscreen, "fullscreen"},
+            {DisplayMode::window, "uiModeWindow", tr::setUiModeWindow, "web_asset"}};
     for (const auto &m : modes) {
         QPushButton *chip = makeChip(QString::fromLatin1(m.name), t(m.key), panel);
         chip->setProperty("displayMode", int(m.mode));
         chip->setProperty("iconName", QString::fromLatin1(m.icon));
         const DisplayMode mode = m.mode;
         // The chosen chip too: a tap puts the window back in its mode.
-        connect(chip, &QPushButton::clicked, this, [this, mode] {
-            QCoro::connect(m_display.setDisplayMode(mode), this, [] {});
-        });
+        connect(chip, &QPushButton::clicked, this,
+                [this, mode] { QCoro::connect(m_display.setDisplayMode(mode), this, [] {}); });
         chips->addWidget(chip);
         m_modeChips << chip;
     }
@@ -334,8 +332,8 @@ void UiScaleSettingsScreen::showPreview()
     auto *iconRow = new QHBoxLayout;
     iconRow->setSpacing(12);
     for (const char *name : {"shopping_cart", "bar_chart", "receipt"})
-        iconRow->addWidget(glyph(QString::fromLatin1(name), px(26, icons), AppTheme::textPrimary2(),
-                                 body));
+        iconRow->addWidget(
+                glyph(QString::fromLatin1(name), px(26, icons), AppTheme::textPrimary2(), body));
     iconRow->addStretch();
     sample->addLayout(iconRow);
     DataLabel *sampleTitle = text(t(tr::setUiPreviewSampleTitle), px(16, font), QFont::Bold,
