@@ -61,7 +61,8 @@ QSet<QString> storedComboIds(AppDatabase &db)
     return ids;
 }
 
-// The last completed step of each combo the child noted: "saved" or "deleted".
+// The last step of each combo the child noted: "saved", "deleting" (a delete
+// begun) or "deleted".
 QHash<QString, QString> completedSteps(const QString &journal)
 {
     QHash<QString, QString> last;
@@ -107,6 +108,8 @@ TEST(ComboCrash, KilledWhileSavingCombosItLosesNoCompletedSave)
     const QHash<QString, QString> steps = completedSteps(journalOf(store));
     ASSERT_FALSE(steps.isEmpty());
     for (auto step = steps.cbegin(); step != steps.cend(); ++step) {
+        if (step.value() == QLatin1String("deleting"))
+            continue; // either way, as long as store and server agree (above)
         if (step.value() == QLatin1String("saved"))
             EXPECT_TRUE(stored.contains(step.key())) << "lost: " << step.key().toStdString();
         else
@@ -165,6 +168,9 @@ TEST(ComboCrashChild, SavesCombosUntilKilled)
         note("saved", target);
         if (round % 3 == 2) {
             const QString gone = live.takeAt(QRandomGenerator::global()->bounded(int(live.size())));
+            // A kill inside the delete may leave the combo either way; a kill
+            // after it, before "deleted" is noted, leaves it gone.
+            note("deleting", gone);
             ASSERT_TRUE(waitOrThrow(combos.hardDelete(gone)).ok());
             note("deleted", gone);
         }
