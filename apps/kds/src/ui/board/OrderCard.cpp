@@ -3,7 +3,7 @@
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardLook.h"
 #include "ui/board/CardParts.h"
-#include "ui/kit/TransformEffect.h"
+#include "ui/board/PulseEffect.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -98,6 +98,8 @@ void OrderCard::setScale(double scale)
     m_footer->setScale(scale);
     if (rebuild)
         rebuildLines();
+    if (m_effect)
+        m_effect->invalidate();
 }
 
 bool OrderCard::pulsing() const
@@ -125,6 +127,8 @@ void OrderCard::rebuildLines()
     m_scroll->setWidget(body);          // deletes the previous body
     body->setAutoFillBackground(false); // the card's ground shows through
     m_body = body;
+    if (m_effect)
+        m_effect->invalidate();
 }
 
 void OrderCard::refreshTimed()
@@ -148,10 +152,13 @@ void OrderCard::refreshTimed()
     if (frameChanged)
         update();
 
+    // Whatever changed above shows in the pulse's next picture.
+    if (m_effect)
+        m_effect->invalidate();
     const bool critical = urgency == UrgencyLevel::critical;
     if (critical && !pulsing()) {
         if (!m_effect) {
-            m_effect = new TransformEffect(this);
+            m_effect = new PulseEffect(*this);
             setGraphicsEffect(m_effect);
         }
         m_pulse->start();
@@ -166,10 +173,10 @@ void OrderCard::applyPulse()
 {
     if (!m_effect)
         return;
-    // Each new scale draws the whole card again into a picture (the toolkit
-    // keeps no picture of a widget under an effect), so the swell moves in
-    // whole pixels of the card's longer side: about a dozen drawings a
-    // pulse instead of one at every animation frame, and no visible step.
+    // Each new scale draws the card's picture again, scaled, over the board
+    // beneath it, so the swell moves in whole pixels of the card's longer
+    // side: about a dozen drawings a pulse instead of one at every animation
+    // frame, and no visible step.
     const double swell = kPulseSwell * m_pulse->currentValue().toDouble();
     const int side = std::max(width(), height()) - 2 * kGlowMargin;
     if (side <= 0) {

@@ -11,12 +11,12 @@ class QPainter;
 class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
-class TransformEffect;
 
 namespace kds {
 
 class ActionFooter;
 class OrderHeader;
+class PulseEffect;
 class SourceStrip;
 class StageBanner;
 
@@ -30,7 +30,8 @@ class StageBanner;
 // changes (`setOrder`), so times stay true for days and a changed order is
 // redrawn in place. The lines are rebuilt only when they or the note changed.
 // A critical card pulses (a 1.5 % swell over 1.8 s); the animation runs only
-// while the card is critical.
+// while the card is critical, and its steps draw one picture of the card taken
+// after each change, not the whole card again.
 class OrderCard : public QWidget
 {
     Q_OBJECT
@@ -50,6 +51,8 @@ public:
     const CardFrame &frame() const { return m_frame; }
     bool pulsing() const;
     double pulseScale() const;
+    // While pulsing: the effect drawing the swell, else none.
+    PulseEffect *pulseEffect() const { return m_effect; }
 
     StageBanner *stageBanner() const { return m_banner; }
     SourceStrip *sourceStrip() const { return m_source; }
@@ -86,7 +89,7 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_body = nullptr;
     ActionFooter *m_footer;
-    TransformEffect *m_effect = nullptr;
+    PulseEffect *m_effect = nullptr;
     QVariantAnimation *m_pulse;
 };
 
