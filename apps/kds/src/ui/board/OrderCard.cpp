@@ -6,6 +6,8 @@
 #include "ui/board/PulseEffect.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -188,22 +190,31 @@ void OrderCard::applyPulse()
 
 void OrderCard::paintEvent(QPaintEvent *)
 {
-    // The frame is drawn once per size and look and kept: its antialiased
-    // curves over the whole card were most of a board's drawing, and a
-    // pulsing card is drawn again at each step of its swell.
+    // The frame is drawn once per size and look and kept where every card of
+    // that size and look finds it: its antialiased curves over the whole card
+    // were most of a board's drawing, and a picture per card held half a
+    // megabyte for each card ever shown.
     const qreal ratio = devicePixelRatioF();
-    if (m_framePicture.size() != size() * ratio || m_framePictureOf.edge != m_frame.edge
-        || m_framePictureOf.width != m_frame.width || m_framePictureOf.ground != m_frame.ground
-        || m_framePictureOf.glow != m_frame.glow) {
-        m_framePicture = QPixmap(size() * ratio);
-        m_framePicture.setDevicePixelRatio(ratio);
-        m_framePicture.fill(Qt::transparent);
-        QPainter picture(&m_framePicture);
-        paintFrame(picture);
-        m_framePictureOf = m_frame;
+    const QString key = QStringLiteral("kds.cardFrame:%1x%2@%3:%4:%5:%6:%7")
+                                .arg(width())
+                                .arg(height())
+                                .arg(ratio)
+                                .arg(m_frame.edge.rgba())
+                                .arg(m_frame.width)
+                                .arg(m_frame.ground.rgba())
+                                .arg(m_frame.glow);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter onPicture(&picture);
+        paintFrame(onPicture);
+        onPicture.end();
+        QPixmapCache::insert(key, picture);
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_framePicture);
+    painter.drawPixmap(0, 0, picture);
 }
 
 void OrderCard::paintFrame(QPainter &painter) const

@@ -4,7 +4,6 @@
 #include "ui/board/CardRules.h"
 
 #include <QDateTime>
-#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
@@ -80,9 +79,6 @@ private:
     double m_scale;
     UrgencyLevel m_urgency = UrgencyLevel::normal;
     CardFrame m_frame;
-    // The frame as last drawn, and the look it was drawn in.
-    QPixmap m_framePicture;
-    CardFrame m_framePictureOf;
     StageBanner *m_banner;
     SourceStrip *m_source;
     OrderHeader *m_header;
