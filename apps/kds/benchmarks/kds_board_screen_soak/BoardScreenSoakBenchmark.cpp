@@ -6,7 +6,10 @@
 // resident memory at events 1,000 and 10,000 and the median, p99 and largest
 // per-event time, and the same of the processor time the program's thread
 // spent on it (on a busy machine the wall time also holds the waits for a
-// core). Goals: p99 under 16 ms, under 2 MB growth between the two.
+// core). Goals: p99 under 16 ms, under 2 MB growth between the two. Also the
+// resident memory when the board first held its most orders: the memory a
+// board takes grows with its cards and is not given back when they go, so the
+// growth from there to the end tells a leak from a larger board.
 // A first argument gives another count of events (a quick look; the memory
 // figure wants at least 1,000).
 #include "core/app/KdsServices.h"
@@ -173,6 +176,8 @@ int main(int argc, char **argv)
     cpuNanos.reserve(eventCount);
     long at1000 = 0;
     long at10000 = 0;
+    long atLargest = 0;
+    int largestAt = 0;
     qsizetype largest = 0;
     QElapsedTimer timer;
     for (int i = 0; i < eventCount; ++i) {
@@ -184,7 +189,11 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         nanos.push_back(timer.nsecsElapsed());
         cpuNanos.push_back(threadCpuNanos() - cpuBefore);
-        largest = std::max(largest, board.state().orders.size());
+        if (board.state().orders.size() > largest) {
+            largest = board.state().orders.size();
+            atLargest = screenResidentKiB();
+            largestAt = i + 1;
+        }
         if ((i + 1) % kScreenReloadEvery == 0)
             QCoro::waitFor(board.refreshSilently());
         // Cards that left go at their deferred deletion, as the event loop
@@ -203,6 +212,9 @@ int main(int argc, char **argv)
     std::printf("  resident memory: %ld KiB at event 1000, %ld KiB at event %d (growth %ld "
                 "KiB; goal under 2048)\n",
                 at1000, at10000, eventCount, at10000 - at1000);
+    std::printf("  resident memory when the board first held %lld orders (event %d): %ld KiB; "
+                "growth from there to the end %ld KiB\n",
+                static_cast<long long>(largest), largestAt, atLargest, at10000 - atLargest);
     std::printf("  per event to the painted frame: median %.3f ms, p99 %.3f ms (goal under 16), "
                 "largest %.3f ms\n",
                 percentile(nanos, 50), percentile(nanos, 99), percentile(nanos, 100));

@@ -198,4 +198,24 @@ TEST(KdsAudioAlertFallback, ASoundThatCannotLoadFallsBackForTheRestOfTheRun)
     EXPECT_EQ(fallbacks, before + 2);
 }
 
+// The sound loads and plays on a thread of its own, so an order that comes
+// before its load has failed must still be heard, through the fallback.
+TEST(KdsAudioAlertFallback, AnOrderDuringAFailingLoadIsStillHeard)
+{
+    if (insideAudioChild())
+        GTEST_SKIP() << "the outer case";
+    int fallbacks = 0;
+    // A source of its own: the toolkit keeps a failed sound and never reports
+    // its failure to a second player of the same source.
+    kds::AudioAlert alert([&] { ++fallbacks; },
+                          QUrl(QStringLiteral("qrc:/sounds/missing-while-playing.wav")));
+    alert.playNewOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert.usesFallback() && fallbacks == 1; }, 5000))
+            << fallbacks << " fallbacks";
+    alert.setEnabled(false);
+    alert.playNewOrder();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fallbacks, 1);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "ui/board/GroundLabel.h"
 
 #include <QFontMetrics>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,64 @@ TEST(GroundLabelSizes, AWrappedLabelsHeightFollowsItsTextAtTheSameWidth)
               QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("GECİKİR")));
     label.setText(QStringLiteral("⚠ GECİKİR"));
     EXPECT_EQ(label.heightForWidth(300), oneLine);
+}
+
+// A label lays its text out once and draws that layout again; after any change
+// of text, cut, wrapping, font or width it must draw what a new label in that
+// state draws, never the old layout.
+TEST(GroundLabelDrawing, EveryChangeDrawsWhatANewLabelDraws)
+{
+    struct State
+    {
+        QString text = QStringLiteral("Çek №P12 — Lülə kabab");
+        int width = 320;
+        int fontPx = 20;
+        bool elided = false;
+        bool wrapped = false;
+    };
+    struct Case
+    {
+        const char *name;
+        State before;
+        State after;
+    };
+    const State cut{.elided = true};
+    const State wrapped{.width = 150, .wrapped = true};
+    const QList<Case> cases{
+            {"a text of the same length", {}, {.text = QStringLiteral("Çek №W77 — Dolma dolma")}},
+            {"a narrower cut label", cut, {.width = 120, .elided = true}},
+            {"a wider cut label", {.width = 120, .elided = true}, cut},
+            {"cut from now on", {.width = 120}, {.width = 120, .elided = true}},
+            {"a narrower wrapped label", wrapped, {.width = 110, .wrapped = true}},
+            {"a wrapped label's new text",
+             wrapped,
+             {.text = QStringLiteral("⚠ GECİKİR — HAZIRLANIR"), .width = 150, .wrapped = true}},
+            {"a larger font", {}, {.fontPx = 26}},
+    };
+    // Sets what differs from `was` only, as the card does.
+    const auto apply = [](kds::GroundLabel &label, const State &state, const State *was) {
+        if (!was || state.elided != was->elided)
+            label.setElided(state.elided);
+        if (!was || state.wrapped != was->wrapped)
+            label.setWrapped(state.wrapped);
+        if (!was || state.fontPx != was->fontPx)
+            label.setTextFont(kds::BoardLook::font(state.fontPx, true));
+        if (!was || state.text != was->text)
+            label.setText(state.text);
+        label.resize(state.width, 80);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kds::GroundLabel label(QStringLiteral("label"));
+        label.setGround(QColor::fromRgb(0x1E293B));
+        apply(label, c.before, nullptr);
+        (void)label.grab(); // laid out and drawn in the first state
+        apply(label, c.after, &c.before);
+        kds::GroundLabel fresh(QStringLiteral("label"));
+        fresh.setGround(QColor::fromRgb(0x1E293B));
+        apply(fresh, c.after, nullptr);
+        EXPECT_TRUE(label.grab().toImage() == fresh.grab().toImage()) << "the old layout drawn";
+    }
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include "ui/board/CardParts.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/board/OrderCard.h"
+#include "ui/board/PulseEffect.h"
 #include "ui/kit/DataLabel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -214,6 +218,69 @@ TEST(OrderCardWidget, UpdatesInPlaceAndPulsesOnlyWhileCritical)
     t.card.setOrder(o.copyWith(more, QStringLiteral("READY")));
     EXPECT_NE(t.card.body(), lines);
     EXPECT_EQ(t.card.findChildren<ItemRow *>().size(), 2);
+}
+
+// A late card's swell draws the picture of the card it took after the card's
+// last change: steps alone take none, and every kind of change shows in the
+// next swollen frame rather than an old picture.
+TEST(OrderCardWidget, TheSwellRedrawsTheCardOnlyAfterItChanged)
+{
+    struct Change
+    {
+        const char *what;
+        std::function<void(OrderCard &)> make;
+    };
+    const KdsOrder late = order("p1", "PREPARING", 20 * 60);
+    const QList<Change> changes{
+            {"the next second", [](OrderCard &c) { c.setNow(kNow.addSecs(1)); }},
+            {"more guests",
+             [](OrderCard &c) {
+                 KdsOrder o = c.order();
+                 o.guestCount = 4;
+                 c.setOrder(o);
+             }},
+            {"new lines",
+             [](OrderCard &c) {
+                 QList<KdsOrderItem> more = c.order().items;
+                 more.append(item("Dolma", QStringLiteral("Isti"), 1));
+                 c.setOrder(c.order().copyWith(more, std::nullopt));
+             }},
+            {"a finger on the main button",
+             [](OrderCard &c) { QTest::mousePress(c.footer()->mainButton(), Qt::LeftButton); }},
+            {"the finger lifted",
+             [](OrderCard &c) { QTest::mouseRelease(c.footer()->mainButton(), Qt::LeftButton); }},
+            {"a new size", [](OrderCard &c) { c.resize(330, 600); }},
+            {"a bigger board", [](OrderCard &c) { c.setScale(1.2); }},
+    };
+    QWidget window; // effects apply inside a window, not to one
+    window.resize(420, 720);
+    auto *card = new OrderCard(late, kNow, 1.0, &window);
+    card->setGeometry(20, 20, 340, 620);
+    window.show();
+    ASSERT_TRUE(card->pulsing());
+    PulseEffect *effect = card->pulseEffect();
+    ASSERT_TRUE(effect);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return effect->picturesTaken() > 0; }, 5000));
+
+    // Steps of the swell without a change draw the picture taken.
+    const int taken = effect->picturesTaken();
+    QSet<double> steps;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                steps.insert(card->pulseScale());
+                return steps.size() >= 4;
+            },
+            5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(effect->picturesTaken(), taken);
+
+    for (const Change &change : changes) {
+        const int before = effect->picturesTaken();
+        change.make(*card);
+        ASSERT_EQ(card->pulseEffect(), effect) << change.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return effect->picturesTaken() > before; }, 5000))
+                << change.what << " kept the old picture";
+    }
 }
 
 TEST(OrderCardWidget, ButtonsReportPressesAndTheMainOneStaysEnabled)

@@ -1,20 +1,22 @@
 #pragma once
 
 #include <QObject>
+#include <QThread>
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 
 class QSoundEffect;
 
 namespace kds {
 
 // The new-order sound: "sounds/new-order.wav" through QSoundEffect (Debian's
-// Qt decodes no MP3), each play stopping the one before. When the sound
-// cannot be loaded or played, every later alert goes to the fallback (the
-// shared tone output) for the rest of the run. Without an audio device it is
-// quiet and reports nothing.
+// Qt decodes no MP3), each play stopping the one before. The sound is loaded
+// and played on a thread of its own: stopping and starting it waits on the
+// sound server for milliseconds at each new order, which the board's frame
+// should not. When the sound cannot be loaded or played, that alert and every
+// later one go to the fallback (the shared tone output) for the rest of the
+// run. Without an audio device it is quiet and reports nothing.
 class AudioAlert : public QObject
 {
     Q_OBJECT
@@ -33,8 +35,16 @@ public:
     int played() const { return m_played; }
 
 private:
+    // On this object's thread: the sound failed, and whether an alert was lost.
+    void onSoundFailed(bool alertLost);
+
     std::function<void()> m_fallback;
-    std::unique_ptr<QSoundEffect> m_effect;
+    QThread m_thread;
+    QObject *m_player; // lives in m_thread; deleted when it ends
+    // Touched only in m_thread: the player's sound, and whether a play waits
+    // for it to load (an alert a failed load would otherwise lose).
+    QSoundEffect *m_effect = nullptr;
+    bool m_playWaiting = false;
     bool m_enabled = true;
     bool m_useFallback = false;
     int m_played = 0;

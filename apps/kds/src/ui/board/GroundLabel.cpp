@@ -43,6 +43,8 @@ void GroundLabel::setText(const QString &text)
     m_advance.reset();
     m_widestWord.reset();
     m_heightForWidthOf = -1;
+    m_shownFor = -1;
+    m_laidOutFor = kNotLaidOut;
     if (widthMayChange)
         updateGeometry();
     update();
@@ -54,6 +56,8 @@ void GroundLabel::remeasure()
     m_widestWord.reset();
     m_lineHeight.reset();
     m_heightForWidthOf = -1;
+    m_shownFor = -1;
+    m_laidOutFor = kNotLaidOut;
     updateGeometry();
 }
 
@@ -110,6 +114,8 @@ void GroundLabel::setPadding(int horizontal, int vertical)
 void GroundLabel::setElided(bool elided)
 {
     m_elided = elided;
+    m_shownFor = -1;
+    m_laidOutFor = kNotLaidOut;
     setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
     updateGeometry();
 }
@@ -165,11 +171,15 @@ int GroundLabel::iconSide() const
 
 QString GroundLabel::shownText() const
 {
-    const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
-    const int room = width() - 2 * m_padH - gap;
     if (!m_elided)
         return m_text;
-    return QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, std::max(0, room));
+    const int gap = iconSide() > 0 ? iconSide() + 6 : 0;
+    const int room = std::max(0, width() - 2 * m_padH - gap);
+    if (room != m_shownFor) {
+        m_shown = QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, room);
+        m_shownFor = room;
+    }
+    return m_shown;
 }
 
 QSize GroundLabel::sizeHint() const
@@ -214,12 +224,20 @@ void GroundLabel::paintEvent(QPaintEvent *)
         painter.drawPixmap(corner, m_iconPicture.of(m_icon, side, ink, devicePixelRatioF()));
         content.setLeft(content.left() + side + 6);
     }
+    // Laid out once per text, font and width; a wrapped text breaks at word ends.
+    const QString shown = m_wrapped ? m_text : shownText();
+    const int layoutWidth = m_wrapped ? std::max(1, content.width()) : kUnwrapped;
+    if (layoutWidth != m_laidOutFor || shown != m_laidOut.text()) {
+        m_laidOut.setTextFormat(Qt::PlainText);
+        m_laidOut.setText(shown);
+        m_laidOut.setTextWidth(m_wrapped ? layoutWidth : -1);
+        m_laidOut.prepare(QTransform(), font());
+        m_laidOutFor = layoutWidth;
+    }
+    const qreal top = content.top() + (content.height() - m_laidOut.size().height()) / 2;
     painter.setPen(ink);
     painter.setFont(font());
-    if (m_wrapped)
-        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_text);
-    else
-        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    painter.drawStaticText(QPointF(content.left(), top), m_laidOut);
 }
 
 CardButton::CardButton(const QString &objectName, Look look, QWidget *parent)

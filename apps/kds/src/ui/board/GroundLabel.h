@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -31,9 +32,10 @@ private:
 // opaque coloured ground: the card's strips, chips, tags and headings. Its text
 // is white or the page colour, whichever reads better on the ground, unless a
 // colour is given. Painted, so a card of many of them stays cheap to redraw;
-// its sizes are measured once per text and font (a text with an emoji is
-// shaped through the colour emoji font, whose glyphs are decoded anew at each
-// measuring, and the board asks for the sizes at every beat).
+// its sizes are measured, and its text laid out, once per text, font and width
+// (a text with an emoji is shaped through the colour emoji font, whose glyphs
+// are decoded anew at each shaping, and a board draws its cards at every beat
+// and every move).
 class GroundLabel : public QWidget
 {
     Q_OBJECT
@@ -92,6 +94,14 @@ private:
     mutable std::optional<int> m_lineHeight;
     mutable int m_heightForWidthOf = -1;
     mutable int m_heightForWidth = 0;
+    // The text as cut for a width, and as laid out for drawing at a width of
+    // wrapping (or unwrapped).
+    static constexpr int kUnwrapped = -1;
+    static constexpr int kNotLaidOut = -2;
+    mutable QString m_shown;
+    mutable int m_shownFor = -1;
+    QStaticText m_laidOut;
+    int m_laidOutFor = kNotLaidOut;
     IconPicture m_iconPicture;
 };
 

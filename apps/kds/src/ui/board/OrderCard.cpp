@@ -3,9 +3,11 @@
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardLook.h"
 #include "ui/board/CardParts.h"
-#include "ui/kit/TransformEffect.h"
+#include "ui/board/PulseEffect.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -98,6 +100,8 @@ void OrderCard::setScale(double scale)
     m_footer->setScale(scale);
     if (rebuild)
         rebuildLines();
+    if (m_effect)
+        m_effect->invalidate();
 }
 
 bool OrderCard::pulsing() const
@@ -125,6 +129,8 @@ void OrderCard::rebuildLines()
     m_scroll->setWidget(body);          // deletes the previous body
     body->setAutoFillBackground(false); // the card's ground shows through
     m_body = body;
+    if (m_effect)
+        m_effect->invalidate();
 }
 
 void OrderCard::refreshTimed()
@@ -148,10 +154,13 @@ void OrderCard::refreshTimed()
     if (frameChanged)
         update();
 
+    // Whatever changed above shows in the pulse's next picture.
+    if (m_effect)
+        m_effect->invalidate();
     const bool critical = urgency == UrgencyLevel::critical;
     if (critical && !pulsing()) {
         if (!m_effect) {
-            m_effect = new TransformEffect(this);
+            m_effect = new PulseEffect(*this);
             setGraphicsEffect(m_effect);
         }
         m_pulse->start();
@@ -166,10 +175,10 @@ void OrderCard::applyPulse()
 {
     if (!m_effect)
         return;
-    // Each new scale draws the whole card again into a picture (the toolkit
-    // keeps no picture of a widget under an effect), so the swell moves in
-    // whole pixels of the card's longer side: about a dozen drawings a
-    // pulse instead of one at every animation frame, and no visible step.
+    // Each new scale draws the card's picture again, scaled, over the board
+    // beneath it, so the swell moves in whole pixels of the card's longer
+    // side: about a dozen drawings a pulse instead of one at every animation
+    // frame, and no visible step.
     const double swell = kPulseSwell * m_pulse->currentValue().toDouble();
     const int side = std::max(width(), height()) - 2 * kGlowMargin;
     if (side <= 0) {
@@ -181,22 +190,31 @@ void OrderCard::applyPulse()
 
 void OrderCard::paintEvent(QPaintEvent *)
 {
-    // The frame is drawn once per size and look and kept: its antialiased
-    // curves over the whole card were most of a board's drawing, and a
-    // pulsing card is drawn again at each step of its swell.
+    // The frame is drawn once per size and look and kept where every card of
+    // that size and look finds it: its antialiased curves over the whole card
+    // were most of a board's drawing, and a picture per card held half a
+    // megabyte for each card ever shown.
     const qreal ratio = devicePixelRatioF();
-    if (m_framePicture.size() != size() * ratio || m_framePictureOf.edge != m_frame.edge
-        || m_framePictureOf.width != m_frame.width || m_framePictureOf.ground != m_frame.ground
-        || m_framePictureOf.glow != m_frame.glow) {
-        m_framePicture = QPixmap(size() * ratio);
-        m_framePicture.setDevicePixelRatio(ratio);
-        m_framePicture.fill(Qt::transparent);
-        QPainter picture(&m_framePicture);
-        paintFrame(picture);
-        m_framePictureOf = m_frame;
+    const QString key = QStringLiteral("kds.cardFrame:%1x%2@%3:%4:%5:%6:%7")
+                                .arg(width())
+                                .arg(height())
+                                .arg(ratio)
+                                .arg(m_frame.edge.rgba())
+                                .arg(m_frame.width)
+                                .arg(m_frame.ground.rgba())
+                                .arg(m_frame.glow);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter onPicture(&picture);
+        paintFrame(onPicture);
+        onPicture.end();
+        QPixmapCache::insert(key, picture);
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_framePicture);
+    painter.drawPixmap(0, 0, picture);
 }
 
 void OrderCard::paintFrame(QPainter &painter) const

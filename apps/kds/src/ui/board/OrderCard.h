@@ -4,19 +4,18 @@
 #include "ui/board/CardRules.h"
 
 #include <QDateTime>
-#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
 class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
-class TransformEffect;
 
 namespace kds {
 
 class ActionFooter;
 class OrderHeader;
+class PulseEffect;
 class SourceStrip;
 class StageBanner;
 
@@ -30,7 +29,8 @@ class StageBanner;
 // changes (`setOrder`), so times stay true for days and a changed order is
 // redrawn in place. The lines are rebuilt only when they or the note changed.
 // A critical card pulses (a 1.5 % swell over 1.8 s); the animation runs only
-// while the card is critical.
+// while the card is critical, and its steps draw one picture of the card taken
+// after each change, not the whole card again.
 class OrderCard : public QWidget
 {
     Q_OBJECT
@@ -50,6 +50,8 @@ public:
     const CardFrame &frame() const { return m_frame; }
     bool pulsing() const;
     double pulseScale() const;
+    // While pulsing: the effect drawing the swell, else none.
+    PulseEffect *pulseEffect() const { return m_effect; }
 
     StageBanner *stageBanner() const { return m_banner; }
     SourceStrip *sourceStrip() const { return m_source; }
@@ -77,16 +79,13 @@ private:
     double m_scale;
     UrgencyLevel m_urgency = UrgencyLevel::normal;
     CardFrame m_frame;
-    // The frame as last drawn, and the look it was drawn in.
-    QPixmap m_framePicture;
-    CardFrame m_framePictureOf;
     StageBanner *m_banner;
     SourceStrip *m_source;
     OrderHeader *m_header;
     QScrollArea *m_scroll;
     QWidget *m_body = nullptr;
     ActionFooter *m_footer;
-    TransformEffect *m_effect = nullptr;
+    PulseEffect *m_effect = nullptr;
     QVariantAnimation *m_pulse;
 };
 
