@@ -233,3 +233,44 @@ TEST_F(NfcEnrollmentStoreTest, AFailedPinWriteReachesTheCallerAndDoesNotBlockLat
                                      QStringLiteral("1234")));
     EXPECT_EQ(QCoro::waitFor(store().pinForUid(QStringLiteral("F41L"))), QStringLiteral("1234"));
 }
+
+TEST_F(NfcEnrollmentStoreTest, ReplacingOrDroppingACustomersCardsTouchesOnlyThatCustomer)
+{
+    const auto links = [this] { return QCoro::waitFor(store().allCustomerLinks()); };
+    const auto seed = [this] {
+        QSettings().remove(QStringLiteral("nfc.customer_map"));
+        for (const auto &[uid, customer] : QList<QPair<QString, QString>>{
+                     {"AA01", "cust-1"}, {"BB02", "cust-1"}, {"CC03", "cust-2"}})
+            QCoro::waitFor(store().linkCustomer(uid, customer));
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<QCoro::Task<>()> change;
+        QMap<QString, QString> expected;
+    };
+    const QList<Case> cases = {
+            {"a new card replaces both of the customer's",
+             [this] { return store().replaceCustomerCards("dd04", "cust-1"); },
+             {{"CC03", "cust-2"}, {"DD04", "cust-1"}}},
+            {"one of the customer's own cards keeps only that one",
+             [this] { return store().replaceCustomerCards("bb02", "cust-1"); },
+             {{"BB02", "cust-1"}, {"CC03", "cust-2"}}},
+            {"another customer's card moves over, that customer keeps nothing of it",
+             [this] { return store().replaceCustomerCards("CC03", "cust-1"); },
+             {{"CC03", "cust-1"}}},
+            {"dropping all of the customer's cards",
+             [this] { return store().unlinkCustomerCards("cust-1"); },
+             {{"CC03", "cust-2"}}},
+            {"dropping the cards of a customer without any",
+             [this] { return store().unlinkCustomerCards("cust-9"); },
+             {{"AA01", "cust-1"}, {"BB02", "cust-1"}, {"CC03", "cust-2"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seed();
+        QCoro::waitFor(c.change());
+        EXPECT_EQ(links(), c.expected);
+        EXPECT_EQ(storedMap("nfc.customer_map").toVariantMap().size(), c.expected.size());
+    }
+}
