@@ -69,11 +69,13 @@ TEST_F(LoyaltyClient, SettingsFromEitherPathAndOnlyNotFoundGivesTheBuiltInOnes)
     };
     const QList<Case> cases = {
             {"the first path's \"data\"",
-             answer(200, QJsonObject{{"data", QJsonObject{{"earned", 2},
-                                                          {"pointsPerManatEarned", 5},
-                                                          {"enabled", false},
-                                                          {"tiers", QJsonObject{{"silver", 150},
-                                                                                {"gold", "600"}}}}}}),
+             answer(200,
+                    QJsonObject{{"data",
+                                 QJsonObject{{"earned", 2},
+                                             {"pointsPerManatEarned", 5},
+                                             {"enabled", false},
+                                             {"tiers",
+                                              QJsonObject{{"silver", 150}, {"gold", "600"}}}}}}),
              std::nullopt,
              {"off", "auto", "redeem", "2", "0", "150", "600", "0"}},
             {"the body itself without \"data\"",
@@ -81,19 +83,19 @@ TEST_F(LoyaltyClient, SettingsFromEitherPathAndOnlyNotFoundGivesTheBuiltInOnes)
              std::nullopt,
              {"on", "auto", "no redeem", "1.5", "0", "0", "0", "0"}},
             {"\"pointsPerManatEarned\" when \"earned\" is absent, null switches count as on",
-             answer(200, QJsonObject{{"data", QJsonObject{{"pointsPerManatEarned", 0.7},
-                                                          {"enabled", QJsonValue::Null},
-                                                          {"autoAward", QJsonValue::Null}}}}),
+             answer(200,
+                    QJsonObject{{"data",
+                                 QJsonObject{{"pointsPerManatEarned", 0.7},
+                                             {"enabled", QJsonValue::Null},
+                                             {"autoAward", QJsonValue::Null}}}}),
              std::nullopt,
              {"on", "auto", "redeem", "0.7", "0", "0", "0", "0"}},
             {"a rate that is no number reads 0",
              answer(200, QJsonObject{{"earned", "many"}}),
              std::nullopt,
              {"on", "auto", "redeem", "0", "0", "0", "0", "0"}},
-            {"a list as the body: built in, no second call",
-             answer(200, QJsonArray{1, 2}),
-             std::nullopt,
-             kBuiltIn},
+            {"a list as the body: built in, no second call", answer(200, QJsonArray{1, 2}),
+             std::nullopt, kBuiltIn},
             {"not found, then the second path's disabled programme",
              answer(404, notFound),
              answer(200, QJsonObject{{"data", QJsonObject{{"enabled", false}}}}),
@@ -158,8 +160,7 @@ TEST_F(LoyaltyClient, CustomersInEachListShapeAndTheirFields)
                                       {"visitsCount", 3.9},
                                       {"tier", "gold"}},
                           QJsonObject{{"id", "c2"}, {"name", "Orxan"}, {"points", 7}},
-                          "not an object",
-                          QJsonObject{{"id", "c3"}, {"email", "x@y.az"}}};
+                          "not an object", QJsonObject{{"id", "c3"}, {"email", "x@y.az"}}};
     const QList<QPair<const char *, QJsonValue>> shapes = {
             {"under \"data\"", QJsonObject{{"data", rows}}},
             {"under \"data\".\"items\"", QJsonObject{{"data", QJsonObject{{"items", rows}}}}},
@@ -257,8 +258,8 @@ TEST_F(LoyaltyClient, HistoryPointsDescriptionsAndNewestFirst)
 
     QStringList rows;
     for (const LoyaltyHistoryEntry &e : got.value())
-        rows << QStringLiteral("%1 %2 %3 %4").arg(e.id, QString::number(e.points), e.type,
-                                                   e.description);
+        rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(e.id, QString::number(e.points), e.type, e.description);
     EXPECT_EQ(rows,
               (QStringList{"o-now 0.2 earned Sifariş #? — 0.10₼ ödəniş",
                            "o-open 90 earned Sifariş #? — 45.00₼ ödəniş",
@@ -276,7 +277,8 @@ TEST_F(LoyaltyClient, FailuresReadAsTheServerSaidOrTheRefusalText)
         QString expected;
     };
     const QList<Case> cases = {
-            {"403 with a message", answer(403, QJsonObject{{"message", "Rol çatmır"}}), "Rol çatmır"},
+            {"403 with a message", answer(403, QJsonObject{{"message", "Rol çatmır"}}),
+             "Rol çatmır"},
             {"403 with an empty body", FakeResponse{.status = 403, .body = ""},
              "Loyallıq üçün Menecer/Admin icazəsi lazımdır"},
             {"403 with a number message", answer(403, QJsonObject{{"message", 5}}),
@@ -324,13 +326,15 @@ TEST_F(LoyaltyClient, ACustomerListIsKeptPerTextAndOnlyTheLatestTexts)
     const auto loaded = [&](const QString &text) {
         std::shared_ptr<LoyaltyCustomersNotifier> holder = family.of(text);
         holder->watch();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !holder->isLoading() && holder->state().hasData(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !holder->isLoading() && holder->state().hasData(); }, 5000));
     };
     loaded({});
     loaded("a");
     EXPECT_EQ(backend.countOf("GET", kCustomersApi), 2);
     loaded({});
-    EXPECT_EQ(backend.countOf("GET", kCustomersApi), 2) << "an empty search again is served from the cache";
+    EXPECT_EQ(backend.countOf("GET", kCustomersApi), 2)
+            << "an empty search again is served from the cache";
     for (int i = 0; i < 60; ++i)
         loaded(QString::number(i));
     EXPECT_LE(family.keptCount(), LoyaltyCustomersFamily::kMaxKept);

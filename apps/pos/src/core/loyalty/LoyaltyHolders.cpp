@@ -26,8 +26,8 @@ QCoro::Task<> LoyaltyConfigNotifier::invalidate()
 QCoro::Task<> LoyaltyConfigNotifier::loadOnce()
 {
     const Result<LoyaltyConfig> answer = co_await m_repository.getConfig();
-    State next = answer ? State::loaded(answer.value())
-                        : m_state.failedWith(answer.failure().message);
+    State next =
+            answer ? State::loaded(answer.value()) : m_state.failedWith(answer.failure().message);
     if (next == m_state)
         co_return;
     m_state = std::move(next);
@@ -59,8 +59,8 @@ QCoro::Task<> LoyaltyCustomersNotifier::invalidate()
 QCoro::Task<> LoyaltyCustomersNotifier::loadOnce()
 {
     const Result<QList<LoyaltyCustomer>> answer = co_await m_repository.listCustomers(m_search);
-    State next = answer ? State::loaded(answer.value())
-                        : m_state.failedWith(answer.failure().message);
+    State next =
+            answer ? State::loaded(answer.value()) : m_state.failedWith(answer.failure().message);
     if (next == m_state)
         co_return;
     m_state = std::move(next);

@@ -92,8 +92,8 @@ LoyaltyCustomer LoyaltyCustomer::fromJson(const QJsonObject &json)
     customer.phone = loyaltyOptionalText(json, "phone");
     customer.email = loyaltyOptionalText(json, "email");
     const QJsonValue points = json.value(QLatin1String("loyaltyPoints"));
-    customer.points = loyaltyNumber(loyaltyAbsent(points) ? json.value(QLatin1String("points"))
-                                                          : points);
+    customer.points =
+            loyaltyNumber(loyaltyAbsent(points) ? json.value(QLatin1String("points")) : points);
     customer.totalSpent = loyaltyNumber(json.value(QLatin1String("totalSpent")));
     const QJsonValue visits = json.value(QLatin1String("visitsCount"));
     if (!loyaltyAbsent(visits)) {

@@ -55,9 +55,9 @@ struct LoyaltyCustomer
 // One paid order of a customer as a line of the points history.
 struct LoyaltyHistoryEntry
 {
-    QString id;         // the order's
-    double points = 0;  // to the hundredth (LoyaltyPoints)
-    QDateTime time;     // as sent; the screen shows it in local time
+    QString id;        // the order's
+    double points = 0; // to the hundredth (LoyaltyPoints)
+    QDateTime time;    // as sent; the screen shows it in local time
     QString type = QStringLiteral("earned");
     QString description;
 

@@ -102,8 +102,9 @@ LoyaltyHistoryEntry historyEntry(const QJsonObject &order, double rate)
     entry.id = order.value(QLatin1String("id")).toVariant().toString();
     entry.points = LoyaltyPoints::earned(amount, rate);
     entry.time = orderTime(order);
-    entry.description = QStringLiteral("Sifariş #") + orderNumberText(order.value(QLatin1String("orderNumber")))
-                        + QStringLiteral(" — ") + Money::format(amount) + QStringLiteral("₼ ödəniş");
+    entry.description = QStringLiteral("Sifariş #")
+            + orderNumberText(order.value(QLatin1String("orderNumber"))) + QStringLiteral(" — ")
+            + Money::format(amount) + QStringLiteral("₼ ödəniş");
     return entry;
 }
 
@@ -124,7 +125,8 @@ QCoro::Task<Result<LoyaltyConfig>> LoyaltyRepository::getConfig()
             const std::optional<QJsonObject> payload = loyaltyPayload(answer);
             co_return payload ? LoyaltyConfig::fromJson(*payload) : LoyaltyConfig::builtIn();
         } catch (const std::exception &error) {
-            qCInfo(lcLoyaltyReads) << "loyalty settings not read from" << path << ':' << error.what();
+            qCInfo(lcLoyaltyReads)
+                    << "loyalty settings not read from" << path << ':' << error.what();
             // The first failure that is not "not found" is the one shown.
             if (!firstFailure && !isNotFound(error))
                 firstFailure = std::current_exception();
@@ -159,8 +161,8 @@ QCoro::Task<Result<QList<LoyaltyCustomer>>> LoyaltyRepository::listCustomers(QSt
     }
 }
 
-QCoro::Task<Result<QList<LoyaltyHistoryEntry>>> LoyaltyRepository::getCustomerHistory(
-        QString customerId, LoyaltyConfig config)
+QCoro::Task<Result<QList<LoyaltyHistoryEntry>>>
+LoyaltyRepository::getCustomerHistory(QString customerId, LoyaltyConfig config)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("customerId"), literalQueryValue(customerId));

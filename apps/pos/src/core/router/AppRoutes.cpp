@@ -56,12 +56,12 @@ const std::vector<RouteDef> &appRoutes()
     return routes;
 }
 
-// Who may open each route. The settings hub, the staff accounts and the table
-// status override (reached only from the hub) are for owners and
-// administrators; the other pages under "/settings" are reached
-// through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
-// inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
-// combos) is for managers and cashiers; waiters are kept out of the order history.
+// Who may open each route. The settings hub, the staff accounts, the table
+// status override and the loyalty programme (whose card links open customers'
+// accounts; reached only from the hub) are for owners and administrators; the other pages under
+// "/settings" are reached through the hub (and a few from elsewhere) and stay open to managers; the
+// launcher lists inventory, reports and expenses only for managers; the catalog's edit mode (which
+// opens the combos) is for managers and cashiers; waiters are kept out of the order history.
 static const QHash<QString, RouteAccess> &accessTable()
 {
     static const QHash<QString, RouteAccess> table = {
@@ -97,7 +97,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"delivery_provider_settings", RouteAccess::managers},
             {"audit_log", RouteAccess::managers},
             {"ekassa_receipts", RouteAccess::managers},
-            {"loyalty_settings", RouteAccess::managers},
+            {"loyalty_settings", RouteAccess::administrators},
             {"restaurant_info", RouteAccess::managers},
             {"inventory", RouteAccess::managers},
             {"low_stock", RouteAccess::managers},

@@ -3,6 +3,7 @@
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
 #include "features/hardware/HardwareModule.h"
+#include "features/loyalty/LoyaltyModule.h"
 #include "features/modifiers/ModifiersModule.h"
 #include "features/orders/OrdersModule.h"
 #include "features/pos/PosModule.h"
@@ -25,6 +26,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<PosModule>());
     modules.push_back(std::make_unique<SettingsModule>());
     modules.push_back(std::make_unique<StaffModule>());
+    modules.push_back(std::make_unique<LoyaltyModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
     auto hardware = std::make_unique<HardwareModule>();
