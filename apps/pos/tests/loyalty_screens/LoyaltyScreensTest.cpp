@@ -102,23 +102,25 @@ protected:
     }
     void serveCustomers(const QJsonArray &rows)
     {
-        backend.onJson("GET", kCustomersApi, 200, QJsonObject{{"data", QJsonObject{{"items", rows}}}});
+        backend.onJson("GET", kCustomersApi, 200,
+                       QJsonObject{{"data", QJsonObject{{"items", rows}}}});
     }
 
     LoyaltyScreen *openScreen()
     {
         screen = std::make_unique<LoyaltyScreen>(
-                LoyaltyScreenSources{.config = *config,
-                                     .customers = [this](const QString &search) { return family->of(search); },
-                                     .repository = *repository,
-                                     .cards = cards,
-                                     .consoleUrl = consoleUrl,
-                                     .openUrl =
-                                             [this](const QUrl &url) {
-                                                 opened << url;
-                                                 return true;
-                                             },
-                                     .back = [] {}},
+                LoyaltyScreenSources{
+                        .config = *config,
+                        .customers = [this](const QString &search) { return family->of(search); },
+                        .repository = *repository,
+                        .cards = cards,
+                        .consoleUrl = consoleUrl,
+                        .openUrl =
+                                [this](const QUrl &url) {
+                                    opened << url;
+                                    return true;
+                                },
+                        .back = [] {}},
                 &window);
         screen->setGeometry(window.rect());
         window.show();
@@ -191,11 +193,13 @@ protected:
 
 TEST_F(LoyaltyScreensTest, TheSettingsCardAndTheRowsReadAsDrawn)
 {
-    serveConfig({{"enabled", false},
-                 {"autoAward", true},
-                 {"allowRedeem", false},
-                 {"earned", 0.5},
-                 {"tiers", QJsonObject{{"bronze", 0}, {"silver", 99.5}, {"gold", 500}, {"platinum", 2000}}}});
+    serveConfig(
+            {{"enabled", false},
+             {"autoAward", true},
+             {"allowRedeem", false},
+             {"earned", 0.5},
+             {"tiers",
+              QJsonObject{{"bronze", 0}, {"silver", 99.5}, {"gold", 500}, {"platinum", 2000}}}});
     serveCustomers({QJsonObject{{"id", "c1"},
                                 {"fullName", "  aysel nur məmmədova "},
                                 {"phone", "+994 50 111"},
@@ -206,7 +210,8 @@ TEST_F(LoyaltyScreensTest, TheSettingsCardAndTheRowsReadAsDrawn)
                     customerJson("c3", "", 0.5, "GOLD")});
     consoleUrl = loyaltyConsoleUrlFrom(QStringLiteral("https://console.velmora.test/loyalty"));
     LoyaltyScreen *s = openScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("loyaltyConfigCard") && rows() && rows()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown("loyaltyConfigCard") && rows() && rows()->rowCount() == 3; }, 5000));
 
     EXPECT_EQ(text(s, "loyaltyStatus"), "INACTIVE");
     EXPECT_EQ(text(s, "loyaltyRate"), "0.50 pts");
@@ -221,7 +226,8 @@ TEST_F(LoyaltyScreensTest, TheSettingsCardAndTheRowsReadAsDrawn)
         Semantic colour;
     };
     const QList<Row> expected = {
-            {"  aysel nur məmmədova ", "AM", "+994 50 111 · a@b.az", "150 bal", "VIP", Semantic::metalBronze},
+            {"  aysel nur məmmədova ", "AM", "+994 50 111 · a@b.az", "150 bal", "VIP",
+             Semantic::metalBronze},
             {"Orxan", "O", "", "100 bal", "SILVER", Semantic::metalSilver},
             {QStringLiteral("—"), "?", "", "1 bal", "GOLD", Semantic::metalGold},
     };
@@ -244,9 +250,12 @@ TEST_F(LoyaltyScreensTest, TheSettingsCardAndTheRowsReadAsDrawn)
 TEST_F(LoyaltyScreensTest, OnlyAnHttpsConsoleAddressIsEverOpened)
 {
     const QList<QPair<QString, bool>> cases = {
-            {"https://console.velmora.test/loyalty", true}, {"http://console.velmora.test", false},
-            {"file:///etc/passwd", false},                   {"javascript:alert(1)", false},
-            {"", false},                                     {"https://", false},
+            {"https://console.velmora.test/loyalty", true},
+            {"http://console.velmora.test", false},
+            {"file:///etc/passwd", false},
+            {"javascript:alert(1)", false},
+            {"", false},
+            {"https://", false},
     };
     for (const auto &[address, accepted] : cases) {
         SCOPED_TRACE(address.toStdString());
@@ -266,17 +275,22 @@ TEST_F(LoyaltyScreensTest, TheSearchIsSentTrimmedAndATextSeenBeforeComesFromTheC
     field->setText(QStringLiteral("  kam  "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.countOf("GET", kCustomersApi) == 2; }, 5000));
     EXPECT_EQ(backend.requestsTo(kCustomersApi).last().query.queryItemValue("q"), "kam");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(s, "loyaltyEmptyText") == t(tr::modLoyaltyEmptyFiltered); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return text(s, "loyaltyEmptyText") == t(tr::modLoyaltyEmptyFiltered); }, 5000));
 
     field->setText(QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(s, "loyaltyEmptyText") == t(tr::modLoyaltyEmptyNoCustomers); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return text(s, "loyaltyEmptyText") == t(tr::modLoyaltyEmptyNoCustomers); },
+            5000));
     QTest::qWait(100);
-    EXPECT_EQ(backend.countOf("GET", kCustomersApi), 2) << "the unfiltered list came from the cache";
+    EXPECT_EQ(backend.countOf("GET", kCustomersApi), 2)
+            << "the unfiltered list came from the cache";
 
     // Refresh asks again for the settings and the current text only.
     serveCustomers({customerJson("c1", "Kamran", 5)});
     click(s, "loyaltyRefresh");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->rowCount() == 1 && shown("loyaltyCustomers"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return rows() && rows()->rowCount() == 1 && shown("loyaltyCustomers"); }, 5000));
     EXPECT_EQ(backend.countOf("GET", kConfigApi), 2);
     EXPECT_EQ(backend.countOf("GET", kCustomersApi), 3);
 }
@@ -287,7 +301,8 @@ TEST_F(LoyaltyScreensTest, FailuresShowTheirErrorCards)
     backend.onJson("GET", "/api/v1/crm/config", 404, QJsonObject{{"message", "Not found"}});
     backend.on("GET", kCustomersApi, FakeResponse{.status = 403, .body = ""});
     LoyaltyScreen *s = openScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("loyaltyConfigError") && shown("loyaltyCustomersError"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown("loyaltyConfigError") && shown("loyaltyCustomersError"); }, 5000));
     EXPECT_EQ(text(s, "loyaltyCustomersErrorText"),
               QStringLiteral("Loyallıq üçün Menecer/Admin icazəsi lazımdır"));
     EXPECT_FALSE(text(s, "loyaltyConfigErrorText").isEmpty());
@@ -326,11 +341,14 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
                                                        {"orderNumber", "1024"},
                                                        {"totalAmount", 10},
                                                        {"paidAt", "2025-03-05T10:30:00Z"}}}}});
-    LoyaltyCustomer customer = LoyaltyCustomer::fromJson(customerJson("c1", "Kamran Əliyev", 159.05, "SILVER"));
+    LoyaltyCustomer customer =
+            LoyaltyCustomer::fromJson(customerJson("c1", "Kamran Əliyev", 159.05, "SILVER"));
     customer.visitsCount = 2;
     customer.totalSpent = 45.5;
     detail = std::make_unique<CustomerLoyaltyDetailScreen>(
-            customer, CustomerLoyaltyDetailSources{.repository = *repository, .config = *config, .cards = cards, .back = {}},
+            customer,
+            CustomerLoyaltyDetailSources{
+                    .repository = *repository, .config = *config, .cards = cards, .back = {}},
             &window);
     detail->setGeometry(window.rect());
     window.show();
@@ -338,7 +356,8 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
     QWidget *d = detail.get();
     ASSERT_TRUE(QTest::qWaitFor([&] { return in(d, "loyaltyHistoryRow") != nullptr; }, 5000));
     EXPECT_EQ(text(d, "loyaltyHistoryPoints"), "+25");
-    EXPECT_EQ(text(d, "loyaltyHistoryDescription"), QStringLiteral("Sifariş #1024 — 10.00₼ ödəniş"));
+    EXPECT_EQ(text(d, "loyaltyHistoryDescription"),
+              QStringLiteral("Sifariş #1024 — 10.00₼ ödəniş"));
     EXPECT_EQ(text(d, "loyaltyHistoryTime"), "05.03.2025  14:30");
     EXPECT_EQ(text(d, "loyaltyDetailRate"), QStringLiteral("Per order: 1 ₼ = 2.50 pts"));
     EXPECT_EQ(text(d, "loyaltyDetailPoints"), QStringLiteral("159 pts · SILVER"));
@@ -347,7 +366,8 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
     // A failed refresh shows the error card; the next one the rows again.
     backend.onJson("GET", kOrdersApi, 500, QJsonObject{{"message", "Sınaq xətası"}});
     click(d, "loyaltyDetailRefresh");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return in(d, "loyaltyHistoryError")->isVisibleTo(&window); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(d, "loyaltyHistoryError")->isVisibleTo(&window); },
+                                5000));
     EXPECT_EQ(text(d, "loyaltyHistoryErrorText"), QStringLiteral("Sınaq xətası"));
     EXPECT_EQ(backend.countOf("GET", kConfigApi), 2) << "a refresh reads the settings again too";
 }
@@ -359,7 +379,8 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
     section.setGeometry(0, 0, 800, 300);
     window.show();
     section.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return in(&section, "loyaltyCardUnlinkedBody") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(&section, "loyaltyCardUnlinkedBody") != nullptr; },
+                                5000));
     EXPECT_FALSE(in(&section, "loyaltyCardDelete"));
     const auto message = [&] { return text(&section, "loyaltyCardMessage"); };
 
@@ -368,7 +389,8 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
     AppDialog *scan = dialogOnScreen(3000, QStringLiteral("cardScanModal"));
     ASSERT_TRUE(scan);
     click(scan, "cancel");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return message() == t(tr::modLoyaltyErrCardNotRead); }, 5000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return message() == t(tr::modLoyaltyErrCardNotRead); }, 5000));
     EXPECT_TRUE(in(&section, "loyaltyCardError"));
 
     const struct
@@ -387,7 +409,8 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
         ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
         readCard(QString::fromLatin1(step.read));
         const QString uid = QString::fromLatin1(step.read).toUpper();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return message() == QStringLiteral("Card linked (%1)").arg(uid); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return message() == QStringLiteral("Card linked (%1)").arg(uid); }, 5000))
                 << message().toStdString();
         EXPECT_EQ(text(&section, "loyaltyCardUid"), QStringLiteral("UID: ") + uid);
         EXPECT_EQ(links(), step.links);

@@ -122,7 +122,8 @@ void LoyaltyCardSection::rebuild()
     head->addStretch();
     if (m_linked)
         head->addWidget(makeLoyaltyBadge(QStringLiteral("loyaltyCardLinkedBadge"),
-                                         t(tr::modLoyaltyCardLinkedBadge), AppTheme::success(), card));
+                                         t(tr::modLoyaltyCardLinkedBadge), AppTheme::success(),
+                                         card));
     inner->addLayout(head);
 
     if (m_linked) {
@@ -141,9 +142,9 @@ void LoyaltyCardSection::rebuild()
     }
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *write = makeButton(ButtonRole::primary, QStringLiteral("loyaltyCardWrite"),
-                                    m_linked ? t(tr::modLoyaltyCardChange) : t(tr::modLoyaltyCardWrite),
-                                    card);
+    QPushButton *write =
+            makeButton(ButtonRole::primary, QStringLiteral("loyaltyCardWrite"),
+                       m_linked ? t(tr::modLoyaltyCardChange) : t(tr::modLoyaltyCardWrite), card);
     write->setIcon(AppIcons::named(m_linked ? QStringLiteral("repeat") : QStringLiteral("add_card"))
                            .icon(AppTheme::onControl()));
     write->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
@@ -163,7 +164,8 @@ void LoyaltyCardSection::rebuild()
     inner->addLayout(buttons);
 
     if (m_message) {
-        const QColor colour = m_messageIsError ? AppTheme::color(Semantic::danger) : AppTheme::success();
+        const QColor colour =
+                m_messageIsError ? AppTheme::color(Semantic::danger) : AppTheme::success();
         auto *strip = new QWidget(card);
         strip->setObjectName(m_messageIsError ? QStringLiteral("loyaltyCardError")
                                               : QStringLiteral("loyaltyCardNote"));
@@ -179,7 +181,7 @@ void LoyaltyCardSection::rebuild()
         auto *text = new DataLabel(*m_message, strip);
         text->setObjectName(QStringLiteral("loyaltyCardMessage"));
         text->setWordWrap(true);
-        setTextColor(text, AppTheme::signalText(colour));
+        setTextColor(text, loyaltyTextOn(colour, AppTheme::mix(AppTheme::surface(), colour, 0.12)));
         line->addWidget(text, 1);
         inner->addWidget(strip);
     }
@@ -293,18 +295,18 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     auto *head = new QWidget(page);
     head->setObjectName(QStringLiteral("loyaltyDetailHead"));
     head->setAttribute(Qt::WA_StyledBackground);
-    head->setStyleSheet(QStringLiteral("#loyaltyDetailHead { border-radius: 14px; background: "
-                                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
-                                .arg(AppTheme::color(Semantic::loyaltyProgramme).name(),
-                                     AppTheme::color(Semantic::loyaltyDeep).name()));
+    head->setStyleSheet(
+            QStringLiteral("#loyaltyDetailHead { border-radius: 14px; background: "
+                           "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+                    .arg(AppTheme::color(Semantic::loyaltyProgramme).name(),
+                         AppTheme::color(Semantic::loyaltyDeep).name()));
     auto *headLine = new QHBoxLayout(head);
     headLine->setContentsMargins(18, 16, 18, 16);
     const QColor white = AppTheme::color(Semantic::onColour);
     headLine->addWidget(detailGlyph(QStringLiteral("star"), white, 36, head), 0, Qt::AlignTop);
     auto *headTexts = new QVBoxLayout;
-    auto *name = new DataLabel(m_customer.name.isEmpty() ? t(tr::modLoyaltyUnnamedCustomer)
-                                                         : m_customer.name,
-                               head);
+    auto *name = new DataLabel(
+            m_customer.name.isEmpty() ? t(tr::modLoyaltyUnnamedCustomer) : m_customer.name, head);
     name->setObjectName(QStringLiteral("loyaltyDetailName"));
     name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     auto *points = new DataLabel(QString::number(LoyaltyPoints::whole(m_customer.points))
@@ -312,11 +314,12 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
                                          + QStringLiteral(" · ") + m_customer.tier,
                                  head);
     points->setObjectName(QStringLiteral("loyaltyDetailPoints"));
-    auto *visits = new DataLabel(QString::number(m_customer.visitsCount) + QLatin1Char(' ')
-                                         + t(tr::modLoyaltyVisitsSuffix) + QStringLiteral(" · ")
-                                         + t(tr::modLoyaltyTotalSpentPrefix) + QLatin1Char(' ')
-                                         + Money::format(m_customer.totalSpent) + QStringLiteral(" ₼"),
-                                 head);
+    auto *visits =
+            new DataLabel(QString::number(m_customer.visitsCount) + QLatin1Char(' ')
+                                  + t(tr::modLoyaltyVisitsSuffix) + QStringLiteral(" · ")
+                                  + t(tr::modLoyaltyTotalSpentPrefix) + QLatin1Char(' ')
+                                  + Money::format(m_customer.totalSpent) + QStringLiteral(" ₼"),
+                          head);
     visits->setObjectName(QStringLiteral("loyaltyDetailVisits"));
     for (QLabel *label : {static_cast<QLabel *>(name), static_cast<QLabel *>(points),
                           static_cast<QLabel *>(visits)}) {
@@ -329,7 +332,8 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     column->addWidget(new LoyaltyCardSection(m_customer.id, m_sources.cards, page));
 
     auto *historyHead = new QHBoxLayout;
-    historyHead->addWidget(detailGlyph(QStringLiteral("history"), AppTheme::textPrimary2(), 22, page));
+    historyHead->addWidget(
+            detailGlyph(QStringLiteral("history"), AppTheme::textPrimary2(), 22, page));
     auto *historyTitle = new QLabel(t(tr::modLoyaltyHistoryTitle), page);
     historyTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
     historyHead->addWidget(historyTitle, 1);
@@ -353,9 +357,10 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     empty->setObjectName(QStringLiteral("loyaltyHistoryEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
-    empty->setStyleSheet(QStringLiteral("#loyaltyHistoryEmpty { border: 1px solid %1; border-radius: "
-                                        "10px; padding: 18px; }")
-                                 .arg(AppTheme::borderColor().name()));
+    empty->setStyleSheet(
+            QStringLiteral("#loyaltyHistoryEmpty { border: 1px solid %1; border-radius: "
+                           "10px; padding: 18px; }")
+                    .arg(AppTheme::borderColor().name()));
     setTextColor(empty, AppTheme::textSecondary());
     m_historyPages->addWidget(empty);
     m_rows = new QWidget(historyBox);
@@ -451,11 +456,11 @@ void CustomerLoyaltyDetailScreen::showHistory()
         auto *time = new DataLabel(
                 entry.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy  HH:mm")), row);
         time->setObjectName(QStringLiteral("loyaltyHistoryTime"));
-        setTextColor(time, AppTheme::textMuted());
+        setTextColor(time, AppTheme::textSecondary());
         texts->addWidget(time);
         line->addLayout(texts, 1);
-        auto *points = new DataLabel(QStringLiteral("+") + QString::number(LoyaltyPoints::whole(entry.points)),
-                                     row);
+        auto *points = new DataLabel(
+                QStringLiteral("+") + QString::number(LoyaltyPoints::whole(entry.points)), row);
         points->setObjectName(QStringLiteral("loyaltyHistoryPoints"));
         points->setStyleSheet(QStringLiteral("font-weight: 700;"));
         setTextColor(points, AppTheme::signalText(green));

@@ -38,7 +38,8 @@ QVariant LoyaltyCustomerModel::data(const QModelIndex &index, int role) const
             parts << *c.email;
         return parts.join(QStringLiteral(" · "));
     }
-    case PointsRole: return QString::number(LoyaltyPoints::whole(c.points)) + QStringLiteral(" bal");
+    case PointsRole:
+        return QString::number(LoyaltyPoints::whole(c.points)) + QStringLiteral(" bal");
     case TierRole: return c.tier;
     case TierColourRole: return loyaltyTierColour(c.tier);
     default: return {};
@@ -71,14 +72,16 @@ void LoyaltyCustomerDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
-    painter->setPen(AppTheme::signalText(tier));
-    painter->drawText(square, Qt::AlignCenter, index.data(LoyaltyCustomerModel::InitialsRole).toString());
+    painter->setPen(loyaltyTextOn(tier, AppTheme::mix(AppTheme::surface(), tier, 0.18)));
+    painter->drawText(square, Qt::AlignCenter,
+                      index.data(LoyaltyCustomerModel::InitialsRole).toString());
 
     const int rightWidth = 120;
     const QRect texts(square.right() + 12, card.top() + 10,
                       card.width() - square.width() - rightWidth - 70, card.height() - 20);
     painter->setPen(AppTheme::textPrimary2());
-    painter->drawText(texts.adjusted(0, 0, 0, -texts.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(texts.adjusted(0, 0, 0, -texts.height() / 2),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(
                               index.data(LoyaltyCustomerModel::TitleRole).toString(),
                               Qt::ElideRight, texts.width()));
@@ -91,10 +94,12 @@ void LoyaltyCustomerDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                               index.data(LoyaltyCustomerModel::SubtitleRole).toString(),
                               Qt::ElideRight, texts.width()));
 
-    const QRect right(card.right() - rightWidth - 40, card.top() + 8, rightWidth, card.height() - 16);
+    const QRect right(card.right() - rightWidth - 40, card.top() + 8, rightWidth,
+                      card.height() - 16);
     painter->setFont(bold);
     painter->setPen(AppTheme::color(Semantic::loyaltyProgramme));
-    painter->drawText(right.adjusted(0, 0, 0, -right.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
+    painter->drawText(right.adjusted(0, 0, 0, -right.height() / 2),
+                      Qt::AlignRight | Qt::AlignVCenter,
                       index.data(LoyaltyCustomerModel::PointsRole).toString());
     painter->setFont(small);
     const QString tierWord = index.data(LoyaltyCustomerModel::TierRole).toString();
@@ -103,12 +108,13 @@ void LoyaltyCustomerDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->setPen(Qt::NoPen);
     painter->setBrush(AppTheme::mix(AppTheme::surface(), tier, 0.22));
     painter->drawRoundedRect(badge, 6, 6);
-    painter->setPen(AppTheme::signalText(tier));
+    painter->setPen(loyaltyTextOn(tier, AppTheme::mix(AppTheme::surface(), tier, 0.22)));
     painter->drawText(badge, Qt::AlignCenter, tierWord);
 
     const QRect chevron(card.right() - 34, card.center().y() - 11, 22, 22);
-    painter->drawPixmap(chevron, AppIcons::named(QStringLiteral("chevron_right"))
-                                         .icon(AppTheme::textMuted())
-                                         .pixmap(22, 22));
+    painter->drawPixmap(chevron,
+                        AppIcons::named(QStringLiteral("chevron_right"))
+                                .icon(AppTheme::textMuted())
+                                .pixmap(22, 22));
     painter->restore();
 }

@@ -33,6 +33,17 @@ QString loyaltyInitials(const QString &name)
     return initials.toUpper();
 }
 
+QColor loyaltyTextOn(const QColor &colour, const QColor &fill)
+{
+    // A little above 4.5:1: antialiased text on the tint measures slightly lower.
+    return AppTheme::withContrast(colour, AppTheme::textPrimary2(), {fill}, 4.8);
+}
+
+QColor loyaltyTint(const QColor &colour, double share)
+{
+    return AppTheme::mix(AppTheme::surface(), colour, share);
+}
+
 namespace {
 
 QLabel *loyaltyGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)
@@ -51,16 +62,17 @@ QWidget *makeLoyaltyErrorCard(const QString &objectName, QWidget *parent)
     auto *card = new QWidget(parent);
     card->setObjectName(objectName);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                                .arg(objectName, AppTheme::mix(AppTheme::surface(), red, 0.1).name(),
-                                     AppTheme::mix(AppTheme::surface(), red, 0.4).name()));
+    const QColor fill = loyaltyTint(red, 0.1);
+    card->setStyleSheet(
+            QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                    .arg(objectName, fill.name(), loyaltyTint(red, 0.4).name()));
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(14, 12, 14, 12);
     line->addWidget(loyaltyGlyph(QStringLiteral("error_outline"), red, 22, card));
     auto *text = new DataLabel(card);
     text->setObjectName(objectName + QStringLiteral("Text"));
     text->setWordWrap(true);
-    setTextColor(text, AppTheme::signalText(red));
+    setTextColor(text, loyaltyTextOn(red, fill));
     line->addWidget(text, 1);
     return card;
 }
@@ -86,7 +98,7 @@ QWidget *makeLoyaltyLoadingCard(const QString &objectName, const QString &text, 
     spinner->setFixedSize(22, 6);
     line->addWidget(spinner);
     auto *label = new QLabel(text, card);
-    setTextColor(label, AppTheme::textMuted());
+    setTextColor(label, AppTheme::textSecondary());
     line->addWidget(label, 1);
     return card;
 }
@@ -98,8 +110,7 @@ QWidget *makeLoyaltyBadge(const QString &objectName, const QString &text, const 
     badge->setObjectName(objectName);
     badge->setStyleSheet(QStringLiteral("#%1 { background: %2; color: %3; border-radius: 6px; "
                                         "padding: 2px 8px; font-weight: 700; }")
-                                 .arg(objectName,
-                                      AppTheme::mix(AppTheme::surface(), colour, 0.18).name(),
-                                      AppTheme::signalText(colour).name()));
+                                 .arg(objectName, loyaltyTint(colour, 0.18).name(),
+                                      loyaltyTextOn(colour, loyaltyTint(colour, 0.18)).name()));
     return badge;
 }

@@ -17,6 +17,10 @@ QWidget *makeLoyaltyErrorCard(const QString &objectName, QWidget *parent);
 void setLoyaltyErrorCardText(QWidget *card, const QString &message);
 // A bordered box with a small spinner and the text.
 QWidget *makeLoyaltyLoadingCard(const QString &objectName, const QString &text, QWidget *parent);
+// `colour` as text on `fill`, moved towards the text colour until it reads at 4.5:1 or more.
+QColor loyaltyTextOn(const QColor &colour, const QColor &fill);
+// A light tint of `colour` on the card.
+QColor loyaltyTint(const QColor &colour, double share);
 // A small badge: the text on a light tint of `colour`.
 QWidget *makeLoyaltyBadge(const QString &objectName, const QString &text, const QColor &colour,
                           QWidget *parent);

@@ -160,15 +160,15 @@ QWidget *LoyaltyScreen::buildConfigCard(QWidget *parent)
     column->setSpacing(8);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(screenGlyph(QStringLiteral("star"), AppTheme::color(Semantic::loyaltyProgramme), 24, card));
+    head->addWidget(screenGlyph(QStringLiteral("star"), AppTheme::color(Semantic::loyaltyProgramme),
+                                24, card));
     auto *title = new QLabel(t(tr::modLoyaltyConfigTitle), card);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     head->addWidget(title, 1);
-    head->addWidget(makeLoyaltyBadge(QStringLiteral("loyaltyStatus"),
-                                     config.enabled ? t(tr::modLoyaltyStatusActive)
-                                                    : t(tr::modLoyaltyStatusInactive),
-                                     config.enabled ? AppTheme::success() : AppTheme::textMuted(),
-                                     card));
+    head->addWidget(makeLoyaltyBadge(
+            QStringLiteral("loyaltyStatus"),
+            config.enabled ? t(tr::modLoyaltyStatusActive) : t(tr::modLoyaltyStatusInactive),
+            config.enabled ? AppTheme::success() : AppTheme::textMuted(), card));
     column->addLayout(head);
 
     auto *rows = new QGridLayout;
@@ -209,9 +209,10 @@ QWidget *LoyaltyScreen::buildConfigCard(QWidget *parent)
     };
     for (const TierChip &chip : kChips) {
         const QString text = QString::fromLatin1(chip.name) + QStringLiteral(" ≥ ")
-                             + QString::number(std::llround(config.*chip.threshold));
-        chips->addWidget(makeLoyaltyBadge(QStringLiteral("loyaltyTier") + QString::fromLatin1(chip.name),
-                                          text, AppTheme::color(chip.colour), card));
+                + QString::number(std::llround(config.*chip.threshold));
+        chips->addWidget(
+                makeLoyaltyBadge(QStringLiteral("loyaltyTier") + QString::fromLatin1(chip.name),
+                                 text, AppTheme::color(chip.colour), card));
     }
     chips->addStretch();
     column->addLayout(chips);
@@ -257,7 +258,8 @@ void LoyaltyScreen::setSearch(const QString &typed)
     m_search = search;
     disconnect(m_customersWatch);
     m_customers = m_sources.customers(m_search);
-    m_customersWatch = connect(m_customers.get(), &Observable::changed, this, &LoyaltyScreen::showCustomers);
+    m_customersWatch =
+            connect(m_customers.get(), &Observable::changed, this, &LoyaltyScreen::showCustomers);
     m_customers->watch();
     showCustomers();
 }
@@ -276,10 +278,10 @@ void LoyaltyScreen::showCustomers()
     }
     if (state.value.isEmpty()) {
         const bool filtered = !m_search.isEmpty();
-        m_emptyIcon->setPixmap(AppIcons::named(filtered ? QStringLiteral("search_off")
-                                                        : QStringLiteral("people"))
-                                       .icon(AppTheme::textMuted())
-                                       .pixmap(40, 40));
+        m_emptyIcon->setPixmap(
+                AppIcons::named(filtered ? QStringLiteral("search_off") : QStringLiteral("people"))
+                        .icon(AppTheme::textMuted())
+                        .pixmap(40, 40));
         m_emptyText->setText(filtered ? t(tr::modLoyaltyEmptyFiltered)
                                       : t(tr::modLoyaltyEmptyNoCustomers));
         m_customerPages->setCurrentIndex(2);
