@@ -1,9 +1,11 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/storage/AppSecureStorage.h"
 
+#include "KilledChild.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -272,5 +274,51 @@ TEST_F(NfcEnrollmentStoreTest, ReplacingOrDroppingACustomersCardsTouchesOnlyThat
         QCoro::waitFor(c.change());
         EXPECT_EQ(links(), c.expected);
         EXPECT_EQ(storedMap("nfc.customer_map").toVariantMap().size(), c.expected.size());
+    }
+}
+
+namespace {
+
+const char *kCardKillVariable = "VELMORA_CARD_KILL_CHILD";
+
+} // namespace
+
+// A terminal killed while it changes a customer's card leaves the old links or
+// the new ones: the map stays readable, the other customer's card stays, and
+// the customer has exactly one card (never none half-way, never two).
+TEST_F(NfcEnrollmentStoreTest, KilledWhileChangingACustomersCardItLeavesTheOldOrTheNewLinks)
+{
+    QCoro::waitFor(store().linkCustomer("OTHER1", "c9"));
+    const int runs = 6;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        const KilledChildRun child = runChildUntilKilled(
+                QStringLiteral("NfcCardKillChild.*"),
+                {{kCardKillVariable, qEnvironmentVariable("XDG_CONFIG_HOME")}}, 20, 300);
+        ASSERT_TRUE(child.started) << child.output.toStdString();
+        QSettings().sync(); // reads what the child left, not this process's copy
+        const QMap<QString, QString> links = QCoro::waitFor(store().allCustomerLinks());
+        EXPECT_EQ(links.value("OTHER1"), "c9");
+        EXPECT_EQ(links.keys("c1").size(), 1) << QStringList(links.keys()).join(',').toStdString();
+        EXPECT_FALSE(storedMap("nfc.customer_map").isEmpty());
+        // A child killed inside a write leaves the settings' lock file, which the
+        // next one would wait out (about half a minute) before writing at all.
+        QFile::remove(QSettings().fileName() + QStringLiteral(".lock"));
+    }
+}
+
+// The child: changes customer c1's card again and again until it is killed,
+// in the parent's preferences (named by the variable).
+TEST(NfcCardKillChild, ChangesCardsUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty(kCardKillVariable))
+        GTEST_SKIP() << "runs only as the child of the card kill test";
+    // The parent's preferences, where it looks after the kill.
+    qputenv("XDG_CONFIG_HOME", qgetenv(kCardKillVariable));
+    NfcEnrollmentStore cards;
+    WritingAnnouncement writing;
+    for (int round = 0;; ++round) {
+        writing.beforeRound();
+        QCoro::waitFor(cards.replaceCustomerCards(QStringLiteral("CARD%1").arg(round), "c1"));
     }
 }
