@@ -56,8 +56,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < kCustomers; ++i) {
         const DemoBackendProcess::Reply made = demo.request(
                 "POST", QStringLiteral("/customers"),
-                QJsonObject{{"fullName", QStringLiteral("Müştəri Loyal %1").arg(i, 3, 10, QLatin1Char('0'))},
-                            {"phone", QStringLiteral("+994 50 %1").arg(i, 7, 10, QLatin1Char('0'))}},
+                QJsonObject{
+                        {"fullName",
+                         QStringLiteral("Müştəri Loyal %1").arg(i, 3, 10, QLatin1Char('0'))},
+                        {"phone", QStringLiteral("+994 50 %1").arg(i, 7, 10, QLatin1Char('0'))}},
                 token);
         if (made.status != 201)
             qFatal("a customer was not made");
@@ -102,8 +104,7 @@ int main(int argc, char **argv)
                 search->setText(text);
                 if (!waitUntil([&] {
                         return list->isVisible() && list->model()->rowCount() == kCustomers
-                               && screen.search() == text
-                               && family.of(text)->state().hasData();
+                                && screen.search() == text && family.of(text)->state().hasData();
                     }))
                     qFatal("the list did not show the customers");
                 list->viewport()->repaint();
@@ -115,15 +116,22 @@ int main(int argc, char **argv)
                 query.addQueryItem(QStringLiteral("limit"), QString::number(kCustomers));
                 QElapsedTimer timer;
                 timer.start();
-                const QJsonValue answer = QCoro::waitFor(api.get(QStringLiteral("/customers"), query));
-                if (answer.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("items")).toArray().size()
+                const QJsonValue answer =
+                        QCoro::waitFor(api.get(QStringLiteral("/customers"), query));
+                if (answer.toObject()
+                            .value(QStringLiteral("data"))
+                            .toObject()
+                            .value(QStringLiteral("items"))
+                            .toArray()
+                            .size()
                     != kCustomers)
                     qFatal("the bare request did not list the customers");
                 return BenchPair::millisecondsOf(timer);
             });
-    BenchPair::reportMedians(QStringLiteral("loyalty search keystroke"), QStringLiteral("ms"), samples,
-                             QStringLiteral("%1 customers drawn, %2 keystrokes from the demo back end")
-                                     .arg(kCustomers)
-                                     .arg(samples.project.size()));
+    BenchPair::reportMedians(
+            QStringLiteral("loyalty search keystroke"), QStringLiteral("ms"), samples,
+            QStringLiteral("%1 customers drawn, %2 keystrokes from the demo back end")
+                    .arg(kCustomers)
+                    .arg(samples.project.size()));
     return 0;
 }
