@@ -35,8 +35,8 @@ TEST_F(LoyaltyPointsDemo, TheAwardTheBalanceAndTheHistoryRowAgree)
     const Result<OrderEntity> created =
             waitOrThrow(m_orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Orxan", 0));
     ASSERT_TRUE(created);
-    ASSERT_TRUE(waitOrThrow(
-            m_orders->addPayment(newUuid(), "CASH", created.value().id(), {}, 42.7)));
+    ASSERT_TRUE(
+            waitOrThrow(m_orders->addPayment(newUuid(), "CASH", created.value().id(), {}, 42.7)));
     m_terminal->network.kinds = {QStringLiteral("wifi")};
     const LoyaltySettled settled =
             waitOrThrow(settlement.settle({"cus_demo_kamran", 0, LoyaltyFlags{}}));
