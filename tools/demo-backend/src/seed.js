@@ -42,6 +42,7 @@ function demoSeed(env = process.env) {
         slug: 'velmora-demo',
         name: 'Velmora Demo Bistro',
         features: {
+          // Tiers left out: the thresholds 0, 100, 500 and 2000 (loyaltyrules.js).
           loyalty: { enabled: true, autoAward: true, allowRedeem: true, pointsPerManat: 1 },
           delivery: { enabled: true },
           takeaway: { enabled: true },
@@ -49,6 +50,13 @@ function demoSeed(env = process.env) {
           qrMenu: { enabled: true },
           autoAccept: { qrMenu: false, waiter: false },
         },
+        // The loyalty customers the restaurant starts with, with their points
+        // (one just under silver).
+        customers: [
+          { id: 'cus_demo_kamran', fullName: 'Kamran Əliyev', phone: '+994 70 555 01 01', email: 'kamran@velmora-demo.test', loyaltyPoints: 95 },
+          { id: 'cus_demo_gunel', fullName: 'Günel Hüseynova', phone: '+994 55 555 02 02', email: null, loyaltyPoints: 620.5 },
+          { id: 'cus_demo_tural', fullName: 'Tural', phone: null, email: 'tural@velmora-demo.test', loyaltyPoints: 0 },
+        ],
         users: [
           {
             id: 'usr_demo_owner',

@@ -80,6 +80,11 @@ class Store {
         users: t.users.map(newUser),
       };
       this.tenants.set(tenant.id, tenant);
+      const state = this.states.of(tenant.id);
+      for (const c of t.customers || []) {
+        state.orders.customers.set(c.id, { id: c.id, fullName: c.fullName, phone: c.phone ?? null, email: c.email ?? null, addresses: [] });
+        state.loyalty.balances.set(c.id, Math.round((c.loyaltyPoints ?? 0) * 100));
+      }
     }
   }
 

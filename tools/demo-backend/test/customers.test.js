@@ -44,8 +44,10 @@ test('customers: created, found by what was typed, and read back with addresses'
   });
   assert.equal(pushed.status, 200);
 
+  // The restaurant's seeded loyalty customers come first.
+  const seeded = ['Kamran Əliyev', 'Günel Hüseynova', 'Tural'];
   const cases = [
-    { query: '', names: ['Aysel Məmmədova', 'Orxan', 'Local Leyla'] },
+    { query: '', names: [...seeded, 'Aysel Məmmədova', 'Orxan', 'Local Leyla'] },
     { query: '?search=aysel', names: ['Aysel Məmmədova'] },
     { query: '?search=EXAMPLE.AZ', names: ['Aysel Məmmədova'] },
     { query: '?search=nar%20mmc', names: ['Aysel Məmmədova'] },
@@ -54,7 +56,7 @@ test('customers: created, found by what was typed, and read back with addresses'
     { query: '?search=+994+50', names: [] },
     { query: '?search=leyla', names: ['Local Leyla'] },
     { query: '?search=%25', names: [] },
-    { query: '?limit=1', names: ['Aysel Məmmədova'] },
+    { query: '?limit=1', names: ['Kamran Əliyev'] },
   ];
   for (const c of cases) {
     const res = await api.call('GET', `/customers${c.query}`, { token });
@@ -71,6 +73,7 @@ test('customers: created, found by what was typed, and read back with addresses'
 
 test('customers: refused bodies, limits and unknown ids', async (t) => {
   const { api, token } = await customerServer(t);
+  const before = (await api.call('GET', '/customers', { token })).body.data.items.length;
   const bodies = [
     { name: 'no name', body: { phone: '12345' } },
     { name: 'blank name', body: { fullName: '  ', phone: '12345' } },
@@ -86,7 +89,7 @@ test('customers: refused bodies, limits and unknown ids', async (t) => {
     assert.equal(res.status, 400, c.name);
   }
   assert.equal((await api.call('POST', '/customers', { token, body: { fullName: 'A', phone: '12345' } })).status, 201);
-  assert.equal((await api.call('GET', '/customers', { token })).body.data.items.length, 1, 'nothing refused was kept');
+  assert.equal((await api.call('GET', '/customers', { token })).body.data.items.length, before + 1, 'nothing refused was kept');
 
   for (const limit of ['0', '201', 'x', '1.5', '-1']) {
     assert.equal((await api.call('GET', `/customers?limit=${limit}`, { token })).status, 400, limit);

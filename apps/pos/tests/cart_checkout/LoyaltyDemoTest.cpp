@@ -53,14 +53,14 @@ TEST_F(LoyaltyDemo, SettlementReachesTheServerOnceAfterItsOrder)
     waitOrThrow(sync.syncNow());
     EXPECT_TRUE(sync.pendingWrites().isEmpty());
 
-    // Online: the next order's entries are pushed first, then 30 of the 42
-    // points are spent and 10 earned.
+    // Online: the next order's entries are pushed first, then 30 of the 42.7
+    // points are spent and 10 earned (the server keeps hundredths of a point).
     paidOrder(10);
     const LoyaltySettled online = waitOrThrow(settlement.settle({"cust-demo", 30, LoyaltyFlags{}}));
     EXPECT_EQ(online.redeem, LoyaltySettled::Step::sent);
     EXPECT_EQ(online.award, LoyaltySettled::Step::sent);
     EXPECT_EQ(online.pointsAwarded, QStringLiteral("10"));
-    EXPECT_EQ(online.newBalance, 22.0);
+    EXPECT_EQ(online.newBalance, 22.7);
     for (const DiagEntry &entry : m_terminal->diagnostics.entries())
         EXPECT_NE(entry.category, QStringLiteral("loyalty")) << entry.message.toStdString();
 }

@@ -26,6 +26,9 @@
 
 namespace {
 
+// The customers the demo restaurant starts with.
+constexpr int kSeededOnServer = 3;
+
 const QString kDemoTenant = QStringLiteral("tnt_demo_0001");
 
 class CustomerPickerDemoTest : public TempHomeTest
@@ -128,18 +131,18 @@ TEST_F(CustomerPickerDemoTest, HostileSearchTextsFindTheirRowsLocallyAndOnTheSer
     AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchModal"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitFor(
-            [dialog] { return !refreshing(dialog) && listed(dialog).size() == 7; }, 10000));
+            [dialog] {
+                return !refreshing(dialog) && listed(dialog).size() == 7 + kSeededOnServer;
+            },
+            10000));
 
     // Made on the server after the opening refresh: found only by a search that reaches it.
     addOnServer("Server Plus", "+994 50 777 00 00");
     addOnServer("Server O'Neil", "12345");
-    const QStringList local{QStringLiteral("\u200Fرحيم"),
-                            "100% Ali",
-                            "Aysel Local",
-                            "Emoji 🍕 fan",
-                            "O'Brien",
-                            "back\\slash",
-                            "x_y"};
+    const QStringList local{QStringLiteral("\u200Fرحيم"), "100% Ali", "Aysel Local", "Emoji 🍕 fan",
+                            "O'Brien", "back\\slash", "x_y",
+                            // The demo restaurant's, stored here by the opening refresh.
+                            "Günel Hüseynova", "Kamran Əliyev", "Tural"};
 
     struct Case
     {
@@ -250,7 +253,15 @@ TEST_F(CustomerPickerDemoTest, ACustomerAddedOfflineIsListedAtOnceAndReachesTheS
     ASSERT_TRUE(QTest::qWaitFor(
             [dialog] { return !visibleNamed<QWidget>(dialog, "deliveryCustomerRow").isEmpty(); },
             10000));
-    QTest::mouseClick(visibleNamed<QWidget>(dialog, "deliveryCustomerRow").first(), Qt::LeftButton);
+    // The demo restaurant's seeded customers are listed too.
+    QWidget *row = nullptr;
+    for (QWidget *candidate : visibleNamed<QWidget>(dialog, "deliveryCustomerRow"))
+        for (QLabel *name :
+             candidate->findChildren<QLabel *>(QStringLiteral("deliveryCustomerRowName")))
+            if (name->text() == QStringLiteral("Offline Nigar"))
+                row = candidate;
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }));
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->id, made->id());

@@ -24,6 +24,9 @@
 
 namespace {
 
+// The customers the demo restaurant starts with.
+constexpr int kSeededCustomers = 3;
+
 class DeliverySheetsDemoTest : public TempHomeTest
 {
 protected:
@@ -216,14 +219,18 @@ TEST_F(DeliverySheetsDemoTest, NewCustomersAreStoredWithTheirBlanksLeftOutAndFou
         EXPECT_EQ(stored.value("addresses").toArray(), c.addresses);
     }
     const auto all = demo.request("GET", "/customers", {}, token);
-    EXPECT_EQ(all.body["data"]["items"].toArray().size(), 3) << "the short phones made nobody";
+    EXPECT_EQ(all.body["data"]["items"].toArray().size(), 3 + kSeededCustomers)
+            << "the short phones made nobody";
 
     // The sheet's search reaches the server with its "+".
     std::optional<PickedCustomer> picked;
     bool answered = false;
     AppDialog *dialog = openCustomers(picked, answered);
     ASSERT_TRUE(QTest::qWaitFor(
-            [dialog] { return visibleNamed<QWidget>(dialog, "deliveryCustomerRow").size() == 3; },
+            [dialog] {
+                return visibleNamed<QWidget>(dialog, "deliveryCustomerRow").size()
+                        == 3 + kSeededCustomers;
+            },
             10000));
     named<QLineEdit>(dialog, "deliveryCustomerSearch")->setText("+994 50");
     debounce->elapse();

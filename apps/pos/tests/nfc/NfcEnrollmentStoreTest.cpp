@@ -1,9 +1,11 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/storage/AppSecureStorage.h"
 
+#include "KilledChild.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -232,4 +234,91 @@ TEST_F(NfcEnrollmentStoreTest, AFailedPinWriteReachesTheCallerAndDoesNotBlockLat
     QCoro::waitFor(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"),
                                      QStringLiteral("1234")));
     EXPECT_EQ(QCoro::waitFor(store().pinForUid(QStringLiteral("F41L"))), QStringLiteral("1234"));
+}
+
+TEST_F(NfcEnrollmentStoreTest, ReplacingOrDroppingACustomersCardsTouchesOnlyThatCustomer)
+{
+    const auto links = [this] { return QCoro::waitFor(store().allCustomerLinks()); };
+    const auto seed = [this] {
+        QSettings().remove(QStringLiteral("nfc.customer_map"));
+        for (const auto &[uid, customer] : QList<QPair<QString, QString>>{
+                     {"AA01", "cust-1"}, {"BB02", "cust-1"}, {"CC03", "cust-2"}})
+            QCoro::waitFor(store().linkCustomer(uid, customer));
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<QCoro::Task<>()> change;
+        QMap<QString, QString> expected;
+    };
+    const QList<Case> cases = {
+            {"a new card replaces both of the customer's",
+             [this] { return store().replaceCustomerCards("dd04", "cust-1"); },
+             {{"CC03", "cust-2"}, {"DD04", "cust-1"}}},
+            {"one of the customer's own cards keeps only that one",
+             [this] { return store().replaceCustomerCards("bb02", "cust-1"); },
+             {{"BB02", "cust-1"}, {"CC03", "cust-2"}}},
+            {"another customer's card moves over, that customer keeps nothing of it",
+             [this] { return store().replaceCustomerCards("CC03", "cust-1"); },
+             {{"CC03", "cust-1"}}},
+            {"dropping all of the customer's cards",
+             [this] { return store().unlinkCustomerCards("cust-1"); },
+             {{"CC03", "cust-2"}}},
+            {"dropping the cards of a customer without any",
+             [this] { return store().unlinkCustomerCards("cust-9"); },
+             {{"AA01", "cust-1"}, {"BB02", "cust-1"}, {"CC03", "cust-2"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seed();
+        QCoro::waitFor(c.change());
+        EXPECT_EQ(links(), c.expected);
+        EXPECT_EQ(storedMap("nfc.customer_map").toVariantMap().size(), c.expected.size());
+    }
+}
+
+namespace {
+
+const char *kCardKillVariable = "VELMORA_CARD_KILL_CHILD";
+
+} // namespace
+
+// A terminal killed while it changes a customer's card leaves the old links or
+// the new ones: the map stays readable, the other customer's card stays, and
+// the customer has exactly one card (never none half-way, never two).
+TEST_F(NfcEnrollmentStoreTest, KilledWhileChangingACustomersCardItLeavesTheOldOrTheNewLinks)
+{
+    QCoro::waitFor(store().linkCustomer("OTHER1", "c9"));
+    const int runs = 6;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        const KilledChildRun child = runChildUntilKilled(
+                QStringLiteral("NfcCardKillChild.*"),
+                {{kCardKillVariable, qEnvironmentVariable("XDG_CONFIG_HOME")}}, 20, 300);
+        ASSERT_TRUE(child.started) << child.output.toStdString();
+        QSettings().sync(); // reads what the child left, not this process's copy
+        const QMap<QString, QString> links = QCoro::waitFor(store().allCustomerLinks());
+        EXPECT_EQ(links.value("OTHER1"), "c9");
+        EXPECT_EQ(links.keys("c1").size(), 1) << QStringList(links.keys()).join(',').toStdString();
+        EXPECT_FALSE(storedMap("nfc.customer_map").isEmpty());
+        // A child killed inside a write leaves the settings' lock file, which the
+        // next one would wait out (about half a minute) before writing at all.
+        QFile::remove(QSettings().fileName() + QStringLiteral(".lock"));
+    }
+}
+
+// The child: changes customer c1's card again and again until it is killed,
+// in the parent's preferences (named by the variable).
+TEST(NfcCardKillChild, ChangesCardsUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty(kCardKillVariable))
+        GTEST_SKIP() << "runs only as the child of the card kill test";
+    // The parent's preferences, where it looks after the kill.
+    qputenv("XDG_CONFIG_HOME", qgetenv(kCardKillVariable));
+    NfcEnrollmentStore cards;
+    WritingAnnouncement writing;
+    for (int round = 0;; ++round) {
+        writing.beforeRound();
+        QCoro::waitFor(cards.replaceCustomerCards(QStringLiteral("CARD%1").arg(round), "c1"));
+    }
 }

@@ -2,6 +2,12 @@
 #include "EventWait.h"
 #include "fixtures/FakeLanSync.h"
 #include "FakeBackend.h"
+#include "core/hardware/nfc/NfcEnrollmentStore.h"
+#include "core/loyalty/LoyaltyHolders.h"
+#include "core/loyalty/LoyaltyRepository.h"
+#include "features/loyalty/CustomerLoyaltyDetailScreen.h"
+#include "features/loyalty/LoyaltyScreen.h"
+#include <QSettings>
 #include "RenderFile.h"
 #include "TempHome.h"
 #include "core/api/ApiClient.h"
@@ -388,6 +394,9 @@ protected:
         delivery.reset();
         ekassa.reset();
         reprint.reset();
+        loyaltyCustomers.reset();
+        loyaltyConfig.reset();
+        loyaltyRepository.reset();
         auth.reset();
         cache.reset();
         api.reset();
@@ -667,12 +676,128 @@ protected:
                                      .isActive = true,
                                      .sortOrder = 1}));
                  }},
+                {"loyalty", [this] { return loyaltyScreen(LoyaltyFace::customers); }, {}},
+                {"loyalty_empty", [this] { return loyaltyScreen(LoyaltyFace::empty); }, {}},
+                {"loyalty_error", [this] { return loyaltyScreen(LoyaltyFace::error); }, {}},
+                {"loyalty_detail", [this] { return loyaltyDetail(true); }, {}},
+                {"loyalty_detail_unlinked", [this] { return loyaltyDetail(false); }, {}},
                 {"add_choice_sheet",
                  [] {
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
                  [](QWidget &w) { AddChoiceModal::show(&w, [](std::optional<AddChoice>) {}); }},
         };
+    }
+
+    enum class LoyaltyFace { customers, empty, error };
+
+    void serveLoyalty(LoyaltyFace face)
+    {
+        if (face == LoyaltyFace::error) {
+            backend.onJson("GET", QStringLiteral("/api/v1/loyalty/config"), 503, QJsonObject{});
+            backend.onJson("GET", QStringLiteral("/api/v1/crm/config"), 404, QJsonObject{});
+            backend.onJson("GET", QStringLiteral("/api/v1/customers"), 403, QJsonObject{});
+            return;
+        }
+        backend.onJson("GET", QStringLiteral("/api/v1/loyalty/config"), 200,
+                       QJsonObject{{"data",
+                                    QJsonObject{{"enabled", true},
+                                                {"earned", 1.5},
+                                                {"tiers",
+                                                 QJsonObject{{"bronze", 0},
+                                                             {"silver", 100},
+                                                             {"gold", 500},
+                                                             {"platinum", 2000}}}}}});
+        QJsonArray rows;
+        if (face == LoyaltyFace::customers)
+            rows = {QJsonObject{{"id", "c1"},
+                                {"fullName", "Kamran Əliyev"},
+                                {"phone", "+994 70 555 01 01"},
+                                {"email", "kamran@velmora.test"},
+                                {"loyaltyPoints", 159.05},
+                                {"tier", "SILVER"}},
+                    QJsonObject{{"id", "c2"},
+                                {"fullName", "Günel Hüseynova"},
+                                {"loyaltyPoints", 620.5},
+                                {"tier", "GOLD"}},
+                    QJsonObject{{"id", "c3"},
+                                {"fullName", "Tural"},
+                                {"loyaltyPoints", 2400},
+                                {"tier", "PLATINUM"}},
+                    QJsonObject{{"id", "c4"},
+                                {"fullName", ""},
+                                {"loyaltyPoints", 3},
+                                {"tier", "BRONZE"}}};
+        backend.onJson("GET", QStringLiteral("/api/v1/customers"), 200,
+                       QJsonObject{{"data", rows}});
+        backend.onJson("GET", QStringLiteral("/api/v1/orders"), 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{QJsonObject{{"id", "o2"},
+                                                           {"orderNumber", "18"},
+                                                           {"totalAmount", 42.7},
+                                                           {"paidAt", "2025-03-05T10:30:00Z"}},
+                                               QJsonObject{{"id", "o1"},
+                                                           {"orderNumber", "11"},
+                                                           {"totalAmount", 12.5},
+                                                           {"paidAt", "2025-03-01T08:05:00Z"}}}}});
+    }
+
+    void freshLoyalty()
+    {
+        loyaltyConfig.reset();
+        loyaltyCustomers.reset();
+        loyaltyRepository = std::make_unique<LoyaltyRepository>(*api);
+        loyaltyConfig = std::make_unique<LoyaltyConfigNotifier>(*loyaltyRepository);
+        loyaltyCustomers = std::make_unique<LoyaltyCustomersFamily>(*loyaltyRepository);
+    }
+
+    // The loyalty programme with its settings and customers, empty or failed, once loaded.
+    QWidget *loyaltyScreen(LoyaltyFace face)
+    {
+        serveLoyalty(face);
+        freshLoyalty();
+        auto *screen = new LoyaltyScreen(LoyaltyScreenSources{
+                .config = *loyaltyConfig,
+                .customers = [this](const QString &search) { return loyaltyCustomers->of(search); },
+                .repository = *loyaltyRepository,
+                .cards = NfcEnrollmentStore::instance(),
+                .consoleUrl = std::nullopt,
+                .openUrl = {},
+                .back = [] {}});
+        (void)QTest::qWaitFor([this] { return !loyaltyConfig->state().isLoading(); }, 5000);
+        QTest::qWait(100);
+        return screen;
+    }
+
+    // A customer's detail with its history, with the card linked or not.
+    QWidget *loyaltyDetail(bool linked)
+    {
+        serveLoyalty(LoyaltyFace::customers);
+        freshLoyalty();
+        QSettings().remove(QStringLiteral("nfc.customer_map"));
+        if (linked)
+            QCoro::waitFor(NfcEnrollmentStore::instance().linkCustomer(QStringLiteral("04A1B2C3"),
+                                                                       QStringLiteral("c1")));
+        LoyaltyCustomer customer;
+        customer.id = QStringLiteral("c1");
+        customer.name = QStringLiteral("Kamran Əliyev");
+        customer.points = 159.05;
+        customer.tier = QStringLiteral("SILVER");
+        customer.visitsCount = 2;
+        customer.totalSpent = 55.2;
+        auto *screen = new CustomerLoyaltyDetailScreen(
+                customer,
+                CustomerLoyaltyDetailSources{.repository = *loyaltyRepository,
+                                             .config = *loyaltyConfig,
+                                             .cards = NfcEnrollmentStore::instance(),
+                                             .back = {}});
+        (void)QTest::qWaitFor(
+                [screen] {
+                    return screen->findChild<QWidget *>(QStringLiteral("loyaltyHistoryRow"));
+                },
+                5000);
+        QTest::qWait(100);
+        return screen;
     }
 
     // The modifiers screen over the fake server's list, loaded before it is drawn.
@@ -1100,6 +1225,9 @@ protected:
     std::unique_ptr<BotSettingsClient> bot;
     std::unique_ptr<JournalReprint> reprint;
     std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
+    std::unique_ptr<LoyaltyRepository> loyaltyRepository;
+    std::unique_ptr<LoyaltyConfigNotifier> loyaltyConfig;
+    std::unique_ptr<LoyaltyCustomersFamily> loyaltyCustomers;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };
 

@@ -5,18 +5,23 @@
 // "create", orderbook.js), in one list, oldest first. Every route is for the
 // token's restaurant and its selling roles; a customer of another restaurant
 // is as unknown as one that never was.
+//
+// Each customer carries the loyalty figures the server works out: the points
+// balance, the tier it reaches, and the customer's paid orders (their count
+// and total).
 
 const crypto = require('node:crypto');
 const { HttpError, readJsonObject } = require('../http');
 const { refuse, requiredText, optionalText, optionalList } = require('../fields');
 const { SELLING_ROLES, requireRole } = require('../roles');
+const { loyaltySettings, tierOf } = require('../loyaltyrules');
 
 const MIN_PHONE_LENGTH = 5;
 const DEFAULT_LIMIT = 50;
 const MAX_LIMIT = 200;
 
 // What a list answers of a customer; GET /customers/{id} adds the addresses.
-function customerJson(customer) {
+function customerJson(customer, figures) {
   return {
     id: customer.id,
     fullName: customer.fullName,
@@ -25,10 +30,30 @@ function customerJson(customer) {
     companyName: customer.companyName ?? null,
     address: customer.address ?? null,
     notes: customer.notes ?? null,
-    loyaltyPoints: customer.loyaltyPoints ?? 0,
-    totalSpent: customer.totalSpent ?? 0,
-    visitsCount: customer.visitsCount ?? 0,
-    lastVisitAt: customer.lastVisitAt ?? null,
+    loyaltyPoints: figures.points,
+    totalSpent: figures.totalSpent,
+    visitsCount: figures.visitsCount,
+    tier: figures.tier,
+    lastVisitAt: figures.lastVisitAt,
+  };
+}
+
+// The loyalty figures of every customer of the restaurant, by id.
+function loyaltyFigures(state, tenant) {
+  const { tiers } = loyaltySettings(tenant);
+  const paid = new Map(); // customer id -> { cents, visits, last }
+  for (const order of state.orders.orders.values()) {
+    if (order.status !== 'PAID' || typeof order.customerId !== 'string') continue;
+    const entry = paid.get(order.customerId) ?? { cents: 0, visits: 0, last: null };
+    entry.cents += Math.round((order.totalAmount ?? 0) * 100);
+    entry.visits += 1;
+    if (entry.last === null || order.openedAt > entry.last) entry.last = order.openedAt;
+    paid.set(order.customerId, entry);
+  }
+  return (id) => {
+    const points = (state.loyalty.balances.get(id) ?? 0) / 100;
+    const orders = paid.get(id) ?? { cents: 0, visits: 0, last: null };
+    return { points, totalSpent: orders.cents / 100, visitsCount: orders.visits, tier: tierOf(points, tiers), lastVisitAt: orders.last };
   };
 }
 
@@ -60,6 +85,7 @@ function addressesOf(body) {
 
 function routes({ states }) {
   const customersOf = (auth) => states.of(auth.tenant.id).orders.customers;
+  const figuresOf = (auth) => loyaltyFigures(states.of(auth.tenant.id), auth.tenant);
 
   return {
     'GET /customers': {
@@ -67,9 +93,11 @@ function routes({ states }) {
       handler: ({ auth, url }) => {
         requireRole(auth, SELLING_ROLES);
         const limit = limitOf(url);
-        const search = url.searchParams.get('search') ?? '';
+        // "q" is the loyalty screen's name for "search".
+        const search = url.searchParams.get('search') ?? url.searchParams.get('q') ?? '';
         const found = [...customersOf(auth).values()].filter((c) => search === '' || matches(c, search));
-        return [200, { data: { items: found.slice(0, limit).map(customerJson), total: found.length } }];
+        const figures = figuresOf(auth);
+        return [200, { data: { items: found.slice(0, limit).map((c) => customerJson(c, figures(c.id))), total: found.length } }];
       },
     },
 
@@ -79,7 +107,7 @@ function routes({ states }) {
         requireRole(auth, SELLING_ROLES);
         const customer = customersOf(auth).get(params.id);
         if (!customer) throw new HttpError(404, 'Customer not found');
-        return [200, { data: { ...customerJson(customer), addresses: structuredClone(customer.addresses ?? []) } }];
+        return [200, { data: { ...customerJson(customer, figuresOf(auth)(customer.id)), addresses: structuredClone(customer.addresses ?? []) } }];
       },
     },
 
@@ -102,7 +130,7 @@ function routes({ states }) {
           addresses: addressesOf(body),
         };
         customersOf(auth).set(customer.id, customer);
-        return [201, { data: { ...customerJson(customer), addresses: structuredClone(customer.addresses) } }];
+        return [201, { data: { ...customerJson(customer, figuresOf(auth)(customer.id)), addresses: structuredClone(customer.addresses) } }];
       },
     },
   };

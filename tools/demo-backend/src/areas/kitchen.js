@@ -1,7 +1,9 @@
 'use strict';
 
 // What the kitchen display calls: the active orders of a time window
-// ("/orders" with its filters) and the production kitchens. The kitchen's
+// ("/orders" with its filters) and the production kitchens. The loyalty
+// screens read one customer's paid orders through the same list
+// ("customerId", "status=PAID"), each with the time it was first seen paid. The kitchen's
 // status changes are PATCH /orders/:id/status (answers.js, by role: see
 // kitchenStatusChange). Control: "/control/realtime/kick" ends every socket
 // from the server's side ("io server disconnect").
@@ -43,8 +45,10 @@ function listQuery(url) {
     }
     from = Date.parse(given);
   }
+  const customerId = params.has('customerId') ? params.get('customerId') : null;
   return {
     statuses,
+    customerId,
     limit,
     from,
     includeItems: params.get('includeItems') === 'true',
@@ -61,6 +65,7 @@ function routes({ orderBook, menu }) {
         const tenantId = auth.tenant.id;
         const chosen = [...orderBook.book(tenantId).orders.values()]
           .filter((o) => q.statuses === null || q.statuses.has(o.status))
+          .filter((o) => q.customerId === null || o.customerId === q.customerId)
           .filter((o) => q.from === null || Date.parse(o.openedAt) >= q.from)
           .filter((o) => !(q.excludePendingAccept && o.pendingAccept === true))
           // The newest first, so a cut keeps the latest orders.
@@ -69,6 +74,8 @@ function routes({ orderBook, menu }) {
           .map((o) => {
             const view = kitchenOrderView(menu, tenantId, o);
             if (!q.includeItems) delete view.items;
+            const paidSince = orderBook.paidSince(tenantId, o.id);
+            view.paidAt = paidSince === null ? null : new Date(paidSince).toISOString();
             return view;
           });
         return [200, { data: { items: chosen } }];

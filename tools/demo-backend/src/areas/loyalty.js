@@ -6,15 +6,50 @@
 // must be known there and name the customer. Both are kept once per order, so
 // a terminal that sends a settlement again (its answer was lost) is answered
 // with the first result and nothing is spent or awarded twice.
+//
+// Balances are kept in hundredths of a point (loyaltyrules.js). GET
+// "/loyalty/config" shows the programme's settings to the managers; the
+// control route "/control/loyalty/config" changes them, and the features the
+// selling screen reads ("/tenants/me/features") are the same record.
 
 const { HttpError, readJsonObject } = require('../http');
 const { refuse, requiredText } = require('../fields');
+const { MANAGERS, requireRole } = require('../roles');
+const { controlTenant } = require('../seed');
+const { loyaltySettings, hundredthsEarned } = require('../loyaltyrules');
 
 function loyaltyOf(tenant) {
-  const loyalty = (tenant.features && tenant.features.loyalty) || {};
-  if (loyalty.enabled === false) throw new HttpError(409, 'Loyalty is off for this restaurant');
-  const perManat = typeof loyalty.pointsPerManat === 'number' && loyalty.pointsPerManat > 0 ? loyalty.pointsPerManat : 1;
-  return { perManat };
+  const settings = loyaltySettings(tenant);
+  if (!settings.enabled) throw new HttpError(409, 'Loyalty is off for this restaurant');
+  return { perManat: settings.earned };
+}
+
+const TIER_NAMES = ['bronze', 'silver', 'gold', 'platinum'];
+
+// The settings a control call gives, each checked; what it leaves out stays.
+function changedSettings(body, current) {
+  const next = structuredClone(current);
+  for (const key of ['enabled', 'autoAward', 'allowRedeem']) {
+    if (body[key] === undefined) continue;
+    if (typeof body[key] !== 'boolean') refuse(key, 'must be true or false');
+    next[key] = body[key];
+  }
+  if (body.earned !== undefined) {
+    if (typeof body.earned !== 'number' || !Number.isFinite(body.earned) || body.earned <= 0) refuse('earned', 'must be a number above 0');
+    next.pointsPerManat = body.earned;
+  }
+  if (body.tiers !== undefined) {
+    if (body.tiers === null || typeof body.tiers !== 'object' || Array.isArray(body.tiers)) refuse('tiers', 'must be an object');
+    const tiers = { ...(next.tiers || {}) };
+    for (const name of TIER_NAMES) {
+      const value = body.tiers[name];
+      if (value === undefined) continue;
+      if (typeof value !== 'number' || !Number.isFinite(value) || value < 0) refuse(`tiers.${name}`, 'must be a number from 0');
+      tiers[name] = value;
+    }
+    next.tiers = tiers;
+  }
+  return next;
 }
 
 function orderOf(orderBook, tenantId, id) {
@@ -28,6 +63,15 @@ function orderOf(orderBook, tenantId, id) {
 // balances by customer id, the answers given by order server id.
 function routes({ orderBook, states }) {
   return {
+    'GET /loyalty/config': {
+      auth: true,
+      handler: ({ auth }) => {
+        requireRole(auth, MANAGERS);
+        const { enabled, autoAward, allowRedeem, earned, tiers } = loyaltySettings(auth.tenant);
+        return [200, { data: { enabled, autoAward, allowRedeem, earned, tiers } }];
+      },
+    },
+
     'POST /loyalty/redeem': {
       auth: true,
       handler: async ({ req, auth }) => {
@@ -42,9 +86,10 @@ function routes({ orderBook, states }) {
         const loyalty = states.of(tenantId).loyalty;
         if (loyalty.redeemed.has(order.id)) return [200, { data: structuredClone(loyalty.redeemed.get(order.id)) }];
         const balance = loyalty.balances.get(customerId) ?? 0;
-        if (points > balance) throw new HttpError(409, 'Not enough points');
-        loyalty.balances.set(customerId, balance - points);
-        const answer = { customerId, orderId: order.id, pointsRedeemed: points, newBalance: balance - points };
+        const spent = Math.round(points * 100);
+        if (spent > balance) throw new HttpError(409, 'Not enough points');
+        loyalty.balances.set(customerId, balance - spent);
+        const answer = { customerId, orderId: order.id, pointsRedeemed: points, newBalance: (balance - spent) / 100 };
         loyalty.redeemed.set(order.id, answer);
         return [200, { data: structuredClone(answer) }];
       },
@@ -61,10 +106,10 @@ function routes({ orderBook, states }) {
         if (loyalty.awarded.has(order.id)) return [200, { data: structuredClone(loyalty.awarded.get(order.id)) }];
         if (order.status !== 'PAID') throw new HttpError(409, 'The order is not paid');
         if (typeof order.customerId !== 'string' || order.customerId === '') throw new HttpError(409, 'The order has no customer');
-        const pointsAwarded = Math.floor((order.totalAmount ?? 0) * perManat);
-        const newBalance = (loyalty.balances.get(order.customerId) ?? 0) + pointsAwarded;
-        loyalty.balances.set(order.customerId, newBalance);
-        const answer = { customerId: order.customerId, orderId: order.id, pointsAwarded, newBalance };
+        const earned = hundredthsEarned(order.totalAmount, perManat);
+        const balance = (loyalty.balances.get(order.customerId) ?? 0) + earned;
+        loyalty.balances.set(order.customerId, balance);
+        const answer = { customerId: order.customerId, orderId: order.id, pointsAwarded: earned / 100, newBalance: balance / 100 };
         loyalty.awarded.set(order.id, answer);
         return [200, { data: structuredClone(answer) }];
       },
@@ -72,4 +117,19 @@ function routes({ orderBook, states }) {
   };
 }
 
-module.exports = { name: 'loyalty', routes };
+function controlRoutes({ store }) {
+  return {
+    'POST /control/loyalty/config': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const tenant = store.tenants.get(controlTenant(body.tenantId));
+        if (!tenant) throw new HttpError(404, 'Restaurant not found');
+        tenant.features = tenant.features || {};
+        tenant.features.loyalty = changedSettings(body, tenant.features.loyalty || {});
+        return [200, { data: loyaltySettings(tenant) }];
+      },
+    },
+  };
+}
+
+module.exports = { name: 'loyalty', routes, controlRoutes };

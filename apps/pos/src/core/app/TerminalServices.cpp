@@ -47,6 +47,8 @@
 #include "core/support/SupportLauncher.h"
 #include "core/sync/SyncService.h"
 #include "core/staff/StaffListNotifier.h"
+#include "core/loyalty/LoyaltyHolders.h"
+#include "core/loyalty/LoyaltyRepository.h"
 #include "core/staff/StaffRepository.h"
 #include "core/reports/ReportsService.h"
 #include "core/catalog/CatalogRepository.h"
@@ -206,6 +208,9 @@ TerminalServices::~TerminalServices()
     m_lowStock.reset();
     m_posSocket.reset();
     m_pashaBankPayments.reset();
+    m_loyaltyCustomers.reset();
+    m_loyaltyConfig.reset();
+    m_loyaltyRepository.reset();
     m_staffList.reset();
     m_salesChannels.reset();
     m_salesChannelService.reset();
@@ -599,6 +604,26 @@ StaffListNotifier &TerminalServices::staffList()
         // Never fails; the list is loading until the first answer.
         startDetached(holder->reload(), "staff list load");
         return holder;
+    });
+}
+
+LoyaltyRepository &TerminalServices::loyaltyRepository()
+{
+    return onFirstUse(m_loyaltyRepository, "LoyaltyRepository",
+                      [this] { return std::make_unique<LoyaltyRepository>(apiClient()); });
+}
+
+LoyaltyConfigNotifier &TerminalServices::loyaltyConfig()
+{
+    return onFirstUse(m_loyaltyConfig, "LoyaltyConfigNotifier", [this] {
+        return std::make_unique<LoyaltyConfigNotifier>(loyaltyRepository());
+    });
+}
+
+LoyaltyCustomersFamily &TerminalServices::loyaltyCustomers()
+{
+    return onFirstUse(m_loyaltyCustomers, "LoyaltyCustomersFamily", [this] {
+        return std::make_unique<LoyaltyCustomersFamily>(loyaltyRepository());
     });
 }
 
@@ -1136,6 +1161,26 @@ SalesChannelService &SalesChannelService::instance()
 StaffListNotifier &staffListProvider()
 {
     return TerminalServices::current().staffList();
+}
+
+LoyaltyRepository &LoyaltyRepository::instance()
+{
+    return TerminalServices::current().loyaltyRepository();
+}
+
+LoyaltyRepository &loyaltyRepositoryProvider()
+{
+    return LoyaltyRepository::instance();
+}
+
+LoyaltyConfigNotifier &loyaltyConfigProvider()
+{
+    return TerminalServices::current().loyaltyConfig();
+}
+
+std::shared_ptr<LoyaltyCustomersNotifier> loyaltyCustomersProvider(const QString &search)
+{
+    return TerminalServices::current().loyaltyCustomers().of(search);
 }
 
 SalesChannelsNotifier &salesChannelsProvider()

@@ -44,6 +44,9 @@ class PosSocketService;
 class LowStockNotifier;
 class SocketStatusNotifier;
 class StaffListNotifier;
+class LoyaltyRepository;
+class LoyaltyConfigNotifier;
+class LoyaltyCustomersFamily;
 class StaffRepository;
 class ReportsService;
 class CatalogRepository;
@@ -224,6 +227,10 @@ public:
     PashaBankPaymentService &pashaBankPayments();
     // Starts loading the staff accounts.
     StaffListNotifier &staffList();
+    LoyaltyRepository &loyaltyRepository();
+    // Loads nothing until a screen watches it.
+    LoyaltyConfigNotifier &loyaltyConfig();
+    LoyaltyCustomersFamily &loyaltyCustomers();
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
     InventoryService &inventory();
@@ -314,6 +321,9 @@ private:
     std::unique_ptr<SalesChannelsNotifier> m_salesChannels;
     std::unique_ptr<PashaBankPaymentService> m_pashaBankPayments;
     std::unique_ptr<StaffListNotifier> m_staffList;
+    std::unique_ptr<LoyaltyRepository> m_loyaltyRepository;
+    std::unique_ptr<LoyaltyConfigNotifier> m_loyaltyConfig;
+    std::unique_ptr<LoyaltyCustomersFamily> m_loyaltyCustomers;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
     std::unique_ptr<InventoryService> m_inventory;
     std::unique_ptr<InventoryProviders> m_inventoryLists;

@@ -57,12 +57,13 @@ const std::vector<RouteDef> &appRoutes()
 }
 
 // Who may open each route. The settings hub, the staff accounts, the screens
-// reached only from the hub (table status, display sizes) and the
-// integrations (fiscal receipts, delivery platforms, the bot) are for owners
-// and administrators; the other pages under "/settings" are reached
-// through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
-// inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
-// combos) is for managers and cashiers; waiters are kept out of the order history.
+// reached only from the hub (table status, display sizes, the loyalty programme,
+// whose card links open customers' accounts) and the integrations (fiscal
+// receipts, delivery platforms, the bot) are for owners and administrators; the
+// other pages under "/settings" are reached through the hub (and a few from
+// elsewhere) and stay open to managers; the launcher lists inventory, reports and
+// expenses only for managers; the catalog's edit mode (which opens the combos) is
+// for managers and cashiers; waiters are kept out of the order history.
 static const QHash<QString, RouteAccess> &accessTable()
 {
     static const QHash<QString, RouteAccess> table = {
@@ -98,7 +99,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"delivery_provider_settings", RouteAccess::administrators},
             {"audit_log", RouteAccess::managers},
             {"ekassa_receipts", RouteAccess::administrators},
-            {"loyalty_settings", RouteAccess::managers},
+            {"loyalty_settings", RouteAccess::administrators},
             {"restaurant_info", RouteAccess::managers},
             {"inventory", RouteAccess::managers},
             {"low_stock", RouteAccess::managers},

@@ -6,6 +6,7 @@
 #include "features/hardware/HardwareModule.h"
 #include "features/inventory/InventoryModule.h"
 #include "features/integrations/IntegrationsModule.h"
+#include "features/loyalty/LoyaltyModule.h"
 #include "features/modifiers/ModifiersModule.h"
 #include "features/reports/ReportsModule.h"
 #include "features/orders/OrdersModule.h"
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<PosModule>());
     modules.push_back(std::make_unique<SettingsModule>());
     modules.push_back(std::make_unique<StaffModule>());
+    modules.push_back(std::make_unique<LoyaltyModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
     modules.push_back(std::make_unique<InventoryModule>());

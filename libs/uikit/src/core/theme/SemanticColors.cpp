@@ -36,6 +36,12 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::tierSilver,            0xFF9CA3AF},
     {Semantic::tierGold,              0xFFF5C518},
     {Semantic::tierPlatinum,          0xFF8B5CF6},
+    {Semantic::loyaltyProgramme,      0xFFA855F7},
+    {Semantic::loyaltyDeep,           0xFF7C3AED},
+    {Semantic::metalBronze,           0xFFCD7F32},
+    {Semantic::metalSilver,           0xFFC0C0C0},
+    {Semantic::metalGold,             0xFFFFD700},
+    {Semantic::metalPlatinum,         0xFFE5E4E2},
 
     {Semantic::staffManager,          0xFFA855F7},
     {Semantic::staffKitchen,          0xFFF59E0B},

@@ -29,6 +29,14 @@ enum class Semantic {
     tierSilver,
     tierGold,
     tierPlatinum,
+    // The loyalty programme's screens: the programme's own colour, the deep
+    // end of its gradient, and the tiers as their metals.
+    loyaltyProgramme,
+    loyaltyDeep,
+    metalBronze,
+    metalSilver,
+    metalGold,
+    metalPlatinum,
 
     // Staff roles without a palette colour of their own (the staff screens).
     staffManager,

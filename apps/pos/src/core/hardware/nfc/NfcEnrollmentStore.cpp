@@ -145,6 +145,28 @@ QCoro::Task<> NfcEnrollmentStore::unlinkCustomer(QString uid)
     writeMap(kCustomerMapKey, map);
 }
 
+QCoro::Task<> NfcEnrollmentStore::replaceCustomerCards(QString uid, QString customerId)
+{
+    uid = uid.toUpper();
+    co_await beginChange();
+    ChangeGuard guard{[this] { endChange(); }};
+
+    QMap<QString, QString> map = readMap(kCustomerMapKey);
+    map.removeIf([&customerId](const auto &link) { return link.value() == customerId; });
+    map.insert(uid, customerId);
+    writeMap(kCustomerMapKey, map);
+}
+
+QCoro::Task<> NfcEnrollmentStore::unlinkCustomerCards(QString customerId)
+{
+    co_await beginChange();
+    ChangeGuard guard{[this] { endChange(); }};
+
+    QMap<QString, QString> map = readMap(kCustomerMapKey);
+    map.removeIf([&customerId](const auto &link) { return link.value() == customerId; });
+    writeMap(kCustomerMapKey, map);
+}
+
 QCoro::Task<std::optional<QString>> NfcEnrollmentStore::findStaffByUid(QString uid)
 {
     const QMap<QString, QString> map = readMap(kStaffMapKey);

@@ -39,6 +39,12 @@ public:
     QCoro::Task<> unlinkStaff(QString uid);
     QCoro::Task<> linkCustomer(QString uid, QString customerId);
     QCoro::Task<> unlinkCustomer(QString uid);
+    // Links the card to the customer and drops the customer's other cards, in
+    // one write of the customer map: a lost card stops opening the account,
+    // and a run that dies half-way leaves the old links or the new ones.
+    QCoro::Task<> replaceCustomerCards(QString uid, QString customerId);
+    // Drops every card of the customer, in one write.
+    QCoro::Task<> unlinkCustomerCards(QString customerId);
 
     QCoro::Task<std::optional<QString>> findStaffByUid(QString uid);
     QCoro::Task<std::optional<QString>> findCustomerByUid(QString uid);
