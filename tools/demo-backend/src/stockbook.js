@@ -13,6 +13,9 @@
 // stock the counter saw: when the stock moved meanwhile (a sale while
 // counting) it is refused with 409, so the count is checked again.
 //
+// Recipes tie a menu product to the tracked items one sale of it uses up
+// (the quantities are the whole yield's); one recipe per product.
+//
 // "inventory.low" goes to the restaurant's sockets when a movement takes an
 // item from above its reorder point to it or below (once per crossing).
 
@@ -88,6 +91,7 @@ class StockBook {
     this.own = new Map(); // stock-only items by id
     this.levels = new Map(); // menu product id -> { stock, reorderPoint, categoryId }
     this.journal = []; // oldest first
+    this.recipes = new Map(); // id -> { id, productId, yield, notes, ingredients: [{ productId, quantity, unit }] }
     this.sequence = 0;
     this.seed();
   }
@@ -381,6 +385,101 @@ class StockBook {
   // The signed sum of an item's journal, in thousandths.
   journalSum(id) {
     return this.journal.filter((e) => e.productId === id).reduce((sum, e) => sum + e.signed, 0);
+  }
+
+  recipeView(recipe) {
+    const product = this.products().get(recipe.productId);
+    return {
+      id: recipe.id,
+      productId: recipe.productId,
+      yieldQuantity: fromThousandths(recipe.yield),
+      notes: recipe.notes,
+      ingredients: recipe.ingredients.map((line) => {
+        const found = this.find(line.productId);
+        const record = found ? (found.kind === 'own' ? found.item : found.product) : null;
+        return {
+          productId: line.productId,
+          quantity: fromThousandths(line.quantity),
+          unit: line.unit,
+          product: record ? { id: record.id, name: record.name, unit: record.unit ?? DEFAULT_UNIT } : null,
+        };
+      }),
+      product: product && !product.deletedAt ? { id: product.id, name: product.name } : null,
+      createdAt: recipe.createdAt,
+      updatedAt: recipe.updatedAt,
+    };
+  }
+
+  recipeList() {
+    return [...this.recipes.values()].map((r) => this.recipeView(r));
+  }
+
+  recipe(id) {
+    const recipe = this.recipes.get(id);
+    if (!recipe) throw new HttpError(404, 'Recipe not found');
+    return recipe;
+  }
+
+  checkedYield(body) {
+    return thousandths(body.yieldQuantity, 'yieldQuantity', { above: 0 });
+  }
+
+  // The lines of a recipe of `productId`: tracked items of this restaurant,
+  // each once, never the product itself, above 0 with at most three
+  // decimals, in the item's own unit when one is named.
+  checkedIngredients(body, productId) {
+    const lines = body.ingredients;
+    if (!Array.isArray(lines)) refuse('ingredients', 'must be a list');
+    const seen = new Set();
+    return lines.map((line, index) => {
+      const at = `ingredients[${index}]`;
+      if (line === null || typeof line !== 'object' || Array.isArray(line)) refuse(at, 'must be an object');
+      const id = line.productId;
+      if (typeof id !== 'string' || id === '') refuse(`${at}.productId`, 'is required');
+      if (id === productId) refuse(`${at}.productId`, 'cannot be the recipe\'s own product');
+      const found = this.find(id);
+      if (!found || (found.kind === 'menu' && !found.product.trackStock)) refuse(`${at}.productId`, 'must be a tracked stock item');
+      if (seen.has(id)) refuse(`${at}.productId`, 'is already in this recipe');
+      seen.add(id);
+      const quantity = thousandths(line.quantity, `${at}.quantity`, { above: 0 });
+      const itemUnit = (found.kind === 'own' ? found.item.unit : found.product.unit) ?? DEFAULT_UNIT;
+      if (line.unit !== undefined && line.unit !== null && line.unit !== itemUnit) refuse(`${at}.unit`, `must be the item's unit (${itemUnit})`);
+      return { productId: id, quantity, unit: itemUnit };
+    });
+  }
+
+  createRecipe(body) {
+    const productId = body.productId;
+    const product = typeof productId === 'string' ? this.products().get(productId) : null;
+    if (!product || product.deletedAt) refuse('productId', 'must be a product of the menu');
+    const yieldQuantity = this.checkedYield(body);
+    const notes = checkedText(body, 'notes') || null;
+    const ingredients = this.checkedIngredients(body, productId);
+    if ([...this.recipes.values()].some((r) => r.productId === productId)) {
+      throw new HttpError(409, 'Unique constraint failed on the fields: (`productId`): this product already has a recipe');
+    }
+    const at = new Date(this.now()).toISOString();
+    const recipe = { id: `rcp_${crypto.randomUUID()}`, productId, yield: yieldQuantity, notes, ingredients, createdAt: at, updatedAt: at };
+    this.recipes.set(recipe.id, recipe);
+    return this.recipeView(recipe);
+  }
+
+  // A recipe stays with the product it was made for; the keys sent replace theirs.
+  updateRecipe(id, body) {
+    const recipe = this.recipe(id);
+    if (body.productId !== undefined && body.productId !== recipe.productId) refuse('productId', 'cannot be changed');
+    const changes = {};
+    if (body.yieldQuantity !== undefined) changes.yield = this.checkedYield(body);
+    if (body.notes !== undefined) changes.notes = checkedText(body, 'notes') || null;
+    if (body.ingredients !== undefined) changes.ingredients = this.checkedIngredients(body, recipe.productId);
+    Object.assign(recipe, changes, { updatedAt: new Date(this.now()).toISOString() });
+    return this.recipeView(recipe);
+  }
+
+  deleteRecipe(id) {
+    this.recipe(id);
+    this.recipes.delete(id);
+    return { id };
   }
 
   // Generated items and movements for tests and benchmarks: `items` stock-only
