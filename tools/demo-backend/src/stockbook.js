@@ -14,7 +14,14 @@
 // counting) it is refused with 409, so the count is checked again.
 //
 // Recipes tie a menu product to the tracked items one sale of it uses up
-// (the quantities are the whole yield's); one recipe per product.
+// (the quantities are the whole yield's); one recipe per product. A sale
+// takes its stock when the order book first holds its order "PAID" (and a
+// line added to a paid order when it arrives): per line, each ingredient's
+// quantity x the line's quantity / the yield, exact and rounded once to the
+// thousandth half away from zero, or the line's quantity of the product
+// itself when it is tracked and has no recipe. Each line is taken once ever
+// (by order and line id), whatever is pushed again; a void or a refund gives
+// nothing back.
 //
 // "inventory.low" goes to the restaurant's sockets when a movement takes an
 // item from above its reorder point to it or below (once per crossing).
@@ -91,6 +98,7 @@ class StockBook {
     this.own = new Map(); // stock-only items by id
     this.levels = new Map(); // menu product id -> { stock, reorderPoint, categoryId }
     this.journal = []; // oldest first
+    this.taken = new Set(); // "orderId lineId" of the lines whose stock was taken
     this.recipes = new Map(); // id -> { id, productId, yield, notes, ingredients: [{ productId, quantity, unit }] }
     this.sequence = 0;
     this.seed();
@@ -324,7 +332,7 @@ class StockBook {
   }
 
   // Changes the stock and writes its journal entry, together.
-  apply(id, { type, quantity, unitCost, reason, notes, occurredAt }, performedBy) {
+  apply(id, { type, quantity, unitCost, reason, notes, occurredAt, referenceType = null, referenceId = null }, performedBy) {
     const found = this.find(id);
     const holder = found.kind === 'own' ? found.item : found.level;
     const signed = type === 'WASTE' || type === 'SALE' || type === 'TRANSFER_OUT' ? -Math.abs(quantity) : type === 'ADJUSTMENT' ? quantity : Math.abs(quantity);
@@ -342,6 +350,8 @@ class StockBook {
       occurredAt,
       createdAt: new Date(this.now()).toISOString(),
       performedBy,
+      referenceType,
+      referenceId,
     };
     holder.stock = before + signed;
     this.journal.push(entry);
@@ -365,8 +375,8 @@ class StockBook {
       occurredAt: entry.occurredAt,
       createdAt: entry.createdAt,
       performedBy: entry.performedBy,
-      referenceType: null,
-      referenceId: null,
+      referenceType: entry.referenceType ?? null,
+      referenceId: entry.referenceId ?? null,
       supplierId: null,
       supplier: null,
       product: record ? { id: record.id, name: record.name, unit: record.unit ?? DEFAULT_UNIT } : null,
@@ -482,6 +492,35 @@ class StockBook {
     return { id };
   }
 
+  // Takes the stock of the order's lines not taken before; gives the items
+  // that fell to their threshold with it.
+  takeSale(order) {
+    const crossedItems = [];
+    const occurredAt = new Date(this.now()).toISOString();
+    for (const line of order.items) {
+      const key = `${order.id} ${line.id}`;
+      if (this.taken.has(key)) continue;
+      this.taken.add(key);
+      const lineQuantity = lineThousandths(line.quantity);
+      if (lineQuantity === null || lineQuantity <= 0) continue;
+      const recipe = [...this.recipes.values()].find((r) => r.productId === line.productId);
+      const takes = recipe
+        ? recipe.ingredients.map((i) => [i.productId, roundedQuotient(BigInt(i.quantity) * BigInt(lineQuantity), BigInt(recipe.yield))])
+        : [[line.productId, lineQuantity]];
+      for (const [id, quantity] of takes) {
+        const found = this.find(id);
+        if (!found || (found.kind === 'menu' && !found.product.trackStock) || quantity === 0) continue;
+        const { crossed, item } = this.apply(
+          id,
+          { type: 'SALE', quantity, unitCost: null, reason: `Sifariş #${order.orderNumber}`, notes: null, occurredAt, referenceType: 'ORDER', referenceId: order.id },
+          null,
+        );
+        if (crossed) crossedItems.push(item);
+      }
+    }
+    return crossedItems;
+  }
+
   // Generated items and movements for tests and benchmarks: `items` stock-only
   // items spread over `categories` new categories, then `movements` purchases
   // and waste spread over them.
@@ -510,10 +549,38 @@ class StockBook {
   }
 }
 
+// A line's quantity in thousandths, from its shortest decimal form; none
+// when it is no number.
+function lineThousandths(value) {
+  if (typeof value !== 'number' || !Number.isFinite(value) || Math.abs(value) > QUANTITY_MAX) return null;
+  return Math.round(Number((value * 1000).toPrecision(15)));
+}
+
+// n / d rounded half away from zero, d > 0, as a Number.
+function roundedQuotient(n, d) {
+  const magnitude = ((n < 0n ? -n : n) * 2n + d) / (2n * d);
+  return Number(n < 0n ? -magnitude : magnitude);
+}
+
+// The stock a paid order's lines use up, with "inventory.low" for each item
+// that fell to its threshold.
+function takeStockForSale({ states, menu, now, emitToTenant }, tenantId, order) {
+  const book = stockBookOf(states, menu, tenantId, now);
+  for (const item of book.takeSale(order)) {
+    emitToTenant(tenantId, 'inventory.low', {
+      productId: item.id,
+      name: item.name,
+      currentStock: item.stockQuantity,
+      reorderPoint: item.reorderPoint,
+      unit: item.unit,
+    });
+  }
+}
+
 function stockBookOf(states, menu, tenantId, now) {
   const state = states.of(tenantId);
   state.stockBook ??= new StockBook({ tenantId, menu, now });
   return state.stockBook;
 }
 
-module.exports = { StockBook, stockBookOf, thousandths, MOVEMENT_TYPES, NAME_MAX, TEXT_MAX };
+module.exports = { StockBook, stockBookOf, takeStockForSale, thousandths, MOVEMENT_TYPES, NAME_MAX, TEXT_MAX };

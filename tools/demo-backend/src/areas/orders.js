@@ -212,10 +212,13 @@ function controlRoutes({ orderBook, control }) {
         if (Array.isArray(body)) {
           if (!body.every(isObject)) throw new HttpError(400, 'every order must be an object');
           const made = asBadRequest(() => orderBook.createAllElsewhere(body.map((one) => [controlTenant(one.tenantId), one])));
+          // An order made paid is a sale from now (its stock taken at once).
+          for (const tenantId of new Set(body.map((one) => controlTenant(one.tenantId)))) orderBook.notePaid(tenantId);
           return [200, { data: made.map((order) => order.id) }];
         }
         if (!isObject(body)) throw new HttpError(400, 'the body must be an order or a list of orders');
         const order = asBadRequest(() => orderBook.createElsewhere(controlTenant(body.tenantId), body));
+        orderBook.notePaid(controlTenant(body.tenantId));
         // Placed from outside and not yet accepted at a terminal.
         if (body.pendingAccept === true) order.pendingAccept = true;
         return [200, { data: structuredClone(order) }];
@@ -237,6 +240,7 @@ function controlRoutes({ orderBook, control }) {
         const voidReason = optionalText(body, 'voidReason') ?? null;
         const tenantId = controlTenant(body.tenantId);
         if (!orderBook.setStatus(tenantId, params.id, status, voidReason)) throw new HttpError(404, 'Order not found');
+        orderBook.notePaid(tenantId);
         return [200, { data: structuredClone(orderBook.order(tenantId, params.id)) }];
       },
     },
