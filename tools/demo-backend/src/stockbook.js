@@ -430,6 +430,14 @@ class StockBook {
     return recipe;
   }
 
+  // The names of the products whose recipes take the item (their ids when
+  // the product is gone).
+  recipesUsing(itemId) {
+    return [...this.recipes.values()]
+      .filter((r) => r.ingredients.some((line) => line.productId === itemId))
+      .map((r) => this.products().get(r.productId)?.name ?? r.productId);
+  }
+
   checkedYield(body) {
     return thousandths(body.yieldQuantity, 'yieldQuantity', { above: 0 });
   }

@@ -159,3 +159,22 @@ test('recipes: each restaurant sees only its own; another restaurant\'s ids are 
   assert.equal(res.status, 400);
   assert.equal((await api.call('GET', '/inventory/recipes', { token: demo })).body.data.length, 1);
 });
+
+test('recipes: a product a recipe takes cannot be deleted; a recipe\'s own product can, and the recipe stays', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api, MANAGER);
+  const body = teaRecipe({ ingredients: [{ productId: 'prd_water', quantity: 1 }] });
+  const recipe = (await api.call('POST', '/inventory/recipes', { token, body })).body.data;
+
+  const refused = await api.call('DELETE', '/menu/products/prd_water', { token });
+  assert.equal(refused.status, 409);
+  assert.match(refused.body.message, /Çay \(armudu stəkan\)/);
+
+  assert.equal((await api.call('DELETE', '/menu/products/prd_tea', { token })).status, 200);
+  const kept = (await api.call('GET', '/inventory/recipes', { token })).body.data;
+  assert.deepEqual(kept.map((r) => [r.id, r.productId, r.product]), [[recipe.id, 'prd_tea', null]]);
+
+  assert.equal((await api.call('DELETE', `/inventory/recipes/${recipe.id}`, { token })).status, 200);
+  assert.equal((await api.call('DELETE', '/menu/products/prd_water', { token })).status, 200);
+});
