@@ -189,3 +189,24 @@ test('a sale taking an item to its threshold sends "inventory.low" once', async 
   assert.equal(payload.productId, 'stk_sugar');
   assert.equal(payload.currentStock, 4);
 });
+
+test('a push whose answer is dropped is applied; sent again it takes nothing twice', async (t) => {
+  const demo = await recipeDemo(t);
+  const before = await demo.stock();
+  assert.equal((await demo.api.call('POST', '/control/sync/drop-next-answer')).status, 200);
+  const items = [
+    item('o-1', 'order', 'create', orderOf([['l1', 'prd_tea', 2]])),
+    item('pay-o-1', 'payment', 'create', { orderId: 'o-1', method: 'CASH', amount: 3.0 }),
+    item('o-1', 'order_status', 'update', { status: 'PAID' }),
+  ];
+  await assert.rejects(demo.api.call('POST', '/sync/push', { token: demo.cashier, body: { deviceId: 'pos-1', items } }));
+  assert.deepEqual(taken(before, await demo.stock()), { stk_sugar: 0.036 });
+
+  // Only the next answer is dropped: the terminal's repeat is answered.
+  const results = await demo.push(items);
+  assert.match(results[0].serverId, /^ord_/);
+  assert.deepEqual(taken(before, await demo.stock()), { stk_sugar: 0.036 });
+  assert.equal((await demo.sales()).length, 1);
+  const order = (await demo.api.call('GET', '/orders/o-1', { token: demo.manager })).body.data;
+  assert.equal(order.payments.length, 1);
+});
