@@ -98,7 +98,10 @@ TEST_F(RecipeServiceTest, ReadsRecipesFromEachListShapeWithLenientNumbers)
                  {"id":"d","productId":"p","yieldQuantity":10}])",
              {{"a", "p", thousandths(2500), QStringLiteral("dəmlə"), {}},
               {"b", "p", thousandths(1000), std::nullopt, {}},
-              {"c", "p", thousandths(1000), std::nullopt,
+              {"c",
+               "p",
+               thousandths(1000),
+               std::nullopt,
                {{"s", thousandths(0), std::nullopt},
                 {"s", thousandths(18000), std::nullopt},
                 {"s", thousandths(0), std::nullopt}}},
@@ -163,24 +166,24 @@ TEST_F(RecipeServiceTest, SendsEachWriteWithItsBodyByteForByte)
              "POST", kRecipes, R"({"productId":"p1","yieldQuantity":10.0,"ingredients":[]})"},
             {"a new recipe with notes",
              [&] {
-                 return succeeded(service->create("p1", thousandths(2500), QStringLiteral("\"isti\""),
-                                                  lines.mid(0, 1), QStringLiteral("k1")));
+                 return succeeded(service->create("p1", thousandths(2500),
+                                                  QStringLiteral("\"isti\""), lines.mid(0, 1),
+                                                  QStringLiteral("k1")));
              },
              "POST", kRecipes,
              R"({"productId":"p1","yieldQuantity":2.5,"notes":"\"isti\"","ingredients":[{"productId":"s1","quantity":0.018,"unit":"kq"}]})"},
             {"a change sends emptied notes and every line, never the product",
-             [&] {
-                 return succeeded(service->update("r1", thousandths(1000), QString(), lines));
-             },
+             [&] { return succeeded(service->update("r1", thousandths(1000), QString(), lines)); },
              "PATCH", kRecipes + "/r1",
              R"({"yieldQuantity":1.0,"notes":"","ingredients":)" + linesJson + "}"},
-            {"a deletion has no body",
-             [&] { return succeeded(service->remove("r1")); }, "DELETE", kRecipes + "/r1", ""},
+            {"a deletion has no body", [&] { return succeeded(service->remove("r1")); }, "DELETE",
+             kRecipes + "/r1", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         backend.clearRequests();
-        backend.on("*", c.path, FakeResponse::json(200, QJsonObject{{"id", "r1"}, {"productId", "p1"}}));
+        backend.on("*", c.path,
+                   FakeResponse::json(200, QJsonObject{{"id", "r1"}, {"productId", "p1"}}));
         EXPECT_TRUE(waitOrThrow(c.run()));
         ASSERT_EQ(backend.requests().size(), 1);
         const RecordedRequest request = backend.requests().constLast();
@@ -202,8 +205,7 @@ TEST_F(RecipeServiceTest, ReadsTheCreatedRecipeFromEitherShapeAndNoneFromOthers)
     const QList<Case> cases{
             {R"({"data":{"id":"r9","productId":"p1"}})", true, QStringLiteral("r9")},
             {R"({"id":"r9","productId":"p1"})", true, QStringLiteral("r9")},
-            {R"({"success":true,"data":{"id":"r9","productId":"p1"}})", true,
-             QStringLiteral("r9")},
+            {R"({"success":true,"data":{"id":"r9","productId":"p1"}})", true, QStringLiteral("r9")},
             {R"({"success":true,"data":null,"id":"r9","productId":"p1"})", true, std::nullopt},
             {R"({"success":true})", true, std::nullopt},
             {R"({"data":"ok","id":"r9","productId":"p1"})", true, QStringLiteral("r9")},
@@ -232,8 +234,7 @@ TEST_F(RecipeServiceTest, RefusesStaffWhoAreNotManagersBeforeSending)
     const Result<QList<Recipe>> listed = waitOrThrow(service->listAll());
     ASSERT_FALSE(listed.ok());
     EXPECT_EQ(listed.failure().kind, FailureKind::refused);
-    EXPECT_FALSE(
-            waitOrThrow(service->create("p1", thousandths(1000), std::nullopt, {}, "k")).ok());
+    EXPECT_FALSE(waitOrThrow(service->create("p1", thousandths(1000), std::nullopt, {}, "k")).ok());
     EXPECT_FALSE(waitOrThrow(service->update("r1", thousandths(1000), QString(), {})).ok());
     EXPECT_FALSE(waitOrThrow(service->remove("r1")).ok());
     EXPECT_TRUE(backend.requests().isEmpty());
@@ -279,17 +280,18 @@ TEST_F(RecipeServiceTest, PassesTheServersRefusalOnAndTellsItFromAnUnknownOutcom
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
-        FakeResponse answer = FakeResponse::json(
-                c.status, c.status < 300 ? QJsonObject{{"id", "r"}, {"productId", "p"}}
-                                         : QJsonObject{{"message", "Unique constraint"}});
+        FakeResponse answer =
+                FakeResponse::json(c.status,
+                                   c.status < 300 ? QJsonObject{{"id", "r"}, {"productId", "p"}}
+                                                  : QJsonObject{{"message", "Unique constraint"}});
         answer.hangUp = c.hangUp;
         backend.on("*", kRecipes, answer);
         backend.on("*", kRecipes + "/r1", answer);
         const Result<std::optional<Recipe>> made =
                 waitOrThrow(service->create("p1", thousandths(1000), std::nullopt, {}, "k"));
         const Result<> removed = waitOrThrow(service->remove("r1"));
-        for (const Failure *failure : {made ? nullptr : &made.failure(),
-                                       removed ? nullptr : &removed.failure()}) {
+        for (const Failure *failure :
+             {made ? nullptr : &made.failure(), removed ? nullptr : &removed.failure()}) {
             EXPECT_EQ(failure != nullptr, c.kind.has_value());
             if (!failure || !c.kind)
                 continue;

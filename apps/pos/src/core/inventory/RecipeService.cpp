@@ -73,9 +73,9 @@ QCoro::Task<Result<QList<Recipe>>> RecipeService::listAll()
     }
 }
 
-QCoro::Task<Result<std::optional<Recipe>>> RecipeService::create(
-        QString productId, StockQuantity yieldQuantity, std::optional<QString> notes,
-        QList<RecipeIngredient> ingredients, QString idempotencyKey)
+QCoro::Task<Result<std::optional<Recipe>>>
+RecipeService::create(QString productId, StockQuantity yieldQuantity, std::optional<QString> notes,
+                      QList<RecipeIngredient> ingredients, QString idempotencyKey)
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;

@@ -30,11 +30,9 @@ public:
     QCoro::Task<Result<QList<Recipe>>> listAll();
     // The recipe the answer holds, or none when it holds none (the caller
     // needs only to know that it was made).
-    QCoro::Task<Result<std::optional<Recipe>>> create(QString productId,
-                                                      StockQuantity yieldQuantity,
-                                                      std::optional<QString> notes,
-                                                      QList<RecipeIngredient> ingredients,
-                                                      QString idempotencyKey);
+    QCoro::Task<Result<std::optional<Recipe>>>
+    create(QString productId, StockQuantity yieldQuantity, std::optional<QString> notes,
+           QList<RecipeIngredient> ingredients, QString idempotencyKey);
     // The whole recipe as edited; the product never changes.
     QCoro::Task<Result<>> update(QString recipeId, StockQuantity yieldQuantity, QString notes,
                                  QList<RecipeIngredient> ingredients);
