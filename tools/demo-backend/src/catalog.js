@@ -71,9 +71,11 @@ function categoryFields(body, { whole }) {
 }
 
 class Catalog {
-  constructor({ menu, now }) {
+  constructor({ menu, now, states = null }) {
     this.menu = menu;
     this.now = now;
+    // The restaurants' states, for their recipes (stockbook.js); none in tests of the catalog alone.
+    this.states = states;
   }
 
   live(tenantId) {
@@ -234,6 +236,11 @@ class Catalog {
     const holding = this.menu.liveCombos(tenantId).filter((c) => (c.comboComponents || []).some((part) => part.productId === id));
     if (holding.length > 0) {
       throw new HttpError(409, `Məhsul kombo menyularda istifadə olunur: ${holding.map((c) => c.name).join(', ')}`);
+    }
+    // A recipe would go on taking an item no longer there: its recipes go first.
+    const using = this.states?.of(tenantId).stockBook?.recipesUsing(id) ?? [];
+    if (using.length > 0) {
+      throw new HttpError(409, `Product is an ingredient of recipes: ${using.join(', ')}`);
     }
     product.deletedAt = new Date(this.now()).toISOString();
     return { id, deletedAt: product.deletedAt };

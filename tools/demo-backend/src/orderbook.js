@@ -243,7 +243,8 @@ class TenantBook {
     this.appliedItems = new Map(); // itemIdentity(item) -> { serverId }
     this.nextNumber = 1;
     this.paidAt = new Map(); // server id -> ms when the order was first seen PAID
-    this.statusChanged = new Set(); // orders made or given a status since notePaid last ran
+    // Orders made, given a status or given lines since notePaid last ran.
+    this.statusChanged = new Set();
     this.deletedAt = new WeakMap(); // a deletedItems record -> when it was deleted (ISO)
   }
 
@@ -268,12 +269,17 @@ class TenantBook {
   }
 
   // Remembers when each order was first seen "PAID" (the fiscal records
-  // start from it): those whose status changed since the last time.
+  // start from it): those whose status changed since the last time. Gives
+  // the changed orders that are "PAID" now.
   notePaid(now) {
+    const paid = [];
     for (const order of this.statusChanged) {
-      if (order.status === 'PAID' && !this.paidAt.has(order.id)) this.paidAt.set(order.id, now());
+      if (order.status !== 'PAID') continue;
+      if (!this.paidAt.has(order.id)) this.paidAt.set(order.id, now());
+      paid.push(order);
     }
     this.statusChanged.clear();
+    return paid;
   }
 
   // The order a push names: by the server's id or by the terminal's own.
@@ -295,6 +301,10 @@ class OrderBook {
     this.states = states;
     this.now = now;
     this.catalog = catalog;
+    // (tenantId, order): called for each order found "PAID" after a change to
+    // it (its status, or lines added to it); the server takes the stock of
+    // its lines there, each line once.
+    this.onPaid = null;
   }
 
   book(tenantId) {
@@ -331,10 +341,11 @@ class OrderBook {
   }
 
   // Notes the orders that are "PAID" now (after each applied item and each
-  // answered status). An order made or closed through the control routes is
-  // noted at the next of those.
+  // answered status, and by the control routes that make an order or set its
+  // status).
   notePaid(tenantId) {
-    this.book(tenantId).notePaid(this.now);
+    const paid = this.book(tenantId).notePaid(this.now);
+    if (this.onPaid) for (const order of paid) this.onPaid(tenantId, order);
   }
 
   // When the order (by server id) was first seen "PAID", or null.
@@ -604,6 +615,8 @@ const HANDLERS = {
     // entries it has not sent yet, and such an entry has nothing left to add.
     const added = newLines(order, list(payload, 'items').map((i) => pushedLine(i, this.catalog)));
     changeLines(order, () => order.items.push(...added));
+    // A line added to a paid order is sold too: notePaid takes its stock.
+    book.statusChanged.add(order);
   },
 
   // Drops the lines named by their "clientItemId" or the server's own id; an

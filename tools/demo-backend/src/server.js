@@ -28,6 +28,7 @@ const { buildRouteTable } = require('./routetable');
 const AREAS = require('./areas');
 const { Menu, demoMenu } = require('./menu');
 const { OrderBook, Catalog } = require('./orderbook');
+const { takeStockForSale } = require('./stockbook');
 const { attachRealtime } = require('./realtime');
 const { orderEventPayload } = require('./kitchen');
 const { Store } = require('./store');
@@ -58,11 +59,15 @@ function createDemoServer(options = {}) {
   bookCatalog.live = (productId) => menu.liveProduct(productId);
   bookCatalog.liveModifier = (modifierId) => menu.liveModifier(modifierId);
   const orderBook = new OrderBook({ states, now, catalog: bookCatalog });
+  let realtime = null;
+  const emitToTenant = (tenantId, event, payload) =>
+    realtime && realtime.emitToTenant(tenantId, event, orderEventPayload({ orderBook, menu }, tenantId, event, payload));
+  // A sale takes its stock by recipe when the order book first holds it paid.
+  orderBook.onPaid = (tenantId, order) => takeStockForSale({ states, menu, now, emitToTenant }, tenantId, order);
   // Test control: what the terminals pushed, and clientIds to refuse.
   const control = options.control ? { received: [], refused: new Set() } : null;
 
   const httpServer = http.createServer();
-  let realtime = null;
   const table = buildRouteTable(
     AREAS,
     {
@@ -71,8 +76,7 @@ function createDemoServer(options = {}) {
       orderBook,
       menu,
       control,
-      emitToTenant: (tenantId, event, payload) =>
-        realtime && realtime.emitToTenant(tenantId, event, orderEventPayload({ orderBook, menu }, tenantId, event, payload)),
+      emitToTenant,
       realtime: () => realtime,
       onLogout: (sessionId) => realtime && realtime.closeSession(sessionId),
       links,

@@ -13,6 +13,16 @@
 // stock the counter saw: when the stock moved meanwhile (a sale while
 // counting) it is refused with 409, so the count is checked again.
 //
+// Recipes tie a menu product to the tracked items one sale of it uses up
+// (the quantities are the whole yield's); one recipe per product. A sale
+// takes its stock when the order book first holds its order "PAID" (and a
+// line added to a paid order when it arrives): per line, each ingredient's
+// quantity x the line's quantity / the yield, exact and rounded once to the
+// thousandth half away from zero, or the line's quantity of the product
+// itself when it is tracked and has no recipe. Each line is taken once ever
+// (by order and line id), whatever is pushed again; a void or a refund gives
+// nothing back.
+//
 // "inventory.low" goes to the restaurant's sockets when a movement takes an
 // item from above its reorder point to it or below (once per crossing).
 
@@ -88,6 +98,8 @@ class StockBook {
     this.own = new Map(); // stock-only items by id
     this.levels = new Map(); // menu product id -> { stock, reorderPoint, categoryId }
     this.journal = []; // oldest first
+    this.taken = new Set(); // "orderId lineId" of the lines whose stock was taken
+    this.recipes = new Map(); // id -> { id, productId, yield, notes, ingredients: [{ productId, quantity, unit }] }
     this.sequence = 0;
     this.seed();
   }
@@ -320,7 +332,7 @@ class StockBook {
   }
 
   // Changes the stock and writes its journal entry, together.
-  apply(id, { type, quantity, unitCost, reason, notes, occurredAt }, performedBy) {
+  apply(id, { type, quantity, unitCost, reason, notes, occurredAt, referenceType = null, referenceId = null }, performedBy) {
     const found = this.find(id);
     const holder = found.kind === 'own' ? found.item : found.level;
     const signed = type === 'WASTE' || type === 'SALE' || type === 'TRANSFER_OUT' ? -Math.abs(quantity) : type === 'ADJUSTMENT' ? quantity : Math.abs(quantity);
@@ -338,6 +350,8 @@ class StockBook {
       occurredAt,
       createdAt: new Date(this.now()).toISOString(),
       performedBy,
+      referenceType,
+      referenceId,
     };
     holder.stock = before + signed;
     this.journal.push(entry);
@@ -361,8 +375,8 @@ class StockBook {
       occurredAt: entry.occurredAt,
       createdAt: entry.createdAt,
       performedBy: entry.performedBy,
-      referenceType: null,
-      referenceId: null,
+      referenceType: entry.referenceType ?? null,
+      referenceId: entry.referenceId ?? null,
       supplierId: null,
       supplier: null,
       product: record ? { id: record.id, name: record.name, unit: record.unit ?? DEFAULT_UNIT } : null,
@@ -381,6 +395,138 @@ class StockBook {
   // The signed sum of an item's journal, in thousandths.
   journalSum(id) {
     return this.journal.filter((e) => e.productId === id).reduce((sum, e) => sum + e.signed, 0);
+  }
+
+  recipeView(recipe) {
+    const product = this.products().get(recipe.productId);
+    return {
+      id: recipe.id,
+      productId: recipe.productId,
+      yieldQuantity: fromThousandths(recipe.yield),
+      notes: recipe.notes,
+      ingredients: recipe.ingredients.map((line) => {
+        const found = this.find(line.productId);
+        const record = found ? (found.kind === 'own' ? found.item : found.product) : null;
+        return {
+          productId: line.productId,
+          quantity: fromThousandths(line.quantity),
+          unit: line.unit,
+          product: record ? { id: record.id, name: record.name, unit: record.unit ?? DEFAULT_UNIT } : null,
+        };
+      }),
+      product: product && !product.deletedAt ? { id: product.id, name: product.name } : null,
+      createdAt: recipe.createdAt,
+      updatedAt: recipe.updatedAt,
+    };
+  }
+
+  recipeList() {
+    return [...this.recipes.values()].map((r) => this.recipeView(r));
+  }
+
+  recipe(id) {
+    const recipe = this.recipes.get(id);
+    if (!recipe) throw new HttpError(404, 'Recipe not found');
+    return recipe;
+  }
+
+  // The names of the products whose recipes take the item (their ids when
+  // the product is gone).
+  recipesUsing(itemId) {
+    return [...this.recipes.values()]
+      .filter((r) => r.ingredients.some((line) => line.productId === itemId))
+      .map((r) => this.products().get(r.productId)?.name ?? r.productId);
+  }
+
+  checkedYield(body) {
+    return thousandths(body.yieldQuantity, 'yieldQuantity', { above: 0 });
+  }
+
+  // The lines of a recipe of `productId`: tracked items of this restaurant,
+  // each once, never the product itself, above 0 with at most three
+  // decimals, in the item's own unit when one is named.
+  checkedIngredients(body, productId) {
+    const lines = body.ingredients;
+    if (!Array.isArray(lines)) refuse('ingredients', 'must be a list');
+    const seen = new Set();
+    return lines.map((line, index) => {
+      const at = `ingredients[${index}]`;
+      if (line === null || typeof line !== 'object' || Array.isArray(line)) refuse(at, 'must be an object');
+      const id = line.productId;
+      if (typeof id !== 'string' || id === '') refuse(`${at}.productId`, 'is required');
+      if (id === productId) refuse(`${at}.productId`, 'cannot be the recipe\'s own product');
+      const found = this.find(id);
+      if (!found || (found.kind === 'menu' && !found.product.trackStock)) refuse(`${at}.productId`, 'must be a tracked stock item');
+      if (seen.has(id)) refuse(`${at}.productId`, 'is already in this recipe');
+      seen.add(id);
+      const quantity = thousandths(line.quantity, `${at}.quantity`, { above: 0 });
+      const itemUnit = (found.kind === 'own' ? found.item.unit : found.product.unit) ?? DEFAULT_UNIT;
+      if (line.unit !== undefined && line.unit !== null && line.unit !== itemUnit) refuse(`${at}.unit`, `must be the item's unit (${itemUnit})`);
+      return { productId: id, quantity, unit: itemUnit };
+    });
+  }
+
+  createRecipe(body) {
+    const productId = body.productId;
+    const product = typeof productId === 'string' ? this.products().get(productId) : null;
+    if (!product || product.deletedAt) refuse('productId', 'must be a product of the menu');
+    const yieldQuantity = this.checkedYield(body);
+    const notes = checkedText(body, 'notes') || null;
+    const ingredients = this.checkedIngredients(body, productId);
+    if ([...this.recipes.values()].some((r) => r.productId === productId)) {
+      throw new HttpError(409, 'Unique constraint failed on the fields: (`productId`): this product already has a recipe');
+    }
+    const at = new Date(this.now()).toISOString();
+    const recipe = { id: `rcp_${crypto.randomUUID()}`, productId, yield: yieldQuantity, notes, ingredients, createdAt: at, updatedAt: at };
+    this.recipes.set(recipe.id, recipe);
+    return this.recipeView(recipe);
+  }
+
+  // A recipe stays with the product it was made for; the keys sent replace theirs.
+  updateRecipe(id, body) {
+    const recipe = this.recipe(id);
+    if (body.productId !== undefined && body.productId !== recipe.productId) refuse('productId', 'cannot be changed');
+    const changes = {};
+    if (body.yieldQuantity !== undefined) changes.yield = this.checkedYield(body);
+    if (body.notes !== undefined) changes.notes = checkedText(body, 'notes') || null;
+    if (body.ingredients !== undefined) changes.ingredients = this.checkedIngredients(body, recipe.productId);
+    Object.assign(recipe, changes, { updatedAt: new Date(this.now()).toISOString() });
+    return this.recipeView(recipe);
+  }
+
+  deleteRecipe(id) {
+    this.recipe(id);
+    this.recipes.delete(id);
+    return { id };
+  }
+
+  // Takes the stock of the order's lines not taken before; gives the items
+  // that fell to their threshold with it.
+  takeSale(order) {
+    const crossedItems = [];
+    const occurredAt = new Date(this.now()).toISOString();
+    for (const line of order.items) {
+      const key = `${order.id} ${line.id}`;
+      if (this.taken.has(key)) continue;
+      this.taken.add(key);
+      const lineQuantity = lineThousandths(line.quantity);
+      if (lineQuantity === null || lineQuantity <= 0) continue;
+      const recipe = [...this.recipes.values()].find((r) => r.productId === line.productId);
+      const takes = recipe
+        ? recipe.ingredients.map((i) => [i.productId, roundedQuotient(BigInt(i.quantity) * BigInt(lineQuantity), BigInt(recipe.yield))])
+        : [[line.productId, lineQuantity]];
+      for (const [id, quantity] of takes) {
+        const found = this.find(id);
+        if (!found || (found.kind === 'menu' && !found.product.trackStock) || quantity === 0) continue;
+        const { crossed, item } = this.apply(
+          id,
+          { type: 'SALE', quantity, unitCost: null, reason: `Sifariş #${order.orderNumber}`, notes: null, occurredAt, referenceType: 'ORDER', referenceId: order.id },
+          null,
+        );
+        if (crossed) crossedItems.push(item);
+      }
+    }
+    return crossedItems;
   }
 
   // Generated items and movements for tests and benchmarks: `items` stock-only
@@ -411,10 +557,38 @@ class StockBook {
   }
 }
 
+// A line's quantity in thousandths, from its shortest decimal form; none
+// when it is no number.
+function lineThousandths(value) {
+  if (typeof value !== 'number' || !Number.isFinite(value) || Math.abs(value) > QUANTITY_MAX) return null;
+  return Math.round(Number((value * 1000).toPrecision(15)));
+}
+
+// n / d rounded half away from zero, d > 0, as a Number.
+function roundedQuotient(n, d) {
+  const magnitude = ((n < 0n ? -n : n) * 2n + d) / (2n * d);
+  return Number(n < 0n ? -magnitude : magnitude);
+}
+
+// The stock a paid order's lines use up, with "inventory.low" for each item
+// that fell to its threshold.
+function takeStockForSale({ states, menu, now, emitToTenant }, tenantId, order) {
+  const book = stockBookOf(states, menu, tenantId, now);
+  for (const item of book.takeSale(order)) {
+    emitToTenant(tenantId, 'inventory.low', {
+      productId: item.id,
+      name: item.name,
+      currentStock: item.stockQuantity,
+      reorderPoint: item.reorderPoint,
+      unit: item.unit,
+    });
+  }
+}
+
 function stockBookOf(states, menu, tenantId, now) {
   const state = states.of(tenantId);
   state.stockBook ??= new StockBook({ tenantId, menu, now });
   return state.stockBook;
 }
 
-module.exports = { StockBook, stockBookOf, thousandths, MOVEMENT_TYPES, NAME_MAX, TEXT_MAX };
+module.exports = { StockBook, stockBookOf, takeStockForSale, thousandths, MOVEMENT_TYPES, NAME_MAX, TEXT_MAX };

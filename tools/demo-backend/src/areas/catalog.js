@@ -41,7 +41,7 @@ function onlyStopLimit(body) {
 }
 
 function routes({ menu, states, links, now }) {
-  const catalog = new Catalog({ menu, now });
+  const catalog = new Catalog({ menu, now, states });
   const uploads = new Uploads();
   const tenantOf = (auth) => auth.tenant.id;
   return {

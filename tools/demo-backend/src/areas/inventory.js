@@ -1,7 +1,7 @@
 'use strict';
 
-// The restaurant's stock (stockbook.js): items, levels, stock categories and
-// the movement journal, and the menu products a till may put under tracking.
+// The restaurant's stock (stockbook.js): items, levels, stock categories, the
+// movement journal, the recipes, and the menu products a till may put under tracking.
 // Everything is the token's restaurant's; unknown ids and other restaurants'
 // are 404. Only the managers (OWNER, MANAGER, ADMIN, SUPER_ADMIN) read and
 // write it; the low-stock list is for every signed-in member. A POST repeated
@@ -93,6 +93,16 @@ function routes({ states, menu, now, emitToTenant }) {
         return [201, { data: movement }];
       });
     }),
+    'GET /inventory/recipes': managed(({ auth }) => [200, { data: bookOf(auth).recipeList() }]),
+    'POST /inventory/recipes': managed(async ({ req, auth }) => {
+      const body = await readJsonObject(req);
+      return onceByKey(states.of(auth.tenant.id), req, 'recipes', body, () => [201, { data: bookOf(auth).createRecipe(body) }]);
+    }),
+    'PATCH /inventory/recipes/:id': managed(async ({ req, auth, params }) => {
+      const body = await readJsonObject(req);
+      return [200, { data: bookOf(auth).updateRecipe(params.id, body) }];
+    }),
+    'DELETE /inventory/recipes/:id': managed(({ auth, params }) => [200, { data: bookOf(auth).deleteRecipe(params.id) }]),
     // The menu's products as the tills' stock picker reads them (combos left out).
     'GET /menu/products': managed(({ auth }) => {
       const tenantId = auth.tenant.id;

@@ -4,9 +4,10 @@
 // orders (the master-data pull is in menu.js). With a control channel
 // (server started with --control, for tests) every received item is kept in
 // arrival order and chosen clientIds can be refused, and the control routes
-// make and change orders as other devices would.
+// make and change orders as other devices would, or apply the next push and
+// drop its answer.
 
-const { HttpError, readJson, readJsonObject } = require('../http');
+const { HttpError, readJson, readJsonObject, sendJson } = require('../http');
 const { requiredText, optionalText, requiredList, wholeNumber } = require('../fields');
 const { ItemError } = require('../orderbook');
 const { controlTenant } = require('../seed');
@@ -82,9 +83,12 @@ function routes({ orderBook, control, emitToTenant }) {
   }
 
   return {
+    // Raw so that the control channel can apply a push and drop its answer
+    // (a terminal whose connection broke after the server took its push).
     'POST /sync/push': {
       auth: true,
-      handler: async ({ req, auth }) => {
+      raw: true,
+      handler: async ({ req, res, auth }) => {
         const body = await readJsonObject(req);
         const items = pushedItems(body);
         const tenantId = auth.tenant.id;
@@ -95,7 +99,13 @@ function routes({ orderBook, control, emitToTenant }) {
           }
           return answerItem(tenantId, item, auth.user.fullName, auth.user.id);
         });
-        return [200, { data: results }];
+        if (control && control.dropNextPushAnswer) {
+          control.dropNextPushAnswer = false;
+          res.destroy();
+          return 'applied, answer dropped';
+        }
+        sendJson(res, 200, { data: results });
+        return 200;
       },
     },
 
@@ -212,10 +222,13 @@ function controlRoutes({ orderBook, control }) {
         if (Array.isArray(body)) {
           if (!body.every(isObject)) throw new HttpError(400, 'every order must be an object');
           const made = asBadRequest(() => orderBook.createAllElsewhere(body.map((one) => [controlTenant(one.tenantId), one])));
+          // An order made paid is a sale from now (its stock taken at once).
+          for (const tenantId of new Set(body.map((one) => controlTenant(one.tenantId)))) orderBook.notePaid(tenantId);
           return [200, { data: made.map((order) => order.id) }];
         }
         if (!isObject(body)) throw new HttpError(400, 'the body must be an order or a list of orders');
         const order = asBadRequest(() => orderBook.createElsewhere(controlTenant(body.tenantId), body));
+        orderBook.notePaid(controlTenant(body.tenantId));
         // Placed from outside and not yet accepted at a terminal.
         if (body.pendingAccept === true) order.pendingAccept = true;
         return [200, { data: structuredClone(order) }];
@@ -237,6 +250,7 @@ function controlRoutes({ orderBook, control }) {
         const voidReason = optionalText(body, 'voidReason') ?? null;
         const tenantId = controlTenant(body.tenantId);
         if (!orderBook.setStatus(tenantId, params.id, status, voidReason)) throw new HttpError(404, 'Order not found');
+        orderBook.notePaid(tenantId);
         return [200, { data: structuredClone(orderBook.order(tenantId, params.id)) }];
       },
     },
@@ -246,6 +260,13 @@ function controlRoutes({ orderBook, control }) {
           throw new HttpError(404, 'Order not found');
         }
         return [200, { data: { removed: params.id } }];
+      },
+    },
+    // The next push is applied and its connection closed without an answer.
+    'POST /control/sync/drop-next-answer': {
+      handler: () => {
+        control.dropNextPushAnswer = true;
+        return [200, { data: { dropNextPushAnswer: true } }];
       },
     },
     'POST /control/refuse': {

@@ -1,6 +1,7 @@
 #include "core/app/TerminalServices.h"
 #include "core/inventory/InventoryLists.h"
 #include "core/inventory/InventoryService.h"
+#include "core/inventory/RecipeService.h"
 
 #include "core/async/Detached.h"
 
@@ -196,6 +197,7 @@ TerminalServices::~TerminalServices()
     // destruction stops the program instead of being used.
     m_tearingDown = true;
     m_inventoryLists.reset();
+    m_recipes.reset();
     m_inventory.reset();
     // Holds the printing configuration services reset below.
     m_orderCancellations.reset();
@@ -648,11 +650,22 @@ InventoryService &TerminalServices::inventory()
     });
 }
 
+RecipeService &TerminalServices::recipes()
+{
+    return onFirstUse(m_recipes, "RecipeService", [this] {
+        return std::make_unique<RecipeService>(apiClient(), [auth = m_auth.get()] {
+            const AuthState &state = auth->state();
+            return state.isSignedIn() && state.isManager();
+        });
+    });
+}
+
 InventoryProviders &TerminalServices::inventoryLists()
 {
     return onFirstUse(m_inventoryLists, "InventoryProviders", [this] {
         return std::make_unique<InventoryProviders>(
-                [this]() -> InventoryService & { return inventory(); });
+                [this]() -> InventoryService & { return inventory(); },
+                [this]() -> RecipeService & { return recipes(); });
     });
 }
 
@@ -676,6 +689,11 @@ std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query)
     return TerminalServices::current().inventoryLists().movements(query);
 }
 
+std::shared_ptr<RecipesHolder> recipesProvider()
+{
+    return TerminalServices::current().inventoryLists().recipes();
+}
+
 void invalidateStockList()
 {
     TerminalServices::current().inventoryLists().invalidateStockList();
@@ -689,6 +707,16 @@ void invalidateLowStock()
 void invalidateStockCategories()
 {
     TerminalServices::current().inventoryLists().invalidateCategories();
+}
+
+void invalidateRecipes()
+{
+    TerminalServices::current().inventoryLists().invalidateRecipes();
+}
+
+RecipeService &RecipeService::instance()
+{
+    return TerminalServices::current().recipes();
 }
 
 InventoryService &InventoryService::instance()

@@ -69,6 +69,7 @@ class ThermalPrinterService;
 class ThemeVariantNotifier;
 class InventoryService;
 class InventoryProviders;
+class RecipeService;
 class TranslationsProvider;
 class UpdateInstallerService;
 class UpdateNotifier;
@@ -234,6 +235,7 @@ public:
     // Held by the screens that use it, made anew after the last one let it go.
     std::shared_ptr<ThemeVariantNotifier> themeVariant();
     InventoryService &inventory();
+    RecipeService &recipes();
     // The inventory's lists, held by the screens that watch them.
     InventoryProviders &inventoryLists();
 
@@ -326,5 +328,6 @@ private:
     std::unique_ptr<LoyaltyCustomersFamily> m_loyaltyCustomers;
     std::weak_ptr<ThemeVariantNotifier> m_themeVariant;
     std::unique_ptr<InventoryService> m_inventory;
+    std::unique_ptr<RecipeService> m_recipes;
     std::unique_ptr<InventoryProviders> m_inventoryLists;
 };

@@ -1,6 +1,7 @@
 #include "core/inventory/InventoryLists.h"
 
 #include "core/inventory/InventoryService.h"
+#include "core/inventory/RecipeService.h"
 
 namespace {
 
@@ -25,8 +26,10 @@ void reloadIfHeld(const std::weak_ptr<Holder> &slot)
 
 } // namespace
 
-InventoryProviders::InventoryProviders(std::function<InventoryService &()> service)
+InventoryProviders::InventoryProviders(std::function<InventoryService &()> service,
+                                       std::function<RecipeService &()> recipes)
     : m_service(std::move(service))
+    , m_recipeService(std::move(recipes))
 {
 }
 
@@ -62,6 +65,13 @@ std::shared_ptr<MovementsHolder> InventoryProviders::movements(const MovementsQu
     });
 }
 
+std::shared_ptr<RecipesHolder> InventoryProviders::recipes()
+{
+    return heldInventoryList(m_recipes, [this] {
+        return std::make_shared<RecipesHolder>([this] { return m_recipeService().listAll(); });
+    });
+}
+
 void InventoryProviders::invalidateStockList()
 {
     reloadIfHeld(m_stockList);
@@ -75,4 +85,9 @@ void InventoryProviders::invalidateLowStock()
 void InventoryProviders::invalidateCategories()
 {
     reloadIfHeld(m_categories);
+}
+
+void InventoryProviders::invalidateRecipes()
+{
+    reloadIfHeld(m_recipes);
 }

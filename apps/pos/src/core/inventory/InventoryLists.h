@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Loadable.h"
+#include "core/inventory/RecipeRecords.h"
 #include "core/inventory/StockRecords.h"
 #include "core/result/Result.h"
 
@@ -70,31 +71,38 @@ private:
 using StockListHolder = InventoryListHolder<StockItem>;
 using StockCategoriesHolder = InventoryListHolder<StockCategory>;
 using MovementsHolder = InventoryListHolder<StockMovement>;
+using RecipesHolder = InventoryListHolder<Recipe>;
 
 class InventoryService;
+class RecipeService;
 
 // The owner's weak references to the lists: each is made and first loaded when
 // a screen asks for it while none holds it, and lives while one does.
 class InventoryProviders
 {
 public:
-    explicit InventoryProviders(std::function<InventoryService &()> service);
+    InventoryProviders(std::function<InventoryService &()> service,
+                       std::function<RecipeService &()> recipes);
 
     std::shared_ptr<StockListHolder> stockList();
     std::shared_ptr<StockListHolder> lowStock();
     std::shared_ptr<StockCategoriesHolder> categories();
     std::shared_ptr<MovementsHolder> movements(const MovementsQuery &query);
+    std::shared_ptr<RecipesHolder> recipes();
     // Reload a list when a screen holds it.
     void invalidateStockList();
     void invalidateLowStock();
     void invalidateCategories();
+    void invalidateRecipes();
 
 private:
     std::function<InventoryService &()> m_service;
+    std::function<RecipeService &()> m_recipeService;
     std::weak_ptr<StockListHolder> m_stockList;
     std::weak_ptr<StockListHolder> m_lowStock;
     std::weak_ptr<StockCategoriesHolder> m_categories;
     QHash<MovementsQuery, std::weak_ptr<MovementsHolder>> m_movements;
+    std::weak_ptr<RecipesHolder> m_recipes;
 };
 
 // The terminal's lists (the owner's InventoryProviders).
@@ -102,9 +110,12 @@ std::shared_ptr<StockListHolder> stockListProvider();
 std::shared_ptr<StockListHolder> lowStockProvider();
 std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider();
 std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query);
+// All the restaurant's recipes, in the server's order.
+std::shared_ptr<RecipesHolder> recipesProvider();
 
 // Reload a list when a screen holds it; nothing when none does (the next
 // screen reads it anew anyway).
 void invalidateStockList();
 void invalidateLowStock();
 void invalidateStockCategories();
+void invalidateRecipes();
