@@ -40,16 +40,17 @@ double sugarOnServer(DemoBackendProcess &demo, const QString &token)
 TEST_F(RecipeSaleOnce, APushWhoseAnswerWasLostTakesTheStockOnce)
 {
     const QString manager = demo.signIn(QStringLiteral("2222"));
-    const QJsonObject recipe{{"productId", "prd_tea"},
-                             {"yieldQuantity", 1.0},
-                             {"ingredients", QJsonArray{QJsonObject{{"productId", "stk_sugar"},
-                                                                    {"quantity", 0.018}}}}};
+    const QJsonObject recipe{
+            {"productId", "prd_tea"},
+            {"yieldQuantity", 1.0},
+            {"ingredients",
+             QJsonArray{QJsonObject{{"productId", "stk_sugar"}, {"quantity", 0.018}}}}};
     ASSERT_EQ(demo.request("POST", "/inventory/recipes", recipe, manager).status, 201);
     const double before = sugarOnServer(demo, manager);
 
     SyncService &sync = *m_terminal->service;
-    const Result<OrderEntity> created =
-            waitOrThrow(m_orders->createOrder(twoTeas(), "usr", "tnt_demo_0001", "usr", "Orxan", 0));
+    const Result<OrderEntity> created = waitOrThrow(
+            m_orders->createOrder(twoTeas(), "usr", "tnt_demo_0001", "usr", "Orxan", 0));
     ASSERT_TRUE(created);
     ASSERT_TRUE(waitOrThrow(m_orders->updateStatus(created.value().id(), OrderStatus::paid)));
 
@@ -60,8 +61,7 @@ TEST_F(RecipeSaleOnce, APushWhoseAnswerWasLostTakesTheStockOnce)
         waitOrThrow(sync.pushPending());
     } catch (const std::exception &) {
     }
-    for (int cycle = 0; cycle < 3 && waitOrThrow(sync.pushPending()) > 0; ++cycle) {
-    }
+    for (int cycle = 0; cycle < 3 && waitOrThrow(sync.pushPending()) > 0; ++cycle) { }
     ASSERT_EQ(waitOrThrow(sync.pushPending()), 0) << "every entry was accepted";
     int orderCreates = 0;
     for (const QJsonValue &item : demo.received())
