@@ -39,4 +39,5 @@ module.exports = [
   require('./customers'),
   require('./couriers'),
   require('./kitchen'),
+  require('./audit'),
 ];
