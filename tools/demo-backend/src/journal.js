@@ -14,6 +14,8 @@ const ALLOWED_CHANGES = {
   order: ['status', 'orderType', 'tableId', 'notes', 'voidReason', 'totalAmount', 'discountAmount', 'salesChannelId'],
   payment: ['orderId', 'method', 'amount'],
   auth: [],
+  expense: ['categoryId', 'amount', 'paymentMethod', 'affectsCash', 'expenseDate'],
+  expense_category: ['name', 'color'],
 };
 
 function allowedChanges(entityType, source) {

@@ -40,4 +40,5 @@ module.exports = [
   require('./couriers'),
   require('./kitchen'),
   require('./audit'),
+  require('./expenses'),
 ];
