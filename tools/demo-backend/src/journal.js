@@ -12,7 +12,8 @@ const MAX_USER_AGENT = 200;
 // The fields of a record an entry may show, by entity type.
 const ALLOWED_CHANGES = {
   order: ['status', 'orderType', 'tableId', 'notes', 'voidReason', 'totalAmount', 'discountAmount', 'salesChannelId'],
-  payment: ['orderId', 'method', 'amount'],
+  order_item: ['orderId', 'productName', 'quantity', 'reason', 'wasSent'],
+  payment: ['orderId', 'method', 'amount', 'status', 'reason'],
   auth: [],
   expense: ['categoryId', 'amount', 'paymentMethod', 'affectsCash', 'expenseDate'],
   expense_category: ['name', 'color'],

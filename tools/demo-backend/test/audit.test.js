@@ -114,6 +114,16 @@ test('each journalled action appends exactly one entry with its actor, address a
   const paid = await step('a payment', 'CREATE', 'payment', () =>
     push(tokens.CASHIER, [{ clientId: 'pay-1', entityType: 'payment', operation: 'create', payload: { orderId: 'o-1', method: 'CARD', amount: 3, reference: 'RRN 4411' } }]));
   assert.deepEqual(paid.changes, { orderId: 'o-1', method: 'CARD', amount: 3 });
+  const refund = () => api.call('POST', `/payments/${paid.entityId}/refund`, { token: tokens.MANAGER, body: { reason: 'wrong card' } });
+  const refunded = await step('a refund', 'UPDATE', 'payment', async () => assert.equal((await refund()).status, 200));
+  assert.deepEqual([refunded.actorEmail, refunded.changes], ['manager@velmora-demo.test', { status: 'REFUNDED', amount: 3, reason: 'wrong card' }]);
+  await push(tokens.CASHIER, [{ clientId: 'a-1', entityType: 'order_items', operation: 'add', payload: { orderId: 'o-1', items: [{ clientItemId: 'o-1-m', productId: 'prd_tea', quantity: 2, discountPercent: 0, modifiers: [] }] } }]);
+  const line = (await api.call('GET', `/orders/${made.entityId}`, { token: tokens.OWNER })).body.data.items.at(-1);
+  const dropped = await step('a line deleted', 'DELETE', 'order_item', async () => {
+    const res = await api.call('DELETE', `/orders/${made.entityId}/items/${line.id}`, { token: tokens.CASHIER, body: { reason: 'by mistake', deviceId: 'pos-1' } });
+    assert.equal(res.status, 200);
+  });
+  assert.deepEqual([dropped.entityId, dropped.changes.orderId, dropped.changes.quantity, dropped.changes.reason], [line.id, made.entityId, 2, 'by mistake']);
   const voided = await step('a void', 'SOFT_DELETE', 'order', () =>
     push(tokens.OWNER, [{ clientId: 'o-1', entityType: 'order_status', operation: 'update', payload: { status: 'VOID', voidReason: 'test' } }]));
   assert.deepEqual([voided.actorEmail, voided.changes], ['owner@velmora-demo.test', { status: 'VOID', voidReason: 'test' }]);
@@ -124,6 +134,7 @@ test('each journalled action appends exactly one entry with its actor, address a
   // Repeats and refusals add nothing: the same push again, a wrong PIN with no restaurant named.
   const count = journal().length;
   await push(tokens.CASHIER, [order('o-1')]);
+  assert.equal((await refund()).status, 200);
   assert.equal((await api.call('POST', '/auth/login', { body: { pin: '0000' } })).status, 401);
   assert.equal(journal().length, count);
   assert.ok(Object.isFrozen(journal().at(-1)));

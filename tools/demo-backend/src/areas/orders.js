@@ -154,6 +154,16 @@ function routes({ orderBook, control, emitToTenant, states, now }) {
         if (outcome === null) throw new HttpError(404, 'Order item not found');
         if (outcome === 'closed') throw new HttpError(409, 'The order is closed');
         const { order, record, line } = outcome;
+        recordAudit(states, {
+          tenantId,
+          actor: auth.user,
+          req,
+          action: 'DELETE',
+          entityType: 'order_item',
+          entityId: record.itemId,
+          changes: { orderId: order.id, productName: record.productName, quantity: record.quantity, reason: record.reason, wasSent: record.wasSent },
+          at: now(),
+        });
         emitToTenant(tenantId, 'order.item_deleted', {
           orderId: order.id,
           orderNumber: order.orderNumber,
