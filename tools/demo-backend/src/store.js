@@ -165,7 +165,7 @@ class Store {
   openSession(tenant, user) {
     const session = { id: crypto.randomUUID(), tenantId: tenant.id, userId: user.id, digests: new Set() };
     this.sessions.set(session.id, session);
-    this.staffSessions.push({ sessionId: session.id, tenantId: tenant.id, userId: user.id, loginAt: new Date(this.now()).toISOString(), logoutAt: null });
+    this.staffSessions.push({ id: `ses_${crypto.randomUUID()}`, sessionId: session.id, tenantId: tenant.id, userId: user.id, loginAt: new Date(this.now()).toISOString(), logoutAt: null });
     return this.issueTokens(session);
   }
 

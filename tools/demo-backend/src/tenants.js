@@ -46,6 +46,11 @@ class TenantState {
     // The notification bot's settings, the messages it sent (oldest first) and
     // the messages left in its quota (null: no limit) (areas/bot.js).
     this.bot = { enabled: false, apiKey: null, phone: null, messages: [], quota: null };
+    // The audit journal, oldest first: frozen entries only ever appended (journal.js).
+    this.audit = [];
+    // Expense categories and expenses (amounts in whole qəpik), oldest first, and
+    // the first answer of each "Idempotency-Key" (areas/expenses.js).
+    this.expenses = { categories: [], items: [], answers: new Map() };
   }
 }
 

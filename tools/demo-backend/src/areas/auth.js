@@ -8,6 +8,7 @@
 const { HttpError, readJsonObject } = require('../http');
 const { requiredText, optionalText, requiredObject, requiredBoolean } = require('../fields');
 const { SETTINGS_WRITERS, requireRole } = require('../roles');
+const { recordAudit } = require('../journal');
 
 function userJson(user) {
   return {
@@ -31,8 +32,12 @@ function signInAnswer(tenant, user, tokens) {
   };
 }
 
-function routes({ store, onLogout }) {
-  function loginWithEmail(body) {
+function routes({ store, states, now, onLogout }) {
+  function journal(req, tenant, actor, action) {
+    recordAudit(states, { tenantId: tenant.id, actor, req, action, entityType: 'auth', entityId: actor ? actor.id : null, at: now() });
+  }
+
+  function loginWithEmail(body, req) {
     const brandSlug = requiredText(body, 'brandSlug', { strict: true });
     const email = requiredText(body, 'email', { strict: true });
     const password = requiredText(body, 'password', { strict: true });
@@ -40,25 +45,34 @@ function routes({ store, onLogout }) {
     if (!tenant) throw new HttpError(404, 'Restaurant not found');
     const user = store.findByEmail(tenant, email, password);
     if (!user) throw new HttpError(401, 'Wrong e-mail or password');
-    return [200, signInAnswer(tenant, user, store.openSession(tenant, user))];
+    const answer = signInAnswer(tenant, user, store.openSession(tenant, user));
+    journal(req, tenant, user, 'LOGIN');
+    return [200, answer];
   }
 
-  function loginWithPin(body) {
+  function loginWithPin(body, req) {
     const pin = requiredText(body, 'pin', { strict: true });
     const slug = optionalText(body, 'tenantSlug');
     let tenants = [...store.tenants.values()];
+    let named = null;
     if (slug !== undefined && slug.trim() !== '') {
-      const tenant = store.tenantBySlug(slug);
-      if (!tenant) throw new HttpError(404, 'Restaurant not found');
-      tenants = [tenant];
+      named = store.tenantBySlug(slug);
+      if (!named) throw new HttpError(404, 'Restaurant not found');
+      tenants = [named];
     }
     const matches = store.findByPin(tenants, pin);
-    if (matches.length === 0) throw new HttpError(401, 'Wrong PIN');
+    if (matches.length === 0) {
+      // Only a named restaurant's journal can hold the failure; what was typed is never kept.
+      if (named) journal(req, named, null, 'PIN_LOGIN_FAIL');
+      throw new HttpError(401, 'Wrong PIN');
+    }
     if (new Set(matches.map((m) => m.tenant.id)).size > 1) {
       throw new HttpError(400, 'This PIN is used in several restaurants: send "tenantSlug"');
     }
     const { tenant, user } = matches[0];
-    return [200, signInAnswer(tenant, user, store.openSession(tenant, user))];
+    const answer = signInAnswer(tenant, user, store.openSession(tenant, user));
+    journal(req, tenant, user, 'LOGIN');
+    return [200, answer];
   }
 
   return {
@@ -80,8 +94,8 @@ function routes({ store, onLogout }) {
         const hasPin = body.pin !== undefined && body.pin !== null;
         const hasEmail = body.email !== undefined && body.email !== null;
         if (hasPin && hasEmail) throw new HttpError(400, 'Send either "pin" or "email" and "password", not both');
-        if (hasPin) return loginWithPin(body);
-        if (hasEmail) return loginWithEmail(body);
+        if (hasPin) return loginWithPin(body, req);
+        if (hasEmail) return loginWithEmail(body, req);
         throw new HttpError(400, 'Send "pin", or "brandSlug", "email" and "password"');
       },
     },
@@ -105,8 +119,9 @@ function routes({ store, onLogout }) {
 
     'POST /auth/logout': {
       auth: true,
-      handler: ({ auth }) => {
+      handler: ({ req, auth }) => {
         store.closeSession(auth.session.id);
+        journal(req, auth.tenant, auth.user, 'LOGOUT');
         onLogout(auth.session.id);
         return [200, { data: { loggedOut: true } }];
       },

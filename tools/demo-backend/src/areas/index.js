@@ -39,4 +39,6 @@ module.exports = [
   require('./customers'),
   require('./couriers'),
   require('./kitchen'),
+  require('./audit'),
+  require('./expenses'),
 ];

@@ -12,6 +12,7 @@ const { requiredText, optionalText, requiredList, wholeNumber } = require('../fi
 const { ItemError } = require('../orderbook');
 const { controlTenant } = require('../seed');
 const { TABLE_FREERS, SELLING_ROLES } = require('../roles');
+const { recordAudit } = require('../journal');
 
 const MAX_RECEIVED = 200000;
 
@@ -39,7 +40,27 @@ function orderIdOf(item) {
   return isObject(item.payload) && typeof item.payload.orderId === 'string' ? item.payload.orderId : null;
 }
 
-function routes({ orderBook, control, emitToTenant }) {
+function routes({ orderBook, control, emitToTenant, states, now }) {
+  // The journal's entry for an applied (not repeated) item, when its kind is journalled:
+  // an order made or changed, an order voided (a soft delete), a payment taken.
+  function journalItem(req, auth, item) {
+    const { entityType, operation, clientId } = item;
+    const payload = isObject(item.payload) ? item.payload : {};
+    let entry = null;
+    if (entityType === 'order' && (operation === 'create' || operation === 'update')) {
+      const order = orderBook.order(auth.tenant.id, clientId);
+      entry = { action: operation === 'create' ? 'CREATE' : 'UPDATE', entityType: 'order', entityId: order ? order.id : clientId };
+    } else if (entityType === 'order_status' && operation === 'update') {
+      const order = orderBook.order(auth.tenant.id, clientId);
+      entry = { action: payload.status === 'VOID' ? 'SOFT_DELETE' : 'UPDATE', entityType: 'order', entityId: order ? order.id : clientId };
+    } else if (entityType === 'payment' && operation === 'create') {
+      const order = orderBook.order(auth.tenant.id, payload.orderId);
+      const payment = order && order.payments.find((p) => p.clientPaymentId === clientId);
+      entry = { action: 'CREATE', entityType: 'payment', entityId: payment ? payment.id : clientId };
+    }
+    if (entry) recordAudit(states, { ...entry, tenantId: auth.tenant.id, actor: auth.user, req, changes: payload, at: now() });
+  }
+
   // Tells the tenant's terminals that a push created or changed an order, as
   // the server does: "order.created" (from "POS", a terminal), then
   // "order.updated", or "order.paid" when the order's status became PAID.
@@ -63,7 +84,7 @@ function routes({ orderBook, control, emitToTenant }) {
     emitToTenant(tenantId, event, { orderId: order.id, orderNumber: order.orderNumber, status: order.status });
   }
 
-  function answerItem(tenantId, item, pushedBy, pushedById) {
+  function answerItem(tenantId, item, pushedBy, pushedById, journal) {
     const { clientId, entityType, operation } = item;
     if (control && control.refused.has(clientId)) {
       return { clientId, status: 'error', error: 'refused by the control channel' };
@@ -73,6 +94,7 @@ function routes({ orderBook, control, emitToTenant }) {
       const replay = orderBook.wasAccepted(tenantId, item);
       const { serverId } = orderBook.apply(tenantId, item, { pushedBy, pushedById });
       if (!replay && entityType !== 'customer') announce(tenantId, item);
+      if (!replay) journal(item);
       const result = { clientId, status: 'success' };
       if (entityType === 'order' && operation === 'create') result.serverId = serverId;
       return result;
@@ -97,7 +119,7 @@ function routes({ orderBook, control, emitToTenant }) {
             control.received.push({ tenantId, deviceId: body.deviceId, ...structuredClone(item) });
             if (control.received.length > MAX_RECEIVED) control.received.shift();
           }
-          return answerItem(tenantId, item, auth.user.fullName, auth.user.id);
+          return answerItem(tenantId, item, auth.user.fullName, auth.user.id, (applied) => journalItem(req, auth, applied));
         });
         if (control && control.dropNextPushAnswer) {
           control.dropNextPushAnswer = false;
@@ -142,6 +164,16 @@ function routes({ orderBook, control, emitToTenant }) {
         if (outcome === null) throw new HttpError(404, 'Order item not found');
         if (outcome === 'closed') throw new HttpError(409, 'The order is closed');
         const { order, record, line } = outcome;
+        recordAudit(states, {
+          tenantId,
+          actor: auth.user,
+          req,
+          action: 'DELETE',
+          entityType: 'order_item',
+          entityId: record.itemId,
+          changes: { orderId: order.id, productName: record.productName, quantity: record.quantity, reason: record.reason, wasSent: record.wasSent },
+          at: now(),
+        });
         emitToTenant(tenantId, 'order.item_deleted', {
           orderId: order.id,
           orderNumber: order.orderNumber,

@@ -52,6 +52,8 @@
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/staff/StaffRepository.h"
 #include "core/reports/ReportsService.h"
+#include "core/audit/AuditService.h"
+#include "core/reports/ExpensesService.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/catalog/ComboCategoryRepository.h"
 #include "core/catalog/ComboRepository.h"
@@ -158,6 +160,8 @@ TerminalServices::TerminalServices(Options options)
                                             .credentials = m_staffCache.get(),
                                             .cards = m_nfcEnrollment.get()});
         m_reports = std::make_unique<ReportsService>(*m_api, *m_database);
+        m_audit = std::make_unique<AuditService>(*m_api);
+        m_expenses = std::make_unique<ExpensesService>(*m_api);
         m_usbCardReader = std::make_unique<UsbCardReaderService>();
         m_theme = std::make_unique<ThemeService>();
         m_designScale = std::make_unique<DesignScale>();
@@ -250,6 +254,8 @@ TerminalServices::~TerminalServices()
     m_designScale.reset();
     m_theme.reset();
     m_usbCardReader.reset();
+    m_expenses.reset();
+    m_audit.reset();
     m_reports.reset();
     m_staffRepository.reset();
     m_nfcEnrollment.reset();
@@ -1029,6 +1035,16 @@ CatalogRepository &catalogRepositoryProvider()
 ReportsService &ReportsService::instance()
 {
     return TerminalServices::current().reportsService();
+}
+
+AuditService &AuditService::instance()
+{
+    return TerminalServices::current().auditService();
+}
+
+ExpensesService &ExpensesService::instance()
+{
+    return TerminalServices::current().expensesService();
 }
 
 ComboRepository &ComboRepository::instance()

@@ -49,6 +49,8 @@ class LoyaltyConfigNotifier;
 class LoyaltyCustomersFamily;
 class StaffRepository;
 class ReportsService;
+class AuditService;
+class ExpensesService;
 class CatalogRepository;
 class ComboCategoryRepository;
 class ComboRepository;
@@ -157,6 +159,8 @@ public:
     }
     StaffRepository &staffRepository() const { return made(m_staffRepository, "StaffRepository"); }
     ReportsService &reportsService() const { return made(m_reports, "ReportsService"); }
+    AuditService &auditService() const { return made(m_audit, "AuditService"); }
+    ExpensesService &expensesService() const { return made(m_expenses, "ExpensesService"); }
     UsbCardReaderService &usbCardReader() const
     {
         return made(m_usbCardReader, "UsbCardReaderService");
@@ -275,7 +279,9 @@ private:
     std::unique_ptr<NfcService> m_nfc;
     std::unique_ptr<NfcEnrollmentStore> m_nfcEnrollment;
     std::unique_ptr<StaffRepository> m_staffRepository;
-    std::unique_ptr<ReportsService> m_reports; // after m_api and m_database
+    std::unique_ptr<ReportsService> m_reports;   // after m_api and m_database
+    std::unique_ptr<AuditService> m_audit;       // after m_api
+    std::unique_ptr<ExpensesService> m_expenses; // after m_api
     std::unique_ptr<UsbCardReaderService> m_usbCardReader;
     std::unique_ptr<ThemeService> m_theme;
     std::unique_ptr<DesignScale> m_designScale;
