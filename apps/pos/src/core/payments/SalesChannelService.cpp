@@ -85,7 +85,7 @@ QCoro::Task<SalesChannelService::Listing> SalesChannelService::list(bool include
 }
 
 QCoro::Task<Result<SalesChannel>> SalesChannelService::create(QString name, bool requiresAddress,
-                                                               bool isActive)
+                                                              bool isActive)
 {
     QJsonObject body{{QStringLiteral("name"), name},
                      {QStringLiteral("requiresAddress"), requiresAddress}};

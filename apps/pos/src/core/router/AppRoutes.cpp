@@ -56,9 +56,9 @@ const std::vector<RouteDef> &appRoutes()
     return routes;
 }
 
-// Who may open each route. The settings hub, the staff accounts and the table
-// status override (reached only from the hub) are for owners and
-// administrators; the other pages under "/settings" are reached
+// Who may open each route. The settings hub, the staff accounts, the table
+// status override, the sales channels and the payment methods (reached only
+// from the hub) are for owners and administrators; the other pages under "/settings" are reached
 // through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
 // inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
 // combos) is for managers and cashiers; waiters are kept out of the order history.
@@ -84,13 +84,13 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"terminals", RouteAccess::managers},
             {"receipt_settings", RouteAccess::managers},
             {"print_routing_settings", RouteAccess::managers},
-            {"sales_channels_settings", RouteAccess::managers},
+            {"sales_channels_settings", RouteAccess::administrators},
             {"modifiers_settings", RouteAccess::managers},
             {"staff_settings", RouteAccess::administrators},
             {"main_screen_settings", RouteAccess::managers},
             {"ui_scale_settings", RouteAccess::managers},
             {"theme_settings", RouteAccess::managers},
-            {"payment_methods_settings", RouteAccess::managers},
+            {"payment_methods_settings", RouteAccess::administrators},
             {"integrations_hub", RouteAccess::managers},
             {"bot_settings", RouteAccess::managers},
             {"delivery_integrations", RouteAccess::managers},
