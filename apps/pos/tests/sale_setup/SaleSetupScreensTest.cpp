@@ -84,7 +84,10 @@ public:
     }
     bool struckThrough(const QString &id) const
     {
-        return row(id)->findChild<DataLabel *>(QStringLiteral("salesChannelName"))->font().strikeOut();
+        return row(id)
+                ->findChild<DataLabel *>(QStringLiteral("salesChannelName"))
+                ->font()
+                .strikeOut();
     }
     bool visible(const char *name) const
     {
@@ -160,8 +163,9 @@ protected:
 TEST_F(SalesChannelsScreenTest, ListsTheServersChannelsInItsOrderWithTheirState)
 {
     backend.onJson("GET", kChannelsPath, 200,
-                   QJsonObject{{"data", QJsonArray{channelObject("z", "Zeta", true, true),
-                                                   channelObject("a", "Alfa", false, false)}}});
+                   QJsonObject{{"data",
+                                QJsonArray{channelObject("z", "Zeta", true, true),
+                                           channelObject("a", "Alfa", false, false)}}});
     open();
     EXPECT_EQ(backend.requestsTo(kChannelsPath).last().query.toString(),
               QStringLiteral("includeInactive=1"));
@@ -206,7 +210,8 @@ TEST_F(SalesChannelsScreenTest, AListFromTheCacheSaysSoAndNothingAtAllShowsTheEm
 
 TEST_F(SalesChannelsScreenTest, TheDialogRefusesABlankNameAndSendsWhatWasChosen)
 {
-    backend.onJson("GET", kChannelsPath, 200, QJsonArray{channelObject("c1", "Telefon", true, true)});
+    backend.onJson("GET", kChannelsPath, 200,
+                   QJsonArray{channelObject("c1", "Telefon", true, true)});
     backend.onJson("POST", kChannelsPath, 201,
                    QJsonObject{{"data", channelObject("c2", "Bolt", false, false)}});
     backend.onJson("PATCH", kChannelsPath + QStringLiteral("/c1"), 200,
@@ -253,13 +258,15 @@ TEST_F(SalesChannelsScreenTest, TheDialogRefusesABlankNameAndSendsWhatWasChosen)
                         ->isChecked());
     driver->fill(QStringLiteral("Telefon 2"), false, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver->chipRefreshes == 2; }, 10000));
-    EXPECT_EQ(backend.requestsTo(kChannelsPath + QStringLiteral("/c1")).last().json(),
-              (QJsonObject{{"name", "Telefon 2"}, {"requiresAddress", false}, {"isActive", false}}));
+    EXPECT_EQ(
+            backend.requestsTo(kChannelsPath + QStringLiteral("/c1")).last().json(),
+            (QJsonObject{{"name", "Telefon 2"}, {"requiresAddress", false}, {"isActive", false}}));
 }
 
 TEST_F(SalesChannelsScreenTest, FailedChangesShowTheirBandAndCancelledOnesSendNothing)
 {
-    backend.onJson("GET", kChannelsPath, 200, QJsonArray{channelObject("c1", "Telefon", true, true)});
+    backend.onJson("GET", kChannelsPath, 200,
+                   QJsonArray{channelObject("c1", "Telefon", true, true)});
     backend.on("POST", kChannelsPath, FakeResponse::json(403, QJsonObject{{"message", "no"}}));
     backend.onJson("DELETE", kChannelsPath + QStringLiteral("/c1"), 500,
                    QJsonObject{{"message", "down"}});

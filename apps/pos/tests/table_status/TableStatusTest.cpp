@@ -102,7 +102,8 @@ protected:
         auto *button = row->findChild<QToolButton *>(QStringLiteral("tableStatusMenu"));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->toolTip(), t(tr::tstatChangeTooltip));
-        auto *action = button->menu()->findChild<QAction *>(QStringLiteral("tableStatusPick_") + word);
+        auto *action =
+                button->menu()->findChild<QAction *>(QStringLiteral("tableStatusPick_") + word);
         ASSERT_NE(action, nullptr);
         action->trigger();
     }
@@ -219,8 +220,9 @@ TEST_F(TableStatusDemo, TheScreenListsByNumberAsTextAndChangesATableAfterTheQues
             },
             10000));
     EXPECT_TRUE(screen->inFlight().isEmpty());
-    EXPECT_TRUE(toastText().contains(t(tr::tstatDone).arg(
-            storedNumber("tbl_salon_1"), TableStatusScreen::statusLabel(other))))
+    EXPECT_TRUE(toastText().contains(
+            t(tr::tstatDone)
+                    .arg(storedNumber("tbl_salon_1"), TableStatusScreen::statusLabel(other))))
             << toastText().toStdString();
     EXPECT_EQ(pulledStatus("tbl_salon_1"), other);
 
@@ -230,8 +232,8 @@ TEST_F(TableStatusDemo, TheScreenListsByNumberAsTextAndChangesATableAfterTheQues
     ASSERT_TRUE(QTest::qWaitFor([this] { return rowOf("tbl_x2") != nullptr; }, 10000));
     pick("tbl_x2", QStringLiteral("CLEANING"));
     answer(QStringLiteral("tableStatusYes"));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return toastText().startsWith(t(tr::tstatErrorPrefix)); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText().startsWith(t(tr::tstatErrorPrefix)); },
+                                10000));
     EXPECT_LE(toastText().size(), t(tr::tstatErrorPrefix).size() + 80);
     EXPECT_EQ(currentTextOf("tbl_x2"), t(tr::tstatCurrent).arg(t(tr::tstatFree)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->inFlight().isEmpty(); }, 5000));

@@ -48,8 +48,9 @@ QCoro::Task<Result<>> TableStatusOverride::change(QString tableId, QString statu
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
     }
     try {
-        co_await m_db.restaurantTables().update(RestaurantTablesCompanion{.status = status},
-                                                m_db.restaurantTables().col(QStringLiteral("id")).eq(tableId));
+        co_await m_db.restaurantTables().update(
+                RestaurantTablesCompanion{.status = status},
+                m_db.restaurantTables().col(QStringLiteral("id")).eq(tableId));
     } catch (const std::exception &error) {
         // The server holds the new word; the next master-data pull brings it.
         qCWarning(lcTableStatus) << "table status taken by the server, not stored here:"

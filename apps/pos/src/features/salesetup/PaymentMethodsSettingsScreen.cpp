@@ -76,8 +76,8 @@ PaymentMethodsSettingsScreen::PaymentMethodsSettingsScreen(PaymentMethodsSources
     pageColumn->addWidget(m_cards);
 
     const QColor green = AppTheme::success();
-    auto *summary = new RoundedPanel(AppTheme::mix(AppTheme::surface(), green, 0.1), QColor(), 10,
-                                     page);
+    auto *summary =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), green, 0.1), QColor(), 10, page);
     auto *summaryLine = new QHBoxLayout(summary);
     summaryLine->setContentsMargins(14, 10, 14, 10);
     summaryLine->setSpacing(10);
@@ -119,8 +119,8 @@ QWidget *PaymentMethodsSettingsScreen::buildTopBar()
     title->setObjectName(QStringLiteral("paymentMethodsTitle"));
     setTextStyle(title, kMethodTitlePx, QFont::Bold);
     line->addWidget(title, 1);
-    QPushButton *all =
-            makeButton(ButtonRole::text, QStringLiteral("paymentMethodsAll"), t(tr::setPaymentAll), bar);
+    QPushButton *all = makeButton(ButtonRole::text, QStringLiteral("paymentMethodsAll"),
+                                  t(tr::setPaymentAll), bar);
     all->setIcon(AppIcons::named(QStringLiteral("check")).icon(AppTheme::controlText()));
     connect(all, &QPushButton::clicked, this,
             [this] { m_sources.service.setEnabled(allMethodCodes()); });

@@ -23,8 +23,7 @@ class PaymentMethodsSettingsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PaymentMethodsSettingsScreen(PaymentMethodsSources sources,
-                                          QWidget *parent = nullptr);
+    explicit PaymentMethodsSettingsScreen(PaymentMethodsSources sources, QWidget *parent = nullptr);
 
 private:
     QWidget *buildTopBar();

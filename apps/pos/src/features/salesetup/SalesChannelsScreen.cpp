@@ -41,8 +41,7 @@ DataLabel *channelHint(const QString &text, QWidget *parent)
 }
 
 // A switch with its title and the line under it.
-QHBoxLayout *switchRow(ToggleSwitch *toggle, const QString &title, DataLabel *hint,
-                       QWidget *parent)
+QHBoxLayout *switchRow(ToggleSwitch *toggle, const QString &title, DataLabel *hint, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
@@ -151,8 +150,11 @@ AppDialog *ChannelDialog::open(QWidget *context, const std::optional<SalesChanne
                                std::function<void(std::optional<ChannelDraft>)> done)
 {
     return openAppDialog(
-            [channel](AppDialog &dialog) -> QWidget * { return new ChannelDialog(dialog, channel); },
-            context, [done = std::move(done)](const std::optional<QVariant> &value) {
+            [channel](AppDialog &dialog) -> QWidget * {
+                return new ChannelDialog(dialog, channel);
+            },
+            context,
+            [done = std::move(done)](const std::optional<QVariant> &value) {
                 if (!value || value->typeId() != QMetaType::QVariantMap) {
                     done(std::nullopt);
                     return;
@@ -173,9 +175,10 @@ void ChannelDialog::submit()
         m_dialog.fitContent();
         return;
     }
-    m_dialog.closeWith(QVariantMap{{QStringLiteral("name"), name},
-                                   {QStringLiteral("requiresAddress"), m_requiresAddress->isChecked()},
-                                   {QStringLiteral("isActive"), m_active->isChecked()}});
+    m_dialog.closeWith(
+            QVariantMap{{QStringLiteral("name"), name},
+                        {QStringLiteral("requiresAddress"), m_requiresAddress->isChecked()},
+                        {QStringLiteral("isActive"), m_active->isChecked()}});
 }
 
 void ChannelDialog::showAddressHint()
@@ -325,7 +328,8 @@ QWidget *SalesChannelsScreen::channelRow(const SalesChannel &channel, QWidget *p
     line->setSpacing(12);
     auto *icon = new QLabel(row);
     icon->setPixmap(AppIcons::named(QStringLiteral("delivery_dining"))
-                            .pixmap(24, channel.isActive ? AppTheme::primary() : AppTheme::textMuted(),
+                            .pixmap(24,
+                                    channel.isActive ? AppTheme::primary() : AppTheme::textMuted(),
                                     devicePixelRatioF()));
     line->addWidget(icon);
 
@@ -389,13 +393,13 @@ void SalesChannelsScreen::edit(const std::optional<SalesChannel> &channel)
 
 void SalesChannelsScreen::save(std::optional<SalesChannel> channel, ChannelDraft draft)
 {
-    auto sent = channel ? m_sources.service.update(
-                                  channel->id, SalesChannelService::Changes{
-                                                       .name = draft.name,
-                                                       .requiresAddress = draft.requiresAddress,
-                                                       .isActive = draft.isActive})
-                        : m_sources.service.create(draft.name, draft.requiresAddress,
-                                                   draft.isActive);
+    auto sent = channel
+            ? m_sources.service.update(
+                    channel->id,
+                    SalesChannelService::Changes{.name = draft.name,
+                                                 .requiresAddress = draft.requiresAddress,
+                                                 .isActive = draft.isActive})
+            : m_sources.service.create(draft.name, draft.requiresAddress, draft.isActive);
     QCoro::connect(std::move(sent), this, [this](Result<SalesChannel> result) {
         if (!result) {
             m_error = t(tr::schSaveFailed) + result.failure().message;
@@ -417,8 +421,8 @@ void SalesChannelsScreen::remove(const SalesChannel &channel)
                 content->setFixedWidth(kChannelDialogWidth);
                 DialogScaffold scaffold(*content, dialog);
                 scaffold.setTitle(t(tr::schDeleteTitle).arg(name));
-                auto *body = new DataLabel(t(tr::schDeleteBody).arg(t(tr::schActiveSwitch)),
-                                           content);
+                auto *body =
+                        new DataLabel(t(tr::schDeleteBody).arg(t(tr::schActiveSwitch)), content);
                 body->setWordWrap(true);
                 scaffold.body()->addWidget(body);
                 scaffold.actions()->addStretch();

@@ -132,7 +132,8 @@ QWidget *TableStatusScreen::buildListPage()
     column->setSpacing(12);
 
     const QColor amber = AppTheme::color(Semantic::warning);
-    auto *notice = new RoundedPanel(AppTheme::mix(AppTheme::surface(), amber, 0.1), amber, 10, page);
+    auto *notice =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), amber, 0.1), amber, 10, page);
     notice->setObjectName(QStringLiteral("tableStatusNotice"));
     auto *noticeLine = new QHBoxLayout(notice);
     noticeLine->setContentsMargins(14, 10, 14, 10);
@@ -141,9 +142,8 @@ QWidget *TableStatusScreen::buildListPage()
     icon->setPixmap(AppIcons::named(QStringLiteral("info_outline"))
                             .pixmap(22, AppTheme::signalText(amber), devicePixelRatioF()));
     noticeLine->addWidget(icon, 0, Qt::AlignTop);
-    auto *noticeText = new DataLabel(t(tr::tstatNotice) + QStringLiteral("\n\n")
-                                             + t(tr::tstatNoticeOwnerTold),
-                                     notice);
+    auto *noticeText = new DataLabel(
+            t(tr::tstatNotice) + QStringLiteral("\n\n") + t(tr::tstatNoticeOwnerTold), notice);
     noticeText->setObjectName(QStringLiteral("tableStatusNoticeText"));
     noticeText->setWordWrap(true);
     setTextColor(noticeText, AppTheme::textPrimary2());
@@ -172,7 +172,8 @@ QWidget *TableStatusScreen::tableRow(const RestaurantTableEntity &table, QWidget
     line->setContentsMargins(12, 8, 8, 8);
     line->setSpacing(14);
 
-    auto *tile = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.1), QColor(), 8, row);
+    auto *tile =
+            new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.1), QColor(), 8, row);
     tile->setFixedSize(kTilePx, kTilePx);
     auto *tileLine = new QHBoxLayout(tile);
     tileLine->setContentsMargins(2, 2, 2, 2);
@@ -227,9 +228,9 @@ void TableStatusScreen::changeStatus(const RestaurantTableEntity &table, const Q
 {
     if (status == table.status() || m_inFlight.contains(table.id()))
         return;
-    const QString text = t(tr::tstatConfirmText)
-                                 .arg(table.number(), statusLabel(table.status()),
-                                      statusLabel(status));
+    const QString text =
+            t(tr::tstatConfirmText)
+                    .arg(table.number(), statusLabel(table.status()), statusLabel(status));
     openAppDialogOf<bool>(
             [text](AppDialog &dialog) -> QWidget * {
                 auto *content = new QWidget;
@@ -262,23 +263,24 @@ void TableStatusScreen::send(const RestaurantTableEntity &table, const QString &
     showState();
     const QString id = table.id();
     const QString number = table.number();
-    QCoro::connect(m_sources.service.change(id, status), this,
-                   [this, id, number, status](Result<> result) {
-                       m_inFlight.remove(id);
-                       if (result) {
-                           TopToast::showSnack(
-                                   this, SnackBar{.content = t(tr::tstatDone).arg(
-                                                          number, statusLabel(status)),
-                                                  .backgroundColor = AppTheme::accent()});
-                       } else {
-                           TopToast::showSnack(
-                                   this,
-                                   SnackBar{.content = t(tr::tstatErrorPrefix)
-                                                   + result.failure().message.left(kErrorTextLimit),
-                                            .backgroundColor = AppTheme::color(Semantic::danger)});
-                       }
-                       showState();
-                   });
+    QCoro::connect(
+            m_sources.service.change(id, status), this,
+            [this, id, number, status](Result<> result) {
+                m_inFlight.remove(id);
+                if (result) {
+                    TopToast::showSnack(
+                            this,
+                            SnackBar{.content = t(tr::tstatDone).arg(number, statusLabel(status)),
+                                     .backgroundColor = AppTheme::accent()});
+                } else {
+                    TopToast::showSnack(
+                            this,
+                            SnackBar{.content = t(tr::tstatErrorPrefix)
+                                             + result.failure().message.left(kErrorTextLimit),
+                                     .backgroundColor = AppTheme::color(Semantic::danger)});
+                }
+                showState();
+            });
 }
 
 void TableStatusScreen::showState()

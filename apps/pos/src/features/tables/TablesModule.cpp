@@ -11,20 +11,20 @@
 
 void TablesModule::install(FeatureRegistry &registry)
 {
-    auto &service = registry.keep<TableStatusOverride>(ApiClient::instance(), AppDatabase::instance());
+    auto &service =
+            registry.keep<TableStatusOverride>(ApiClient::instance(), AppDatabase::instance());
     registry.addPage(QStringLiteral("table_status"), [&service](const RouteMatch &) {
         return static_cast<QWidget *>(new TableStatusScreen(TableStatusSources{
                 .service = service,
                 .db = AppDatabase::instance(),
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back =
-                        [] {
-                            AppRouter &router = AppRouter::instance();
-                            if (router.canPop())
-                                router.pop();
-                            else
-                                router.go(QStringLiteral("/settings"));
-                        }}));
+                .back = [] {
+                    AppRouter &router = AppRouter::instance();
+                    if (router.canPop())
+                        router.pop();
+                    else
+                        router.go(QStringLiteral("/settings"));
+                }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("table_status"),
                                .sectionId = QStringLiteral("restaurant"),
