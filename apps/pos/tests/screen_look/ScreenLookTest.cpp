@@ -22,6 +22,9 @@
 #include "features/dashboard/DashboardScreen.h"
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/tables/TableStatusScreen.h"
+#include "features/salesetup/PaymentMethodsSettingsScreen.h"
+#include "features/salesetup/SalesChannelsScreen.h"
+#include "core/payments/PaymentMethods.h"
 #include "core/orders/TableStatusOverride.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "core/catalog/ModifiersService.h"
@@ -325,6 +328,20 @@ protected:
                      screen.openEditor(screen.records().first());
                  }},
                 {"table_status", [this] { return tableStatusScreen(); }, {}},
+                {"sales_channels", [this] { return salesChannelsScreen(); }, {}},
+                {"sales_channel_dialog", [this] { return salesChannelsScreen(); },
+                 [](QWidget &w) {
+                     auto &screen = static_cast<SalesChannelsScreen &>(w);
+                     screen.edit(screen.channels().first());
+                 }},
+                {"payment_methods",
+                 [this] {
+                     paymentMethods.setEnabled({QStringLiteral("CASH"), QStringLiteral("CARD"),
+                                                QStringLiteral("M10")});
+                     return new PaymentMethodsSettingsScreen(
+                             PaymentMethodsSources{.service = paymentMethods, .back = [] {}});
+                 },
+                 {}},
                 {"table_status_confirm", [this] { return tableStatusScreen(); },
                  [](QWidget &w) {
                      AppDatabase &db = AppDatabase::instance();
@@ -481,6 +498,29 @@ protected:
         return screen;
     }
 
+    // The sales channels over the fake server's list, drawn once loaded.
+    QWidget *salesChannelsScreen()
+    {
+        const auto channel = [](const char *id, const char *name, bool address, bool active) {
+            return QJsonObject{{"id", id},
+                               {"name", name},
+                               {"requiresAddress", address},
+                               {"isActive", active},
+                               {"sortOrder", 1}};
+        };
+        backend.onJson("GET", QStringLiteral("/api/v1/menu/sales-channels"), 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{channel("s1", "Bolt", false, true),
+                                               channel("s2", "Öz kuryerimiz", true, true),
+                                               channel("s3", "Korporativ", true, false)}}});
+        if (!salesChannels)
+            salesChannels = std::make_unique<SalesChannelService>(*api);
+        auto *screen = new SalesChannelsScreen(SalesChannelsSources{
+                .service = *salesChannels, .refreshChips = [] {}, .back = [] {}});
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        return screen;
+    }
+
     // The table status screen over the open tables' rows, drawn once listed.
     QWidget *tableStatusScreen()
     {
@@ -506,6 +546,8 @@ protected:
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<ModifiersService> modifiers;
     std::unique_ptr<TableStatusOverride> tableStatus;
+    std::unique_ptr<SalesChannelService> salesChannels;
+    PaymentMethodsService paymentMethods;
     std::unique_ptr<JournalReprint> reprint;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };

@@ -10,7 +10,10 @@
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -27,6 +30,21 @@ QStringList allMethodCodes()
     for (const PaymentMethodOption &option : PaymentMethodOption::catalogue())
         codes.append(option.code);
     return codes;
+}
+
+QPixmap emojiPicture(const QString &emoji, qreal ratio)
+{
+    constexpr int side = 28;
+    QPixmap picture(QSize(side, side) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.setPen(AppTheme::textPrimary2());
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emoji);
+    return picture;
 }
 
 } // namespace
@@ -70,9 +88,12 @@ PaymentMethodsSettingsScreen::PaymentMethodsSettingsScreen(PaymentMethodsSources
     pageColumn->addWidget(info);
 
     m_cards = new QWidget(page);
-    m_cardsLayout = new QVBoxLayout(m_cards);
+    // Two cards a row: all ten in view on the terminal's landscape screen.
+    m_cardsLayout = new QGridLayout(m_cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(8);
+    m_cardsLayout->setColumnStretch(0, 1);
+    m_cardsLayout->setColumnStretch(1, 1);
     pageColumn->addWidget(m_cards);
 
     const QColor green = AppTheme::success();
@@ -88,12 +109,16 @@ PaymentMethodsSettingsScreen::PaymentMethodsSettingsScreen(PaymentMethodsSources
     m_summary = new DataLabel(summary);
     m_summary->setObjectName(QStringLiteral("paymentMethodsSummary"));
     setTextStyle(m_summary, 14, QFont::Bold);
-    setTextColor(m_summary, AppTheme::signalText(green));
+    setTextColor(m_summary, AppTheme::textPrimary2());
     summaryLine->addWidget(m_summary, 1);
-    pageColumn->addWidget(summary);
     pageColumn->addStretch();
     scroll->setWidget(page);
     column->addWidget(scroll, 1);
+    // The count stays in view under the scrolling cards.
+    auto *summaryRow = new QVBoxLayout;
+    summaryRow->setContentsMargins(16, 8, 16, 16);
+    summaryRow->addWidget(summary);
+    column->addLayout(summaryRow);
 
     connect(&m_sources.service, &Observable::changed, this,
             &PaymentMethodsSettingsScreen::showState);
@@ -154,9 +179,10 @@ QWidget *PaymentMethodsSettingsScreen::methodCard(int index, QWidget *parent)
     tile->setFixedSize(kMethodTilePx, kMethodTilePx);
     auto *tileLine = new QHBoxLayout(tile);
     tileLine->setContentsMargins(0, 0, 0, 0);
-    auto *emoji = new DataLabel(option.emoji, tile);
+    // The emoji is a picture in its own colours, drawn once into the tile.
+    auto *emoji = new QLabel(tile);
     emoji->setAlignment(Qt::AlignCenter);
-    setTextStyle(emoji, 20);
+    emoji->setPixmap(emojiPicture(option.emoji, devicePixelRatioF()));
     tileLine->addWidget(emoji);
     line->addWidget(tile);
 
@@ -203,7 +229,7 @@ void PaymentMethodsSettingsScreen::showState()
     }
     const qsizetype total = PaymentMethodOption::catalogue().size();
     for (int i = 0; i < total; ++i)
-        m_cardsLayout->addWidget(methodCard(i, m_cards));
+        m_cardsLayout->addWidget(methodCard(i, m_cards), i / 2, i % 2);
     const qsizetype on = m_sources.service.visible().size();
     m_summary->setText(QStringLiteral("%1 / %2 ").arg(on).arg(total)
                        + t(tr::setPaymentActiveCountSuffix));

@@ -6,7 +6,7 @@
 
 class DataLabel;
 class PaymentMethodsService;
-class QVBoxLayout;
+class QGridLayout;
 
 struct PaymentMethodsSources
 {
@@ -17,7 +17,7 @@ struct PaymentMethodsSources
 
 // Which payment methods this terminal's payment dialog offers
 // ("/settings/payment-methods"): a card with a switch per method of the
-// catalogue, "all" and "cash only" at the top, every change stored at once.
+// catalogue (two a row), "all" and "cash only" at the top, every change stored at once.
 // The one enabled method is locked, so the dialog always offers one.
 class PaymentMethodsSettingsScreen : public QWidget
 {
@@ -32,6 +32,6 @@ private:
 
     PaymentMethodsSources m_sources;
     QWidget *m_cards = nullptr;
-    QVBoxLayout *m_cardsLayout = nullptr;
+    QGridLayout *m_cardsLayout = nullptr;
     DataLabel *m_summary = nullptr;
 };

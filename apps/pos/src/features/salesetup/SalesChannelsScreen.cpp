@@ -245,7 +245,6 @@ SalesChannelsScreen::SalesChannelsScreen(SalesChannelsSources sources, QWidget *
     explainLine->setContentsMargins(14, 10, 14, 10);
     auto *explainText = channelHint(t(tr::schExplain), explain);
     explainText->setObjectName(QStringLiteral("salesChannelsExplain"));
-    setTextColor(explainText, AppTheme::textMuted());
     explainLine->addWidget(explainText);
     pageColumn->addWidget(explain);
 
