@@ -23,6 +23,8 @@
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/tables/TableStatusScreen.h"
 #include "features/salesetup/PaymentMethodsSettingsScreen.h"
+#include "features/restaurantinfo/RestaurantInfoScreen.h"
+#include "core/settings/SettingsService.h"
 #include "features/salesetup/SalesChannelsScreen.h"
 #include "core/payments/PaymentMethods.h"
 #include "core/orders/TableStatusOverride.h"
@@ -334,6 +336,12 @@ protected:
                      auto &screen = static_cast<SalesChannelsScreen &>(w);
                      screen.edit(screen.channels().first());
                  }},
+                {"restaurant_info",
+                 [] {
+                     return new RestaurantInfoScreen(
+                             RestaurantInfoSources{.settings = settingsProvider(), .back = [] {}});
+                 },
+                 {}},
                 {"payment_methods",
                  [this] {
                      paymentMethods.setEnabled({QStringLiteral("CASH"), QStringLiteral("CARD"),

@@ -57,11 +57,11 @@ const std::vector<RouteDef> &appRoutes()
 }
 
 // Who may open each route. The settings hub, the staff accounts, the table
-// status override, the sales channels and the payment methods (reached only
-// from the hub) are for owners and administrators; the other pages under "/settings" are reached
-// through the hub (and a few from elsewhere) and stay open to managers; the launcher lists
-// inventory, reports and expenses only for managers; the catalog's edit mode (which opens the
-// combos) is for managers and cashiers; waiters are kept out of the order history.
+// status override, the sales channels, the payment methods and the restaurant
+// information (reached only from the hub) are for owners and administrators; the other pages under
+// "/settings" are reached through the hub (and a few from elsewhere) and stay open to managers; the
+// launcher lists inventory, reports and expenses only for managers; the catalog's edit mode (which
+// opens the combos) is for managers and cashiers; waiters are kept out of the order history.
 static const QHash<QString, RouteAccess> &accessTable()
 {
     static const QHash<QString, RouteAccess> table = {
@@ -98,7 +98,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"audit_log", RouteAccess::managers},
             {"ekassa_receipts", RouteAccess::managers},
             {"loyalty_settings", RouteAccess::managers},
-            {"restaurant_info", RouteAccess::managers},
+            {"restaurant_info", RouteAccess::administrators},
             {"inventory", RouteAccess::managers},
             {"low_stock", RouteAccess::managers},
             {"movement_history", RouteAccess::managers},

@@ -9,6 +9,7 @@
 #include "features/printcenter/PrintCenterModule.h"
 #include "features/receipt/ReceiptModule.h"
 #include "features/servicemode/ServiceModeModule.h"
+#include "features/restaurantinfo/RestaurantInfoModule.h"
 #include "features/salesetup/SaleSetupModule.h"
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
     modules.push_back(std::make_unique<SaleSetupModule>());
+    modules.push_back(std::make_unique<RestaurantInfoModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
