@@ -24,6 +24,8 @@
 #include "features/tables/TableStatusScreen.h"
 #include "features/salesetup/PaymentMethodsSettingsScreen.h"
 #include "features/restaurantinfo/RestaurantInfoScreen.h"
+#include "features/themesettings/ThemeSettingsScreen.h"
+#include "core/theme/ThemeService.h"
 #include "core/settings/SettingsService.h"
 #include "features/salesetup/SalesChannelsScreen.h"
 #include "core/payments/PaymentMethods.h"
@@ -336,6 +338,12 @@ protected:
                      auto &screen = static_cast<SalesChannelsScreen &>(w);
                      screen.edit(screen.channels().first());
                  }},
+                {"theme_settings",
+                 [] {
+                     return new ThemeSettingsScreen(ThemeSettingsSources{
+                             .variants = themeVariantProvider(), .back = [] {}});
+                 },
+                 {}},
                 {"restaurant_info",
                  [] {
                      return new RestaurantInfoScreen(

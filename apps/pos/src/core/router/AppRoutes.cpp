@@ -57,8 +57,9 @@ const std::vector<RouteDef> &appRoutes()
 }
 
 // Who may open each route. The settings hub, the staff accounts, the table
-// status override, the sales channels, the payment methods and the restaurant
-// information (reached only from the hub) are for owners and administrators; the other pages under
+// status override, the sales channels, the payment methods, the restaurant
+// information and the theme (reached only from the hub) are for owners and
+// administrators; the other pages under
 // "/settings" are reached through the hub (and a few from elsewhere) and stay open to managers; the
 // launcher lists inventory, reports and expenses only for managers; the catalog's edit mode (which
 // opens the combos) is for managers and cashiers; waiters are kept out of the order history.
@@ -89,7 +90,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"staff_settings", RouteAccess::administrators},
             {"main_screen_settings", RouteAccess::managers},
             {"ui_scale_settings", RouteAccess::managers},
-            {"theme_settings", RouteAccess::managers},
+            {"theme_settings", RouteAccess::administrators},
             {"payment_methods_settings", RouteAccess::administrators},
             {"integrations_hub", RouteAccess::managers},
             {"bot_settings", RouteAccess::managers},

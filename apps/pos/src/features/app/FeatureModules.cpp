@@ -16,6 +16,7 @@
 #include "features/staff/StaffModule.h"
 #include "features/tables/TablesModule.h"
 #include "features/terminals/TerminalsModule.h"
+#include "features/themesettings/ThemeSettingsModule.h"
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules()
@@ -31,6 +32,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<TablesModule>());
     modules.push_back(std::make_unique<SaleSetupModule>());
     modules.push_back(std::make_unique<RestaurantInfoModule>());
+    modules.push_back(std::make_unique<ThemeSettingsModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
