@@ -25,6 +25,8 @@
 #include "features/salesetup/PaymentMethodsSettingsScreen.h"
 #include "features/restaurantinfo/RestaurantInfoScreen.h"
 #include "features/themesettings/ThemeSettingsScreen.h"
+#include "features/support/SupportSettingsScreen.h"
+#include "core/support/SupportLauncher.h"
 #include "core/theme/ThemeService.h"
 #include "core/settings/SettingsService.h"
 #include "features/salesetup/SalesChannelsScreen.h"
@@ -338,6 +340,12 @@ protected:
                      auto &screen = static_cast<SalesChannelsScreen &>(w);
                      screen.edit(screen.channels().first());
                  }},
+                {"support",
+                 [this] {
+                     return new SupportSettingsScreen(
+                             SupportSettingsSources{.launcher = supportLauncher, .back = [] {}});
+                 },
+                 {}},
                 {"theme_settings",
                  [] {
                      return new ThemeSettingsScreen(ThemeSettingsSources{
@@ -564,6 +572,10 @@ protected:
     std::unique_ptr<TableStatusOverride> tableStatus;
     std::unique_ptr<SalesChannelService> salesChannels;
     PaymentMethodsService paymentMethods;
+    SupportLauncher supportLauncher{
+            {"+994 50 123 45 67", "https://chat.example/", "https://tool.example/download", {}},
+            [](const QUrl &) { return true; },
+            [](const QString &) { return false; }};
     std::unique_ptr<JournalReprint> reprint;
     const QString outputDir = testOutputPath(QStringLiteral("screens"));
 };

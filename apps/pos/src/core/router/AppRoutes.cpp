@@ -58,8 +58,8 @@ const std::vector<RouteDef> &appRoutes()
 
 // Who may open each route. The settings hub, the staff accounts, the table
 // status override, the sales channels, the payment methods, the restaurant
-// information and the theme (reached only from the hub) are for owners and
-// administrators; the other pages under
+// information, the theme and support (reached only from the hub) are for
+// owners and administrators; the other pages under
 // "/settings" are reached through the hub (and a few from elsewhere) and stay open to managers; the
 // launcher lists inventory, reports and expenses only for managers; the catalog's edit mode (which
 // opens the combos) is for managers and cashiers; waiters are kept out of the order history.
@@ -81,7 +81,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"status", RouteAccess::managers},
             {"service_mode", RouteAccess::managers},
             {"table_status", RouteAccess::administrators},
-            {"support", RouteAccess::managers},
+            {"support", RouteAccess::administrators},
             {"terminals", RouteAccess::managers},
             {"receipt_settings", RouteAccess::managers},
             {"print_routing_settings", RouteAccess::managers},

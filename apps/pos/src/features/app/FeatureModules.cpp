@@ -15,6 +15,7 @@
 #include "features/splash/SplashModule.h"
 #include "features/staff/StaffModule.h"
 #include "features/tables/TablesModule.h"
+#include "features/support/SupportModule.h"
 #include "features/terminals/TerminalsModule.h"
 #include "features/themesettings/ThemeSettingsModule.h"
 
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<SaleSetupModule>());
     modules.push_back(std::make_unique<RestaurantInfoModule>());
     modules.push_back(std::make_unique<ThemeSettingsModule>());
+    modules.push_back(std::make_unique<SupportModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
