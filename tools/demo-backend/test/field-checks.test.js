@@ -25,7 +25,7 @@ test('request fields are refused with a 400 that names the field', async (t) => 
     { name: 'optional text of another kind', path: '/alerts/pos-event', body: { type: 'blocked', details: [] }, message: '"details" must be a string' },
     { name: 'optional text or null', path: '/orders/manager-response', body: { callId: 'c', waiterId: 5, accepted: true }, message: '"waiterId" must be a string or null' },
     { name: 'truth value', path: '/orders/manager-response', body: { callId: 'c', accepted: 'yes' }, message: '"accepted" must be true or false' },
-    { name: 'optional truth value given null', method: 'POST', path: '/menu/sales-channels', body: { name: 'Tel', requiresAddress: null }, message: '"requiresAddress" must be true or false' },
+    { name: 'optional truth value given null', method: 'POST', path: '/menu/sales-channels', body: { name: 'Tel', requiresAddress: null }, as: owner, message: '"requiresAddress" must be true or false' },
     { name: 'object', method: 'PATCH', path: '/tenants/me/features', body: { autoAccept: [] }, as: owner, message: '"autoAccept" must be an object' },
     { name: 'field inside an object', method: 'PATCH', path: '/tenants/me/features', body: { autoAccept: { qrMenu: true } }, as: owner, message: '"autoAccept.waiter" must be true or false' },
     { name: 'list', path: '/sync/push', body: { deviceId: 'pos-1', items: {} }, message: '"items" must be a list' },

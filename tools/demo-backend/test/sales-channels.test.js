@@ -80,3 +80,45 @@ test('a bad create or change is refused and changes nothing', async (t) => {
   }
   assert.deepEqual((await api.call('GET', `${PATH}?includeInactive=1`, { token: demo })).body.data, before);
 });
+
+test('only owners and administrators write channels; everyone else gets 403 and nothing changes', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const demo = (await api.call('POST', '/auth/login', { body: { pin: '1111' } })).body.data.tokens.accessToken;
+  const before = (await api.call('GET', `${PATH}?includeInactive=1`, { token: demo })).body.data;
+  const id = before[0].id;
+  for (const pin of ['2222', '3333', '4444', '5555']) {
+    const token = (await api.call('POST', '/auth/login', { body: { pin } })).body.data.tokens.accessToken;
+    const writes = [
+      ['POST', PATH, { name: 'Sneaky' }],
+      ['PATCH', `${PATH}/${id}`, { isActive: false }],
+      ['PATCH', `${PATH}/no-such-channel`, { name: 'x' }],
+      ['DELETE', `${PATH}/${id}`, undefined],
+    ];
+    for (const [method, path, body] of writes) {
+      const res = await api.call(method, path, { token, body });
+      assert.equal(res.status, 403, `${pin} ${method} ${path} gave ${res.status}`);
+    }
+    assert.equal((await api.call('GET', `${PATH}?includeInactive=1`, { token })).status, 200, `${pin} may still read`);
+  }
+  assert.deepEqual((await api.call('GET', `${PATH}?includeInactive=1`, { token: demo })).body.data, before);
+});
+
+test('a channel created switched off stays off the active list; a bad flag is refused', async (t) => {
+  const { api, demo } = await twoRestaurants(t);
+  const created = await api.call('POST', PATH, { token: demo, body: { name: 'Gizli', isActive: false } });
+  assert.equal(created.status, 201);
+  assert.equal(created.body.data.isActive, false);
+  const active = (await api.call('GET', PATH, { token: demo })).body.data;
+  assert.ok(!active.some((c) => c.id === created.body.data.id));
+  const all = (await api.call('GET', `${PATH}?includeInactive=1`, { token: demo })).body.data;
+  assert.deepEqual(all.at(-1), created.body.data);
+
+  const flag = await api.call('POST', PATH, { token: demo, body: { name: 'Bad', isActive: 'no' } });
+  assert.equal(flag.status, 400);
+  const after = (await api.call('GET', `${PATH}?includeInactive=1`, { token: demo })).body.data;
+  assert.deepEqual(after, all);
+  // Switched on later by a change, like any other.
+  const on = await api.call('PATCH', `${PATH}/${created.body.data.id}`, { token: demo, body: { isActive: true } });
+  assert.equal(on.body.data.isActive, true);
+});

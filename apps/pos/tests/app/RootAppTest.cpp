@@ -178,6 +178,7 @@ TEST(RestartScopeTest, RestartRebuildsThePagesWhileRouterAndHoldersKeepTheirStat
     AppRouter router;
     RouterSession session = in();
     session.manager = true;
+    session.administrator = true; // the theme is opened from the owner's hub
     router.setSessionSource([&] { return session; });
     router.go("/pos");
     router.push("/settings/theme");

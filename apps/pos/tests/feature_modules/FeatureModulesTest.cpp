@@ -166,12 +166,12 @@ TEST(FeatureRegistry, SettingsEntriesAreThoseTheRoleMayOpenAndWhosePageIsRegiste
               }},
              {"records", [](FeatureRegistry &r) {
                   r.addPage("order_history", namedPage("history"));
-                  r.addPage("theme_settings", namedPage("theme"));
+                  r.addPage("terminals", namedPage("terminals"));
                   // No page: the entry is not offered.
                   r.addSettingsEntry({.routeName = "audit_log", .sectionId = "records"});
                   r.addSettingsEntry({.routeName = "order_history", .sectionId = "records"});
                   r.addSettingsEntry(
-                          {.routeName = "theme_settings", .sectionId = "printing", .rank = 3});
+                          {.routeName = "terminals", .sectionId = "printing", .rank = 3});
               }}}));
 
     const struct
@@ -182,7 +182,7 @@ TEST(FeatureRegistry, SettingsEntriesAreThoseTheRoleMayOpenAndWhosePageIsRegiste
     } cases[] = {
             {"manager",
              signedInAs(true, false),
-             {"print_center", "receipt_settings", "theme_settings", "order_history"}},
+             {"print_center", "receipt_settings", "terminals", "order_history"}},
             {"cashier", signedInAs(false, false), {"order_history"}},
             {"waiter", signedInAs(false, true), {}},
             {"signed out", RouterSession{}, {}},

@@ -129,8 +129,16 @@ TEST_F(PaymentDemoTest, TheServersSalesChannelsAndTheirCache)
     EXPECT_TRUE(active[0].requiresAddress);
     EXPECT_EQ(waitOrThrow(channels.fetch(true)).size(), 3);
 
+    // The signed-in cashier may read the channels but not change them.
+    const Result<SalesChannel> refused = waitOrThrow(channels.create("Kuryer", true));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().kind, FailureKind::refused);
+    EXPECT_EQ(waitOrThrow(channels.fetch(true)).size(), 3);
+    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
+                                                      demo.signIn(QStringLiteral("1111"))));
+
     const Result<SalesChannel> created = waitOrThrow(channels.create("Kuryer", true));
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(created) << created.failure().message.toStdString();
     const Result<SalesChannel> renamed =
             waitOrThrow(channels.update(created.value().id, {.name = QStringLiteral("Kuryer 2")}));
     ASSERT_TRUE(renamed);
@@ -140,6 +148,13 @@ TEST_F(PaymentDemoTest, TheServersSalesChannelsAndTheirCache)
     EXPECT_TRUE(waitOrThrow(channels.remove(created.value().id)));
     EXPECT_FALSE(waitOrThrow(channels.remove(created.value().id)));
     EXPECT_EQ(waitOrThrow(channels.fetch()), active);
+
+    // Created switched off: the server keeps it off the active list.
+    const Result<SalesChannel> hidden = waitOrThrow(channels.create("Gizli", false, false));
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden.value().isActive);
+    EXPECT_EQ(waitOrThrow(channels.fetch()), active);
+    EXPECT_EQ(waitOrThrow(channels.fetch(true)).last(), hidden.value());
 
     // Offline: the last active list.
     ApiClient offline(QStringLiteral("http://127.0.0.1:1/api/v1"));

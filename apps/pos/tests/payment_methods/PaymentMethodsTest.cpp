@@ -121,7 +121,7 @@ TEST_F(PaymentMethodsTest, ToggleAndSetEnabledKeepTheirRulesAndSaveEveryNewSet)
              {"M10", "CARD"},
              true},
             {"m10 goes", [](auto &s) { s.toggle("M10"); }, {"CARD"}, true},
-            {"the last method card may go", [](auto &s) { s.toggle("CARD"); }, {}, true},
+            {"the only method card stays too", [](auto &s) { s.toggle("CARD"); }, {"CARD"}, false},
             {"choosing none gives cash", [](auto &s) { s.setEnabled({}); }, {"CASH"}, true},
             {"a set holds a code once",
              [](auto &s) {

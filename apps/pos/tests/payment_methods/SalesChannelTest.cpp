@@ -156,6 +156,7 @@ TEST_F(SalesChannelServiceTest, AFailedFetchGivesTheCachedList)
     backend.onJson("GET", kPath, 200,
                    QJsonObject{{"data", QJsonArray{cached[0].toJson(), cached[1].toJson()}}});
     ASSERT_EQ(fetch(), cached);
+    EXPECT_FALSE(waitOrThrow(service->list(true)).fromCache);
     const QString stored = cacheText();
 
     struct Case
@@ -176,6 +177,7 @@ TEST_F(SalesChannelServiceTest, AFailedFetchGivesTheCachedList)
         backend.on("GET", kPath, c.answer);
         EXPECT_EQ(fetch(), cached);
         EXPECT_EQ(fetch(true), cached) << "the full list falls back to the cache too";
+        EXPECT_TRUE(waitOrThrow(service->list(true)).fromCache) << "and says so";
         EXPECT_EQ(cacheText(), stored) << "a failure leaves the cache alone";
     }
 
@@ -228,6 +230,45 @@ TEST_F(SalesChannelServiceTest, CreateUpdateAndRemoveSendTheirRequests)
         EXPECT_FALSE(waitOrThrow(service->remove(id)));
     }
     EXPECT_EQ(backend.requests().size(), before);
+}
+
+TEST_F(SalesChannelServiceTest, AChannelCreatedSwitchedOffEndsSwitchedOff)
+{
+    const QString itemPath = kPath + QStringLiteral("/c7");
+    struct Case
+    {
+        const char *name;
+        bool serverTakesTheFlag;
+        FakeResponse patchAnswer;
+        bool succeeds;
+        int patches;
+    };
+    const Case cases[] = {
+            {"the server takes the flag", true, FakeResponse::json(500, QJsonObject{}), true, 0},
+            {"the server ignores it: switched off after", false,
+             FakeResponse::json(200, channelJson("c7", "Gizli", false, false, 4)), true, 1},
+            {"switching off after fails", false,
+             FakeResponse::json(500, QJsonObject{{"message", "down"}}), false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        backend.onJson(
+                "POST", kPath, 201,
+                QJsonObject{{"data", channelJson("c7", "Gizli", false, !c.serverTakesTheFlag, 4)}});
+        backend.on("PATCH", itemPath, c.patchAnswer);
+        const Result<SalesChannel> created = waitOrThrow(service->create("Gizli", false, false));
+        EXPECT_EQ(
+                backend.requestsTo(kPath).last().json(),
+                (QJsonObject{{"name", "Gizli"}, {"requiresAddress", false}, {"isActive", false}}));
+        ASSERT_EQ(backend.countOf("PATCH", itemPath), c.patches);
+        if (c.patches > 0)
+            EXPECT_EQ(backend.requestsTo(itemPath).last().json(),
+                      (QJsonObject{{"isActive", false}}));
+        ASSERT_EQ(bool(created), c.succeeds);
+        if (c.succeeds)
+            EXPECT_FALSE(created.value().isActive);
+    }
 }
 
 TEST_F(SalesChannelServiceTest, AChannelIdIsOneSegmentOfItsPathOrNothingIsSent)

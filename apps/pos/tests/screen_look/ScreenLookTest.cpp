@@ -36,6 +36,15 @@
 #include "features/tables/TableStatusScreen.h"
 #include "features/display/UiScaleSettingsScreen.h"
 #include "core/placeholders/NeighbourServices.h"
+#include "features/salesetup/PaymentMethodsSettingsScreen.h"
+#include "features/restaurantinfo/RestaurantInfoScreen.h"
+#include "features/themesettings/ThemeSettingsScreen.h"
+#include "features/support/SupportSettingsScreen.h"
+#include "core/support/SupportLauncher.h"
+#include "core/theme/ThemeService.h"
+#include "core/settings/SettingsService.h"
+#include "features/salesetup/SalesChannelsScreen.h"
+#include "core/payments/PaymentMethods.h"
 #include "core/orders/TableStatusOverride.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockListModel.h"
@@ -451,6 +460,37 @@ protected:
                 {"table_status", [this] { return tableStatusScreen(); }, {}},
                 {"ui_scale",
                  [] { return new UiScaleSettingsScreen(Neighbours::display(), [] {}); },
+                {"sales_channels", [this] { return salesChannelsScreen(); }, {}},
+                {"sales_channel_dialog", [this] { return salesChannelsScreen(); },
+                 [](QWidget &w) {
+                     auto &screen = static_cast<SalesChannelsScreen &>(w);
+                     screen.edit(screen.channels().first());
+                 }},
+                {"support",
+                 [this] {
+                     return new SupportSettingsScreen(
+                             SupportSettingsSources{.launcher = supportLauncher, .back = [] {}});
+                 },
+                 {}},
+                {"theme_settings",
+                 [] {
+                     return new ThemeSettingsScreen(ThemeSettingsSources{
+                             .variants = themeVariantProvider(), .back = [] {}});
+                 },
+                 {}},
+                {"restaurant_info",
+                 [] {
+                     return new RestaurantInfoScreen(
+                             RestaurantInfoSources{.settings = settingsProvider(), .back = [] {}});
+                 },
+                 {}},
+                {"payment_methods",
+                 [this] {
+                     paymentMethods.setEnabled({QStringLiteral("CASH"), QStringLiteral("CARD"),
+                                                QStringLiteral("M10")});
+                     return new PaymentMethodsSettingsScreen(
+                             PaymentMethodsSources{.service = paymentMethods, .back = [] {}});
+                 },
                  {}},
                 {"table_status_confirm", [this] { return tableStatusScreen(); },
                  [](QWidget &w) {
@@ -895,6 +935,29 @@ protected:
         return screen;
     }
 
+    // The sales channels over the fake server's list, drawn once loaded.
+    QWidget *salesChannelsScreen()
+    {
+        const auto channel = [](const char *id, const char *name, bool address, bool active) {
+            return QJsonObject{{"id", id},
+                               {"name", name},
+                               {"requiresAddress", address},
+                               {"isActive", active},
+                               {"sortOrder", 1}};
+        };
+        backend.onJson("GET", QStringLiteral("/api/v1/menu/sales-channels"), 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{channel("s1", "Bolt", false, true),
+                                               channel("s2", "Öz kuryerimiz", true, true),
+                                               channel("s3", "Korporativ", true, false)}}});
+        if (!salesChannels)
+            salesChannels = std::make_unique<SalesChannelService>(*api);
+        auto *screen = new SalesChannelsScreen(SalesChannelsSources{
+                .service = *salesChannels, .refreshChips = [] {}, .back = [] {}});
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        return screen;
+    }
+
     // The table status screen over the open tables' rows, drawn once listed.
     QWidget *tableStatusScreen()
     {
@@ -1223,6 +1286,12 @@ protected:
     std::unique_ptr<EkassaService> ekassa;
     std::unique_ptr<DeliveryIntegrationService> delivery;
     std::unique_ptr<BotSettingsClient> bot;
+    std::unique_ptr<SalesChannelService> salesChannels;
+    PaymentMethodsService paymentMethods;
+    SupportLauncher supportLauncher{
+            {"+994 50 123 45 67", "https://chat.example/", "https://tool.example/download", {}},
+            [](const QUrl &) { return true; },
+            [](const QString &) { return false; }};
     std::unique_ptr<JournalReprint> reprint;
     std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
     std::unique_ptr<LoyaltyRepository> loyaltyRepository;

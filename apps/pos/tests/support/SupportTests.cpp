@@ -167,6 +167,39 @@ TEST(SupportLauncherTest, ChatLinkElseTelephoneAndDownloadPageWhenNoToolIsInstal
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://tool.example/download")});
 }
 
+TEST(SupportLauncherTest, OnlyHttpsAddressesFromTheDeploymentAreOpened)
+{
+    struct Case
+    {
+        const char *chat;
+        const char *download;
+        QStringList opened; // contact first, then the remote tool's page
+    };
+    const Case cases[] = {
+            {"https://chat.example/",
+             "https://tool.example/dl",
+             {"https://chat.example/994501234567", "https://tool.example/dl"}},
+            {"http://chat.example/", "http://tool.example/dl", {"tel:+994501234567"}},
+            {"file:///tmp/x", "file:///usr/bin/xterm", {"tel:+994501234567"}},
+            {"javascript:alert(", "ftp://tool.example/dl", {"tel:+994501234567"}},
+            {"https:///no-host/", "https://", {"tel:+994501234567"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chat);
+        QStringList opened;
+        SupportLauncher launcher(
+                {"+994501234567", c.chat, c.download, {"/nonexistent/anydesk"}},
+                [&](const QUrl &url) {
+                    opened << url.toString();
+                    return true;
+                },
+                [](const QString &) { return true; });
+        QCoro::waitFor(launcher.contactSupport());
+        EXPECT_FALSE(QCoro::waitFor(launcher.openAnyDesk()));
+        EXPECT_EQ(opened, c.opened);
+    }
+}
+
 TEST(SupportLauncherTest, OnlyRootOwnedProgramsAreTrusted)
 {
     // A program any test account can write is never started.

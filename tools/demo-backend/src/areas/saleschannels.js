@@ -3,11 +3,12 @@
 // The restaurant's sales channels (delivery platforms, phone orders), kept per
 // tenant and seeded on first use (their ids are numbered across restaurants).
 // The terminal's selling screen lists the active ones; its settings list all
-// of them and create, change and delete.
+// of them and create, change and delete (owners and administrators only).
 
 const { HttpError, readJsonObject } = require('../http');
 const { requiredText, optionalBoolean } = require('../fields');
 const { DEMO_SALES_CHANNELS } = require('../seed');
+const { SETTINGS_WRITERS, requireRole } = require('../roles');
 
 function channelName(body, { required }) {
   if (body.name === undefined && !required) return undefined;
@@ -46,13 +47,17 @@ function routes({ states }) {
     'POST /menu/sales-channels': {
       auth: true,
       handler: async ({ req, auth }) => {
+        requireRole(auth, SETTINGS_WRITERS);
         const body = await readJsonObject(req);
         const mine = tenantChannels(auth.tenant.id);
+        const name = channelName(body, { required: true });
+        const requiresAddress = optionalBoolean(body, 'requiresAddress') ?? false;
+        const isActive = optionalBoolean(body, 'isActive') ?? true;
         const channel = {
           id: `sch_${++lastId}`,
-          name: channelName(body, { required: true }),
-          requiresAddress: optionalBoolean(body, 'requiresAddress') ?? false,
-          isActive: true,
+          name,
+          requiresAddress,
+          isActive,
           sortOrder: mine.reduce((top, c) => Math.max(top, c.sortOrder), 0) + 1,
         };
         mine.push(channel);
@@ -63,6 +68,7 @@ function routes({ states }) {
     'PATCH /menu/sales-channels/:id': {
       auth: true,
       handler: async ({ req, auth, params }) => {
+        requireRole(auth, SETTINGS_WRITERS);
         const body = await readJsonObject(req);
         const channel = channelOf(auth.tenant.id, params.id);
         // Everything is checked before anything changes.
@@ -79,6 +85,7 @@ function routes({ states }) {
     'DELETE /menu/sales-channels/:id': {
       auth: true,
       handler: ({ auth, params }) => {
+        requireRole(auth, SETTINGS_WRITERS);
         const mine = tenantChannels(auth.tenant.id);
         const channel = channelOf(auth.tenant.id, params.id);
         mine.splice(mine.indexOf(channel), 1);

@@ -75,12 +75,18 @@ QList<PaymentMethodOption> PaymentMethodsService::visible() const
     return shown;
 }
 
+bool PaymentMethodsService::isLocked(const QString &code) const
+{
+    return m_enabled.size() == 1 && m_enabled.first() == code;
+}
+
 void PaymentMethodsService::toggle(const QString &code)
 {
     QStringList codes = m_enabled;
     if (codes.contains(code)) {
-        // The terminal always keeps a way to take money.
-        if (code == codeOf(PaymentMethod::cash) && codes.size() == 1)
+        // The terminal always keeps a way to take money: the only enabled
+        // method stays, whichever it is.
+        if (codes.size() == 1)
             return;
         codes.removeAll(code);
     } else {

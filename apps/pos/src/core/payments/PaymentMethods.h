@@ -35,9 +35,11 @@ public:
     const QStringList &enabled() const { return m_enabled; }
     // The catalogue entries whose code is enabled, in catalogue order.
     QList<PaymentMethodOption> visible() const;
+    // Whether `code` is the one enabled method, which cannot be switched off.
+    bool isLocked(const QString &code) const;
 
-    // Disables an enabled code (except "CASH" when it is the only one: then
-    // nothing changes), else enables it last; saves the new set.
+    // Disables an enabled code (except the only enabled one: then nothing
+    // changes), else enables it last; saves the new set.
     void toggle(const QString &code);
     // Takes this set (only "CASH" for an empty one) and saves it.
     void setEnabled(const QStringList &codes);

@@ -53,6 +53,11 @@ SalesChannelService::SalesChannelService(ApiClient &api)
 
 QCoro::Task<QList<SalesChannel>> SalesChannelService::fetch(bool includeInactive)
 {
+    co_return (co_await list(includeInactive)).channels;
+}
+
+QCoro::Task<SalesChannelService::Listing> SalesChannelService::list(bool includeInactive)
+{
     QUrlQuery query;
     if (includeInactive)
         query.addQueryItem(QStringLiteral("includeInactive"), QStringLiteral("1"));
@@ -71,24 +76,33 @@ QCoro::Task<QList<SalesChannel>> SalesChannelService::fetch(bool includeInactive
                 body.isArray() ? channelsOf(body.toArray()) : QList<SalesChannel>{};
         if (!includeInactive)
             writeCache(channels);
-        co_return channels;
+        co_return Listing{channels, false};
     } catch (const std::exception &error) {
         qCInfo(lcSalesChannels) << "sales channels not fetched, the cached list stands in:"
                                 << error.what();
     }
-    co_return readCache();
+    co_return Listing{readCache(), true};
 }
 
-QCoro::Task<Result<SalesChannel>> SalesChannelService::create(QString name, bool requiresAddress)
+QCoro::Task<Result<SalesChannel>> SalesChannelService::create(QString name, bool requiresAddress,
+                                                              bool isActive)
 {
-    const QJsonObject body{{QStringLiteral("name"), name},
-                           {QStringLiteral("requiresAddress"), requiresAddress}};
+    QJsonObject body{{QStringLiteral("name"), name},
+                     {QStringLiteral("requiresAddress"), requiresAddress}};
+    if (!isActive)
+        body.insert(QStringLiteral("isActive"), false);
+    SalesChannel created;
     try {
-        co_return channelOf(co_await m_api.post(kPath, body));
+        created = channelOf(co_await m_api.post(kPath, body));
     } catch (const std::exception &error) {
         qCWarning(lcSalesChannels) << "sales channel not created:" << error.what();
         co_return failureOf(error);
     }
+    // A server that ignores the flag made it active: the owner asked for it
+    // switched off, so that is asked for at once.
+    if (!isActive && created.isActive)
+        co_return co_await update(created.id, Changes{.isActive = false});
+    co_return created;
 }
 
 QCoro::Task<Result<SalesChannel>> SalesChannelService::update(QString id, Changes changes)

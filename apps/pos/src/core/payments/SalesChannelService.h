@@ -29,6 +29,14 @@ public:
         std::optional<bool> isActive;
     };
 
+    // A fetched list and whether it is the cached one standing in for the
+    // server's (which then lacks the inactive channels).
+    struct Listing
+    {
+        QList<SalesChannel> channels;
+        bool fromCache = false;
+    };
+
     static SalesChannelService &instance();
     explicit SalesChannelService(ApiClient &api);
 
@@ -37,8 +45,13 @@ public:
     // with what came. Never fails: any failure gives the cached list (empty
     // when there is none or it cannot be read).
     QCoro::Task<QList<SalesChannel>> fetch(bool includeInactive = false);
+    // The same, saying whether the list came from the cache.
+    QCoro::Task<Listing> list(bool includeInactive = false);
 
-    QCoro::Task<Result<SalesChannel>> create(QString name, bool requiresAddress);
+    // A new channel; one created switched off sends "isActive": false, and is
+    // switched off afterwards when the answer still says active.
+    QCoro::Task<Result<SalesChannel>> create(QString name, bool requiresAddress,
+                                             bool isActive = true);
     QCoro::Task<Result<SalesChannel>> update(QString id, Changes changes);
     QCoro::Task<Result<>> remove(QString id);
 

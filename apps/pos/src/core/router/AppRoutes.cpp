@@ -57,13 +57,15 @@ const std::vector<RouteDef> &appRoutes()
 }
 
 // Who may open each route. The settings hub, the staff accounts, the screens
-// reached only from the hub (table status, display sizes, the loyalty programme,
-// whose card links open customers' accounts) and the integrations (fiscal
-// receipts, delivery platforms, the bot) are for owners and administrators; the
-// other pages under "/settings" are reached through the hub (and a few from
-// elsewhere) and stay open to managers; the launcher lists inventory, reports and
-// expenses only for managers; the catalog's edit mode (which opens the combos) is
-// for managers and cashiers; waiters are kept out of the order history.
+// reached only from the hub (table status, display sizes, sales channels,
+// payment methods, restaurant information, theme, support, the loyalty
+// programme, whose card links open customers' accounts) and the integrations
+// (fiscal receipts, delivery platforms, the bot) are for owners and
+// administrators; the other pages under "/settings" are reached through the hub
+// (and a few from elsewhere) and stay open to managers; the launcher lists
+// inventory, reports and expenses only for managers; the catalog's edit mode
+// (which opens the combos) is for managers and cashiers; waiters are kept out of
+// the order history.
 static const QHash<QString, RouteAccess> &accessTable()
 {
     static const QHash<QString, RouteAccess> table = {
@@ -82,17 +84,17 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"status", RouteAccess::managers},
             {"service_mode", RouteAccess::managers},
             {"table_status", RouteAccess::administrators},
-            {"support", RouteAccess::managers},
+            {"support", RouteAccess::administrators},
             {"terminals", RouteAccess::managers},
             {"receipt_settings", RouteAccess::managers},
             {"print_routing_settings", RouteAccess::managers},
-            {"sales_channels_settings", RouteAccess::managers},
+            {"sales_channels_settings", RouteAccess::administrators},
             {"modifiers_settings", RouteAccess::managers},
             {"staff_settings", RouteAccess::administrators},
             {"main_screen_settings", RouteAccess::managers},
             {"ui_scale_settings", RouteAccess::administrators},
-            {"theme_settings", RouteAccess::managers},
-            {"payment_methods_settings", RouteAccess::managers},
+            {"theme_settings", RouteAccess::administrators},
+            {"payment_methods_settings", RouteAccess::administrators},
             {"integrations_hub", RouteAccess::administrators},
             {"bot_settings", RouteAccess::administrators},
             {"delivery_integrations", RouteAccess::administrators},
@@ -100,7 +102,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"audit_log", RouteAccess::managers},
             {"ekassa_receipts", RouteAccess::administrators},
             {"loyalty_settings", RouteAccess::administrators},
-            {"restaurant_info", RouteAccess::managers},
+            {"restaurant_info", RouteAccess::administrators},
             {"inventory", RouteAccess::managers},
             {"low_stock", RouteAccess::managers},
             {"movement_history", RouteAccess::managers},

@@ -14,6 +14,13 @@
 #endif
 
 namespace {
+// The chat and the download page come from deployment settings: only an
+// https address is handed to the desktop (never a file, a script or plain http).
+bool isHttps(const QUrl &url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 bool rootOwnedNotShared(const QFileInfo &info)
 {
     return info.ownerId() == 0
@@ -73,10 +80,15 @@ QCoro::Task<> SupportLauncher::contactSupport()
         co_return;
     }
     bool opened = false;
-    try {
-        opened = m_opener(QUrl(m_config.chatBaseUrl + digits));
-    } catch (...) {
-        opened = false;
+    const QUrl chat(m_config.chatBaseUrl + digits);
+    if (!isHttps(chat)) {
+        qWarning() << "Support: the chat address is not https; calling instead";
+    } else {
+        try {
+            opened = m_opener(chat);
+        } catch (...) {
+            opened = false;
+        }
     }
     if (!opened)
         open(QUrl(QStringLiteral("tel:") + m_config.supportPhone.trimmed()));
@@ -92,6 +104,10 @@ QCoro::Task<bool> SupportLauncher::openAnyDesk()
             // Try the next location.
         }
     }
-    open(QUrl(m_config.downloadPage));
+    const QUrl download(m_config.downloadPage);
+    if (isHttps(download))
+        open(download);
+    else
+        qWarning() << "Support: the download page is not https; not opened";
     co_return false;
 }

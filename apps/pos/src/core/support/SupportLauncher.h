@@ -30,9 +30,12 @@ public:
     SupportLauncher(Config config, Opener opener = {}, Starter starter = {});
 
     static Config defaultConfig();
+    const Config &config() const { return m_config; }
 
+    // The chat (only an https address), else a telephone link.
     QCoro::Task<> contactSupport();
-    // True when the tool was started, false when its download page was opened.
+    // True when the tool was started, false when its download page was opened
+    // instead (only an https page; another is not opened at all).
     QCoro::Task<bool> openAnyDesk();
 
     // A program file we are willing to start: a regular executable file owned by

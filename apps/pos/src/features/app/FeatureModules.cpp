@@ -14,11 +14,15 @@
 #include "features/printcenter/PrintCenterModule.h"
 #include "features/receipt/ReceiptModule.h"
 #include "features/servicemode/ServiceModeModule.h"
+#include "features/restaurantinfo/RestaurantInfoModule.h"
+#include "features/salesetup/SaleSetupModule.h"
 #include "features/settings/SettingsModule.h"
 #include "features/splash/SplashModule.h"
 #include "features/staff/StaffModule.h"
 #include "features/tables/TablesModule.h"
+#include "features/support/SupportModule.h"
 #include "features/terminals/TerminalsModule.h"
+#include "features/themesettings/ThemeSettingsModule.h"
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules()
@@ -37,6 +41,10 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<ReportsModule>());
     modules.push_back(std::make_unique<IntegrationsModule>());
     modules.push_back(std::make_unique<DisplayModule>());
+    modules.push_back(std::make_unique<SaleSetupModule>());
+    modules.push_back(std::make_unique<RestaurantInfoModule>());
+    modules.push_back(std::make_unique<ThemeSettingsModule>());
+    modules.push_back(std::make_unique<SupportModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));

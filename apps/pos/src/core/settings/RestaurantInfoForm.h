@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/result/Result.h"
+#include "core/settings/RestaurantSettings.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <variant>
+
+class SettingsService;
+
+// The restaurant's identity and money settings as the owner types them: eight
+// texts, read into the settings record on save.
+struct RestaurantInfoForm
+{
+    QString name;
+    QString address;
+    QString phone;
+    QString vatNumber;
+    QString vatRate;
+    QString currency;
+    QString currencyCode;
+    QString serviceCharge;
+
+    // Which percentage could not be taken.
+    enum class BadField { vatRate, serviceCharge };
+
+    // The texts the settings give (absent texts empty, the percentages in
+    // their shortest form with at least one decimal: "18.0", "12.5").
+    static RestaurantInfoForm of(const RestaurantSettings &settings);
+    static QString percentText(double value);
+
+    // The changes these texts make: texts trimmed (the code upper-cased), the
+    // percentages read with "," or "." (an empty VAT rate is 18, an empty
+    // service charge 0). A percentage that is no number or lies outside
+    // 0..100 gives its field instead, and nothing is to be stored.
+    std::variant<RestaurantSettingsChanges, BadField> changes() const;
+
+    // Stores the changes into the settings current at this moment.
+    static QCoro::Task<Result<>> save(SettingsService &settings, RestaurantSettingsChanges changes);
+};

@@ -1,0 +1,30 @@
+#include "features/restaurantinfo/RestaurantInfoModule.h"
+
+#include "features/restaurantinfo/RestaurantInfoScreen.h"
+
+#include "core/router/AppRouter.h"
+#include "core/settings/SettingsService.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+void RestaurantInfoModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("restaurant_info"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new RestaurantInfoScreen(RestaurantInfoSources{
+                .settings = settingsProvider(),
+                // Back to the hub it was opened from; opened directly, to the hub.
+                .back = [] {
+                    AppRouter &router = AppRouter::instance();
+                    if (router.canPop())
+                        router.pop();
+                    else
+                        router.go(QStringLiteral("/settings"));
+                }}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("restaurant_info"),
+                               .sectionId = QStringLiteral("restaurant"),
+                               .rank = 1,
+                               .titleKey = QString::fromLatin1(tr::setRestaurantInfoTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setRestaurantInfoSub),
+                               .iconName = QStringLiteral("storefront")});
+}

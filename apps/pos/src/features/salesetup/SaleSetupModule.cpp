@@ -1,0 +1,54 @@
+#include "features/salesetup/SaleSetupModule.h"
+
+#include "features/salesetup/PaymentMethodsSettingsScreen.h"
+#include "features/salesetup/SalesChannelsScreen.h"
+
+#include "core/payments/PaymentMethods.h"
+#include "core/payments/SalesChannelService.h"
+#include "core/placeholders/SalesChannelsReload.h"
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+namespace {
+
+// Back to the hub it was opened from; opened directly, to the hub.
+void backToHub()
+{
+    AppRouter &router = AppRouter::instance();
+    if (router.canPop())
+        router.pop();
+    else
+        router.go(QStringLiteral("/settings"));
+}
+
+} // namespace
+
+void SaleSetupModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("sales_channels_settings"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new SalesChannelsScreen(
+                SalesChannelsSources{.service = SalesChannelService::instance(),
+                                     .refreshChips = reloadSalesChannels,
+                                     .back = backToHub}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("sales_channels_settings"),
+                               .sectionId = QStringLiteral("restaurant"),
+                               .rank = 5,
+                               .titleKey = QString::fromLatin1(tr::schTitle),
+                               .subtitleKey = QString::fromLatin1(tr::schHubSub),
+                               .iconName = QStringLiteral("delivery_dining"),
+                               .isNew = true});
+
+    registry.addPage(QStringLiteral("payment_methods_settings"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new PaymentMethodsSettingsScreen(PaymentMethodsSources{
+                .service = PaymentMethodsService::instance(), .back = backToHub}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("payment_methods_settings"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 9,
+                               .titleKey = QString::fromLatin1(tr::setPaymentMethodsTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setPaymentMethodsSub),
+                               .iconName = QStringLiteral("payments"),
+                               .isNew = true});
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "features/module/FeatureModule.h"
+
+// How the restaurant sells: its sales channels at "/settings/sales-channels"
+// and this terminal's payment methods at "/settings/payment-methods", with
+// their rows in the settings hub.
+class SaleSetupModule final : public FeatureModule
+{
+public:
+    QString name() const override { return QStringLiteral("salesetup"); }
+    void install(FeatureRegistry &registry) override;
+};

@@ -1,0 +1,30 @@
+#include "features/support/SupportModule.h"
+
+#include "features/support/SupportSettingsScreen.h"
+
+#include "core/router/AppRouter.h"
+#include "core/support/SupportLauncher.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+void SupportModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("support"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new SupportSettingsScreen(SupportSettingsSources{
+                .launcher = SupportLauncher::instance(),
+                // Back to the hub it was opened from; opened directly, to the hub.
+                .back = [] {
+                    AppRouter &router = AppRouter::instance();
+                    if (router.canPop())
+                        router.pop();
+                    else
+                        router.go(QStringLiteral("/settings"));
+                }}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("support"),
+                               .sectionId = QStringLiteral("system"),
+                               .rank = 4,
+                               .titleKey = QString::fromLatin1(tr::sysSupportTitle),
+                               .subtitleKey = QString::fromLatin1(tr::sysSupportSub),
+                               .iconName = QStringLiteral("support_agent")});
+}

@@ -1,0 +1,31 @@
+#include "features/themesettings/ThemeSettingsModule.h"
+
+#include "features/themesettings/ThemeSettingsScreen.h"
+
+#include "core/router/AppRouter.h"
+#include "core/theme/ThemeService.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+void ThemeSettingsModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("theme_settings"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new ThemeSettingsScreen(ThemeSettingsSources{
+                .variants = themeVariantProvider(),
+                // Back to the hub it was opened from; opened directly, to the hub.
+                .back = [] {
+                    AppRouter &router = AppRouter::instance();
+                    if (router.canPop())
+                        router.pop();
+                    else
+                        router.go(QStringLiteral("/settings"));
+                }}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("theme_settings"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 8,
+                               .titleKey = QString::fromLatin1(tr::setThemeTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setThemeSub),
+                               .iconName = QStringLiteral("palette"),
+                               .isNew = true});
+}
