@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -178,13 +180,31 @@ TEST(ApiAnswerDecoding, LargeAnswersAreDecodedOffTheEventLoop)
             {"large text", QByteArray(kDecodeOnWorkerBytes, 'x'),
              QString(kDecodeOnWorkerBytes, QLatin1Char('x')), false},
     };
+    // The worker pool is held busy while each decoding starts: a large answer
+    // could then be ready at once only if it were decoded here, on the
+    // caller's thread. (Left free, a quick worker may finish before the task
+    // first looks, and the task is ready at once without blocking anyone.)
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    // Outside the loop: a holder may still be leaving `acquire` when the next
+    // case begins.
+    QSemaphore started;
+    QSemaphore release;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+        started.acquire();
         QCoro::Task<QJsonValue> decoding = decodeApiAnswer(c.body);
         // A large one hands the event loop back before it is decoded.
         EXPECT_EQ(decoding.isReady(), c.atOnce);
+        release.release();
         EXPECT_EQ(waitOrThrow(std::move(decoding)), c.expected);
     }
+    pool.setMaxThreadCount(threads);
 }
 
 } // namespace
