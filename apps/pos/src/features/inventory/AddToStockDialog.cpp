@@ -66,7 +66,7 @@ AddToStockDialog::AddToStockDialog(AppDialog &dialog, const InventorySources &so
     DialogScaffold scaffold(*this, dialog,
                             {.titleSize = 18,
                              .titleWeight = QFont::Bold,
-                             .band = AppTheme::primary(),
+                             .band = AppTheme::controlFill(),
                              .onBand = AppTheme::onControl()});
     scaffold.setIcon(AppIcons::named(QStringLiteral("add_box")), AppTheme::onControl());
     scaffold.setTitle(t(tr::opsAddProductToInventoryTitle));
@@ -82,14 +82,14 @@ AddToStockDialog::AddToStockDialog(AppDialog &dialog, const InventorySources &so
     searchLine->addWidget(m_search);
     scaffold.body()->addWidget(searchBox);
     connect(m_search, &QLineEdit::textChanged, this, &AddToStockDialog::setSearch);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = clearScrollArea(this);
     auto *page = new QWidget(scroll);
     m_rows = new QVBoxLayout(page);
     m_rows->setContentsMargins(16, 4, 16, 12);
     m_rows->setSpacing(0);
     scroll->setWidget(page);
+    // The card shows through, its edge with it.
+    page->setAutoFillBackground(false);
     scaffold.body()->addWidget(scroll, 1);
     showRows();
 
@@ -135,10 +135,7 @@ void AddToStockDialog::showRows()
              AppTheme::textSecondary(), QStringLiteral("addToStockNone"));
     } else {
         for (const StockMenuProduct &product : m_shown) {
-            auto *row = new QPushButton(page);
-            row->setObjectName(QStringLiteral("addToStockRow_") + product.id);
-            row->setFlat(true);
-            row->setMinimumHeight(56);
+            QPushButton *row = rowButton(QStringLiteral("addToStockRow_") + product.id, 56, page);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(8, 6, 8, 6);
             auto *texts = new QVBoxLayout;
@@ -155,7 +152,7 @@ void AddToStockDialog::showRows()
             line->addLayout(texts, 1);
             auto *add = new QLabel(row);
             add->setPixmap(AppIcons::named(QStringLiteral("add_circle"))
-                                   .pixmap(24, AppTheme::primary(), devicePixelRatioF()));
+                                   .pixmap(24, AppTheme::control(), devicePixelRatioF()));
             line->addWidget(add);
             for (QWidget *child : row->findChildren<QWidget *>())
                 child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -41,11 +41,7 @@ namespace {
 QPushButton *sheetOption(const QString &objectName, const QString &icon, const QColor &colour,
                          const QString &title, const QString &subtitle, QWidget *parent)
 {
-    auto *option = new QPushButton(parent);
-    option->setObjectName(objectName);
-    option->setFlat(true);
-    option->setMinimumHeight(72);
-    option->setCursor(Qt::PointingHandCursor);
+    QPushButton *option = rowButton(objectName, 72, parent);
     auto *line = new QHBoxLayout(option);
     line->setContentsMargins(14, 10, 14, 10);
     line->setSpacing(12);
@@ -54,7 +50,7 @@ QPushButton *sheetOption(const QString &objectName, const QString &icon, const Q
     line->addWidget(glyph);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(caption(title, 15, colour, option, true));
+    texts->addWidget(caption(title, 15, AppTheme::signalText(colour), option, true));
     texts->addWidget(caption(subtitle, 12, AppTheme::textSecondary(), option));
     line->addLayout(texts, 1);
     auto *chevron = new QLabel(option);
@@ -244,7 +240,8 @@ QWidget *InventoryListScreen::buildListPage()
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(12);
     m_totalChip = makeChip(QStringLiteral("inventoryTotalChip"), QString(), m_summary);
-    m_totalChip->setIcon(AppIcons::named(QStringLiteral("inventory_2")).icon(AppTheme::primary()));
+    m_totalChip->setIcon(
+            AppIcons::named(QStringLiteral("inventory_2")).icon(InventoryStyle::onOutlined()));
     chips->addWidget(m_totalChip);
     m_lowChip = makeChip(QStringLiteral("inventoryLowChip"), QString(), m_summary);
     m_lowChip->setIcon(

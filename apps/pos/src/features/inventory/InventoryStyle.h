@@ -36,6 +36,12 @@ inline QColor tealColour()
     return AppTheme::color(Semantic::stockTeal);
 }
 
+// Text and marks on an outlined control (a chip not chosen, a secondary button).
+inline QColor onOutlined()
+{
+    return AppTheme::isDark() ? AppTheme::textPrimary2() : AppTheme::controlText();
+}
+
 // The colour of an item's level on the list.
 inline QColor levelColour(StockLevel level)
 {

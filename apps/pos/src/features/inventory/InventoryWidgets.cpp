@@ -7,8 +7,76 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+namespace {
+
+// A QPushButton sizes itself by its text and icon; this one by its layout.
+class LaidOutButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override
+    {
+        return layout() ? layout()->sizeHint().expandedTo(minimumSize()) : QPushButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return std::max(minimumHeight(),
+                        layout() ? layout()->totalHeightForWidth(width)
+                                 : QPushButton::heightForWidth(width));
+    }
+};
+
+} // namespace
+
+QPushButton *InventoryWidgets::rowButton(const QString &objectName, int minimumHeight,
+                                         QWidget *parent)
+{
+    auto *button = new LaidOutButton(parent);
+    button->setObjectName(objectName);
+    button->setFlat(true);
+    button->setMinimumHeight(minimumHeight);
+    button->setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    button->setSizePolicy(policy);
+    return button;
+}
+
+QPixmap InventoryWidgets::emojiPicture(const QString &emoji, int pixelSize, qreal ratio)
+{
+    const int side = pixelSize + pixelSize / 2;
+    QPixmap picture(QSize(side, side) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(AppTheme::textPrimary2());
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emoji);
+    return picture;
+}
+
+QScrollArea *InventoryWidgets::clearScrollArea(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
 
 QLineEdit *InventoryWidgets::numberEdit(const QString &objectName, QWidget *parent,
                                         bool moneyDecimals)

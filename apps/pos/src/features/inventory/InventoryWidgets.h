@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 
 class DataLabel;
 class QLineEdit;
+class QPushButton;
+class QScrollArea;
 class QWidget;
 
 // Small pieces the inventory screens and dialogs share.
@@ -20,6 +23,14 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent, const Q
                   const QString &helper = {});
 DataLabel *caption(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
                    bool bold = false);
+// A pressable row laid out like a widget: it is as tall as its wrapped texts
+// need, so none of them is cut.
+QPushButton *rowButton(const QString &objectName, int minimumHeight, QWidget *parent);
+// An emoji as a picture in its own colours: it is no text to be read against
+// a colour, and it looks the same on every theme.
+QPixmap emojiPicture(const QString &emoji, int pixelSize, qreal ratio);
+// A scroll area that lets its dialog's card show through, edge included.
+QScrollArea *clearScrollArea(QWidget *parent);
 // The top toasts: red for an error, the accent colour for a success.
 void errorToast(QWidget *context, const QString &text);
 void successToast(QWidget *context, const QString &text);

@@ -16,6 +16,9 @@
 #include "ui/theme/WidgetLook.h"
 
 #include <QGridLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +45,21 @@ QColor categoryColour(const StockCategory &category)
 {
     return StockCategoriesScreen::parsedColour(category.color.value_or(QString()))
             .value_or(InventoryStyle::tealColour());
+}
+
+// A colour to choose: a disc of it in a ring that reads on the chip (`ring`),
+// so the pale colours stand out as much as the deep ones.
+QIcon swatch(const QColor &colour, const QColor &ring, int side, qreal ratio)
+{
+    QPixmap picture(QSize(side, side) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ring, 2.5));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(2, 2, side - 4, side - 4));
+    return QIcon(picture);
 }
 
 } // namespace
@@ -184,10 +202,7 @@ void StockCategoriesScreen::showState()
     QWidget *page = m_rows->parentWidget();
     for (const StockCategory &category : state.value) {
         const QColor colour = categoryColour(category);
-        auto *card = new QPushButton(page);
-        card->setObjectName(QStringLiteral("stockCategoryRow_") + category.id);
-        card->setFlat(true);
-        card->setMinimumHeight(72);
+        QPushButton *card = rowButton(QStringLiteral("stockCategoryRow_") + category.id, 72, page);
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(12, 10, 8, 10);
         auto *square = new RoundedPanel(AppTheme::mix(AppTheme::surface(), colour, 0.18), QColor(),
@@ -195,7 +210,9 @@ void StockCategoriesScreen::showState()
         square->setFixedSize(44, 44);
         auto *squareLine = new QHBoxLayout(square);
         squareLine->setContentsMargins(0, 0, 0, 0);
-        DataLabel *icon = caption(categoryIcon(category), 20, AppTheme::textPrimary2(), square);
+        auto *icon = new QLabel(square);
+        icon->setObjectName(QStringLiteral("stockCategoryEmoji_") + category.id);
+        icon->setPixmap(emojiPicture(categoryIcon(category), 20, devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         squareLine->addWidget(icon);
         line->addWidget(square);
@@ -208,8 +225,8 @@ void StockCategoriesScreen::showState()
             description->setWordWrap(false);
             texts->addWidget(description);
         }
-        texts->addWidget(
-                caption(t(tr::stockItemCount).arg(category.productCount), 12, colour, card, true));
+        texts->addWidget(caption(t(tr::stockItemCount).arg(category.productCount), 12,
+                                 AppTheme::signalText(colour), card, true));
         line->addLayout(texts, 1);
         for (QWidget *child : card->findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -317,8 +334,17 @@ StockCategoryEditDialog::StockCategoryEditDialog(AppDialog &dialog, const Invent
     icons->setSpacing(6);
     for (int i = 0; i < int(StockCategoriesScreen::iconChoices().size()); ++i) {
         const QString icon = StockCategoriesScreen::iconChoices().at(i);
-        QPushButton *button = makeChip(QStringLiteral("stockCategoryIcon_%1").arg(i), icon, this);
+        QPushButton *button =
+                makeChip(QStringLiteral("stockCategoryIcon_%1").arg(i), QString(), this);
         button->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
+        button->setAccessibleName(icon);
+        auto *picture = new QLabel(button);
+        picture->setPixmap(emojiPicture(icon, 20, devicePixelRatioF()));
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *pictureLine = new QHBoxLayout(button);
+        pictureLine->setContentsMargins(0, 0, 0, 0);
+        pictureLine->addWidget(picture);
         connect(button, &QPushButton::clicked, this, [this, icon] { chooseIcon(icon); });
         icons->addWidget(button, i / 8, i % 8);
         m_iconButtons.append(button);
@@ -332,9 +358,6 @@ StockCategoryEditDialog::StockCategoryEditDialog(AppDialog &dialog, const Invent
         QPushButton *button =
                 makeChip(QStringLiteral("stockCategoryColour_%1").arg(i), QString(), this);
         button->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
-        button->setIcon(AppIcons::named(QStringLiteral("circle"))
-                                .icon(StockCategoriesScreen::parsedColour(colour).value_or(
-                                        InventoryStyle::tealColour())));
         button->setIconSize(QSize(28, 28));
         connect(button, &QPushButton::clicked, this, [this, colour] { chooseColour(colour); });
         colours->addWidget(button);
@@ -369,9 +392,16 @@ void StockCategoryEditDialog::showChoices()
 {
     for (int i = 0; i < int(m_iconButtons.size()); ++i)
         setChipChosen(m_iconButtons.at(i), StockCategoriesScreen::iconChoices().at(i) == m_icon);
-    for (int i = 0; i < int(m_colourButtons.size()); ++i)
-        setChipChosen(m_colourButtons.at(i),
-                      StockCategoriesScreen::colourChoices().at(i) == m_colour);
+    for (int i = 0; i < int(m_colourButtons.size()); ++i) {
+        const QString colour = StockCategoriesScreen::colourChoices().at(i);
+        const bool chosen = colour == m_colour;
+        setChipChosen(m_colourButtons.at(i), chosen);
+        // A chosen chip is filled: its ring takes the colour that reads on the fill.
+        m_colourButtons.at(i)->setIcon(swatch(
+                StockCategoriesScreen::parsedColour(colour).value_or(InventoryStyle::tealColour()),
+                chosen ? AppTheme::onControl() : InventoryStyle::onOutlined(), 28,
+                devicePixelRatioF()));
+    }
 }
 
 StockCategoryForm StockCategoryEditDialog::form() const

@@ -48,12 +48,13 @@ const QList<MovementKindLook> &movementKinds()
     return kinds;
 }
 
+// The kind's mark on its button, in a shade that reads on the button's fill.
 QColor movementKindColour(StockMovementType kind)
 {
     switch (kind) {
-    case StockMovementType::waste: return InventoryStyle::outColour();
-    case StockMovementType::adjustment: return AppTheme::primary();
-    default: return AppTheme::accent();
+    case StockMovementType::waste: return AppTheme::signalText(InventoryStyle::outColour());
+    case StockMovementType::adjustment: return AppTheme::controlText();
+    default: return AppTheme::signalText(AppTheme::accent());
     }
 }
 
@@ -108,7 +109,7 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     DialogScaffold scaffold(*this, dialog,
                             {.titleSize = 18,
                              .titleWeight = QFont::Bold,
-                             .band = AppTheme::primary(),
+                             .band = AppTheme::controlFill(),
                              .onBand = AppTheme::onControl()});
     scaffold.setIcon(AppIcons::named(QStringLiteral("inventory_2")), AppTheme::onControl());
     auto *titles = new QWidget(this);
@@ -125,9 +126,7 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     scaffold.addCloseButton(QStringLiteral("movementClose"),
                             AppIcons::named(QStringLiteral("close")), AppTheme::onControl());
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = clearScrollArea(this);
     auto *page = new QWidget(scroll);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 12);
@@ -234,6 +233,8 @@ StockMovementDialog::StockMovementDialog(AppDialog &dialog, const InventorySourc
     column->addWidget(m_thresholdBox);
     column->addStretch();
     scroll->setWidget(page);
+    // The card shows through, its edge with it.
+    page->setAutoFillBackground(false);
     scaffold.body()->addWidget(scroll, 1);
 
     scaffold.actions()->setContentsMargins(20, 8, 20, 16);

@@ -71,7 +71,7 @@ StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog,
     DialogScaffold scaffold(*this, dialog,
                             {.titleSize = 18,
                              .titleWeight = QFont::Bold,
-                             .band = AppTheme::primary(),
+                             .band = AppTheme::controlFill(),
                              .onBand = AppTheme::onControl()});
     scaffold.setIcon(AppIcons::named(QStringLiteral("add_box")), AppTheme::onControl());
     auto *titles = new QWidget(this);
@@ -85,9 +85,7 @@ StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog,
     scaffold.addCloseButton(QStringLiteral("stockProductClose"),
                             AppIcons::named(QStringLiteral("close")), AppTheme::onControl());
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = clearScrollArea(this);
     auto *page = new QWidget(scroll);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 12);
@@ -126,6 +124,8 @@ StockProductCreateDialog::StockProductCreateDialog(AppDialog &dialog,
     column->addWidget(info);
     column->addStretch();
     scroll->setWidget(page);
+    // The card shows through, its edge with it.
+    page->setAutoFillBackground(false);
     scaffold.body()->addWidget(scroll, 1);
 
     scaffold.actions()->setContentsMargins(20, 8, 20, 16);
