@@ -485,498 +485,451 @@ protected:
     std::vector<Screen> screens()
     {
         auto noNav = [](const QString &) {};
-        return
-        {
-            {"brand", [=, this] { return new BrandSetupScreen(*auth, noNav); }, {}},
-                    {"email", [=, this] { return new EmailSetupScreen(*auth, noNav); }, {}},
-                    {"setup_about", [=, this] { return new BrandSetupScreen(*auth, noNav); },
-                     [](QWidget &w) { showSetupAbout(&w); }},
-                    {"login",
-                     [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
-                     {}},
-                    {"login_change_restaurant",
-                     [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
-                     [](QWidget &w) { static_cast<LoginScreen &>(w).confirmChangeBrand(); }},
-                    {"login_about",
-                     [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
-                     [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
-                    {"splash", [this] { return new SplashScreen(router); }, {}},
-                    {"modifiers", [this] { return modifiersScreen(); }, {}},
-                    {"modifiers_dialog", [this] { return modifiersScreen(); },
-                     [](QWidget &w) {
-                         auto &screen = static_cast<ModifiersScreen &>(w);
-                         screen.openEditor(screen.records().first());
-                     }},
-                    {"table_status", [this] { return tableStatusScreen(); }, {}},
-                    {
-                            "ui_scale",
-                            [] { return new UiScaleSettingsScreen(Neighbours::display(), [] {}); },
-                            {"sales_channels", [this] { return salesChannelsScreen(); }, {}},
-                            {"sales_channel_dialog", [this] { return salesChannelsScreen(); },
-                             [](QWidget &w) {
-                                 auto &screen = static_cast<SalesChannelsScreen &>(w);
-                                 screen.edit(screen.channels().first());
-                             }},
-                            {"support",
-                             [this] {
-                                 return new SupportSettingsScreen(SupportSettingsSources{
-                                         .launcher = supportLauncher, .back = [] {}});
+        return {
+                {"brand", [=, this] { return new BrandSetupScreen(*auth, noNav); }, {}},
+                {"email", [=, this] { return new EmailSetupScreen(*auth, noNav); }, {}},
+                {"setup_about", [=, this] { return new BrandSetupScreen(*auth, noNav); },
+                 [](QWidget &w) { showSetupAbout(&w); }},
+                {"login",
+                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 {}},
+                {"login_change_restaurant",
+                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 [](QWidget &w) { static_cast<LoginScreen &>(w).confirmChangeBrand(); }},
+                {"login_about",
+                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
+                {"splash", [this] { return new SplashScreen(router); }, {}},
+                {"modifiers", [this] { return modifiersScreen(); }, {}},
+                {"modifiers_dialog", [this] { return modifiersScreen(); },
+                 [](QWidget &w) {
+                     auto &screen = static_cast<ModifiersScreen &>(w);
+                     screen.openEditor(screen.records().first());
+                 }},
+                {"table_status", [this] { return tableStatusScreen(); }, {}},
+                {"ui_scale",
+                 [] { return new UiScaleSettingsScreen(Neighbours::display(), [] {}); },
+                 {}},
+                {"sales_channels", [this] { return salesChannelsScreen(); }, {}},
+                {"sales_channel_dialog", [this] { return salesChannelsScreen(); },
+                 [](QWidget &w) {
+                     auto &screen = static_cast<SalesChannelsScreen &>(w);
+                     screen.edit(screen.channels().first());
+                 }},
+                {"support",
+                 [this] {
+                     return new SupportSettingsScreen(
+                             SupportSettingsSources{.launcher = supportLauncher, .back = [] {}});
+                 },
+                 {}},
+                {"status", [this] { return statusScreen(); }, {}},
+                {"theme_settings",
+                 [] {
+                     return new ThemeSettingsScreen(ThemeSettingsSources{
+                             .variants = themeVariantProvider(), .back = [] {}});
+                 },
+                 {}},
+                {"restaurant_info",
+                 [] {
+                     return new RestaurantInfoScreen(
+                             RestaurantInfoSources{.settings = settingsProvider(), .back = [] {}});
+                 },
+                 {}},
+                {"payment_methods",
+                 [this] {
+                     paymentMethods.setEnabled({QStringLiteral("CASH"), QStringLiteral("CARD"),
+                                                QStringLiteral("M10")});
+                     return new PaymentMethodsSettingsScreen(
+                             PaymentMethodsSources{.service = paymentMethods, .back = [] {}});
+                 },
+                 {}},
+                {"table_status_confirm", [this] { return tableStatusScreen(); },
+                 [](QWidget &w) {
+                     AppDatabase &db = AppDatabase::instance();
+                     const std::optional<RestaurantTableEntity> table =
+                             QCoro::waitFor(db.restaurantTables().getSingleOrNull(
+                                     db.restaurantTables().col("id").eq("look-t1")));
+                     static_cast<TableStatusScreen &>(w).changeStatus(*table,
+                                                                      QStringLiteral("CLEANING"));
+                 }},
+                {"dashboard", [] { return new DashboardScreen; }, {}},
+                {"open_orders",
+                 [] {
+                     fillOpenTables();
+                     OpenOrdersSources sources = liveOpenOrdersSources();
+                     sources.refresh = []() -> QCoro::Task<> { co_return; };
+                     return new OpenOrdersScreen(sources);
+                 },
+                 {}},
+                {"fatal",
+                 [] {
+                     return new FatalErrorPage(QStringLiteral("database disk image is malformed"),
+                                               QStringLiteral("#0 AppDatabase::initialize"));
+                 },
+                 {}},
+                {"placeholder",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Hesabatlar"),
+                                                QStringLiteral("/reports"));
+                 },
+                 {}},
+                {"reports", [this] { return reportsScreen(ReportsLookKind::owner); }, {}},
+                {"reports_manager", [this] { return reportsScreen(ReportsLookKind::manager); }, {}},
+                {"reports_empty", [this] { return reportsScreen(ReportsLookKind::empty); }, {}},
+                {"reports_failed", [this] { return reportsScreen(ReportsLookKind::failed); }, {}},
+                {"reports_zreport",
+                 [this] {
+                     auto *screen =
+                             static_cast<ReportsScreen *>(reportsScreen(ReportsLookKind::owner));
+                     screen->openZReport();
+                     (void)QTest::qWaitFor(
+                             [screen] {
+                                 return screen->findChild<QWidget *>(
+                                         QStringLiteral("zReportHeader"));
                              },
-                             {}},
-                            {"status", [this] { return statusScreen(); }, {}},
-                            {"theme_settings",
-                             [] {
-                                 return new ThemeSettingsScreen(ThemeSettingsSources{
-                                         .variants = themeVariantProvider(), .back = [] {}});
+                             10000);
+                     return static_cast<QWidget *>(screen);
+                 },
+                 {}},
+                {"reports_risky",
+                 [this] {
+                     auto *screen =
+                             static_cast<ReportsScreen *>(reportsScreen(ReportsLookKind::owner));
+                     screen->openRiskyOperations();
+                     (void)QTest::qWaitFor(
+                             [screen] {
+                                 return screen->findChild<QWidget *>(QStringLiteral("riskyRow"));
                              },
-                             {}},
-                            {"restaurant_info",
-                             [] {
-                                 return new RestaurantInfoScreen(RestaurantInfoSources{
-                                         .settings = settingsProvider(), .back = [] {}});
-                             },
-                             {}},
-                            {"payment_methods",
-                             [this] {
-                                 paymentMethods.setEnabled({QStringLiteral("CASH"),
-                                                            QStringLiteral("CARD"),
-                                                            QStringLiteral("M10")});
-                                 return new PaymentMethodsSettingsScreen(PaymentMethodsSources{
-                                         .service = paymentMethods, .back = [] {}});
-                             },
-                             {}},
-                            {"table_status_confirm", [this] { return tableStatusScreen(); },
-                             [](QWidget &w) {
-                                 AppDatabase &db = AppDatabase::instance();
-                                 const std::optional<RestaurantTableEntity> table =
-                                         QCoro::waitFor(db.restaurantTables().getSingleOrNull(
-                                                 db.restaurantTables().col("id").eq("look-t1")));
-                                 static_cast<TableStatusScreen &>(w).changeStatus(
-                                         *table, QStringLiteral("CLEANING"));
-                             }},
-                            {"dashboard", [] { return new DashboardScreen; }, {}},
-                            {"open_orders",
-                             [] {
-                                 fillOpenTables();
-                                 OpenOrdersSources sources = liveOpenOrdersSources();
-                                 sources.refresh = []() -> QCoro::Task<> { co_return; };
-                                 return new OpenOrdersScreen(sources);
-                             },
-                             {}},
-                            {"fatal",
-                             [] {
-                                 return new FatalErrorPage(
-                                         QStringLiteral("database disk image is malformed"),
-                                         QStringLiteral("#0 AppDatabase::initialize"));
-                             },
-                             {}},
-                            {"placeholder",
-                             [] {
-                                 return new PlaceholderPage(QStringLiteral("Hesabatlar"),
-                                                            QStringLiteral("/reports"));
-                             },
-                             {}},
-                            {"reports",
-                             [this] { return reportsScreen(ReportsLookKind::owner); },
-                             {}},
-                            {"reports_manager",
-                             [this] { return reportsScreen(ReportsLookKind::manager); },
-                             {}},
-                            {"reports_empty",
-                             [this] { return reportsScreen(ReportsLookKind::empty); },
-                             {}},
-                            {"reports_failed",
-                             [this] { return reportsScreen(ReportsLookKind::failed); },
-                             {}},
-                            {"reports_zreport",
-                             [this] {
-                                 auto *screen = static_cast<ReportsScreen *>(
-                                         reportsScreen(ReportsLookKind::owner));
-                                 screen->openZReport();
-                                 (void)QTest::qWaitFor(
-                                         [screen] {
-                                             return screen->findChild<QWidget *>(
-                                                     QStringLiteral("zReportHeader"));
-                                         },
-                                         10000);
-                                 return static_cast<QWidget *>(screen);
-                             },
-                             {}},
-                            {"reports_risky",
-                             [this] {
-                                 auto *screen = static_cast<ReportsScreen *>(
-                                         reportsScreen(ReportsLookKind::owner));
-                                 screen->openRiskyOperations();
-                                 (void)QTest::qWaitFor(
-                                         [screen] {
-                                             return screen->findChild<QWidget *>(
-                                                     QStringLiteral("riskyRow"));
-                                         },
-                                         10000);
-                                 return static_cast<QWidget *>(screen);
-                             },
-                             {}},
-                            {"reports_hours",
-                             [this] { return reportsScreen(ReportsLookKind::owner); },
-                             [](QWidget &w) {
-                                 static_cast<ReportsScreen &>(w).openReportSettings();
-                             }},
-                            {"reports_hours_overnight",
-                             [this] { return reportsScreen(ReportsLookKind::owner); },
-                             [](QWidget &w) {
-                                 static_cast<ReportsScreen &>(w).openReportSettings();
-                                 if (auto *d = w.findChild<ReportSettingsDialog *>())
-                                     d->applyPreset(9, 3);
-                             }},
-                            {"reports_hours_invalid",
-                             [this] { return reportsScreen(ReportsLookKind::owner); },
-                             [](QWidget &w) {
-                                 static_cast<ReportsScreen &>(w).openReportSettings();
-                                 if (auto *d = w.findChild<ReportSettingsDialog *>())
-                                     d->applyPreset(8, 8);
-                             }},
-                            {"reports_print",
-                             [this] { return reportsScreen(ReportsLookKind::owner); },
-                             [](QWidget &w) { static_cast<ReportsScreen &>(w).openPrintDialog(); }},
-                            {"print_center_behavior", [this] { return printCenter(3); }, {}},
-                            {"print_center_services", [this] { return printCenter(4); }, {}},
-                            {"print_center_reports", [this] { return printCenter(6); }, {}},
-                            {"terminals_master",
-                             [this] {
-                                 masterLan.currentRole = LanRole::master;
-                                 masterLan.peerList = {
-                                         FakeLanSync::peer(QStringLiteral("pos-1710000000000"),
-                                                           QStringLiteral("192.168.1.31"), 119),
-                                         FakeLanSync::peer(QStringLiteral("pos-1720000000000"),
-                                                           QStringLiteral("192.168.1.32"), 3600)};
-                                 return new TerminalsScreen(TerminalsSources{.lan = masterLan});
-                             },
-                             {}},
-                            {"service_mode_gate",
-                             [this] {
-                                 return new ServiceModeScreen(
-                                         ServiceModeDeps{.password = servicePassword,
-                                                         .log = DiagnosticsLog::instance(),
-                                                         .lan = masterLan,
-                                                         .hardware = hardwareConfigProvider(),
-                                                         .routing = printRoutingProvider(),
-                                                         .version = QStringLiteral("2.8.0"),
-                                                         .back = [] {}});
-                             },
-                             {}},
-                            {"service_mode_panel",
-                             [this] {
-                                 DiagnosticsLog::instance().add(
-                                         QStringLiteral("printer"), QStringLiteral("error"),
-                                         QStringLiteral("Mətbəx printeri cavab vermir"));
-                                 return new ServicePanel(
-                                         ServicePanelDeps{.log = DiagnosticsLog::instance(),
-                                                          .lan = masterLan,
-                                                          .hardware = hardwareConfigProvider(),
-                                                          .routing = printRoutingProvider(),
-                                                          .version = QStringLiteral("2.8.0"),
-                                                          .back = [] {}});
-                             },
-                             {}},
-                            {"pos",
-                             [this] {
-                                 fillSellingScreenData();
-                                 return new PosScreen(*auth,
-                                                      PosScreenDeps{.go = [](const QString &) {},
-                                                                    .push = [](const QString &) {},
-                                                                    .afterFirstFrame = [] {}});
-                             },
-                             {},
-                             // The top bar and the cart's lines.
-                             [](QWidget &page) {
-                                 auto &pos = static_cast<PosScreen &>(page);
-                                 QList<QWidget *> parts{pos.topBar()};
-                                 for (CartLineRow *row : pos.cartPanel()->lines()->rows())
-                                     parts << row;
-                                 return parts;
-                             }},
-                            {"category_editor",
-                             [] {
-                                 return new PlaceholderPage(QStringLiteral("Kassa"),
-                                                            QStringLiteral("/pos"));
-                             },
-                             [](QWidget &w) {
-                                 CategoryEditDialog::show(
-                                         &w, liveCatalogEditorSources(),
-                                         CategoryEntity(CategoryEntity::Data{
-                                                 .id = QStringLiteral("cat_soup"),
-                                                 .tenantId = QStringLiteral("t1"),
-                                                 .name = QStringLiteral("Şorbalar"),
-                                                 .description = QStringLiteral("İsti şorbalar"),
-                                                 .color = QStringLiteral("#27AE60"),
-                                                 .vatRate = 18,
-                                                 .sortOrder = 2}));
-                             }},
-                            {"product_editor",
-                             [] {
-                                 return new PlaceholderPage(QStringLiteral("Kassa"),
-                                                            QStringLiteral("/pos"));
-                             },
-                             [](QWidget &w) {
-                                 ProductEditDialog::show(
-                                         &w, liveCatalogEditorSources(),
-                                         ProductEntity(ProductEntity::Data{
-                                                 .id = QStringLiteral("prd_soup"),
-                                                 .tenantId = QStringLiteral("t1"),
-                                                 .name = QStringLiteral("Mərci şorbası"),
-                                                 .description =
-                                                         QStringLiteral("Mərci, soğan, kərə yağı"),
-                                                 .price = 4.5,
-                                                 .vatRate = 18,
-                                                 .unit = QStringLiteral("porsiya"),
-                                                 .trackStock = true}));
-                             }},
-                            {"integrations_hub",
-                             [] {
-                                 return new IntegrationsHubScreen({.settings = settingsProvider(),
-                                                                   .open = {},
-                                                                   .back = [] {}});
-                             },
-                             {},
-                             onScreenParts},
-                            {"ekassa_receipts",
-                             [this] { return receiptsScreen(); },
-                             {},
-                             onScreenParts},
-                            {"ekassa_detail", [this] { return receiptsScreen(); },
-                             [](QWidget &w) {
-                                 auto &screen = static_cast<EkassaReceiptsScreen &>(w);
-                                 auto *list = screen.findChild<QListView *>(
-                                         QStringLiteral("ekassaList"));
-                                 auto *model = static_cast<EkassaReceiptsModel *>(list->model());
-                                 screen.showDetail(model->entry(0));
-                             }},
-                            {"delivery_platforms",
-                             [this] { return deliveryList(); },
-                             {},
-                             onScreenParts},
-                            {"delivery_settings_dry_run",
-                             [this] { return deliverySettings(true); },
-                             {},
-                             onScreenParts},
-                            {"delivery_settings_live",
-                             [this] { return deliverySettings(false); },
-                             {},
-                             onScreenParts},
-                            {"bot_settings", [this] { return botScreen(); }, {}, onScreenParts},
-                            {"combos_list",
-                             [] {
-                                 fillCombos();
-                                 auto *screen = new CombosListScreen(liveCombosListSources());
-                                 (void)QTest::qWaitFor(
-                                         [screen] { return screen->model()->rowCount() == 3; },
-                                         5000);
-                                 return static_cast<QWidget *>(screen);
-                             },
-                             {}},
-                            {"combo_editor",
-                             [] {
-                                 fillCombos();
-                                 return new PlaceholderPage(QStringLiteral("Kassa"),
-                                                            QStringLiteral("/pos"));
-                             },
-                             [](QWidget &w) {
-                                 ComboEditScreen::show(&w, lookCombo(QStringLiteral("look-k2")),
-                                                       std::nullopt);
-                             }},
-                            {"combo_category_editor",
-                             [] {
-                                 return new PlaceholderPage(QStringLiteral("Kassa"),
-                                                            QStringLiteral("/pos"));
-                             },
-                             [](QWidget &w) {
-                                 ComboCategoryEditDialog::show(
-                                         &w,
-                                         ComboCategoryEntity(ComboCategoryEntity::Data{
-                                                 .id = QStringLiteral("look-g1"),
-                                                 .tenantId = QStringLiteral("t1"),
-                                                 .name = QStringLiteral("Gündüz menyusu"),
-                                                 .description = QStringLiteral("12:00-16:00"),
-                                                 .color = QStringLiteral("#10B981"),
-                                                 .isActive = true,
-                                                 .sortOrder = 1}));
-                             }},
-                            {"loyalty",
-                             [this] { return loyaltyScreen(LoyaltyFace::customers); },
-                             {}},
-                            {"loyalty_empty",
-                             [this] { return loyaltyScreen(LoyaltyFace::empty); },
-                             {}},
-                            {"loyalty_error",
-                             [this] { return loyaltyScreen(LoyaltyFace::error); },
-                             {}},
-                            {"loyalty_detail", [this] { return loyaltyDetail(true); }, {}},
-                            {"loyalty_detail_unlinked",
-                             [this] { return loyaltyDetail(false); },
-                             {}},
-                            {"add_choice_sheet",
-                             [] {
-                                 return new PlaceholderPage(QStringLiteral("Kassa"),
-                                                            QStringLiteral("/pos"));
-                             },
-                             [](QWidget &w) {
-                                 AddChoiceModal::show(&w, [](std::optional<AddChoice>) {});
-                             }},
-                    };
+                             10000);
+                     return static_cast<QWidget *>(screen);
+                 },
+                 {}},
+                {"reports_hours", [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) { static_cast<ReportsScreen &>(w).openReportSettings(); }},
+                {"reports_hours_overnight",
+                 [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) {
+                     static_cast<ReportsScreen &>(w).openReportSettings();
+                     if (auto *d = w.findChild<ReportSettingsDialog *>())
+                         d->applyPreset(9, 3);
+                 }},
+                {"reports_hours_invalid", [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) {
+                     static_cast<ReportsScreen &>(w).openReportSettings();
+                     if (auto *d = w.findChild<ReportSettingsDialog *>())
+                         d->applyPreset(8, 8);
+                 }},
+                {"reports_print", [this] { return reportsScreen(ReportsLookKind::owner); },
+                 [](QWidget &w) { static_cast<ReportsScreen &>(w).openPrintDialog(); }},
+                {"print_center_behavior", [this] { return printCenter(3); }, {}},
+                {"print_center_services", [this] { return printCenter(4); }, {}},
+                {"print_center_reports", [this] { return printCenter(6); }, {}},
+                {"terminals_master",
+                 [this] {
+                     masterLan.currentRole = LanRole::master;
+                     masterLan.peerList = {FakeLanSync::peer(QStringLiteral("pos-1710000000000"),
+                                                             QStringLiteral("192.168.1.31"), 119),
+                                           FakeLanSync::peer(QStringLiteral("pos-1720000000000"),
+                                                             QStringLiteral("192.168.1.32"), 3600)};
+                     return new TerminalsScreen(TerminalsSources{.lan = masterLan});
+                 },
+                 {}},
+                {"service_mode_gate",
+                 [this] {
+                     return new ServiceModeScreen(
+                             ServiceModeDeps{.password = servicePassword,
+                                             .log = DiagnosticsLog::instance(),
+                                             .lan = masterLan,
+                                             .hardware = hardwareConfigProvider(),
+                                             .routing = printRoutingProvider(),
+                                             .version = QStringLiteral("2.8.0"),
+                                             .back = [] {}});
+                 },
+                 {}},
+                {"service_mode_panel",
+                 [this] {
+                     DiagnosticsLog::instance().add(QStringLiteral("printer"),
+                                                    QStringLiteral("error"),
+                                                    QStringLiteral("Mətbəx printeri cavab vermir"));
+                     return new ServicePanel(ServicePanelDeps{.log = DiagnosticsLog::instance(),
+                                                              .lan = masterLan,
+                                                              .hardware = hardwareConfigProvider(),
+                                                              .routing = printRoutingProvider(),
+                                                              .version = QStringLiteral("2.8.0"),
+                                                              .back = [] {}});
+                 },
+                 {}},
+                {"pos",
+                 [this] {
+                     fillSellingScreenData();
+                     return new PosScreen(*auth,
+                                          PosScreenDeps{.go = [](const QString &) {},
+                                                        .push = [](const QString &) {},
+                                                        .afterFirstFrame = [] {}});
+                 },
+                 {},
+                 // The top bar and the cart's lines.
+                 [](QWidget &page) {
+                     auto &pos = static_cast<PosScreen &>(page);
+                     QList<QWidget *> parts{pos.topBar()};
+                     for (CartLineRow *row : pos.cartPanel()->lines()->rows())
+                         parts << row;
+                     return parts;
+                 }},
+                {"category_editor",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     CategoryEditDialog::show(
+                             &w, liveCatalogEditorSources(),
+                             CategoryEntity(CategoryEntity::Data{
+                                     .id = QStringLiteral("cat_soup"),
+                                     .tenantId = QStringLiteral("t1"),
+                                     .name = QStringLiteral("Şorbalar"),
+                                     .description = QStringLiteral("İsti şorbalar"),
+                                     .color = QStringLiteral("#27AE60"),
+                                     .vatRate = 18,
+                                     .sortOrder = 2}));
+                 }},
+                {"product_editor",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     ProductEditDialog::show(
+                             &w, liveCatalogEditorSources(),
+                             ProductEntity(ProductEntity::Data{
+                                     .id = QStringLiteral("prd_soup"),
+                                     .tenantId = QStringLiteral("t1"),
+                                     .name = QStringLiteral("Mərci şorbası"),
+                                     .description = QStringLiteral("Mərci, soğan, kərə yağı"),
+                                     .price = 4.5,
+                                     .vatRate = 18,
+                                     .unit = QStringLiteral("porsiya"),
+                                     .trackStock = true}));
+                 }},
+                {"integrations_hub",
+                 [] {
+                     return new IntegrationsHubScreen(
+                             {.settings = settingsProvider(), .open = {}, .back = [] {}});
+                 },
+                 {},
+                 onScreenParts},
+                {"ekassa_receipts", [this] { return receiptsScreen(); }, {}, onScreenParts},
+                {"ekassa_detail", [this] { return receiptsScreen(); },
+                 [](QWidget &w) {
+                     auto &screen = static_cast<EkassaReceiptsScreen &>(w);
+                     auto *list = screen.findChild<QListView *>(QStringLiteral("ekassaList"));
+                     auto *model = static_cast<EkassaReceiptsModel *>(list->model());
+                     screen.showDetail(model->entry(0));
+                 }},
+                {"delivery_platforms", [this] { return deliveryList(); }, {}, onScreenParts},
+                {"delivery_settings_dry_run",
+                 [this] { return deliverySettings(true); },
+                 {},
+                 onScreenParts},
+                {"delivery_settings_live",
+                 [this] { return deliverySettings(false); },
+                 {},
+                 onScreenParts},
+                {"bot_settings", [this] { return botScreen(); }, {}, onScreenParts},
+                {"combos_list",
+                 [] {
+                     fillCombos();
+                     auto *screen = new CombosListScreen(liveCombosListSources());
+                     (void)QTest::qWaitFor([screen] { return screen->model()->rowCount() == 3; },
+                                           5000);
+                     return static_cast<QWidget *>(screen);
+                 },
+                 {}},
+                {"combo_editor",
+                 [] {
+                     fillCombos();
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     ComboEditScreen::show(&w, lookCombo(QStringLiteral("look-k2")), std::nullopt);
+                 }},
+                {"combo_category_editor",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) {
+                     ComboCategoryEditDialog::show(
+                             &w,
+                             ComboCategoryEntity(ComboCategoryEntity::Data{
+                                     .id = QStringLiteral("look-g1"),
+                                     .tenantId = QStringLiteral("t1"),
+                                     .name = QStringLiteral("Gündüz menyusu"),
+                                     .description = QStringLiteral("12:00-16:00"),
+                                     .color = QStringLiteral("#10B981"),
+                                     .isActive = true,
+                                     .sortOrder = 1}));
+                 }},
+                {"loyalty", [this] { return loyaltyScreen(LoyaltyFace::customers); }, {}},
+                {"loyalty_empty", [this] { return loyaltyScreen(LoyaltyFace::empty); }, {}},
+                {"loyalty_error", [this] { return loyaltyScreen(LoyaltyFace::error); }, {}},
+                {"loyalty_detail", [this] { return loyaltyDetail(true); }, {}},
+                {"loyalty_detail_unlinked", [this] { return loyaltyDetail(false); }, {}},
+                {"add_choice_sheet",
+                 [] {
+                     return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
+                 },
+                 [](QWidget &w) { AddChoiceModal::show(&w, [](std::optional<AddChoice>) {}); }},
+        };
+    }
+
+    enum class LoyaltyFace { customers, empty, error };
+
+    void serveLoyalty(LoyaltyFace face)
+    {
+        if (face == LoyaltyFace::error) {
+            backend.onJson("GET", QStringLiteral("/api/v1/loyalty/config"), 503, QJsonObject{});
+            backend.onJson("GET", QStringLiteral("/api/v1/crm/config"), 404, QJsonObject{});
+            backend.onJson("GET", QStringLiteral("/api/v1/customers"), 403, QJsonObject{});
+            return;
         }
+        backend.onJson("GET", QStringLiteral("/api/v1/loyalty/config"), 200,
+                       QJsonObject{{"data",
+                                    QJsonObject{{"enabled", true},
+                                                {"earned", 1.5},
+                                                {"tiers",
+                                                 QJsonObject{{"bronze", 0},
+                                                             {"silver", 100},
+                                                             {"gold", 500},
+                                                             {"platinum", 2000}}}}}});
+        QJsonArray rows;
+        if (face == LoyaltyFace::customers)
+            rows = {QJsonObject{{"id", "c1"},
+                                {"fullName", "Kamran Əliyev"},
+                                {"phone", "+994 70 555 01 01"},
+                                {"email", "kamran@velmora.test"},
+                                {"loyaltyPoints", 159.05},
+                                {"tier", "SILVER"}},
+                    QJsonObject{{"id", "c2"},
+                                {"fullName", "Günel Hüseynova"},
+                                {"loyaltyPoints", 620.5},
+                                {"tier", "GOLD"}},
+                    QJsonObject{{"id", "c3"},
+                                {"fullName", "Tural"},
+                                {"loyaltyPoints", 2400},
+                                {"tier", "PLATINUM"}},
+                    QJsonObject{{"id", "c4"},
+                                {"fullName", ""},
+                                {"loyaltyPoints", 3},
+                                {"tier", "BRONZE"}}};
+        backend.onJson("GET", QStringLiteral("/api/v1/customers"), 200,
+                       QJsonObject{{"data", rows}});
+        backend.onJson("GET", QStringLiteral("/api/v1/orders"), 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{QJsonObject{{"id", "o2"},
+                                                           {"orderNumber", "18"},
+                                                           {"totalAmount", 42.7},
+                                                           {"paidAt", "2025-03-05T10:30:00Z"}},
+                                               QJsonObject{{"id", "o1"},
+                                                           {"orderNumber", "11"},
+                                                           {"totalAmount", 12.5},
+                                                           {"paidAt", "2025-03-01T08:05:00Z"}}}}});
+    }
 
-        enum class LoyaltyFace { customers, empty, error };
+    void freshLoyalty()
+    {
+        loyaltyConfig.reset();
+        loyaltyCustomers.reset();
+        loyaltyRepository = std::make_unique<LoyaltyRepository>(*api);
+        loyaltyConfig = std::make_unique<LoyaltyConfigNotifier>(*loyaltyRepository);
+        loyaltyCustomers = std::make_unique<LoyaltyCustomersFamily>(*loyaltyRepository);
+    }
 
-        void serveLoyalty(LoyaltyFace face)
-        {
-            if (face == LoyaltyFace::error) {
-                backend.onJson("GET", QStringLiteral("/api/v1/loyalty/config"), 503, QJsonObject{});
-                backend.onJson("GET", QStringLiteral("/api/v1/crm/config"), 404, QJsonObject{});
-                backend.onJson("GET", QStringLiteral("/api/v1/customers"), 403, QJsonObject{});
-                return;
-            }
-            backend.onJson("GET", QStringLiteral("/api/v1/loyalty/config"), 200,
-                           QJsonObject{{"data",
-                                        QJsonObject{{"enabled", true},
-                                                    {"earned", 1.5},
-                                                    {"tiers",
-                                                     QJsonObject{{"bronze", 0},
-                                                                 {"silver", 100},
-                                                                 {"gold", 500},
-                                                                 {"platinum", 2000}}}}}});
-            QJsonArray rows;
-            if (face == LoyaltyFace::customers)
-                rows = {QJsonObject{{"id", "c1"},
-                                    {"fullName", "Kamran Əliyev"},
-                                    {"phone", "+994 70 555 01 01"},
-                                    {"email", "kamran@velmora.test"},
-                                    {"loyaltyPoints", 159.05},
-                                    {"tier", "SILVER"}},
-                        QJsonObject{{"id", "c2"},
-                                    {"fullName", "Günel Hüseynova"},
-                                    {"loyaltyPoints", 620.5},
-                                    {"tier", "GOLD"}},
-                        QJsonObject{{"id", "c3"},
-                                    {"fullName", "Tural"},
-                                    {"loyaltyPoints", 2400},
-                                    {"tier", "PLATINUM"}},
-                        QJsonObject{{"id", "c4"},
-                                    {"fullName", ""},
-                                    {"loyaltyPoints", 3},
-                                    {"tier", "BRONZE"}}};
-            backend.onJson("GET", QStringLiteral("/api/v1/customers"), 200,
-                           QJsonObject{{"data", rows}});
-            backend.onJson(
-                    "GET", QStringLiteral("/api/v1/orders"), 200,
-                    QJsonObject{{"data",
-                                 QJsonArray{QJsonObject{{"id", "o2"},
-                                                        {"orderNumber", "18"},
-                                                        {"totalAmount", 42.7},
-                                                        {"paidAt", "2025-03-05T10:30:00Z"}},
-                                            QJsonObject{{"id", "o1"},
-                                                        {"orderNumber", "11"},
-                                                        {"totalAmount", 12.5},
-                                                        {"paidAt", "2025-03-01T08:05:00Z"}}}}});
-        }
+    // The loyalty programme with its settings and customers, empty or failed, once loaded.
+    QWidget *loyaltyScreen(LoyaltyFace face)
+    {
+        serveLoyalty(face);
+        freshLoyalty();
+        auto *screen = new LoyaltyScreen(LoyaltyScreenSources{
+                .config = *loyaltyConfig,
+                .customers = [this](const QString &search) { return loyaltyCustomers->of(search); },
+                .repository = *loyaltyRepository,
+                .cards = NfcEnrollmentStore::instance(),
+                .consoleUrl = std::nullopt,
+                .openUrl = {},
+                .back = [] {}});
+        (void)QTest::qWaitFor([this] { return !loyaltyConfig->state().isLoading(); }, 5000);
+        QTest::qWait(100);
+        return screen;
+    }
 
-        void freshLoyalty()
-        {
-            loyaltyConfig.reset();
-            loyaltyCustomers.reset();
-            loyaltyRepository = std::make_unique<LoyaltyRepository>(*api);
-            loyaltyConfig = std::make_unique<LoyaltyConfigNotifier>(*loyaltyRepository);
-            loyaltyCustomers = std::make_unique<LoyaltyCustomersFamily>(*loyaltyRepository);
-        }
+    // A customer's detail with its history, with the card linked or not.
+    QWidget *loyaltyDetail(bool linked)
+    {
+        serveLoyalty(LoyaltyFace::customers);
+        freshLoyalty();
+        QSettings().remove(QStringLiteral("nfc.customer_map"));
+        if (linked)
+            QCoro::waitFor(NfcEnrollmentStore::instance().linkCustomer(QStringLiteral("04A1B2C3"),
+                                                                       QStringLiteral("c1")));
+        LoyaltyCustomer customer;
+        customer.id = QStringLiteral("c1");
+        customer.name = QStringLiteral("Kamran Əliyev");
+        customer.points = 159.05;
+        customer.tier = QStringLiteral("SILVER");
+        customer.visitsCount = 2;
+        customer.totalSpent = 55.2;
+        auto *screen = new CustomerLoyaltyDetailScreen(
+                customer,
+                CustomerLoyaltyDetailSources{.repository = *loyaltyRepository,
+                                             .config = *loyaltyConfig,
+                                             .cards = NfcEnrollmentStore::instance(),
+                                             .back = {}});
+        (void)QTest::qWaitFor(
+                [screen] {
+                    return screen->findChild<QWidget *>(QStringLiteral("loyaltyHistoryRow"));
+                },
+                5000);
+        QTest::qWait(100);
+        return screen;
+    }
 
-        // The loyalty programme with its settings and customers, empty or failed, once loaded.
-        QWidget *loyaltyScreen(LoyaltyFace face)
-        {
-            serveLoyalty(face);
-            freshLoyalty();
-            auto *screen = new LoyaltyScreen(LoyaltyScreenSources{
-                    .config = *loyaltyConfig,
-                    .customers =
-                            [this](const QString &search) { return loyaltyCustomers->of(search); },
-                    .repository = *loyaltyRepository,
-                    .cards = NfcEnrollmentStore::instance(),
-                    .consoleUrl = std::nullopt,
-                    .openUrl = {},
-                    .back = [] {}});
-            (void)QTest::qWaitFor([this] { return !loyaltyConfig->state().isLoading(); }, 5000);
-            QTest::qWait(100);
-            return screen;
-        }
-
-        // A customer's detail with its history, with the card linked or not.
-        QWidget *loyaltyDetail(bool linked)
-        {
-            serveLoyalty(LoyaltyFace::customers);
-            freshLoyalty();
-            QSettings().remove(QStringLiteral("nfc.customer_map"));
-            if (linked)
-                QCoro::waitFor(NfcEnrollmentStore::instance().linkCustomer(
-                        QStringLiteral("04A1B2C3"), QStringLiteral("c1")));
-            LoyaltyCustomer customer;
-            customer.id = QStringLiteral("c1");
-            customer.name = QStringLiteral("Kamran Əliyev");
-            customer.points = 159.05;
-            customer.tier = QStringLiteral("SILVER");
-            customer.visitsCount = 2;
-            customer.totalSpent = 55.2;
-            auto *screen = new CustomerLoyaltyDetailScreen(
-                    customer,
-                    CustomerLoyaltyDetailSources{.repository = *loyaltyRepository,
-                                                 .config = *loyaltyConfig,
-                                                 .cards = NfcEnrollmentStore::instance(),
-                                                 .back = {}});
-            (void)QTest::qWaitFor(
-                    [screen] {
-                        return screen->findChild<QWidget *>(QStringLiteral("loyaltyHistoryRow"));
-                    },
-                    5000);
-            QTest::qWait(100);
-            return screen;
-        }
-
-        // The modifiers screen over the fake server's list, loaded before it is drawn.
-        // The reports page as it is at work (owner or manager), with nothing to
-        // show, or after a failed load; loaded before it is drawn.
-        QWidget *reportsScreen(ReportsLookKind kind)
-        {
-            auto look = std::make_unique<ReportsLook>();
-            if (kind == ReportsLookKind::failed) {
-                look->answer("/reports/dashboard", R"({"message":"Server xətası"})", 500);
-            } else if (kind == ReportsLookKind::empty) {
-                look->answer("/reports/dashboard", R"({"data":{}})");
-                look->answer("/reports/top-products", "[]");
-                look->answer("/reports/payment-breakdown", "[]");
-                look->answer("/reports/staff-performance", "[]");
-            } else {
-                look->answer("/reports/dashboard",
-                             R"({"data":{"totalOrders":48,"paidOrders":44,"voidOrders":2,
+    // The modifiers screen over the fake server's list, loaded before it is drawn.
+    // The reports page as it is at work (owner or manager), with nothing to
+    // show, or after a failed load; loaded before it is drawn.
+    QWidget *reportsScreen(ReportsLookKind kind)
+    {
+        auto look = std::make_unique<ReportsLook>();
+        if (kind == ReportsLookKind::failed) {
+            look->answer("/reports/dashboard", R"({"message":"Server xətası"})", 500);
+        } else if (kind == ReportsLookKind::empty) {
+            look->answer("/reports/dashboard", R"({"data":{}})");
+            look->answer("/reports/top-products", "[]");
+            look->answer("/reports/payment-breakdown", "[]");
+            look->answer("/reports/staff-performance", "[]");
+        } else {
+            look->answer("/reports/dashboard",
+                         R"({"data":{"totalOrders":48,"paidOrders":44,"voidOrders":2,
                              "openOrders":2,"totalRevenue":1873.4,"avgTicket":42.58,
                              "totalDiscount":35.2,"totalVat":285.77}})");
-                look->answer("/reports/top-products",
-                             R"([{"name":"Şah plov","quantity":31,"revenue":573.5},
+            look->answer("/reports/top-products",
+                         R"([{"name":"Şah plov","quantity":31,"revenue":573.5},
                              {"name":"Lülə kabab","quantity":27,"revenue":324},
                              {"name":"Armudu stəkanda çay","quantity":96.5,"revenue":144.75},
                              {"name":"Paxlava","quantity":22,"revenue":77}])");
-                look->answer("/reports/payment-breakdown",
-                             R"([{"method":"CASH","count":25,"amount":1023.4},
+            look->answer("/reports/payment-breakdown",
+                         R"([{"method":"CASH","count":25,"amount":1023.4},
                              {"method":"CARD","count":17,"amount":790},
                              {"method":"GIFT_CARD","count":2,"amount":60}])");
-                look->answer("/reports/staff-performance",
-                             R"([{"id":"u1","fullName":"Leyla Cashier","ordersCount":30,
+            look->answer("/reports/staff-performance",
+                         R"([{"id":"u1","fullName":"Leyla Cashier","ordersCount":30,
                              "totalRevenue":1300.4,"avgTicket":43.35,"activeMinutes":415,
                              "currentlyOnline":true,"firstLoginAt":"2026-12-16T09:02:00"},
                              {"id":"u2","fullName":"Rauf Waiter","ordersCount":14,
                              "totalRevenue":573,"avgTicket":40.93,"activeMinutes":185,
                              "firstLoginAt":"2026-12-16T10:00:00","lastLogoutAt":"2026-12-16T13:05:00"}])");
-            }
-            const QByteArray zPath =
-                    "/reports/z-report/" + QDate::currentDate().toString(Qt::ISODate).toLatin1();
-            look->answer(zPath.constData(),
-                         R"({"date":"2026-12-16","generatedAt":"2026-12-16T14:30:00",
+        }
+        const QByteArray zPath =
+                "/reports/z-report/" + QDate::currentDate().toString(Qt::ISODate).toLatin1();
+        look->answer(zPath.constData(),
+                     R"({"date":"2026-12-16","generatedAt":"2026-12-16T14:30:00",
                          "summary":{"totalOrders":48,"paidOrders":44,"voidOrders":2,"openOrders":2,
                          "totalRevenue":1873.4,"avgTicket":42.58},
                          "paymentBreakdown":[{"method":"CASH","count":25,"amount":1023.4},
@@ -984,203 +937,198 @@ protected:
                          "orderTypes":[{"type":"DINE_IN","count":30,"amount":1400},
                          {"type":"TAKEAWAY","count":10,"amount":300},
                          {"type":"DELIVERY","channel":"Wolt","count":4,"amount":173.4}]})");
-            look->answer("/orders/item-deletions",
-                         R"({"data":[{"type":"ITEM_DELETE","createdAt":"2026-12-16T11:20:00",
+        look->answer("/orders/item-deletions",
+                     R"({"data":[{"type":"ITEM_DELETE","createdAt":"2026-12-16T11:20:00",
                          "productName":"Şah plov","actorName":"Leyla Cashier","totalAmount":18.5,
                          "reason":"Qonaq fikrini dəyişdi"},
                          {"type":"PRICE_CHANGE","createdAt":"2026-12-16T10:05:00",
                          "productName":"Ayran","actorName":"Aysel Owner"},
                          {"type":"NAME_CHANGE","createdAt":"2026-12-16T09:40:00",
                          "productName":"Armudu stəkanda çay","actorName":"Aysel Owner"}]})");
-            auto *screen = new ReportsScreen(ReportsSources{
-                    .service = look->service,
-                    .settings = settingsProvider(),
-                    .now = [] { return QDateTime::currentDateTime(); },
-                    .seesProfit = [kind] { return kind != ReportsLookKind::manager; },
-                    .back = {},
-                    .print = {}});
-            (void)QTest::qWaitFor([screen] { return !screen->loading(); }, 10000);
-            reportsLooks.push_back(std::move(look));
-            return screen;
-        }
+        auto *screen = new ReportsScreen(
+                ReportsSources{.service = look->service,
+                               .settings = settingsProvider(),
+                               .now = [] { return QDateTime::currentDateTime(); },
+                               .seesProfit = [kind] { return kind != ReportsLookKind::manager; },
+                               .back = {},
+                               .print = {}});
+        (void)QTest::qWaitFor([screen] { return !screen->loading(); }, 10000);
+        reportsLooks.push_back(std::move(look));
+        return screen;
+    }
 
-        QWidget *modifiersScreen()
-        {
-            fillModifierChoices();
-            backend.onJson(
-                    "GET", QStringLiteral("/api/v1/menu/modifiers"), 200,
-                    QJsonObject{{"data",
-                                 QJsonArray{QJsonObject{{"id", "m1"},
-                                                        {"name", "Buzlu"},
-                                                        {"price", "0.50"},
-                                                        {"description", "buz ayrıca stəkanda"},
-                                                        {"categoryIds", QJsonArray{"look-c1"}},
-                                                        {"productIds", QJsonArray{"look-p2"}}},
-                                            QJsonObject{{"id", "m2"},
-                                                        {"name", "Sarımsaq sousu"},
-                                                        {"price", 1},
-                                                        {"isActive", false},
-                                                        {"categoryIds", QJsonArray{"look-c2"}}},
-                                            QJsonObject{{"id", "m3"}, {"name", "Zero"}}}}});
-            if (!modifiers)
-                modifiers = std::make_unique<ModifiersService>(*api, [] { return true; });
-            SellingScreenData &data = SellingScreenData::instance();
-            auto *screen = new ModifiersScreen(ModifiersSources{
-                    .service = *modifiers,
-                    .choices = {.categories = data.categories(), .products = data.allProducts()},
-                    .newIdempotencyKey = {},
-                    .back = [] {}});
-            (void)QTest::qWaitFor([screen] { return !screen->loading(); }, 5000);
-            return screen;
-        }
+    QWidget *modifiersScreen()
+    {
+        fillModifierChoices();
+        backend.onJson("GET", QStringLiteral("/api/v1/menu/modifiers"), 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{QJsonObject{{"id", "m1"},
+                                                           {"name", "Buzlu"},
+                                                           {"price", "0.50"},
+                                                           {"description", "buz ayrıca stəkanda"},
+                                                           {"categoryIds", QJsonArray{"look-c1"}},
+                                                           {"productIds", QJsonArray{"look-p2"}}},
+                                               QJsonObject{{"id", "m2"},
+                                                           {"name", "Sarımsaq sousu"},
+                                                           {"price", 1},
+                                                           {"isActive", false},
+                                                           {"categoryIds", QJsonArray{"look-c2"}}},
+                                               QJsonObject{{"id", "m3"}, {"name", "Zero"}}}}});
+        if (!modifiers)
+            modifiers = std::make_unique<ModifiersService>(*api, [] { return true; });
+        SellingScreenData &data = SellingScreenData::instance();
+        auto *screen = new ModifiersScreen(ModifiersSources{
+                .service = *modifiers,
+                .choices = {.categories = data.categories(), .products = data.allProducts()},
+                .newIdempotencyKey = {},
+                .back = [] {}});
+        (void)QTest::qWaitFor([screen] { return !screen->loading(); }, 5000);
+        return screen;
+    }
 
-        // The sales channels over the fake server's list, drawn once loaded.
-        QWidget *salesChannelsScreen()
-        {
-            const auto channel = [](const char *id, const char *name, bool address, bool active) {
-                return QJsonObject{{"id", id},
-                                   {"name", name},
-                                   {"requiresAddress", address},
-                                   {"isActive", active},
-                                   {"sortOrder", 1}};
-            };
-            backend.onJson("GET", QStringLiteral("/api/v1/menu/sales-channels"), 200,
-                           QJsonObject{{"data",
-                                        QJsonArray{channel("s1", "Bolt", false, true),
-                                                   channel("s2", "Öz kuryerimiz", true, true),
-                                                   channel("s3", "Korporativ", true, false)}}});
-            if (!salesChannels)
-                salesChannels = std::make_unique<SalesChannelService>(*api);
-            auto *screen = new SalesChannelsScreen(SalesChannelsSources{
-                    .service = *salesChannels, .refreshChips = [] {}, .back = [] {}});
-            (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
-            return screen;
-        }
+    // The sales channels over the fake server's list, drawn once loaded.
+    QWidget *salesChannelsScreen()
+    {
+        const auto channel = [](const char *id, const char *name, bool address, bool active) {
+            return QJsonObject{{"id", id},
+                               {"name", name},
+                               {"requiresAddress", address},
+                               {"isActive", active},
+                               {"sortOrder", 1}};
+        };
+        backend.onJson("GET", QStringLiteral("/api/v1/menu/sales-channels"), 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{channel("s1", "Bolt", false, true),
+                                               channel("s2", "Öz kuryerimiz", true, true),
+                                               channel("s3", "Korporativ", true, false)}}});
+        if (!salesChannels)
+            salesChannels = std::make_unique<SalesChannelService>(*api);
+        auto *screen = new SalesChannelsScreen(SalesChannelsSources{
+                .service = *salesChannels, .refreshChips = [] {}, .back = [] {}});
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        return screen;
+    }
 
-        // The table status screen over the open tables' rows, drawn once listed.
-        QWidget *tableStatusScreen()
-        {
-            fillOpenTables();
-            if (!tableStatus)
-                tableStatus = std::make_unique<TableStatusOverride>(*api, AppDatabase::instance());
-            auto *screen = new TableStatusScreen(TableStatusSources{
-                    .service = *tableStatus, .db = AppDatabase::instance(), .back = [] {}});
-            (void)QTest::qWaitFor(
-                    [screen] {
-                        return screen->findChild<QWidget *>(
-                                QStringLiteral("tableStatusRow_look-t1"));
-                    },
-                    5000);
-            return screen;
-        }
+    // The table status screen over the open tables' rows, drawn once listed.
+    QWidget *tableStatusScreen()
+    {
+        fillOpenTables();
+        if (!tableStatus)
+            tableStatus = std::make_unique<TableStatusOverride>(*api, AppDatabase::instance());
+        auto *screen = new TableStatusScreen(TableStatusSources{
+                .service = *tableStatus, .db = AppDatabase::instance(), .back = [] {}});
+        (void)QTest::qWaitFor(
+                [screen] {
+                    return screen->findChild<QWidget *>(QStringLiteral("tableStatusRow_look-t1"));
+                },
+                5000);
+        return screen;
+    }
 
-        // The inventory's screens and dialogs, rendered for people to look at.
-        std::vector<Screen> inventoryScreens()
-        {
-            return {
-                    {"inventory", [this] { return inventoryScreen(); }, {}},
-                    {"inventory_group",
-                     [this] {
-                         auto *screen = static_cast<InventoryListScreen *>(inventoryScreen());
-                         screen->openRow(0);
-                         return screen;
-                     },
-                     {}},
-                    {"inventory_search",
-                     [this] {
-                         auto *screen = static_cast<InventoryListScreen *>(inventoryScreen());
-                         screen->setSearch(QStringLiteral("u"));
-                         return screen;
-                     },
-                     {}},
-                    {"inventory_add_menu", [this] { return inventoryScreen(); },
-                     [](QWidget &w) { static_cast<InventoryListScreen &>(w).openAddMenu(); }},
-                    {"low_stock",
-                     [this] {
-                         inventoryRoutes();
-                         auto *screen = new LowStockScreen(inventorySources());
-                         (void)QTest::qWaitFor([screen] { return !screen->rows().isEmpty(); },
-                                               5000);
-                         return screen;
-                     },
-                     {}},
-                    {"movement_purchase", [this] { return inventoryScreen(); },
-                     [this](QWidget &w) { openMovement(w, StockMovementType::purchase); }},
-                    {"movement_waste", [this] { return inventoryScreen(); },
-                     [this](QWidget &w) { openMovement(w, StockMovementType::waste); }},
-                    {"movement_adjustment", [this] { return inventoryScreen(); },
-                     [this](QWidget &w) { openMovement(w, StockMovementType::adjustment); }},
-                    {"add_to_stock", [this] { return inventoryScreen(); },
-                     [this](QWidget &w) {
-                         AddToStockDialog::show(&w, inventorySources(), {});
-                         (void)QTest::qWaitFor(
-                                 [&w] {
-                                     auto *d = w.findChild<AddToStockDialog *>();
-                                     return d && !d->loading();
-                                 },
-                                 5000);
-                     }},
-                    {"stock_product", [this] { return inventoryScreen(); },
-                     [this](QWidget &w) {
-                         StockProductCreateDialog::show(&w, inventorySources(), {});
-                     }},
-                    {"stock_categories",
-                     [this] {
-                         inventoryRoutes();
-                         return new StockCategoriesScreen(inventorySources());
-                     },
-                     {}},
-                    {"stock_category_editor",
-                     [this] {
-                         inventoryRoutes();
-                         return new StockCategoriesScreen(inventorySources());
-                     },
-                     [](QWidget &w) {
-                         static_cast<StockCategoriesScreen &>(w).openEditor(
-                                 StockCategory{.id = "sc1",
-                                               .name = "Quru ərzaq",
-                                               .iconEmoji = "🧂",
-                                               .color = "#EAB308"});
-                     }},
-            };
-        }
+    // The inventory's screens and dialogs, rendered for people to look at.
+    std::vector<Screen> inventoryScreens()
+    {
+        return {
+                {"inventory", [this] { return inventoryScreen(); }, {}},
+                {"inventory_group",
+                 [this] {
+                     auto *screen = static_cast<InventoryListScreen *>(inventoryScreen());
+                     screen->openRow(0);
+                     return screen;
+                 },
+                 {}},
+                {"inventory_search",
+                 [this] {
+                     auto *screen = static_cast<InventoryListScreen *>(inventoryScreen());
+                     screen->setSearch(QStringLiteral("u"));
+                     return screen;
+                 },
+                 {}},
+                {"inventory_add_menu", [this] { return inventoryScreen(); },
+                 [](QWidget &w) { static_cast<InventoryListScreen &>(w).openAddMenu(); }},
+                {"low_stock",
+                 [this] {
+                     inventoryRoutes();
+                     auto *screen = new LowStockScreen(inventorySources());
+                     (void)QTest::qWaitFor([screen] { return !screen->rows().isEmpty(); }, 5000);
+                     return screen;
+                 },
+                 {}},
+                {"movement_purchase", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) { openMovement(w, StockMovementType::purchase); }},
+                {"movement_waste", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) { openMovement(w, StockMovementType::waste); }},
+                {"movement_adjustment", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) { openMovement(w, StockMovementType::adjustment); }},
+                {"add_to_stock", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) {
+                     AddToStockDialog::show(&w, inventorySources(), {});
+                     (void)QTest::qWaitFor(
+                             [&w] {
+                                 auto *d = w.findChild<AddToStockDialog *>();
+                                 return d && !d->loading();
+                             },
+                             5000);
+                 }},
+                {"stock_product", [this] { return inventoryScreen(); },
+                 [this](QWidget &w) {
+                     StockProductCreateDialog::show(&w, inventorySources(), {});
+                 }},
+                {"stock_categories",
+                 [this] {
+                     inventoryRoutes();
+                     return new StockCategoriesScreen(inventorySources());
+                 },
+                 {}},
+                {"stock_category_editor",
+                 [this] {
+                     inventoryRoutes();
+                     return new StockCategoriesScreen(inventorySources());
+                 },
+                 [](QWidget &w) {
+                     static_cast<StockCategoriesScreen &>(w).openEditor(
+                             StockCategory{.id = "sc1",
+                                           .name = "Quru ərzaq",
+                                           .iconEmoji = "🧂",
+                                           .color = "#EAB308"});
+                 }},
+        };
+    }
 
-        // The inventory's answers: categories with a low and an empty item, an
-        // uncategorised one, the menu and the stock categories.
-        void inventoryRoutes()
-        {
-            const QJsonArray items{
-                    QJsonObject{{"id", "i1"},
-                                {"name", "Un"},
-                                {"unit", "kq"},
-                                {"sku", "UN-1"},
-                                {"stockQuantity", 2.5},
-                                {"reorderPoint", 5},
-                                {"category", QJsonObject{{"name", "Quru ərzaq"}}}},
-                    QJsonObject{{"id", "i2"},
-                                {"name", "Şəkər"},
-                                {"unit", "kq"},
-                                {"stockQuantity", 12},
-                                {"reorderPoint", 4},
-                                {"category", QJsonObject{{"name", "Quru ərzaq"}}}},
-                    QJsonObject{{"id", "i3"},
-                                {"name", "Süd"},
-                                {"unit", "litr"},
-                                {"stockQuantity", 0},
-                                {"reorderPoint", 6},
-                                {"category", QJsonObject{{"name", "Süd məhsulları"}}}},
-                    QJsonObject{{"id", "i4"},
-                                {"name", "Sabun"},
-                                {"stockQuantity", 7},
-                                {"reorderPoint", 0}}};
-            backend.onJson("GET", QStringLiteral("/api/v1/inventory/stock"), 200,
-                           QJsonObject{{"data", items}});
-            backend.onJson("GET", QStringLiteral("/api/v1/inventory/stock/low-stock"), 200,
-                           QJsonObject{{"data", QJsonArray{items.at(0), items.at(2)}}});
-            backend.onJson(
-                    "GET", QStringLiteral("/api/v1/inventory/stock/categories"), 200,
-                    QJsonObject{
-                            {"data",
+    // The inventory's answers: categories with a low and an empty item, an
+    // uncategorised one, the menu and the stock categories.
+    void inventoryRoutes()
+    {
+        const QJsonArray items{QJsonObject{{"id", "i1"},
+                                           {"name", "Un"},
+                                           {"unit", "kq"},
+                                           {"sku", "UN-1"},
+                                           {"stockQuantity", 2.5},
+                                           {"reorderPoint", 5},
+                                           {"category", QJsonObject{{"name", "Quru ərzaq"}}}},
+                               QJsonObject{{"id", "i2"},
+                                           {"name", "Şəkər"},
+                                           {"unit", "kq"},
+                                           {"stockQuantity", 12},
+                                           {"reorderPoint", 4},
+                                           {"category", QJsonObject{{"name", "Quru ərzaq"}}}},
+                               QJsonObject{{"id", "i3"},
+                                           {"name", "Süd"},
+                                           {"unit", "litr"},
+                                           {"stockQuantity", 0},
+                                           {"reorderPoint", 6},
+                                           {"category", QJsonObject{{"name", "Süd məhsulları"}}}},
+                               QJsonObject{{"id", "i4"},
+                                           {"name", "Sabun"},
+                                           {"stockQuantity", 7},
+                                           {"reorderPoint", 0}}};
+        backend.onJson("GET", QStringLiteral("/api/v1/inventory/stock"), 200,
+                       QJsonObject{{"data", items}});
+        backend.onJson("GET", QStringLiteral("/api/v1/inventory/stock/low-stock"), 200,
+                       QJsonObject{{"data", QJsonArray{items.at(0), items.at(2)}}});
+        backend.onJson(
+                "GET", QStringLiteral("/api/v1/inventory/stock/categories"), 200,
+                QJsonObject{{"data",
                              QJsonArray{QJsonObject{{"id", "sc1"},
                                                     {"name", "Quru ərzaq"},
                                                     {"iconEmoji", "🧂"},
@@ -1190,225 +1138,222 @@ protected:
                                         QJsonObject{{"id", "sc2"},
                                                     {"name", "Süd məhsulları"},
                                                     {"_count", QJsonObject{{"products", 1}}}}}}});
-            backend.onJson(
-                    "GET", QStringLiteral("/api/v1/menu/products"), 200,
-                    QJsonObject{
-                            {"data",
+        backend.onJson(
+                "GET", QStringLiteral("/api/v1/menu/products"), 200,
+                QJsonObject{{"data",
                              QJsonArray{QJsonObject{{"id", "p1"},
                                                     {"name", "Ayran"},
                                                     {"sku", "DRK-2"},
                                                     {"category", QJsonObject{{"name", "İçkilər"}}}},
                                         QJsonObject{{"id", "p2"}, {"name", "Şah plov"}}}}});
-            if (!inventory)
-                inventory = std::make_unique<InventoryService>(*api, [] { return true; });
-        }
+        if (!inventory)
+            inventory = std::make_unique<InventoryService>(*api, [] { return true; });
+    }
 
-        InventorySources inventorySources()
-        {
-            return InventorySources{
-                    .service = *inventory,
-                    .stockList =
-                            [this] {
-                                return std::make_shared<StockListHolder>(
-                                        [this] { return inventory->listStock(); });
-                            },
-                    .lowStock =
-                            [this] {
-                                auto held = std::make_shared<StockListHolder>(
-                                        [this] { return inventory->lowStock(); });
-                                held->reload();
-                                return held;
-                            },
-                    .categories =
-                            [this] {
-                                auto held = std::make_shared<StockCategoriesHolder>(
-                                        [this] { return inventory->listStockCategories(); });
-                                held->reload();
-                                return held;
-                            },
-                    .now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 15)); }};
-        }
+    InventorySources inventorySources()
+    {
+        return InventorySources{.service = *inventory,
+                                .stockList =
+                                        [this] {
+                                            return std::make_shared<StockListHolder>(
+                                                    [this] { return inventory->listStock(); });
+                                        },
+                                .lowStock =
+                                        [this] {
+                                            auto held = std::make_shared<StockListHolder>(
+                                                    [this] { return inventory->lowStock(); });
+                                            held->reload();
+                                            return held;
+                                        },
+                                .categories =
+                                        [this] {
+                                            auto held =
+                                                    std::make_shared<StockCategoriesHolder>([this] {
+                                                        return inventory->listStockCategories();
+                                                    });
+                                            held->reload();
+                                            return held;
+                                        },
+                                .now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 15)); }};
+    }
 
-        QWidget *inventoryScreen()
-        {
-            inventoryRoutes();
-            InventorySources sources = inventorySources();
-            auto list =
-                    std::make_shared<StockListHolder>([this] { return inventory->listStock(); });
-            sources.stockList = [list] { return list; };
-            list->reload();
-            (void)QTest::qWaitFor([&list] { return list->state().hasData(); }, 5000);
-            return new InventoryListScreen(sources);
-        }
+    QWidget *inventoryScreen()
+    {
+        inventoryRoutes();
+        InventorySources sources = inventorySources();
+        auto list = std::make_shared<StockListHolder>([this] { return inventory->listStock(); });
+        sources.stockList = [list] { return list; };
+        list->reload();
+        (void)QTest::qWaitFor([&list] { return list->state().hasData(); }, 5000);
+        return new InventoryListScreen(sources);
+    }
 
-        void openMovement(QWidget & w, StockMovementType kind)
-        {
-            auto &screen = static_cast<InventoryListScreen &>(w);
-            screen.openMovementDialog(screen.model().items().at(0));
-            if (auto *dialog = w.findChild<StockMovementDialog *>()) {
-                dialog->selectKind(kind);
-                dialog->setThresholdOpen(kind == StockMovementType::adjustment);
+    void openMovement(QWidget &w, StockMovementType kind)
+    {
+        auto &screen = static_cast<InventoryListScreen &>(w);
+        screen.openMovementDialog(screen.model().items().at(0));
+        if (auto *dialog = w.findChild<StockMovementDialog *>()) {
+            dialog->selectKind(kind);
+            dialog->setThresholdOpen(kind == StockMovementType::adjustment);
+        }
+    }
+
+    std::unique_ptr<InventoryService> inventory;
+    void integrationClients()
+    {
+        if (!ekassa)
+            ekassa = std::make_unique<EkassaService>(*api, EkassaService::Clock::system(),
+                                                     [] { return true; });
+        if (!delivery)
+            delivery = std::make_unique<DeliveryIntegrationService>(*api, [] { return true; });
+        if (!bot)
+            bot = std::make_unique<BotSettingsClient>(*api, [] { return true; });
+    }
+
+    // The fiscal receipts of every status, loaded before they are drawn.
+    QWidget *receiptsScreen()
+    {
+        integrationClients();
+        QJsonArray items;
+        const char *statuses[] = {"failed", "pending", "sent", "sent", "other"};
+        for (int i = 0; i < 5; ++i) {
+            QJsonObject r{{"id", QStringLiteral("r%1").arg(i)},
+                          {"tenantId", "t"},
+                          {"orderId", QStringLiteral("o%1").arg(i)},
+                          {"status", statuses[i]},
+                          {"totalAmount", 12.5 + i},
+                          {"createdAt", "2026-12-16T10:00:00Z"},
+                          {"adapter", "mock"},
+                          {"order", QJsonObject{{"orderNumber", 40 + i}}}};
+            if (i == 0) {
+                r.insert("errorMessage", "VÖEN fiskal xidmət tərəfindən rədd edildi");
+                r.insert("retryCount", 2);
             }
-        }
-
-        std::unique_ptr<InventoryService> inventory;
-        void integrationClients()
-        {
-            if (!ekassa)
-                ekassa = std::make_unique<EkassaService>(*api, EkassaService::Clock::system(),
-                                                         [] { return true; });
-            if (!delivery)
-                delivery = std::make_unique<DeliveryIntegrationService>(*api, [] { return true; });
-            if (!bot)
-                bot = std::make_unique<BotSettingsClient>(*api, [] { return true; });
-        }
-
-        // The fiscal receipts of every status, loaded before they are drawn.
-        QWidget *receiptsScreen()
-        {
-            integrationClients();
-            QJsonArray items;
-            const char *statuses[] = {"failed", "pending", "sent", "sent", "other"};
-            for (int i = 0; i < 5; ++i) {
-                QJsonObject r{{"id", QStringLiteral("r%1").arg(i)},
-                              {"tenantId", "t"},
-                              {"orderId", QStringLiteral("o%1").arg(i)},
-                              {"status", statuses[i]},
-                              {"totalAmount", 12.5 + i},
-                              {"createdAt", "2026-12-16T10:00:00Z"},
-                              {"adapter", "mock"},
-                              {"order", QJsonObject{{"orderNumber", 40 + i}}}};
-                if (i == 0) {
-                    r.insert("errorMessage", "VÖEN fiskal xidmət tərəfindən rədd edildi");
-                    r.insert("retryCount", 2);
-                }
-                if (i >= 2) {
-                    r.insert("fiscalId", QStringLiteral("DEMO0000%1A7F3C2").arg(40 + i));
-                    r.insert("qrUrl",
-                             QStringLiteral("https://fiscal.demo.velmora.test/check/%1").arg(i));
-                    r.insert("taxpayerId", "1400000001");
-                    r.insert("submittedAt", "2026-12-16T10:00:02Z");
-                }
-                items.append(r);
+            if (i >= 2) {
+                r.insert("fiscalId", QStringLiteral("DEMO0000%1A7F3C2").arg(40 + i));
+                r.insert("qrUrl",
+                         QStringLiteral("https://fiscal.demo.velmora.test/check/%1").arg(i));
+                r.insert("taxpayerId", "1400000001");
+                r.insert("submittedAt", "2026-12-16T10:00:02Z");
             }
-            backend.onJson("GET", QStringLiteral("/api/v1/integrations/ekassa/receipts"), 200,
-                           QJsonObject{{"items", items}, {"total", 5}});
-            auto *screen = new EkassaReceiptsScreen({.service = *ekassa, .back = [] {}});
-            (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
-            return screen;
+            items.append(r);
         }
+        backend.onJson("GET", QStringLiteral("/api/v1/integrations/ekassa/receipts"), 200,
+                       QJsonObject{{"items", items}, {"total", 5}});
+        auto *screen = new EkassaReceiptsScreen({.service = *ekassa, .back = [] {}});
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        return screen;
+    }
 
-        QWidget *deliveryList()
-        {
-            integrationClients();
-            const QString base = QStringLiteral("/api/v1/integrations/delivery/");
-            backend.onJson("GET", base + "wolt", 200,
-                           QJsonObject{{"enabled", true},
-                                       {"apiKey", "••••1234"},
-                                       {"venueId", "wolt-baku-17"},
-                                       {"autoAccept", true}});
-            backend.onJson("GET", base + "bolt", 200, QJsonObject{{"enabled", true}});
-            backend.onJson("GET", base + "yandex", 200,
-                           QJsonObject{{"enabled", false}, {"venueId", "ya-3"}});
-            auto *screen = new DeliveryIntegrationsScreen({.service = *delivery,
-                                                           .openProvider = {},
+    QWidget *deliveryList()
+    {
+        integrationClients();
+        const QString base = QStringLiteral("/api/v1/integrations/delivery/");
+        backend.onJson("GET", base + "wolt", 200,
+                       QJsonObject{{"enabled", true},
+                                   {"apiKey", "••••1234"},
+                                   {"venueId", "wolt-baku-17"},
+                                   {"autoAccept", true}});
+        backend.onJson("GET", base + "bolt", 200, QJsonObject{{"enabled", true}});
+        backend.onJson("GET", base + "yandex", 200,
+                       QJsonObject{{"enabled", false}, {"venueId", "ya-3"}});
+        auto *screen = new DeliveryIntegrationsScreen({.service = *delivery,
+                                                       .openProvider = {},
+                                                       .back = [] {},
+                                                       .publicApi = "https://api.velmora.app"});
+        (void)QTest::qWaitFor(
+                [screen] { return screen->findChild<QWidget *>("providerCard_yandex"); }, 5000);
+        return screen;
+    }
+
+    QWidget *deliverySettings(bool dryRun)
+    {
+        integrationClients();
+        backend.onJson(
+                "GET", QStringLiteral("/api/v1/integrations/delivery/wolt"), 200,
+                QJsonObject{{"enabled", true},
+                            {"apiKey", "••••••••••1234"},
+                            {"venueId", "wolt-baku-17"},
+                            {"webhookSecret", "••••••••WXYZ"},
+                            {"dryRun", dryRun},
+                            {"autoAccept", !dryRun},
+                            {"prepTimeMin", 25},
+                            {"lastTestAt",
+                             QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate)},
+                            {"lastTestOk", dryRun}});
+        backend.onJson("POST", QStringLiteral("/api/v1/integrations/delivery/wolt/test"), 200,
+                       QJsonObject{{"ok", false}, {"message", "Wolt: API açarı qəbul olunmadı"}});
+        auto *screen = new DeliveryProviderSettingsScreen({.service = *delivery,
+                                                           .provider = DeliveryProvider::wolt,
+                                                           .publicApi = "https://api.velmora.app",
+                                                           .brandSlug = "velmora-demo",
                                                            .back = [] {},
-                                                           .publicApi = "https://api.velmora.app"});
+                                                           .now = {}});
+        auto *venue = screen->findChild<QLineEdit *>("deliveryVenueId");
+        (void)QTest::qWaitFor([venue] { return !venue->text().isEmpty(); }, 5000);
+        if (!dryRun) {
+            // The error box: a test the platform refused.
+            screen->test();
             (void)QTest::qWaitFor(
-                    [screen] { return screen->findChild<QWidget *>("providerCard_yandex"); }, 5000);
-            return screen;
+                    [screen] {
+                        return screen->findChild<QWidget *>("deliveryErrorBox")
+                                ->isVisibleTo(screen);
+                    },
+                    5000);
         }
+        // Scrolled to the work flow and the boxes below it.
+        screen->resize(1366, 768);
+        screen->show();
+        pump(30);
+        auto *scroll = screen->findChild<QScrollArea *>("deliveryProviderForm");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        pump(30);
+        return screen;
+    }
 
-        QWidget *deliverySettings(bool dryRun)
-        {
-            integrationClients();
-            backend.onJson("GET", QStringLiteral("/api/v1/integrations/delivery/wolt"), 200,
-                           QJsonObject{{"enabled", true},
-                                       {"apiKey", "••••••••••1234"},
-                                       {"venueId", "wolt-baku-17"},
-                                       {"webhookSecret", "••••••••WXYZ"},
-                                       {"dryRun", dryRun},
-                                       {"autoAccept", !dryRun},
-                                       {"prepTimeMin", 25},
-                                       {"lastTestAt",
-                                        QDateTime::currentDateTimeUtc().addSecs(-600).toString(
-                                                Qt::ISODate)},
-                                       {"lastTestOk", dryRun}});
-            backend.onJson(
-                    "POST", QStringLiteral("/api/v1/integrations/delivery/wolt/test"), 200,
-                    QJsonObject{{"ok", false}, {"message", "Wolt: API açarı qəbul olunmadı"}});
-            auto *screen =
-                    new DeliveryProviderSettingsScreen({.service = *delivery,
-                                                        .provider = DeliveryProvider::wolt,
-                                                        .publicApi = "https://api.velmora.app",
-                                                        .brandSlug = "velmora-demo",
-                                                        .back = [] {},
-                                                        .now = {}});
-            auto *venue = screen->findChild<QLineEdit *>("deliveryVenueId");
-            (void)QTest::qWaitFor([venue] { return !venue->text().isEmpty(); }, 5000);
-            if (!dryRun) {
-                // The error box: a test the platform refused.
-                screen->test();
-                (void)QTest::qWaitFor(
-                        [screen] {
-                            return screen->findChild<QWidget *>("deliveryErrorBox")
-                                    ->isVisibleTo(screen);
-                        },
-                        5000);
-            }
-            // Scrolled to the work flow and the boxes below it.
-            screen->resize(1366, 768);
-            screen->show();
-            pump(30);
-            auto *scroll = screen->findChild<QScrollArea *>("deliveryProviderForm");
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            pump(30);
-            return screen;
-        }
+    QWidget *botScreen()
+    {
+        integrationClients();
+        backend.onJson("GET", QStringLiteral("/api/v1/tenants/me/callmebot"), 200,
+                       QJsonObject{{"data",
+                                    QJsonObject{{"enabled", true},
+                                                {"apiKey", "•••••••••WXYZ"},
+                                                {"phone", "+994501234567"}}}});
+        auto *screen = new BotSettingsScreen({.client = *bot, .back = [] {}});
+        auto *phone = screen->findChild<QLineEdit *>("botPhone");
+        (void)QTest::qWaitFor([phone] { return !phone->text().isEmpty(); }, 5000);
+        return screen;
+    }
 
-        QWidget *botScreen()
-        {
-            integrationClients();
-            backend.onJson("GET", QStringLiteral("/api/v1/tenants/me/callmebot"), 200,
-                           QJsonObject{{"data",
-                                        QJsonObject{{"enabled", true},
-                                                    {"apiKey", "•••••••••WXYZ"},
-                                                    {"phone", "+994501234567"}}}});
-            auto *screen = new BotSettingsScreen({.client = *bot, .back = [] {}});
-            auto *phone = screen->findChild<QLineEdit *>("botPhone");
-            (void)QTest::qWaitFor([phone] { return !phone->text().isEmpty(); }, 5000);
-            return screen;
-        }
-
-        FakeBackend backend;
-        AppRouter router;
-        FakeLanSync masterLan; // a master hearing two terminals
-        ServiceModePassword servicePassword{AppSecureStorage::instance()};
-        std::unique_ptr<ApiClient> api;
-        std::unique_ptr<StaffCredentialsCache> cache;
-        std::unique_ptr<AuthService> auth;
-        std::unique_ptr<ModifiersService> modifiers;
-        std::unique_ptr<TableStatusOverride> tableStatus;
-        std::unique_ptr<EkassaService> ekassa;
-        std::unique_ptr<DeliveryIntegrationService> delivery;
-        std::unique_ptr<BotSettingsClient> bot;
-        std::unique_ptr<SalesChannelService> salesChannels;
-        PaymentMethodsService paymentMethods;
-        SupportLauncher supportLauncher{
-                {"+994 50 123 45 67", "https://chat.example/", "https://tool.example/download", {}},
-                [](const QUrl &) { return true; },
-                [](const QString &) { return false; }};
-        std::unique_ptr<JournalReprint> reprint;
-        LookNoNetwork statusNetwork;
-        LookStatusSocket statusSocket;
-        std::unique_ptr<ConnectionStatusNotifier> statusConnection;
-        std::unique_ptr<SocketStatusNotifier> statusRealtime;
-        std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
-        std::unique_ptr<LoyaltyRepository> loyaltyRepository;
-        std::unique_ptr<LoyaltyConfigNotifier> loyaltyConfig;
-        std::unique_ptr<LoyaltyCustomersFamily> loyaltyCustomers;
-        const QString outputDir = testOutputPath(QStringLiteral("screens"));
-    };
+    FakeBackend backend;
+    AppRouter router;
+    FakeLanSync masterLan; // a master hearing two terminals
+    ServiceModePassword servicePassword{AppSecureStorage::instance()};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<StaffCredentialsCache> cache;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<ModifiersService> modifiers;
+    std::unique_ptr<TableStatusOverride> tableStatus;
+    std::unique_ptr<EkassaService> ekassa;
+    std::unique_ptr<DeliveryIntegrationService> delivery;
+    std::unique_ptr<BotSettingsClient> bot;
+    std::unique_ptr<SalesChannelService> salesChannels;
+    PaymentMethodsService paymentMethods;
+    SupportLauncher supportLauncher{
+            {"+994 50 123 45 67", "https://chat.example/", "https://tool.example/download", {}},
+            [](const QUrl &) { return true; },
+            [](const QString &) { return false; }};
+    std::unique_ptr<JournalReprint> reprint;
+    LookNoNetwork statusNetwork;
+    LookStatusSocket statusSocket;
+    std::unique_ptr<ConnectionStatusNotifier> statusConnection;
+    std::unique_ptr<SocketStatusNotifier> statusRealtime;
+    std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
+    std::unique_ptr<LoyaltyRepository> loyaltyRepository;
+    std::unique_ptr<LoyaltyConfigNotifier> loyaltyConfig;
+    std::unique_ptr<LoyaltyCustomersFamily> loyaltyCustomers;
+    const QString outputDir = testOutputPath(QStringLiteral("screens"));
+};
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // yet sent (read from a real store), the printer list built from the hardware
 // and routing records, the printer checks against real listeners and device
 // nodes, and the screen itself ending every row with an answer.
-#include "StoreFixture.h"
+#include "fixtures/StoreFixture.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
@@ -73,7 +73,8 @@ TEST(SystemStatusLines, ConnectionRowsFollowTheState)
         EXPECT_EQ(SystemStatus::internetLine(c.status), c.internet);
         EXPECT_EQ(SystemStatus::serverLine(c.status), c.server);
     }
-    EXPECT_EQ(SystemStatus::realtimeLine(true), (StatusLine{StatusLevel::good, t(tr::stConnected)}));
+    EXPECT_EQ(SystemStatus::realtimeLine(true),
+              (StatusLine{StatusLevel::good, t(tr::stConnected)}));
     EXPECT_EQ(SystemStatus::realtimeLine(false),
               (StatusLine{StatusLevel::bad, t(tr::stNotConnected)}));
     // A check that never answered is not left looking as if it still runs.
@@ -108,10 +109,10 @@ TEST_F(SystemStatusQueue, CountsEveryChangeTheServerHasNotTaken)
             db().syncQueue().deleteAll(s);
             int n = 0;
             for (const auto &[status, retries] : c.rows)
-                db().syncQueue().insert(s, SyncQueueCompanion::insert(
-                                                   QStringLiteral("c%1").arg(++n), "order",
-                                                   "create", "{}",
-                                                   {.status = status, .retryCount = retries}));
+                db().syncQueue().insert(s,
+                                        SyncQueueCompanion::insert(
+                                                QStringLiteral("c%1").arg(++n), "order", "create",
+                                                "{}", {.status = status, .retryCount = retries}));
         }));
         const std::optional<qint64> unsent = wait(SystemStatus::unsentCount(db()));
         EXPECT_EQ(unsent, c.unsent);
@@ -162,23 +163,28 @@ TEST(SystemStatusPrinters, ListFollowsTheConfiguredTargets)
     };
     const Case cases[] = {
             {"nothing configured", hardware("", "", {}), routing({}), {}},
-            {"blank targets are left out", hardware("  ", " ", {{"s1", " "}}),
-             routing({{"s1", "Bar"}}), {}},
-            {"main and kitchen", hardware("usb:EPSON", "network:10.0.0.7", {}), routing({}),
+            {"blank targets are left out",
+             hardware("  ", " ", {{"s1", " "}}),
+             routing({{"s1", "Bar"}}),
+             {}},
+            {"main and kitchen",
+             hardware("usb:EPSON", "network:10.0.0.7", {}),
+             routing({}),
              {{main, "usb:EPSON"}, {kitchen, "network:10.0.0.7"}}},
             {"a station without its own printer takes the kitchen's",
-             hardware("usb:EPSON", "network:10.0.0.7", {}), routing({{"s1", "Bar"}}),
+             hardware("usb:EPSON", "network:10.0.0.7", {}),
+             routing({{"s1", "Bar"}}),
              {{main, "usb:EPSON"},
               {kitchen, "network:10.0.0.7"},
               {station("Bar"), "network:10.0.0.7"}}},
-            {"then the main one", hardware("usb:EPSON", "", {}), routing({{"s1", "Bar"}}),
+            {"then the main one",
+             hardware("usb:EPSON", "", {}),
+             routing({{"s1", "Bar"}}),
              {{main, "usb:EPSON"}, {station("Bar"), "usb:EPSON"}}},
             {"two stations of one name share the first place with the later target",
              hardware("usb:EPSON", "", {{"s1", "network:a"}, {"s3", "network:c"}}),
              routing({{"s1", "Bar"}, {"s2", "Grill"}, {"s3", "Bar"}}),
-             {{main, "usb:EPSON"},
-              {station("Bar"), "network:c"},
-              {station("Grill"), "usb:EPSON"}}},
+             {{main, "usb:EPSON"}, {station("Bar"), "network:c"}, {station("Grill"), "usb:EPSON"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,9 +225,8 @@ TEST_F(SystemStatusChecks, EachTargetGetsItsAnswer)
             {"a listening network printer", targetOf(listening), true},
             {"a closed port", closedPortTarget(), false},
             {"a driverless USB node that is present", QStringLiteral("usbraw:") + node, true},
-            {"the same node spelt loosely", QStringLiteral(" usbraw:") + devices()
-                                                    + QStringLiteral("//lp0 "),
-             true},
+            {"the same node spelt loosely",
+             QStringLiteral(" usbraw:") + devices() + QStringLiteral("//lp0 "), true},
             {"a driverless USB node that is absent",
              QStringLiteral("usbraw:") + QDir(devices()).filePath(QStringLiteral("lp1")), false},
             {"a regular file is no printer node",
@@ -242,13 +247,13 @@ class StatusTestSocket final : public RealtimeListeners
 {
 public:
     Handle addOrderListener(OrderCallback) override { return 1; }
-    void removeOrderListener(Handle) override {}
+    void removeOrderListener(Handle) override { }
     Handle addItemsAddedListener(ItemsAddedCallback) override { return 1; }
-    void removeItemsAddedListener(Handle) override {}
+    void removeItemsAddedListener(Handle) override { }
     Handle addItemDeletedListener(ItemDeletedCallback) override { return 1; }
-    void removeItemDeletedListener(Handle) override {}
+    void removeItemDeletedListener(Handle) override { }
     Handle addLowStockListener(LowStockCallback) override { return 1; }
-    void removeLowStockListener(Handle) override {}
+    void removeLowStockListener(Handle) override { }
     Handle addStatusListener(StatusCallback callback) override
     {
         m_status = std::move(callback);
@@ -316,26 +321,26 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return connection.state() == ConnectionStatus::offline; }, 2000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return connection.state() == ConnectionStatus::offline; }, 2000));
     SocketStatusNotifier realtime(socket);
     int checks = 0;
     int counts = 0;
-    screen = std::make_unique<StatusScreen>(StatusScreenSources{
-            .connection = connection,
-            .socket = realtime,
-            .hardware = hardwareConfigProvider(),
-            .routing = printRoutingProvider(),
-            .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
-                ++counts;
-                co_return std::nullopt;
-            },
-            .checkPrinter =
-                    [&checks](QString target) {
-                        ++checks;
-                        return SystemStatus::checkPrinter(std::move(target));
-                    },
-            .back = {}});
+    screen = std::make_unique<StatusScreen>(
+            StatusScreenSources{.connection = connection,
+                                .socket = realtime,
+                                .hardware = hardwareConfigProvider(),
+                                .routing = printRoutingProvider(),
+                                .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
+                                    ++counts;
+                                    co_return std::nullopt;
+                                },
+                                .checkPrinter =
+                                        [&checks](QString target) {
+                                            ++checks;
+                                            return SystemStatus::checkPrinter(std::move(target));
+                                        },
+                                .back = {}});
     screen->resize(1366, 768);
     screen->show();
 
@@ -385,9 +390,8 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
             .back = {}});
     screen->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail(QStringLiteral("statusQueue"))
-                                             == t(tr::stQueueEmpty); },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return detail(QStringLiteral("statusQueue")) == t(tr::stQueueEmpty); }, 5000));
     EXPECT_FALSE(screen->isRefreshing());
     EXPECT_TRUE(screen->findChild<DataLabel *>(QStringLiteral("statusNoPrinters")));
     EXPECT_FALSE(screen->findChild<DataLabel *>(QStringLiteral("statusPrinter0_detail")));

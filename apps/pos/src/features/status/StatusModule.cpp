@@ -19,13 +19,14 @@ void StatusModule::install(FeatureRegistry &registry)
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
                 .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
-                .back = [] {
-                    AppRouter &router = AppRouter::instance();
-                    if (router.canPop())
-                        router.pop();
-                    else
-                        router.go(QStringLiteral("/settings"));
-                }}));
+                .back =
+                        [] {
+                            AppRouter &router = AppRouter::instance();
+                            if (router.canPop())
+                                router.pop();
+                            else
+                                router.go(QStringLiteral("/settings"));
+                        }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("status"),
                                .sectionId = QStringLiteral("system"),

@@ -74,17 +74,14 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     bodyColumn->setContentsMargins(16, 16, 16, 16);
     bodyColumn->setSpacing(10);
     bodyColumn->addWidget(sectionHeading(t(tr::stConnSection), m_body));
-    bodyColumn->addWidget(
-            statusRow(QStringLiteral("statusInternet"), QStringLiteral("wifi"), t(tr::stInternet),
-                      m_body));
-    bodyColumn->addWidget(
-            statusRow(QStringLiteral("statusServer"), QStringLiteral("dns"), t(tr::stServer),
-                      m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusInternet"), QStringLiteral("wifi"),
+                                    t(tr::stInternet), m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusServer"), QStringLiteral("dns"),
+                                    t(tr::stServer), m_body));
     bodyColumn->addWidget(statusRow(QStringLiteral("statusRealtime"), QStringLiteral("bolt"),
                                     t(tr::stRealtime), m_body));
-    bodyColumn->addWidget(
-            statusRow(QStringLiteral("statusQueue"), QStringLiteral("sync"), t(tr::stSyncQueue),
-                      m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusQueue"), QStringLiteral("sync"),
+                                    t(tr::stSyncQueue), m_body));
     bodyColumn->addSpacing(8);
     bodyColumn->addWidget(sectionHeading(t(tr::stPrintersSection), m_body));
     m_printerColumn = new QVBoxLayout;
@@ -140,8 +137,8 @@ QWidget *StatusScreen::statusRow(const QString &objectName, const QString &icon,
     line->setContentsMargins(16, 12, 16, 12);
     line->setSpacing(14);
     auto *glyph = new QLabel(panel);
-    glyph->setPixmap(AppIcons::named(icon).pixmap(24, AppTheme::textSecondary(),
-                                                  devicePixelRatioF()));
+    glyph->setPixmap(
+            AppIcons::named(icon).pixmap(24, AppTheme::textSecondary(), devicePixelRatioF()));
     line->addWidget(glyph);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -210,7 +207,6 @@ void StatusScreen::refresh()
     if (m_refreshing)
         return;
     setRefreshing(true);
-    const int round = ++m_round;
     startDetached(m_sources.connection.refresh(), "status health check");
     m_printers = SystemStatus::printers(m_sources.hardware.state(), m_sources.routing.state());
     m_checks = QList<PrinterCheck>(m_printers.size(), PrinterCheck::checking);
@@ -223,11 +219,9 @@ void StatusScreen::refresh()
     });
     for (qsizetype i = 0; i < m_printers.size(); ++i) {
         QCoro::connect(m_sources.checkPrinter(m_printers.at(i).target), this,
-                       [this, i, round](std::optional<bool> reachable) {
-                           if (round != m_round)
-                               return;
+                       [this, i](std::optional<bool> reachable) {
                            m_checks[i] = !reachable ? PrinterCheck::notCheckable
-                                       : *reachable ? PrinterCheck::online
+                                   : *reachable     ? PrinterCheck::online
                                                     : PrinterCheck::unreachable;
                            showLine(QStringLiteral("statusPrinter%1").arg(i),
                                     SystemStatus::printerLine(m_checks.at(i)));

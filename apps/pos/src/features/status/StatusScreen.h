@@ -60,5 +60,4 @@ private:
     StatusLine m_queue{StatusLevel::unknown, {}};
     bool m_refreshing = false;
     int m_outstanding = 0;
-    int m_round = 0;
 };
