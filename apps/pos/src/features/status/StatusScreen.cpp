@@ -88,7 +88,13 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     m_printerColumn->setSpacing(10);
     bodyColumn->addLayout(m_printerColumn);
     bodyColumn->addStretch();
-    column->addWidget(m_body, 1, Qt::AlignHCenter);
+    // As wide as the window allows up to its limit, centred.
+    m_body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_body, 100);
+    centred->addStretch(1);
+    column->addLayout(centred, 1);
 
     m_queue = SystemStatus::printerLine(PrinterCheck::checking);
     showLine(QStringLiteral("statusQueue"), m_queue);
