@@ -38,6 +38,9 @@
 #include "features/restaurantinfo/RestaurantInfoScreen.h"
 #include "features/themesettings/ThemeSettingsScreen.h"
 #include "features/support/SupportSettingsScreen.h"
+#include "features/status/StatusScreen.h"
+#include "core/realtime/SocketStatusNotifier.h"
+#include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/support/SupportLauncher.h"
 #include "core/theme/ThemeService.h"
 #include "core/settings/SettingsService.h"
@@ -378,6 +381,30 @@ ComboEntity lookCombo(const QString &id)
     return *QCoro::waitFor(db.combos().getSingleOrNull(db.combos().col("id").eq(id)));
 }
 
+// The status screen's sources: no network and a realtime client that is
+// connected.
+class LookNoNetwork : public NetworkMonitor
+{
+public:
+    QCoro::Task<QStringList> activeKinds() override { co_return QStringList{"none"}; }
+};
+
+class LookStatusSocket final : public RealtimeListeners
+{
+public:
+    Handle addOrderListener(OrderCallback) override { return 1; }
+    void removeOrderListener(Handle) override { }
+    Handle addItemsAddedListener(ItemsAddedCallback) override { return 1; }
+    void removeItemsAddedListener(Handle) override { }
+    Handle addItemDeletedListener(ItemDeletedCallback) override { return 1; }
+    void removeItemDeletedListener(Handle) override { }
+    Handle addLowStockListener(LowStockCallback) override { return 1; }
+    void removeLowStockListener(Handle) override { }
+    Handle addStatusListener(StatusCallback) override { return 1; }
+    void removeStatusListener(Handle) override { }
+    bool isConnected() const override { return true; }
+};
+
 class ScreenLookTest : public TempHomeTest
 {
 protected:
@@ -406,10 +433,32 @@ protected:
         loyaltyCustomers.reset();
         loyaltyConfig.reset();
         loyaltyRepository.reset();
+        statusRealtime.reset();
+        statusConnection.reset();
         auth.reset();
         cache.reset();
         api.reset();
         TempHomeTest::TearDown();
+    }
+
+    // Every row answered: the queue holds three changes, the printers answer.
+    QWidget *statusScreen()
+    {
+        if (!statusConnection) {
+            statusConnection = std::make_unique<ConnectionStatusNotifier>(
+                    *api, statusNetwork,
+                    ConnectionStatusNotifier::Options{.checkIntervalMs = 60'000,
+                                                      .healthTimeoutMs = 100});
+            statusRealtime = std::make_unique<SocketStatusNotifier>(statusSocket);
+        }
+        return new StatusScreen(StatusScreenSources{
+                .connection = *statusConnection,
+                .socket = *statusRealtime,
+                .hardware = hardwareConfigProvider(),
+                .routing = printRoutingProvider(),
+                .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; },
+                .checkPrinter = [](QString) -> QCoro::Task<std::optional<bool>> { co_return true; },
+                .back = [] {}});
     }
 
     // The print centre on one of its own tabs, with a journal to show.
@@ -470,6 +519,7 @@ protected:
                              SupportSettingsSources{.launcher = supportLauncher, .back = [] {}});
                  },
                  {}},
+                {"status", [this] { return statusScreen(); }, {}},
                 {"theme_settings",
                  [] {
                      return new ThemeSettingsScreen(ThemeSettingsSources{
@@ -1294,6 +1344,10 @@ protected:
     std::unique_ptr<DeliveryIntegrationService> delivery;
     std::unique_ptr<BotSettingsClient> bot;
     std::unique_ptr<JournalReprint> reprint;
+    LookNoNetwork statusNetwork;
+    LookStatusSocket statusSocket;
+    std::unique_ptr<ConnectionStatusNotifier> statusConnection;
+    std::unique_ptr<SocketStatusNotifier> statusRealtime;
     std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
     std::unique_ptr<LoyaltyRepository> loyaltyRepository;
     std::unique_ptr<LoyaltyConfigNotifier> loyaltyConfig;

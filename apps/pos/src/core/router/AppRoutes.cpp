@@ -57,7 +57,7 @@ const std::vector<RouteDef> &appRoutes()
 }
 
 // Who may open each route. The settings hub, the staff accounts, the screens
-// reached only from the hub (table status, display sizes, sales channels,
+// reached only from the hub (system status, table status, display sizes, sales channels,
 // payment methods, restaurant information, theme, support, the loyalty
 // programme, whose card links open customers' accounts) and the integrations
 // (fiscal receipts, delivery platforms, the bot) are for owners and
@@ -81,7 +81,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"settings", RouteAccess::administrators},
             {"hardware_settings", RouteAccess::managers},
             {"print_center", RouteAccess::managers},
-            {"status", RouteAccess::managers},
+            {"status", RouteAccess::administrators},
             {"service_mode", RouteAccess::managers},
             {"table_status", RouteAccess::administrators},
             {"support", RouteAccess::administrators},

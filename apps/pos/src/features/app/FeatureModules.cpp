@@ -20,6 +20,7 @@
 #include "features/splash/SplashModule.h"
 #include "features/staff/StaffModule.h"
 #include "features/tables/TablesModule.h"
+#include "features/status/StatusModule.h"
 #include "features/support/SupportModule.h"
 #include "features/terminals/TerminalsModule.h"
 #include "features/themesettings/ThemeSettingsModule.h"
@@ -39,6 +40,9 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<TablesModule>());
     modules.push_back(std::make_unique<InventoryModule>());
     modules.push_back(std::make_unique<ReportsModule>());
+    // Before the integrations: both are second in the system section, and
+    // the status row comes first there.
+    modules.push_back(std::make_unique<StatusModule>());
     modules.push_back(std::make_unique<IntegrationsModule>());
     modules.push_back(std::make_unique<DisplayModule>());
     modules.push_back(std::make_unique<SaleSetupModule>());

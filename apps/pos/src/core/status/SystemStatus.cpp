@@ -1,0 +1,122 @@
+#include "core/status/SystemStatus.h"
+
+#include "core/database/AppDatabase.h"
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrinterReachability.h"
+#include "core/hardware/printer/UsbRawPrinter.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/TextKeys.h"
+
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+
+namespace {
+
+const QString kStatusUsbRaw = QStringLiteral("usbraw:");
+
+void putPrinter(QList<StatusPrinter> &list, const QString &label,
+                const std::optional<QString> &target)
+{
+    if (!target || target->trimmed().isEmpty())
+        return;
+    for (StatusPrinter &known : list) {
+        if (known.label == label) {
+            known.target = *target;
+            return;
+        }
+    }
+    list.append(StatusPrinter{label, *target});
+}
+
+} // namespace
+
+namespace SystemStatus {
+
+StatusLine internetLine(ConnectionStatus status)
+{
+    if (status == ConnectionStatus::offline)
+        return {StatusLevel::bad, t(tr::stNoConnection)};
+    return {StatusLevel::good, t(tr::stConnected)};
+}
+
+StatusLine serverLine(ConnectionStatus status)
+{
+    switch (status) {
+    case ConnectionStatus::offline: return {StatusLevel::unknown, t(tr::stNoInternet)};
+    case ConnectionStatus::serverDown: return {StatusLevel::bad, t(tr::stServerDown)};
+    case ConnectionStatus::online: break;
+    }
+    return {StatusLevel::good, t(tr::stWorking)};
+}
+
+StatusLine realtimeLine(bool connected)
+{
+    if (connected)
+        return {StatusLevel::good, t(tr::stConnected)};
+    return {StatusLevel::bad, t(tr::stNotConnected)};
+}
+
+StatusLine queueLine(std::optional<qint64> unsent)
+{
+    if (!unsent)
+        return {StatusLevel::unknown, t(tr::stQueueUnknown)};
+    if (*unsent == 0)
+        return {StatusLevel::good, t(tr::stQueueEmpty)};
+    return {StatusLevel::warn,
+            QString::number(*unsent) + QLatin1Char(' ') + t(tr::stQueuePendingSuffix)};
+}
+
+StatusLine printerLine(PrinterCheck check)
+{
+    switch (check) {
+    case PrinterCheck::online: return {StatusLevel::good, t(tr::stOnline)};
+    case PrinterCheck::unreachable: return {StatusLevel::bad, t(tr::stOfflineUnreachable)};
+    case PrinterCheck::notCheckable: return {StatusLevel::unknown, t(tr::stNotCheckable)};
+    case PrinterCheck::checking: break;
+    }
+    return {StatusLevel::unknown, t(tr::stChecking)};
+}
+
+QList<StatusPrinter> printers(const HardwareConfig &hardware, const PrintRoutingConfig &routing)
+{
+    QList<StatusPrinter> list;
+    putPrinter(list, t(tr::stMainPrinter), hardware.bridgeTarget());
+    putPrinter(list, t(tr::stKitchenPrinter), hardware.kitchenPrinterTarget);
+    const QString suffix = QLatin1Char(' ') + t(tr::stStationSuffix);
+    for (const PrintStation &station : routing.stations)
+        putPrinter(list, station.name + suffix, hardware.printerForStation(station.id));
+    return list;
+}
+
+QCoro::Task<std::optional<qint64>> unsentCount(AppDatabase &db)
+{
+    const SyncQueueTable &queue = db.syncQueue();
+    const Col status = queue.col(QStringLiteral("status"));
+    try {
+        co_return qint64(co_await queue.count(
+                status.isIn({QStringLiteral("pending"), QStringLiteral("failed")})));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<bool>> checkPrinter(QString target)
+{
+    const QString trimmed = target.trimmed();
+    if (trimmed.startsWith(kStatusUsbRaw)) {
+        const QString node = QDir::cleanPath(trimmed.mid(kStatusUsbRaw.size()));
+        co_return co_await QtConcurrent::run([node] {
+            const QList<DriverlessUsbPrinter> present = UsbRawPrinter::list();
+            return std::any_of(present.begin(), present.end(),
+                               [&node](const DriverlessUsbPrinter &p) { return p.path == node; });
+        });
+    }
+    co_return co_await PrinterReachability::check(trimmed);
+}
+
+} // namespace SystemStatus

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/connectivity/ConnectionStatusNotifier.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class AppDatabase;
+struct HardwareConfig;
+struct PrintRoutingConfig;
+
+// The health of one status row; the screen gives each a colour and a word.
+enum class StatusLevel { good, warn, bad, unknown };
+
+struct StatusLine
+{
+    StatusLevel level = StatusLevel::unknown;
+    QString detail;
+
+    bool operator==(const StatusLine &) const = default;
+};
+
+// Where a printer's check stands: asked and not yet answered, answered either
+// way, or ended without an answer (a target the check cannot judge).
+enum class PrinterCheck { checking, online, unreachable, notCheckable };
+
+struct StatusPrinter
+{
+    QString label;
+    QString target;
+
+    bool operator==(const StatusPrinter &) const = default;
+};
+
+// The rows of the status screen, worked out apart from the widgets.
+namespace SystemStatus {
+
+StatusLine internetLine(ConnectionStatus status);
+StatusLine serverLine(ConnectionStatus status);
+StatusLine realtimeLine(bool connected);
+// Changes not yet sent; none when the count could not be read: then the row
+// says it does not know instead of claiming an empty queue.
+StatusLine queueLine(std::optional<qint64> unsent);
+StatusLine printerLine(PrinterCheck check);
+
+// The printers to check, one row per label in first-seen order: the main
+// printer, the kitchen printer, then each station (its own printer, else the
+// kitchen's, else the main one). Two stations of one name share a row, which
+// keeps the later station's target. Blank targets are left out.
+QList<StatusPrinter> printers(const HardwareConfig &hardware, const PrintRoutingConfig &routing);
+
+// Changes the server has not taken yet: rows waiting and rows the server
+// refused, including those no longer retried; none when the read fails.
+QCoro::Task<std::optional<qint64>> unsentCount(AppDatabase &db);
+
+// Whether a printer answers. A driverless USB target ("usbraw:NODE") is
+// reachable when its device node is among the printer devices present; other
+// targets go to PrinterReachability. None: the target cannot be judged.
+QCoro::Task<std::optional<bool>> checkPrinter(QString target);
+
+} // namespace SystemStatus

@@ -1,0 +1,37 @@
+#include "features/status/StatusModule.h"
+
+#include "features/status/StatusScreen.h"
+
+#include "core/database/AppDatabase.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/realtime/SocketStatusNotifier.h"
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
+
+void StatusModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("status"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new StatusScreen(StatusScreenSources{
+                .connection = connectionStatusProvider(),
+                .socket = SocketStatusNotifier::instance(),
+                .hardware = hardwareConfigProvider(),
+                .routing = printRoutingProvider(),
+                .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
+                .back =
+                        [] {
+                            AppRouter &router = AppRouter::instance();
+                            if (router.canPop())
+                                router.pop();
+                            else
+                                router.go(QStringLiteral("/settings"));
+                        }}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("status"),
+                               .sectionId = QStringLiteral("system"),
+                               .rank = 2,
+                               .titleKey = QString::fromLatin1(tr::sysStatusTitle),
+                               .subtitleKey = QString::fromLatin1(tr::sysStatusSub),
+                               .iconName = QStringLiteral("monitor_heart")});
+}

@@ -1,0 +1,249 @@
+#include "features/status/StatusScreen.h"
+
+#include "core/async/Detached.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/realtime/SocketStatusNotifier.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoroCore>
+
+namespace {
+
+constexpr int kStatusMaxWidth = 720;
+constexpr int kStatusTitlePx = 20;
+
+QColor levelColour(StatusLevel level)
+{
+    switch (level) {
+    case StatusLevel::good: return AppTheme::color(Semantic::online);
+    case StatusLevel::warn: return AppTheme::color(Semantic::warning);
+    case StatusLevel::bad: return AppTheme::color(Semantic::danger);
+    case StatusLevel::unknown: break;
+    }
+    return AppTheme::color(Semantic::neutral);
+}
+
+QString levelWord(StatusLevel level)
+{
+    switch (level) {
+    case StatusLevel::good: return t(tr::stOk);
+    case StatusLevel::warn: return t(tr::stWaiting);
+    case StatusLevel::bad: return t(tr::stProblem);
+    case StatusLevel::unknown: break;
+    }
+    return QStringLiteral("—");
+}
+
+DataLabel *sectionHeading(const QString &text, QWidget *parent)
+{
+    auto *label = new DataLabel(text.toUpper(), parent);
+    setTextStyle(label, 12, QFont::Bold);
+    setTextColor(label, AppTheme::textSecondary());
+    return label;
+}
+
+} // namespace
+
+StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
+    : QWidget(parent)
+    , m_sources(std::move(sources))
+{
+    setObjectName(QStringLiteral("statusScreen"));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTopBar());
+
+    m_body = new QWidget(this);
+    m_body->setMaximumWidth(kStatusMaxWidth);
+    auto *bodyColumn = new QVBoxLayout(m_body);
+    bodyColumn->setContentsMargins(16, 16, 16, 16);
+    bodyColumn->setSpacing(10);
+    bodyColumn->addWidget(sectionHeading(t(tr::stConnSection), m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusInternet"), QStringLiteral("wifi"),
+                                    t(tr::stInternet), m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusServer"), QStringLiteral("dns"),
+                                    t(tr::stServer), m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusRealtime"), QStringLiteral("bolt"),
+                                    t(tr::stRealtime), m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusQueue"), QStringLiteral("sync"),
+                                    t(tr::stSyncQueue), m_body));
+    bodyColumn->addSpacing(8);
+    bodyColumn->addWidget(sectionHeading(t(tr::stPrintersSection), m_body));
+    m_printerColumn = new QVBoxLayout;
+    m_printerColumn->setSpacing(10);
+    bodyColumn->addLayout(m_printerColumn);
+    bodyColumn->addStretch();
+    // As wide as the window allows up to its limit, centred.
+    m_body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_body, 100);
+    centred->addStretch(1);
+    column->addLayout(centred, 1);
+
+    m_queue = SystemStatus::printerLine(PrinterCheck::checking);
+    showLine(QStringLiteral("statusQueue"), m_queue);
+    showConnection();
+    showPrinters();
+    connect(&m_sources.connection, &ConnectionStatusNotifier::changed, this,
+            &StatusScreen::showConnection);
+    connect(&m_sources.socket, &Observable::changed, this, &StatusScreen::showConnection);
+    QTimer::singleShot(0, this, &StatusScreen::refresh);
+}
+
+QWidget *StatusScreen::buildTopBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("statusTopBar"));
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(12, 10, 16, 10);
+    line->setSpacing(8);
+    QToolButton *back = makeBareIconButton(QStringLiteral("statusBack"),
+                                           AppIcons::named(QStringLiteral("arrow_back")),
+                                           AppTheme::textPrimary2(), 24, bar);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (m_sources.back)
+            m_sources.back();
+    });
+    line->addWidget(back);
+    auto *title = new DataLabel(t(tr::stTitle), bar);
+    title->setObjectName(QStringLiteral("statusTitle"));
+    setTextStyle(title, kStatusTitlePx, QFont::Bold);
+    line->addWidget(title, 1);
+    m_refreshButton = makeBareIconButton(QStringLiteral("statusRefresh"),
+                                         AppIcons::named(QStringLiteral("refresh")),
+                                         AppTheme::textPrimary2(), 24, bar);
+    m_refreshButton->setToolTip(t(tr::stRefresh));
+    connect(m_refreshButton, &QToolButton::clicked, this, &StatusScreen::refresh);
+    line->addWidget(m_refreshButton);
+    return bar;
+}
+
+QWidget *StatusScreen::statusRow(const QString &objectName, const QString &icon,
+                                 const QString &title, QWidget *parent)
+{
+    auto *panel = new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), 12, parent);
+    panel->setObjectName(objectName);
+    auto *line = new QHBoxLayout(panel);
+    line->setContentsMargins(16, 12, 16, 12);
+    line->setSpacing(14);
+    auto *glyph = new QLabel(panel);
+    glyph->setPixmap(
+            AppIcons::named(icon).pixmap(24, AppTheme::textSecondary(), devicePixelRatioF()));
+    line->addWidget(glyph);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLabel = new DataLabel(title, panel);
+    titleLabel->setObjectName(objectName + QStringLiteral("_title"));
+    setTextStyle(titleLabel, 15, QFont::Bold);
+    texts->addWidget(titleLabel);
+    auto *detail = new DataLabel(QString(), panel);
+    detail->setObjectName(objectName + QStringLiteral("_detail"));
+    setTextStyle(detail, 13);
+    setTextColor(detail, AppTheme::textSecondary());
+    texts->addWidget(detail);
+    line->addLayout(texts, 1);
+    auto *badge = new DataLabel(QString(), panel);
+    badge->setObjectName(objectName + QStringLiteral("_badge"));
+    setTextStyle(badge, 13, QFont::Bold);
+    line->addWidget(badge);
+    return panel;
+}
+
+void StatusScreen::showLine(const QString &objectName, const StatusLine &line)
+{
+    auto *detail = findChild<DataLabel *>(objectName + QStringLiteral("_detail"));
+    auto *badge = findChild<DataLabel *>(objectName + QStringLiteral("_badge"));
+    if (!detail || !badge)
+        return;
+    detail->setText(line.detail);
+    badge->setText(QStringLiteral("● ") + levelWord(line.level));
+    badge->setProperty("statusLevel", int(line.level));
+    setTextColor(badge, AppTheme::signalText(levelColour(line.level)));
+}
+
+void StatusScreen::showConnection()
+{
+    const ConnectionStatus status = m_sources.connection.state();
+    showLine(QStringLiteral("statusInternet"), SystemStatus::internetLine(status));
+    showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status));
+    showLine(QStringLiteral("statusRealtime"),
+             SystemStatus::realtimeLine(m_sources.socket.state()));
+}
+
+void StatusScreen::showPrinters()
+{
+    while (QLayoutItem *item = m_printerColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_printers.isEmpty()) {
+        auto *none = new DataLabel(t(tr::stNoPrinters), m_body);
+        none->setObjectName(QStringLiteral("statusNoPrinters"));
+        setTextStyle(none, 13);
+        setTextColor(none, AppTheme::textSecondary());
+        m_printerColumn->addWidget(none);
+        return;
+    }
+    for (qsizetype i = 0; i < m_printers.size(); ++i) {
+        const QString name = QStringLiteral("statusPrinter%1").arg(i);
+        m_printerColumn->addWidget(
+                statusRow(name, QStringLiteral("print"), m_printers.at(i).label, m_body));
+        showLine(name, SystemStatus::printerLine(m_checks.at(i)));
+    }
+}
+
+void StatusScreen::refresh()
+{
+    if (m_refreshing)
+        return;
+    setRefreshing(true);
+    startDetached(m_sources.connection.refresh(), "status health check");
+    m_printers = SystemStatus::printers(m_sources.hardware.state(), m_sources.routing.state());
+    m_checks = QList<PrinterCheck>(m_printers.size(), PrinterCheck::checking);
+    showPrinters();
+    m_outstanding = int(m_printers.size()) + 1;
+    QCoro::connect(m_sources.unsentCount(), this, [this](std::optional<qint64> unsent) {
+        m_queue = SystemStatus::queueLine(unsent);
+        showLine(QStringLiteral("statusQueue"), m_queue);
+        oneEnded();
+    });
+    for (qsizetype i = 0; i < m_printers.size(); ++i) {
+        QCoro::connect(m_sources.checkPrinter(m_printers.at(i).target), this,
+                       [this, i](std::optional<bool> reachable) {
+                           m_checks[i] = !reachable ? PrinterCheck::notCheckable
+                                   : *reachable     ? PrinterCheck::online
+                                                    : PrinterCheck::unreachable;
+                           showLine(QStringLiteral("statusPrinter%1").arg(i),
+                                    SystemStatus::printerLine(m_checks.at(i)));
+                           oneEnded();
+                       });
+    }
+}
+
+void StatusScreen::oneEnded()
+{
+    if (--m_outstanding == 0)
+        setRefreshing(false);
+}
+
+void StatusScreen::setRefreshing(bool on)
+{
+    m_refreshing = on;
+    m_refreshButton->setEnabled(!on);
+}

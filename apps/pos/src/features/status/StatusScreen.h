@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/status/SystemStatus.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class ConnectionStatusNotifier;
+class HardwareConfigService;
+class PrintRoutingService;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class SocketStatusNotifier;
+
+struct StatusScreenSources
+{
+    ConnectionStatusNotifier &connection;
+    SocketStatusNotifier &socket;
+    HardwareConfigService &hardware;
+    PrintRoutingService &routing;
+    std::function<QCoro::Task<std::optional<qint64>>()> unsentCount;
+    std::function<QCoro::Task<std::optional<bool>>(QString)> checkPrinter =
+            SystemStatus::checkPrinter;
+    // Back to the screen it was opened from (the settings hub).
+    std::function<void()> back;
+};
+
+// The terminal's health at a glance ("/settings/status"): network, server,
+// realtime socket, the changes not yet sent and every configured printer. The
+// connection rows follow their sources; the queue and the printers are read at
+// each refresh (on opening and on the refresh button), the printers checked
+// all at once, each row answered as its check ends.
+class StatusScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StatusScreen(StatusScreenSources sources, QWidget *parent = nullptr);
+
+    void refresh();
+    bool isRefreshing() const { return m_refreshing; }
+
+private:
+    QWidget *buildTopBar();
+    QWidget *statusRow(const QString &objectName, const QString &icon, const QString &title,
+                       QWidget *parent);
+    void showLine(const QString &objectName, const StatusLine &line);
+    void showConnection();
+    void showPrinters();
+    void oneEnded();
+    void setRefreshing(bool on);
+
+    StatusScreenSources m_sources;
+    QToolButton *m_refreshButton = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_printerColumn = nullptr;
+    QList<StatusPrinter> m_printers;
+    QList<PrinterCheck> m_checks;
+    StatusLine m_queue{StatusLevel::unknown, {}};
+    bool m_refreshing = false;
+    int m_outstanding = 0;
+};
