@@ -6,6 +6,8 @@
 #include "ReportTexts.h"
 #include "ReportsStyle.h"
 #include "RiskyOpsPage.h"
+
+#include "core/async/Caught.h"
 #include "ZReportPage.h"
 
 #include "core/i18n/TranslationsProvider.h"
@@ -71,17 +73,6 @@ QPushButton *entryTile(const QString &name, const QString &icon, const QColor &i
     for (QWidget *child : tile->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     return tile;
-}
-
-// The settings saved, or false when storing them failed.
-QCoro::Task<bool> storeReportSettings(SettingsService &settings, RestaurantSettings next)
-{
-    try {
-        co_await settings.update(std::move(next));
-        co_return true;
-    } catch (const std::exception &) {
-        co_return false;
-    }
 }
 
 } // namespace
@@ -399,8 +390,8 @@ void ReportsScreen::openReportSettings()
                 RestaurantSettings next = before.copyWith({.reportHourFrom = chosen.hourFrom,
                                                            .reportHourTo = chosen.hourTo,
                                                            .reportPrintNote = chosen.note});
-                QCoro::connect(storeReportSettings(m_sources.settings, std::move(next)), this,
-                               [this](bool stored) {
+                QCoro::connect(caught(m_sources.settings.update(std::move(next)), "reportSettings"),
+                               this, [this](bool stored) {
                                    applyRange(m_period.range);
                                    if (stored)
                                        TopToast::showSnack(
