@@ -47,7 +47,6 @@
 
 #include <gtest/gtest.h>
 
-
 // The menu made and sold through the widgets. A manager adds a category on
 // the selling screen's edit mode, a sauce for it on the modifiers screen, a
 // kebab in it, and on the combos list a group and in it a combo of the kebab
@@ -262,8 +261,8 @@ template<class Entity, class Table>
 std::optional<Entity> waitStored(Table &table, const QString &name)
 {
     std::optional<Entity> found;
-    (void)QTest::qWaitFor(
-            [&] { return (found = storedNamed<Entity>(table, name)).has_value(); }, kComboWaitMs);
+    (void)QTest::qWaitFor([&] { return (found = storedNamed<Entity>(table, name)).has_value(); },
+                          kComboWaitMs);
     return found;
 }
 
@@ -466,11 +465,12 @@ void managerMakesTheMenu(TerminalServices &services)
                                 kComboWaitMs));
 }
 
-// The kitchen ticket's printed lines from `line` on, as many as `expected`.
-QStringList linesFrom(const QStringList &printed, const QString &line, qsizetype count)
+// `count` printed lines of the kitchen ticket from the first that is `line`,
+// one text, so a failure shows them as they would be on paper.
+std::string linesFrom(const QStringList &printed, const QString &line, qsizetype count)
 {
     const qsizetype at = printed.indexOf(line);
-    return at < 0 ? QStringList{} : printed.mid(at, count);
+    return at < 0 ? std::string() : printed.mid(at, count).join('\n').toStdString();
 }
 
 // The cashier's half: the kebab with the sauce and the combo for a table,
@@ -523,13 +523,12 @@ void cashierSellsTheCombo(TerminalServices &services, PosScreen &pos, FakeRawPri
         printed << printedLines(connection);
     const QString ticket = printed.join('\n');
     EXPECT_EQ(linesFrom(printed, QStringLiteral("Toyuq kababi x1"), 2),
-              (QStringList{QStringLiteral("Toyuq kababi x1"),
-                           QStringLiteral("  + Sarimsaq sousu")}))
+              "Toyuq kababi x1\n  + Sarimsaq sousu")
             << ticket.toStdString();
     EXPECT_EQ(linesFrom(printed, QStringLiteral("Gunduz seti x1"), 3),
-              (QStringList{QStringLiteral("Gunduz seti x1"), QStringLiteral("  - Toyuq kababi x1"),
-                           QStringLiteral("  - Cay (armudu stekan) x1")}))
+              "Gunduz seti x1\n  - Toyuq kababi x1\n  - Cay (armudu stekan) x1")
             << ticket.toStdString();
+    EXPECT_EQ(printed.count(QStringLiteral("Gunduz seti x1")), 1) << ticket.toStdString();
     ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(services.sync()));
 
     // The stored order keeps the combo as one line at its price.
@@ -608,8 +607,9 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
         ASSERT_TRUE(arrived) << "the second terminal does not have the combo";
         EXPECT_EQ(arrived->price(), 10.0);
         EXPECT_EQ(arrived->categoryId(), QStringLiteral("tnt_demo_0001-default-combo"));
-        ASSERT_NO_FATAL_FAILURE(openCard(*pos->catalog(), QStringLiteral("combo-cat-")
-                                                                  + arrived->categoryId().value_or(QString())));
+        ASSERT_NO_FATAL_FAILURE(
+                openCard(*pos->catalog(),
+                         QStringLiteral("combo-cat-") + arrived->categoryId().value_or(QString())));
         ComboCatalogGrid *grid = nullptr;
         EXPECT_TRUE(comboCard(*pos->catalog(), kComboName, &grid).isValid())
                 << "the combo does not show on the second terminal";
