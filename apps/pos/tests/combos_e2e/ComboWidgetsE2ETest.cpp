@@ -10,7 +10,6 @@
 #include "features/app/VelmoraApp.h"
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/module/FeatureRegistry.h"
-#include "features/payment/PaymentModal.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
@@ -53,8 +52,9 @@
 // and the seeded tea at 10.00; the selling screen shows them at once and the
 // demo back end holds the combo. A cashier then seats a table, adds the kebab
 // with the sauce and the combo, sends (the kitchen ticket lists the combo's
-// contents beneath it) and takes cash; the server's order holds the combo as
-// its priced parts, each once. A second terminal has the combo after its pull.
+// contents beneath it) and takes cash from the open orders board; the
+// server's order holds the combo as its priced parts, each once. A second terminal has the combo
+// after its pull.
 //
 // The terminal's services learn the server address once per process, so each
 // terminal is a run of this program pointed at the back end this test started.
@@ -543,12 +543,21 @@ void cashierSellsTheCombo(TerminalServices &services, PosScreen &pos, FakeRawPri
             comboPrice = line.unitPrice();
     EXPECT_EQ(comboPrice, 10.0);
 
-    std::optional<std::optional<bool>> paid;
-    showPaymentModal(&pos, orders.first(), [&](std::optional<bool> outcome) { paid = outcome; });
+    // Paid from the open orders board: the table's card, its sheet, the detail.
+    AppRouter::instance().push(QStringLiteral("/orders/open"));
+    ASSERT_TRUE(landsOn(QStringLiteral("/orders/open")));
+    press(onScreen(QStringLiteral("tableCard-") + kTable));
+    press(onScreen(QStringLiteral("sheetTakePayment")));
+    press(onScreen(QStringLiteral("detailPay")));
     press(onScreen(QStringLiteral("paymentMethod_CASH")));
     press(onScreen(QStringLiteral("paymentComplete")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paid.has_value(); }, kComboWaitMs));
-    ASSERT_EQ(*paid, std::optional<bool>(true));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<OrderEntity> now = waitOrThrow(db.orders().select(Query{}));
+                return now.size() == 1 && now.first().status() == QLatin1String("PAID");
+            },
+            kComboWaitMs))
+            << "the order was not paid";
     ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(services.sync()));
 
     const QList<OrderEntity> after = waitOrThrow(db.orders().select(Query{}));
@@ -620,7 +629,11 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
     ASSERT_NO_FATAL_FAILURE(managerMakesTheMenu(services));
     // The till learns the sauce at its next pull; the combo group stays.
     waitOrThrow(services.sync().pullMasterData());
-    ASSERT_TRUE(storedNamed<ComboEntity>(db.combos(), kComboName).has_value());
+    const std::optional<ComboEntity> pulled = storedNamed<ComboEntity>(db.combos(), kComboName);
+    const std::optional<ComboCategoryEntity> group =
+            storedNamed<ComboCategoryEntity>(db.comboCategories(), kComboGroup);
+    ASSERT_TRUE(pulled && group);
+    EXPECT_EQ(pulled->categoryId(), group->id()) << "the pull moved the combo out of its group";
 
     QCoro::waitFor(auth.logout(false));
     router.go(QStringLiteral("/login"));
