@@ -452,7 +452,7 @@ void managerMakesTheMenu(TerminalServices &services)
     router.pop();
     ASSERT_TRUE(landsOn(QStringLiteral("/pos")));
 
-    // The selling screen shows all of it at once, before any pull.
+    // The selling screen shows all of it at once (the combo before any pull).
     CatalogColumn &catalog = sellingCatalog();
     ASSERT_NO_FATAL_FAILURE(openCard(catalog, QStringLiteral("card-") + category->id()));
     EXPECT_TRUE(productShown(catalog, kKebab)) << "the new product does not show";
