@@ -1,19 +1,24 @@
-# Writes a header of text-key constants from a language file (a flat JSON
+# Writes headers of text-key constants from a language file (a flat JSON
 # object of "dotted.key": "text"): "auth.pinTitle" becomes tr::authPinTitle.
-# Run as a script: cmake -DINPUT=en.json -DOUTPUT=TextKeys.h -P GenerateTextKeys.cmake
+# Each key group (the text before the first dot) gets its own header,
+# i18n/keys/<group>.h, so a new key rebuilds only the files that use its
+# group; i18n/TextKeys.h includes them all, for tools that want every key.
+# Run as a script: cmake -DINPUT=en.json -DOUTPUT=<dir>/i18n/TextKeys.h -P GenerateTextKeys.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ "${INPUT}" json)
 string(JSON count LENGTH "${json}")
-set(body "")
+get_filename_component(out_dir "${OUTPUT}" DIRECTORY)
+set(groups "")
 set(names "")
 if(count GREATER 0)
   math(EXPR last "${count} - 1")
   foreach(i RANGE ${last})
     string(JSON key MEMBER "${json}" ${i})
-    if(NOT key MATCHES "^[A-Za-z][A-Za-z0-9_.]*$")
-      message(FATAL_ERROR "${INPUT}: the text key \"${key}\" cannot be a C++ name")
+    if(NOT key MATCHES "^[A-Za-z][A-Za-z0-9_]*\\.[A-Za-z0-9_.]*[A-Za-z0-9_]$")
+      message(FATAL_ERROR "${INPUT}: the text key \"${key}\" cannot be a C++ name in a group (group.name)")
     endif()
     string(REPLACE "." ";" parts "${key}")
+    list(GET parts 0 group)
     set(name "")
     foreach(part IN LISTS parts)
       if(name STREQUAL "")
@@ -29,15 +34,41 @@ if(count GREATER 0)
       message(FATAL_ERROR "${INPUT}: two text keys give the name tr::${name}")
     endif()
     list(APPEND names "${name}")
-    string(APPEND body "inline constexpr const char ${name}[] = \"${key}\";\n")
+    if(NOT group IN_LIST groups)
+      list(APPEND groups "${group}")
+      set(body_${group} "")
+    endif()
+    string(APPEND body_${group} "inline constexpr const char ${name}[] = \"${key}\";\n")
   endforeach()
 endif()
-set(content "// Generated from ${INPUT} by cmake/GenerateTextKeys.cmake; do not edit.
+
+list(SORT groups)
+set(umbrella "")
+foreach(group IN LISTS groups)
+  set(content "// Generated from ${INPUT} by cmake/GenerateTextKeys.cmake; do not edit.
 #pragma once
 
-// Every text key of the language files: a key that does not exist is not a name.
+// The text keys of the group \"${group}.\": a key that does not exist is not a name.
 namespace tr {
-${body}} // namespace tr
+${body_${group}}} // namespace tr
 ")
-# Rewritten only when it changes, so an unchanged language file rebuilds nothing.
-file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "${content}" @ONLY)
+  # Rewritten only when it changes, so an unchanged group rebuilds nothing.
+  file(CONFIGURE OUTPUT "${out_dir}/keys/${group}.h" CONTENT "${content}" @ONLY)
+  string(APPEND umbrella "#include \"i18n/keys/${group}.h\"\n")
+endforeach()
+
+# A group whose last key went away leaves no stale header to include by mistake.
+file(GLOB existing "${out_dir}/keys/*.h")
+foreach(path IN LISTS existing)
+  get_filename_component(group "${path}" NAME_WE)
+  if(NOT group IN_LIST groups)
+    file(REMOVE "${path}")
+  endif()
+endforeach()
+
+file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "// Generated from ${INPUT} by cmake/GenerateTextKeys.cmake; do not edit.
+#pragma once
+
+// Every group of text keys. Sources include only the groups they use
+// (scripts/narrow-text-key-includes writes those lines).
+${umbrella}" @ONLY)

@@ -8,7 +8,7 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "core/async/AsyncGate.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/placeholders/NeighbourServices.h"

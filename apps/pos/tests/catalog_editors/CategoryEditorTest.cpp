@@ -7,7 +7,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/pos/catalog/CatalogEditorParts.h"
 #include "features/pos/catalog/CategoryEditDialog.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/CatalogEditorParts.h"
 #include "features/pos/catalog/ProductEditDialog.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
 

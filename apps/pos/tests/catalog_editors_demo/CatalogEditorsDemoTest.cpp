@@ -14,7 +14,7 @@
 #include "features/pos/catalog/CategoryEditDialog.h"
 #include "features/pos/catalog/PicturePicker.h"
 #include "features/pos/catalog/ProductEditDialog.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 

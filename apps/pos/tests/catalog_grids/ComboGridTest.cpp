@@ -5,7 +5,8 @@
 #include "features/pos/catalog/ComboCatalogGrid.h"
 #include "features/pos/catalog/ComboListModel.h"
 
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
+#include "i18n/keys/combo.h"
 #include "core/i18n/TranslationsProvider.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "features/pos/catalog/ProductListModel.h"
 
 #include "core/catalog/ProductFilter.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/PreferenceKeys.h"
 #include "core/storage/PreferenceStore.h"

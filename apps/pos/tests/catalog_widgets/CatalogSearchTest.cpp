@@ -3,7 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/CatalogSearchField.h"
 #include "features/pos/catalog/ModifierModal.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/FilterSheet.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 #include "ui/kit/RangeSlider.h"
 
 #include <QAbstractButton>

@@ -22,7 +22,7 @@
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/SyncService.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"
 

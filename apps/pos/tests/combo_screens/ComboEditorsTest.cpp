@@ -5,7 +5,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/ComboChecklist.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

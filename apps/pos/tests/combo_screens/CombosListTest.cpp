@@ -4,7 +4,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/ComboListModel.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 #include "ui/kit/TopToast.h"
 
 #include <QLabel>

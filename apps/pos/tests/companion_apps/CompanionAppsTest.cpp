@@ -2,7 +2,6 @@
 #include "core/support/CompanionApps.h"
 #include "core/utils/QrCode.h"
 #include "features/staff/AppDownloadDialog.h"
-#include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/QrView.h"
 #include "ui/theme/ThemeApplication.h"

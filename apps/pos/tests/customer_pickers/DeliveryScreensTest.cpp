@@ -7,7 +7,7 @@
 #include "features/customers/CourierPickerModal.h"
 #include "features/customers/DeliveryCustomerPickerModal.h"
 #include "features/customers/DeliveryDetailsScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

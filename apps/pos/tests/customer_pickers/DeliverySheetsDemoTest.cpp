@@ -11,7 +11,7 @@
 #include "core/storage/SecureStoreKeys.h"
 #include "features/customers/CourierPickerModal.h"
 #include "features/customers/DeliveryCustomerPickerModal.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 
 #include <QComboBox>
 #include <QJsonArray>

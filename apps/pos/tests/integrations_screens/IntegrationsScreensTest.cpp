@@ -20,7 +20,7 @@
 #include "features/integrations/EkassaReceiptsScreen.h"
 #include "features/integrations/IntegrationsHubScreen.h"
 #include "features/integrations/IntegrationsTexts.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/mod.h"
 #include "ui/kit/ToggleSwitch.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,7 @@
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockMovementSave.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QJsonArray>

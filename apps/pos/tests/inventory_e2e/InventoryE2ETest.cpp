@@ -15,7 +15,7 @@
 #include "features/inventory/LowStockScreen.h"
 #include "features/inventory/StockCategoriesScreen.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/dashboard.h"
 
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"

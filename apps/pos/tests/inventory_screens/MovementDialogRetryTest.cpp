@@ -12,7 +12,7 @@
 #include "core/inventory/InventoryService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "features/inventory/StockMovementDialog.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 

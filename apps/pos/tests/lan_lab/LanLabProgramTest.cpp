@@ -5,7 +5,7 @@
 #include "LabTerminals.h"
 
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/term.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "features/loyalty/CustomerLoyaltyDetailScreen.h"
 #include "features/loyalty/LoyaltyCustomerList.h"
 #include "features/loyalty/LoyaltyScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/mod.h"
 #include "ui/theme/ThemeApplication.h"
 
 #include "FakeBackend.h"

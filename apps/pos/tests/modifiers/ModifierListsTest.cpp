@@ -3,7 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "features/modifiers/ModifierInput.h"
 #include "features/modifiers/ModifierProductsModel.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QSignalSpy>
 

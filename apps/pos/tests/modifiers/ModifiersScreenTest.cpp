@@ -15,7 +15,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "features/modifiers/ModifierDialog.h"
 #include "features/modifiers/ModifiersScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 

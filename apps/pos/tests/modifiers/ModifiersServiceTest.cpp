@@ -9,7 +9,7 @@
 #include "core/api/ApiClient.h"
 #include "core/catalog/ModifiersService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QJsonArray>

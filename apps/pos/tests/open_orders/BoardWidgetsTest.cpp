@@ -8,7 +8,7 @@
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/TableOrdersSheet.h"

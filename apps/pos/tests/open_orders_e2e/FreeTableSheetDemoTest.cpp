@@ -11,7 +11,7 @@
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
 #include "features/orders/TableOrdersSheet.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 #include "ui/kit/TopToast.h"
 
 #include <QJsonArray>

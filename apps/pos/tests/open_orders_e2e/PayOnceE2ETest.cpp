@@ -8,7 +8,7 @@
 #include "core/sync/SyncService.h"
 #include "features/orders/OpenOrdersScreen.h"
 #include "features/orders/OrderDetailModal.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 #include "ui/kit/TopToast.h"
 
 #include "ChildTempFolder.h"

@@ -8,7 +8,6 @@
 #include "features/orders/ItemDeletionDialog.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/VoidOrderModal.h"
-#include "i18n/TextKeys.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/orders/OrderDeleteGuard.h"

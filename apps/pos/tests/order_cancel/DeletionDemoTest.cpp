@@ -11,7 +11,7 @@
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

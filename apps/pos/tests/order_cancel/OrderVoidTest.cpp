@@ -1,7 +1,7 @@
 #include "CancelFixture.h"
 
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 
 #include <QJsonObject>
 

@@ -1,4 +1,5 @@
 #include "fixtures/OrderServiceFixture.h"
+#include "i18n/keys/orders.h"
 
 #include <QUuid>
 

@@ -1,6 +1,7 @@
 #include "fixtures/OrderServiceFixture.h"
 
 #include "core/orders/OrderServiceSupport.h"
+#include "i18n/keys/orders.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,9 @@
 #include "../ShownTexts.h"
 #include "core/orders/Money.h"
 #include "core/settings/SettingsService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/item.h"
+#include "i18n/keys/pay.h"
+#include "i18n/keys/payment.h"
 
 #include <QCheckBox>
 #include <QCoroTask>

@@ -5,6 +5,7 @@
 #include "PaymentsFixture.h"
 
 #include "fixtures/PathIdCases.h"
+#include "i18n/keys/orders.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "core/theme/ThemeVariant.h"
 #include "features/receipt/ReceiptSettingsScreen.h"
 #include "features/receipt/ReceiptTexts.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"

@@ -18,7 +18,7 @@
 #include "features/reports/ReportsScreen.h"
 #include "features/reports/RiskyOpsPage.h"
 #include "features/reports/ZReportPage.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QComboBox>

@@ -12,7 +12,8 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "features/restaurantinfo/RestaurantInfoScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/common.h"
+#include "i18n/keys/set.h"
 #include "ui/kit/TopToast.h"
 
 #include <QLabel>

@@ -16,7 +16,7 @@
 #include "core/staff/StaffRepository.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/mod.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -9,7 +9,7 @@
 #include "features/app/VelmoraApp.h"
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/dashboard.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DataLabel.h"
 

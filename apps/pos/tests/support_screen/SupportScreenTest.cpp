@@ -6,7 +6,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/support/SupportLauncher.h"
 #include "features/support/SupportSettingsScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/sup.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 

@@ -3,7 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/sync/LocalDataWipe.h"
 #include "core/sync/PendingServerWrites.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "core/status/SystemStatus.h"
 #include "core/storage/AppSecureStorage.h"
 #include "features/status/StatusScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/st.h"
 #include "ui/kit/DataLabel.h"
 
 #include "FakeBackend.h"

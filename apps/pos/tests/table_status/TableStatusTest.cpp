@@ -10,7 +10,7 @@
 #include "core/orders/TableStatusOverride.h"
 #include "core/theme/AppTheme.h"
 #include "features/tables/TableStatusScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/tstat.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 

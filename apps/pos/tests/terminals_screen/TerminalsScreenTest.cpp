@@ -11,7 +11,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "features/terminals/TerminalsModule.h"
 #include "features/terminals/TerminalsScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/route.h"
+#include "i18n/keys/term.h"
 #include "ui/theme/ThemeApplication.h"
 
 #include "TestPaths.h"

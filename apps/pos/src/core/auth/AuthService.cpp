@@ -7,7 +7,8 @@
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/auth.h"
+#include "i18n/keys/flow.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>

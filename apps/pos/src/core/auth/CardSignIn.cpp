@@ -3,7 +3,7 @@
 #include "core/auth/AuthService.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 
 #include <QLoggingCategory>
 

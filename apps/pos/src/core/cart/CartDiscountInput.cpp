@@ -2,7 +2,7 @@
 
 #include "core/i18n/Translations.h"
 #include "core/orders/Money.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cart.h"
 
 #include <cmath>
 

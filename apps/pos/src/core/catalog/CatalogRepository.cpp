@@ -8,7 +8,7 @@
 #include "core/catalog/CatalogBodies.h"
 #include "core/catalog/CatalogImages.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QLoggingCategory>
 #include <QUuid>

@@ -2,7 +2,7 @@
 
 #include "core/catalog/CatalogEditorInput.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 ComboSelection ComboSelection::fromItems(const QList<ComboItem> &items)
 {

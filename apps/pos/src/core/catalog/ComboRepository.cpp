@@ -9,7 +9,7 @@
 #include "core/support/EventReporter.h"
 #include "core/sync/ComboPostBody.h"
 #include "core/sync/PendingServerWrites.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

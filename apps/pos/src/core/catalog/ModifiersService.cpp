@@ -7,7 +7,7 @@
 #include "core/catalog/CatalogBodies.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QLoggingCategory>
 

@@ -9,7 +9,7 @@
 #include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>

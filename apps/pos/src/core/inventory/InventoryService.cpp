@@ -7,7 +7,8 @@
 #include "core/catalog/CatalogRepository.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/sync/SyncJson.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
+#include "i18n/keys/ops.h"
 
 #include <QLoggingCategory>
 #include <QUrlQuery>

@@ -5,7 +5,8 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/OrderTypeLabel.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
+#include "i18n/keys/pos.h"
 
 #include <QMap>
 #include <QSet>

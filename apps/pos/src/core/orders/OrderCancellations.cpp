@@ -18,7 +18,7 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 
 #include <QJsonArray>
 

@@ -6,7 +6,7 @@
 #include "core/orders/OpenTablesBoard.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/utils/OrderTypeLabel.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -13,7 +13,7 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/realtime/AlertTones.h"
 #include "core/sync/SyncService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/orders.h"
 
 #include <QJsonObject>
 

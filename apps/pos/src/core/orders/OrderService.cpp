@@ -10,7 +10,7 @@
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/orders.h"
 
 #include <QHash>
 #include <QUuid>

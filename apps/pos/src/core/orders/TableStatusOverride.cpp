@@ -6,7 +6,7 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/tstat.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

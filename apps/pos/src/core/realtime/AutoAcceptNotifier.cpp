@@ -3,7 +3,7 @@
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/settings.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

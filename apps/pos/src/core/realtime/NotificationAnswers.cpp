@@ -6,7 +6,7 @@
 #include "core/i18n/Translations.h"
 #include "core/realtime/NotificationNotifier.h"
 
-#include "i18n/TextKeys.h"
+#include "i18n/keys/notif.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>

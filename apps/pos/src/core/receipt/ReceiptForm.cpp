@@ -2,7 +2,7 @@
 
 #include "core/api/FriendlyErrors.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 #include "core/settings/SettingsService.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/reports/ReportPrint.h"
 #include "core/reports/ReportsService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -9,7 +9,7 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/staff/StaffRanks.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/mod.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/SyncService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 
 #include <QLoggingCategory>
 

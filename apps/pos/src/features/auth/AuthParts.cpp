@@ -9,7 +9,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/TopToast.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DialogScaffold.h"

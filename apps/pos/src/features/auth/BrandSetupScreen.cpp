@@ -7,7 +7,7 @@
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
 #include "features/auth/BrandFieldHint.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
 #include "ui/theme/WidgetLook.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "features/customers/CustomerTexts.h"
 #include "features/customers/PickerSheet.h"
 #include "features/customers/SheetParts.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"

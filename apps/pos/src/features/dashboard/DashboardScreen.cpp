@@ -9,7 +9,8 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/common.h"
+#include "i18n/keys/dashboard.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QDate>

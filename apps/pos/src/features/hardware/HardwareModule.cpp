@@ -20,7 +20,8 @@
 #include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/router/AppRouter.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/route.h"
+#include "i18n/keys/set.h"
 
 namespace {
 

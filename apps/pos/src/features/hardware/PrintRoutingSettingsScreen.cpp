@@ -23,7 +23,7 @@
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/integrations/IntegrationsLook.h"
 #include "features/integrations/IntegrationsTexts.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/mod.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"

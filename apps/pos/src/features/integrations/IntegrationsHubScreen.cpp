@@ -6,7 +6,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/integrations/IntegrationsLook.h"
 #include "features/integrations/IntegrationsTexts.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ih.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"

@@ -13,7 +13,7 @@
 #include "features/integrations/IntegrationsHubScreen.h"
 #include "features/integrations/IntegrationsLook.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ih.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockVocabulary.h"
 #include "core/theme/AppIcons.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/stock.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"

@@ -5,7 +5,8 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/inventory/StockListModel.h"
 #include "core/theme/AppIcons.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
+#include "i18n/keys/stock.h"
 
 #include "ui/kit/NetworkImage.h"
 

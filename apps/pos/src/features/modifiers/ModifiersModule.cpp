@@ -8,7 +8,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QUuid>
 

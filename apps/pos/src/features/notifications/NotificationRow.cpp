@@ -8,7 +8,9 @@
 #include "core/orders/Money.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/common.h"
+#include "i18n/keys/notif.h"
+#include "i18n/keys/pos.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
 

@@ -3,7 +3,7 @@
 #include "core/cart/CartDiscountInput.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/payment.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,8 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/common.h"
+#include "i18n/keys/tip.h"
 #include "ui/i18n/RoleNames.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"

@@ -6,7 +6,7 @@
 #include "core/orders/Money.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/tip.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"

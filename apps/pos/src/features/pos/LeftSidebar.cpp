@@ -4,7 +4,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/nav.h"
 #include "ui/kit/TopToast.h"
 
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/CustomerListDialog.h"
 #include "features/pos/PosStyle.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/pos.h"
 
 #include <QPointer>
 

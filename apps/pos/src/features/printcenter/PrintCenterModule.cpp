@@ -15,7 +15,8 @@
 #include "core/orders/OrderService.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/pc.h"
+#include "i18n/keys/sys.h"
 
 PrintCenterModule::PrintCenterModule(const HardwareModule &hardware)
     : m_hardware(hardware)

@@ -11,7 +11,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/pc.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"

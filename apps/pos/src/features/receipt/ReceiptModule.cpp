@@ -10,7 +10,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/route.h"
 
 #include <QFileDialog>
 #include <QImageReader>

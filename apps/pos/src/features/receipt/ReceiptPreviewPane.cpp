@@ -10,7 +10,6 @@
 #include "core/receipt/ReceiptSample.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"
 

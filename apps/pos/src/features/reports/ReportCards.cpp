@@ -8,7 +8,7 @@
 #include "core/reports/ReportPeriod.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ShareBar.h"
 #include "ui/theme/WidgetLook.h"

@@ -8,7 +8,8 @@
 #include "core/placeholders/SalesChannelsReload.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/sch.h"
+#include "i18n/keys/set.h"
 
 namespace {
 

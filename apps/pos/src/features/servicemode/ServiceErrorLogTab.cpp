@@ -5,7 +5,7 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/svcm.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/ClampedText.h"
 #include "ui/kit/DataLabel.h"

@@ -10,7 +10,8 @@
 #include "core/support/DiagnosticsLog.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/servicemode/ServiceModeScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/route.h"
+#include "i18n/keys/svcm.h"
 
 void ServiceModeModule::install(FeatureRegistry &registry)
 {

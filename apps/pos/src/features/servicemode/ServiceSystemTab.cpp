@@ -6,7 +6,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/svcm.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"
 

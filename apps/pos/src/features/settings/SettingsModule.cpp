@@ -15,7 +15,7 @@
 #include "features/module/FeatureRegistry.h"
 #include "features/settings/EodCleanupDialog.h"
 #include "features/settings/GeneralSettingsScreen.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 
 namespace {
 

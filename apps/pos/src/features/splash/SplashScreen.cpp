@@ -7,7 +7,7 @@
 #include "core/router/AppRouter.h"
 #include "core/router/AppRoutes.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/splash.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>

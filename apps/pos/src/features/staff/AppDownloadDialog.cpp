@@ -3,7 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/qrd.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"

@@ -8,7 +8,7 @@
 #include "core/realtime/SocketStatusNotifier.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/sys.h"
 
 void StatusModule::install(FeatureRegistry &registry)
 {

@@ -7,7 +7,7 @@
 #include "core/realtime/SocketStatusNotifier.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/st.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"

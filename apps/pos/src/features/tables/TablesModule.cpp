@@ -7,7 +7,7 @@
 #include "core/orders/TableStatusOverride.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/tstat.h"
 
 void TablesModule::install(FeatureRegistry &registry)
 {

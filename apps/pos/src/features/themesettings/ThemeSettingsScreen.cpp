@@ -5,7 +5,7 @@
 #include "core/theme/AppPalette.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"

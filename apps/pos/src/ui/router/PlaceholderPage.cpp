@@ -2,7 +2,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/route.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "core/i18n/Translations.h"
 #include "core/startup/CrashLog.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/fatal.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QFontDatabase>

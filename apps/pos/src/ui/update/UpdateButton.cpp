@@ -12,7 +12,8 @@
 #include "core/update/UpdateError.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
+#include "i18n/keys/common.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>

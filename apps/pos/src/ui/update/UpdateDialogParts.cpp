@@ -3,7 +3,8 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
+#include "i18n/keys/common.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>

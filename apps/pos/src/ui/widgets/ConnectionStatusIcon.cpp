@@ -4,7 +4,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/sync/SyncService.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"

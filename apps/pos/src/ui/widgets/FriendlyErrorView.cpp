@@ -3,7 +3,7 @@
 #include "core/api/ApiException.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/err.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
 

@@ -2,7 +2,8 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/utils/WordLookup.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/ops.h"
+#include "i18n/keys/table.h"
 
 #include <algorithm>
 

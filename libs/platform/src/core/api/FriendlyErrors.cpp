@@ -3,7 +3,7 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ApiException.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/err.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

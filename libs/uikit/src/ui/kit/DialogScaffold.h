@@ -2,6 +2,8 @@
 
 #include "core/theme/AppIcons.h"
 #include "ui/kit/Buttons.h"
+#include "i18n/keys/cart.h"
+#include "i18n/keys/common.h"
 
 #include <QColor>
 #include <QFont>

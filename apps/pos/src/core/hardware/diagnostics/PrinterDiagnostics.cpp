@@ -7,7 +7,7 @@
 #include "core/hardware/printer/PrinterReachability.h"
 #include "core/hardware/printer/UsbRawPrinter.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/svcm.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/svcm.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -5,7 +5,7 @@
 #include "core/hardware/printer/PrinterDiscovery.h"
 #include "core/hardware/printer/UsbRawPrinter.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "core/placeholders/NeighbourServices.h"
 #include "core/sync/SyncJson.h"
 #include "core/utils/JsonText.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/printConfig.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -6,7 +6,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/IntegrationSecrets.h"
 #include "core/sync/SyncJson.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/integrations.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/integrations.h"
 
 #include <QDateTime>
 #include <QJsonArray>

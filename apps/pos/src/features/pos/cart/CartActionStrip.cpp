@@ -10,7 +10,9 @@
 #include "core/theme/AppTheme.h"
 #include "features/dashboard/DashboardNeighbours.h"
 #include "features/tables/TableSelectorModal.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cart.h"
+#include "i18n/keys/nav.h"
+#include "i18n/keys/pos.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 

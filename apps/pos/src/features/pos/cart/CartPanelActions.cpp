@@ -18,7 +18,8 @@
 #include "features/payment/PaymentModal.h"
 #include "features/tables/TableSelectorModal.h"
 #include "features/pos/topbar/DeliveryInfoDialog.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/bill.h"
+#include "i18n/keys/cart.h"
 #include "ui/kit/TopToast.h"
 
 #include <QCoreApplication>

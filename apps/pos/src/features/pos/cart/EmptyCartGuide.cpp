@@ -8,7 +8,8 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/tables/TableSelectorModal.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cart.h"
+#include "i18n/keys/pos.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cart.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/WidgetHelpers.h"

@@ -7,7 +7,8 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
+#include "i18n/keys/common.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 

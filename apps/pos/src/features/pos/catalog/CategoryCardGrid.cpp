@@ -12,7 +12,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 #include "ui/kit/TopToast.h"
 
 #include <QVBoxLayout>

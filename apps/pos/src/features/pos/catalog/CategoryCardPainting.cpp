@@ -6,7 +6,8 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
+#include "i18n/keys/combo.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

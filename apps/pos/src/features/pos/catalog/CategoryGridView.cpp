@@ -6,7 +6,8 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
+#include "i18n/keys/common.h"
 #include "ui/kit/NetworkImage.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/table.h"
 #include "ui/kit/NetworkImage.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/widgets/FriendlyErrorView.h"

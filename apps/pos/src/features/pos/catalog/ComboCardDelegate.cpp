@@ -3,7 +3,8 @@
 #include "CatalogGridRules.h"
 #include "ComboListModel.h"
 
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
+#include "i18n/keys/combo.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"

@@ -8,7 +8,7 @@
 #include "core/catalog/ComboEditorInput.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"

@@ -6,7 +6,7 @@
 #include "core/orders/Money.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/modifier.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/theme/WidgetLook.h"

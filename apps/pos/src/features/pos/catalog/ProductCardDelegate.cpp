@@ -4,7 +4,7 @@
 #include "ProductAdd.h"
 #include "ProductListModel.h"
 
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"

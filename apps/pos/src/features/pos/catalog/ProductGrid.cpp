@@ -11,7 +11,7 @@
 #include "core/auth/AuthService.h"
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/catalog.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/theme/AppIcons.h"

@@ -3,7 +3,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "features/pos/topbar/TopBarStyle.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/pos.h"
 #include "ui/kit/MenuPlacement.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "core/orders/OrderVocabulary.h"
 #include "features/tables/TableSelectorModal.h"
 #include "features/pos/topbar/OrderTypeChip.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/pos.h"
 
 #include <QHBoxLayout>
 
