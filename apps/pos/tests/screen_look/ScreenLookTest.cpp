@@ -1611,10 +1611,11 @@ TEST_F(ScreenLookTest, ControlColoursStandOutInEveryPalette)
 #include "core/catalog/CatalogFeeds.h"
 #include "core/inventory/RecipeService.h"
 #include "features/inventory/RecipeListScreen.h"
+#include "features/inventory/RecipePickers.h"
 
 namespace {
 
-QCoro::Task<Result<QList<StockItem>>> recipeLookStock()
+QList<StockItem> recipeLookItems()
 {
     QList<StockItem> items;
     const struct
@@ -1636,22 +1637,32 @@ QCoro::Task<Result<QList<StockItem>>> recipeLookStock()
         item.stockQuantity = StockQuantity::fromThousandths(row.stock);
         items.append(item);
     }
-    co_return items;
+    return items;
 }
 
-QCoro::Task<Result<QList<Recipe>>> recipeLookRecipes()
+QCoro::Task<Result<QList<StockItem>>> recipeLookStock()
+{
+    co_return recipeLookItems();
+}
+
+QList<Recipe> recipeLookList()
 {
     const auto line = [](const char *id, qint64 thousandths, const char *unit) {
         return RecipeIngredient{QString::fromLatin1(id), StockQuantity::fromThousandths(thousandths),
                                 QString::fromLatin1(unit)};
     };
-    co_return QList<Recipe>{
+    return QList<Recipe>{
             Recipe{.id = "look-r1",
                    .productId = "look-p1",
                    .ingredients = {line("look-s1", 18000, "q"), line("look-s2", 40000, "ml")}},
             Recipe{.id = "look-r2",
                    .productId = "look-gone",
                    .ingredients = {line("look-s3", 10000, "q")}}};
+}
+
+QCoro::Task<Result<QList<Recipe>>> recipeLookRecipes()
+{
+    co_return recipeLookList();
 }
 
 class RecipeScreensLook : public ScreenLookTest
@@ -1688,7 +1699,7 @@ protected:
     static RecipeEditorScreen *recipeEditor(QWidget &w)
     {
         auto &list = static_cast<RecipeListScreen &>(w);
-        const QList<Recipe> recipes = QCoro::waitFor(recipeLookRecipes()).value();
+        const QList<Recipe> recipes = recipeLookList();
         list.openEditor(recipes.at(0), recipes.at(0).productId, QStringLiteral("Çay"));
         RecipeEditorScreen *editor = nullptr;
         (void)QTest::qWaitFor(
@@ -1707,11 +1718,9 @@ protected:
                 {"recipe_editor", [this] { return recipeList(); },
                  [](QWidget &w) { recipeEditor(w); }},
                 {"recipe_ingredient_picker", [this] { return recipeList(); },
-                 [](QWidget &w) {
-                     // The tea's two lines leave the sugar to offer.
-                     if (RecipeEditorScreen *editor = recipeEditor(w))
-                         editor->pickIngredient();
-                 }},
+                 // Over the list: the walk reads the topmost sheet only when it
+                 // is the one dialog open.
+                 [](QWidget &w) { IngredientPicker::open(&w, recipeLookItems(), {}); }},
                 {"recipe_product_picker", [this] { return recipeList(); },
                  [](QWidget &w) { static_cast<RecipeListScreen &>(w).addRecipe(); }},
         };

@@ -202,7 +202,7 @@ QWidget *RecipeEditorScreen::buildForm()
     RoundedPanel *header = editorCard(page);
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(16, 12, 16, 12);
-    headerLine->addWidget(editorIcon(QStringLiteral("restaurant_menu"), AppTheme::primary(), 28,
+    headerLine->addWidget(editorIcon(QStringLiteral("restaurant_menu"), AppTheme::control(), 28,
                                      header));
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(2);

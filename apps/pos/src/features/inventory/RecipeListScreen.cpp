@@ -137,7 +137,7 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     emptyColumn->setSpacing(14);
     emptyColumn->addStretch();
     emptyColumn->addWidget(
-            recipeBadge(QStringLiteral("menu_book"), AppTheme::primary(), 96, m_empty), 0,
+            recipeBadge(QStringLiteral("menu_book"), AppTheme::control(), 96, m_empty), 0,
             Qt::AlignHCenter);
     DataLabel *emptyTitle =
             caption(t(tr::recipeEmptyTitle), 18, AppTheme::textPrimary2(), m_empty, true);

@@ -51,7 +51,7 @@ RecipePickerSheet::RecipePickerSheet(AppDialog &dialog, const Look &look, QList<
     if (QWidget *window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr)
         setFixedHeight(int(window->height() * kSheetShare));
     DialogScaffold scaffold(*this, dialog, {.titleSize = 18, .titleWeight = QFont::Bold});
-    scaffold.setIcon(AppIcons::named(look.headingIcon), AppTheme::primary());
+    scaffold.setIcon(AppIcons::named(look.headingIcon), AppTheme::control());
     scaffold.setTitle(look.heading);
     m_searchEdit = textEdit(look.name + QStringLiteral("Search"), look.searchHint,
                             InventoryStyle::kNameMax, this);

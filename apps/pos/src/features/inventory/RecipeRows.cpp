@@ -86,17 +86,17 @@ void IconRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QRect rect = option.rect;
     const qreal ratio = painter->device()->devicePixelRatioF();
     if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(rect, AppTheme::mix(AppTheme::surface(), AppTheme::primary(), 0.05));
+        painter->fillRect(rect, AppTheme::mix(AppTheme::surface(), AppTheme::control(), 0.05));
     painter->setPen(AppTheme::borderColor());
     painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight() - QPoint(16, 0));
 
     const QRect square(rect.left() + 16, rect.center().y() - InventoryStyle::kPictureSize / 2,
                        InventoryStyle::kPictureSize, InventoryStyle::kPictureSize);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(AppTheme::mix(AppTheme::surface(), AppTheme::primary(), 0.12));
+    painter->setBrush(AppTheme::mix(AppTheme::surface(), AppTheme::control(), 0.12));
     painter->drawRoundedRect(square, 10, 10);
     painter->drawPixmap(square.center() - QPoint(12, 12),
-                        AppIcons::named(m_iconName).pixmap(24, AppTheme::primary(), ratio));
+                        AppIcons::named(m_iconName).pixmap(24, AppTheme::control(), ratio));
 
     int right = rect.right() - 16;
     if (m_chevron) {
