@@ -210,8 +210,8 @@ TEST_F(RecipeScreensTest, CostPerPieceFollowsTheLinesAndTheYield)
     {
         QString yield;
         QString perPiece;
-    } cases[] = {{"1", "1.30 ₼"},  {"10", "0.13 ₼"}, {"", "1.30 ₼"},
-                 {"0", "1.30 ₼"},  {"2,5", "0.52 ₼"}, {".", "1.30 ₼"}};
+    } cases[] = {{"1", "1.30 ₼"}, {"10", "0.13 ₼"},  {"", "1.30 ₼"},
+                 {"0", "1.30 ₼"}, {"2,5", "0.52 ₼"}, {".", "1.30 ₼"}};
     for (const auto &c : cases) {
         yield->setText(c.yield);
         EXPECT_EQ(text(editor, "recipeEditorMaya"), c.perPiece) << c.yield.toStdString();
@@ -288,8 +288,8 @@ TEST_F(RecipeScreensTest, RefusesToSendWhatTheServerWouldReadWrongly)
                     ->setText(c.quantity);
         editor->save();
         EXPECT_TRUE(toastText().contains(c.toast)) << toastText().toStdString();
-        EXPECT_TRUE(editor->findChild<QPushButton *>(QStringLiteral("recipeEditorSave"))
-                            ->isEnabled());
+        EXPECT_TRUE(
+                editor->findChild<QPushButton *>(QStringLiteral("recipeEditorSave"))->isEnabled());
         delete window.findChild<AppDialog *>();
     }
     EXPECT_TRUE(serverRecipes().isEmpty());
@@ -451,10 +451,10 @@ TEST_F(RecipeScreensTest, TheListNamesItsProductsAndOffersOnlyThoseWithoutARecip
     const Recipe tea{.id = "rcp_tea",
                      .productId = "prd_tea",
                      .ingredients = {recipeLine("stk_milk", 50, "ml")}};
-    const Recipe gone{.id = "rcp_gone",
-                      .productId = "prd_gone",
-                      .ingredients = {recipeLine("stk_milk", 50, "ml"),
-                                      recipeLine("stk_sugar", 18, "q")}};
+    const Recipe gone{
+            .id = "rcp_gone",
+            .productId = "prd_gone",
+            .ingredients = {recipeLine("stk_milk", 50, "ml"), recipeLine("stk_sugar", 18, "q")}};
     openList({tea, gone});
     auto *view = list->findChild<QListView *>(QStringLiteral("recipeListView"));
     ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 5000));

@@ -1648,7 +1648,8 @@ QCoro::Task<Result<QList<StockItem>>> recipeLookStock()
 QList<Recipe> recipeLookList()
 {
     const auto line = [](const char *id, qint64 thousandths, const char *unit) {
-        return RecipeIngredient{QString::fromLatin1(id), StockQuantity::fromThousandths(thousandths),
+        return RecipeIngredient{QString::fromLatin1(id),
+                                StockQuantity::fromThousandths(thousandths),
                                 QString::fromLatin1(unit)};
     };
     return QList<Recipe>{

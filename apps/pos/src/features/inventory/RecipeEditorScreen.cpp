@@ -58,8 +58,7 @@ QLabel *editorIcon(const QString &name, const QColor &colour, int size, QWidget 
 
 AppDialog *RecipeEditorScreen::open(QWidget *context, const RecipeEditorSources &sources,
                                     const QString &productId, const QString &productName,
-                                    std::optional<Recipe> recipe,
-                                    std::function<void(bool)> closed)
+                                    std::optional<Recipe> recipe, std::function<void(bool)> closed)
 {
     return openAppDialogOf<bool>(
             [sources, productId, productName, recipe](AppDialog &dialog) -> QWidget * {
@@ -169,9 +168,9 @@ QWidget *RecipeEditorScreen::buildStockError()
     auto *page = new QWidget(this);
     auto *errorColumn = new QVBoxLayout(page);
     errorColumn->addStretch();
-    errorColumn->addWidget(editorIcon(QStringLiteral("cloud_off"), InventoryStyle::outColour(), 56,
-                                      page),
-                           0, Qt::AlignHCenter);
+    errorColumn->addWidget(
+            editorIcon(QStringLiteral("cloud_off"), InventoryStyle::outColour(), 56, page), 0,
+            Qt::AlignHCenter);
     m_errorText = caption(QString(), 14, AppTheme::textPrimary2(), page);
     m_errorText->setObjectName(QStringLiteral("recipeEditorStockError"));
     m_errorText->setAlignment(Qt::AlignHCenter);
@@ -202,8 +201,8 @@ QWidget *RecipeEditorScreen::buildForm()
     RoundedPanel *header = editorCard(page);
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(16, 12, 16, 12);
-    headerLine->addWidget(editorIcon(QStringLiteral("restaurant_menu"), AppTheme::control(), 28,
-                                     header));
+    headerLine->addWidget(
+            editorIcon(QStringLiteral("restaurant_menu"), AppTheme::control(), 28, header));
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(2);
     headerTexts->addWidget(
@@ -215,9 +214,8 @@ QWidget *RecipeEditorScreen::buildForm()
     form->addWidget(header);
 
     auto *yieldLine = new QHBoxLayout;
-    yieldLine->addWidget(caption(t(tr::recipeYieldQuestion), 14, AppTheme::textPrimary2(), page,
-                                 true),
-                         1);
+    yieldLine->addWidget(
+            caption(t(tr::recipeYieldQuestion), 14, AppTheme::textPrimary2(), page, true), 1);
     m_yield = numberEdit(QStringLiteral("recipeEditorYield"), page);
     m_yield->setAlignment(Qt::AlignCenter);
     m_yield->setFixedWidth(96);
@@ -433,17 +431,18 @@ void RecipeEditorScreen::pickIngredient(std::optional<int> replaceIndex)
         if (!taken.contains(item.id) && item.id != m_productId)
             offered.append(item);
     QPointer<RecipeEditorScreen> alive(this);
-    IngredientPicker::open(this, offered, [this, alive, replaceIndex](std::optional<StockItem> item) {
-        if (!item || !alive || m_gone)
-            return;
-        if (replaceIndex && *replaceIndex < m_rows.size()) {
-            m_rows[*replaceIndex].stockId = item->id;
-            m_rows[*replaceIndex].unit = item->unit;
-        } else {
-            m_rows.append({item->id, item->unit, QString()});
-        }
-        buildRows();
-    });
+    IngredientPicker::open(this, offered,
+                           [this, alive, replaceIndex](std::optional<StockItem> item) {
+                               if (!item || !alive || m_gone)
+                                   return;
+                               if (replaceIndex && *replaceIndex < m_rows.size()) {
+                                   m_rows[*replaceIndex].stockId = item->id;
+                                   m_rows[*replaceIndex].unit = item->unit;
+                               } else {
+                                   m_rows.append({item->id, item->unit, QString()});
+                               }
+                               buildRows();
+                           });
 }
 
 void RecipeEditorScreen::save()
@@ -484,7 +483,8 @@ void RecipeEditorScreen::save()
                                                 ingredients, m_key),
                        this, [this](const Result<std::optional<Recipe>> &made) {
                            finished(made.ok(), t(tr::recipeSaved),
-                                    made.ok() ? Failure{} : made.failure(), t(tr::recipeSaveFailed));
+                                    made.ok() ? Failure{} : made.failure(),
+                                    t(tr::recipeSaveFailed));
                        });
         return;
     }
@@ -537,7 +537,8 @@ void RecipeEditorScreen::confirmDelete()
                                           QVariant(true));
                 return content;
             },
-            this, [this, alive](std::optional<bool> yes) {
+            this,
+            [this, alive](std::optional<bool> yes) {
                 if (yes.value_or(false) && alive && !m_gone)
                     remove();
             });

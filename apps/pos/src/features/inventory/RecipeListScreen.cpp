@@ -115,16 +115,15 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     m_error = new QWidget(body);
     auto *errorColumn = new QVBoxLayout(m_error);
     errorColumn->addStretch();
-    errorColumn->addWidget(recipeBadge(QStringLiteral("cloud_off"), InventoryStyle::outColour(),
-                                       72, m_error),
-                           0, Qt::AlignHCenter);
+    errorColumn->addWidget(
+            recipeBadge(QStringLiteral("cloud_off"), InventoryStyle::outColour(), 72, m_error), 0,
+            Qt::AlignHCenter);
     m_errorText = caption(QString(), 14, AppTheme::textPrimary2(), m_error);
     m_errorText->setObjectName(QStringLiteral("recipeListError"));
     m_errorText->setAlignment(Qt::AlignHCenter);
     errorColumn->addWidget(m_errorText);
-    QPushButton *retry =
-            makeButton(ButtonRole::primary, QStringLiteral("recipeListRetry"), t(tr::recipeRetry),
-                       m_error);
+    QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("recipeListRetry"),
+                                    t(tr::recipeRetry), m_error);
     retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::onControl()));
     connect(retry, &QPushButton::clicked, this, [this] { m_recipes->reload(); });
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
@@ -182,8 +181,7 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     column->addLayout(foot);
 
     m_recipes = m_sources.recipes();
-    connect(m_recipes.get(), &InventoryListHolderBase::changed, this,
-            &RecipeListScreen::showState);
+    connect(m_recipes.get(), &InventoryListHolderBase::changed, this, &RecipeListScreen::showState);
     connect(&m_sources.products, &Observable::changed, this, &RecipeListScreen::showState);
     showState();
 }

@@ -53,7 +53,7 @@ RecipePickerSheet::RecipePickerSheet(AppDialog &dialog, const Look &look, QList<
     DialogScaffold scaffold(*this, dialog, {.titleSize = 18, .titleWeight = QFont::Bold});
     scaffold.setIcon(AppIcons::named(look.headingIcon), AppTheme::control());
     scaffold.setTitle(look.heading);
-    m_searchEdit = textEdit(look.name + QStringLiteral("Search"), look.searchHint,
+    m_searchEdit = textEdit(look.name + QStringLiteral("_search"), look.searchHint,
                             InventoryStyle::kNameMax, this);
     m_searchEdit->addAction(
             AppIcons::named(QStringLiteral("search")).icon(AppTheme::textSecondary()),
@@ -65,7 +65,7 @@ RecipePickerSheet::RecipePickerSheet(AppDialog &dialog, const Look &look, QList<
     m_search = new TitleSearchModel(this);
     m_search->setSourceModel(m_model);
     m_view = new QListView(this);
-    m_view->setObjectName(look.name + QStringLiteral("List"));
+    m_view->setObjectName(look.name + QStringLiteral("_list"));
     m_view->setModel(m_search);
     m_view->setItemDelegate(new IconRowDelegate(look.rowIcon, false, m_view));
     m_view->setFrameShape(QFrame::NoFrame);
@@ -75,7 +75,7 @@ RecipePickerSheet::RecipePickerSheet(AppDialog &dialog, const Look &look, QList<
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     scaffold.body()->addWidget(m_view, 1);
     m_note = caption(QString(), 14, AppTheme::textSecondary(), this);
-    m_note->setObjectName(look.name + QStringLiteral("Note"));
+    m_note->setObjectName(look.name + QStringLiteral("_note"));
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
     scaffold.body()->addWidget(m_note, 1);
@@ -97,7 +97,7 @@ void RecipePickerSheet::setSearch(const QString &text)
 void RecipePickerSheet::showNote()
 {
     const bool empty = m_search->rowCount() == 0;
-    m_note->setText(!empty                 ? QString()
+    m_note->setText(!empty                              ? QString()
                             : m_model->rows().isEmpty() ? m_nothingOffered
                                                         : t(tr::recipeNotFound));
     m_note->setVisible(empty);

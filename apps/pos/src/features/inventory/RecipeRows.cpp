@@ -118,9 +118,9 @@ void IconRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const QRect subtitleRect(left, rect.top() + 34, right - left, 20);
         painter->setPen(AppTheme::textSecondary());
         painter->setFont(iconRowFont(option.font, InventoryStyle::kSmallPx, QFont::Normal));
-        painter->drawText(subtitleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          painter->fontMetrics().elidedText(subtitle, Qt::ElideRight,
-                                                            subtitleRect.width()));
+        painter->drawText(
+                subtitleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                painter->fontMetrics().elidedText(subtitle, Qt::ElideRight, subtitleRect.width()));
     }
     painter->restore();
 }
