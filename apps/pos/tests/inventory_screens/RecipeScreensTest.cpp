@@ -367,6 +367,32 @@ TEST_F(RecipeScreensTest, ASecondRecipeForAProductShowsTheConflict)
     EXPECT_EQ(serverRecipes().size(), 1);
 }
 
+// A create whose answer was lost is saved again under the editor's key: the
+// server answers with the recipe first made, not with the conflict.
+TEST_F(RecipeScreensTest, ASaveRepeatedAfterALostAnswerGivesTheFirstRecipe)
+{
+    stock = {recipeStockItem("stk_milk", "Süd", "litr", 0.01)};
+    RecipeEditorScreen *editor = openEditor(QStringLiteral("prd_tea"));
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(keys, 1);
+    // What the editor's first save made at the server before its answer was lost.
+    ASSERT_TRUE(waitOrThrow(recipes->create(QStringLiteral("prd_tea"), StockQuantity::units(1),
+                                            std::nullopt, {recipeLine("stk_milk", 50, "litr")},
+                                            QStringLiteral("recipe-key-1")))
+                        .ok());
+    editor->pickIngredient();
+    RecipePickerSheet *sheet = picker();
+    ASSERT_TRUE(sheet);
+    sheet->pickShown(0);
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->rows().size() == 1; }, 5000));
+    editor->findChild<QLineEdit *>(QStringLiteral("recipeLineQuantity_0"))->setText("0.05");
+    editor->save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return closedWith.has_value(); }, 10000))
+            << toastText().toStdString();
+    EXPECT_TRUE(*closedWith);
+    EXPECT_EQ(serverRecipes().size(), 1);
+}
+
 TEST_F(RecipeScreensTest, FriendlyTextDecidesOnWhatTheServerSaid)
 {
     const QString longText = QString(200, QLatin1Char('x'));
