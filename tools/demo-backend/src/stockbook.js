@@ -275,6 +275,7 @@ class StockBook {
     if (body.trackStock !== undefined && typeof body.trackStock !== 'boolean') refuse('trackStock', 'must be true or false');
     const reorderPoint = thousandths(body.reorderPoint, 'reorderPoint', { min: 0 });
     const unit = body.unit === undefined ? undefined : checkedText(body, 'unit', { required: true, max: NAME_MAX });
+    if (unit) this.checkUnitChange(productId, found, unit);
     if (found.kind === 'own') {
       if (body.trackStock === false) refuse('trackStock', 'a stock-only product is always tracked');
       found.item.reorderPoint = reorderPoint;
@@ -290,6 +291,19 @@ class StockBook {
     found.level.reorderPoint = reorderPoint;
     if (unit) found.product.unit = unit;
     return this.view(found);
+  }
+
+  // Quantities are kept in the item's unit and never converted: once the
+  // journal or a recipe holds a quantity of it, another unit would make those
+  // numbers mean something else (18 q read as 18 kq).
+  checkUnitChange(productId, found, unit) {
+    const current = (found.kind === 'own' ? found.item.unit : found.product.unit) ?? DEFAULT_UNIT;
+    if (unit === current) return;
+    const moved = this.journal.some((entry) => entry.productId === productId);
+    const inRecipes = [...this.recipes.values()].filter((r) => r.ingredients.some((line) => line.productId === productId));
+    if (!moved && inRecipes.length === 0) return;
+    const why = moved ? 'it has stock movements' : `recipes use it (${inRecipes.map((r) => r.id).join(', ')})`;
+    throw new HttpError(409, `The unit of this item cannot change from ${current} to ${unit}: ${why}`);
   }
 
   createProduct(body) {

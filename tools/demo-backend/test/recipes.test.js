@@ -178,3 +178,53 @@ test('recipes: a product a recipe takes cannot be deleted; a recipe\'s own produ
   assert.equal((await api.call('DELETE', `/inventory/recipes/${recipe.id}`, { token })).status, 200);
   assert.equal((await api.call('DELETE', '/menu/products/prd_water', { token })).status, 200);
 });
+
+test('recipes: an item\'s unit stays while a movement or a recipe holds a quantity in it', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api, MANAGER);
+  const newItem = async (name) => {
+    const made = await api.call('POST', '/inventory/stock/products', { token, body: { name, unit: 'q' } });
+    assert.equal(made.status, 201, JSON.stringify(made.body));
+    return made.body.data.id;
+  };
+  const setUnit = (id, unit) => api.call('PATCH', `/inventory/stock/config/${id}`, { token, body: { reorderPoint: 0, unit } });
+  const unitOf = async (id) => {
+    const items = (await api.call('GET', '/inventory/stock', { token })).body.data;
+    return items.find((item) => item.id === id).unit;
+  };
+
+  // Nothing holds a quantity of a new item yet: its unit may change.
+  const fresh = await newItem('Darçın');
+  assert.equal((await setUnit(fresh, 'kq')).status, 200);
+  assert.equal(await unitOf(fresh), 'kq');
+
+  const bought = await newItem('Hil');
+  const purchase = await api.call('POST', '/inventory/stock/movements', {
+    token,
+    body: { productId: bought, type: 'PURCHASE', quantity: 500, unitCost: 0.01, occurredAt: new Date().toISOString() },
+  });
+  assert.equal(purchase.status, 201, JSON.stringify(purchase.body));
+
+  const used = await newItem('Zəfəran');
+  const recipe = await api.call('POST', '/inventory/recipes', {
+    token,
+    body: { productId: 'prd_tea', yieldQuantity: 1.0, ingredients: [{ productId: used, quantity: 2 }] },
+  });
+  assert.equal(recipe.status, 201, JSON.stringify(recipe.body));
+
+  for (const [id, why] of [[bought, /movements/], [used, new RegExp(recipe.body.data.id)]]) {
+    const refused = await setUnit(id, 'kq');
+    assert.equal(refused.status, 409, JSON.stringify(refused.body));
+    assert.match(refused.body.message, why);
+    assert.equal(await unitOf(id), 'q');
+    // The same unit written again is no change.
+    assert.equal((await setUnit(id, 'q')).status, 200);
+  }
+  // A seeded item holds its opening stock in its unit.
+  assert.equal((await setUnit('stk_sugar', 'q')).status, 409);
+
+  // Once the recipe is gone and nothing else holds it, the unit may change.
+  assert.equal((await api.call('DELETE', `/inventory/recipes/${recipe.body.data.id}`, { token })).status, 200);
+  assert.equal((await setUnit(used, 'kq')).status, 200);
+});

@@ -239,7 +239,7 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
     FeatureRegistry registry;
     registry.install(featureModules());
     for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
-                              "open_orders", "terminals"})
+                              "open_orders", "terminals", "recipes"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
     // The settings screens are reached from the hub: each has its row there.
     QStringList offered;
@@ -247,6 +247,6 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
         offered << entry.routeName;
     for (const char *route :
          {"print_center", "hardware_settings", "print_routing_settings", "receipt_settings",
-          "service_mode", "modifiers_settings", "terminals"})
+          "service_mode", "modifiers_settings", "terminals", "recipes"})
         EXPECT_TRUE(offered.contains(QString::fromLatin1(route))) << route;
 }

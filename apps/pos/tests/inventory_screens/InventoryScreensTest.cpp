@@ -212,6 +212,8 @@ TEST_F(InventoryScreensTest, TheListCountsGroupsSearchesAndGoesBackOneStepAtATim
     EXPECT_EQ(backs, 1);
     QTest::mouseClick(window.findChild<QPushButton *>("inventoryLowChip"), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"/settings/inventory/low-stock"});
+    QTest::mouseClick(window.findChild<QPushButton *>("inventoryRecipes"), Qt::LeftButton);
+    EXPECT_EQ(opened.constLast(), QStringLiteral("/settings/inventory/recipes"));
 }
 
 TEST_F(InventoryScreensTest, APurchaseFromTheListIsRecordedExactlyAndReloadsEverything)

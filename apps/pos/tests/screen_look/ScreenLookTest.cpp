@@ -1605,3 +1605,135 @@ TEST_F(ScreenLookTest, ControlColoursStandOutInEveryPalette)
     EXPECT_EQ(AppPalette::espresso.primary, AppPalette::espresso.surface);
     EXPECT_EQ(AppPalette::obsidian.primary, AppPalette::obsidian.surface);
 }
+
+// The recipe screens: the list with a recipe whose product the menu lost, the
+// editor with its lines and cost per piece, and the ingredient picker.
+#include "core/catalog/CatalogFeeds.h"
+#include "core/inventory/RecipeService.h"
+#include "features/inventory/RecipeListScreen.h"
+#include "features/inventory/RecipePickers.h"
+
+namespace {
+
+QList<StockItem> recipeLookItems()
+{
+    QList<StockItem> items;
+    const struct
+    {
+        const char *id;
+        const char *name;
+        const char *unit;
+        double cost;
+        qint64 stock;
+    } rows[] = {{"look-s1", "Qəhvə dənəsi", "q", 0.05, 1200000},
+                {"look-s2", "Süd", "ml", 0.01, 8000000},
+                {"look-s3", "Şəkər", "q", 0.002, 500000}};
+    for (const auto &row : rows) {
+        StockItem item;
+        item.id = QString::fromLatin1(row.id);
+        item.name = QString::fromUtf8(row.name);
+        item.unit = QString::fromLatin1(row.unit);
+        item.cost = row.cost;
+        item.stockQuantity = StockQuantity::fromThousandths(row.stock);
+        items.append(item);
+    }
+    return items;
+}
+
+QCoro::Task<Result<QList<StockItem>>> recipeLookStock()
+{
+    co_return recipeLookItems();
+}
+
+QList<Recipe> recipeLookList()
+{
+    const auto line = [](const char *id, qint64 thousandths, const char *unit) {
+        return RecipeIngredient{QString::fromLatin1(id),
+                                StockQuantity::fromThousandths(thousandths),
+                                QString::fromLatin1(unit)};
+    };
+    return QList<Recipe>{
+            Recipe{.id = "look-r1",
+                   .productId = "look-p1",
+                   .ingredients = {line("look-s1", 18000, "q"), line("look-s2", 40000, "ml")}},
+            Recipe{.id = "look-r2",
+                   .productId = "look-gone",
+                   .ingredients = {line("look-s3", 10000, "q")}}};
+}
+
+QCoro::Task<Result<QList<Recipe>>> recipeLookRecipes()
+{
+    co_return recipeLookList();
+}
+
+class RecipeScreensLook : public ScreenLookTest
+{
+protected:
+    void TearDown() override
+    {
+        recipeProducts.reset();
+        recipeService.reset();
+        ScreenLookTest::TearDown();
+    }
+
+    QWidget *recipeList()
+    {
+        if (!recipeService) {
+            fillModifierChoices();
+            recipeService = std::make_unique<RecipeService>(*api, [] { return true; });
+            recipeProducts = std::make_unique<ProductsFeed>(AppDatabase::instance());
+            (void)QTest::qWaitFor([this] { return recipeProducts->state().hasData(); }, 5000);
+        }
+        auto held = std::make_shared<RecipesHolder>([] { return recipeLookRecipes(); });
+        held->reload();
+        (void)QTest::qWaitFor([&held] { return held->state().hasData(); }, 5000);
+        return new RecipeListScreen(RecipeListSources{
+                .editor = {.recipes = *recipeService,
+                           .listStock = [] { return recipeLookStock(); },
+                           .newIdempotencyKey = [] { return QStringLiteral("look-key"); }},
+                .recipes = [held] { return held; },
+                .products = *recipeProducts,
+                .back = [] {}});
+    }
+
+    // The tea's recipe in the editor, its stock read.
+    static RecipeEditorScreen *recipeEditor(QWidget &w)
+    {
+        auto &list = static_cast<RecipeListScreen &>(w);
+        const QList<Recipe> recipes = recipeLookList();
+        list.openEditor(recipes.at(0), recipes.at(0).productId, QStringLiteral("Çay"));
+        RecipeEditorScreen *editor = nullptr;
+        (void)QTest::qWaitFor(
+                [&] {
+                    editor = w.findChild<RecipeEditorScreen *>();
+                    return editor && !editor->findChild<QWidget *>("recipeEditorSave")->isHidden();
+                },
+                5000);
+        return editor;
+    }
+
+    std::vector<Screen> recipeScreens()
+    {
+        return {
+                {"recipe_list", [this] { return recipeList(); }, {}},
+                {"recipe_editor", [this] { return recipeList(); },
+                 [](QWidget &w) { recipeEditor(w); }},
+                {"recipe_ingredient_picker", [this] { return recipeList(); },
+                 // Over the list: the walk reads the topmost sheet only when it
+                 // is the one dialog open.
+                 [](QWidget &w) { IngredientPicker::open(&w, recipeLookItems(), {}); }},
+                {"recipe_product_picker", [this] { return recipeList(); },
+                 [](QWidget &w) { static_cast<RecipeListScreen &>(w).addRecipe(); }},
+        };
+    }
+
+    std::unique_ptr<RecipeService> recipeService;
+    std::unique_ptr<ProductsFeed> recipeProducts;
+};
+
+} // namespace
+
+TEST_F(RecipeScreensLook, TheRecipeScreensAreReadableAndFingerSizedUnderEveryTheme)
+{
+    walkEveryTheme([this] { return recipeScreens(); });
+}

@@ -21,7 +21,9 @@ const QString kRecipesPath = QStringLiteral("/inventory/recipes");
 Failure recipeFailureOf(const std::exception &error)
 {
     const QString text = CatalogRepository::errorText(error).trimmed();
-    return Failure{failureKindOf(error), text.isEmpty() ? friendlyMessageOf(error) : text};
+    const auto *api = dynamic_cast<const ApiException *>(&error);
+    return Failure{failureKindOf(error), text.isEmpty() ? friendlyMessageOf(error) : text,
+                   api ? api->status() : std::nullopt};
 }
 
 SyncJson::List recipeLines(const QList<RecipeIngredient> &ingredients)

@@ -2,17 +2,22 @@
 
 #include "InventoryListScreen.h"
 #include "LowStockScreen.h"
+#include "RecipeListScreen.h"
 #include "StockCategoriesScreen.h"
 
 #include "core/async/Detached.h"
+#include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/database/AppDatabase.h"
 #include "features/pos/catalog/CatalogEditorFrame.h"
 #include "features/pos/catalog/ProductEditDialog.h"
 #include "core/inventory/InventoryService.h"
+#include "core/inventory/RecipeService.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
+#include "i18n/TextKeys.h"
 
 #include <QUuid>
 
@@ -88,6 +93,19 @@ InventorySources inventorySources()
     };
 }
 
+RecipeListSources recipeSources()
+{
+    return RecipeListSources{
+            .editor = {.recipes = RecipeService::instance(),
+                       .listStock = [] { return InventoryService::instance().listStock(); },
+                       .newIdempotencyKey =
+                               [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }},
+            .recipes = [] { return recipesProvider(); },
+            .products = allProductsProvider(),
+            .back = inventorySources().back,
+    };
+}
+
 } // namespace
 
 void InventoryModule::install(FeatureRegistry &registry)
@@ -101,4 +119,14 @@ void InventoryModule::install(FeatureRegistry &registry)
     registry.addPage(QStringLiteral("stock_categories"), [](const RouteMatch &) {
         return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources()));
     });
+    registry.addPage(QStringLiteral("recipes"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new RecipeListScreen(recipeSources()));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("recipes"),
+                               .sectionId = QStringLiteral("restaurant"),
+                               .rank = 8,
+                               .titleKey = QString::fromLatin1(tr::setRecipesTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setRecipesSub),
+                               .iconName = QStringLiteral("calculate"),
+                               .isNew = true});
 }

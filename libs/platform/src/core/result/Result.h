@@ -20,6 +20,10 @@ struct Failure
 {
     FailureKind kind = FailureKind::unexpected;
     QString message;
+    // The server's answer status when the server answered with an error; the
+    // message is already in the terminal's language, so a caller that acts on
+    // what the server said reads this instead.
+    std::optional<int> status;
 
     friend bool operator==(const Failure &, const Failure &) = default;
 };

@@ -1,0 +1,378 @@
+#include "RecipeEditorScreen.h"
+
+#include "InventoryStyle.h"
+#include "InventoryWidgets.h"
+#include "RecipePickers.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/inventory/RecipeService.h"
+#include "core/theme/AppIcons.h"
+#include "i18n/TextKeys.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DialogScaffold.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoroCore>
+
+using namespace InventoryWidgets;
+
+namespace {
+
+constexpr int kFriendlyMax = 120;
+
+} // namespace
+
+AppDialog *RecipeEditorScreen::open(QWidget *context, const RecipeEditorSources &sources,
+                                    const QString &productId, const QString &productName,
+                                    std::optional<Recipe> recipe, std::function<void(bool)> closed)
+{
+    return openAppDialogOf<bool>(
+            [sources, productId, productName, recipe](AppDialog &dialog) -> QWidget * {
+                return new RecipeEditorScreen(dialog, sources, productId, productName, recipe);
+            },
+            context,
+            [closed = std::move(closed)](std::optional<bool> changed) {
+                if (closed)
+                    closed(changed.value_or(false));
+            },
+            false, AppDialog::Placement::fullWindow);
+}
+
+StockQuantity RecipeEditorScreen::parse(const QString &text)
+{
+    QString shaped = text.trimmed();
+    shaped.replace(QLatin1Char(','), QLatin1Char('.'));
+    return StockQuantity::fromServerText(shaped).value_or(StockQuantity());
+}
+
+QString RecipeEditorScreen::friendly(const Failure &failure)
+{
+    // Decided on what the server said: the message is already in the
+    // terminal's language, so no shown word can tell a conflict.
+    if (failure.status == 409 || failure.message.contains(QLatin1String("Unique")))
+        return t(tr::recipeConflict);
+    if (failure.message.size() <= kFriendlyMax)
+        return failure.message;
+    return failure.message.left(kFriendlyMax) + QStringLiteral("...");
+}
+
+RecipeEditorScreen::RecipeEditorScreen(AppDialog &dialog, const RecipeEditorSources &sources,
+                                       QString productId, QString productName,
+                                       std::optional<Recipe> recipe, QWidget *parent)
+    : QWidget(parent)
+    , m_dialog(dialog)
+    , m_sources(sources)
+    , m_productId(std::move(productId))
+    , m_productName(std::move(productName))
+    , m_recipe(std::move(recipe))
+    , m_key(m_sources.newIdempotencyKey ? m_sources.newIdempotencyKey() : QString())
+{
+    setObjectName(QStringLiteral("recipeEditor"));
+    setAutoFillBackground(true);
+    connect(&dialog, &AppDialog::finishedWith, this, [this] { m_gone = true; });
+    if (m_recipe)
+        for (const RecipeIngredient &line : m_recipe->ingredients)
+            m_rows.append({line.productId, line.unit, line.quantity.inputText()});
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QWidget(this);
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(12, 10, 16, 10);
+    QToolButton *back = makeBareIconButton(QStringLiteral("recipeEditorBack"),
+                                           AppIcons::named(QStringLiteral("arrow_back")),
+                                           AppTheme::textPrimary2(), 24, bar);
+    connect(back, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
+    line->addWidget(back);
+    line->addWidget(caption(t(tr::recipeEditorTitle), InventoryStyle::kTitlePx,
+                            AppTheme::textPrimary2(), bar, true),
+                    1);
+    if (m_recipe) {
+        m_delete = makeBareIconButton(QStringLiteral("recipeEditorDelete"),
+                                      AppIcons::named(QStringLiteral("delete_outline")),
+                                      InventoryStyle::outColour(), 24, bar);
+        m_delete->setToolTip(t(tr::recipeDeleteTitle));
+        connect(m_delete, &QToolButton::clicked, this, &RecipeEditorScreen::confirmDelete);
+        line->addWidget(m_delete);
+    }
+    column->addWidget(bar);
+
+    auto *body = new QWidget(this);
+    m_pages = new QStackedLayout(body);
+    m_spinnerPage = new QWidget(body);
+    auto *spinner = new QProgressBar(m_spinnerPage);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(200);
+    (new QVBoxLayout(m_spinnerPage))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(m_spinnerPage);
+    m_errorPage = buildStockError();
+    m_pages->addWidget(m_errorPage);
+    m_formPage = buildForm();
+    m_pages->addWidget(m_formPage);
+    column->addWidget(body, 1);
+
+    m_bottom = new QWidget(this);
+    auto *bottomLine = new QHBoxLayout(m_bottom);
+    bottomLine->setContentsMargins(InventoryStyle::kPagePadding, 8, InventoryStyle::kPagePadding,
+                                   16);
+    m_save = makeButton(ButtonRole::primary, QStringLiteral("recipeEditorSave"), t(tr::recipeSave),
+                        m_bottom);
+    m_save->setIcon(AppIcons::named(QStringLiteral("save")).icon(AppTheme::onControl()));
+    m_save->setMinimumHeight(52);
+    connect(m_save, &QPushButton::clicked, this, &RecipeEditorScreen::save);
+    bottomLine->addWidget(m_save);
+    column->addWidget(m_bottom);
+
+    buildRows();
+    loadStock();
+}
+
+void RecipeEditorScreen::showPage()
+{
+    if (m_loading)
+        m_pages->setCurrentWidget(m_spinnerPage);
+    else if (m_error)
+        m_pages->setCurrentWidget(m_errorPage);
+    else
+        m_pages->setCurrentWidget(m_formPage);
+    m_bottom->setVisible(!m_loading && !m_error);
+}
+
+void RecipeEditorScreen::loadStock()
+{
+    m_loading = true;
+    m_error.reset();
+    showPage();
+    QCoro::connect(m_sources.listStock(), this, [this](const Result<QList<StockItem>> &loaded) {
+        if (m_gone)
+            return;
+        m_loading = false;
+        if (loaded) {
+            m_stock = loaded.value();
+        } else {
+            m_error = loaded.failure().message;
+            m_errorText->setText(t(tr::recipeStockLoadFailed).arg(*m_error));
+        }
+        buildRows();
+        showPage();
+    });
+}
+
+const StockItem *RecipeEditorScreen::stockById(const QString &id) const
+{
+    for (const StockItem &item : m_stock)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+QString RecipeEditorScreen::ingredientName(const IngRow &row) const
+{
+    const StockItem *item = stockById(row.stockId);
+    return item ? item->name : t(tr::recipeUnknownProduct);
+}
+
+QString RecipeEditorScreen::ingredientUnit(const IngRow &row) const
+{
+    const StockItem *item = stockById(row.stockId);
+    if (item && item->unit && !item->unit->isEmpty())
+        return *item->unit;
+    if (row.unit && !row.unit->isEmpty())
+        return *row.unit;
+    return defaultStockUnit();
+}
+
+double RecipeEditorScreen::ingredientCost(const IngRow &row) const
+{
+    const StockItem *item = stockById(row.stockId);
+    return item ? item->cost : 0.0;
+}
+
+double RecipeEditorScreen::lineAmount(const IngRow &row) const
+{
+    return parse(row.quantity).toDouble() * ingredientCost(row);
+}
+
+std::optional<QString> RecipeEditorScreen::staleUnit(const IngRow &row) const
+{
+    const StockItem *item = stockById(row.stockId);
+    if (!item || !row.unit || row.unit->isEmpty() || *row.unit == item->unitText())
+        return std::nullopt;
+    return row.unit;
+}
+
+double RecipeEditorScreen::maya() const
+{
+    double total = 0;
+    for (const IngRow &row : m_rows)
+        total += lineAmount(row);
+    const StockQuantity yield = m_yield ? parse(m_yield->text()) : StockQuantity();
+    return yield > StockQuantity() ? total / yield.toDouble() : total;
+}
+
+void RecipeEditorScreen::pickIngredient(std::optional<int> replaceIndex)
+{
+    QSet<QString> taken;
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        if (i != replaceIndex)
+            taken.insert(m_rows.at(i).stockId);
+    QList<StockItem> offered;
+    for (const StockItem &item : m_stock)
+        if (!taken.contains(item.id) && item.id != m_productId)
+            offered.append(item);
+    QPointer<RecipeEditorScreen> alive(this);
+    IngredientPicker::open(this, offered,
+                           [this, alive, replaceIndex](std::optional<StockItem> item) {
+                               if (!item || !alive || m_gone)
+                                   return;
+                               if (replaceIndex && *replaceIndex < m_rows.size()) {
+                                   m_rows[*replaceIndex].stockId = item->id;
+                                   m_rows[*replaceIndex].unit = item->unit;
+                               } else {
+                                   m_rows.append({item->id, item->unit, QString()});
+                               }
+                               buildRows();
+                           });
+}
+
+void RecipeEditorScreen::save()
+{
+    if (m_saving || m_loading || m_error)
+        return;
+    QList<RecipeIngredient> ingredients;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const IngRow &row = m_rows.at(i);
+        const StockQuantity quantity = parse(row.quantity);
+        if (quantity <= StockQuantity()) {
+            snack(t(tr::recipeQuantityRequired));
+            return;
+        }
+        // The quantity was written in the unit the line was stored with; sent
+        // under the item's new unit it would mean something else (18 q as 18 kq).
+        if (const std::optional<QString> stale = staleUnit(row)) {
+            snack(t(tr::recipeUnitChanged)
+                          .arg(QString::number(i + 1), ingredientName(row), *stale,
+                               ingredientUnit(row)));
+            return;
+        }
+        ingredients.append({row.stockId, quantity, ingredientUnit(row)});
+    }
+    if (ingredients.isEmpty()) {
+        snack(t(tr::recipeIngredientRequired));
+        return;
+    }
+    StockQuantity yield = parse(m_yield->text());
+    if (yield <= StockQuantity())
+        yield = StockQuantity::units(1);
+    const QString notes = m_notes->text().trimmed();
+    setSaving(true);
+    if (!m_recipe) {
+        QCoro::connect(m_sources.recipes.create(m_productId, yield,
+                                                notes.isEmpty() ? std::nullopt
+                                                                : std::optional<QString>(notes),
+                                                ingredients, m_key),
+                       this, [this](const Result<std::optional<Recipe>> &made) {
+                           finished(made.ok(), t(tr::recipeSaved),
+                                    made.ok() ? Failure{} : made.failure(),
+                                    t(tr::recipeSaveFailed));
+                       });
+        return;
+    }
+    QCoro::connect(m_sources.recipes.update(m_recipe->id, yield, notes, ingredients), this,
+                   [this](const Result<> &changed) {
+                       finished(changed.ok(), t(tr::recipeSaved),
+                                changed.ok() ? Failure{} : changed.failure(),
+                                t(tr::recipeSaveFailed));
+                   });
+}
+
+void RecipeEditorScreen::finished(bool ok, const QString &doneText, const Failure &failure,
+                                  const QString &failedPrefix)
+{
+    if (m_gone)
+        return;
+    if (ok) {
+        // The saving flag stays: the editor is closing.
+        snack(doneText, true);
+        m_dialog.closeWith(QVariant(true));
+        return;
+    }
+    setSaving(false);
+    snack(failedPrefix.arg(friendly(failure)));
+}
+
+void RecipeEditorScreen::confirmDelete()
+{
+    if (!m_recipe || m_saving)
+        return;
+    const QString question = t(tr::recipeDeleteQuestion).arg(m_productName);
+    QPointer<RecipeEditorScreen> alive(this);
+    openAppDialogOf<bool>(
+            [question](AppDialog &dialog) -> QWidget * {
+                auto *content = new QWidget;
+                content->setObjectName(QStringLiteral("recipeDeleteConfirm"));
+                content->setMinimumWidth(440);
+                content->setMaximumWidth(560);
+                DialogScaffold scaffold(*content, dialog);
+                scaffold.setTitle(t(tr::recipeDeleteTitle));
+                auto *body = new DataLabel(question, content);
+                body->setObjectName(QStringLiteral("recipeDeleteText"));
+                body->setWordWrap(true);
+                scaffold.body()->addWidget(body);
+                scaffold.actions()->addStretch();
+                scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("recipeDeleteNo"),
+                                          t(tr::recipeCancel), QVariant(false));
+                scaffold.addClosingAction(ButtonRole::destructive,
+                                          QStringLiteral("recipeDeleteYes"), t(tr::recipeDelete),
+                                          QVariant(true));
+                return content;
+            },
+            this,
+            [this, alive](std::optional<bool> yes) {
+                if (yes.value_or(false) && alive && !m_gone)
+                    remove();
+            });
+}
+
+void RecipeEditorScreen::remove()
+{
+    if (m_saving)
+        return;
+    setSaving(true);
+    QCoro::connect(m_sources.recipes.remove(m_recipe->id), this, [this](const Result<> &removed) {
+        finished(removed.ok(), t(tr::recipeDeleted), removed.ok() ? Failure{} : removed.failure(),
+                 t(tr::recipeDeleteFailed));
+    });
+}
+
+void RecipeEditorScreen::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_save->setText(saving ? t(tr::recipeSaving) : t(tr::recipeSave));
+    if (m_delete)
+        m_delete->setEnabled(!saving);
+}
+
+void RecipeEditorScreen::snack(const QString &text, bool success)
+{
+    // After a save the editor closes: the toast goes to the window under it.
+    QWidget *target = success && m_dialog.parentWidget() ? m_dialog.parentWidget() : this;
+    if (success)
+        successToast(target, text);
+    else
+        errorToast(target, text);
+}
