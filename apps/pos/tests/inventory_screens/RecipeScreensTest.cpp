@@ -15,7 +15,7 @@
 #include "core/storage/SecureStoreKeys.h"
 #include "features/inventory/RecipeListScreen.h"
 #include "features/inventory/RecipePickers.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/recipe.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"

@@ -17,7 +17,7 @@
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/set.h"
 
 #include <QUuid>
 

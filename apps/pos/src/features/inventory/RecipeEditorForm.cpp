@@ -6,7 +6,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "core/theme/AppIcons.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/recipe.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"
@@ -26,7 +26,6 @@ using namespace InventoryWidgets;
 namespace {
 
 constexpr int kEditorColumnWidth = 760;
-
 
 QString editorMoney(double amount)
 {
@@ -221,4 +220,3 @@ void RecipeEditorScreen::showCosts()
     }
     m_mayaText->setText(editorMoney(maya()));
 }
-

@@ -5,7 +5,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/recipe.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
