@@ -2,6 +2,7 @@
 
 #include "InventoryListScreen.h"
 #include "LowStockScreen.h"
+#include "MovementHistoryScreen.h"
 #include "StockCategoriesScreen.h"
 
 #include "core/async/Detached.h"
@@ -100,5 +101,13 @@ void InventoryModule::install(FeatureRegistry &registry)
     });
     registry.addPage(QStringLiteral("stock_categories"), [](const RouteMatch &) {
         return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources()));
+    });
+    registry.addPage(QStringLiteral("movement_history"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new MovementHistoryScreen(MovementHistorySources{
+                .movements = [](const MovementsQuery &query) { return movementsProvider(query); },
+                .reloadAll = [] { invalidateMovements(); },
+                .now = [] { return QDateTime::currentDateTime(); },
+                .back = inventorySources().back,
+        }));
     });
 }
