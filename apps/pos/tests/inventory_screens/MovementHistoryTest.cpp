@@ -117,23 +117,20 @@ protected:
     MovementHistoryScreen *open()
     {
         screen = new MovementHistoryScreen(
-                MovementHistorySources{
-                        .movements = [this](const MovementsQuery &query) {
-                            return lists->movements(query);
-                        },
-                        .reloadAll = [this] { lists->invalidateMovements(); },
-                        .now = [this] { return clock; },
-                        .back = [this] { ++backs; }},
+                MovementHistorySources{.movements =
+                                               [this](const MovementsQuery &query) {
+                                                   return lists->movements(query);
+                                               },
+                                       .reloadAll = [this] { lists->invalidateMovements(); },
+                                       .now = [this] { return clock; },
+                                       .back = [this] { ++backs; }},
                 &window);
         screen->resize(window.size());
         screen->show();
         return screen;
     }
 
-    bool showsList() const
-    {
-        return screen->list()->isVisible() && screen->model().rowCount() > 0;
-    }
+    bool showsList() const { return screen->list()->isVisible() && screen->model().rowCount() > 0; }
 
     // Each row as read: a day's header, or "title|quantity|time" of a tile.
     QStringList rowsShown() const
@@ -145,8 +142,8 @@ protected:
                 rows << screen->headerText(row);
                 continue;
             }
-            const MovementHistoryScreen::TileTexts texts = MovementHistoryScreen::tileTexts(
-                    screen->model().movements().at(entry.index));
+            const MovementHistoryScreen::TileTexts texts =
+                    MovementHistoryScreen::tileTexts(screen->model().movements().at(entry.index));
             rows << QStringLiteral("%1|%2|%3").arg(texts.title, texts.quantity, texts.time);
         }
         return rows;
@@ -209,7 +206,8 @@ TEST_F(MovementHistoryTest, ATileShowsOnlyTheLinesItsMovementHas)
     QJsonObject bare = movementJson("m1", "WASTE", 1, "2025-03-04T08:00:00Z");
     bare.remove("product");
     const QList<Case> cases{
-            {"no product: the type's label and no badge", bare,
+            {"no product: the type's label and no badge",
+             bare,
              {"İtki / Boşa", {}, {}, {}, kMinus + " 1", {}, "12:00"}},
             {"a unit cost without a total",
              movementJson("m2", "PURCHASE", 2, "2025-03-04T08:00:00Z",
@@ -361,9 +359,7 @@ TEST_F(MovementHistoryTest, EachFilterLoadsItsOwnTypeAndALeftFilterLoadsAnew)
             continue;
         }
         ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return showsList() && screen->model().movements().size() == c.shown;
-                },
+                [&] { return showsList() && screen->model().movements().size() == c.shown; },
                 10000));
         for (const StockMovement &movement : screen->model().movements())
             EXPECT_TRUE(!c.type || movement.type == *c.type);
@@ -389,11 +385,10 @@ TEST_F(MovementHistoryTest, AFailedLoadSaysWhyAndTheRefreshReadsAgain)
     // The failure stays on screen until the new answer replaces it.
     backend.on("GET", kHistoryMovements,
                FakeResponse{.status = 200,
-                            .body = QJsonDocument(QJsonObject{
-                                                          {"data",
-                                                           QJsonArray{movementJson(
-                                                                   "p", "PURCHASE", 5,
-                                                                   "2025-03-04T05:00:00Z")}}})
+                            .body = QJsonDocument(QJsonObject{{"data",
+                                                               QJsonArray{movementJson(
+                                                                       "p", "PURCHASE", 5,
+                                                                       "2025-03-04T05:00:00Z")}}})
                                             .toJson(),
                             .held = true});
     backend.clearRequests();

@@ -6,9 +6,9 @@
 
 QDateTime MovementHistory::shownTime(const StockMovement &movement)
 {
-    const QDateTime when =
-            movement.occurredAt && movement.occurredAt->isValid() ? *movement.occurredAt
-                                                                  : movement.createdAt;
+    const QDateTime when = movement.occurredAt && movement.occurredAt->isValid()
+            ? *movement.occurredAt
+            : movement.createdAt;
     return when.toLocalTime();
 }
 

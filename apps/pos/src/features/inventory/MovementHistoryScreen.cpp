@@ -127,14 +127,13 @@ public:
             return QSize(0, kDayHeaderHeight);
         const MovementHistoryScreen::TileTexts texts =
                 MovementHistoryScreen::tileTexts(model.movements().at(row.index));
-        const int detailLines =
-                texts.detail.isEmpty()
-                        ? 0
-                        : int(wrappedLines(texts.detail, sizedFont(option.font, 12, QFont::Normal),
-                                           textWidth(m_view->viewport()->width()), 2)
-                                      .size());
-        const int text = kTitleLine + detailLines * kSmallLine
-                + (texts.cost.isEmpty() ? 0 : kSmallLine);
+        const int detailLines = texts.detail.isEmpty()
+                ? 0
+                : int(wrappedLines(texts.detail, sizedFont(option.font, 12, QFont::Normal),
+                                   textWidth(m_view->viewport()->width()), 2)
+                              .size());
+        const int text =
+                kTitleLine + detailLines * kSmallLine + (texts.cost.isEmpty() ? 0 : kSmallLine);
         const int column = kTitleLine + 2 * kSmallLine;
         return QSize(0, 2 * kTilePad + std::max(text, column));
     }
@@ -180,15 +179,16 @@ private:
         int y = rect.top() + kTilePad;
         const QFont title = sizedFont(option.font, InventoryStyle::kRowNamePx, QFont::Bold);
         const QFont badgeFont = sizedFont(option.font, 11, QFont::Bold);
-        const int badgeWidth =
-                texts.badge.isEmpty() ? 0 : QFontMetrics(badgeFont).horizontalAdvance(texts.badge) + 14;
+        const int badgeWidth = texts.badge.isEmpty()
+                ? 0
+                : QFontMetrics(badgeFont).horizontalAdvance(texts.badge) + 14;
         painter->setFont(title);
         painter->setPen(AppTheme::textPrimary2());
         const QString name = painter->fontMetrics().elidedText(
                 texts.title, Qt::ElideRight, std::max(20, width - badgeWidth - 8));
         const int nameWidth = painter->fontMetrics().horizontalAdvance(name);
-        painter->drawText(QRect(left, y, nameWidth + 2, kTitleLine), Qt::AlignLeft | Qt::AlignVCenter,
-                          name);
+        painter->drawText(QRect(left, y, nameWidth + 2, kTitleLine),
+                          Qt::AlignLeft | Qt::AlignVCenter, name);
         if (!texts.badge.isEmpty()) {
             const QRect badge(left + nameWidth + 8, y + 2, badgeWidth, kTitleLine - 4);
             painter->setPen(Qt::NoPen);
@@ -226,10 +226,10 @@ private:
         painter->setPen(AppTheme::textSecondary());
         int below = column.top() + kTitleLine;
         if (!texts.unit.isEmpty()) {
-            painter->drawText(QRect(column.left(), below, column.width(), kSmallLine),
-                              Qt::AlignRight | Qt::AlignVCenter,
-                              painter->fontMetrics().elidedText(texts.unit, Qt::ElideRight,
-                                                                column.width()));
+            painter->drawText(
+                    QRect(column.left(), below, column.width(), kSmallLine),
+                    Qt::AlignRight | Qt::AlignVCenter,
+                    painter->fontMetrics().elidedText(texts.unit, Qt::ElideRight, column.width()));
             below += kSmallLine;
         }
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -459,9 +459,8 @@ QString MovementHistoryScreen::headerText(int row) const
     const MovementHistoryModel::Row entry = m_model.row(row);
     if (entry.kind != MovementHistoryModel::Row::Kind::day)
         return {};
-    const QDate today = (m_sources.now ? m_sources.now() : QDateTime::currentDateTime())
-                                .toLocalTime()
-                                .date();
+    const QDate today =
+            (m_sources.now ? m_sources.now() : QDateTime::currentDateTime()).toLocalTime().date();
     return formatDateHeader(m_model.days().at(entry.index).date, today);
 }
 
