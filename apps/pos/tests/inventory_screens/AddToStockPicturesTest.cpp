@@ -55,7 +55,8 @@ protected:
 
     QImage shot(const QString &productId)
     {
-        auto *picture = window.findChild<QWidget *>(QStringLiteral("addToStockPicture_") + productId);
+        auto *picture =
+                window.findChild<QWidget *>(QStringLiteral("addToStockPicture_") + productId);
         EXPECT_NE(picture, nullptr) << productId.toStdString();
         return picture ? picture->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
     }
@@ -75,12 +76,15 @@ TEST_F(AddToStockPicturesTest, ARowShowsItsPictureOrTheFastFoodSign)
     const QString missing = base + QStringLiteral("/img/gone.png");
     backend.onJson(
             "GET", QStringLiteral("/api/v1/menu/products"), 200,
-            QJsonObject{{"data",
-                         QJsonArray{QJsonObject{{"id", "p1"},
-                                                {"name", "Kabab"},
-                                                {"imageUrl", base + QStringLiteral("/img/kebab.png")}},
-                                    QJsonObject{{"id", "p2"}, {"name", "Lavaş"}, {"imageUrl", missing}},
-                                    QJsonObject{{"id", "p3"}, {"name", "Su"}, {"imageUrl", QJsonValue()}}}}});
+            QJsonObject{
+                    {"data",
+                     QJsonArray{QJsonObject{{"id", "p1"},
+                                            {"name", "Kabab"},
+                                            {"imageUrl", base + QStringLiteral("/img/kebab.png")}},
+                                QJsonObject{{"id", "p2"}, {"name", "Lavaş"}, {"imageUrl", missing}},
+                                QJsonObject{{"id", "p3"},
+                                            {"name", "Su"},
+                                            {"imageUrl", QJsonValue()}}}}});
     AddToStockDialog::show(&window, InventorySources{.service = *service}, {});
     AddToStockDialog *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -92,7 +96,8 @@ TEST_F(AddToStockPicturesTest, ARowShowsItsPictureOrTheFastFoodSign)
     ASSERT_EQ(dialog->shown().size(), 3);
 
     const auto centre = [](const QImage &image) {
-        return image.isNull() ? QColor() : QColor(image.pixel(image.width() / 2, image.height() / 2));
+        return image.isNull() ? QColor()
+                              : QColor(image.pixel(image.width() / 2, image.height() / 2));
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return centre(shot("p1")) == red; }, 10000))
             << "the picture covers its square";

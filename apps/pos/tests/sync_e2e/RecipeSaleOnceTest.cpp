@@ -94,6 +94,14 @@ TEST_F(RecipeSaleOnce, APushWhoseAnswerWasLostTakesTheStockOnce)
 const char *kPaidStoreVariable = "VELMORA_RECIPE_SALE_STORE";
 const char *kPaidServerVariable = "VELMORA_RECIPE_SALE_SERVER";
 
+// The terminal's files beside its store, the same for the killed run and the next.
+SyncService::Options sameHome(const QString &store)
+{
+    SyncService::Options options;
+    options.pendingWritesFile = store + QStringLiteral(".pending.json");
+    return options;
+}
+
 // Two teas (by recipe, 0.018 kq of sugar each) and an ayran (tracked, no
 // recipe: it takes itself).
 CartState teasAndAyran()
@@ -164,7 +172,7 @@ TEST(RecipeSaleKilled, ATerminalKilledAfterPayingPushesTheSaleOnceWhenStartedAga
     };
     QString serverId;
     {
-        DemoSync terminal(demo.baseUrl(), waiter, store);
+        DemoSync terminal(demo.baseUrl(), waiter, store, sameHome(store));
         terminal.network.kinds = {"none"};
         const QList<OrderEntity> orders = waitOrThrow(terminal.db.orders().select());
         ASSERT_EQ(orders.size(), 1);
@@ -190,7 +198,7 @@ TEST(RecipeSaleKilled, ATerminalKilledAfterPayingPushesTheSaleOnceWhenStartedAga
 
     // Started a third time: nothing is left to send, and nothing is taken again.
     {
-        DemoSync terminal(demo.baseUrl(), waiter, store);
+        DemoSync terminal(demo.baseUrl(), waiter, store, sameHome(store));
         terminal.network.kinds = {"none"};
         EXPECT_EQ(pushAll(terminal), 0);
     }
@@ -213,7 +221,7 @@ TEST(RecipeSaleKilledChild, PaysThenWaitsToBeKilled)
         return answer["data"]["tokens"]["accessToken"].toString();
     }();
     ASSERT_FALSE(token.isEmpty());
-    DemoSync terminal(server, token, store);
+    DemoSync terminal(server, token, store, sameHome(store));
     terminal.network.kinds = {"none"}; // nothing goes out before the kill
     OrderService orders(terminal.db, *terminal.service);
     const Result<OrderEntity> created = waitOrThrow(
