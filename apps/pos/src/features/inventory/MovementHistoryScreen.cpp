@@ -91,10 +91,10 @@ QStringList wrappedLines(const QString &text, const QFont &font, int width, int 
 // type's square, its product or type, the badge, the detail and cost lines,
 // and on the right the signed quantity, the unit and the clock time. Names,
 // reasons and notes are drawn as plain text.
-class MovementTileDelegate final : public QStyledItemDelegate
+class MovementTile final : public QStyledItemDelegate
 {
 public:
-    MovementTileDelegate(const MovementHistoryScreen &screen, QListView *view)
+    MovementTile(const MovementHistoryScreen &screen, QListView *view)
         : QStyledItemDelegate(view)
         , m_screen(screen)
         , m_view(view)
@@ -396,7 +396,7 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     m_list->setResizeMode(QListView::Adjust);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setModel(&m_model);
-    m_list->setItemDelegate(new MovementTileDelegate(*this, m_list));
+    m_list->setItemDelegate(new MovementTile(*this, m_list));
     m_pages->addWidget(m_list);
     column->addWidget(body, 1);
 
