@@ -29,6 +29,7 @@
 #include "features/inventory/AddToStockDialog.h"
 #include "features/inventory/InventoryListScreen.h"
 #include "features/inventory/LowStockScreen.h"
+#include "features/inventory/MovementHistoryScreen.h"
 #include "features/inventory/StockCategoriesScreen.h"
 #include "features/inventory/StockMovementDialog.h"
 #include "features/inventory/StockProductCreateDialog.h"
@@ -1054,6 +1055,58 @@ protected:
                      return screen;
                  },
                  {}},
+                // The movement history: every type over three days, a tile
+                // without a product, with supplier, reason and notes, and with
+                // a unit cost with and without its total.
+                {"movement_history",
+                 [this] {
+                     inventoryRoutes();
+                     const auto movement = [](const char *id, const char *type, double quantity,
+                                              const char *when) {
+                         return QJsonObject{
+                                 {"id", id},
+                                 {"productId", "i2"},
+                                 {"type", type},
+                                 {"quantity", quantity},
+                                 {"createdAt", when},
+                                 {"product", QJsonObject{{"name", "Şəkər"}, {"unit", "kq"}}}};
+                     };
+                     QJsonObject bought = movement("m1", "PURCHASE", 10.25, "2026-03-04T16:20:00");
+                     bought.insert("unitCost", 2.4);
+                     bought.insert("totalCost", 24.6);
+                     bought.insert("supplier", QJsonObject{{"name", "Bazar MMC"}});
+                     bought.insert("notes", "Faktura № 118");
+                     QJsonObject counted =
+                             movement("m3", "ADJUSTMENT", -0.5, "2026-03-04T09:05:00");
+                     counted.insert("reason", "Sayım fərqi");
+                     QJsonObject wasted = movement("m4", "WASTE", 1.2, "2026-03-03T21:40:00");
+                     wasted.insert("unitCost", 2.4);
+                     wasted.insert("reason", "Nəm çəkib");
+                     QJsonObject bare = movement("m9", "RETURN", 2, "2026-02-27T11:00:00");
+                     bare.remove("product");
+                     const QJsonArray movements{
+                             bought,
+                             movement("m2", "SALE", -0.036, "2026-03-04T13:10:00"),
+                             counted,
+                             wasted,
+                             movement("m5", "TRANSFER_IN", 4, "2026-03-03T15:00:00"),
+                             movement("m6", "TRANSFER_OUT", -3, "2026-03-03T12:30:00"),
+                             movement("m7", "PRODUCTION", 6, "2026-02-27T18:45:00"),
+                             movement("m8", "ADJUSTMENT", 2, "2026-02-27T12:00:00"),
+                             bare};
+                     backend.onJson("GET", QStringLiteral("/api/v1/inventory/stock/movements"), 200,
+                                    QJsonObject{{"data", movements}});
+                     auto held = std::make_shared<MovementsHolder>(
+                             [this] { return inventory->movements(MovementsQuery{}); });
+                     held->reload();
+                     auto *screen = new MovementHistoryScreen(MovementHistorySources{
+                             .movements = [held](const MovementsQuery &) { return held; },
+                             .now = [] { return QDateTime(QDate(2026, 3, 4), QTime(18, 0)); }});
+                     (void)QTest::qWaitFor([screen] { return screen->model().rowCount() > 0; },
+                                           5000);
+                     return screen;
+                 },
+                 {}},
                 {"movement_purchase", [this] { return inventoryScreen(); },
                  [this](QWidget &w) { openMovement(w, StockMovementType::purchase); }},
                 {"movement_waste", [this] { return inventoryScreen(); },
@@ -1528,7 +1581,7 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
 
 // The inventory's screens and dialogs through the same walk, their renders
 // kept: the list by category, an open category and a search, the low-stock
-// list, the movement dialog per kind, the add dialogs, the categories and
+// list, the movement history, the movement dialog per kind, the add dialogs, the categories and
 // their editor.
 TEST_F(ScreenLookTest, TheInventoryScreensAreReadableAndFingerSizedUnderEveryTheme)
 {

@@ -720,6 +720,11 @@ void invalidateRecipes()
     TerminalServices::current().inventoryLists().invalidateRecipes();
 }
 
+void invalidateMovements()
+{
+    TerminalServices::current().inventoryLists().invalidateMovements();
+}
+
 RecipeService &RecipeService::instance()
 {
     return TerminalServices::current().recipes();

@@ -91,3 +91,9 @@ void InventoryProviders::invalidateRecipes()
 {
     reloadIfHeld(m_recipes);
 }
+
+void InventoryProviders::invalidateMovements()
+{
+    for (const std::weak_ptr<MovementsHolder> &slot : std::as_const(m_movements))
+        reloadIfHeld(slot);
+}

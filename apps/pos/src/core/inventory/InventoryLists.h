@@ -94,6 +94,8 @@ public:
     void invalidateLowStock();
     void invalidateCategories();
     void invalidateRecipes();
+    // Every movement list a screen holds, whatever its type.
+    void invalidateMovements();
 
 private:
     std::function<InventoryService &()> m_service;
@@ -119,3 +121,4 @@ void invalidateStockList();
 void invalidateLowStock();
 void invalidateStockCategories();
 void invalidateRecipes();
+void invalidateMovements();

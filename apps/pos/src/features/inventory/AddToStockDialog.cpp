@@ -14,10 +14,13 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/NetworkImage.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -27,6 +30,60 @@
 using namespace InventoryWidgets;
 
 Q_DECLARE_METATYPE(StockSetupResult)
+
+namespace {
+
+constexpr int kAddRowPicture = 40;
+
+// A product's picture on its row, rounded and covering its square; the
+// fast-food sign while it loads, when it fails and when there is none.
+class AddRowPicture final : public QWidget
+{
+public:
+    AddRowPicture(std::optional<QString> url, NetworkImageLoader &pictures, QWidget *parent)
+        : QWidget(parent)
+        , m_url(url.value_or(QString()))
+        , m_pictures(pictures)
+    {
+        setFixedSize(kAddRowPicture, kAddRowPicture);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (!m_url.isEmpty())
+            connect(&m_pictures, &NetworkImageLoader::ready, this, [this](const QString &ready) {
+                if (ready == m_url)
+                    update();
+            });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(rect()), 8, 8);
+        const QPixmap picture = m_url.isEmpty() ? QPixmap() : m_pictures.pixmap(m_url, size());
+        if (!picture.isNull()) {
+            painter.setClipPath(rounded);
+            const QSize shown = picture.deviceIndependentSize().toSize();
+            painter.drawPixmap(
+                    QRect(rect().center() - QPoint(shown.width() / 2, shown.height() / 2), shown),
+                    picture);
+            return;
+        }
+        // In the control colour: some palettes give the primary colour to the surface.
+        painter.fillPath(rounded, AppTheme::mix(AppTheme::surface(), AppTheme::control(), 0.1));
+        AppIcons::named(QStringLiteral("fastfood"))
+                .paint(painter, QRectF(rect().center() - QPointF(11, 11), QSizeF(22, 22)),
+                       AppTheme::controlText());
+    }
+
+private:
+    QString m_url;
+    NetworkImageLoader &m_pictures;
+};
+
+} // namespace
 
 AppDialog *AddToStockDialog::show(QWidget *context, const InventorySources &sources,
                                   std::function<void(bool)> closed)
@@ -140,6 +197,10 @@ void AddToStockDialog::showRows()
             QPushButton *row = rowButton(QStringLiteral("addToStockRow_") + product.id, 56, page);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(8, 6, 8, 6);
+            line->setSpacing(12);
+            auto *picture = new AddRowPicture(product.imageUrl, NetworkImageLoader::shared(), row);
+            picture->setObjectName(QStringLiteral("addToStockPicture_") + product.id);
+            line->addWidget(picture);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(caption(product.name, 14, AppTheme::textPrimary2(), row, true));

@@ -3,6 +3,7 @@
 #include "InventoryListScreen.h"
 #include "LowStockScreen.h"
 #include "RecipeListScreen.h"
+#include "MovementHistoryScreen.h"
 #include "StockCategoriesScreen.h"
 
 #include "core/async/Detached.h"
@@ -129,4 +130,12 @@ void InventoryModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::setRecipesSub),
                                .iconName = QStringLiteral("calculate"),
                                .isNew = true});
+    registry.addPage(QStringLiteral("movement_history"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new MovementHistoryScreen(MovementHistorySources{
+                .movements = [](const MovementsQuery &query) { return movementsProvider(query); },
+                .reloadAll = [] { invalidateMovements(); },
+                .now = [] { return QDateTime::currentDateTime(); },
+                .back = inventorySources().back,
+        }));
+    });
 }

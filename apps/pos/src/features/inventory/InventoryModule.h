@@ -2,8 +2,8 @@
 
 #include "features/module/FeatureModule.h"
 
-// The inventory: the stock list, the low-stock list and the stock categories,
-// with their dialogs.
+// The inventory: the stock list, the low-stock list, the stock categories
+// with their dialogs, and the movement history.
 class InventoryModule final : public FeatureModule
 {
 public:

@@ -105,6 +105,9 @@ constexpr SemanticEntry kSemanticColours[] = {
 
     {Semantic::stockLow,              0xFFEA580C},
     {Semantic::stockTeal,             0xFF14B8A6},
+    {Semantic::stockAdjustment,       0xFF8B5CF6},
+    {Semantic::stockTransferOut,      0xFFEA580C},
+    {Semantic::stockReturn,           0xFF06B6D4},
 
     {Semantic::splashBackground,      0xFF0F172A},
     {Semantic::splashMuted,           0xFF94A3B8},

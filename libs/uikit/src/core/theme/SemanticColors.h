@@ -106,6 +106,11 @@ enum class Semantic {
     // of a stock category without a colour of its own.
     stockLow,
     stockTeal,
+    // The movement history's kinds without a palette colour: adjustments,
+    // stock sent out to another place, returns.
+    stockAdjustment,
+    stockTransferOut,
+    stockReturn,
 
     // The splash screen.
     splashBackground,
