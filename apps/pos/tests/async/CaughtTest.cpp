@@ -65,12 +65,11 @@ TEST(CaughtWithReasonTest, GivesTheValueOrTheFailureAsTheScreenShowsIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Result<int> withValue = waitOrThrow(caughtWithReason(
-                answerOf([&c]() -> int {
-                    c.fail();
-                    return 0;
-                }),
-                "value"));
+        const Result<int> withValue = waitOrThrow(caughtWithReason(answerOf([&c]() -> int {
+                                                                       c.fail();
+                                                                       return 0;
+                                                                   }),
+                                                                   "value"));
         ASSERT_FALSE(withValue.ok());
         EXPECT_EQ(withValue.failure(), c.expected);
         const Result<> without = waitOrThrow(caughtWithReason(doneOf(c.fail), "done"));

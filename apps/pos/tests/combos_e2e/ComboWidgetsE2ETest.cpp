@@ -1,13 +1,8 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
-#include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
 #include "core/sync/SyncService.h"
-#include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
-#include "features/app/VelmoraApp.h"
-#include "features/module/FeatureRegistry.h"
 #include "features/pos/catalog/ComboChecklist.h"
 #include "features/pos/catalog/ComboEditScreen.h"
 #include "ui/kit/AppDialog.h"
@@ -15,6 +10,7 @@
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
+#include "fixtures/DemoTerminalRun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -139,30 +135,11 @@ TEST(ComboTerminal, ManagerMakesACombo)
 
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
-    FeatureRegistry features;
-    features.install(featureModules());
+    std::unique_ptr<demorun::DemoTerminal> terminal;
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     AppRouter &router = AppRouter::instance();
-    router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
-    root.resize(1366, 768);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    for (QChar digit : QStringLiteral("2222"))
-        press(onScreen(QStringLiteral("digit") + digit));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return auth.state().isSignedIn() && auth.state().normalizedRole() == "MANAGER"; },
-            kComboWaitMs));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::typePinOnKeypad(auth, demorun::kManagerPin, QStringLiteral("MANAGER")));
     AppDatabase &db = services.database();
     QCoro::waitFor(services.sync().pullMasterData());
 
