@@ -17,7 +17,7 @@ ReportPageBar::ReportPageBar(const QString &backName, const QString &title,
 {
     m_line = new QHBoxLayout(this);
     m_line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *backButton = addAction(backName, QStringLiteral("arrow_back"), QString());
+    QToolButton *backButton = addIconButton(backName, QStringLiteral("arrow_back"), QString());
     connect(backButton, &QToolButton::clicked, this, [back = std::move(back)] {
         if (back)
             back();
@@ -27,10 +27,11 @@ ReportPageBar::ReportPageBar(const QString &backName, const QString &title,
     m_line->addWidget(titleText, 1);
 }
 
-QToolButton *ReportPageBar::addAction(const QString &name, const QString &icon, const QString &tip)
+QToolButton *ReportPageBar::addIconButton(const QString &name, const QString &icon,
+                                          const QString &tip)
 {
-    QToolButton *button = makeBareIconButton(name, AppIcons::named(icon), AppTheme::textPrimary2(),
-                                             24, this);
+    QToolButton *button =
+            makeBareIconButton(name, AppIcons::named(icon), AppTheme::textPrimary2(), 24, this);
     if (!tip.isEmpty())
         button->setToolTip(tip);
     m_line->addWidget(button);

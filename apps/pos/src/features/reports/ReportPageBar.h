@@ -19,7 +19,7 @@ public:
                   QWidget *parent);
 
     // A button after those added before; `tip` is its tool tip (none when empty).
-    QToolButton *addAction(const QString &name, const QString &icon, const QString &tip);
+    QToolButton *addIconButton(const QString &name, const QString &icon, const QString &tip);
 
 private:
     QHBoxLayout *m_line = nullptr;

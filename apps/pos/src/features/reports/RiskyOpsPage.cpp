@@ -195,8 +195,8 @@ RiskyOpsPage::RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to
     column->setSpacing(0);
     auto *bar = new ReportPageBar(QStringLiteral("riskyBack"), ReportTexts::kRiskyTitle,
                                   std::move(back), this);
-    QToolButton *refresh =
-            bar->addAction(QStringLiteral("riskyRefresh"), QStringLiteral("refresh"), QString());
+    QToolButton *refresh = bar->addIconButton(QStringLiteral("riskyRefresh"),
+                                              QStringLiteral("refresh"), QString());
     connect(refresh, &QToolButton::clicked, this, &RiskyOpsPage::reload);
     column->addWidget(bar);
 

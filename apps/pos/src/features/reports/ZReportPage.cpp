@@ -43,18 +43,18 @@ ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now
     auto *bar = new ReportPageBar(QStringLiteral("zReportBack"), t(tr::flowReportsZReportTitle),
                                   std::move(back), this);
     QToolButton *previous =
-            bar->addAction(QStringLiteral("zReportPrevious"), QStringLiteral("chevron_left"),
-                           ReportTexts::kPreviousDay);
+            bar->addIconButton(QStringLiteral("zReportPrevious"), QStringLiteral("chevron_left"),
+                               ReportTexts::kPreviousDay);
     connect(previous, &QToolButton::clicked, this, [this] { shiftDay(-1); });
     QToolButton *calendar =
-            bar->addAction(QStringLiteral("zReportCalendar"), QStringLiteral("calendar_month"),
-                           ReportTexts::kPickDate);
+            bar->addIconButton(QStringLiteral("zReportCalendar"), QStringLiteral("calendar_month"),
+                               ReportTexts::kPickDate);
     connect(calendar, &QToolButton::clicked, this, &ZReportPage::openPicker);
-    m_forward = bar->addAction(QStringLiteral("zReportNext"), QStringLiteral("chevron_right"),
-                               ReportTexts::kNextDay);
+    m_forward = bar->addIconButton(QStringLiteral("zReportNext"), QStringLiteral("chevron_right"),
+                                   ReportTexts::kNextDay);
     connect(m_forward, &QToolButton::clicked, this, [this] { shiftDay(1); });
-    QToolButton *refresh = bar->addAction(QStringLiteral("zReportRefresh"),
-                                          QStringLiteral("refresh"), ReportTexts::kRefresh);
+    QToolButton *refresh = bar->addIconButton(QStringLiteral("zReportRefresh"),
+                                              QStringLiteral("refresh"), ReportTexts::kRefresh);
     connect(refresh, &QToolButton::clicked, this, &ZReportPage::reload);
     column->addWidget(bar);
 
