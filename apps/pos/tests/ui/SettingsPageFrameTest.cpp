@@ -15,9 +15,9 @@ TEST(SettingsPageFrameTest, TheBarsStayInViewWhileTheColumnScrolls)
 {
     QWidget page;
     int backs = 0;
-    const SettingsPageFrame frame = buildSettingsPageFrame(
-            &page, QStringLiteral("sample"), QStringLiteral("Nümunə"), [&backs] { ++backs; },
-            {.spacing = 6, .bottomBar = true});
+    const SettingsPageFrame frame =
+            buildSettingsPageFrame(&page, QStringLiteral("sample"), QStringLiteral("Nümunə"),
+                                   [&backs] { ++backs; }, {.spacing = 6, .bottomBar = true});
     for (int i = 0; i < 30; ++i) {
         auto *row = new QWidget(frame.content);
         row->setFixedHeight(60);
@@ -73,8 +73,8 @@ TEST(SettingsPageFrameTest, WithoutABackOrABottomBarThePageStillWorks)
     // The bar alone, for pages that lay out their own body.
     QWidget other;
     bool backed = false;
-    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("alone"), QStringLiteral("Tək"),
-                                                  [&backed] { backed = true; }, &other);
+    const SettingsTopBar top = makeSettingsTopBar(
+            QStringLiteral("alone"), QStringLiteral("Tək"), [&backed] { backed = true; }, &other);
     top.line->addWidget(new QPushButton(QStringLiteral("Yenilə"), top.bar));
     QTest::mouseClick(top.back, Qt::LeftButton);
     EXPECT_TRUE(backed);
