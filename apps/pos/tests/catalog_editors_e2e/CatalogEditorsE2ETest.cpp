@@ -1,13 +1,8 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
-#include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
 #include "core/sync/SyncService.h"
-#include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
-#include "features/app/VelmoraApp.h"
-#include "features/module/FeatureRegistry.h"
 #include "features/pos/catalog/CatalogEditors.h"
 #include "features/pos/catalog/CategoryGridView.h"
 #include "features/pos/catalog/PicturePicker.h"
@@ -17,6 +12,7 @@
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
+#include "fixtures/DemoTerminalRun.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -234,33 +230,14 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
 
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
-    FeatureRegistry features;
-    features.install(featureModules());
     PickedPicture picker;
     PicturePicker::install(&picker);
+    std::unique_ptr<demorun::DemoTerminal> terminal;
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     AppRouter &router = AppRouter::instance();
-    router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
-    root.resize(1366, 768);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
 
-    for (QChar digit : QStringLiteral("2222"))
-        tap(shown(QStringLiteral("digit") + digit));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return auth.state().isSignedIn() && auth.state().normalizedRole() == "MANAGER"; },
-            kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::typePinOnKeypad(auth, demorun::kManagerPin, QStringLiteral("MANAGER")));
     router.go(QStringLiteral("/pos"));
     ASSERT_TRUE(shown(QStringLiteral("toolbarEditMode")));
     AppDatabase &db = services.database();
@@ -315,7 +292,7 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
                           grid->cardRect(QStringLiteral("card-") + category->id()).center());
         ASSERT_TRUE(QTest::qWaitFor([] { return listed(kProduct); }, kWaitMs))
                 << "the new product does not show";
-        changePrice(db, &root, QStringLiteral("5"));
+        changePrice(db, terminal->root.get(), QStringLiteral("5"));
     } else {
         // This terminal follows at its next master-data pull.
         QCoro::waitFor(services.sync().pullMasterData());
@@ -326,7 +303,7 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
         ASSERT_TRUE(
                 QTest::qWaitFor([&] { return gridWithCard(category->id()) != nullptr; }, kWaitMs));
         EXPECT_EQ(storedProduct(db)->price(), 5.0);
-        changePrice(db, &root, QStringLiteral("6"));
+        changePrice(db, terminal->root.get(), QStringLiteral("6"));
     }
     PicturePicker::install(nullptr);
     QCoro::waitFor(auth.logout(false));

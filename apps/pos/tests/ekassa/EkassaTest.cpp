@@ -539,4 +539,60 @@ TEST_F(EkassaServiceTest, ListAsksForItsLimitAndGivesTheCountOfAllThatMatch)
     EXPECT_EQ(backend.requests().last().query.queryItems(), query);
 }
 
+TEST_F(EkassaServiceTest, TheScreenLoadTakesItsFilterPageAndTheCountOfEveryStatus)
+{
+    const QString path = QStringLiteral("/api/v1/integrations/ekassa/receipts");
+    // Every count answers with one item but the whole number of its status, so a
+    // count taken from the page's length instead of "total" shows.
+    QMap<QString, int> totals = {{"sent", 130}, {"pending", 4}, {"failed", 9}};
+    QMap<QString, int> refusedStatuses; // status -> HTTP status answered instead
+    backend.on("GET", path, [&](const RecordedRequest &request) {
+        const QString status = request.query.queryItemValue(QStringLiteral("status"));
+        if (refusedStatuses.contains(status))
+            return FakeResponse::json(refusedStatuses.value(status),
+                                      QJsonObject{{"message", "count " + status + " refused"}});
+        if (request.query.queryItemValue(QStringLiteral("limit")) == QLatin1String("1"))
+            return FakeResponse::json(
+                    200,
+                    QJsonObject{{"items", QJsonArray{record()}}, {"total", totals.value(status)}});
+        return FakeResponse::json(
+                200, QJsonObject{{"items", QJsonArray{record(), record()}}, {"total", 143}});
+    });
+    EkassaService service(*api);
+
+    const auto loaded = waitOrThrow(service.loadReceipts(QStringLiteral("pending")));
+    ASSERT_TRUE(loaded.ok());
+    const EkassaReceiptEntry one = EkassaReceiptEntry::fromJson(record());
+    EXPECT_EQ(loaded.value(), (EkassaReceiptsLoad{{one, one}, 130, 4, 9}));
+    QStringList asked;
+    for (const RecordedRequest &request : backend.requests())
+        asked << request.query.toString();
+    EXPECT_EQ(asked,
+              (QStringList{"status=pending&limit=200&offset=0", "status=sent&limit=1&offset=0",
+                           "status=pending&limit=1&offset=0", "status=failed&limit=1&offset=0"}));
+
+    backend.clearRequests();
+    EXPECT_TRUE(waitOrThrow(service.loadReceipts(std::nullopt)).ok());
+    ASSERT_FALSE(backend.requests().isEmpty());
+    EXPECT_EQ(backend.requests().first().query.toString(), "limit=200&offset=0")
+            << "no filter asks for every status";
+
+    // One count failing fails the load, yet every count is still asked; the text
+    // is the last failure's.
+    refusedStatuses = {{"sent", 400}, {"failed", 409}};
+    backend.clearRequests();
+    const auto partly = waitOrThrow(service.loadReceipts(std::nullopt));
+    ASSERT_FALSE(partly.ok());
+    EXPECT_EQ(partly.failure().message, "count failed refused");
+    EXPECT_EQ(backend.requests().size(), 4);
+
+    // The page failing is the failure, and no count is asked.
+    refusedStatuses = {{"", 403}};
+    backend.clearRequests();
+    const auto unlisted = waitOrThrow(service.loadReceipts(std::nullopt));
+    ASSERT_FALSE(unlisted.ok());
+    EXPECT_EQ(unlisted.failure().kind, FailureKind::refused);
+    EXPECT_EQ(backend.requests().size(), 1);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,82 @@ TEST_F(IntegrationsClientTest, DeliveryCallsTheirPathsAndReadsTheAnswers)
     EXPECT_FALSE(waitOrThrow(service.get(DeliveryProvider::wolt)).ok());
     backend.onJson("GET", kWoltPath, 500, QJsonObject{});
     EXPECT_FALSE(waitOrThrow(service.get(DeliveryProvider::wolt)).ok());
+}
+
+TEST_F(IntegrationsClientTest, TheListAsksEveryPlatformAtOnceAndNamesTheFirstFailure)
+{
+    DeliveryIntegrationService service(*api, [this] { return owner; });
+    const QString base = QStringLiteral("/api/v1/integrations/delivery/");
+    const auto answer = [&](const char *slug, int status, const QJsonObject &body) {
+        FakeResponse response = FakeResponse::json(status, body);
+        response.held = true;
+        backend.on("GET", base + QLatin1String(slug), response);
+    };
+    answer("wolt", 200, withValue(settingsJson(), "venueId", "wolt-venue"));
+    answer("bolt", 200, QJsonObject{{"data", withValue(settingsJson(), "venueId", "bolt-venue")}});
+    answer("yandex", 200, QJsonObject{});
+
+    QCoro::Task<DeliveryProvidersLoad> all = service.getAll();
+    // All three wait for their answers at once: none waited for another.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.heldCount() == 3; }, 5000));
+    backend.releaseHeld();
+    const DeliveryProvidersLoad loaded = waitOrThrow(std::move(all));
+    EXPECT_FALSE(loaded.error);
+    ASSERT_EQ(loaded.settings.keys(),
+              (QList<DeliveryProvider>{DeliveryProvider::wolt, DeliveryProvider::bolt,
+                                       DeliveryProvider::yandex}));
+    EXPECT_EQ(loaded.settings.value(DeliveryProvider::wolt).venueId, QStringLiteral("wolt-venue"));
+    EXPECT_EQ(loaded.settings.value(DeliveryProvider::bolt).venueId, QStringLiteral("bolt-venue"));
+    EXPECT_EQ(loaded.settings.value(DeliveryProvider::yandex), DeliveryIntegrationConfig{});
+
+    // The failures' texts in the order of the platforms: the first one is named,
+    // and what was read is kept.
+    answer("wolt", 200, settingsJson());
+    answer("bolt", 409, QJsonObject{{"message", "bolt refused"}});
+    answer("yandex", 400, QJsonObject{{"message", "yandex refused"}});
+    QCoro::Task<DeliveryProvidersLoad> partly = service.getAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.heldCount() == 3; }, 5000));
+    backend.releaseHeld();
+    const DeliveryProvidersLoad failed = waitOrThrow(std::move(partly));
+    EXPECT_EQ(failed.error, QStringLiteral("bolt refused"));
+    EXPECT_EQ(failed.settings.keys(), QList<DeliveryProvider>{DeliveryProvider::wolt});
+}
+
+TEST_F(IntegrationsClientTest, ATestIsFollowedByTheReadingOnlyWhenItWasAnswered)
+{
+    DeliveryIntegrationService service(*api, [this] { return owner; });
+    const QString testPath = kWoltPath + QStringLiteral("/test");
+    backend.onJson("GET", kWoltPath, 200, withValue(settingsJson(), "lastTestOk", false));
+
+    // The platform answered "not ok": still a test that was answered, and the
+    // settings are read after it (they carry the test's time and outcome).
+    backend.onJson("POST", testPath, 200, QJsonObject{{"ok", false}, {"message", "bad key"}});
+    const DeliveryTestOutcome answered = waitOrThrow(service.testThenRead(DeliveryProvider::wolt));
+    ASSERT_TRUE(answered.tested.ok());
+    EXPECT_EQ(answered.tested.value(), (DeliveryTestResult{false, "bad key"}));
+    ASSERT_TRUE(answered.read.ok());
+    EXPECT_EQ(answered.read.value().lastTestOk, false);
+    ASSERT_EQ(backend.requests().size(), 2);
+    EXPECT_EQ(backend.requests().at(0).method, "POST");
+    EXPECT_EQ(backend.requests().at(1).method, "GET");
+
+    // A failed test reads nothing; its failure stands for both.
+    backend.clearRequests();
+    backend.onJson("POST", testPath, 400, QJsonObject{{"message", "no key stored"}});
+    const DeliveryTestOutcome failed = waitOrThrow(service.testThenRead(DeliveryProvider::wolt));
+    ASSERT_FALSE(failed.tested.ok());
+    ASSERT_FALSE(failed.read.ok());
+    EXPECT_EQ(failed.read.failure(), failed.tested.failure());
+    EXPECT_EQ(failed.tested.failure().message, QStringLiteral("no key stored"));
+    EXPECT_EQ(backend.countOf("GET", kWoltPath), 0);
+
+    // Refused for anyone but the owners before anything is sent.
+    owner = false;
+    backend.clearRequests();
+    const DeliveryTestOutcome refused = waitOrThrow(service.testThenRead(DeliveryProvider::wolt));
+    ASSERT_FALSE(refused.tested.ok());
+    EXPECT_EQ(refused.tested.failure().kind, FailureKind::refused);
+    EXPECT_TRUE(backend.requests().isEmpty());
 }
 
 TEST_F(IntegrationsClientTest, WritesOfOthersAndUnsendableValuesAreRefusedBeforeSending)

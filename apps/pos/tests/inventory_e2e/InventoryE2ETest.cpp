@@ -3,12 +3,8 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/inventory/StockListModel.h"
 #include "core/realtime/LowStockNotifier.h"
-#include "core/realtime/NotificationNotifier.h"
 #include "core/sync/SyncService.h"
 #include "core/router/AppRouter.h"
-#include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
-#include "features/app/VelmoraApp.h"
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/ModuleCard.h"
 #include "features/inventory/InventoryListScreen.h"
@@ -93,27 +89,10 @@ TEST(InventorySession, ManagerAddsFlourWastesItAndRestocksIt)
 
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
-    FeatureRegistry features;
-    features.install(featureModules());
+    std::unique_ptr<demorun::DemoTerminal> terminal;
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     AppRouter &router = AppRouter::instance();
-    router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
-    root.resize(1366, 768);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    const Result<> manager = QCoro::waitFor(auth.loginWithPin(QStringLiteral("2222")));
-    ASSERT_TRUE(manager) << manager.failure().message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kManagerPin));
     LowStockNotifier &warnings = services.lowStock();
     waitOrThrow(warnings.refreshFromServer());
     const qsizetype lowBefore = warnings.state().items.size();

@@ -2,15 +2,10 @@
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
-#include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
 #include "core/sync/SyncService.h"
-#include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
-#include "features/app/VelmoraApp.h"
 #include "features/modifiers/ModifierDialog.h"
 #include "features/modifiers/ModifiersScreen.h"
-#include "features/module/FeatureRegistry.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
@@ -111,29 +106,12 @@ TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
 
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
-    FeatureRegistry features;
-    features.install(featureModules());
+    std::unique_ptr<demorun::DemoTerminal> terminal;
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     AppRouter &router = AppRouter::instance();
-    router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
-    root.resize(1366, 768);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
 
     // The manager signs in; the sync cycle brings the menu the dialog offers.
-    const Result<> manager = QCoro::waitFor(auth.loginWithPin(QStringLiteral("2222")));
-    ASSERT_TRUE(manager) << manager.failure().message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kManagerPin));
     SyncService &sync = SyncService::instance();
     waitOrThrow(sync.syncNow());
 

@@ -5,14 +5,9 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintText.h"
-#include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
 #include "core/sync/SyncService.h"
-#include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
-#include "features/app/VelmoraApp.h"
-#include "features/module/FeatureRegistry.h"
 #include "features/payment/PaymentModal.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
@@ -136,14 +131,6 @@ bool landsOn(const QString &location)
     return QTest::qWaitFor([&] { return AppRouter::instance().location() == location; }, kWaitMs);
 }
 
-void signInWithPin(AuthService &auth, const QString &pin)
-{
-    if (auth.state().isSignedIn())
-        QCoro::waitFor(auth.logout(false));
-    const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(pin));
-    ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
-}
-
 // The print centre on `tab`, pushed over the selling screen as the settings hub does.
 void openPrintCenter(int tab, PrintCenterScreen *&screen)
 {
@@ -197,25 +184,9 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
 
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
-    FeatureRegistry features;
-    features.install(featureModules());
+    std::unique_ptr<demorun::DemoTerminal> terminal;
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     AppRouter &router = AppRouter::instance();
-    router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
-    root.resize(1366, 768);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
 
     FakeRawPrinter receipts;
     auto kitchen = std::make_unique<FakeRawPrinter>();
@@ -226,7 +197,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
 
     // The manager turns the double total off and writes a footer on the
     // receipt tab, and saves.
-    ASSERT_NO_FATAL_FAILURE(signInWithPin(auth, QStringLiteral("2222")));
+    ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kManagerPin));
     waitOrThrow(sync.syncNow());
     PrintCenterScreen *centre = nullptr;
     ASSERT_NO_FATAL_FAILURE(openPrintCenter(2, centre));
@@ -250,7 +221,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
 
     // A cashier sends an omelette for table 1, then takes it in cash with
     // the receipt.
-    ASSERT_NO_FATAL_FAILURE(signInWithPin(auth, QStringLiteral("3333")));
+    ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kCashierPin));
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
     CartNotifier &cart = CartNotifier::instance();
@@ -295,7 +266,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
 
     // The manager finds it on the badge, brings the printer back and sends
     // everything again: the same bytes print, and the lines count as sent.
-    ASSERT_NO_FATAL_FAILURE(signInWithPin(auth, QStringLiteral("2222")));
+    ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kManagerPin));
     ASSERT_NO_FATAL_FAILURE(openPrintCenter(4, centre));
     auto *badge = centre->findChild<DataLabel *>(QStringLiteral("printCenterBadge"));
     ASSERT_NE(badge, nullptr);

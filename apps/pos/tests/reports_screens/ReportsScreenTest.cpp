@@ -18,12 +18,15 @@
 #include "features/reports/ReportsScreen.h"
 #include "features/reports/RiskyOpsPage.h"
 #include "features/reports/ZReportPage.h"
+#include "i18n/keys/err.h"
 #include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/TopToast.h"
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +243,50 @@ TEST_F(ReportsScreenTest, TheHoursDialogSavesIntoTheSettingsAndNarrowsThePeriod)
             10000));
     EXPECT_EQ(screen->period().end, QDateTime(QDate(2024, 3, 6), QTime(19, 59, 59, 999)));
     EXPECT_EQ(screen->rangeLabel(), QStringLiteral("6 mart 2024 · 08:00–20:00"));
+}
+
+// A secure store that keeps nothing: every write is refused.
+class RefusingSecureStore : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString) override
+    {
+        throw std::runtime_error("the store is locked");
+        co_return;
+    }
+    QCoro::Task<> remove(QString) override { co_return; }
+    QCoro::Task<QMap<QString, QString>> readAll() override { co_return {}; }
+    QCoro::Task<> deleteAll() override { co_return; }
+};
+
+QString toastText()
+{
+    QWidget *toast = TopToast::current();
+    auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+TEST_F(ReportsScreenTest, AnHoursSaveTheStoreRefusesSaysWhyInsteadOfNothing)
+{
+    open(true);
+    AppSecureStorage::instance().setBackend(std::make_unique<RefusingSecureStore>());
+    // The fixture stores its settings back at the end: a working store again.
+    struct StoreBack
+    {
+        ~StoreBack() { AppSecureStorage::useInMemoryBackendForTests(); }
+    } storeBack;
+    QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsSettings")),
+                      Qt::LeftButton);
+    AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("reportSettingsDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto *content = static_cast<ReportSettingsDialog *>(dialog->content());
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPreset_1")),
+                      Qt::LeftButton);
+    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportSettingsSave")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !toastText().isEmpty(); }, 10000));
+    EXPECT_EQ(toastText(), t(tr::errApiUnknown));
 }
 
 TEST_F(ReportsScreenTest, TheZReportStepsBackAndForwardToToday)

@@ -2,11 +2,7 @@
 #include "core/auth/AuthService.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
-#include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
-#include "features/app/VelmoraApp.h"
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/dashboard.h"
@@ -16,6 +12,7 @@
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
+#include "fixtures/DemoTerminalRun.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -201,31 +198,13 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     // The device is set up for the demo restaurant, as its owner does once.
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-
-    // The program's frame: its modules, its neighbours and its root.
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
-    FeatureRegistry features;
-    features.install(featureModules());
+    std::unique_ptr<demorun::DemoTerminal> terminal;
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     AppRouter &router = AppRouter::instance();
-    router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
-    root.resize(1366, 768);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
 
     // The owner signs in and opens the settings from the launcher.
-    tapPin(QStringLiteral("1111"));
-    ASSERT_TRUE(signedInAs(QStringLiteral("OWNER")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
     router.go(QStringLiteral("/dashboard"));
     ModuleCard *settingsCard = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -262,7 +241,7 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     typeInto(QStringLiteral("staffPin"), QStringLiteral("4826"));
     tap(shown(QStringLiteral("staffCardLink")));
     ASSERT_TRUE(shown(QStringLiteral("cardScanModal")));
-    readCard(&root, QStringLiteral("5E17C0DE"));
+    readCard(terminal->root.get(), QStringLiteral("5E17C0DE"));
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
                 auto *info = shown<DataLabel>(QStringLiteral("staffEditInfoText"));
@@ -311,7 +290,7 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     EXPECT_EQ(auth.state().userId, cashierId);
     signOut();
 
-    readCard(&root, QStringLiteral("5E17C0DE"));
+    readCard(terminal->root.get(), QStringLiteral("5E17C0DE"));
     ASSERT_TRUE(signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by card";
     EXPECT_EQ(auth.state().userId, cashierId);
     router.go(QStringLiteral("/settings"));

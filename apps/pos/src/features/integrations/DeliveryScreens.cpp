@@ -32,8 +32,6 @@
 
 #include <QCoroTask>
 
-#include <vector>
-
 namespace {
 
 constexpr int kDeliveryMaxWidth = 760;
@@ -154,33 +152,6 @@ private:
     std::function<void()> m_open;
 };
 
-struct ProvidersLoad
-{
-    QMap<DeliveryProvider, DeliveryIntegrationConfig> settings;
-    std::optional<QString> error;
-};
-
-QCoro::Task<ProvidersLoad> loadProviders(DeliveryIntegrationService *service)
-{
-    // Started together, awaited together: one failing hides all three.
-    std::vector<QCoro::Task<Result<DeliveryIntegrationConfig>>> calls;
-    for (DeliveryProvider provider : deliveryProviders())
-        calls.push_back(service->get(provider));
-    ProvidersLoad load;
-    int i = 0;
-    for (auto &call : calls) {
-        Result<DeliveryIntegrationConfig> read = co_await std::move(call);
-        const DeliveryProvider provider = deliveryProviders()[i++];
-        if (!read) {
-            if (!load.error)
-                load.error = read.failure().message;
-            continue;
-        }
-        load.settings.insert(provider, read.value());
-    }
-    co_return load;
-}
-
 } // namespace
 
 DeliveryStatusInfo deliveryStatusInfo(const DeliveryIntegrationConfig &config)
@@ -250,7 +221,7 @@ void DeliveryIntegrationsScreen::load()
     m_loading = true;
     m_errorText.reset();
     showState();
-    QCoro::connect(loadProviders(&m_sources.service), this, [this](ProvidersLoad loaded) {
+    QCoro::connect(m_sources.service.getAll(), this, [this](DeliveryProvidersLoad loaded) {
         m_loading = false;
         m_settings = loaded.settings;
         if (loaded.error)
@@ -776,17 +747,6 @@ void DeliveryProviderSettingsScreen::save()
                    });
 }
 
-// The test, then the reading that shows its outcome.
-static QCoro::Task<std::pair<Result<DeliveryTestResult>, Result<DeliveryIntegrationConfig>>>
-testAndRead(DeliveryIntegrationService *service, DeliveryProvider provider)
-{
-    Result<DeliveryTestResult> tested = co_await service->test(provider);
-    if (!tested)
-        co_return std::pair{tested, Result<DeliveryIntegrationConfig>(tested.failure())};
-    Result<DeliveryIntegrationConfig> read = co_await service->get(provider);
-    co_return std::pair{tested, read};
-}
-
 void DeliveryProviderSettingsScreen::test()
 {
     if (m_busy)
@@ -795,26 +755,28 @@ void DeliveryProviderSettingsScreen::test()
     setSuccess(std::nullopt);
     m_busy = true;
     showState();
-    QCoro::connect(testAndRead(&m_sources.service, m_sources.provider), this, [this](auto both) {
-        m_busy = false;
-        auto &[tested, read] = both;
-        if (!tested) {
-            setError(IntegrationsTexts::kTestFailedPrefix + tested.failure().message);
-            showState();
-            return;
-        }
-        if (read) {
-            m_loaded = true;
-            takeSettings(read.value());
-        } else {
-            setError(IntegrationsTexts::kLoadFailed + read.failure().message);
-        }
-        if (tested.value().ok)
-            setSuccess(IntegrationsTexts::kTick + tested.value().message);
-        else
-            setError(IntegrationsTexts::kCross + tested.value().message);
-        showState();
-    });
+    QCoro::connect(m_sources.service.testThenRead(m_sources.provider), this,
+                   [this](DeliveryTestOutcome both) {
+                       m_busy = false;
+                       const auto &[tested, read] = both;
+                       if (!tested) {
+                           setError(IntegrationsTexts::kTestFailedPrefix
+                                    + tested.failure().message);
+                           showState();
+                           return;
+                       }
+                       if (read) {
+                           m_loaded = true;
+                           takeSettings(read.value());
+                       } else {
+                           setError(IntegrationsTexts::kLoadFailed + read.failure().message);
+                       }
+                       if (tested.value().ok)
+                           setSuccess(IntegrationsTexts::kTick + tested.value().message);
+                       else
+                           setError(IntegrationsTexts::kCross + tested.value().message);
+                       showState();
+                   });
 }
 
 void DeliveryProviderSettingsScreen::showMenuLink()

@@ -49,17 +49,6 @@ QFont receiptMono(int pixelSize)
     return font;
 }
 
-QCoro::Task<int> countOf(EkassaService *service, QString status, bool *failed, QString *why)
-{
-    Result<EkassaReceiptList> counted = co_await service->list(status, 1);
-    if (!counted) {
-        *failed = true;
-        *why = counted.failure().message;
-        co_return 0;
-    }
-    co_return counted.value().total;
-}
-
 // A row of the detail: its label and value; a copyable one has a copy button.
 void addDetailRow(QGridLayout *grid, QWidget *parent, const QString &label, const QString &value,
                   const QString &name, bool copyable = false)
@@ -105,25 +94,6 @@ EkassaStatusLook ekassaStatusLook(const QString &status)
         return {IntegrationsTexts::kStatusFailed, AppTheme::color(Semantic::danger),
                 QStringLiteral("error")};
     return {status, AppTheme::color(Semantic::slate), QStringLiteral("receipt")};
-}
-
-QCoro::Task<Result<EkassaReceiptsLoad>> loadEkassaReceipts(EkassaService *service,
-                                                           std::optional<QString> filter)
-{
-    Result<EkassaReceiptList> listed = co_await service->list(filter, EkassaService::kListLimit);
-    if (!listed)
-        co_return listed.failure();
-    EkassaReceiptsLoad load;
-    load.items = listed.value().items;
-    bool failed = false;
-    QString why;
-    // Each count is its status's whole number on the back end, not of one page.
-    load.sent = co_await countOf(service, kSent, &failed, &why);
-    load.pending = co_await countOf(service, kPending, &failed, &why);
-    load.failed = co_await countOf(service, kFailed, &failed, &why);
-    if (failed)
-        co_return Failure{FailureKind::unexpected, why};
-    co_return load;
 }
 
 void EkassaReceiptsModel::setEntries(QList<EkassaReceiptEntry> entries)
@@ -391,7 +361,7 @@ void EkassaReceiptsScreen::load(std::function<void()> then)
     m_loading = true;
     showState();
     const int number = ++m_loadNumber;
-    QCoro::connect(loadEkassaReceipts(&m_sources.service, m_filter), this,
+    QCoro::connect(m_sources.service.loadReceipts(m_filter), this,
                    [this, number, then](Result<EkassaReceiptsLoad> loaded) {
                        if (number != m_loadNumber)
                            return;

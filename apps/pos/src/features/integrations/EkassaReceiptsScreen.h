@@ -1,14 +1,11 @@
 #pragma once
 
 #include "core/integrations/ekassa/EkassaReceiptEntry.h"
-#include "core/result/Result.h"
 
 #include <QAbstractListModel>
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QWidget>
-
-#include <QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -28,18 +25,6 @@ struct EkassaStatusLook
     QString icon;
 };
 EkassaStatusLook ekassaStatusLook(const QString &status);
-
-// One load of the screen: its filter's newest records and the three counts,
-// each the number of all records of that status on the back end.
-struct EkassaReceiptsLoad
-{
-    QList<EkassaReceiptEntry> items;
-    int sent = 0;
-    int pending = 0;
-    int failed = 0;
-};
-QCoro::Task<Result<EkassaReceiptsLoad>> loadEkassaReceipts(EkassaService *service,
-                                                           std::optional<QString> filter);
 
 // The records shown, one row each.
 class EkassaReceiptsModel : public QAbstractListModel

@@ -1,6 +1,6 @@
 #include "features/integrations/IntegrationsHubScreen.h"
 
-#include "core/api/FriendlyErrors.h"
+#include "core/async/Caught.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
@@ -204,27 +204,19 @@ void IntegrationsHubScreen::showState()
     m_switchSub->setText(on ? IntegrationsTexts::kEkassaOn : IntegrationsTexts::kEkassaOff);
 }
 
-// The record with only the switch changed; the settings service stores it.
-static QCoro::Task<Result<>> storeFiscalSwitch(SettingsService *settings, bool on)
-{
-    RestaurantSettings next = settings->state();
-    next.ekassaEnabled = on;
-    try {
-        co_await settings->update(std::move(next));
-    } catch (const std::exception &error) {
-        co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
-    }
-    co_return Result<>{};
-}
-
 void IntegrationsHubScreen::toggle(bool on)
 {
     m_error->hide();
-    QCoro::connect(storeFiscalSwitch(&m_sources.settings, on), this, [this](Result<> stored) {
-        if (!stored) {
-            m_error->setText(IntegrationsTexts::kErrorPrefix + stored.failure().message);
-            m_error->show();
-        }
-        showState();
-    });
+    // The record with only the switch changed.
+    RestaurantSettings next = m_sources.settings.state();
+    next.ekassaEnabled = on;
+    QCoro::connect(caughtWithReason(m_sources.settings.update(std::move(next)), "fiscalSwitch"),
+                   this, [this](Result<> stored) {
+                       if (!stored) {
+                           m_error->setText(IntegrationsTexts::kErrorPrefix
+                                            + stored.failure().message);
+                           m_error->show();
+                       }
+                       showState();
+                   });
 }

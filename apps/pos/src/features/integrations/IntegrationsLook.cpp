@@ -5,6 +5,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -19,30 +20,14 @@ namespace IntegrationsLook {
 QWidget *topBar(QWidget *parent, const QString &prefix, const QString &title,
                 std::function<void()> back, QToolButton **refresh, const QString &refreshTip)
 {
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(prefix + QStringLiteral("TopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *backButton =
-            makeBareIconButton(QString(), AppIcons::named(QStringLiteral("arrow_back")),
-                               AppTheme::textPrimary2(), 24, bar);
-    backButton->setObjectName(prefix + QStringLiteral("Back"));
-    QObject::connect(backButton, &QToolButton::clicked, bar, [back = std::move(back)] {
-        if (back)
-            back();
-    });
-    line->addWidget(backButton);
-    auto *titleLabel = new DataLabel(title, bar);
-    titleLabel->setObjectName(prefix + QStringLiteral("Title"));
-    setTextStyle(titleLabel, kTitlePx, QFont::Bold);
-    line->addWidget(titleLabel, 1);
+    const SettingsTopBar top = makeSettingsTopBar(prefix, title, std::move(back), parent);
+    QWidget *bar = top.bar;
     if (refresh) {
         *refresh = makeBareIconButton(QString(), AppIcons::named(QStringLiteral("refresh")),
                                       AppTheme::textPrimary2(), 24, bar);
         (*refresh)->setObjectName(prefix + QStringLiteral("Refresh"));
         (*refresh)->setToolTip(refreshTip);
-        line->addWidget(*refresh);
+        top.line->addWidget(*refresh);
     }
     return bar;
 }

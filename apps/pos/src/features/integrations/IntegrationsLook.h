@@ -17,7 +17,6 @@ class QWidget;
 // column, the platforms' colours and icons, toasts and the way back.
 namespace IntegrationsLook {
 
-inline constexpr int kTitlePx = 20;
 inline constexpr int kBodyPx = 14;
 inline constexpr int kSmallPx = 12;
 inline constexpr int kCardRadius = 12;

@@ -2,6 +2,7 @@
 
 #include "LoyaltyLook.h"
 
+#include "core/async/Caught.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/loyalty/LoyaltyHolders.h"
@@ -35,18 +36,6 @@ QLabel *detailGlyph(const QString &icon, const QColor &colour, int size, QWidget
     label->setPixmap(AppIcons::named(icon).icon(colour).pixmap(size, size));
     label->setFixedSize(size, size);
     return label;
-}
-
-// A change of the card links, its failure as text (none when it worked): the
-// store's failures are exceptions, which must not reach the widget.
-QCoro::Task<std::optional<QString>> cardChange(std::function<QCoro::Task<>()> change)
-{
-    try {
-        co_await change();
-    } catch (const std::exception &error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return std::nullopt;
 }
 
 QString rateText(double rate)
@@ -207,16 +196,13 @@ void LoyaltyCardSection::link()
         m_busy = true;
         rebuild();
         const QString card = *uid;
-        NfcEnrollmentStore *cards = &m_cards;
-        const QString customer = m_customerId;
-        QCoro::connect(cardChange([cards, card, customer] {
-                           return cards->replaceCustomerCards(card, customer);
-                       }),
-                       this, [this, card](const std::optional<QString> &failure) {
+        QCoro::connect(caughtWithReason(m_cards.replaceCustomerCards(card, m_customerId),
+                                        "loyaltyCardLink"),
+                       this, [this, card](const Result<> &changed) {
                            m_busy = false;
-                           if (failure) {
+                           if (!changed) {
                                showMessage(t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ')
-                                                   + *failure,
+                                                   + changed.failure().message,
                                            true);
                            } else {
                                m_linked = card;
@@ -235,12 +221,10 @@ void LoyaltyCardSection::unlink()
         return;
     m_busy = true;
     rebuild();
-    NfcEnrollmentStore *cards = &m_cards;
-    const QString customer = m_customerId;
-    QCoro::connect(cardChange([cards, customer] { return cards->unlinkCustomerCards(customer); }),
-                   this, [this](const std::optional<QString> &failure) {
+    QCoro::connect(caughtWithReason(m_cards.unlinkCustomerCards(m_customerId), "loyaltyCardUnlink"),
+                   this, [this](const Result<> &changed) {
                        m_busy = false;
-                       if (!failure) {
+                       if (changed) {
                            m_linked.reset();
                            showMessage(t(tr::modLoyaltyCardUnlinked), false);
                        }

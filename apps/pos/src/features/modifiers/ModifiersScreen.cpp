@@ -11,6 +11,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
@@ -134,23 +135,10 @@ ModifiersScreen::ModifiersScreen(ModifiersSources sources, QWidget *parent)
 
 QWidget *ModifiersScreen::buildTopBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("modifiersTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("modifiersBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::catModifiersTitle), bar);
-    title->setObjectName(QStringLiteral("modifiersTitle"));
-    setTextStyle(title, ModifiersStyle::kTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
+    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("modifiers"),
+                                                  t(tr::catModifiersTitle), m_sources.back, this);
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     QToolButton *refresh = makeBareIconButton(QStringLiteral("modifiersRefresh"),
                                               AppIcons::named(QStringLiteral("refresh")),
                                               AppTheme::textPrimary2(), 24, bar);

@@ -6,10 +6,9 @@
 #include "ReportTexts.h"
 #include "ReportsStyle.h"
 #include "RiskyOpsPage.h"
-
-#include "core/async/Caught.h"
 #include "ZReportPage.h"
 
+#include "core/async/Caught.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppIcons.h"
@@ -390,14 +389,17 @@ void ReportsScreen::openReportSettings()
                 RestaurantSettings next = before.copyWith({.reportHourFrom = chosen.hourFrom,
                                                            .reportHourTo = chosen.hourTo,
                                                            .reportPrintNote = chosen.note});
-                QCoro::connect(caught(m_sources.settings.update(std::move(next)), "reportSettings"),
-                               this, [this](bool stored) {
+                QCoro::connect(caughtWithReason(m_sources.settings.update(std::move(next)),
+                                                "reportSettings"),
+                               this, [this](const Result<> &stored) {
                                    applyRange(m_period.range);
-                                   if (stored)
-                                       TopToast::showSnack(
-                                               this,
-                                               SnackBar{.content = ReportTexts::kSettingsSaved,
-                                                        .backgroundColor = AppTheme::accent()});
+                                   TopToast::showSnack(
+                                           this,
+                                           stored ? SnackBar{.content = ReportTexts::kSettingsSaved,
+                                                             .backgroundColor = AppTheme::accent()}
+                                                  : SnackBar{.content = stored.failure().message,
+                                                             .backgroundColor = AppTheme::color(
+                                                                     Semantic::danger)});
                                });
             });
 }

@@ -1,5 +1,6 @@
 #include "RiskyOpsPage.h"
 
+#include "ReportPageBar.h"
 #include "ReportTexts.h"
 #include "ReportsStyle.h"
 
@@ -192,25 +193,11 @@ RiskyOpsPage::RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *backButton = makeBareIconButton(QStringLiteral("riskyBack"),
-                                                 AppIcons::named(QStringLiteral("arrow_back")),
-                                                 AppTheme::textPrimary2(), 24, bar);
-    connect(backButton, &QToolButton::clicked, this, [back] {
-        if (back)
-            back();
-    });
-    line->addWidget(backButton);
-    auto *title = new DataLabel(ReportTexts::kRiskyTitle, bar);
-    setTextStyle(title, ReportsStyle::kTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    QToolButton *refresh = makeBareIconButton(QStringLiteral("riskyRefresh"),
-                                              AppIcons::named(QStringLiteral("refresh")),
-                                              AppTheme::textPrimary2(), 24, bar);
+    auto *bar = new ReportPageBar(QStringLiteral("riskyBack"), ReportTexts::kRiskyTitle,
+                                  std::move(back), this);
+    QToolButton *refresh = bar->addIconButton(QStringLiteral("riskyRefresh"),
+                                              QStringLiteral("refresh"), QString());
     connect(refresh, &QToolButton::clicked, this, &RiskyOpsPage::reload);
-    line->addWidget(refresh);
     column->addWidget(bar);
 
     auto *body = new QWidget(this);

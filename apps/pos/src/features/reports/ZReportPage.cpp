@@ -1,6 +1,7 @@
 #include "ZReportPage.h"
 
 #include "ReportCards.h"
+#include "ReportPageBar.h"
 #include "ReportTexts.h"
 #include "ReportsStyle.h"
 
@@ -39,37 +40,22 @@ ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    const auto button = [&](const char *name, const char *icon, const QString &tip) {
-        QToolButton *b = makeBareIconButton(QString::fromLatin1(name),
-                                            AppIcons::named(QString::fromLatin1(icon)),
-                                            AppTheme::textPrimary2(), 24, bar);
-        b->setToolTip(tip);
-        return b;
-    };
-    QToolButton *backButton = button("zReportBack", "arrow_back", QString());
-    connect(backButton, &QToolButton::clicked, this, [back] {
-        if (back)
-            back();
-    });
-    line->addWidget(backButton);
-    auto *title = new DataLabel(t(tr::flowReportsZReportTitle), bar);
-    setTextStyle(title, ReportsStyle::kTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    QToolButton *previous = button("zReportPrevious", "chevron_left", ReportTexts::kPreviousDay);
+    auto *bar = new ReportPageBar(QStringLiteral("zReportBack"), t(tr::flowReportsZReportTitle),
+                                  std::move(back), this);
+    QToolButton *previous =
+            bar->addIconButton(QStringLiteral("zReportPrevious"), QStringLiteral("chevron_left"),
+                               ReportTexts::kPreviousDay);
     connect(previous, &QToolButton::clicked, this, [this] { shiftDay(-1); });
-    line->addWidget(previous);
-    QToolButton *calendar = button("zReportCalendar", "calendar_month", ReportTexts::kPickDate);
+    QToolButton *calendar =
+            bar->addIconButton(QStringLiteral("zReportCalendar"), QStringLiteral("calendar_month"),
+                               ReportTexts::kPickDate);
     connect(calendar, &QToolButton::clicked, this, &ZReportPage::openPicker);
-    line->addWidget(calendar);
-    m_forward = button("zReportNext", "chevron_right", ReportTexts::kNextDay);
+    m_forward = bar->addIconButton(QStringLiteral("zReportNext"), QStringLiteral("chevron_right"),
+                                   ReportTexts::kNextDay);
     connect(m_forward, &QToolButton::clicked, this, [this] { shiftDay(1); });
-    line->addWidget(m_forward);
-    QToolButton *refresh = button("zReportRefresh", "refresh", ReportTexts::kRefresh);
+    QToolButton *refresh = bar->addIconButton(QStringLiteral("zReportRefresh"),
+                                              QStringLiteral("refresh"), ReportTexts::kRefresh);
     connect(refresh, &QToolButton::clicked, this, &ZReportPage::reload);
-    line->addWidget(refresh);
     column->addWidget(bar);
 
     auto *body = new QWidget(this);

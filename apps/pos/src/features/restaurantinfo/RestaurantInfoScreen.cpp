@@ -9,6 +9,7 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -16,15 +17,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
 
 namespace {
 
-constexpr int kInfoTitlePx = 20;
 constexpr int kInfoFieldWidth = 720;
 
 } // namespace
@@ -37,19 +35,16 @@ RestaurantInfoScreen::RestaurantInfoScreen(RestaurantInfoSources sources, QWidge
     setAutoFillBackground(true);
     const RestaurantInfoForm start = RestaurantInfoForm::of(m_sources.settings.state());
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildTopBar());
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("restaurantInfoBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(16, 12, 16, 16);
-    pageColumn->setSpacing(8);
+    const SettingsPageFrame frame = buildSettingsPageFrame(
+            this, QStringLiteral("restaurantInfo"), t(tr::setRestaurantInfoTitle), m_sources.back,
+            {.spacing = 8, .bottomBar = true});
+    m_topSave = makeButton(ButtonRole::primary, QStringLiteral("restaurantInfoSave"),
+                           t(tr::commonSave), frame.top.bar);
+    m_topSave->setMinimumHeight(AppTheme::kMinTouchSize);
+    connect(m_topSave, &QPushButton::clicked, this, &RestaurantInfoScreen::save);
+    frame.top.line->addWidget(m_topSave);
+    QWidget *page = frame.content;
+    QVBoxLayout *pageColumn = frame.column;
     auto *narrow = new QWidget(page);
     narrow->setMaximumWidth(kInfoFieldWidth);
     auto *narrowColumn = new QVBoxLayout(narrow);
@@ -101,12 +96,8 @@ RestaurantInfoScreen::RestaurantInfoScreen(RestaurantInfoSources sources, QWidge
 
     pageColumn->addWidget(narrow, 0, Qt::AlignHCenter);
     pageColumn->addStretch();
-    scroll->setWidget(page);
-    column->addWidget(scroll, 1);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(16, 8, 16, 16);
-    bottom->setSpacing(12);
+    QHBoxLayout *bottom = frame.bottom;
     m_bottomBack = makeButton(ButtonRole::secondary, QStringLiteral("restaurantInfoBottomBack"),
                               t(tr::commonBack), this);
     connect(m_bottomBack, &QPushButton::clicked, this, [this] {
@@ -120,35 +111,7 @@ RestaurantInfoScreen::RestaurantInfoScreen(RestaurantInfoSources sources, QWidge
     bottom->addWidget(m_bottomSave, 2);
     for (QPushButton *button : {m_bottomBack, m_bottomSave})
         button->setMinimumHeight(AppTheme::kMinTouchSize);
-    column->addLayout(bottom);
     showSaving();
-}
-
-QWidget *RestaurantInfoScreen::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("restaurantInfoTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("restaurantInfoBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::setRestaurantInfoTitle), bar);
-    title->setObjectName(QStringLiteral("restaurantInfoTitle"));
-    setTextStyle(title, kInfoTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    m_topSave = makeButton(ButtonRole::primary, QStringLiteral("restaurantInfoSave"),
-                           t(tr::commonSave), bar);
-    m_topSave->setMinimumHeight(AppTheme::kMinTouchSize);
-    connect(m_topSave, &QPushButton::clicked, this, &RestaurantInfoScreen::save);
-    line->addWidget(m_topSave);
-    return bar;
 }
 
 QWidget *RestaurantInfoScreen::section(const QString &title, QWidget *parent, QVBoxLayout **rows)

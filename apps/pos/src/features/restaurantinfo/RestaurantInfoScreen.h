@@ -32,7 +32,6 @@ public:
     bool isSaving() const { return m_saving; }
 
 private:
-    QWidget *buildTopBar();
     QWidget *section(const QString &title, QWidget *parent, QVBoxLayout **rows);
     QLineEdit *field(QVBoxLayout *into, const QString &objectName, const QString &label,
                      const QString &icon, const QString &text, QWidget *parent);

@@ -7,6 +7,7 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -15,13 +16,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kMethodTitlePx = 20;
 constexpr int kMethodTilePx = 40;
 
 QStringList allMethodCodes()
@@ -56,19 +54,24 @@ PaymentMethodsSettingsScreen::PaymentMethodsSettingsScreen(PaymentMethodsSources
 {
     setObjectName(QStringLiteral("paymentMethodsScreen"));
     setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildTopBar());
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("paymentMethodsBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(16, 12, 16, 16);
-    pageColumn->setSpacing(10);
+    const SettingsPageFrame frame = buildSettingsPageFrame(this, QStringLiteral("paymentMethods"),
+                                                           t(tr::setPaymentMethodsTitle),
+                                                           m_sources.back, {.bottomBar = true});
+    QHBoxLayout *topLine = frame.top.line;
+    QPushButton *all = makeButton(ButtonRole::text, QStringLiteral("paymentMethodsAll"),
+                                  t(tr::setPaymentAll), frame.top.bar);
+    all->setIcon(AppIcons::named(QStringLiteral("check")).icon(AppTheme::controlText()));
+    connect(all, &QPushButton::clicked, this,
+            [this] { m_sources.service.setEnabled(allMethodCodes()); });
+    topLine->addWidget(all);
+    QPushButton *cashOnly = makeButton(ButtonRole::text, QStringLiteral("paymentMethodsOnlyCash"),
+                                       t(tr::setPaymentOnlyCash), frame.top.bar);
+    cashOnly->setIcon(AppIcons::named(QStringLiteral("close")).icon(AppTheme::controlText()));
+    connect(cashOnly, &QPushButton::clicked, this,
+            [this] { m_sources.service.setEnabled({QStringLiteral("CASH")}); });
+    topLine->addWidget(cashOnly);
+    QWidget *page = frame.content;
+    QVBoxLayout *pageColumn = frame.column;
 
     const QColor primary = AppTheme::primary();
     auto *info = new RoundedPanel(AppTheme::mix(AppTheme::surface(), primary, 0.08),
@@ -112,51 +115,12 @@ PaymentMethodsSettingsScreen::PaymentMethodsSettingsScreen(PaymentMethodsSources
     setTextColor(m_summary, AppTheme::textPrimary2());
     summaryLine->addWidget(m_summary, 1);
     pageColumn->addStretch();
-    scroll->setWidget(page);
-    column->addWidget(scroll, 1);
     // The count stays in view under the scrolling cards.
-    auto *summaryRow = new QVBoxLayout;
-    summaryRow->setContentsMargins(16, 8, 16, 16);
-    summaryRow->addWidget(summary);
-    column->addLayout(summaryRow);
+    frame.bottom->addWidget(summary);
 
     connect(&m_sources.service, &Observable::changed, this,
             &PaymentMethodsSettingsScreen::showState);
     showState();
-}
-
-QWidget *PaymentMethodsSettingsScreen::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("paymentMethodsTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("paymentMethodsBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::setPaymentMethodsTitle), bar);
-    title->setObjectName(QStringLiteral("paymentMethodsTitle"));
-    setTextStyle(title, kMethodTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    QPushButton *all = makeButton(ButtonRole::text, QStringLiteral("paymentMethodsAll"),
-                                  t(tr::setPaymentAll), bar);
-    all->setIcon(AppIcons::named(QStringLiteral("check")).icon(AppTheme::controlText()));
-    connect(all, &QPushButton::clicked, this,
-            [this] { m_sources.service.setEnabled(allMethodCodes()); });
-    line->addWidget(all);
-    QPushButton *cashOnly = makeButton(ButtonRole::text, QStringLiteral("paymentMethodsOnlyCash"),
-                                       t(tr::setPaymentOnlyCash), bar);
-    cashOnly->setIcon(AppIcons::named(QStringLiteral("close")).icon(AppTheme::controlText()));
-    connect(cashOnly, &QPushButton::clicked, this,
-            [this] { m_sources.service.setEnabled({QStringLiteral("CASH")}); });
-    line->addWidget(cashOnly);
-    return bar;
 }
 
 QWidget *PaymentMethodsSettingsScreen::methodCard(int index, QWidget *parent)

@@ -26,7 +26,6 @@ public:
     explicit PaymentMethodsSettingsScreen(PaymentMethodsSources sources, QWidget *parent = nullptr);
 
 private:
-    QWidget *buildTopBar();
     QWidget *methodCard(int index, QWidget *parent);
     void showState();
 

@@ -8,6 +8,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kChannelTitlePx = 20;
 constexpr int kChannelSmallPx = 12;
 constexpr int kChannelDialogWidth = 440;
 
@@ -196,7 +196,15 @@ SalesChannelsScreen::SalesChannelsScreen(SalesChannelsSources sources, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTopBar());
+    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("salesChannels"), t(tr::schTitle),
+                                                  m_sources.back, this);
+    QToolButton *refresh = makeBareIconButton(QStringLiteral("salesChannelsRefresh"),
+                                              AppIcons::named(QStringLiteral("refresh")),
+                                              AppTheme::textPrimary2(), 24, top.bar);
+    refresh->setToolTip(t(tr::schRefresh));
+    connect(refresh, &QToolButton::clicked, this, &SalesChannelsScreen::load);
+    top.line->addWidget(refresh);
+    column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
@@ -287,34 +295,6 @@ SalesChannelsScreen::SalesChannelsScreen(SalesChannelsSources sources, QWidget *
 
     showState();
     load();
-}
-
-QWidget *SalesChannelsScreen::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("salesChannelsTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("salesChannelsBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::schTitle), bar);
-    title->setObjectName(QStringLiteral("salesChannelsTitle"));
-    setTextStyle(title, kChannelTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    QToolButton *refresh = makeBareIconButton(QStringLiteral("salesChannelsRefresh"),
-                                              AppIcons::named(QStringLiteral("refresh")),
-                                              AppTheme::textPrimary2(), 24, bar);
-    refresh->setToolTip(t(tr::schRefresh));
-    connect(refresh, &QToolButton::clicked, this, &SalesChannelsScreen::load);
-    line->addWidget(refresh);
-    return bar;
 }
 
 QWidget *SalesChannelsScreen::channelRow(const SalesChannel &channel, QWidget *parent)

@@ -83,7 +83,6 @@ public:
     QString errorText() const { return m_error; }
 
 private:
-    QWidget *buildTopBar();
     QWidget *channelRow(const SalesChannel &channel, QWidget *parent);
     void save(std::optional<SalesChannel> channel, ChannelDraft draft);
     void changed();

@@ -13,6 +13,7 @@
 #include "i18n/keys/qrd.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QAbstractButton>
@@ -174,24 +175,11 @@ StaffListScreen::StaffListScreen(StaffListSources sources, QWidget *parent)
 
 QWidget *StaffListScreen::buildTopBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("staffTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("staffBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    back->setToolTip(t(tr::modStaffBack));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::modStaffAppBarTitle), bar);
-    title->setObjectName(QStringLiteral("staffTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
+    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("staff"),
+                                                  t(tr::modStaffAppBarTitle), m_sources.back, this);
+    top.back->setToolTip(t(tr::modStaffBack));
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     QToolButton *qr = makeBareIconButton(QStringLiteral("staffApps"),
                                          AppIcons::named(QStringLiteral("qr_code_2")),
                                          AppTheme::textPrimary2(), 24, bar);

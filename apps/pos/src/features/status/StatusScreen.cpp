@@ -10,6 +10,7 @@
 #include "i18n/keys/st.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kStatusMaxWidth = 720;
-constexpr int kStatusTitlePx = 20;
 
 QColor levelColour(StatusLevel level)
 {
@@ -66,7 +66,15 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTopBar());
+    const SettingsTopBar top =
+            makeSettingsTopBar(QStringLiteral("status"), t(tr::stTitle), m_sources.back, this);
+    m_refreshButton = makeBareIconButton(QStringLiteral("statusRefresh"),
+                                         AppIcons::named(QStringLiteral("refresh")),
+                                         AppTheme::textPrimary2(), 24, top.bar);
+    m_refreshButton->setToolTip(t(tr::stRefresh));
+    connect(m_refreshButton, &QToolButton::clicked, this, &StatusScreen::refresh);
+    top.line->addWidget(m_refreshButton);
+    column->addWidget(top.bar);
 
     m_body = new QWidget(this);
     m_body->setMaximumWidth(kStatusMaxWidth);
@@ -104,34 +112,6 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
             &StatusScreen::showConnection);
     connect(&m_sources.socket, &Observable::changed, this, &StatusScreen::showConnection);
     QTimer::singleShot(0, this, &StatusScreen::refresh);
-}
-
-QWidget *StatusScreen::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("statusTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("statusBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::stTitle), bar);
-    title->setObjectName(QStringLiteral("statusTitle"));
-    setTextStyle(title, kStatusTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    m_refreshButton = makeBareIconButton(QStringLiteral("statusRefresh"),
-                                         AppIcons::named(QStringLiteral("refresh")),
-                                         AppTheme::textPrimary2(), 24, bar);
-    m_refreshButton->setToolTip(t(tr::stRefresh));
-    connect(m_refreshButton, &QToolButton::clicked, this, &StatusScreen::refresh);
-    line->addWidget(m_refreshButton);
-    return bar;
 }
 
 QWidget *StatusScreen::statusRow(const QString &objectName, const QString &icon,

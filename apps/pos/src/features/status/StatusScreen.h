@@ -42,7 +42,6 @@ public:
     bool isRefreshing() const { return m_refreshing; }
 
 private:
-    QWidget *buildTopBar();
     QWidget *statusRow(const QString &objectName, const QString &icon, const QString &title,
                        QWidget *parent);
     void showLine(const QString &objectName, const StatusLine &line);

@@ -8,20 +8,19 @@
 #include "i18n/keys/sup.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
 
 namespace {
 
-constexpr int kSupportTitlePx = 20;
 constexpr int kSupportMaxWidth = 560;
 constexpr int kSupportTilePx = 48;
 
@@ -36,7 +35,9 @@ SupportSettingsScreen::SupportSettingsScreen(SupportSettingsSources sources, QWi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTopBar());
+    column->addWidget(
+            makeSettingsTopBar(QStringLiteral("support"), t(tr::supTitle), m_sources.back, this)
+                    .bar);
 
     auto *body = new QWidget(this);
     body->setMaximumWidth(kSupportMaxWidth);
@@ -61,28 +62,6 @@ SupportSettingsScreen::SupportSettingsScreen(SupportSettingsSources sources, QWi
     bodyColumn->addWidget(phone);
     bodyColumn->addStretch();
     column->addWidget(body, 1, Qt::AlignHCenter);
-}
-
-QWidget *SupportSettingsScreen::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("supportTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("supportBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::supTitle), bar);
-    title->setObjectName(QStringLiteral("supportTitle"));
-    setTextStyle(title, kSupportTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
 }
 
 QWidget *SupportSettingsScreen::card(const QString &objectName, const QString &icon,

@@ -27,7 +27,6 @@ public:
     void contactSupport();
 
 private:
-    QWidget *buildTopBar();
     QWidget *card(const QString &objectName, const QString &icon, const QColor &colour,
                   const QString &title, const QString &subtitle, const QString &action,
                   std::function<void()> pressed, QWidget *parent);

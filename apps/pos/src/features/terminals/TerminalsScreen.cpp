@@ -8,6 +8,7 @@
 #include "i18n/keys/term.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
@@ -131,7 +132,10 @@ TerminalsScreen::TerminalsScreen(TerminalsSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTopBar());
+    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("terminals"),
+                                                  t(tr::routeTerminals), m_sources.back, this);
+    top.back->setToolTip(t(tr::commonBack));
+    column->addWidget(top.bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -159,29 +163,6 @@ TerminalsScreen::TerminalsScreen(TerminalsSources sources, QWidget *parent)
     connect(&m_ticker, &QTimer::timeout, this, &TerminalsScreen::refresh);
     m_ticker.start();
     refresh();
-}
-
-QWidget *TerminalsScreen::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("terminalsTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("terminalsBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    back->setToolTip(t(tr::commonBack));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::routeTerminals), bar);
-    title->setObjectName(QStringLiteral("terminalsTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
 }
 
 void TerminalsScreen::refresh()

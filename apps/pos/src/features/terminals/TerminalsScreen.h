@@ -48,7 +48,6 @@ private:
         bool operator==(const Shown &other) const;
     };
 
-    QWidget *buildTopBar();
     void draw(const Shown &shown);
 
     TerminalsSources m_sources;

@@ -8,14 +8,13 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SettingsPageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
@@ -24,7 +23,6 @@ Q_LOGGING_CATEGORY(lcThemeSettings, "velmora.settings.theme")
 
 namespace {
 
-constexpr int kThemeTitlePx = 20;
 constexpr int kPreviewWidth = 120;
 constexpr int kPreviewHeight = 80;
 constexpr int kCardHeight = 112;
@@ -210,19 +208,10 @@ ThemeSettingsScreen::ThemeSettingsScreen(ThemeSettingsSources sources, QWidget *
 {
     setObjectName(QStringLiteral("themeSettingsScreen"));
     setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildTopBar());
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("themeSettingsBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(16, 12, 16, 16);
-    pageColumn->setSpacing(10);
+    const SettingsPageFrame frame = buildSettingsPageFrame(this, QStringLiteral("themeSettings"),
+                                                           t(tr::setThemeTitle), m_sources.back);
+    QWidget *page = frame.content;
+    QVBoxLayout *pageColumn = frame.column;
     auto *heading = new DataLabel(t(tr::setThemeChooseTitle), page);
     setTextStyle(heading, 16, QFont::Bold);
     pageColumn->addWidget(heading);
@@ -255,34 +244,10 @@ ThemeSettingsScreen::ThemeSettingsScreen(ThemeSettingsSources sources, QWidget *
     infoLine->addWidget(infoText, 1);
     pageColumn->addWidget(info);
     pageColumn->addStretch();
-    scroll->setWidget(page);
-    column->addWidget(scroll, 1);
 
     connect(m_sources.variants.get(), &ThemeVariantNotifier::changed, this,
             &ThemeSettingsScreen::showCards);
     showCards();
-}
-
-QWidget *ThemeSettingsScreen::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("themeSettingsTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("themeSettingsBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::setThemeTitle), bar);
-    title->setObjectName(QStringLiteral("themeSettingsTitle"));
-    setTextStyle(title, kThemeTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
 }
 
 void ThemeSettingsScreen::choose(ThemeVariant variant)

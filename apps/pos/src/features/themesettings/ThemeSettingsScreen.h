@@ -54,7 +54,6 @@ public:
     void choose(ThemeVariant variant);
 
 private:
-    QWidget *buildTopBar();
     void showCards();
 
     ThemeSettingsSources m_sources;

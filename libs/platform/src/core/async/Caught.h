@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/api/FriendlyErrors.h"
+#include "core/result/Result.h"
+
 #include <QCoroTask>
 #include <QLoggingCategory>
 
@@ -24,3 +27,20 @@ QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, const char *what)
 
 // Whether a task without a value finished (true) or failed (false, logged).
 QCoro::Task<bool> caught(QCoro::Task<> task, const char *what);
+
+// A task's value, or the failure it ended in as a screen shows it: its kind
+// and its text in the chosen language (`failureKindOf`, `friendlyMessageOf`;
+// logged with `what`). For a caller that says why something did not happen.
+template<typename T>
+QCoro::Task<Result<T>> caughtWithReason(QCoro::Task<T> task, const char *what)
+{
+    try {
+        co_return Result<T>(co_await std::move(task));
+    } catch (const std::exception &error) {
+        qCInfo(lcCaught) << what << "failed:" << error.what();
+        co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
+    }
+}
+
+// Whether a task without a value finished, or the failure it ended in.
+QCoro::Task<Result<>> caughtWithReason(QCoro::Task<> task, const char *what);

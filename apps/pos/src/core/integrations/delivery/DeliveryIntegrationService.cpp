@@ -10,6 +10,8 @@
 
 #include <QLoggingCategory>
 
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcDeliverySettings, "velmora.integrations.delivery")
 
 namespace {
@@ -127,4 +129,34 @@ std::optional<Failure> DeliveryIntegrationService::refusal() const
     qCInfo(lcDeliverySettings)
             << "delivery settings refused here: the signed-in role may not change them";
     return Failure{FailureKind::refused, t(tr::integrationsOwnersOnly)};
+}
+
+QCoro::Task<DeliveryProvidersLoad> DeliveryIntegrationService::getAll()
+{
+    // Started together, awaited together: one failing hides all three.
+    std::vector<QCoro::Task<Result<DeliveryIntegrationConfig>>> calls;
+    for (DeliveryProvider provider : deliveryProviders())
+        calls.push_back(get(provider));
+    DeliveryProvidersLoad load;
+    int i = 0;
+    for (auto &call : calls) {
+        Result<DeliveryIntegrationConfig> read = co_await std::move(call);
+        const DeliveryProvider provider = deliveryProviders()[i++];
+        if (!read) {
+            if (!load.error)
+                load.error = read.failure().message;
+            continue;
+        }
+        load.settings.insert(provider, read.value());
+    }
+    co_return load;
+}
+
+QCoro::Task<DeliveryTestOutcome> DeliveryIntegrationService::testThenRead(DeliveryProvider provider)
+{
+    Result<DeliveryTestResult> tested = co_await test(provider);
+    if (!tested)
+        co_return DeliveryTestOutcome{tested, Result<DeliveryIntegrationConfig>(tested.failure())};
+    Result<DeliveryIntegrationConfig> read = co_await get(provider);
+    co_return DeliveryTestOutcome{tested, read};
 }

@@ -3,12 +3,31 @@
 #include "core/integrations/delivery/DeliveryIntegration.h"
 #include "core/result/Result.h"
 
+#include <QMap>
+
 #include <QCoroTask>
 
 #include <functional>
 #include <optional>
 
 class ApiClient;
+
+// Every platform's settings as the list screen shows them: those read, and the
+// text of the first failure when any read failed.
+struct DeliveryProvidersLoad
+{
+    QMap<DeliveryProvider, DeliveryIntegrationConfig> settings;
+    std::optional<QString> error;
+};
+
+// A connection test and the settings read after it (they carry the test's time
+// and outcome). A failed test reads nothing: `read` then holds the test's
+// failure.
+struct DeliveryTestOutcome
+{
+    Result<DeliveryTestResult> tested;
+    Result<DeliveryIntegrationConfig> read;
+};
 
 // The terminal's client of the back end's delivery platform settings: read
 // and store one platform's settings, test its connection, show and renew the
@@ -33,6 +52,11 @@ public:
     QCoro::Task<Result<DeliveryIntegrationConfig>> update(DeliveryProvider provider,
                                                           DeliveryIntegrationUpdate values);
     QCoro::Task<Result<DeliveryTestResult>> test(DeliveryProvider provider);
+    // The settings of every platform, asked at once and awaited in the order of
+    // deliveryProviders().
+    QCoro::Task<DeliveryProvidersLoad> getAll();
+    // The test, then, when it was answered, the reading that shows its outcome.
+    QCoro::Task<DeliveryTestOutcome> testThenRead(DeliveryProvider provider);
     QCoro::Task<Result<QString>> menuLink();
     QCoro::Task<Result<QString>> rotateMenuLink();
 

@@ -46,3 +46,16 @@ struct EkassaReceiptList
 
     bool operator==(const EkassaReceiptList &) const = default;
 };
+
+// What the fiscal receipts screen shows at once: its filter's newest records
+// and the three counts, each the number of all records of that status on the
+// back end.
+struct EkassaReceiptsLoad
+{
+    QList<EkassaReceiptEntry> items;
+    int sent = 0;
+    int pending = 0;
+    int failed = 0;
+
+    bool operator==(const EkassaReceiptsLoad &) const = default;
+};

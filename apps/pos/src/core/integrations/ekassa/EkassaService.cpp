@@ -195,6 +195,32 @@ QCoro::Task<Result<EkassaReceiptList>> EkassaService::list(std::optional<QString
     }
 }
 
+QCoro::Task<int> EkassaService::countOf(QString status, std::optional<Failure> *failed)
+{
+    Result<EkassaReceiptList> counted = co_await list(std::move(status), 1);
+    if (!counted) {
+        *failed = counted.failure();
+        co_return 0;
+    }
+    co_return counted.value().total;
+}
+
+QCoro::Task<Result<EkassaReceiptsLoad>> EkassaService::loadReceipts(std::optional<QString> filter)
+{
+    Result<EkassaReceiptList> listed = co_await list(std::move(filter), kListLimit);
+    if (!listed)
+        co_return listed.failure();
+    EkassaReceiptsLoad load;
+    load.items = listed.value().items;
+    std::optional<Failure> failed;
+    load.sent = co_await countOf(QStringLiteral("sent"), &failed);
+    load.pending = co_await countOf(QStringLiteral("pending"), &failed);
+    load.failed = co_await countOf(QStringLiteral("failed"), &failed);
+    if (failed)
+        co_return Failure{FailureKind::unexpected, failed->message};
+    co_return load;
+}
+
 QCoro::Task<Result<>> EkassaService::retry(QString id)
 {
     if (!m_mayManage || !m_mayManage()) {

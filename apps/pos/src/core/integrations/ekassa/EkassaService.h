@@ -59,10 +59,17 @@ public:
     QCoro::Task<Result<EkassaReceiptList>> list(std::optional<QString> status = std::nullopt,
                                                 int limit = kListLimit);
 
+    // The screen's whole load: the newest records of `filter` (as `list`) and
+    // the counts of "sent", "pending" and "failed", each asked on its own with
+    // a limit of one. Every count is asked even after one failed; any failure
+    // fails the load, with the text of the last count that failed.
+    QCoro::Task<Result<EkassaReceiptsLoad>> loadReceipts(std::optional<QString> filter);
+
     // Asks the back end to submit one record again.
     QCoro::Task<Result<>> retry(QString id);
 
 private:
+    QCoro::Task<int> countOf(QString status, std::optional<Failure> *failed);
     QCoro::Task<std::optional<EkassaReceiptEntry>> fetchByOrder(QString orderId);
     QCoro::Task<std::optional<EkassaReceiptEntry>> waitOrThrow(QString orderId);
 
