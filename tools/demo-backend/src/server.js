@@ -32,7 +32,7 @@ const AREAS = require('./areas');
 
 // POST /control/drop-next-answer {"path"} (tests only): the next request to
 // that path (below the API prefix, any method) is applied, then its connection
-// closes unanswered.
+// closes unanswered; called twice, the next two are.
 const DROP_ANSWER_AREA = {
   name: 'control',
   controlRoutes: ({ control }) => ({
@@ -41,8 +41,9 @@ const DROP_ANSWER_AREA = {
         const body = await readJsonObject(req);
         const path = requiredText(body, 'path', { strict: true });
         if (!path.startsWith('/')) refuse('path', 'must begin with "/"');
-        control.dropAnswers.add(path.replace(/\/+$/, '') || '/');
-        return [200, { data: { dropNextAnswer: path } }];
+        const key = path.replace(/\/+$/, '') || '/';
+        control.dropAnswers.set(key, (control.dropAnswers.get(key) || 0) + 1);
+        return [200, { data: { dropNextAnswer: path, dropsLeft: control.dropAnswers.get(key) } }];
       },
     },
   }),
@@ -86,7 +87,7 @@ function createDemoServer(options = {}) {
   // A sale takes its stock by recipe when the order book first holds it paid.
   orderBook.onPaid = (tenantId, order) => takeStockForSale({ states, menu, now, emitToTenant }, tenantId, order);
   // Test control: what the terminals pushed, and clientIds to refuse.
-  const control = options.control ? { received: [], refused: new Set(), dropAnswers: new Set() } : null;
+  const control = options.control ? { received: [], refused: new Set(), dropAnswers: new Map() } : null;
 
   const httpServer = http.createServer();
   const table = buildRouteTable(
@@ -140,7 +141,10 @@ function createDemoServer(options = {}) {
     // A `raw` route (a web page) writes its own answer and gives its status.
     if (route.raw) return route.handler({ req, res, url, auth, params });
     const [status, body] = await route.handler({ req, url, auth, params });
-    if (control && control.dropAnswers.delete(path)) {
+    const drops = control ? control.dropAnswers.get(path) || 0 : 0;
+    if (drops > 0) {
+      if (drops === 1) control.dropAnswers.delete(path);
+      else control.dropAnswers.set(path, drops - 1);
       // Applied, but the client never hears of it: its outcome is unknown to it.
       res.destroy();
       return `${status}, answer dropped`;

@@ -156,7 +156,11 @@ test('a dropped answer: the expense is kept, the client hears nothing, and its r
   const list = await api.call('GET', '/expenses?from=2026-03-01T00:00:00.000Z&to=2026-03-31T00:00:00.000Z', { token });
   assert.deepEqual(list.body.data.map((e) => [e.id, e.amount]), [[again.body.data.id, 12.5]]);
 
-  // Only the next request is dropped, and only with a path to drop.
+  // Only the next request is dropped, or as many as were asked for.
+  assert.equal((await api.call('GET', '/expense-categories', { token })).status, 200);
+  for (let i = 0; i < 2; i += 1) await api.call('POST', '/control/drop-next-answer', { body: { path: '/expense-categories/' } });
+  await assert.rejects(api.call('GET', '/expense-categories', { token }));
+  await assert.rejects(api.call('GET', '/expense-categories', { token }));
   assert.equal((await api.call('GET', '/expense-categories', { token })).status, 200);
   assert.equal((await api.call('POST', '/control/drop-next-answer', { body: { path: 'expenses' } })).status, 400);
   assert.equal((await api.call('POST', '/control/drop-next-answer', { body: {} })).status, 400);

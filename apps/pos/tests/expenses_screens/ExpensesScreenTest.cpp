@@ -17,10 +17,12 @@
 #include "core/theme/AppTheme.h"
 #include "features/reports/ExpenseDialogs.h"
 #include "features/reports/ExpensesScreen.h"
+#include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -28,8 +30,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +162,15 @@ public:
     int backs = 0;
     std::optional<QString> pickedFile;
 };
+
+// True once every dialog has run its closing transition and gone.
+bool noDialogLeft()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (qobject_cast<AppDialog *>(w))
+            return false;
+    return true;
+}
 
 ExpenseEditorDialog *openEditor(PosExpensesScreen *screen)
 {
@@ -298,9 +311,9 @@ TEST_F(ExpensesScreenTest, ACardShowsWhatTheExpenseHolds)
     ExpensesWindow &w = open();
     const QList<QWidget *> cards = w.screen->findChildren<QWidget *>(QStringLiteral("expenseCard"));
     ASSERT_EQ(cards.size(), 3);
-    const QString local =
-            QDateTime(QDate(2026, 3, 11), QTime(10, 30), Qt::UTC).toLocalTime().toString(
-                    QStringLiteral("dd.MM.yy HH:mm"));
+    const QString local = QDateTime(QDate(2026, 3, 11), QTime(10, 30), Qt::UTC)
+                                  .toLocalTime()
+                                  .toString(QStringLiteral("dd.MM.yy HH:mm"));
     struct Case
     {
         QString title;
@@ -372,9 +385,9 @@ TEST_F(ExpensesScreenTest, TheEditorSendsOnlyACheckedAmountAndTheFormAsChosen)
         const char *sent; // null: refused with "Düzgün məbləğ", nothing sent
     };
     const QList<Case> cases{
-            {"", nullptr},       {"0", nullptr},     {"-3", nullptr},    {"abc", nullptr},
-            {"1e3", nullptr},    {"12.345", nullptr}, {"Infinity", nullptr}, {"0,00", nullptr},
-            {"12,5", "12.50"},   {"7", "7.00"},      {" 0,01 ", "0.01"},
+            {"", nullptr},     {"0", nullptr},      {"-3", nullptr},       {"abc", nullptr},
+            {"1e3", nullptr},  {"12.345", nullptr}, {"Infinity", nullptr}, {"0,00", nullptr},
+            {"12,5", "12.50"}, {"7", "7.00"},       {" 0,01 ", "0.01"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -392,14 +405,14 @@ TEST_F(ExpensesScreenTest, TheEditorSendsOnlyACheckedAmountAndTheFormAsChosen)
                       QStringLiteral("Düzgün məbləğ"));
             EXPECT_TRUE(posts("/expenses").isEmpty());
             dialogOnScreen(1000, QStringLiteral("expenseEditor"))->reject();
-            ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(50) == nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor(noDialogLeft, 5000));
             continue;
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return posts("/expenses").size() == 1; }, 5000));
         const QByteArray body = posts("/expenses").first().body;
         EXPECT_TRUE(body.contains(QByteArray("\"amount\":") + c.sent + ',')) << body.constData();
         // Saved: the dialog closes and the list is loaded again.
-        ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(50) == nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(noDialogLeft, 5000));
         ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return backend.requestsTo(kExpensesScreenApi + "/expenses").size() == 2; },
                 5000));
@@ -468,7 +481,7 @@ TEST_F(ExpensesScreenTest, TheCashBoxTheNoteAndThePhotoReachTheBodyAsTheFormHold
                 << body.constData();
         EXPECT_TRUE(body.endsWith(c.expected)) << body.constData();
         EXPECT_EQ(body.contains("invoiceImageUrl"), c.withPhoto);
-        ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(50) == nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(noDialogLeft, 5000));
         ASSERT_TRUE(w.settled());
     }
 
@@ -526,8 +539,8 @@ TEST_F(ExpensesScreenTest, ACategoryMadeInTheEditorIsChosenAndStaysOnTheScreen)
     QTest::mouseClick(swatches.at(2), Qt::LeftButton);
     EXPECT_EQ(creator->colour(), QStringLiteral("#10B981"));
     creator->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !creator->busy() && posts("/expense-categories").size() == 1; },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !creator->busy() && posts("/expense-categories").size() == 1; }, 5000));
     EXPECT_TRUE(shownText(creator, QStringLiteral("categoryMessage"))
                         .startsWith(QStringLiteral("Xəta: ")));
 
@@ -535,13 +548,12 @@ TEST_F(ExpensesScreenTest, ACategoryMadeInTheEditorIsChosenAndStaysOnTheScreen)
            R"({"data":{"id":"c9","name":"Bazarlıq","color":"#10B981"}})", 201);
     QTest::keyClick(creator->findChild<QLineEdit *>(QStringLiteral("categoryName")),
                     Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return dialogOnScreen(50, QStringLiteral("categoryCreator")) == nullptr; },
-            5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->categories().size() == 3; }, 5000));
     const QList<RecordedRequest> sent = posts("/expense-categories");
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[1].json(), (QJsonObject{{QStringLiteral("name"), QStringLiteral("Bazarlıq")},
-                                          {QStringLiteral("color"), QStringLiteral("#10B981")}}));
+    EXPECT_EQ(sent[1].json(),
+              (QJsonObject{{QStringLiteral("name"), QStringLiteral("Bazarlıq")},
+                           {QStringLiteral("color"), QStringLiteral("#10B981")}}));
     EXPECT_NE(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"));
 
     EXPECT_EQ(editor->chosenCategoryId(), QStringLiteral("c9"));
@@ -549,7 +561,7 @@ TEST_F(ExpensesScreenTest, ACategoryMadeInTheEditorIsChosenAndStaysOnTheScreen)
     // Cancelling the expense keeps the new category on the screen.
     QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("expenseCancel")),
                       Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(50) == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(noDialogLeft, 5000));
     ASSERT_EQ(w.screen->categories().size(), 3);
     EXPECT_EQ(w.screen->categories().last().value(QStringLiteral("id")).toString(),
               QStringLiteral("c9"));
@@ -564,9 +576,9 @@ TEST_F(ExpensesScreenTest, WithoutCategoriesTheFirstStepIsACategoryAndCancelling
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("categoryCancel")),
                       Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(50) == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(noDialogLeft, 5000));
     QTest::qWait(200);
-    EXPECT_EQ(dialogOnScreen(50), nullptr) << "no editor after a cancelled category";
+    EXPECT_TRUE(noDialogLeft()) << "no editor after a cancelled category";
 
     answer("POST", "/expense-categories", R"({"id":"c5","name":"Su","color":"#3B82F6"})", 201);
     w.screen->addExpense();
@@ -605,7 +617,7 @@ TEST_F(ExpensesScreenTest, ASaveWithoutAnAnswerIsRepeatedUnderItsKeyARefusalTake
                             .startsWith(QStringLiteral("Xəta: ")));
     }
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(50) == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(noDialogLeft, 5000));
     const QList<RecordedRequest> sent = posts("/expenses");
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"))
@@ -635,64 +647,74 @@ TEST_F(ExpensesDemoTest, AnExpenseWhoseAnswerIsLostIsRecordedOnceWhenSavedAgain)
             .service = service,
             .now = [] { return QDateTime::currentDateTime(); },
             .isManager = [] { return true; },
-            .newIdempotencyKey =
-                    [&keys] { return QStringLiteral("demo-key-%1").arg(++keys); },
+            .newIdempotencyKey = [&keys] { return QStringLiteral("demo-key-%1").arg(++keys); },
             .pickImage = {},
             .back = {}});
     ASSERT_TRUE(w.settled());
     const qsizetype before = w.screen->expenses().size();
 
-    // A new category first, then the expense.
-    w.screen->addExpense();
-    AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("categoryCreator"));
-    if (dialog) {
-        dialog->findChild<QLineEdit *>(QStringLiteral("categoryName"))
-                ->setText(QStringLiteral("Bazarlıq"));
-        static_cast<CategoryCreatorDialog *>(dialog->content())->save();
-    }
-    AppDialog *editorDialog = dialogOnScreen(5000, QStringLiteral("expenseEditor"));
-    ASSERT_NE(editorDialog, nullptr);
-    auto *editor = static_cast<ExpenseEditorDialog *>(editorDialog->content());
-    if (!dialog) {
+    // A new category first (the only step when there is none yet), then the expense.
+    const bool noCategories = w.screen->categories().isEmpty();
+    ExpenseEditorDialog *editor = nullptr;
+    if (!noCategories) {
+        editor = openEditor(w.screen);
+        ASSERT_NE(editor, nullptr);
         editor->createCategory();
-        dialog = dialogOnScreen(5000, QStringLiteral("categoryCreator"));
-        ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QLineEdit *>(QStringLiteral("categoryName"))
-                ->setText(QStringLiteral("Bazarlıq"));
-        static_cast<CategoryCreatorDialog *>(dialog->content())->save();
-        ASSERT_TRUE(QTest::qWaitFor(
-                [] { return dialogOnScreen(50, QStringLiteral("categoryCreator")) == nullptr; },
-                5000));
+    } else {
+        w.screen->addExpense();
     }
+    AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("categoryCreator"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit *>(QStringLiteral("categoryName"))
+            ->setText(QStringLiteral("Bazarlıq"));
+    static_cast<CategoryCreatorDialog *>(dialog->content())->save();
+    if (noCategories) {
+        AppDialog *editorDialog = dialogOnScreen(5000, QStringLiteral("expenseEditor"));
+        ASSERT_NE(editorDialog, nullptr);
+        editor = static_cast<ExpenseEditorDialog *>(editorDialog->content());
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return editor->chosenCategoryId().startsWith(QStringLiteral("exc_"))
+                        && w.screen->categories().size() == editor->categories().size();
+            },
+            10000));
     editor->findChild<QLineEdit *>(QStringLiteral("expenseAmount"))->setText("12,50");
 
-    ASSERT_EQ(demo.request("POST", QStringLiteral("/control/drop-next-answer"),
-                           QJsonObject{{QStringLiteral("path"), QStringLiteral("/expenses")}})
-                      .status,
-              200);
+    // Two answers lost: the network layer sends a POST whose connection closed
+    // unanswered once more by itself, so the form hears of a failure only when
+    // that is lost too.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/drop-next-answer"),
+                               QJsonObject{{QStringLiteral("path"), QStringLiteral("/expenses")}})
+                          .status,
+                  200);
+    // Pressed twice: the second press finds it on its way and sends nothing.
     auto *save = editor->findChild<QPushButton *>(QStringLiteral("expenseSave"));
     QTest::mouseClick(save, Qt::LeftButton);
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return !editor->busy()
-                       && !shownText(editor, QStringLiteral("expenseMessage")).isEmpty();
+                        && !shownText(editor, QStringLiteral("expenseMessage")).isEmpty();
             },
             15000));
+    EXPECT_TRUE(shownText(editor, QStringLiteral("expenseMessage")).startsWith("Xəta: "));
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return dialogOnScreen(50) == nullptr; }, 15000));
+    EXPECT_TRUE(demo.output().contains("answer dropped")) << demo.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(noDialogLeft, 15000));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !w.screen->loading() && w.screen->expenses().size() == before + 1; },
             10000));
 
     // The demo holds it once, to the qəpik.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const DemoBackendProcess::Reply listed = demo.request(
-            "GET",
-            QStringLiteral("/expenses?from=%1&to=%2")
-                    .arg(now.addDays(-2).toString(Qt::ISODateWithMs),
-                         now.addDays(1).toString(Qt::ISODateWithMs)),
-            {}, token);
+    const DemoBackendProcess::Reply listed =
+            demo.request("GET",
+                         QStringLiteral("/expenses?from=%1&to=%2")
+                                 .arg(now.addDays(-2).toString(Qt::ISODateWithMs),
+                                      now.addDays(1).toString(Qt::ISODateWithMs)),
+                         {}, token);
     ASSERT_EQ(listed.status, 200);
     int found = 0;
     for (const QJsonValue &e : listed.body.toObject().value(QStringLiteral("data")).toArray())

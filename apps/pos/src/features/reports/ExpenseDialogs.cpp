@@ -11,6 +11,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -75,7 +76,8 @@ public:
         , m_colour(QColor::fromString(colour))
     {
         setCheckable(true);
-        setFixedSize(kExpenseSwatch, kExpenseSwatch);
+        // The circle is 32 across; the button around it takes a finger.
+        setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(colour);
     }
@@ -90,15 +92,18 @@ protected:
             painter.setPen(QPen(AppTheme::textPrimary2(), 3));
         else
             painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        const QRectF circle(QPointF(width() - kExpenseSwatch, height() - kExpenseSwatch) / 2.0,
+                            QSizeF(kExpenseSwatch, kExpenseSwatch));
+        painter.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
         if (!isChecked())
             return;
         QPainterPath tick;
-        tick.moveTo(9.5, 16.5);
-        tick.lineTo(14, 21);
-        tick.lineTo(22.5, 11.5);
+        tick.moveTo(circle.topLeft() + QPointF(9.5, 16.5));
+        tick.lineTo(circle.topLeft() + QPointF(14, 21));
+        tick.lineTo(circle.topLeft() + QPointF(22.5, 11.5));
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(AppTheme::onControl(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+                QPen(AppTheme::onControl(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(tick);
     }
 
@@ -170,8 +175,7 @@ ExpenseEditorDialog::ExpenseEditorDialog(AppDialog &dialog, const ExpensesSource
     categoryLine->setContentsMargins(0, 0, 0, 0);
     m_category = new QComboBox;
     m_category->setObjectName(QStringLiteral("expenseCategory"));
-    categoryLine->addWidget(expenseField(t(tr::expensesCategoryLabel), m_category, categoryRow),
-                            1);
+    categoryLine->addWidget(expenseField(t(tr::expensesCategoryLabel), m_category, categoryRow), 1);
     m_newCategory = makeButton(ButtonRole::secondary, QStringLiteral("expenseNewCategory"),
                                QString(), categoryRow);
     m_newCategory->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::controlText()));
@@ -217,6 +221,7 @@ ExpenseEditorDialog::ExpenseEditorDialog(AppDialog &dialog, const ExpensesSource
     m_fromTill = new QCheckBox(t(tr::expensesFromTillCheck), page);
     m_fromTill->setObjectName(QStringLiteral("expenseFromTill"));
     m_fromTill->setChecked(true);
+    m_fromTill->setMinimumHeight(AppTheme::kMinTouchSize);
     column->addWidget(m_fromTill);
 
     // The note.
@@ -314,8 +319,8 @@ void ExpenseEditorDialog::pickDate()
 void ExpenseEditorDialog::setBusy(bool busy)
 {
     m_busy = busy;
-    for (QWidget *control : std::initializer_list<QWidget *>{m_save, m_cancel, m_newCategory,
-                                                            m_photo})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{m_save, m_cancel, m_newCategory, m_photo})
         control->setEnabled(!busy);
     m_save->setText(busy ? QStringLiteral("…") : t(tr::expensesSave));
 }
@@ -373,24 +378,25 @@ void ExpenseEditorDialog::pickImage()
 {
     if (m_busy || !m_sources.pickImage)
         return;
-    m_sources.pickImage(this, [self = QPointer<ExpenseEditorDialog>(this)](
-                                      std::optional<QString> path) {
-        if (!self || !path || self->m_busy)
-            return;
-        self->setBusy(true);
-        self->showMessage(QString());
-        QCoro::connect(self->m_sources.service.uploadPhoto(*path), self.data(),
-                       [self](const Result<std::optional<QString>> &uploaded) {
-                           self->setBusy(false);
-                           if (!uploaded) {
-                               self->showMessage(uploaded.failure().message);
-                               return;
-                           }
-                           self->m_imageUrl = uploaded.value();
-                           self->m_photo->setText(self->m_imageUrl ? t(tr::expensesPhotoAdded)
-                                                                   : t(tr::expensesPhotoAdd));
-                       });
-    });
+    m_sources.pickImage(
+            this, [self = QPointer<ExpenseEditorDialog>(this)](std::optional<QString> path) {
+                if (!self || !path || self->m_busy)
+                    return;
+                self->setBusy(true);
+                self->showMessage(QString());
+                QCoro::connect(self->m_sources.service.uploadPhoto(*path), self.data(),
+                               [self](const Result<std::optional<QString>> &uploaded) {
+                                   self->setBusy(false);
+                                   if (!uploaded) {
+                                       self->showMessage(uploaded.failure().message);
+                                       return;
+                                   }
+                                   self->m_imageUrl = uploaded.value();
+                                   self->m_photo->setText(self->m_imageUrl
+                                                                  ? t(tr::expensesPhotoAdded)
+                                                                  : t(tr::expensesPhotoAdd));
+                               });
+            });
 }
 
 void ExpenseEditorDialog::createCategory()
@@ -453,18 +459,18 @@ CategoryCreatorDialog::CategoryCreatorDialog(AppDialog &dialog, const ExpensesSo
     setTextStyle(caption, ReportsStyle::kSmallPx, QFont::DemiBold);
     setTextColor(caption, AppTheme::textSecondary());
     scaffold.body()->addWidget(caption);
-    auto *swatches = new QHBoxLayout;
-    swatches->setSpacing(8);
+    auto *swatchRow = new QWidget(this);
+    auto *swatches = new FlowLayout(swatchRow, 4);
+    swatches->setContentsMargins(0, 0, 0, 0);
     for (const QString &colour : expenseCategoryColours()) {
-        auto *swatch = new ExpenseSwatch(colour, this);
+        auto *swatch = new ExpenseSwatch(colour, swatchRow);
         swatch->setObjectName(QStringLiteral("categorySwatch"));
         swatch->setProperty("colour", colour);
         connect(swatch, &QAbstractButton::clicked, this, [this, colour] { chooseColour(colour); });
         swatches->addWidget(swatch);
         m_swatches.append(swatch);
     }
-    swatches->addStretch();
-    scaffold.body()->addLayout(swatches);
+    scaffold.body()->addWidget(swatchRow);
     m_message = expenseMessageLine(QStringLiteral("categoryMessage"), this);
     scaffold.body()->addWidget(m_message);
 
@@ -501,8 +507,9 @@ void CategoryCreatorDialog::save()
         return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        TopToast::showSnack(this, SnackBar{.content = t(tr::expensesCategoryNameEmpty),
-                                           .backgroundColor = AppTheme::color(Semantic::danger)});
+        TopToast::showSnack(this,
+                            SnackBar{.content = t(tr::expensesCategoryNameEmpty),
+                                     .backgroundColor = AppTheme::color(Semantic::danger)});
         return;
     }
     const QByteArray body = name.toUtf8() + '\n' + m_colour.toLatin1();

@@ -31,8 +31,7 @@ public:
     // Opens it over `context`; `created` gets each category made from inside
     // it, `closed` whether an expense was saved.
     static AppDialog *show(QWidget *context, const ExpensesSources &sources,
-                           QList<QJsonObject> categories,
-                           std::function<void(QJsonObject)> created,
+                           QList<QJsonObject> categories, std::function<void(QJsonObject)> created,
                            std::function<void(bool)> closed);
 
     ExpenseEditorDialog(AppDialog &dialog, const ExpensesSources &sources,

@@ -98,7 +98,7 @@ QString expenseMoney(qint64 qepik)
     const QString sign = qepik < 0 ? QStringLiteral("-") : QString();
     const qint64 whole = std::llabs(qepik);
     return sign + QString::number(whole / 100) + QLatin1Char('.')
-           + QString::number(whole % 100).rightJustified(2, QLatin1Char('0'));
+            + QString::number(whole % 100).rightJustified(2, QLatin1Char('0'));
 }
 
 DataLabel *expenseCentredText(const QString &name, QWidget *parent)
@@ -166,8 +166,8 @@ PosExpensesScreen::PosExpensesScreen(ExpensesSources sources, QWidget *parent)
     m_body->addWidget(m_listPage);
     column->addWidget(body, 1);
 
-    m_add = makeButton(ButtonRole::primary, QStringLiteral("expensesAdd"), t(tr::expensesNewExpense),
-                       this);
+    m_add = makeButton(ButtonRole::primary, QStringLiteral("expensesAdd"),
+                       t(tr::expensesNewExpense), this);
     m_add->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
     m_add->setMinimumHeight(AppTheme::kMinTouchSize + 8);
     connect(m_add, &QPushButton::clicked, this, &PosExpensesScreen::addExpense);
@@ -272,8 +272,8 @@ QString PosExpensesScreen::totalText() const
         total += expenseQepikOf(expense.value(QLatin1String("amount")));
     // A full list may leave older expenses of the period out.
     const QString label = m_expenses.size() >= ExpensesService::kListLimit
-                                  ? t(tr::expensesTotalFirst100)
-                                  : t(tr::expensesTotal);
+            ? t(tr::expensesTotalFirst100)
+            : t(tr::expensesTotal);
     return label + QStringLiteral(": ") + expenseMoney(total) + QStringLiteral(" ₼");
 }
 
@@ -348,9 +348,8 @@ QWidget *PosExpensesScreen::expenseCard(const QJsonObject &expense, QWidget *par
     line->setContentsMargins(12, 10, 8, 10);
     line->setSpacing(12);
     const QJsonValue category = expense.value(QLatin1String("category"));
-    auto *avatar =
-            new ExpenseAvatar(categoryColour(category.toObject().value(QLatin1String("color"))),
-                              card);
+    auto *avatar = new ExpenseAvatar(
+            categoryColour(category.toObject().value(QLatin1String("color"))), card);
     avatar->setObjectName(QStringLiteral("expenseAvatar"));
     line->addWidget(avatar, 0, Qt::AlignTop);
 
@@ -358,20 +357,20 @@ QWidget *PosExpensesScreen::expenseCard(const QJsonObject &expense, QWidget *par
     texts->setSpacing(2);
     const QJsonValue amount = expense.value(QLatin1String("amount"));
     const QString name = category.isObject()
-                                 ? category.toObject().value(QLatin1String("name")).toString()
-                                 : QStringLiteral("—");
-    auto *title = new DataLabel(name + QStringLiteral(" · ")
-                                        + (amount.isDouble() ? QString::number(amount.toDouble(),
-                                                                               'f', 2)
-                                                             : QStringLiteral("0"))
-                                        + QStringLiteral(" ₼"),
-                                card);
+            ? category.toObject().value(QLatin1String("name")).toString()
+            : QStringLiteral("—");
+    auto *title =
+            new DataLabel(name + QStringLiteral(" · ")
+                                  + (amount.isDouble() ? QString::number(amount.toDouble(), 'f', 2)
+                                                       : QStringLiteral("0"))
+                                  + QStringLiteral(" ₼"),
+                          card);
     title->setObjectName(QStringLiteral("expenseTitle"));
     setTextStyle(title, ReportsStyle::kBodyPx, QFont::Bold);
     texts->addWidget(title);
 
     QString facts = dateText(expense) + QStringLiteral(" · ")
-                    + methodText(expense.value(QLatin1String("paymentMethod")));
+            + methodText(expense.value(QLatin1String("paymentMethod")));
     if (expense.value(QLatin1String("affectsCash")).toBool())
         facts += QStringLiteral(" · ") + t(tr::expensesFromTill);
     const QJsonValue by = expense.value(QLatin1String("createdByName"));

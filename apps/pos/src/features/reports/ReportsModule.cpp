@@ -85,9 +85,9 @@ void ReportsModule::install(FeatureRegistry &registry)
                         [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
                             QPointer<QWidget> guard(context);
                             const QString filter = t(tr::catImagePickerLabel)
-                                                   + QStringLiteral(" (*.jpg *.jpeg *.png *.webp)");
-                            const QString path =
-                                    QFileDialog::getOpenFileName(context, QString(), QString(), filter);
+                                    + QStringLiteral(" (*.jpg *.jpeg *.png *.webp)");
+                            const QString path = QFileDialog::getOpenFileName(context, QString(),
+                                                                              QString(), filter);
                             // The file dialog runs its own loop: the editor may have gone.
                             if (guard)
                                 picked(path.isEmpty() ? std::nullopt
