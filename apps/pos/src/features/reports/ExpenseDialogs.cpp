@@ -32,12 +32,15 @@
 
 #include <QCoroCore>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kExpenseEditorWidth = 400;
 constexpr int kCategoryCreatorWidth = 360;
 constexpr int kExpenseSwatch = 32;
-constexpr int kExpenseFormMaxHeight = 640;
+constexpr int kExpenseFormMaxHeight = 700;
+constexpr int kExpenseFormBodyMax = 540;
 
 // A field's label over the field.
 QWidget *expenseField(const QString &label, QWidget *field, QWidget *parent)
@@ -164,6 +167,8 @@ ExpenseEditorDialog::ExpenseEditorDialog(AppDialog &dialog, const ExpensesSource
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card shows through.
+    scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget(scroll);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 4, 0);
@@ -228,7 +233,7 @@ ExpenseEditorDialog::ExpenseEditorDialog(AppDialog &dialog, const ExpensesSource
     m_note = new QPlainTextEdit;
     m_note->setObjectName(QStringLiteral("expenseNote"));
     m_note->setTabChangesFocus(true);
-    m_note->setFixedHeight(2 * m_note->fontMetrics().lineSpacing() + 18);
+    m_note->setFixedHeight(2 * m_note->fontMetrics().lineSpacing() + 28);
     column->addWidget(expenseField(t(tr::expensesNoteLabel), m_note, page));
 
     // The receipt photo.
@@ -240,6 +245,8 @@ ExpenseEditorDialog::ExpenseEditorDialog(AppDialog &dialog, const ExpensesSource
     column->addStretch();
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
+    // As much of the form as a terminal's window holds; the rest scrolls.
+    scroll->setMinimumHeight(std::min(page->sizeHint().height(), kExpenseFormBodyMax));
     scaffold.body()->addWidget(scroll, 1);
 
     m_message = expenseMessageLine(QStringLiteral("expenseMessage"), this);
