@@ -17,6 +17,10 @@
 #include "core/theme/AppTheme.h"
 #include "features/reports/ExpenseDialogs.h"
 #include "features/reports/ExpensesScreen.h"
+#include "features/reports/ReportsModule.h"
+#include "features/module/FeatureRegistry.h"
+#include "ui/router/AppPages.h"
+#include "ui/router/PlaceholderPage.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
@@ -625,6 +629,19 @@ TEST_F(ExpensesScreenTest, ASaveWithoutAnAnswerIsRepeatedUnderItsKeyARefusalTake
     EXPECT_NE(sent[1].header("Idempotency-Key"), sent[2].header("Idempotency-Key"))
             << "refused: a new request";
     EXPECT_EQ(sent[0].body, sent[2].body);
+}
+
+// The launcher's card goes to "/expenses"; the reports module binds that
+// route to this screen, so no placeholder stands there any more.
+TEST(ExpensesRoute, TheReportsModuleBindsTheExpensesScreen)
+{
+    FeatureRegistry registry;
+    std::vector<std::unique_ptr<FeatureModule>> modules;
+    modules.push_back(std::make_unique<ReportsModule>());
+    registry.install(std::move(modules));
+    const std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/expenses")));
+    ASSERT_NE(qobject_cast<PosExpensesScreen *>(page.get()), nullptr);
+    EXPECT_EQ(qobject_cast<PlaceholderPage *>(page.get()), nullptr);
 }
 
 class ExpensesDemoTest : public TempHomeTest
