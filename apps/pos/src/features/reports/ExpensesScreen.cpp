@@ -22,6 +22,7 @@
 #include <QJsonValue>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -458,7 +459,11 @@ void PosExpensesScreen::openEditor()
 {
     ExpenseEditorDialog::show(
             this, m_sources, m_categories,
-            [this](QJsonObject category) { m_categories.append(std::move(category)); },
+            // The form may outlive this page (a sign-out replaces it under the dialog).
+            [self = QPointer<PosExpensesScreen>(this)](QJsonObject category) {
+                if (self)
+                    self->m_categories.append(std::move(category));
+            },
             [this](bool saved) {
                 if (saved)
                     reload();
