@@ -8,7 +8,7 @@
 #include "features/app/VelmoraApp.h"
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/dashboard.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DataLabel.h"
 
@@ -83,12 +83,12 @@ TEST(ExpensesE2E, AnExpenseFromTheLauncherIsRecordedOnceThoughItsAnswersWereLost
     // One expense of 1250 qəpik, by the owner, dated while the terminal ran.
     const QDateTime ended = QDateTime::currentDateTimeUtc();
     const QString owner = demo.signIn(QStringLiteral("1111"));
-    const DemoBackendProcess::Reply listed = demo.request(
-            "GET",
-            QStringLiteral("/expenses?from=%1&to=%2")
-                    .arg(started.addDays(-1).toString(Qt::ISODateWithMs),
-                         ended.addDays(1).toString(Qt::ISODateWithMs)),
-            {}, owner);
+    const DemoBackendProcess::Reply listed =
+            demo.request("GET",
+                         QStringLiteral("/expenses?from=%1&to=%2")
+                                 .arg(started.addDays(-1).toString(Qt::ISODateWithMs),
+                                      ended.addDays(1).toString(Qt::ISODateWithMs)),
+                         {}, owner);
     ASSERT_EQ(listed.status, 200) << QJsonDocument(listed.body.toObject()).toJson().toStdString();
     const QJsonArray expenses = listed.body.toObject().value(QStringLiteral("data")).toArray();
     ASSERT_EQ(expenses.size(), 1) << QJsonDocument(expenses).toJson().toStdString();
@@ -104,8 +104,8 @@ TEST(ExpensesE2E, AnExpenseFromTheLauncherIsRecordedOnceThoughItsAnswersWereLost
     EXPECT_FALSE(expense.value(QStringLiteral("createdByName")).toString().isEmpty());
     // The terminal sent its wall clock without a zone; read on the restaurant's
     // clock it is the moment the form opened, not hours off.
-    const QDateTime at = QDateTime::fromString(expense.value(QStringLiteral("expenseDate")).toString(),
-                                               Qt::ISODateWithMs);
+    const QDateTime at = QDateTime::fromString(
+            expense.value(QStringLiteral("expenseDate")).toString(), Qt::ISODateWithMs);
     EXPECT_GE(at, started.addSecs(-1)) << at.toString(Qt::ISODateWithMs).toStdString();
     EXPECT_LE(at, ended) << at.toString(Qt::ISODateWithMs).toStdString();
 }
@@ -162,8 +162,8 @@ bool dropNextAnswer(const QString &path)
     QNetworkReply *reply = network.post(
             request, QJsonDocument(QJsonObject{{QStringLiteral("path"), path}}).toJson());
     const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
-    const bool ok = answered
-            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    const bool ok =
+            answered && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     reply->deleteLater();
     return ok;
 }

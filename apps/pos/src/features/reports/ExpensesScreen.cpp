@@ -7,7 +7,7 @@
 #include "core/reports/ExpensesService.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/expenses.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"

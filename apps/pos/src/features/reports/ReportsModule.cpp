@@ -12,7 +12,7 @@
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/cat.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
