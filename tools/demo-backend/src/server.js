@@ -17,15 +17,37 @@
 // "/control-echo" namespace, emitting to a tenant's sockets, dropping every
 // socket), POST /control/ekassa/{orderId} (a failed or pending fiscal record),
 // GET /control/delivery/journal (what the delivery platforms were told), GET
-// /control/bot/messages and POST /control/bot/quota (the notification bot).
+// /control/bot/messages and POST /control/bot/quota (the notification bot),
+// POST /control/drop-next-answer {"path"} (the next request there is applied
+// and its connection closed unanswered).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.
 
 const http = require('node:http');
-const { sendError, sendJson, bearerToken, HttpError } = require('./http');
+const { sendError, sendJson, bearerToken, HttpError, readJsonObject } = require('./http');
+const { refuse, requiredText } = require('./fields');
 const { buildRouteTable } = require('./routetable');
 const AREAS = require('./areas');
+
+// POST /control/drop-next-answer {"path"} (tests only): the next request to
+// that path (below the API prefix, any method) is applied, then its connection
+// closes unanswered; called twice, the next two are.
+const DROP_ANSWER_AREA = {
+  name: 'control',
+  controlRoutes: ({ control }) => ({
+    'POST /control/drop-next-answer': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const path = requiredText(body, 'path', { strict: true });
+        if (!path.startsWith('/')) refuse('path', 'must begin with "/"');
+        const key = path.replace(/\/+$/, '') || '/';
+        control.dropAnswers.set(key, (control.dropAnswers.get(key) || 0) + 1);
+        return [200, { data: { dropNextAnswer: path, dropsLeft: control.dropAnswers.get(key) } }];
+      },
+    },
+  }),
+};
 const { Menu, demoMenu } = require('./menu');
 const { OrderBook, Catalog } = require('./orderbook');
 const { takeStockForSale } = require('./stockbook');
@@ -65,11 +87,11 @@ function createDemoServer(options = {}) {
   // A sale takes its stock by recipe when the order book first holds it paid.
   orderBook.onPaid = (tenantId, order) => takeStockForSale({ states, menu, now, emitToTenant }, tenantId, order);
   // Test control: what the terminals pushed, and clientIds to refuse.
-  const control = options.control ? { received: [], refused: new Set() } : null;
+  const control = options.control ? { received: [], refused: new Set(), dropAnswers: new Map() } : null;
 
   const httpServer = http.createServer();
   const table = buildRouteTable(
-    AREAS,
+    [...AREAS, DROP_ANSWER_AREA],
     {
       store,
       states,
@@ -119,6 +141,14 @@ function createDemoServer(options = {}) {
     // A `raw` route (a web page) writes its own answer and gives its status.
     if (route.raw) return route.handler({ req, res, url, auth, params });
     const [status, body] = await route.handler({ req, url, auth, params });
+    const drops = control ? control.dropAnswers.get(path) || 0 : 0;
+    if (drops > 0) {
+      if (drops === 1) control.dropAnswers.delete(path);
+      else control.dropAnswers.set(path, drops - 1);
+      // Applied, but the client never hears of it: its outcome is unknown to it.
+      res.destroy();
+      return `${status}, answer dropped`;
+    }
     sendJson(res, status, body);
     return status;
   }

@@ -140,3 +140,34 @@ test('a category needs a name and a colour "#RRGGBB"', async (t) => {
     if (status === 201) assert.equal(res.body.data.name, 'Kirayə');
   }
 });
+
+test('a dropped answer: the expense is kept, the client hears nothing, and its repeat gets the first answer', async (t) => {
+  const api = await startServer({ seed: twoTenantSeed(), control: true, accessTtlSeconds: 7 * 86400 });
+  t.after(() => api.close());
+  const token = (await api.call('POST', '/auth/login', { body: { pin: '1111', tenantSlug: 'velmora-demo' } })).body.data.tokens.accessToken;
+  const category = (await api.call('POST', '/expense-categories', { token, body: { name: 'Bazarlıq', color: '#10B981' } })).body.data;
+  const body = { categoryId: category.id, amount: 12.5, expenseDate: '2026-03-12T00:00:00.000', note: null, paymentMethod: 'CASH', affectsCash: true };
+  const headers = { 'Idempotency-Key': 'drop-1' };
+
+  assert.equal((await api.call('POST', '/control/drop-next-answer', { body: { path: '/expenses' } })).status, 200);
+  await assert.rejects(api.call('POST', '/expenses', { token, body, headers }));
+  const again = await api.call('POST', '/expenses', { token, body, headers });
+  assert.equal(again.status, 201);
+  const list = await api.call('GET', '/expenses?from=2026-03-01T00:00:00.000Z&to=2026-03-31T00:00:00.000Z', { token });
+  assert.deepEqual(list.body.data.map((e) => [e.id, e.amount]), [[again.body.data.id, 12.5]]);
+
+  // Only the next request is dropped, or as many as were asked for.
+  assert.equal((await api.call('GET', '/expense-categories', { token })).status, 200);
+  for (let i = 0; i < 2; i += 1) await api.call('POST', '/control/drop-next-answer', { body: { path: '/expense-categories/' } });
+  await assert.rejects(api.call('GET', '/expense-categories', { token }));
+  await assert.rejects(api.call('GET', '/expense-categories', { token }));
+  assert.equal((await api.call('GET', '/expense-categories', { token })).status, 200);
+  assert.equal((await api.call('POST', '/control/drop-next-answer', { body: { path: 'expenses' } })).status, 400);
+  assert.equal((await api.call('POST', '/control/drop-next-answer', { body: {} })).status, 400);
+});
+
+test('without the control channel nothing can be dropped', async (t) => {
+  const api = await startServer({ seed: twoTenantSeed() });
+  t.after(() => api.close());
+  assert.equal((await api.call('POST', '/control/drop-next-answer', { body: { path: '/expenses' } })).status, 404);
+});

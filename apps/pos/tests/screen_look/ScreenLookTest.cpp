@@ -70,6 +70,9 @@
 #include "features/reports/ReportPrintDialog.h"
 #include "features/reports/ReportSettingsDialog.h"
 #include "features/reports/ReportsScreen.h"
+#include "features/reports/ExpenseDialogs.h"
+#include "features/reports/ExpensesScreen.h"
+#include "core/reports/ExpensesService.h"
 #include "core/reports/ReportsService.h"
 #include "features/integrations/BotSettingsScreen.h"
 #include "features/integrations/DeliveryScreens.h"
@@ -342,6 +345,47 @@ struct ReportsLook
 };
 
 enum class ReportsLookKind { owner, manager, empty, failed };
+
+// The expenses screen's own server: three expenses of today and two categories.
+struct ExpensesLook
+{
+    FakeBackend backend;
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ExpensesService service{api};
+
+    ExpensesLook()
+    {
+        const auto answer = [this](const char *path, const char *json) {
+            backend.onJson("GET", QStringLiteral("/api/v1") + QString::fromLatin1(path), 200,
+                           QJsonDocument::fromJson(QByteArray(json)).object());
+        };
+        const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
+        answer("/expenses",
+               QByteArray(R"({"data":[{"expenseDate":")" + today
+                          + R"(T09:40:00","amount":350,"paymentMethod":"BANK_TRANSFER",
+                  "category":{"name":"Kirayə","color":"#EF4444"},"createdByName":"Aysel Owner",
+                  "note":"Dekabr ayının kirayəsi","invoiceImageUrl":"https://cdn.example/q.png"},
+                  {"expenseDate":")"
+                          + today
+                          + R"(T08:15:00","amount":42.8,"paymentMethod":"CASH","affectsCash":true,
+                  "category":{"name":"Bazarlıq","color":"#10B981"},"createdByName":"Rauf Manager"},
+                  {"expenseDate":")"
+                          + today + R"(T07:05:00","amount":18,"paymentMethod":"CARD"}]})")
+                       .constData());
+        answer("/expense-categories", R"({"data":[{"id":"c1","name":"Kirayə","color":"#EF4444"},
+                  {"id":"c2","name":"Bazarlıq","color":"#10B981"}]})");
+    }
+
+    ExpensesSources sources()
+    {
+        return ExpensesSources{.service = service,
+                               .now = [] { return QDateTime::currentDateTime(); },
+                               .isManager = [] { return true; },
+                               .newIdempotencyKey = [] { return QStringLiteral("look"); },
+                               .pickImage = {},
+                               .back = [] {}};
+    }
+};
 // Two combo groups (one inactive) and three combos over the products above:
 // one inactive, one whose component is no longer on sale.
 void fillCombos()
@@ -427,6 +471,7 @@ protected:
         modifiers.reset();
         inventory.reset();
         reportsLooks.clear();
+        expensesLooks.clear();
         bot.reset();
         delivery.reset();
         ekassa.reset();
@@ -1027,6 +1072,28 @@ protected:
     }
 
     // The inventory's screens and dialogs, rendered for people to look at.
+    // The expenses list of today (loaded before it is drawn), the new-expense
+    // form over it and the new-category form over it.
+    std::vector<Screen> expensesScreens()
+    {
+        const auto screen = [this] {
+            auto look = std::make_unique<ExpensesLook>();
+            auto *page = new PosExpensesScreen(look->sources());
+            (void)QTest::qWaitFor([page] { return !page->loading(); }, 10000);
+            expensesLooks.push_back(std::move(look));
+            return static_cast<QWidget *>(page);
+        };
+        return {
+                {"expenses", screen, {}},
+                {"expenses_editor", screen,
+                 [](QWidget &w) { static_cast<PosExpensesScreen &>(w).addExpense(); }},
+                {"expenses_category", screen,
+                 [this](QWidget &w) {
+                     CategoryCreatorDialog::show(&w, expensesLooks.back()->sources(), {});
+                 }},
+        };
+    }
+
     std::vector<Screen> inventoryScreens()
     {
         return {
@@ -1402,6 +1469,7 @@ protected:
     std::unique_ptr<ConnectionStatusNotifier> statusConnection;
     std::unique_ptr<SocketStatusNotifier> statusRealtime;
     std::vector<std::unique_ptr<ReportsLook>> reportsLooks;
+    std::vector<std::unique_ptr<ExpensesLook>> expensesLooks;
     std::unique_ptr<LoyaltyRepository> loyaltyRepository;
     std::unique_ptr<LoyaltyConfigNotifier> loyaltyConfig;
     std::unique_ptr<LoyaltyCustomersFamily> loyaltyCustomers;
@@ -1586,6 +1654,12 @@ TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
 TEST_F(ScreenLookTest, TheInventoryScreensAreReadableAndFingerSizedUnderEveryTheme)
 {
     walkEveryTheme([this] { return inventoryScreens(); });
+}
+
+// The expenses list and its two forms through the same walk, their renders kept.
+TEST_F(ScreenLookTest, TheExpensesScreensAreReadableAndFingerSizedUnderEveryTheme)
+{
+    walkEveryTheme([this] { return expensesScreens(); });
 }
 
 // The selling screen follows the language chosen while it is open: in English,

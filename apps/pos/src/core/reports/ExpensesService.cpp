@@ -109,6 +109,16 @@ QByteArray expenseBody(const ExpenseDraft &draft)
     return body + '}';
 }
 
+const QStringList &expenseCategoryColours()
+{
+    static const QStringList colours{
+            QStringLiteral("#EF4444"), QStringLiteral("#F59E0B"), QStringLiteral("#10B981"),
+            QStringLiteral("#3B82F6"), QStringLiteral("#8B5CF6"), QStringLiteral("#EC4899"),
+            QStringLiteral("#14B8A6"), QStringLiteral("#64748B"),
+    };
+    return colours;
+}
+
 ExpensesService::ExpensesService(ApiClient &api)
     : m_api(api)
 {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -76,3 +77,6 @@ ExpenseRange expenseRange(const QString &period, const QDateTime &now);
 std::optional<qint64> expenseAmountQepik(const QString &text);
 // The body of a new expense, its keys in the order the server reads them.
 QByteArray expenseBody(const ExpenseDraft &draft);
+// The colours a new category may take ("#" and six hexadecimal digits), in the
+// order they are offered; the fourth is the one chosen at first.
+const QStringList &expenseCategoryColours();

@@ -1,18 +1,25 @@
 #include "ReportsModule.h"
 
+#include "ExpensesScreen.h"
 #include "ReportsScreen.h"
 
 #include "core/auth/AuthService.h"
 #include "core/hardware/config/HardwareConfigService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/reports/ExpensesService.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/reports/ReportsService.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
 #include "features/module/FeatureRegistry.h"
+#include "i18n/keys/cat.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUuid>
 
 void ReportsModule::install(FeatureRegistry &registry)
 {
@@ -61,5 +68,35 @@ void ReportsModule::install(FeatureRegistry &registry)
                                             return QStandardPaths::writableLocation(
                                                     QStandardPaths::DocumentsLocation);
                                         }}}));
+    });
+
+    registry.addPage(QStringLiteral("expenses"), [](const RouteMatch &) {
+        auto *screen = new PosExpensesScreen(ExpensesSources{
+                .service = ExpensesService::instance(),
+                .now = [] { return QDateTime::currentDateTime(); },
+                .isManager =
+                        [] {
+                            const AuthState &state = AuthService::instance().state();
+                            return state.isSignedIn() && state.isManager();
+                        },
+                .newIdempotencyKey =
+                        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                .pickImage =
+                        [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
+                            QPointer<QWidget> guard(context);
+                            const QString filter = t(tr::catImagePickerLabel)
+                                    + QStringLiteral(" (*.jpg *.jpeg *.png *.webp)");
+                            const QString path = QFileDialog::getOpenFileName(context, QString(),
+                                                                              QString(), filter);
+                            // The file dialog runs its own loop: the editor may have gone.
+                            if (guard)
+                                picked(path.isEmpty() ? std::nullopt
+                                                      : std::optional<QString>(path));
+                        },
+                // The launcher's page, in place of this one.
+                .back = [] { AppRouter::instance().go(QStringLiteral("/dashboard")); }});
+        QObject::connect(&AuthService::instance(), &AuthService::changed, screen,
+                         &PosExpensesScreen::followSignedInMember);
+        return static_cast<QWidget *>(screen);
     });
 }
