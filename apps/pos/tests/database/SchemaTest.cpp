@@ -241,6 +241,13 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
     names.sort();
     EXPECT_EQ(names, (QStringList{"Plov", "Tea"}));
 
+    QStringList indexes;
+    for (const SqlRow &row : wait(db().customSelect(
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))))
+        indexes << row.value(QStringLiteral("name")).toString();
+    EXPECT_EQ(indexes,
+              (QStringList{"order_items_order", "orders_opened_at", "orders_status_opened_at"}));
     QStringList columns;
     for (const SqlRow &row : wait(db().customSelect(
                  QStringLiteral("SELECT name FROM pragma_index_info('order_items_order') "
