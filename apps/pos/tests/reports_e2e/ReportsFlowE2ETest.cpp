@@ -113,9 +113,8 @@ TEST(ReportsFlowE2E, CashierSellsOwnerSeesTheSumsAndPrintsTheReport)
         revenuePrinted = revenuePrinted
                 || (line.toString().startsWith(QStringLiteral("Dovriyye"))
                     && line.toString().endsWith(printedRevenue));
-    EXPECT_TRUE(revenuePrinted) << QJsonDocument(result.value("printedLines").toArray())
-                                           .toJson()
-                                           .toStdString();
+    EXPECT_TRUE(revenuePrinted)
+            << QJsonDocument(result.value("printedLines").toArray()).toJson().toStdString();
 }
 
 // --- the terminal's part, run by the test above -------------------------------
@@ -155,8 +154,8 @@ void flowAddBreakfast(PosScreen &pos, const QString &product)
 }
 
 // Sends `product` for `table` and takes it with `method`, without a receipt.
-void flowSell(PosScreen &pos, FakeRawPrinter &kitchen, const QString &product,
-              const QString &table, const QString &method, OrderEntity &sold)
+void flowSell(PosScreen &pos, FakeRawPrinter &kitchen, const QString &product, const QString &table,
+              const QString &method, OrderEntity &sold)
 {
     AppDatabase &db = AppDatabase::instance();
     const int tickets = kitchen.finishedCount();
@@ -282,17 +281,20 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     EXPECT_EQ(shownRevenue, flowMoney(sum));
     EXPECT_EQ(shownPaidOrders, QStringLiteral("2"));
     // Each payment method carries its own order's sum.
-    for (const auto &[method, order] :
-         {std::pair<QString, const OrderEntity *>{QStringLiteral("CASH"), &cash},
-          std::pair<QString, const OrderEntity *>{QStringLiteral("CARD"), &card}}) {
-        QWidget *row = reports->findChild<QWidget *>(QStringLiteral("reportPayment_") + method);
-        ASSERT_NE(row, nullptr) << method.toStdString();
-        QStringList texts;
-        for (DataLabel *label : row->findChildren<DataLabel *>())
-            texts << label->text();
-        EXPECT_TRUE(texts.contains(flowMoney(order->totalAmount())))
-                << method.toStdString() << ": " << texts.join(" | ").toStdString();
-    }
+    const auto expectPaymentRows = [&](QWidget *page) {
+        for (const auto &[method, order] :
+             {std::pair<QString, const OrderEntity *>{QStringLiteral("CASH"), &cash},
+              std::pair<QString, const OrderEntity *>{QStringLiteral("CARD"), &card}}) {
+            QWidget *row = page->findChild<QWidget *>(QStringLiteral("reportPayment_") + method);
+            ASSERT_NE(row, nullptr) << method.toStdString();
+            QStringList texts;
+            for (DataLabel *label : row->findChildren<DataLabel *>())
+                texts << label->text();
+            EXPECT_TRUE(texts.contains(flowMoney(order->totalAmount())))
+                    << method.toStdString() << ": " << texts.join(" | ").toStdString();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(expectPaymentRows(reports));
 
     // The Z-report of today shows the same.
     tap(reports->findChild<QWidget *>(QStringLiteral("reportsZEntry")));
@@ -305,6 +307,8 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
             kWaitMs));
     const QString shownZRevenue = flowLabel(z, QStringLiteral("kpiRevenueValue"));
     EXPECT_EQ(shownZRevenue, flowMoney(sum));
+    EXPECT_EQ(flowLabel(z, QStringLiteral("kpiOrdersValue")), QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(expectPaymentRows(z));
     EXPECT_EQ(flowLabel(z, QStringLiteral("zReportDate")),
               QDate::currentDate().toString(Qt::ISODate));
     tap(z->findChild<QWidget *>(QStringLiteral("zReportBack")));
@@ -346,17 +350,15 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
 
     QFile out(qEnvironmentVariable(kFlowResultVariable));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QJsonDocument(
-                      QJsonObject{
-                              {"sales",
-                               QJsonArray{QJsonObject{{"serverId", *cash.serverId()},
-                                                      {"total", cash.totalAmount()}},
-                                          QJsonObject{{"serverId", *card.serverId()},
-                                                      {"total", card.totalAmount()}}}},
-                              {"shownRevenue", shownRevenue},
-                              {"shownPaidOrders", shownPaidOrders},
-                              {"shownZRevenue", shownZRevenue},
-                              {"printedLines", QJsonArray::fromStringList(lines)}})
+    out.write(QJsonDocument(QJsonObject{{"sales",
+                                         QJsonArray{QJsonObject{{"serverId", *cash.serverId()},
+                                                                {"total", cash.totalAmount()}},
+                                                    QJsonObject{{"serverId", *card.serverId()},
+                                                                {"total", card.totalAmount()}}}},
+                                        {"shownRevenue", shownRevenue},
+                                        {"shownPaidOrders", shownPaidOrders},
+                                        {"shownZRevenue", shownZRevenue},
+                                        {"printedLines", QJsonArray::fromStringList(lines)}})
                       .toJson());
     router.go(QStringLiteral("/pos"));
     QCoro::waitFor(auth.logout(false));
