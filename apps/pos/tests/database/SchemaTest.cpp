@@ -82,24 +82,26 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion13WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion14WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 13);
+    EXPECT_EQ(userVersion(), 14);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
                       .first()
                       .toInt(),
               1);
-    const auto indexes = wait(db().customSelect(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
-            "AND name NOT LIKE 'sqlite_autoindex%'")));
-    // Only the order history's day index beside the keys.
-    ASSERT_EQ(indexes.size(), 1);
-    EXPECT_EQ(indexes.first().value(QStringLiteral("name")).toString(),
-              QStringLiteral("orders_opened_at"));
+    QStringList indexes;
+    for (const SqlRow &row : wait(db().customSelect(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
+                 "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))))
+        indexes << row.value(QStringLiteral("name")).toString();
+    // Beside the keys only the order history's day index, the lines by their
+    // order and the orders by status and day.
+    EXPECT_EQ(indexes,
+              (QStringList{"order_items_order", "orders_opened_at", "orders_status_opened_at"}));
 }
 
 TEST_F(SchemaTest, CreationStatementsHaveTheDocumentedForm)
@@ -154,7 +156,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 13);
+    EXPECT_EQ(userVersion(), 14);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -178,12 +180,12 @@ TEST_F(SchemaTest, Version8StoreGetsOnlyTheThreeLaterTables)
     EXPECT_EQ(tableNames().mid(10),
               (QStringList{"order_item_deletions", "printed_batches", "relay_keys"}));
     EXPECT_EQ(tableNames().size(), 13);
-    EXPECT_EQ(userVersion(), 13);
+    EXPECT_EQ(userVersion(), 14);
 }
 
-TEST_F(SchemaTest, Version13RunsNoStepAndLaterVersionsAreSetTo13)
+TEST_F(SchemaTest, Version14RunsNoStepAndLaterVersionsAreSetTo14)
 {
-    for (int stored : {13, 14}) {
+    for (int stored : {14, 15}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -191,7 +193,7 @@ TEST_F(SchemaTest, Version13RunsNoStepAndLaterVersionsAreSetTo13)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 13) << stored;
+        EXPECT_EQ(userVersion(), 14) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -215,7 +217,52 @@ TEST_F(SchemaTest, Version12StoreKeepsItsQueueAndGetsTheRelayKeyColumn)
     EXPECT_EQ(rows.first().status(), QStringLiteral("pending"));
     EXPECT_FALSE(rows.first().relayKey());
     EXPECT_EQ(columnsOf(QStringLiteral("sync_queue")).last(), QStringLiteral("relay_key"));
-    EXPECT_EQ(userVersion(), 13);
+    EXPECT_EQ(userVersion(), 14);
+}
+
+TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
+{
+    for (const TableInfo *table : DatabaseMigration::schema())
+        rawExec(StatementSql::createTable(*table));
+    rawExec(QStringLiteral(
+            "CREATE INDEX orders_opened_at ON orders (opened_at, id);"
+            "INSERT INTO orders (id, tenant_id, order_type, status) VALUES "
+            "('o1', 't', 'DINE_IN', 'PAID'), ('o2', 't', 'TAKEAWAY', 'OPEN');"
+            "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, "
+            "unit_price, total_amount) VALUES ('i1', 'o1', 'p1', 'Tea', 2, 1.5, 3), "
+            "('i2', 'o1', 'p2', 'Plov', 0.5, 18, 9), ('i3', 'o2', 'p1', 'Tea', 1, 1.5, 1.5);"
+            "PRAGMA user_version = 13;"));
+    EXPECT_EQ(wait(db().orders().count()), 2);
+    EXPECT_EQ(userVersion(), 14);
+    const QList<OrderItemEntity> lines = wait(db().getOrderItems(QStringLiteral("o1")));
+    QStringList names;
+    for (const OrderItemEntity &line : lines)
+        names << line.productName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Plov", "Tea"}));
+
+    QStringList indexes;
+    for (const SqlRow &row : wait(db().customSelect(
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))))
+        indexes << row.value(QStringLiteral("name")).toString();
+    EXPECT_EQ(indexes,
+              (QStringList{"order_items_order", "orders_opened_at", "orders_status_opened_at"}));
+    QStringList columns;
+    for (const SqlRow &row : wait(db().customSelect(
+                 QStringLiteral("SELECT name FROM pragma_index_info('order_items_order') "
+                                "ORDER BY seqno"))))
+        columns << row.value(QStringLiteral("name")).toString();
+    EXPECT_EQ(columns, (QStringList{"order_id", "product_id", "quantity"}));
+    // The lines of an order are found through it, without opening the lines.
+    QString plan;
+    for (const SqlRow &row : wait(db().customSelect(
+                 QStringLiteral("EXPLAIN QUERY PLAN SELECT product_id, TOTAL(quantity) FROM "
+                                "order_items WHERE order_id = ? GROUP BY product_id"),
+                 {QStringLiteral("o1")})))
+        plan += row.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX order_items_order")))
+            << plan.toStdString();
 }
 
 TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
@@ -242,7 +289,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 13);
+    EXPECT_EQ(userVersion(), 14);
     EXPECT_EQ(tableNames().size(), 13);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
@@ -266,5 +313,5 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 13);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 13);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 14);
 }

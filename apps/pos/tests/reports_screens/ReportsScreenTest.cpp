@@ -2,13 +2,16 @@
 // against a fake server: what an owner and a manager see, a failed load and
 // its retry, a slow load overtaken by a newer one, the hours dialog saving
 // into the settings, the Z-report's arrows, the risky rows, and a print.
+#include "EscPosDecoder.h"
 #include "FakeBackend.h"
+#include "FakeRawPrinter.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/DialogOnScreen.h"
 
 #include "core/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/reports/ReportsService.h"
 #include "core/settings/SettingsService.h"
@@ -23,11 +26,16 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -56,6 +64,43 @@ W *visibleChild(QWidget *root, const QString &name)
 QString labelText(QWidget *root, const QString &name)
 {
     auto *label = visibleChild<DataLabel>(root, name);
+    return label ? label->text() : QString();
+}
+
+// Clicks `day` on the calendar's page as it is shown, where a finger would;
+// false when the page does not show that day.
+bool clickCalendarDay(QCalendarWidget *calendar, QDate day)
+{
+    auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return false;
+    const QAbstractItemModel *model = view->model();
+    const int top =
+            calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    const int left = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+    const auto cellAt = [&](qint64 cell) {
+        return model->index(top + int(cell / 7), left + int(cell % 7));
+    };
+    // In reading order the page shows the last days of the month before, then
+    // the shown month from its first day.
+    qint64 firstOfMonth = -1;
+    for (int cell = 0; cell < 42 && firstOfMonth < 0; ++cell)
+        if (cellAt(cell).data().toString() == QStringLiteral("1"))
+            firstOfMonth = cell;
+    const qint64 cell =
+            firstOfMonth + QDate(calendar->yearShown(), calendar->monthShown(), 1).daysTo(day);
+    if (firstOfMonth < 0 || cell < 0 || cell >= 42
+        || cellAt(cell).data().toString() != QString::number(day.day()))
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(cellAt(cell)).center());
+    return true;
+}
+
+QString toastShown()
+{
+    QWidget *toast = TopToast::current();
+    auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
     return label ? label->text() : QString();
 }
 
@@ -89,6 +134,7 @@ public:
     void TearDown() override
     {
         screen.reset();
+        PrintDispatch::resetNetworkSettings();
         waitOrThrow(settingsProvider().update(before));
         service.reset();
         db.reset();
@@ -112,10 +158,14 @@ public:
                 .print =
                         ReportPrintSources{
                                 .thermalTarget =
-                                        [] {
-                                            return std::pair<QString, int>{QString(), 80};
+                                        [this] {
+                                            return std::pair<QString, int>{thermalTargets, 80};
                                         },
-                                .send = {},
+                                .send =
+                                        [](QString targets, QJsonArray content, int width) {
+                                            return PrintDispatch::send(std::move(targets),
+                                                                       std::move(content), width);
+                                        },
                                 .open = [this](const QString &path) { opened << path; },
                                 .folder =
                                         [this] { return dir.filePath(QStringLiteral("docs")); }}});
@@ -137,6 +187,7 @@ public:
     std::unique_ptr<ReportsScreen> screen;
     RestaurantSettings before;
     QStringList opened;
+    QString thermalTargets;
 };
 
 TEST_F(ReportsScreenTest, AnOwnerSeesProfitAndRiskyOperationsAManagerNeither)
@@ -370,6 +421,164 @@ TEST_F(ReportsScreenTest, AnA4PrintOpensThePageAndClosesTheDialog)
     ASSERT_TRUE(QTest::qWaitFor(
             [] { return dialogOnScreen(1, QStringLiteral("reportPrintDialog")) == nullptr; },
             10000));
+}
+
+TEST_F(ReportsScreenTest, TwoClicksOnTheCalendarChooseTheCustomDays)
+{
+    struct Case
+    {
+        const char *what;
+        QList<QDate> clicks;
+        ReportHours hours;
+        const char *from;
+        const char *to;
+    };
+    const QList<Case> cases{
+            {"forward",
+             {QDate(2024, 3, 2), QDate(2024, 3, 4)},
+             {0, 24},
+             "2024-03-02T00:00:00.000",
+             "2024-03-04T23:59:59.999"},
+            {"backward",
+             {QDate(2024, 3, 5), QDate(2024, 3, 1)},
+             {0, 24},
+             "2024-03-01T00:00:00.000",
+             "2024-03-05T23:59:59.999"},
+            {"from the month before, shown on this month's page",
+             {QDate(2024, 2, 27), QDate(2024, 3, 2)},
+             {8, 20},
+             "2024-02-27T08:00:00.000",
+             "2024-03-02T19:59:59.999"},
+            {"a day after today is no click",
+             {QDate(2024, 3, 4), QDate(2024, 3, 9), QDate(2024, 3, 4)},
+             {0, 24},
+             "2024-03-04T00:00:00.000",
+             "2024-03-04T23:59:59.999"},
+            {"one day under overnight hours",
+             {QDate(2024, 3, 6), QDate(2024, 3, 6)},
+             {9, 3},
+             "2024-03-06T09:00:00.000",
+             "2024-03-07T02:59:59.999"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        waitOrThrow(settingsProvider().update(
+                before.copyWith({.reportHourFrom = c.hours.from, .reportHourTo = c.hours.to})));
+        open(true);
+        const int loads = requestsTo("/reports/dashboard");
+        QTest::mouseClick(
+                visibleChild<QPushButton>(screen.get(), QStringLiteral("reportsRangeCustom")),
+                Qt::LeftButton);
+        ASSERT_NE(dialogOnScreen(5000, QStringLiteral("reportRangePicker")), nullptr);
+        auto *calendar = visibleChild<QCalendarWidget>(
+                dialogOnScreen(1, QStringLiteral("reportRangePicker")),
+                QStringLiteral("reportRangeCalendar"));
+        ASSERT_NE(calendar, nullptr);
+        for (qsizetype i = 0; i < c.clicks.size(); ++i) {
+            ASSERT_TRUE(clickCalendarDay(calendar, c.clicks[i]))
+                    << c.clicks[i].toString().toStdString();
+            if (i + 1 < c.clicks.size()) {
+                // Not the last click yet: the picker waits, nothing loads.
+                EXPECT_NE(dialogOnScreen(1, QStringLiteral("reportRangePicker")), nullptr);
+                EXPECT_EQ(requestsTo("/reports/dashboard"), loads);
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+                [] { return dialogOnScreen(1, QStringLiteral("reportRangePicker")) == nullptr; },
+                10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+                [this, loads] {
+                    return requestsTo("/reports/dashboard") == loads + 1 && !screen->loading();
+                },
+                10000));
+        EXPECT_EQ(screen->period().range, ReportRange::custom);
+        EXPECT_EQ(screen->period().start,
+                  QDateTime::fromString(QString::fromLatin1(c.from), Qt::ISODateWithMs));
+        EXPECT_EQ(screen->period().end,
+                  QDateTime::fromString(QString::fromLatin1(c.to), Qt::ISODateWithMs));
+        const QUrlQuery query = backend.requestsTo(kScreenApi + "/reports/dashboard").last().query;
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("from")), QString::fromLatin1(c.from));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("to")), QString::fromLatin1(c.to));
+        EXPECT_TRUE(screen->bundle().has_value());
+    }
+}
+
+TEST_F(ReportsScreenTest, AThermalPrintFromTheDialogReachesThePrintersOrSaysWhyNot)
+{
+    PrintDispatch::NetworkSettings quick;
+    quick.connectTimeout = std::chrono::milliseconds(3000);
+    quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
+    PrintDispatch::setNetworkSettings(quick);
+    route("/reports/payment-breakdown", R"([{"method":"CASH","count":2,"amount":1234.5}])");
+    FakeRawPrinter up;
+    FakeRawPrinter down({.mode = FakeRawPrinterMode::refuse});
+    const QString upTarget = QStringLiteral("network:127.0.0.1:%1").arg(up.port());
+    const QString downTarget = QStringLiteral("network:127.0.0.1:%1").arg(down.port());
+    struct Case
+    {
+        const char *what;
+        QString targets;
+        bool payments;
+        QString toast;
+        int printed;
+    };
+    const QList<Case> cases{
+            {"one printer, the payments left out", upTarget, false,
+             QStringLiteral("🧾 Hesabat termal printerə göndərildi"), 1},
+            {"two printers, one refusing", upTarget + QLatin1Char('|') + downTarget, true,
+             QStringLiteral("Termal printerə çap alınmadı — printeri yoxlayın."), 1},
+            {"no printer", QStringLiteral("  "), true,
+             QStringLiteral("Termal printer təyin olunmayıb (Çap Mərkəzi → Hesabatlar)."), 0},
+    };
+    open(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        thermalTargets = c.targets;
+        const int before = up.finishedCount();
+        QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsPrint")),
+                          Qt::LeftButton);
+        AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("reportPrintDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto *content = static_cast<ReportPrintDialog *>(dialog->content());
+        EXPECT_EQ(content->format(), ReportPrintFormat::thermal);
+        auto *payments = content->findChild<QCheckBox *>(QStringLiteral("reportPrintPayments"));
+        if (payments->isChecked() != c.payments) {
+            // Where the box takes a click: its mark and text, not the row's empty end.
+            QStyleOptionButton option;
+            option.initFrom(payments);
+            option.text = payments->text();
+            const QRect clickable = payments->style()->subElementRect(QStyle::SE_CheckBoxClickRect,
+                                                                      &option, payments);
+            QTest::mouseClick(payments, Qt::LeftButton, {}, clickable.center());
+        }
+        ASSERT_EQ(payments->isChecked(), c.payments);
+        QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintAction")),
+                          Qt::LeftButton);
+        EXPECT_TRUE(content->busy());
+        EXPECT_FALSE(content->findChild<QPushButton *>(QStringLiteral("reportPrintAction"))
+                             ->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor(
+                [] { return dialogOnScreen(1, QStringLiteral("reportPrintDialog")) == nullptr; },
+                20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toastShown() == c.toast; }, 5000))
+                << toastShown().toStdString();
+        ASSERT_TRUE(
+                QTest::qWaitFor([&] { return up.finishedCount() == before + c.printed; }, 10000));
+        if (c.printed == 0)
+            continue;
+        const QStringList lines = printedLines(up.connections().last());
+        const auto printedLine = [&lines](const QString &part) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QString &l) { return l.contains(part); });
+        };
+        EXPECT_TRUE(printedLine(QStringLiteral("SATIS HESABATI")))
+                << lines.join('\n').toStdString();
+        EXPECT_TRUE(printedLine(QStringLiteral("6 mart 2024"))) << lines.join('\n').toStdString();
+        EXPECT_TRUE(printedLine(QStringLiteral("1. Sah plov"))) << lines.join('\n').toStdString();
+        EXPECT_EQ(printedLine(QStringLiteral("CASH (2)")), c.payments)
+                << lines.join('\n').toStdString();
+    }
+    EXPECT_EQ(down.finishedCount(), 0);
 }
 
 } // namespace

@@ -68,6 +68,15 @@ void DatabaseMigration::createIndexes(Session &session)
     // The order history reads one day at a time, newest first.
     session.execute(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS orders_opened_at ON orders (opened_at, id)"));
+    // An order's lines by their order: without it every read of an order's
+    // lines, and the profit's join of a month's orders to their lines, scans
+    // all the lines ever stored. The product and quantity ride along so the
+    // profit never opens the lines themselves.
+    session.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS order_items_order ON order_items "
+                                   "(order_id, product_id, quantity)"));
+    // The paid orders of a period, found without opening the orders.
+    session.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS orders_status_opened_at ON orders "
+                                   "(status, opened_at, id)"));
 }
 
 void DatabaseMigration::onUpgrade(Session &session, int from)
@@ -103,6 +112,8 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
         safeCreateTable(session, RelayKeyRow::tableInfo());
     if (from < 13)
         safeAddColumn(session, SyncQueueEntity::tableInfo(), QStringLiteral("relay_key"));
+    if (from < 14)
+        createIndexes(session);
 }
 
 void DatabaseMigration::beforeOpen(Session &session)
