@@ -456,6 +456,8 @@ protected:
                 .socket = *statusRealtime,
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
+                .lan = lanSyncProvider(),
+                .version = QStringLiteral("2.8.0"),
                 .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; },
                 .checkPrinter = [](QString) -> QCoro::Task<std::optional<bool>> { co_return true; },
                 .back = [] {}});

@@ -331,6 +331,8 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
                                 .socket = realtime,
                                 .hardware = hardwareConfigProvider(),
                                 .routing = printRoutingProvider(),
+                                .lan = lanSyncProvider(),
+                                .version = QStringLiteral("1.0.0"),
                                 .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
                                     ++counts;
                                     co_return std::nullopt;
@@ -387,6 +389,8 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
             .socket = realtime,
             .hardware = hardwareConfigProvider(),
             .routing = printRoutingProvider(),
+            .lan = lanSyncProvider(),
+            .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
             .back = {}});
     screen->show();

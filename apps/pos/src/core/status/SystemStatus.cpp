@@ -82,6 +82,16 @@ StatusLine printerLine(PrinterCheck check)
     return {StatusLevel::unknown, t(tr::stChecking)};
 }
 
+QString lanRoleText(LanRole role)
+{
+    switch (role) {
+    case LanRole::master: return t(tr::svcmLanMaster);
+    case LanRole::slave: return t(tr::svcmLanSlave);
+    case LanRole::standalone: break;
+    }
+    return t(tr::svcmLanStandalone);
+}
+
 QList<StatusPrinter> printers(const HardwareConfig &hardware, const PrintRoutingConfig &routing)
 {
     QList<StatusPrinter> list;
