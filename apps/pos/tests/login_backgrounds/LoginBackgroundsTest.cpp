@@ -7,6 +7,7 @@
 #include "KilledChild.h"
 #include "fixtures/RecordingSecureStore.h"
 
+#include "core/auth/BackgroundPictures.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/LoginBackgroundService.h"
@@ -207,13 +208,14 @@ TEST_F(LoginBackgroundsTest, TheSettingNamesACopyOnlyOnceItIsWholeAndEachPickMak
     const QByteArray jpeg = encoded(noisyPicture(800, 600), "JPEG", 95);
     const QString source = writeSource(QStringLiteral("same.jpg"), jpeg);
     QStringList namedWhole;
-    QObject::connect(settings.get(), &SettingsService::changed, [&](const RestaurantSettings &state) {
-        if (!state.loginBackground.startsWith(QLatin1String("file:")))
-            return;
-        QFile file(state.loginBackground.mid(5));
-        const bool whole = file.open(QIODevice::ReadOnly) && file.readAll() == jpeg;
-        namedWhole.append(whole ? QStringLiteral("whole") : QStringLiteral("not whole"));
-    });
+    QObject::connect(
+            settings.get(), &SettingsService::changed, [&](const RestaurantSettings &state) {
+                if (!state.loginBackground.startsWith(QLatin1String("file:")))
+                    return;
+                QFile file(state.loginBackground.mid(5));
+                const bool whole = file.open(QIODevice::ReadOnly) && file.readAll() == jpeg;
+                namedWhole.append(whole ? QStringLiteral("whole") : QStringLiteral("not whole"));
+            });
     const Result<QString> first = waitOrThrow(backgrounds->useOwnPicture(source));
     const Result<QString> second = waitOrThrow(backgrounds->useOwnPicture(source));
     ASSERT_TRUE(first);
@@ -261,12 +263,12 @@ TEST_F(LoginBackgroundsTest, KilledWhileCopyingItLeavesOnlyWholeCopies)
     const QRegularExpression copyName(copyNamePattern());
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
-        const KilledChildRun child = runChildUntilKilled(
-                QStringLiteral("LoginBackgroundKillChild.*"),
-                {{kBackgroundKillVariable, killFolder},
-                 {QStringLiteral("VELMORA_TEST_BACKGROUND_SOURCE"),
-                  homePath() + QStringLiteral("/picked/big.jpg")}},
-                20, 400);
+        const KilledChildRun child =
+                runChildUntilKilled(QStringLiteral("LoginBackgroundKillChild.*"),
+                                    {{kBackgroundKillVariable, killFolder},
+                                     {QStringLiteral("VELMORA_TEST_BACKGROUND_SOURCE"),
+                                      homePath() + QStringLiteral("/picked/big.jpg")}},
+                                    20, 400);
         ASSERT_TRUE(child.started) << child.output.toStdString();
     }
     int named = 0;
@@ -299,6 +301,25 @@ TEST(LoginBackgroundKillChild, CopiesUntilKilled)
     }
 }
 
+// A picture from the network is taken only as the format its answer names.
+TEST(BackgroundPicturesTest, OnlyJpegPngAndWebpAnswersAreDecoded)
+{
+    const QList<QPair<QByteArray, QByteArray>> cases = {
+            {"image/jpeg", "jpeg"},
+            {"IMAGE/PNG; charset=binary", "png"},
+            {" image/webp ", "webp"},
+            {"image/jpg", "jpeg"},
+            {"image/svg+xml", ""},
+            {"image/gif", ""},
+            {"image/tiff", ""},
+            {"text/html; charset=utf-8", ""},
+            {"application/octet-stream", ""},
+            {"", ""},
+    };
+    for (const auto &[contentType, format] : cases)
+        EXPECT_EQ(BackgroundPictures::pictureFormatOf(contentType), format) << contentType.data();
+}
+
 // --- the screen ---------------------------------------------------------------
 
 class MainScreenSettingsTest : public LoginBackgroundsTest
@@ -306,11 +327,11 @@ class MainScreenSettingsTest : public LoginBackgroundsTest
 protected:
     std::unique_ptr<MainScreenSettingsScreen> openScreen()
     {
-        auto screen = std::make_unique<MainScreenSettingsScreen>(MainScreenSettingsSources{
-                .settings = *settings,
-                .backgrounds = *backgrounds,
-                .pickFile = [this](QWidget *) { return nextPick; },
-                .back = {}});
+        auto screen = std::make_unique<MainScreenSettingsScreen>(
+                MainScreenSettingsSources{.settings = *settings,
+                                          .backgrounds = *backgrounds,
+                                          .pickFile = [this](QWidget *) { return nextPick; },
+                                          .back = {}});
         screen->resize(1200, 800);
         screen->show();
         return screen;
@@ -449,9 +470,8 @@ TEST_F(MainScreenSettingsTest, AnOwnPictureIsTakenARefusedOneShowsWhyAndResetRet
 
 TEST_F(MainScreenSettingsTest, TheGridHasMoreColumnsAsItWidens)
 {
-    const QList<QPair<int, int>> widths = {{500, 2}, {539, 2}, {540, 3},  {799, 3},
-                                           {800, 4}, {1000, 4}, {1099, 4}, {1100, 5},
-                                           {1200, 5}};
+    const QList<QPair<int, int>> widths = {{500, 2},  {539, 2},  {540, 3},  {799, 3}, {800, 4},
+                                           {1000, 4}, {1099, 4}, {1100, 5}, {1200, 5}};
     for (const auto &[width, columns] : widths)
         EXPECT_EQ(MainScreenSettingsScreen::columnsFor(width), columns) << width;
 

@@ -5,6 +5,7 @@
 #include "fixtures/StoreFixture.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/FakeLanSync.h"
 
 #include "FakeRawPrinter.h"
 #include "core/api/ApiClient.h"
@@ -399,6 +400,54 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
     EXPECT_FALSE(screen->isRefreshing());
     EXPECT_TRUE(screen->findChild<DataLabel *>(QStringLiteral("statusNoPrinters")));
     EXPECT_FALSE(screen->findChild<DataLabel *>(QStringLiteral("statusPrinter0_detail")));
+}
+
+// The program's version and the LAN role are shown as the service mode says
+// them, and the role row follows every role event without a refresh.
+TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
+{
+    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
+    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ConnectionStatusNotifier connection(api, monitor,
+                                        {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
+    SocketStatusNotifier realtime(socket);
+    FakeLanSync lan;
+    lan.currentRole = LanRole::slave;
+    int counts = 0;
+    screen = std::make_unique<StatusScreen>(
+            StatusScreenSources{.connection = connection,
+                                .socket = realtime,
+                                .hardware = hardwareConfigProvider(),
+                                .routing = printRoutingProvider(),
+                                .lan = lan,
+                                .version = QStringLiteral("2.8.0"),
+                                .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
+                                    ++counts;
+                                    co_return 0;
+                                },
+                                .back = {}});
+    screen->show();
+    EXPECT_EQ(detail(QStringLiteral("statusVersion")), QStringLiteral("2.8.0"));
+    EXPECT_FALSE(
+            screen->findChild<DataLabel *>(QStringLiteral("statusVersion_badge"))->isVisible());
+    EXPECT_EQ(detail(QStringLiteral("statusLanRole")), t(tr::svcmLanSlave));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts == 1 && !screen->isRefreshing(); }, 5000));
+
+    const QList<QPair<LanRole, const char *>> roles = {{LanRole::master, tr::svcmLanMaster},
+                                                       {LanRole::standalone, tr::svcmLanStandalone},
+                                                       {LanRole::slave, tr::svcmLanSlave}};
+    for (const auto &[role, key] : roles) {
+        lan.currentRole = role;
+        lan.announceRoleEvent();
+        EXPECT_EQ(detail(QStringLiteral("statusLanRole")), t(key));
+    }
+    EXPECT_EQ(counts, 1); // followed without a refresh
+
+    // A screen gone is no longer told.
+    screen.reset();
+    lan.currentRole = LanRole::master;
+    lan.announceRoleEvent();
 }
 
 } // namespace

@@ -37,8 +37,7 @@ const QString kFilePrefix = QStringLiteral("file:");
 
 void paintCovering(QPainter &painter, const QRectF &area, const QImage &picture)
 {
-    const qreal scale =
-            std::max(area.width() / picture.width(), area.height() / picture.height());
+    const qreal scale = std::max(area.width() / picture.width(), area.height() / picture.height());
     const QSizeF size(picture.width() * scale, picture.height() * scale);
     painter.drawImage(QRectF(area.center().x() - size.width() / 2,
                              area.center().y() - size.height() / 2, size.width(), size.height()),
@@ -174,8 +173,8 @@ void TemplateCard::paintEvent(QPaintEvent *)
         const QColor success = AppTheme::success();
         painter.setPen(QPen(success, kCardFrame));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(kCardFrame / 2.0, kCardFrame / 2.0,
-                                              -kCardFrame / 2.0, -kCardFrame / 2.0),
+        painter.drawRoundedRect(area.adjusted(kCardFrame / 2.0, kCardFrame / 2.0, -kCardFrame / 2.0,
+                                              -kCardFrame / 2.0),
                                 11, 11);
         const QRectF badge(area.right() - 10 - 26, area.top() + 10, 26, 26);
         painter.setPen(Qt::NoPen);
@@ -245,18 +244,16 @@ MainScreenSettingsScreen::MainScreenSettingsScreen(MainScreenSettingsSources sou
     pageColumn->addLayout(buttons);
 
     const QList<LoginTemplate> &catalogue = LoginTemplate::catalogue();
-    pageColumn->addWidget(sectionHeader(t(tr::setBgTemplatesTitle) + QStringLiteral(" (")
-                                                + QString::number(catalogue.size())
-                                                + QLatin1Char(' ') + t(tr::setBgTemplatesUnit)
-                                                + QLatin1Char(')'),
-                                        t(tr::setBgTemplatesSubtitle), page));
+    pageColumn->addWidget(sectionHeader(
+            t(tr::setBgTemplatesTitle) + QStringLiteral(" (") + QString::number(catalogue.size())
+                    + QLatin1Char(' ') + t(tr::setBgTemplatesUnit) + QLatin1Char(')'),
+            t(tr::setBgTemplatesSubtitle), page));
     m_grid = new QWidget(page);
     m_grid->setObjectName(QStringLiteral("templateGrid"));
     m_grid->installEventFilter(this);
     for (const LoginTemplate &tmpl : catalogue) {
         auto *card = new TemplateCard(tmpl, m_grid);
-        connect(card, &TemplateCard::clicked, this,
-                [this, id = tmpl.id] { selectTemplate(id); });
+        connect(card, &TemplateCard::clicked, this, [this, id = tmpl.id] { selectTemplate(id); });
         m_cards.append(card);
     }
     pageColumn->addWidget(m_grid);
@@ -268,9 +265,9 @@ MainScreenSettingsScreen::MainScreenSettingsScreen(MainScreenSettingsSources sou
     errorLine->setContentsMargins(12, 10, 12, 10);
     errorLine->setSpacing(8);
     auto *errorIcon = new QLabel(m_errorBox);
-    errorIcon->setPixmap(AppIcons::named(QStringLiteral("error_outline"))
-                                 .pixmap(20, AppTheme::color(Semantic::danger),
-                                         devicePixelRatioF()));
+    errorIcon->setPixmap(
+            AppIcons::named(QStringLiteral("error_outline"))
+                    .pixmap(20, AppTheme::color(Semantic::danger), devicePixelRatioF()));
     errorLine->addWidget(errorIcon, 0, Qt::AlignTop);
     m_errorLabel = new DataLabel(m_errorBox);
     m_errorLabel->setWordWrap(true);
@@ -394,12 +391,11 @@ void MainScreenSettingsScreen::pickCustomImage()
     if (path.isEmpty() || m_busy)
         return;
     setBusy(true);
-    QCoro::connect(m_sources.backgrounds.useOwnPicture(path), this,
-                   [this](Result<QString> result) {
-                       setBusy(false);
-                       if (!result)
-                           showError(result.failure().message);
-                   });
+    QCoro::connect(m_sources.backgrounds.useOwnPicture(path), this, [this](Result<QString> result) {
+        setBusy(false);
+        if (!result)
+            showError(result.failure().message);
+    });
 }
 
 void MainScreenSettingsScreen::layoutCards()

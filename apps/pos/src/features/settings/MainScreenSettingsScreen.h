@@ -75,8 +75,7 @@ class MainScreenSettingsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MainScreenSettingsScreen(MainScreenSettingsSources sources,
-                                      QWidget *parent = nullptr);
+    explicit MainScreenSettingsScreen(MainScreenSettingsSources sources, QWidget *parent = nullptr);
 
     // Columns of the template grid for a width: two below 540, three below
     // 800, four below 1100, else five.

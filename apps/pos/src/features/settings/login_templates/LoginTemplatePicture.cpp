@@ -77,8 +77,8 @@ QImage draw(const LoginTemplate &tmpl, QSize size)
         band.moveTo(-0.1 * w, y);
         band.cubicTo(w * 0.3, y - at(0.1, 0.4) * h, w * 0.6, y + at(0.1, 0.4) * h, 1.1 * w,
                      y - at(-0.2, 0.2) * h);
-        painter.setPen(QPen(AppTheme::veil(int(at(10, 28))), unit * at(0.01, 0.05),
-                            Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(AppTheme::veil(int(at(10, 28))), unit * at(0.01, 0.05), Qt::SolidLine,
+                            Qt::RoundCap));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(band);
     }
