@@ -5,6 +5,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "KilledChild.h"
+#include "fixtures/FileSecureStore.h"
 #include "fixtures/RecordingSecureStore.h"
 
 #include "core/auth/BackgroundPictures.h"
@@ -12,6 +13,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/LoginBackgroundService.h"
 #include "core/settings/SettingsService.h"
+#include "core/storage/AppSecureStorage.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/LoginParts.h"
@@ -253,51 +255,83 @@ TEST_F(LoginBackgroundsTest, ACopyThatCannotBeWrittenLeavesTheChoiceAsItWas)
     EXPECT_EQ(stored(), QStringLiteral("template:gold"));
 }
 
-// A terminal killed while it copies pictures leaves no picture cut short under
-// a copy's name: every file the setting could name decodes whole.
-TEST_F(LoginBackgroundsTest, KilledWhileCopyingItLeavesOnlyWholeCopies)
+// A terminal killed while it changes the background, its settings in a store
+// that outlives it, leaves the old choice or the new one, never a choice
+// naming a picture cut short; nor a picture cut short under a copy's name.
+TEST_F(LoginBackgroundsTest, KilledWhileChangingTheBackgroundItLeavesAWholeChoice)
 {
     const QString killFolder = homePath() + QStringLiteral("/killed/backgrounds");
+    const QString storeFile = homePath() + QStringLiteral("/killed/store.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(storeFile).absolutePath()));
     const QByteArray jpeg = encoded(noisyPicture(1600, 1200), "JPEG", 97);
     writeSource(QStringLiteral("big.jpg"), jpeg);
     const QRegularExpression copyName(copyNamePattern());
-    for (int run = 0; run < 4; ++run) {
+    const QString key = QStringLiteral("settings_login_background");
+    const auto wholeChoice = [&](const QString &value) {
+        if (value == QLatin1String("template:wine"))
+            return true;
+        if (!value.startsWith(QLatin1String("file:")))
+            return false;
+        QFile file(value.mid(5));
+        return copyName.match(QFileInfo(file).fileName()).hasMatch()
+                && file.open(QIODevice::ReadOnly) && file.readAll() == jpeg;
+    };
+    int fileChoices = 0;
+    for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE(run);
         const KilledChildRun child =
                 runChildUntilKilled(QStringLiteral("LoginBackgroundKillChild.*"),
                                     {{kBackgroundKillVariable, killFolder},
+                                     {QStringLiteral("VELMORA_TEST_BACKGROUND_STORE"), storeFile},
                                      {QStringLiteral("VELMORA_TEST_BACKGROUND_SOURCE"),
                                       homePath() + QStringLiteral("/picked/big.jpg")}},
-                                    20, 400);
+                                    20, 600);
         ASSERT_TRUE(child.started) << child.output.toStdString();
+        // What a start would find: the key as stored, or an unfinished batch's value.
+        const QMap<QString, QString> values = FileSecureStore::readFile(storeFile);
+        QStringList candidates = {values.value(key)};
+        const auto batch =
+                AppSecureStorage::journalBatch(values.value(AppSecureStorage::batchJournalKey()));
+        for (const SecureWrite &write : batch.value_or(QList<SecureWrite>{})) {
+            if (write.key == key && write.value)
+                candidates.append(*write.value);
+        }
+        for (const QString &value : candidates) {
+            EXPECT_TRUE(wholeChoice(value)) << value.toStdString();
+            fileChoices += value.startsWith(QLatin1String("file:"));
+        }
     }
-    int named = 0;
+    EXPECT_GT(fileChoices, 0);
     for (const QString &name : QDir(killFolder).entryList(QDir::Files)) {
         if (!copyName.match(name).hasMatch())
             continue; // an unfinished copy under its temporary name
-        ++named;
         QFile file(killFolder + QLatin1Char('/') + name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll() == jpeg) << name.toStdString();
     }
-    EXPECT_GT(named, 0);
 }
 
-// The child: copies the picture again and again until it is killed.
-TEST(LoginBackgroundKillChild, CopiesUntilKilled)
+// The child: a template, then the picture, again and again until it is killed,
+// its settings in the parent's store file.
+TEST(LoginBackgroundKillChild, ChangesTheBackgroundUntilKilled)
 {
     if (qEnvironmentVariableIsEmpty(kBackgroundKillVariable))
         GTEST_SKIP() << "runs only as the child of the background kill test";
-    RecordingSecureStore::install();
+    AppSecureStorage::instance().setBackend(std::make_unique<FileSecureStore>(
+            qEnvironmentVariable("VELMORA_TEST_BACKGROUND_STORE")));
     SettingsService settings;
+    if (!settings.isLoaded()) {
+        QSignalSpy loaded(&settings, &SettingsService::loaded);
+        ASSERT_TRUE(loaded.wait(20000));
+    }
     LoginBackgroundService backgrounds(settings, qEnvironmentVariable(kBackgroundKillVariable));
     const QString source = qEnvironmentVariable("VELMORA_TEST_BACKGROUND_SOURCE");
     WritingAnnouncement writing;
     for (;;) {
         writing.beforeRound();
+        ASSERT_TRUE(waitOrThrow(backgrounds.selectTemplate(QStringLiteral("wine"))));
         const Result<QString> taken = waitOrThrow(backgrounds.useOwnPicture(source));
-        if (!taken)
-            FAIL() << taken.failure().message.toStdString();
+        ASSERT_TRUE(taken) << taken.failure().message.toStdString();
     }
 }
 
