@@ -8,6 +8,7 @@
 #include "fixtures/FakeLanSync.h"
 
 #include "FakeRawPrinter.h"
+#include "ProgramCupsd.h"
 #include "core/api/ApiClient.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/hardware/config/HardwareConfig.h"
@@ -37,6 +38,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The print service's queues are checked against a disposable one.
+const bool kStatusCupsForProgram = ProgramCupsd::install();
 
 QString closedPortTarget()
 {
@@ -448,6 +452,67 @@ TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
     screen.reset();
     lan.currentRole = LanRole::master;
     lan.announceRoleEvent();
+}
+
+// Print-service queues: a ready queue is online, a paused one and a missing
+// one are not, in the check and on the screen's rows.
+TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
+{
+    DisposableCupsd *cupsd = ProgramCupsd::running();
+    if (!cupsd)
+        GTEST_SKIP() << ProgramCupsd::whyNot().toStdString();
+    FakeRawPrinter printer;
+    ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Kitchen"), printer.port()))
+            << cupsd->lastToolOutput().toStdString();
+    ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Bar"), printer.port()))
+            << cupsd->lastToolOutput().toStdString();
+    ASSERT_TRUE(cupsd->runTool(QStringLiteral("cupsdisable"), {QStringLiteral("Bar")}))
+            << cupsd->lastToolOutput().toStdString();
+    const QList<QPair<QString, std::optional<bool>>> targets = {
+            {QStringLiteral("system:Kitchen"), true},
+            {QStringLiteral("printer:Bar"), false},
+            {QStringLiteral("system:Nowhere"), false},
+    };
+    for (const auto &[target, reachable] : targets)
+        EXPECT_EQ(waitOrThrow(SystemStatus::checkPrinter(target)), reachable)
+                << target.toStdString();
+
+    HardwareConfig hardware;
+    hardware.printerTarget = QStringLiteral("system:Kitchen");
+    hardware.kitchenPrinterTarget = QStringLiteral("printer:Bar");
+    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
+    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ConnectionStatusNotifier connection(api, monitor,
+                                        {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
+    SocketStatusNotifier realtime(socket);
+    screen = std::make_unique<StatusScreen>(StatusScreenSources{
+            .connection = connection,
+            .socket = realtime,
+            .hardware = hardwareConfigProvider(),
+            .routing = printRoutingProvider(),
+            .lan = lanSyncProvider(),
+            .version = QStringLiteral("1.0.0"),
+            .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
+            .back = {}});
+    screen->show();
+    const auto answered = [&] {
+        for (const char *row : {"statusPrinter0_detail", "statusPrinter1_detail"}) {
+            auto *label = screen->findChild<DataLabel *>(QLatin1String(row));
+            if (!label || label->text() == t(tr::stChecking))
+                return false;
+        }
+        return !screen->isRefreshing();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
+    EXPECT_EQ(detail(QStringLiteral("statusPrinter0")), t(tr::stOnline));
+    EXPECT_EQ(detail(QStringLiteral("statusPrinter1")), t(tr::stOfflineUnreachable));
+
+    // Resumed, the queue is online at the next refresh.
+    ASSERT_TRUE(cupsd->runTool(QStringLiteral("cupsenable"), {QStringLiteral("Bar")}));
+    screen->refresh();
+    ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
+    EXPECT_EQ(detail(QStringLiteral("statusPrinter1")), t(tr::stOnline));
 }
 
 } // namespace
