@@ -32,7 +32,7 @@
 #include "features/reports/ReportPrintDialog.h"
 #include "features/reports/ReportsScreen.h"
 #include "features/reports/ZReportPage.h"
-#include "i18n/TextKeys.h"
+#include "i18n/keys/dashboard.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DataLabel.h"
 

@@ -38,6 +38,10 @@
 #include "features/salesetup/PaymentMethodsSettingsScreen.h"
 #include "features/restaurantinfo/RestaurantInfoScreen.h"
 #include "features/themesettings/ThemeSettingsScreen.h"
+#include "features/settings/MainScreenSettingsScreen.h"
+#include "core/settings/LoginBackgroundService.h"
+#include "core/async/Caught.h"
+#include "core/async/Detached.h"
 #include "features/support/SupportSettingsScreen.h"
 #include "features/status/StatusScreen.h"
 #include "core/realtime/SocketStatusNotifier.h"
@@ -502,6 +506,8 @@ protected:
                 .socket = *statusRealtime,
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
+                .lan = lanSyncProvider(),
+                .version = QStringLiteral("2.8.0"),
                 .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; },
                 .checkPrinter = [](QString) -> QCoro::Task<std::optional<bool>> { co_return true; },
                 .back = [] {}});
@@ -588,6 +594,40 @@ protected:
                  {}},
                 {"ui_scale",
                  [] { return new UiScaleSettingsScreen(Neighbours::display(), [] {}); },
+                 {}},
+                // The sign-in background: its settings with a template chosen, and
+                // the staff sign-in screen drawing that template.
+                {"main_screen_settings",
+                 [] {
+                     static LoginBackgroundService backgrounds(settingsProvider(),
+                                                               QDir::tempPath());
+                     auto *screen = new MainScreenSettingsScreen(
+                             MainScreenSettingsSources{.settings = settingsProvider(),
+                                                       .backgrounds = backgrounds,
+                                                       .pickFile = {},
+                                                       .back = [] {}});
+                     screen->selectTemplate(QStringLiteral("velvet"));
+                     (void)QTest::qWaitFor([screen] { return !screen->isBusy(); });
+                     return static_cast<QWidget *>(screen);
+                 },
+                 {}},
+                {"login_template_background",
+                 [=, this] {
+                     SettingsService &settings = settingsProvider();
+                     const QString before = settings.state().loginBackground;
+                     (void)QCoro::waitFor(caught(
+                             settings.update(settings.state().copyWith(
+                                     {.loginBackground = QStringLiteral("template:sunset")})),
+                             "look background"));
+                     auto *login = new LoginScreen(*auth, LoginScreenDeps{}, noNav);
+                     // The other sign-in renders keep the default background.
+                     QObject::connect(login, &QObject::destroyed, [before] {
+                         SettingsService &s = settingsProvider();
+                         startDetached(s.update(s.state().copyWith({.loginBackground = before})),
+                                       "look background back");
+                     });
+                     return static_cast<QWidget *>(login);
+                 },
                  {}},
                 {"table_status_confirm", [this] { return tableStatusScreen(); },
                  [](QWidget &w) {

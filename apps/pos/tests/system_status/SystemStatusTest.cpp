@@ -5,8 +5,10 @@
 #include "fixtures/StoreFixture.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/FakeLanSync.h"
 
 #include "FakeRawPrinter.h"
+#include "ProgramCupsd.h"
 #include "core/api/ApiClient.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/hardware/config/HardwareConfig.h"
@@ -21,6 +23,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "features/status/StatusScreen.h"
 #include "i18n/keys/st.h"
+#include "i18n/keys/svcm.h"
 #include "ui/kit/DataLabel.h"
 
 #include "FakeBackend.h"
@@ -36,6 +39,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The print service's queues are checked against a disposable one.
+const bool kStatusCupsForProgram = ProgramCupsd::install();
 
 QString closedPortTarget()
 {
@@ -331,6 +337,8 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
                                 .socket = realtime,
                                 .hardware = hardwareConfigProvider(),
                                 .routing = printRoutingProvider(),
+                                .lan = lanSyncProvider(),
+                                .version = QStringLiteral("1.0.0"),
                                 .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
                                     ++counts;
                                     co_return std::nullopt;
@@ -387,6 +395,8 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
             .socket = realtime,
             .hardware = hardwareConfigProvider(),
             .routing = printRoutingProvider(),
+            .lan = lanSyncProvider(),
+            .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
             .back = {}});
     screen->show();
@@ -395,6 +405,115 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
     EXPECT_FALSE(screen->isRefreshing());
     EXPECT_TRUE(screen->findChild<DataLabel *>(QStringLiteral("statusNoPrinters")));
     EXPECT_FALSE(screen->findChild<DataLabel *>(QStringLiteral("statusPrinter0_detail")));
+}
+
+// The program's version and the LAN role are shown as the service mode says
+// them, and the role row follows every role event without a refresh.
+TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
+{
+    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
+    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ConnectionStatusNotifier connection(api, monitor,
+                                        {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
+    SocketStatusNotifier realtime(socket);
+    FakeLanSync lan;
+    lan.currentRole = LanRole::slave;
+    int counts = 0;
+    screen = std::make_unique<StatusScreen>(
+            StatusScreenSources{.connection = connection,
+                                .socket = realtime,
+                                .hardware = hardwareConfigProvider(),
+                                .routing = printRoutingProvider(),
+                                .lan = lan,
+                                .version = QStringLiteral("2.8.0"),
+                                .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
+                                    ++counts;
+                                    co_return 0;
+                                },
+                                .back = {}});
+    screen->show();
+    EXPECT_EQ(detail(QStringLiteral("statusVersion")), QStringLiteral("2.8.0"));
+    EXPECT_FALSE(
+            screen->findChild<DataLabel *>(QStringLiteral("statusVersion_badge"))->isVisible());
+    EXPECT_EQ(detail(QStringLiteral("statusLanRole")), t(tr::svcmLanSlave));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts == 1 && !screen->isRefreshing(); }, 5000));
+
+    const QList<QPair<LanRole, const char *>> roles = {{LanRole::master, tr::svcmLanMaster},
+                                                       {LanRole::standalone, tr::svcmLanStandalone},
+                                                       {LanRole::slave, tr::svcmLanSlave}};
+    for (const auto &[role, key] : roles) {
+        lan.currentRole = role;
+        lan.announceRoleEvent();
+        EXPECT_EQ(detail(QStringLiteral("statusLanRole")), t(key));
+    }
+    EXPECT_EQ(counts, 1); // followed without a refresh
+
+    // A screen gone is no longer told.
+    screen.reset();
+    lan.currentRole = LanRole::master;
+    lan.announceRoleEvent();
+}
+
+// Print-service queues: a ready queue is online, a paused one and a missing
+// one are not, in the check and on the screen's rows.
+TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
+{
+    DisposableCupsd *cupsd = ProgramCupsd::running();
+    if (!cupsd)
+        GTEST_SKIP() << ProgramCupsd::whyNot().toStdString();
+    FakeRawPrinter printer;
+    ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Kitchen"), printer.port()))
+            << cupsd->lastToolOutput().toStdString();
+    ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Bar"), printer.port()))
+            << cupsd->lastToolOutput().toStdString();
+    ASSERT_TRUE(cupsd->runTool(QStringLiteral("cupsdisable"), {QStringLiteral("Bar")}))
+            << cupsd->lastToolOutput().toStdString();
+    const QList<QPair<QString, std::optional<bool>>> targets = {
+            {QStringLiteral("system:Kitchen"), true},
+            {QStringLiteral("printer:Bar"), false},
+            {QStringLiteral("system:Nowhere"), false},
+    };
+    for (const auto &[target, reachable] : targets)
+        EXPECT_EQ(waitOrThrow(SystemStatus::checkPrinter(target)), reachable)
+                << target.toStdString();
+
+    HardwareConfig hardware;
+    hardware.printerTarget = QStringLiteral("system:Kitchen");
+    hardware.kitchenPrinterTarget = QStringLiteral("printer:Bar");
+    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
+    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ConnectionStatusNotifier connection(api, monitor,
+                                        {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
+    SocketStatusNotifier realtime(socket);
+    screen = std::make_unique<StatusScreen>(StatusScreenSources{
+            .connection = connection,
+            .socket = realtime,
+            .hardware = hardwareConfigProvider(),
+            .routing = printRoutingProvider(),
+            .lan = lanSyncProvider(),
+            .version = QStringLiteral("1.0.0"),
+            .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
+            .back = {}});
+    screen->show();
+    const auto answered = [&] {
+        for (const char *row : {"statusPrinter0_detail", "statusPrinter1_detail"}) {
+            auto *label = screen->findChild<DataLabel *>(QLatin1String(row));
+            if (!label || label->text() == t(tr::stChecking))
+                return false;
+        }
+        return !screen->isRefreshing();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
+    EXPECT_EQ(detail(QStringLiteral("statusPrinter0")), t(tr::stOnline));
+    EXPECT_EQ(detail(QStringLiteral("statusPrinter1")), t(tr::stOfflineUnreachable));
+
+    // Resumed, the queue is online at the next refresh.
+    ASSERT_TRUE(cupsd->runTool(QStringLiteral("cupsenable"), {QStringLiteral("Bar")}));
+    screen->refresh();
+    ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
+    EXPECT_EQ(detail(QStringLiteral("statusPrinter1")), t(tr::stOnline));
 }
 
 } // namespace

@@ -85,8 +85,29 @@ QCoro::Task<std::optional<QImage>> BackgroundPictures::loadPicture(QString addre
         qCInfo(lcBackgroundPictures) << "background picture not loaded:" << reply->errorString();
         co_return std::nullopt;
     }
+    // Only the three picture formats, and only the decoder the answer names:
+    // a server's bytes never choose another of Qt's decoders.
+    const QByteArray format =
+            pictureFormatOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    if (format.isEmpty()) {
+        qCInfo(lcBackgroundPictures)
+                << "background picture refused: not a JPEG, PNG or WebP answer";
+        co_return std::nullopt;
+    }
     QImage image;
-    if (!image.loadFromData(reply->readAll()))
+    if (!image.loadFromData(reply->readAll(), format.constData()))
         co_return std::nullopt;
     co_return image;
+}
+
+QByteArray BackgroundPictures::pictureFormatOf(const QByteArray &contentType)
+{
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    if (type == "image/jpeg" || type == "image/jpg")
+        return "jpeg";
+    if (type == "image/png")
+        return "png";
+    if (type == "image/webp")
+        return "webp";
+    return {};
 }

@@ -23,9 +23,14 @@ public:
 
     // Loads a picture from an address: "qrc:" or ":/" resources and local
     // files at once, "https" addresses over the network (at most 15 MiB, 20 s
-    // without data, 60 s in all, redirects only on the address's own server).
+    // without data, 60 s in all, redirects only on the address's own server,
+    // answered as a JPEG, PNG or WebP picture and decoded only as that format).
     // Any other address (plain "http" included) gives no picture.
     QCoro::Task<std::optional<QImage>> loadPicture(QString address);
+
+    // The picture format a network answer's Content-Type names ("jpeg",
+    // "png", "webp"; parameters and case ignored); empty for anything else.
+    static QByteArray pictureFormatOf(const QByteArray &contentType);
 
 private:
     AppSecureStorage &m_storage;

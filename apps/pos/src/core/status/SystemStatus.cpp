@@ -7,6 +7,7 @@
 #include "core/hardware/printer/UsbRawPrinter.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/keys/st.h"
+#include "i18n/keys/svcm.h"
 
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -80,6 +81,16 @@ StatusLine printerLine(PrinterCheck check)
     case PrinterCheck::checking: break;
     }
     return {StatusLevel::unknown, t(tr::stChecking)};
+}
+
+QString lanRoleText(LanRole role)
+{
+    switch (role) {
+    case LanRole::master: return t(tr::svcmLanMaster);
+    case LanRole::slave: return t(tr::svcmLanSlave);
+    case LanRole::standalone: break;
+    }
+    return t(tr::svcmLanStandalone);
 }
 
 QList<StatusPrinter> printers(const HardwareConfig &hardware, const PrintRoutingConfig &routing)

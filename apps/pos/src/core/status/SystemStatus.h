@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/connectivity/ConnectionStatusNotifier.h"
+#include "core/placeholders/NeighbourServices.h"
 
 #include <QList>
 #include <QString>
@@ -46,6 +47,8 @@ StatusLine realtimeLine(bool connected);
 // says it does not know instead of claiming an empty queue.
 StatusLine queueLine(std::optional<qint64> unsent);
 StatusLine printerLine(PrinterCheck check);
+// The terminal's role on its local network in words, as the service mode says it.
+QString lanRoleText(LanRole role);
 
 // The printers to check, one row per label in first-seen order: the main
 // printer, the kitchen printer, then each station (its own printer, else the

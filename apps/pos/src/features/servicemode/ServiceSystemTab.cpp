@@ -5,6 +5,7 @@
 #include "core/hardware/diagnostics/PrinterDiagnostics.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/placeholders/NeighbourServices.h"
+#include "core/status/SystemStatus.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/svcm.h"
 #include "ui/kit/DataLabel.h"
@@ -17,16 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-QString lanRoleText(LanRole role)
-{
-    switch (role) {
-    case LanRole::master: return t(tr::svcmLanMaster);
-    case LanRole::slave: return t(tr::svcmLanSlave);
-    case LanRole::standalone: break;
-    }
-    return t(tr::svcmLanStandalone);
-}
 
 QString printerModeName(PrinterMode mode)
 {
@@ -91,7 +82,7 @@ void ServiceSystemTab::rebuild()
     const QList<std::pair<QString, QString>> rows{
             {t(tr::svcmSysVersion), m_deps.version},
             {t(tr::svcmSysTerminalName), name.isEmpty() ? t(tr::svcmNone) : hardware.terminalName},
-            {t(tr::svcmSysLanRole), lanRoleText(m_deps.lan.role())},
+            {t(tr::svcmSysLanRole), SystemStatus::lanRoleText(m_deps.lan.role())},
             {t(tr::svcmSysLanPeers), t(tr::svcmPeers).arg(m_deps.lan.peers().size())},
             {t(tr::svcmSysLocalIp), m_deps.lan.localAddress()},
             {t(tr::svcmSysActivePrinters), t(tr::svcmDestinations).arg(configured)},

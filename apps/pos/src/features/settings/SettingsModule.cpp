@@ -8,6 +8,7 @@
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/EndOfDayHour.h"
+#include "core/settings/LoginBackgroundService.h"
 #include "core/settings/SettingsService.h"
 #include "core/database/AppDatabase.h"
 #include "core/sync/LocalDataWipe.h"
@@ -16,6 +17,9 @@
 #include "features/settings/EodCleanupDialog.h"
 #include "features/settings/GeneralSettingsScreen.h"
 #include "i18n/keys/set.h"
+#include "features/settings/MainScreenSettingsScreen.h"
+
+#include <QFileDialog>
 
 namespace {
 
@@ -80,6 +84,29 @@ QCoro::Task<Result<>> wipeAndSyncAgain()
     co_return Result<>{};
 }
 
+// The platform's picker for one picture file; the extensions in either case.
+QString pickBackgroundPicture(QWidget *parent)
+{
+    QStringList patterns;
+    for (const char *extension : {"jpg", "jpeg", "png", "webp"}) {
+        const QString lower = QStringLiteral("*.") + QLatin1String(extension);
+        patterns << lower << lower.toUpper();
+    }
+    return QFileDialog::getOpenFileName(parent, t(tr::setBgPickImage), QString(),
+                                        t(tr::setBgImagePickerLabel) + QStringLiteral(" (")
+                                                + patterns.join(QLatin1Char(' '))
+                                                + QLatin1Char(')'));
+}
+
+void backToSettingsHub()
+{
+    AppRouter &router = AppRouter::instance();
+    if (router.canPop())
+        router.pop();
+    else
+        router.go(QStringLiteral("/settings"));
+}
+
 } // namespace
 
 void SettingsModule::install(FeatureRegistry &registry)
@@ -96,4 +123,21 @@ void SettingsModule::install(FeatureRegistry &registry)
                         .go = [](const QString &location) { AppRouter::instance().go(location); },
                         .wipeLocalData = wipeAndSyncAgain});
             });
+
+    LoginBackgroundService &backgrounds = registry.keep<LoginBackgroundService>(
+            settingsProvider(), LoginBackgroundService::defaultFolder());
+    registry.addPage(QStringLiteral("main_screen_settings"), [&backgrounds](const RouteMatch &) {
+        return static_cast<QWidget *>(new MainScreenSettingsScreen(
+                MainScreenSettingsSources{.settings = settingsProvider(),
+                                          .backgrounds = backgrounds,
+                                          .pickFile = pickBackgroundPicture,
+                                          .back = backToSettingsHub}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("main_screen_settings"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 4,
+                               .titleKey = QString::fromLatin1(tr::setMainScreenTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setMainScreenSub),
+                               .iconName = QStringLiteral("wallpaper"),
+                               .isNew = true});
 }

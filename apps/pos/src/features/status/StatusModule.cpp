@@ -2,9 +2,11 @@
 
 #include "features/status/StatusScreen.h"
 
+#include "AppVersion.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
+#include "core/placeholders/NeighbourServices.h"
 #include "core/realtime/SocketStatusNotifier.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
@@ -18,6 +20,8 @@ void StatusModule::install(FeatureRegistry &registry)
                 .socket = SocketStatusNotifier::instance(),
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
+                .lan = lanSyncProvider(),
+                .version = AppVersion::current(),
                 .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
                 .back =
                         [] {

@@ -8,6 +8,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/st.h"
+#include "i18n/keys/svcm.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/SettingsPageFrame.h"
@@ -95,6 +96,12 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     m_printerColumn = new QVBoxLayout;
     m_printerColumn->setSpacing(10);
     bodyColumn->addLayout(m_printerColumn);
+    bodyColumn->addSpacing(8);
+    bodyColumn->addWidget(sectionHeading(t(tr::stTerminalSection), m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusVersion"), QStringLiteral("info_outline"),
+                                    t(tr::svcmSysVersion), m_body));
+    bodyColumn->addWidget(statusRow(QStringLiteral("statusLanRole"), QStringLiteral("lan"),
+                                    t(tr::svcmSysLanRole), m_body));
     bodyColumn->addStretch();
     // As wide as the window allows up to its limit, centred.
     m_body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -108,6 +115,12 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     showLine(QStringLiteral("statusQueue"), m_queue);
     showConnection();
     showPrinters();
+    // Facts, not checks: no badge.
+    for (const QString &fact : {QStringLiteral("statusVersion"), QStringLiteral("statusLanRole")})
+        findChild<DataLabel *>(fact + QStringLiteral("_badge"))->hide();
+    findChild<DataLabel *>(QStringLiteral("statusVersion_detail"))->setText(m_sources.version);
+    showLanRole();
+    m_sources.lan.onRoleChanged(this, [this] { showLanRole(); });
     connect(&m_sources.connection, &ConnectionStatusNotifier::changed, this,
             &StatusScreen::showConnection);
     connect(&m_sources.socket, &Observable::changed, this, &StatusScreen::showConnection);
@@ -164,6 +177,12 @@ void StatusScreen::showConnection()
     showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status));
     showLine(QStringLiteral("statusRealtime"),
              SystemStatus::realtimeLine(m_sources.socket.state()));
+}
+
+void StatusScreen::showLanRole()
+{
+    findChild<DataLabel *>(QStringLiteral("statusLanRole_detail"))
+            ->setText(SystemStatus::lanRoleText(m_sources.lan.role()));
 }
 
 void StatusScreen::showPrinters()

@@ -8,6 +8,7 @@
 
 class ConnectionStatusNotifier;
 class HardwareConfigService;
+class LanSyncServiceInterface;
 class PrintRoutingService;
 class QLabel;
 class QToolButton;
@@ -20,6 +21,10 @@ struct StatusScreenSources
     SocketStatusNotifier &socket;
     HardwareConfigService &hardware;
     PrintRoutingService &routing;
+    // This terminal's role among the terminals of its local network.
+    LanSyncServiceInterface &lan;
+    // The program's version, as the self-update compares it.
+    QString version;
     std::function<QCoro::Task<std::optional<qint64>>()> unsentCount;
     std::function<QCoro::Task<std::optional<bool>>(QString)> checkPrinter =
             SystemStatus::checkPrinter;
@@ -28,8 +33,9 @@ struct StatusScreenSources
 };
 
 // The terminal's health at a glance ("/settings/status"): network, server,
-// realtime socket, the changes not yet sent and every configured printer. The
-// connection rows follow their sources; the queue and the printers are read at
+// realtime socket, the changes not yet sent, every configured printer, and
+// the program's version and LAN role. The connection and LAN rows follow
+// their sources; the queue and the printers are read at
 // each refresh (on opening and on the refresh button), the printers checked
 // all at once, each row answered as its check ends.
 class StatusScreen : public QWidget
@@ -46,6 +52,7 @@ private:
                        QWidget *parent);
     void showLine(const QString &objectName, const StatusLine &line);
     void showConnection();
+    void showLanRole();
     void showPrinters();
     void oneEnded();
     void setRefreshing(bool on);

@@ -1,9 +1,10 @@
 #include "features/settings/login_templates/LoginTemplate.h"
 
 #include "core/theme/AppTheme.h"
+#include "features/settings/login_templates/LoginTemplatePicture.h"
 
-#include <QHash>
 #include <QImage>
+#include <QPaintDevice>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -32,16 +33,6 @@ QColor halfway(const QColor &a, const QColor &b)
 {
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2,
                   (a.alpha() + b.alpha()) / 2);
-}
-
-// Pictures are decoded once per id; a missing asset is remembered as a null image.
-const QImage &pictureOf(const LoginTemplate &t)
-{
-    static QHash<QString, QImage> cache;
-    auto it = cache.find(t.id);
-    if (it == cache.end())
-        it = cache.insert(t.id, QImage(QStringLiteral(":/") + t.assetPath()));
-    return *it;
 }
 
 } // namespace
@@ -103,15 +94,12 @@ void LoginTemplate::build(QPainter &painter, const QRectF &rect) const
     painter.setClipRect(rect);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const QImage &picture = pictureOf(*this);
+    // Drawn at the device's pixel size of the area, so it covers it exactly.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage picture =
+            loginTemplatePicture(*this, (rect.size() * ratio).toSize().expandedTo(QSize(1, 1)));
     if (!picture.isNull()) {
-        // Cover: scale so the shorter relative side fills the area, crop the rest.
-        const qreal scale =
-                std::max(rect.width() / picture.width(), rect.height() / picture.height());
-        const QSizeF size(picture.width() * scale, picture.height() * scale);
-        const QRectF target(rect.center().x() - size.width() / 2,
-                            rect.center().y() - size.height() / 2, size.width(), size.height());
-        painter.drawImage(target, picture);
+        painter.drawImage(rect, picture);
     } else {
         QLinearGradient base(rect.topLeft(), rect.bottomRight());
         base.setColorAt(0.0, first);

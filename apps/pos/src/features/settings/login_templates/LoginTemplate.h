@@ -9,9 +9,9 @@
 class QPainter;
 class QRectF;
 
-// One of the built-in sign-in backgrounds: a picture shipped under
-// "assets/backgrounds/<id>.jpg" over a two-colour gradient. The names and tags
-// are the same in every interface language.
+// One of the built-in sign-in backgrounds: a picture drawn from its two
+// colours (loginTemplatePicture, no image files) under a tint of the same
+// colours. The names and tags are the same in every interface language.
 struct LoginTemplate
 {
     QString id;
@@ -20,7 +20,8 @@ struct LoginTemplate
     char32_t icon = 0;      // Material Icons code point; carried, not drawn
     QString tag;
 
-    // "assets/backgrounds/" + id + ".jpg"
+    // "assets/backgrounds/" + id + ".jpg": the name of its picture, which is
+    // drawn at run time rather than read from there.
     QString assetPath() const;
 
     // The twenty templates, in the order the settings show them. Always holds "teal".
@@ -30,7 +31,7 @@ struct LoginTemplate
     static const LoginTemplate &teal();
 
     // Paints the full background into `rect`: the picture covering the area (or,
-    // without it, a three-stop gradient of the two colours), a translucent
+    // for an area too small to draw in, a three-stop gradient of the two colours), a translucent
     // diagonal gradient of the colours over it and a dark radial vignette.
     void build(QPainter &painter, const QRectF &rect) const;
 };
