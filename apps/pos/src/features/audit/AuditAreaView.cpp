@@ -9,6 +9,7 @@
 #include "ui/theme/WidgetLook.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +52,8 @@ AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_faces->addWidget(m_list);
 
     const QColor grey = AppTheme::textSecondary();
@@ -84,7 +87,13 @@ AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
     m_failureText->setAlignment(Qt::AlignCenter);
     m_failureText->setMaximumWidth(460);
     setTextColor(m_failureText, AppTheme::textSecondary());
-    failureLayout->addWidget(m_failureText, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment, so the wrapped text gets the
+    // height its lines need.
+    auto *textLine = new QHBoxLayout;
+    textLine->addStretch();
+    textLine->addWidget(m_failureText, 100);
+    textLine->addStretch();
+    failureLayout->addLayout(textLine);
     m_retry = makeButton(ButtonRole::secondary, name + QStringLiteral("Retry"),
                          t(tr::modAuditRefresh), m_failure);
     m_retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::controlText()));

@@ -80,7 +80,7 @@ AppDialog *showAuditDetail(QWidget *context, const AuditEntry &entry)
             auto *heading = new DataLabel(t(tr::modAuditDetailChanges), rows);
             setTextStyle(heading, 13, QFont::Bold);
             column->addWidget(heading);
-            auto *box = new RoundedPanel(AppTheme::controlFill(), QColor(), 8, rows);
+            auto *box = new RoundedPanel(AppTheme::inputBg(), AppTheme::borderColor(), 8, rows);
             auto *boxLine = new QHBoxLayout(box);
             boxLine->setContentsMargins(10, 8, 10, 8);
             auto *changes = new DataLabel(auditPrettyChanges(entry.changes), box);
@@ -104,6 +104,9 @@ AppDialog *showAuditDetail(QWidget *context, const AuditEntry &entry)
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(rows);
+        // The rows lie on the dialog's card, not on a page of their own.
+        scroll->viewport()->setAutoFillBackground(false);
+        rows->setAutoFillBackground(false);
         const int room = dialog.parentWidget() ? dialog.parentWidget()->height() - 220 : 480;
         scroll->setMinimumWidth(kDetailWidth + 12);
         scroll->setMaximumHeight(std::max(160, room));

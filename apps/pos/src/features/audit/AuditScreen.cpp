@@ -99,6 +99,7 @@ AuditScreen::AuditScreen(AuditScreenDeps deps, QWidget *parent)
     m_tabs->addTab(AppIcons::named(QStringLiteral("warning")).icon(ink),
                    t(tr::modAuditTabAnomalies));
     m_tabs->setMinimumHeight(AppTheme::kMinTouchSize);
+    m_tabs->setIconSize(QSize(20, 20));
     column->addWidget(m_tabs);
 
     auto *body = new QWidget(this);
@@ -201,6 +202,7 @@ QWidget *AuditScreen::buildCard(int index, const QString &icon)
     line->addWidget(m_cardIconBoxes[index]);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->addStretch();
     m_cardValues[index] = new ClampedText(QString(), 1, card);
     m_cardValues[index]->setObjectName(QStringLiteral("auditCardValue%1").arg(index));
     setTextStyle(m_cardValues[index], 20, QFont::Bold);
@@ -210,6 +212,7 @@ QWidget *AuditScreen::buildCard(int index, const QString &icon)
     setTextStyle(m_cardLabels[index], 12);
     setTextColor(m_cardLabels[index], AppTheme::textSecondary());
     texts->addWidget(m_cardLabels[index]);
+    texts->addStretch();
     line->addLayout(texts, 1);
     return card;
 }
@@ -445,7 +448,8 @@ void AuditScreen::showSummary()
     for (int i = 0; i < 3; ++i) {
         QLabel *icon = m_cardIcons[i];
         icon->setPixmap(AppIcons::named(icon->property("glyph").toString())
-                                .pixmap(22, colours[i], devicePixelRatioF()));
+                                .pixmap(22, AppTheme::signalText(colours[i]),
+                                        devicePixelRatioF()));
         icon->setProperty("colour", colours[i]);
         m_cardIconBoxes[i]->setColors(AppTheme::mix(AppTheme::surface(), colours[i], 0.15),
                                       QColor());

@@ -157,9 +157,10 @@ QString auditPrettyChanges(const QVariantMap &changes)
     return text.trimmed();
 }
 
-QSize LogTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize LogTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), kHeight);
+    // The list gives each row its whole width.
+    return QSize(1, kHeight);
 }
 
 void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -176,7 +177,8 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QPainterPath squarePath;
     squarePath.addRoundedRect(square, 8, 8);
     painter->fillPath(squarePath, tileTint(look.colour));
-    AppIcons::named(look.icon).icon(look.colour).paint(painter, square.adjusted(9, 9, -9, -9));
+    AppIcons::named(look.icon).paint(*painter, square.adjusted(9, 9, -9, -9),
+                                     AppTheme::signalText(look.colour));
 
     const int rightWidth = 70;
     const int left = square.right() + 14;
@@ -189,7 +191,7 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->drawText(QPoint(left, firstLine), action);
     const int chipX = left + painter->fontMetrics().horizontalAdvance(action) + 10;
     paintChip(painter, QPoint(chipX, firstLine - 14), entry.entityLabel(),
-              AppTheme::controlFill(), AppTheme::textSecondary(), tileFont(option.font, 11, false));
+              AppTheme::inputBg(), AppTheme::textSecondary(), tileFont(option.font, 11, false));
 
     painter->setFont(tileFont(option.font, 13, false));
     painter->setPen(AppTheme::textSecondary());
@@ -209,9 +211,10 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->restore();
 }
 
-QSize SessionTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize SessionTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), kHeight);
+    // The list gives each row its whole width.
+    return QSize(1, kHeight);
 }
 
 void SessionTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -236,8 +239,7 @@ void SessionTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawEllipse(badge.center(), 7, 7);
     } else {
         AppIcons::named(QStringLiteral("person_outline"))
-                .icon(grey)
-                .paint(painter, badge.adjusted(9, 9, -9, -9));
+                .paint(*painter, badge.adjusted(9, 9, -9, -9), AppTheme::signalText(grey));
     }
 
     const int rightWidth = 120;
@@ -284,9 +286,10 @@ void SessionTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->restore();
 }
 
-QSize AnomalyTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize AnomalyTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), kHeight);
+    // The list gives each row its whole width.
+    return QSize(1, kHeight);
 }
 
 void AnomalyTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -299,7 +302,7 @@ void AnomalyTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect tile = paintTileCard(painter, option.rect, 8, tileTint(colour, 0.08),
                                      tileTint(colour, 0.5));
     const QRect icon(tile.left() + 14, tile.center().y() - 14, 28, 28);
-    AppIcons::named(QStringLiteral("warning")).icon(colour).paint(painter, icon);
+    AppIcons::named(QStringLiteral("warning")).paint(*painter, icon, AppTheme::signalText(colour));
 
     const int left = icon.right() + 14;
     const int width = tile.right() - left - 14;
