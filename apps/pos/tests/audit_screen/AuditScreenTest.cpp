@@ -205,14 +205,18 @@ TEST(AuditFiguresTest, TheSummaryCardsReadTheSummary)
                                + anomalies({"low", "LOW"}) + QStringLiteral("]}"))
                                       .toUtf8();
     const Case cases[] = {
-            {"two anomalies, one high", highMedium.constData(),
+            {"two anomalies, one high",
+             highMedium.constData(),
              {"7", "leyla", QStringLiteral("5") + ops, "2",
               QStringLiteral("1 ") + t(tr::modAuditSummaryCriticalSuffix), true}},
-            {"a first user without e-mail, none high", lowLow.constData(),
+            {"a first user without e-mail, none high",
+             lowLow.constData(),
              {"0", "—", QStringLiteral("3") + ops, "2", pattern, true}},
-            {"nobody and nothing", R"({"from":"2026-12-16T00:00:00Z","byUser":[]})",
+            {"nobody and nothing",
+             R"({"from":"2026-12-16T00:00:00Z","byUser":[]})",
              {"0", "—", t(tr::modAuditSummaryNoUser), "0", pattern, false}},
-            {"an e-mail without @", R"({"from":"2026-12-16T00:00:00Z","total":1.9,
+            {"an e-mail without @",
+             R"({"from":"2026-12-16T00:00:00Z","total":1.9,
               "byUser":[{"userEmail":"kassa","count":1}]})",
              {"1", "kassa", QStringLiteral("1") + ops, "0", pattern, false}},
     };
@@ -243,8 +247,8 @@ TEST(AuditFiguresTest, ColoursAndChangesFollowTheirWords)
     EXPECT_EQ(auditActionLook(QStringLiteral("RESTORE")).colour, grey);
     EXPECT_EQ(auditActionLook(QStringLiteral("UPDATE")).colour,
               auditSeverityColour(QStringLiteral("low")));
-    for (const char *action : {"LOGIN", "LOGOUT", "PIN_LOGIN_FAIL", "CREATE", "UPDATE", "DELETE",
-                               "RESTORE"})
+    for (const char *action :
+         {"LOGIN", "LOGOUT", "PIN_LOGIN_FAIL", "CREATE", "UPDATE", "DELETE", "RESTORE"})
         EXPECT_NE(AppIcons::named(auditActionLook(QString::fromLatin1(action)).icon).codepoint, 0u)
                 << action;
     // The screen's own glyphs are in the icon font too (an unknown name draws nothing).
@@ -255,7 +259,8 @@ TEST(AuditFiguresTest, ColoursAndChangesFollowTheirWords)
     EXPECT_EQ(auditSeverityColour(QStringLiteral("high")), red);
     EXPECT_NE(auditSeverityColour(QStringLiteral("medium")), red);
     EXPECT_NE(auditSeverityColour(QStringLiteral("medium")), auditSeverityColour({}));
-    EXPECT_EQ(auditSeverityColour(QStringLiteral("HIGH")), auditSeverityColour(QStringLiteral("low")));
+    EXPECT_EQ(auditSeverityColour(QStringLiteral("HIGH")),
+              auditSeverityColour(QStringLiteral("low")));
 
     const QVariantMap changes =
             QJsonDocument::fromJson(R"({"status":"PAID","total":12.5,"count":3,"paid":true,
@@ -320,8 +325,8 @@ TEST_F(AuditScreenTest, EachControlReloadsItsAreasAndTheCsvCarriesTheActionButNo
         std::function<void()> act;
         int summaries, logs, sessions; // requests the step adds
         const char *period;
-        const char *action;            // nullptr: none sent
-        const char *searched;          // nullptr: none sent
+        const char *action;   // nullptr: none sent
+        const char *searched; // nullptr: none sent
         QString from;
     };
     const auto typeSearch = [search](const char *text) {
@@ -352,16 +357,17 @@ TEST_F(AuditScreenTest, EachControlReloadsItsAreasAndTheCsvCarriesTheActionButNo
              "leyla@cafe.az", today},
             {"spaces only", typeSearch("   "), 0, 1, 0, "today", nullptr, nullptr, today},
             {"deletions", choose(7), 0, 1, 0, "today", "DELETE", nullptr, today},
-            {"voids are their own item", choose(6), 0, 1, 0, "today", "SOFT_DELETE", nullptr, today},
+            {"voids are their own item", choose(6), 0, 1, 0, "today", "SOFT_DELETE", nullptr,
+             today},
             {"a week", tapChip("week"), 1, 1, 1, "week", "SOFT_DELETE", nullptr, week},
             {"failed sign-ins", choose(3), 0, 1, 0, "week", "PIN_LOGIN_FAIL", nullptr, week},
             {"all again", choose(0), 0, 1, 0, "week", nullptr, nullptr, week},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const auto before = std::make_tuple(requests(kSummaryPath).size(),
-                                            requests(kLogsPath).size(),
-                                            requests(kSessionsPath).size());
+        const auto before =
+                std::make_tuple(requests(kSummaryPath).size(), requests(kLogsPath).size(),
+                                requests(kSessionsPath).size());
         c.act();
         ASSERT_TRUE(settle());
         EXPECT_EQ(requests(kSummaryPath).size() - std::get<0>(before), c.summaries);
@@ -384,9 +390,9 @@ TEST_F(AuditScreenTest, EachControlReloadsItsAreasAndTheCsvCarriesTheActionButNo
                       QString::fromLatin1(c.period));
 
         // The CSV asks for the same period and action, never the search.
-        backend.on("GET", kCsvPath, FakeResponse{.status = 200,
-                                                 .body = "\"id\"\n\"e1\"\n",
-                                                 .contentType = "text/csv"});
+        backend.on(
+                "GET", kCsvPath,
+                FakeResponse{.status = 200, .body = "\"id\"\n\"e1\"\n", .contentType = "text/csv"});
         screen->exportCsv();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->exporting(); }, 10000));
         const QUrlQuery csv = requests(kCsvPath).last().query;
@@ -432,8 +438,7 @@ TEST_F(AuditScreenTest, AFailedLoadShowsItsFailureAndRetryUnlessItsContentStillF
     // The other areas are untouched by it.
     EXPECT_EQ(screen->logs().size(), 2);
 
-    backend.onJson("GET", kSessionsPath, 200,
-                   auditScreenJson(R"([{"id":"s9","userId":"u9",
+    backend.onJson("GET", kSessionsPath, 200, auditScreenJson(R"([{"id":"s9","userId":"u9",
                        "loginAt":"2026-12-16T08:00:00.000Z"}])"));
     screen->findChild<QPushButton *>("auditSessionsRetry")->click();
     ASSERT_TRUE(settle());
@@ -467,7 +472,8 @@ TEST_F(AuditScreenTest, AFailedLoadShowsItsFailureAndRetryUnlessItsContentStillF
     EXPECT_TRUE(auditFaceShown(screen.get(), "auditLogsFailure"));
 
     // A filter change failing empties the operations too.
-    backend.onJson("GET", kLogsPath, 200, QJsonValue(QJsonDocument::fromJson(logsOf({"m1"})).object()));
+    backend.onJson("GET", kLogsPath, 200,
+                   QJsonValue(QJsonDocument::fromJson(logsOf({"m1"})).object()));
     screen->loadLogs();
     ASSERT_TRUE(settle());
     ASSERT_EQ(screen->logs().size(), 1);
@@ -527,7 +533,8 @@ TEST_F(AuditScreenTest, TheCsvIsSavedWholeForTheOwnerAndItsPathCopied)
     for (int i = 0; i < 3000; ++i)
         csv += "\"2026-12-16T08:00:00.000Z\",\"l" + QByteArray::number(i)
                 + "@cafe.az\",\"CREATE\",\"'=SUM(A1)\nnext\"\n";
-    backend.on("GET", kCsvPath, FakeResponse{.status = 200, .body = csv, .contentType = "text/csv"});
+    backend.on("GET", kCsvPath,
+               FakeResponse{.status = 200, .body = csv, .contentType = "text/csv"});
     open();
     screen->chooseAction(4);
     ASSERT_TRUE(settle());
@@ -538,8 +545,9 @@ TEST_F(AuditScreenTest, TheCsvIsSavedWholeForTheOwnerAndItsPathCopied)
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), csv);
-    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
-                                     | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    EXPECT_EQ(saved.permissions()
+                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                         | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     EXPECT_EQ(requests(kCsvPath).last().query.queryItemValue("action"), "CREATE");
     ASSERT_NE(TopToast::current(), nullptr);

@@ -29,9 +29,9 @@ QCoro::Task<Result<QString>> exportAuditCsv(AuditService &service, std::optional
         qCWarning(lcAuditCsv) << "no folder to save the audit CSV in";
         co_return Failure{FailureKind::unexpected, QString()};
     }
-    const QString path = QDir(folder).filePath(
-            QStringLiteral("audit-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"))
-            + QStringLiteral(".csv"));
+    const QString path = QDir(folder).filePath(QStringLiteral("audit-")
+                                               + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"))
+                                               + QStringLiteral(".csv"));
     if (!writeAuditCsv(path, csv.value())) {
         qCWarning(lcAuditCsv) << "the audit CSV could not be written";
         co_return Failure{FailureKind::unexpected, QString()};

@@ -94,8 +94,8 @@ AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
     textLine->addWidget(m_failureText, 100);
     textLine->addStretch();
     failureLayout->addLayout(textLine);
-    m_retry = makeButton(ButtonRole::secondary, name + QStringLiteral("Retry"),
-                         t(tr::modAuditRefresh), m_failure);
+    m_retry = makeButton(ButtonRole::secondary, QString(), t(tr::modAuditRefresh), m_failure);
+    m_retry->setObjectName(name + QStringLiteral("Retry"));
     m_retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::controlText()));
     connect(m_retry, &QPushButton::clicked, this, [retry = std::move(retry)] {
         if (retry)

@@ -26,7 +26,7 @@ public:
     QListView *list() const { return m_list; }
 
     void showLoading();
-    void showRows();  // the list, or the empty text when the model has no rows
+    void showRows(); // the list, or the empty text when the model has no rows
     void showFailure(const QString &message);
 
 private:

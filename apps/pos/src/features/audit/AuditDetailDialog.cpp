@@ -67,8 +67,8 @@ AppDialog *showAuditDetail(QWidget *context, const AuditEntry &entry)
                           QStringLiteral("auditDetailDate"));
         addAuditDetailRow(grid, rows, t(tr::modAuditDetailUser), entry.actorEmail.value_or(none),
                           QStringLiteral("auditDetailUser"));
-        addAuditDetailRow(grid, rows, t(tr::modAuditDetailEntityId),
-                          entry.entityId.value_or(none), QStringLiteral("auditDetailEntityId"));
+        addAuditDetailRow(grid, rows, t(tr::modAuditDetailEntityId), entry.entityId.value_or(none),
+                          QStringLiteral("auditDetailEntityId"));
         addAuditDetailRow(grid, rows, t(tr::modAuditDetailIp), entry.ipAddress.value_or(none),
                           QStringLiteral("auditDetailIp"));
         if (entry.userAgent && !entry.userAgent->isEmpty())

@@ -12,23 +12,23 @@
 void AuditModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("audit_log"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new AuditScreen(AuditScreenDeps{
-                .service = AuditService::instance(),
-                .now = [] { return QDateTime::currentDateTime(); },
-                .folder =
-                        [] {
-                            return QStandardPaths::writableLocation(
-                                    QStandardPaths::DocumentsLocation);
-                        },
-                // Back to the hub it was opened from; opened directly, to the hub.
-                .back =
-                        [] {
-                            AppRouter &router = AppRouter::instance();
-                            if (router.canPop())
-                                router.pop();
-                            else
-                                router.go(QStringLiteral("/settings"));
-                        }}));
+        return static_cast<QWidget *>(new AuditScreen(
+                AuditScreenDeps{.service = AuditService::instance(),
+                                .now = [] { return QDateTime::currentDateTime(); },
+                                .folder =
+                                        [] {
+                                            return QStandardPaths::writableLocation(
+                                                    QStandardPaths::DocumentsLocation);
+                                        },
+                                // Back to the hub it was opened from; opened directly, to the hub.
+                                .back =
+                                        [] {
+                                            AppRouter &router = AppRouter::instance();
+                                            if (router.canPop())
+                                                router.pop();
+                                            else
+                                                router.go(QStringLiteral("/settings"));
+                                        }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("audit_log"),
                                .sectionId = QStringLiteral("hardwareReceipt"),

@@ -110,13 +110,14 @@ AuditScreen::AuditScreen(AuditScreenDeps deps, QWidget *parent)
 
     m_pages = new QStackedWidget(body);
     m_pages->addWidget(buildOperationsPage());
-    m_sessionsView = new AuditAreaView(QStringLiteral("auditSessions"), t(tr::modAuditEmptySessions),
-                                       [this] { loadSessions(); }, m_pages);
+    m_sessionsView = new AuditAreaView(
+            QStringLiteral("auditSessions"), t(tr::modAuditEmptySessions),
+            [this] { loadSessions(); }, m_pages);
     m_sessionsView->setList(m_sessionModel, new SessionTileDelegate(m_sessionsView));
     m_pages->addWidget(m_sessionsView);
-    m_anomaliesView =
-            new AuditAreaView(QStringLiteral("auditAnomalies"), t(tr::modAuditEmptyAnomalies),
-                              [this] { loadSummary(); }, m_pages);
+    m_anomaliesView = new AuditAreaView(
+            QStringLiteral("auditAnomalies"), t(tr::modAuditEmptyAnomalies),
+            [this] { loadSummary(); }, m_pages);
     m_anomaliesView->setList(m_anomalyModel, new AnomalyTileDelegate(m_anomaliesView));
     m_pages->addWidget(m_anomaliesView);
     bodyLayout->addWidget(m_pages, 1);
@@ -138,9 +139,9 @@ QWidget *AuditScreen::buildTopBar()
     line->setContentsMargins(12, 10, 16, 4);
     line->setSpacing(8);
     const QColor ink = AppTheme::textPrimary2();
-    QToolButton *back = makeBareIconButton(QStringLiteral("auditBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")), ink, 24,
-                                           bar);
+    QToolButton *back =
+            makeBareIconButton(QStringLiteral("auditBack"),
+                               AppIcons::named(QStringLiteral("arrow_back")), ink, 24, bar);
     connect(back, &QToolButton::clicked, this, [this] {
         if (m_deps.back)
             m_deps.back();
@@ -269,9 +270,9 @@ QWidget *AuditScreen::buildOperationsPage()
     m_actionFilter->setAccessibleName(t(tr::modAuditActionHint));
     m_actionFilter->setMinimumHeight(AppTheme::kMinTouchSize);
     m_actionFilter->setMinimumWidth(180);
-    const char *items[8] = {tr::modAuditActionAll,    tr::modAuditActionLogin,
-                            tr::modAuditActionLogout, tr::modAuditActionFailed,
-                            tr::modAuditActionCreate, tr::modAuditActionUpdate,
+    const char *items[8] = {tr::modAuditActionAll,        tr::modAuditActionLogin,
+                            tr::modAuditActionLogout,     tr::modAuditActionFailed,
+                            tr::modAuditActionCreate,     tr::modAuditActionUpdate,
                             tr::modAuditActionSoftDelete, tr::modAuditActionDelete};
     for (const char *item : items)
         m_actionFilter->addItem(t(item));
@@ -279,8 +280,8 @@ QWidget *AuditScreen::buildOperationsPage()
     bar->addWidget(m_actionFilter);
     column->addLayout(bar);
 
-    m_logsView = new AuditAreaView(QStringLiteral("auditLogs"), t(tr::modAuditEmptyLogs),
-                                   [this] { loadLogs(); }, page);
+    m_logsView = new AuditAreaView(
+            QStringLiteral("auditLogs"), t(tr::modAuditEmptyLogs), [this] { loadLogs(); }, page);
     m_logsView->setList(m_logModel, new LogTileDelegate(m_logsView));
     connect(m_logsView->list(), &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
@@ -448,8 +449,7 @@ void AuditScreen::showSummary()
     for (int i = 0; i < 3; ++i) {
         QLabel *icon = m_cardIcons[i];
         icon->setPixmap(AppIcons::named(icon->property("glyph").toString())
-                                .pixmap(22, AppTheme::signalText(colours[i]),
-                                        devicePixelRatioF()));
+                                .pixmap(22, AppTheme::signalText(colours[i]), devicePixelRatioF()));
         icon->setProperty("colour", colours[i]);
         m_cardIconBoxes[i]->setColors(AppTheme::mix(AppTheme::surface(), colours[i], 0.15),
                                       QColor());
@@ -496,9 +496,10 @@ void AuditScreen::exportCsv()
                            QString text = t(tr::modAuditCsvFailed);
                            if (!saved.failure().message.isEmpty())
                                text += QLatin1Char(' ') + saved.failure().message;
-                           TopToast::showSnack(this, SnackBar{.content = text,
-                                                              .backgroundColor = AppTheme::color(
-                                                                      Semantic::danger)});
+                           TopToast::showSnack(
+                                   this,
+                                   SnackBar{.content = text,
+                                            .backgroundColor = AppTheme::color(Semantic::danger)});
                            return;
                        }
                        QGuiApplication::clipboard()->setText(saved.value());
@@ -507,10 +508,9 @@ void AuditScreen::exportCsv()
                                SnackBar{.content = t(tr::modAuditCsvSaved) + QLatin1Char(' ')
                                                 + saved.value(),
                                         .backgroundColor = std::nullopt,
-                                        .action = SnackBarAction{
-                                                .label = QStringLiteral("OK"),
-                                                .textColor = std::nullopt,
-                                                .onPressed = [] {}}});
+                                        .action = SnackBarAction{.label = QStringLiteral("OK"),
+                                                                 .textColor = std::nullopt,
+                                                                 .onPressed = [] {}}});
                    });
 }
 

@@ -143,9 +143,9 @@ AuditSummaryFigures auditSummaryFigures(const AuditSummary &summary)
     figures.anomalies = QString::number(summary.anomalies.size());
     const auto high = std::count_if(summary.anomalies.cbegin(), summary.anomalies.cend(),
                                     [](const Anomaly &a) { return a.severity == u"high"; });
-    figures.anomaliesLabel = high > 0 ? QString::number(high) + QLatin1Char(' ')
-                    + t(tr::modAuditSummaryCriticalSuffix)
-                                      : t(tr::modAuditSummarySuspiciousPattern);
+    figures.anomaliesLabel = high > 0
+            ? QString::number(high) + QLatin1Char(' ') + t(tr::modAuditSummaryCriticalSuffix)
+            : t(tr::modAuditSummarySuspiciousPattern);
     return figures;
 }
 
@@ -190,8 +190,8 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int firstLine = tile.top() + 26;
     painter->drawText(QPoint(left, firstLine), action);
     const int chipX = left + painter->fontMetrics().horizontalAdvance(action) + 10;
-    paintChip(painter, QPoint(chipX, firstLine - 14), entry.entityLabel(),
-              AppTheme::inputBg(), AppTheme::textSecondary(), tileFont(option.font, 11, false));
+    paintChip(painter, QPoint(chipX, firstLine - 14), entry.entityLabel(), AppTheme::inputBg(),
+              AppTheme::textSecondary(), tileFont(option.font, 11, false));
 
     painter->setFont(tileFont(option.font, 13, false));
     painter->setPen(AppTheme::textSecondary());
@@ -299,26 +299,25 @@ void AnomalyTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QColor colour = auditSeverityColour(anomaly.severity);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect tile = paintTileCard(painter, option.rect, 8, tileTint(colour, 0.08),
-                                     tileTint(colour, 0.5));
+    const QRect tile =
+            paintTileCard(painter, option.rect, 8, tileTint(colour, 0.08), tileTint(colour, 0.5));
     const QRect icon(tile.left() + 14, tile.center().y() - 14, 28, 28);
     AppIcons::named(QStringLiteral("warning")).paint(*painter, icon, AppTheme::signalText(colour));
 
     const int left = icon.right() + 14;
     const int width = tile.right() - left - 14;
     const int firstLine = tile.top() + 24;
-    const int chipWidth = paintChip(painter, QPoint(left, firstLine - 14),
-                                    anomaly.severity.toUpper(), colour,
-                                    inkOn(colour),
-                                    tileFont(option.font, 11, true));
+    const int chipWidth =
+            paintChip(painter, QPoint(left, firstLine - 14), anomaly.severity.toUpper(), colour,
+                      inkOn(colour), tileFont(option.font, 11, true));
     painter->setFont(tileFont(option.font, 15, true));
     painter->setPen(AppTheme::textPrimary2());
     const int emailLeft = left + chipWidth + 10;
-    painter->drawText(QRect(emailLeft, firstLine - 16, tile.right() - emailLeft - 14, 22),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(anomaly.userEmail.value_or(QStringLiteral("?")),
-                                                        Qt::ElideRight,
-                                                        tile.right() - emailLeft - 14));
+    painter->drawText(
+            QRect(emailLeft, firstLine - 16, tile.right() - emailLeft - 14, 22),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(anomaly.userEmail.value_or(QStringLiteral("?")),
+                                              Qt::ElideRight, tile.right() - emailLeft - 14));
     painter->setFont(tileFont(option.font, 13, false));
     painter->drawText(QRect(left, firstLine + 6, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(anomaly.reason, Qt::ElideRight, width));
