@@ -116,10 +116,11 @@ TEST_F(AuditScreenDemo, TodaysSignInsFilteredShownAndSavedAsTheServerGivesThem)
     QFile saved(QGuiApplication::clipboard()->text());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
     const QByteArray bytes = saved.readAll();
-    const QString from = auditWireTime(auditPeriodStart(QStringLiteral("today"),
-                                                        QDateTime::currentDateTime()));
-    EXPECT_EQ(bytes, rawGet(QStringLiteral("/audit/tenant/export.csv?from=") + from
-                            + QStringLiteral("&action=LOGIN")));
+    const QString from =
+            auditWireTime(auditPeriodStart(QStringLiteral("today"), QDateTime::currentDateTime()));
+    EXPECT_EQ(bytes,
+              rawGet(QStringLiteral("/audit/tenant/export.csv?from=") + from
+                     + QStringLiteral("&action=LOGIN")));
     EXPECT_TRUE(bytes.contains("cashier@velmora-demo.test"));
     EXPECT_FALSE(bytes.contains("1111"));
     EXPECT_FALSE(bytes.contains("3333"));
