@@ -495,7 +495,7 @@ void AuditScreen::exportCsv()
                        if (!saved) {
                            QString text = t(tr::modAuditCsvFailed);
                            if (!saved.failure().message.isEmpty())
-                               text += QLatin1Char(' ') + saved.failure().message;
+                               text += QStringLiteral(" — ") + saved.failure().message;
                            TopToast::showSnack(
                                    this,
                                    SnackBar{.content = text,
