@@ -13,6 +13,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
+#include "features/audit/AuditAreaView.h"
 #include "features/audit/AuditScreen.h"
 #include "features/audit/AuditTiles.h"
 #include "i18n/TextKeys.h"
@@ -564,3 +565,50 @@ TEST_F(AuditScreenTest, TheCsvIsSavedWholeForTheOwnerAndItsPathCopied)
 }
 
 } // namespace
+
+namespace {
+
+// A finger's drag down the list's viewport by `distance` pixels.
+void dragDown(QListView *list, int distance)
+{
+    QWidget *viewport = list->viewport();
+    const QPoint start(200, 20);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 10; step <= distance; step += 10)
+        QTest::mouseMove(viewport, start + QPoint(0, step));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, distance));
+}
+
+} // namespace
+
+TEST_F(AuditScreenTest, PullingAListDownReloadsThatListOnly)
+{
+    open();
+    struct Case
+    {
+        int tab;
+        const char *list;
+        int distance;
+        int logs, sessions; // requests the drag adds
+    };
+    const int enough = AuditAreaView::kPullDistance + 10;
+    const Case cases[] = {
+            {0, "auditLogsList", enough, 1, 0},
+            {0, "auditLogsList", AuditAreaView::kPullDistance - 20, 0, 0},
+            {1, "auditSessionsList", enough, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.distance));
+        screen->findChild<QTabBar *>("auditTabs")->setCurrentIndex(c.tab);
+        const auto logs = requests(kLogsPath).size();
+        const auto sessions = requests(kSessionsPath).size();
+        const auto summaries = requests(kSummaryPath).size();
+        dragDown(screen->findChild<QListView *>(QString::fromLatin1(c.list)), c.distance);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(requests(kLogsPath).size() - logs, c.logs);
+        EXPECT_EQ(requests(kSessionsPath).size() - sessions, c.sessions);
+        EXPECT_EQ(requests(kSummaryPath).size(), summaries);
+        // A drag is no tap: no detail opened under the finger.
+        EXPECT_EQ(dialogOnScreen(0), nullptr);
+    }
+}

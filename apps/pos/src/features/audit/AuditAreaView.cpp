@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -112,6 +114,43 @@ void AuditAreaView::setList(QAbstractItemModel *model, QAbstractItemDelegate *de
 {
     m_list->setModel(model);
     m_list->setItemDelegate(delegate);
+}
+
+void AuditAreaView::setPullToRefresh(std::function<void()> pulled)
+{
+    m_pulled = std::move(pulled);
+    m_list->viewport()->installEventFilter(this);
+}
+
+bool AuditAreaView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport() || !m_pulled)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_pullDone = false;
+        if (m_list->verticalScrollBar()->value() == 0)
+            m_pullFrom = static_cast<QMouseEvent *>(event)->position().toPoint().y();
+        break;
+    case QEvent::MouseMove:
+        if (m_pullFrom && !m_pullDone
+            && static_cast<QMouseEvent *>(event)->position().toPoint().y() - *m_pullFrom
+                    >= kPullDistance) {
+            m_pullDone = true;
+            m_pulled();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        m_pullFrom.reset();
+        // A pull is no tap: the row under the finger is not opened.
+        if (m_pullDone) {
+            m_pullDone = false;
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AuditAreaView::showLoading()

@@ -114,6 +114,7 @@ AuditScreen::AuditScreen(AuditScreenDeps deps, QWidget *parent)
             QStringLiteral("auditSessions"), t(tr::modAuditEmptySessions),
             [this] { loadSessions(); }, m_pages);
     m_sessionsView->setList(m_sessionModel, new SessionTileDelegate(m_sessionsView));
+    m_sessionsView->setPullToRefresh([this] { loadSessions(); });
     m_pages->addWidget(m_sessionsView);
     m_anomaliesView = new AuditAreaView(
             QStringLiteral("auditAnomalies"), t(tr::modAuditEmptyAnomalies),
@@ -283,6 +284,7 @@ QWidget *AuditScreen::buildOperationsPage()
     m_logsView = new AuditAreaView(
             QStringLiteral("auditLogs"), t(tr::modAuditEmptyLogs), [this] { loadLogs(); }, page);
     m_logsView->setList(m_logModel, new LogTileDelegate(m_logsView));
+    m_logsView->setPullToRefresh([this] { loadLogs(); });
     connect(m_logsView->list(), &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             showDetail(m_logModel->row(index.row()));
