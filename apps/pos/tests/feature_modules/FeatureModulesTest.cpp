@@ -250,3 +250,21 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
           "service_mode", "modifiers_settings", "terminals", "recipes"})
         EXPECT_TRUE(offered.contains(QString::fromLatin1(route))) << route;
 }
+
+TEST(FeatureModules, TheAuditIsOfferedToOwnersAndAdministratorsOnly)
+{
+    FeatureRegistry registry;
+    registry.install(featureModules());
+    EXPECT_TRUE(registry.hasPage(QStringLiteral("audit_log")));
+    const auto offers = [&registry](const RouterSession &session) {
+        QStringList routes;
+        for (const SettingsEntry &entry : registry.settingsEntries(session))
+            routes << entry.routeName;
+        return routes.contains(QStringLiteral("audit_log"));
+    };
+    RouterSession administrator = signedInAs(true, false);
+    administrator.administrator = true;
+    EXPECT_TRUE(offers(administrator));
+    EXPECT_FALSE(offers(signedInAs(true, false))) << "a manager who is no administrator";
+    EXPECT_FALSE(offers(signedInAs(false, false)));
+}

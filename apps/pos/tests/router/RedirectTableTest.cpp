@@ -105,7 +105,10 @@ TEST(RedirectTable, SignedInLeavesTheSignInPagesAndRespectsRoles)
             {"MANAGER", "/settings", "/pos"},
             {"MANAGER", "/settings/staff", "/pos"},
             {"ADMIN", "/settings/staff", "/settings/staff"},
-            {"MANAGER", "/settings/audit", "/settings/audit"},
+            // the audit: owners and administrators, as the hub lists it
+            {"MANAGER", "/settings/audit", "/pos"},
+            {"ADMIN", "/settings/audit", "/settings/audit"},
+            {"SUPER_ADMIN", "/settings/audit", "/settings/audit"},
             // launcher cards listed for managers only
             {"CASHIER", "/reports", "/pos"},
             {"CASHIER", "/expenses", "/pos"},

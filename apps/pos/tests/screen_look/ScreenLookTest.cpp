@@ -105,6 +105,9 @@
 #include "core/storage/PreferenceKeys.h"
 #include "core/storage/PreferenceStore.h"
 #include "ui/kit/ClampedText.h"
+#include "core/audit/AuditService.h"
+#include "features/audit/AuditScreen.h"
+#include <QTabBar>
 #include "ui/kit/SlideFadeIn.h"
 
 #include <QAbstractButton>
@@ -1685,6 +1688,104 @@ protected:
 TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
 {
     walkEveryTheme([this] { return screens(); });
+}
+
+// The audit screen's own server: a busy day of operations, sessions and
+// patterns; or every area refused.
+namespace {
+
+struct AuditLook
+{
+    FakeBackend backend;
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    AuditService service{api};
+
+    AuditLook()
+    {
+        const auto answer = [this](const char *path, const char *json) {
+            const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
+            backend.onJson("GET", QStringLiteral("/api/v1/audit/tenant/") + QLatin1String(path),
+                           200,
+                           document.isArray() ? QJsonValue(document.array())
+                                              : QJsonValue(document.object()));
+        };
+        answer("summary", R"({"from":"2026-12-16T00:00:00Z","total":128,
+            "byUser":[{"userEmail":"leyla.mammadova@cafe.az","count":64}],
+            "anomalies":[{"userEmail":"rauf@cafe.az","severity":"high",
+              "reason":"10 dəqiqədə 3 uğursuz PIN girişi","detectedAt":"2026-12-16T09:12:00Z"},
+             {"userEmail":"aysel@cafe.az","severity":"medium",
+              "reason":"1 saatda 5 ləğv","detectedAt":"2026-12-16T11:40:00Z"},
+             {"severity":"low","reason":"Gecə girişi","detectedAt":"2026-12-16T02:05:00Z"}]})");
+        answer("logs", R"({"items":[
+            {"id":"a1","action":"UPDATE","entityType":"order","entityId":"ord-1042",
+             "actorEmail":"leyla.mammadova@cafe.az","ipAddress":"192.168.1.24",
+             "userAgent":"velmora_pos/2.8.0 Linux x86_64",
+             "changes":{"status":"PAID","total":48.5,"paymentMethod":"CARD"},
+             "createdAt":"2026-12-16T10:15:07Z"},
+            {"id":"a2","action":"LOGIN","entityType":"auth","actorEmail":"rauf@cafe.az",
+             "createdAt":"2026-12-16T09:58:00Z"},
+            {"id":"a3","action":"PIN_LOGIN_FAIL","entityType":"auth",
+             "createdAt":"2026-12-16T09:10:00Z"},
+            {"id":"a4","action":"CREATE","entityType":"product","actorEmail":"aysel@cafe.az",
+             "createdAt":"2026-12-16T08:30:00Z"},
+            {"id":"a5","action":"SOFT_DELETE","entityType":"order","actorEmail":"aysel@cafe.az",
+             "createdAt":"2026-12-16T08:05:00Z"},
+            {"id":"a6","action":"RESTORE","entityType":"category","actorEmail":"aysel@cafe.az",
+             "createdAt":"2026-12-16T07:45:00Z"},
+            {"id":"a7","action":"LOGOUT","entityType":"auth","actorEmail":"rauf@cafe.az",
+             "createdAt":"2026-12-16T07:30:00Z"}],"total":7})");
+        answer("sessions", R"([
+            {"id":"s1","userId":"u1","user":{"fullName":"Leyla Məmmədova",
+             "email":"leyla.mammadova@cafe.az","role":"CASHIER"},
+             "loginAt":"2026-12-16T08:00:00Z","durationSec":7380,"appType":"POS"},
+            {"id":"s2","userId":"u2","user":{"fullName":"Rauf Əliyev","email":"rauf@cafe.az",
+             "role":"WAITER"},"loginAt":"2026-12-16T06:00:00Z",
+             "logoutAt":"2026-12-16T07:30:00Z","durationSec":5400,"appType":"WAITER"},
+            {"id":"s3","userId":"u3","loginAt":"2026-12-16T05:00:00Z",
+             "logoutAt":"2026-12-16T05:00:45Z","durationSec":45}])");
+    }
+
+    void refuseAll()
+    {
+        for (const char *path : {"summary", "logs", "sessions"})
+            backend.onJson("GET", QStringLiteral("/api/v1/audit/tenant/") + QLatin1String(path),
+                           503, QJsonObject{{"message", "unavailable"}});
+    }
+
+    QWidget *screen(int tab)
+    {
+        auto *page = new AuditScreen(AuditScreenDeps{.service = service, .back = [] {}});
+        page->findChild<QTabBar *>(QStringLiteral("auditTabs"))->setCurrentIndex(tab);
+        (void)QTest::qWaitFor([page] { return !page->loading(); }, 10000);
+        return page;
+    }
+};
+
+std::vector<Screen> auditLookScreens(AuditLook &look, AuditLook &refused)
+{
+    return {
+            {"audit_operations", [&look] { return look.screen(0); }, {}},
+            {"audit_sessions", [&look] { return look.screen(1); }, {}},
+            {"audit_anomalies", [&look] { return look.screen(2); }, {}},
+            {"audit_detail", [&look] { return look.screen(0); },
+             [](QWidget &w) {
+                 auto &screen = static_cast<AuditScreen &>(w);
+                 screen.showDetail(screen.logs().first());
+             }},
+            {"audit_failed", [&refused] { return refused.screen(1); }, {}},
+    };
+}
+
+} // namespace
+
+// The audit screen through the same walk, each tab, a failed load and an
+// operation's detail.
+TEST_F(ScreenLookTest, TheAuditScreenIsReadableAndFingerSizedUnderEveryTheme)
+{
+    AuditLook look;
+    AuditLook refused;
+    refused.refuseAll();
+    walkEveryTheme([&look, &refused] { return auditLookScreens(look, refused); });
 }
 
 // The inventory's screens and dialogs through the same walk, their renders

@@ -159,3 +159,16 @@ QString AuditService::exportCsvUrl(const std::optional<QString> &action,
         address += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
     return address;
 }
+
+QCoro::Task<Result<QString>> AuditService::exportCsv(std::optional<QString> action, QDateTime from)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("from"), auditWireTime(from));
+    if (action)
+        query.addQueryItem(QStringLiteral("action"), *action);
+    try {
+        co_return co_await m_api.getText(QStringLiteral("/audit/tenant/export.csv"), query);
+    } catch (const std::exception &error) {
+        co_return auditFailureOf(error, "CSV");
+    }
+}

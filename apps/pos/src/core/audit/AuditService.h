@@ -44,6 +44,9 @@ public:
 
     // The log's CSV address under the client's base address; makes no request.
     QString exportCsvUrl(const std::optional<QString> &action, const QDateTime &from) const;
+    // The text at that address, asked with the signed-in user's token: the
+    // address alone carries no credentials, so it cannot be handed to a browser.
+    QCoro::Task<Result<QString>> exportCsv(std::optional<QString> action, QDateTime from);
 
 private:
     ApiClient &m_api;

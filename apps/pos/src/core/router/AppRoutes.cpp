@@ -99,7 +99,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"bot_settings", RouteAccess::administrators},
             {"delivery_integrations", RouteAccess::administrators},
             {"delivery_provider_settings", RouteAccess::administrators},
-            {"audit_log", RouteAccess::managers},
+            {"audit_log", RouteAccess::administrators},
             {"ekassa_receipts", RouteAccess::administrators},
             {"loyalty_settings", RouteAccess::administrators},
             {"restaurant_info", RouteAccess::administrators},

@@ -1,5 +1,6 @@
 #include "features/app/FeatureModules.h"
 
+#include "features/audit/AuditModule.h"
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
 #include "features/display/DisplayModule.h"
@@ -48,6 +49,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules()
     modules.push_back(std::make_unique<SaleSetupModule>());
     modules.push_back(std::make_unique<RestaurantInfoModule>());
     modules.push_back(std::make_unique<ThemeSettingsModule>());
+    modules.push_back(std::make_unique<AuditModule>());
     modules.push_back(std::make_unique<SupportModule>());
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;

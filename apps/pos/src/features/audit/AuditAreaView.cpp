@@ -1,0 +1,172 @@
+#include "features/audit/AuditAreaView.h"
+
+#include "core/i18n/TranslationsProvider.h"
+#include "core/theme/AppIcons.h"
+#include "core/theme/AppTheme.h"
+#include "i18n/keys/mod.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/theme/WidgetLook.h"
+
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *areaGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(AppIcons::named(icon).pixmap(size, colour, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
+                             std::function<void()> retry, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(name);
+    m_faces = new QStackedLayout(this);
+
+    m_loading = new QWidget(this);
+    m_loading->setObjectName(name + QStringLiteral("Loading"));
+    auto *spinner = new QProgressBar(m_loading);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(120, 6);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_faces->addWidget(m_loading);
+
+    m_list = new QListView(this);
+    m_list->setObjectName(name + QStringLiteral("List"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_faces->addWidget(m_list);
+
+    const QColor grey = AppTheme::textSecondary();
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(name + QStringLiteral("Empty"));
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addStretch();
+    emptyLayout->addWidget(areaGlyph(QStringLiteral("inbox"), grey, 48, m_empty), 0,
+                           Qt::AlignHCenter);
+    auto *emptyLabel = new DataLabel(emptyText, m_empty);
+    emptyLabel->setObjectName(name + QStringLiteral("EmptyText"));
+    setTextColor(emptyLabel, grey);
+    emptyLayout->addWidget(emptyLabel, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch();
+    m_faces->addWidget(m_empty);
+
+    m_failure = new QWidget(this);
+    m_failure->setObjectName(name + QStringLiteral("Failure"));
+    auto *failureLayout = new QVBoxLayout(m_failure);
+    failureLayout->setSpacing(8);
+    failureLayout->addStretch();
+    const QColor danger = AppTheme::color(Semantic::danger);
+    failureLayout->addWidget(areaGlyph(QStringLiteral("cloud_off"), danger, 44, m_failure), 0,
+                             Qt::AlignHCenter);
+    auto *title = new DataLabel(t(tr::modAuditLoadFailed), m_failure);
+    setTextStyle(title, 15, QFont::Bold);
+    failureLayout->addWidget(title, 0, Qt::AlignHCenter);
+    m_failureText = new DataLabel(m_failure);
+    m_failureText->setObjectName(name + QStringLiteral("FailureText"));
+    m_failureText->setWordWrap(true);
+    m_failureText->setAlignment(Qt::AlignCenter);
+    m_failureText->setMaximumWidth(460);
+    setTextColor(m_failureText, AppTheme::textSecondary());
+    // Centred by stretches, not by alignment, so the wrapped text gets the
+    // height its lines need.
+    auto *textLine = new QHBoxLayout;
+    textLine->addStretch();
+    textLine->addWidget(m_failureText, 100);
+    textLine->addStretch();
+    failureLayout->addLayout(textLine);
+    m_retry = makeButton(ButtonRole::secondary, QString(), t(tr::modAuditRefresh), m_failure);
+    m_retry->setObjectName(name + QStringLiteral("Retry"));
+    m_retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::controlText()));
+    connect(m_retry, &QPushButton::clicked, this, [retry = std::move(retry)] {
+        if (retry)
+            retry();
+    });
+    failureLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failureLayout->addStretch();
+    m_faces->addWidget(m_failure);
+
+    m_faces->setCurrentWidget(m_loading);
+}
+
+void AuditAreaView::setList(QAbstractItemModel *model, QAbstractItemDelegate *delegate)
+{
+    m_list->setModel(model);
+    m_list->setItemDelegate(delegate);
+}
+
+void AuditAreaView::setPullToRefresh(std::function<void()> pulled)
+{
+    m_pulled = std::move(pulled);
+    m_list->viewport()->installEventFilter(this);
+}
+
+bool AuditAreaView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport() || !m_pulled)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_pullDone = false;
+        if (m_list->verticalScrollBar()->value() == 0)
+            m_pullFrom = static_cast<QMouseEvent *>(event)->position().toPoint().y();
+        break;
+    case QEvent::MouseMove:
+        if (m_pullFrom && !m_pullDone
+            && static_cast<QMouseEvent *>(event)->position().toPoint().y() - *m_pullFrom
+                    >= kPullDistance) {
+            m_pullDone = true;
+            m_pulled();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        m_pullFrom.reset();
+        // A pull is no tap: the row under the finger is not opened.
+        if (m_pullDone) {
+            m_pullDone = false;
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuditAreaView::showLoading()
+{
+    m_faces->setCurrentWidget(m_loading);
+}
+
+void AuditAreaView::showRows()
+{
+    const bool any = m_list->model() && m_list->model()->rowCount() > 0;
+    m_faces->setCurrentWidget(any ? static_cast<QWidget *>(m_list) : m_empty);
+}
+
+void AuditAreaView::showFailure(const QString &message)
+{
+    m_failureText->setText(message);
+    m_failureText->setVisible(!message.isEmpty());
+    m_faces->setCurrentWidget(m_failure);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DataLabel;
+class QAbstractItemDelegate;
+class QAbstractItemModel;
+class QListView;
+class QPushButton;
+class QStackedLayout;
+
+// One area of the audit screen in one of its four faces: a small progress
+// indicator while it loads, its list, the empty text under an inbox, or the
+// failure with a retry. Children are named `name` + "Loading", "List",
+// "Empty", "Failure", "FailureText" and "Retry".
+class AuditAreaView : public QWidget
+{
+public:
+    AuditAreaView(const QString &name, const QString &emptyText, std::function<void()> retry,
+                  QWidget *parent = nullptr);
+
+    // The list shows the model's rows through the delegate (both owned by the caller).
+    void setList(QAbstractItemModel *model, QAbstractItemDelegate *delegate);
+    QListView *list() const { return m_list; }
+    // Pulling the list down from its top (a drag of kPullDistance) calls
+    // `pulled` once per drag.
+    void setPullToRefresh(std::function<void()> pulled);
+    static constexpr int kPullDistance = 80;
+
+    void showLoading();
+    void showRows(); // the list, or the empty text when the model has no rows
+    void showFailure(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_pulled;
+    std::optional<int> m_pullFrom; // where a drag began at the list's top
+    bool m_pullDone = false;
+    QStackedLayout *m_faces = nullptr;
+    QWidget *m_loading = nullptr;
+    QListView *m_list = nullptr;
+    QWidget *m_empty = nullptr;
+    QWidget *m_failure = nullptr;
+    DataLabel *m_failureText = nullptr;
+    QPushButton *m_retry = nullptr;
+};

@@ -1,0 +1,40 @@
+#include "features/audit/AuditModule.h"
+
+#include "features/audit/AuditScreen.h"
+
+#include "core/audit/AuditService.h"
+#include "core/router/AppRouter.h"
+#include "features/module/FeatureRegistry.h"
+#include "i18n/keys/set.h"
+
+#include <QStandardPaths>
+
+void AuditModule::install(FeatureRegistry &registry)
+{
+    registry.addPage(QStringLiteral("audit_log"), [](const RouteMatch &) {
+        return static_cast<QWidget *>(new AuditScreen(
+                AuditScreenDeps{.service = AuditService::instance(),
+                                .now = [] { return QDateTime::currentDateTime(); },
+                                .folder =
+                                        [] {
+                                            return QStandardPaths::writableLocation(
+                                                    QStandardPaths::DocumentsLocation);
+                                        },
+                                // Back to the hub it was opened from; opened directly, to the hub.
+                                .back =
+                                        [] {
+                                            AppRouter &router = AppRouter::instance();
+                                            if (router.canPop())
+                                                router.pop();
+                                            else
+                                                router.go(QStringLiteral("/settings"));
+                                        }}));
+    });
+    registry.addSettingsEntry({.routeName = QStringLiteral("audit_log"),
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 7,
+                               .titleKey = QString::fromLatin1(tr::setAuditTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setAuditSub),
+                               .iconName = QStringLiteral("manage_search"),
+                               .isNew = true});
+}
