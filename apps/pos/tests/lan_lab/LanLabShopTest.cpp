@@ -4,7 +4,9 @@
 // not its local network). Two slaves sell without internet while the master
 // is killed and started again, a slave is killed in the midst of its
 // hand-overs and a slave's bridge port is taken off and put back; once all
-// are online again the server must hold each sale once, as sold.
+// are online again the server must hold each sale once, as sold. And a sale
+// made through the selling screen of a slave without internet, and a waiter's
+// order posted to the master twice, as a restaurant sees them.
 #include "LabTerminals.h"
 
 #include "DemoBackendProcess.h"
@@ -128,8 +130,8 @@ protected:
             const QList<QByteArray> words = line.split(' ');
             if (words.value(0) == "@order" && words.size() == 5)
                 orders[QString::fromUtf8(words.at(1))] = {QString::fromUtf8(words.at(2)),
-                                                         words.at(3).toInt(),
-                                                         words.at(4).toDouble()};
+                                                          words.at(3).toInt(),
+                                                          words.at(4).toDouble()};
             else if (words.value(0) == "@entry" && words.size() == 3)
                 entries.append(QJsonDocument::fromJson(words.at(1)).object());
             else if (words.value(0) == "@reported")
@@ -210,8 +212,7 @@ TEST_F(LabShopTest, SalesMadeOfflineReachTheServerOnceThroughMastersThatComeAndG
     ASSERT_TRUE(killMaster()) << master.terminal->output().toStdString();
     // A slave dies within a moment of starting a sync cycle, as its answer
     // from the master may be on its way or being written.
-    ASSERT_TRUE(waitFor([&] { return soldBy(*south.terminal) >= kSalesEach / 4; },
-                        kProgramAgreeMs))
+    ASSERT_TRUE(waitFor([&] { return soldBy(*south.terminal) >= kSalesEach / 4; }, kProgramAgreeMs))
             << south.terminal->output().toStdString();
     {
         const qsizetype from = south.terminal->output().size();
@@ -289,6 +290,98 @@ TEST_F(LabShopTest, SalesMadeOfflineReachTheServerOnceThroughMastersThatComeAndG
         else
             firstOf.insert(name, text);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The last answer of a terminal to `command` that begins with `word`.
+QString ask(LabTerminal &terminal, const QByteArray &command, const QString &word,
+            int ms = kAgreeMs)
+{
+    const qsizetype from = terminal.output().size();
+    terminal.tell(command);
+    QString answer;
+    (void)QTest::qWaitFor(
+            [&] {
+                for (const QByteArray &line : terminal.output().mid(from).split('\n'))
+                    if (line.startsWith(word.toUtf8() + ' '))
+                        answer = QString::fromUtf8(line.mid(word.size() + 1));
+                return !answer.isEmpty();
+            },
+            ms);
+    return answer;
+}
+
+TEST_F(LabShopTest, ACounterSaleWithoutInternetIsPaidOnceAndAWaitersOrderPrintsOnce)
+{
+    Shop master = startShop(QStringLiteral("pos-8000000000001"));
+    Shop counter = startShop(QStringLiteral("pos-8000000000002"));
+    ASSERT_TRUE(master.terminal && counter.terminal);
+    const QString first = master.terminal->device();
+    ASSERT_TRUE(waitFor(
+            [&] {
+                return master.terminal->agrees(QStringLiteral("master"), first)
+                        && counter.terminal->agrees(QStringLiteral("slave"), first);
+            },
+            kProgramAgreeMs))
+            << shopsSaid({master.terminal.get(), counter.terminal.get()});
+
+    // Sold at the counter without internet through the selling screen, paid in cash.
+    counter.internet->kill();
+    const QString orderId =
+            ask(*counter.terminal, "counter", QStringLiteral("@counter"), kProgramAgreeMs);
+    ASSERT_FALSE(orderId.isEmpty() || orderId == QLatin1String("failed"))
+            << shopsSaid({counter.terminal.get()});
+
+    // The master has it paid, its lines named, its table free again.
+    const QString shown = QStringLiteral("PAID Omlet|Qayğanaq FREE");
+    EXPECT_TRUE(waitFor([&] {
+        return ask(*master.terminal, "show " + orderId.toUtf8(), QStringLiteral("@shown")) == shown;
+    })) << shopsSaid({master.terminal.get(), counter.terminal.get()});
+
+    // Online again: the server holds it paid once.
+    connectShop(counter);
+    QJsonObject held;
+    EXPECT_TRUE(waitFor([&] {
+        const DemoBackendProcess::Reply reply =
+                demo->request("GET", QStringLiteral("/orders/") + orderId, {}, token);
+        held = reply.body.toObject().value(QStringLiteral("data")).toObject();
+        return reply.status == 200
+                && held.value(QStringLiteral("status")).toString() == QLatin1String("PAID");
+    })) << QJsonDocument(held).toJson().toStdString();
+    EXPECT_EQ(held.value(QStringLiteral("items")).toArray().size(), 2);
+    const QJsonArray payments = held.value(QStringLiteral("payments")).toArray();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments.first().toObject().value(QStringLiteral("method")).toString(),
+              QStringLiteral("CASH"));
+    QSet<QString> created;
+    for (const QJsonValue &value : demo->received()) {
+        const QJsonObject item = value.toObject();
+        if (item.value(QStringLiteral("entityType")).toString() == QLatin1String("order")
+            && item.value(QStringLiteral("clientId")).toString() == orderId)
+            created.insert(itemText(item));
+    }
+    EXPECT_EQ(created.size(), 1) << "every arrival of the order is the same entry";
+
+    // A waiter's order posted twice: one ticket on the master's kitchen
+    // printer, one row in its notification panel.
+    EXPECT_EQ(ask(*counter.terminal, "waiter", QStringLiteral("@waiter")),
+              QStringLiteral("200 200"));
+    QString printed;
+    QString panel;
+    EXPECT_TRUE(waitFor([&] {
+        printed = ask(*master.terminal, "printed", QStringLiteral("@printed"));
+        panel = master.terminal->lastSaid(QStringLiteral("@panel"));
+        return printed == QLatin1String("1") && panel.startsWith(QLatin1String("1|"));
+    })) << printed.toStdString()
+        << " / " << panel.toStdString();
+    // Over a while more, still one of each.
+    QTest::qWait(1000);
+    EXPECT_EQ(ask(*master.terminal, "printed", QStringLiteral("@printed")), QStringLiteral("1"));
+    EXPECT_TRUE(master.terminal->lastSaid(QStringLiteral("@panel")).startsWith(QLatin1String("1|")))
+            << master.terminal->lastSaid(QStringLiteral("@panel")).toStdString();
 }
 
 } // namespace
