@@ -115,7 +115,8 @@ QCoro::Task<bool> sell(int number)
 }
 
 // What its store holds: "@order <id> <status> <lines> <paid amount>" per
-// order it made, "@entry <the entry as a push sends it> <status>" per queue entry,
+// order it made, "@entry <the entry as a push sends it> <status> <own or
+// relayed>" per queue entry,
 // then "@reported <entries not yet processed>" (each also as "@unsynced").
 QCoro::Task<> report(QString device)
 {
@@ -138,7 +139,7 @@ QCoro::Task<> report(QString device)
                                          .first()
                                          .toObject();
         say("@entry " + QJsonDocument(item).toJson(QJsonDocument::Compact) + ' '
-            + row.status().toUtf8());
+            + row.status().toUtf8() + (row.relayKey() ? " relayed" : " own"));
         if (row.status() != QLatin1String("processed")) {
             ++unsynced;
             say("@unsynced " + row.entityType().toUtf8() + ' ' + row.operation().toUtf8() + ' '

@@ -117,8 +117,8 @@ protected:
         return waitFor([&] { return terminal.started(); }, kProgramAgreeMs);
     }
 
-    // Its report: its own orders and every queue entry as a push sends it;
-    // false when it did not report.
+    // Its report: its own orders and the entries it queued itself (not those
+    // it took as master), as a push sends them; false when it did not report.
     static bool report(LabTerminal &terminal, std::map<QString, ShopOrder> &orders,
                        QList<QJsonObject> &entries, int &unsynced)
     {
@@ -132,7 +132,7 @@ protected:
                 orders[QString::fromUtf8(words.at(1))] = {QString::fromUtf8(words.at(2)),
                                                           words.at(3).toInt(),
                                                           words.at(4).toDouble()};
-            else if (words.value(0) == "@entry" && words.size() == 3)
+            else if (words.value(0) == "@entry" && words.size() == 4 && words.at(3) == "own")
                 entries.append(QJsonDocument::fromJson(words.at(1)).object());
             else if (words.value(0) == "@reported")
                 unsynced = words.value(1).toInt();
@@ -188,11 +188,15 @@ TEST_F(LabShopTest, SalesMadeOfflineReachTheServerOnceThroughMastersThatComeAndG
                         && south.terminal->agrees(QStringLiteral("slave"), first);
             },
             kProgramAgreeMs))
-            << said().toStdString() << master.terminal->output().toStdString();
+            << shopsSaid({master.terminal.get(), north.terminal.get(), south.terminal.get()});
 
     // The slaves lose their internet and sell, one sale every quarter second.
+    // The master dies before the first sale: those sales wait over a second
+    // for a master, which must queue them with the time they were made, not
+    // the time it took them.
     north.internet->kill();
     south.internet->kill();
+    master.terminal->kill();
     const QByteArray sell = "sell " + QByteArray::number(kSalesEach) + " 250";
     north.terminal->tell(sell);
     south.terminal->tell(sell);
@@ -209,7 +213,12 @@ TEST_F(LabShopTest, SalesMadeOfflineReachTheServerOnceThroughMastersThatComeAndG
         return waitForStart(*master.terminal);
     };
 
-    ASSERT_TRUE(killMaster()) << master.terminal->output().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return soldBy(*north.terminal) >= 2 && soldBy(*south.terminal) >= 2;
+    })) << shopsSaid({north.terminal.get(), south.terminal.get()});
+    QTest::qWait(1100);
+    master.terminal->restart();
+    ASSERT_TRUE(waitForStart(*master.terminal)) << master.terminal->output().toStdString();
     // A slave dies within a moment of starting a sync cycle, as its answer
     // from the master may be on its way or being written.
     ASSERT_TRUE(waitFor([&] { return soldBy(*south.terminal) >= kSalesEach / 4; }, kProgramAgreeMs))
@@ -273,7 +282,8 @@ TEST_F(LabShopTest, SalesMadeOfflineReachTheServerOnceThroughMastersThatComeAndG
         EXPECT_EQ(held.value(QStringLiteral("payments")).toArray().size(), order.paid > 0 ? 1 : 0);
         EXPECT_NEAR(held.value(QStringLiteral("paidAmount")).toDouble(), order.paid, 0.005);
     }
-    // Every arrival is an entry some terminal queued; a repeat is identical.
+    // Every arrival is an entry as the terminal that sold queued it, whoever
+    // passed it on; a repeat is identical.
     QSet<QString> queued;
     for (const QJsonObject &entry : entries)
         queued.insert(itemText(entry));
