@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         LabNetworkTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(sockets.isValid());
         // The server alone in its namespace; its way out is a socket file.
