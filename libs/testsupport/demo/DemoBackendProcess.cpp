@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 
 DemoBackendProcess::DemoBackendProcess()
     : DemoBackendProcess(QList<QPair<QString, QString>>{})
@@ -19,6 +20,14 @@ DemoBackendProcess::DemoBackendProcess()
 }
 
 DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &environment)
+    : DemoBackendProcess(environment,
+                         [](QProcess &process, const QString &program,
+                            const QStringList &arguments) { process.start(program, arguments); })
+{
+}
+
+DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &environment,
+                                       const Starter &start)
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty()) {
@@ -33,9 +42,9 @@ DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &env
         m_process.setProcessEnvironment(env);
     }
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(node,
-                    {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--control")});
+    start(m_process, node,
+          {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),
+           QStringLiteral("--control")});
     static const QRegularExpression ready(
             QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/api/v1)"));
     // Node starts in well under a second; a loaded machine can take many.
@@ -45,6 +54,7 @@ DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &env
         const auto match = ready.match(QString::fromUtf8(m_output));
         if (match.hasMatch()) {
             m_baseUrl = match.captured(1);
+            m_port = quint16(QUrl(m_baseUrl).port());
             return;
         }
     }

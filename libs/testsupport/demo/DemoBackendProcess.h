@@ -7,6 +7,9 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // The demo back end (tools/demo-backend) as a child process, for end-to-end
 // tests and benchmarks: started with Node on a free port of 127.0.0.1 and with
@@ -29,6 +32,11 @@ public:
     // With these environment variables set for the server
     // ({"VELMORA_DEMO_ACCESS_TTL_SECONDS", "2"}: tokens that expire quickly).
     explicit DemoBackendProcess(const QList<QPair<QString, QString>> &environment);
+    // Started by `start` (the program, its arguments) instead of directly, so it
+    // may run elsewhere, as in a namespace of a lab network.
+    using Starter = std::function<void(QProcess &process, const QString &program,
+                                       const QStringList &arguments)>;
+    DemoBackendProcess(const QList<QPair<QString, QString>> &environment, const Starter &start);
     ~DemoBackendProcess();
     DemoBackendProcess(const DemoBackendProcess &) = delete;
     DemoBackendProcess &operator=(const DemoBackendProcess &) = delete;
@@ -36,6 +44,11 @@ public:
     bool isRunning() const { return !m_baseUrl.isEmpty(); }
     // "http://127.0.0.1:<port>/api/v1"; empty when it did not start.
     QString baseUrl() const { return m_baseUrl; }
+    // The port it listens on (127.0.0.1 where it runs); 0 when it did not start.
+    quint16 port() const { return m_port; }
+    // From now on `request` and the rest go to this base address: a way to
+    // it from here when it runs where 127.0.0.1 is another machine's.
+    void reachThrough(const QString &baseUrl) { m_baseUrl = baseUrl; }
     // What the process printed (the reason when it did not start).
     QByteArray output();
 
@@ -53,5 +66,6 @@ public:
 private:
     QProcess m_process;
     QString m_baseUrl;
+    quint16 m_port = 0;
     QByteArray m_output;
 };

@@ -86,12 +86,49 @@ const LanTestNetwork::Host *LanTestNetwork::addHost()
 
 const LanTestNetwork::Host *LanTestNetwork::addHost(const QString &address, int prefixLength)
 {
+    auto host = makeHost();
+    if (!host)
+        return nullptr;
+    host->address = address;
+    host->port = QStringLiteral("vh%1").arg(host->number);
+    QByteArray output;
+    const QString setUp =
+            QStringLiteral("ip link add %1 type veth peer name eth0 netns %2"
+                           " && ip link set %1 master br0 up"
+                           " && nsenter -t %2 -n sh -c 'ip link set lo up && ip link set eth0 up"
+                           " && ip addr add %3/%4 dev eth0 && ip route add default dev eth0'")
+                    .arg(host->port, QString::number(host->holder), host->address,
+                         QString::number(prefixLength));
+    if (!run(setUp, &output)) {
+        m_failure = QStringLiteral("host %1 not wired: ").arg(host->number)
+                + QString::fromUtf8(output.trimmed());
+        return nullptr;
+    }
+    m_hosts.push_back(std::move(host));
+    return m_hosts.back().get();
+}
+
+const LanTestNetwork::Host *LanTestNetwork::addSecludedHost()
+{
+    auto host = makeHost();
+    if (!host)
+        return nullptr;
+    QByteArray output;
+    if (!run(QStringLiteral("nsenter -t %1 -n ip link set lo up").arg(host->holder), &output)) {
+        m_failure = QStringLiteral("host %1 has no loopback: ").arg(host->number)
+                + QString::fromUtf8(output.trimmed());
+        return nullptr;
+    }
+    m_hosts.push_back(std::move(host));
+    return m_hosts.back().get();
+}
+
+std::unique_ptr<LanTestNetwork::Host> LanTestNetwork::makeHost()
+{
     if (!isReady())
         return nullptr;
     auto host = std::make_unique<Host>();
     host->number = int(m_hosts.size()) + 1;
-    host->address = address;
-    host->port = QStringLiteral("vh%1").arg(host->number);
 
     // The holder keeps the host's namespace; killed when the lab's shell ends.
     // It has unshared once its namespace differs from the lab's.
@@ -107,20 +144,7 @@ const LanTestNetwork::Host *LanTestNetwork::addHost(const QString &address, int 
     }
     const qsizetype at = output.indexOf("@holder ");
     host->holder = output.mid(at + 8).split('\n').value(0).trimmed().toLongLong();
-    const QString pid = QString::number(host->holder);
-    const QString setUp =
-            QStringLiteral("ip link add %1 type veth peer name eth0 netns %2"
-                           " && ip link set %1 master br0 up"
-                           " && nsenter -t %2 -n sh -c 'ip link set lo up && ip link set eth0 up"
-                           " && ip addr add %3/%4 dev eth0 && ip route add default dev eth0'")
-                    .arg(host->port, pid, host->address, QString::number(prefixLength));
-    if (!run(setUp, &output)) {
-        m_failure = QStringLiteral("host %1 not wired: ").arg(host->number)
-                + QString::fromUtf8(output.trimmed());
-        return nullptr;
-    }
-    m_hosts.push_back(std::move(host));
-    return m_hosts.back().get();
+    return host;
 }
 
 void LanTestNetwork::start(QProcess &process, const Host &host, const QString &program,

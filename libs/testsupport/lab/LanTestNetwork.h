@@ -51,6 +51,10 @@ public:
     // since nothing leaves the lab. None (and `failure` set) when it could not
     // be made.
     const Host *addHost(const QString &address, int prefixLength);
+    // A host off the bridge, with nothing but its loopback (no address, no
+    // port): a place of its own for a server the hosts reach only through
+    // forwarders (LabForwarder). None (and `failure` set) when it could not be made.
+    const Host *addSecludedHost();
     // Starts `program` inside the host's namespaces as a child of this process.
     void start(QProcess &process, const Host &host, const QString &program,
                const QStringList &arguments) const;
@@ -75,6 +79,8 @@ public:
     bool run(const QString &command, QByteArray *output = nullptr);
 
 private:
+    std::unique_ptr<Host> makeHost();
+
     QProcess m_lab;
     QString m_failure;
     std::vector<std::unique_ptr<Host>> m_hosts;

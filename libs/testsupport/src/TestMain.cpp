@@ -7,6 +7,8 @@
 
 // Every test process runs with an offscreen platform and a throw-away home, so
 // no test ever reads or writes the real user's documents, settings or keyring.
+// A child that a test kills and starts again as the same machine is given its
+// home (VELMORA_TEST_HOME, a folder of the test's own) and finds its store there.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -15,7 +17,8 @@ int main(int argc, char **argv)
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     if (!root.isValid())
         return 2;
-    const QString home = root.path() + QStringLiteral("/home");
+    const QString given = qEnvironmentVariable("VELMORA_TEST_HOME");
+    const QString home = given.isEmpty() ? root.path() + QStringLiteral("/home") : given;
     QDir().mkpath(home + QStringLiteral("/Documents"));
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());

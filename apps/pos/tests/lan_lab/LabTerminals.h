@@ -49,6 +49,11 @@ inline const char *kProgramVariable = "VELMORA_LAB_PROGRAM";
 inline const char *kSeedOrdersVariable = "VELMORA_LAB_SEED_ORDERS";
 inline const char *kReadOrdersVariable = "VELMORA_LAB_READ_ORDERS";
 inline const char *kScreenVariable = "VELMORA_LAB_SCREEN";
+// A forwarder: "<from> <to>" (LabForwarder's ends).
+inline const char *kForwardVariable = "VELMORA_LAB_FORWARD";
+// A shop terminal: the program's services signed in to the demo back end
+// (VELMORA_SERVER_URL), on the local network with this device id.
+inline const char *kShopVariable = "VELMORA_LAB_SHOP";
 
 // The program's periods: announcements every 5 s, a silent peer dropped 15 to
 // 20 s after its last; a wait for what these terminals agree on or drop.
@@ -107,6 +112,7 @@ public:
     LabTerminal(LanTestNetwork &network, const LanTestNetwork::Host *host, QString device,
                 const QList<QPair<QString, QString>> &environment)
         : m_device(std::move(device))
+        , m_network(&network)
         , m_host(host)
     {
         if (!host)
@@ -115,12 +121,13 @@ public:
         for (const auto &[name, value] : environment)
             env.insert(name, value);
         env.insert(QString::fromLatin1(kAddressVariable), host->address);
+        // One home for every start: a restarted terminal finds its store.
+        env.insert(QStringLiteral("VELMORA_TEST_HOME"), m_temp.path() + QStringLiteral("/home"));
         m_process.setProcessEnvironment(env);
         // Its log lines too, for a failure's message; the test reads the "@" lines.
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyRead, [this] { read(); });
-        network.start(m_process, *host, QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=LanLabChild.*")});
+        startProcess();
     }
 
     ~LabTerminal() { kill(); }
@@ -133,6 +140,20 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+
+    // Starts it again after a kill, with the same environment and folder (its
+    // store stays); what it says anew replaces what it said before.
+    void restart()
+    {
+        kill();
+        m_buffer.clear();
+        m_started = false;
+        m_last.clear();
+        startProcess();
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // One line to its standard input.
+    void tell(const QByteArray &line) { m_process.write(line + '\n'); }
 
     QString device() const { return m_device; }
     const LanTestNetwork::Host &host() const { return *m_host; }
@@ -160,6 +181,12 @@ public:
     }
 
 private:
+    void startProcess()
+    {
+        m_network->start(m_process, *m_host, QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--gtest_filter=LanLabChild.*")});
+    }
+
     void read()
     {
         m_buffer += m_process.readAll();
@@ -189,6 +216,7 @@ private:
     const ChildTempFolder m_temp;
     QProcess m_process;
     QString m_device;
+    LanTestNetwork *m_network;
     const LanTestNetwork::Host *m_host;
     QByteArray m_buffer;
     QByteArray m_output;

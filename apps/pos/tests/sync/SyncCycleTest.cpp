@@ -268,6 +268,25 @@ TEST_F(SyncCycleTest, TheCyclePushesAfterAHeldImmediatePushAndAnImmediatePushSki
     EXPECT_EQ(batches.at(1).first(), "e50");
 }
 
+TEST_F(SyncCycleTest, EntriesQueuedDuringAnImmediatePushGoRightAfterIt)
+{
+    signIn();
+    queueRow(QStringLiteral("a"));
+    acceptAll(/*delayMs=*/300);
+
+    QCoro::Task<> immediate = service->pushNow();
+    settle([this] { return backend.countOf("POST", "/api/v1/sync/push") == 1; });
+    // Queued while "a" is on its way: the push asked for returns at once, and
+    // the one under way sends "b" after "a" instead of leaving it to the next
+    // cycle.
+    queueRow(QStringLiteral("b"));
+    QCoro::Task<> asked = service->pushNow();
+    settle([&] { return asked.isReady(); }, 100);
+    EXPECT_TRUE(asked.isReady());
+    QCoro::waitFor(std::move(immediate));
+    EXPECT_EQ(pushedBatches(), (QList<QStringList>{{"a"}, {"b"}}));
+}
+
 TEST_F(SyncCycleTest, TheDeviceIdIsMadeOnceAndOutlivesRestartAndALostSecureStore)
 {
     const QString made = QCoro::waitFor(service->getDeviceId());

@@ -54,9 +54,24 @@ QCoro::Task<> SyncService::entriesQueued()
 
 QCoro::Task<> SyncService::pushNow()
 {
-    if (m_disposed || m_pushing->isBusy())
+    if (m_disposed)
         co_return;
+    // Entries queued while an immediate push runs go with one more right
+    // after it, not with the next cycle (15 s later).
+    if (m_pushing->isBusy()) {
+        m_pushAgain = true;
+        co_return;
+    }
     const auto turn = co_await m_pushing->enter();
+    QPointer<SyncService> self(this);
+    do {
+        m_pushAgain = false;
+        co_await pushOnce();
+    } while (self && !m_disposed && m_pushAgain);
+}
+
+QCoro::Task<> SyncService::pushOnce()
+{
     try {
         if (!co_await signedIn())
             co_return;

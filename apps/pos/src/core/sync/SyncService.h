@@ -137,10 +137,12 @@ public:
     // immediate push (not waited for); offline, emits the status of the moment
     // with the new counts. Never fails.
     QCoro::Task<> entriesQueued();
-    // The immediate push: returns at once while another push runs; signed out
-    // it does nothing; offline it hands the queue to the local-network master
-    // when this terminal is a slave; online it pushes one batch and emits the
-    // status of the moment. Never fails (failures are logged).
+    // The immediate push: while another push runs it returns at once (when
+    // that one is an immediate push, it runs once more after it, for the
+    // entries queued meanwhile); signed out it does nothing; offline it hands
+    // the queue to the local-network master when this terminal is a slave;
+    // online it pushes one batch and emits the status of the moment. Never
+    // fails (failures are logged).
     QCoro::Task<> pushNow();
     // Pushes one batch (waiting for a push under way first) and applies the
     // answers; gives the number of entries the push dealt with (parked ones
@@ -194,6 +196,8 @@ public:
     bool isBusy() const;
 
 private:
+    // One immediate push, inside the push turn.
+    QCoro::Task<> pushOnce();
     QCoro::Task<> runCycle();
     QCoro::Task<> cycleSteps();
     QCoro::Task<bool> handOverToMaster();
@@ -239,6 +243,7 @@ private:
 
     bool m_started = false;
     bool m_disposed = false;
+    bool m_pushAgain = false;     // entries queued while an immediate push ran
     bool m_running = false;       // a cycle runs
     bool m_refusedInPush = false; // the server refused an entry of the latest push
     // Held while a push or hand-over runs (its header is kept out of moc's way).
