@@ -293,32 +293,32 @@ void managerSetsUpTheTea(QString &leafId)
     // The tea's recipe: the product picked, one line of 0.018 kq of leaf, yield 1.
     tap(shownWidget(QStringLiteral("inventoryRecipes")));
     ASSERT_TRUE(waitShown(QStringLiteral("recipeListScreen")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownWidget(QStringLiteral("recipeListAdd")); },
-                                kWaitMs));
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return shownWidget(QStringLiteral("recipeListAdd")); }, kWaitMs));
     tap(shownWidget(QStringLiteral("recipeListAdd")));
     ASSERT_TRUE(waitShown(QStringLiteral("recipeProductPicker")));
-    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("recipeProductPicker_search"),
-                                     QStringLiteral("armudu")));
+    ASSERT_NO_FATAL_FAILURE(
+            typeInto(QStringLiteral("recipeProductPicker_search"), QStringLiteral("armudu")));
     ASSERT_NO_FATAL_FAILURE(tapListRow(QStringLiteral("recipeProductPicker_list"), kTea));
     ASSERT_TRUE(waitShown(QStringLiteral("recipeEditorAddLine")));
     tap(shownWidget(QStringLiteral("recipeEditorAddLine")));
     ASSERT_TRUE(waitShown(QStringLiteral("recipeIngredientPicker")));
-    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("recipeIngredientPicker_search"),
-                                     QStringLiteral("yarpa")));
+    ASSERT_NO_FATAL_FAILURE(
+            typeInto(QStringLiteral("recipeIngredientPicker_search"), QStringLiteral("yarpa")));
     ASSERT_NO_FATAL_FAILURE(tapListRow(QStringLiteral("recipeIngredientPicker_list"), kLeaf));
-    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("recipeLineQuantity_0"),
-                                     QStringLiteral("0.018")));
+    ASSERT_NO_FATAL_FAILURE(
+            typeInto(QStringLiteral("recipeLineQuantity_0"), QStringLiteral("0.018")));
     ASSERT_EQ(shownWidget<QLineEdit>(QStringLiteral("recipeEditorYield"))->text(),
               QStringLiteral("1"));
     tap(shownWidget(QStringLiteral("recipeEditorSave")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !shownWidget(QStringLiteral("recipeEditor")); },
-                                kWaitMs))
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return !shownWidget(QStringLiteral("recipeEditor")); }, kWaitMs))
             << "the editor did not close after its save";
     ASSERT_NO_FATAL_FAILURE(tapListRow(QStringLiteral("recipeListView"), kTea));
     ASSERT_TRUE(waitShown(QStringLiteral("recipeEditorBack")));
     tap(shownWidget(QStringLiteral("recipeEditorBack")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !shownWidget(QStringLiteral("recipeEditor")); },
-                                kWaitMs));
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return !shownWidget(QStringLiteral("recipeEditor")); }, kWaitMs));
 }
 
 // The cashier's sale of two teas, paid in cash from the cart.
@@ -408,8 +408,7 @@ TEST(RecipesSession, ManagerGivesTheTeaARecipeAndTheCashierSellsTwo)
     ASSERT_NE(bell, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bell->count() == bellBefore + 1; }, kWaitMs))
             << "the bell shows " << bell->count() << ", was " << bellBefore;
-    const QList<OrderEntity> orders =
-            waitOrThrow(AppDatabase::instance().orders().select(Query{}));
+    const QList<OrderEntity> orders = waitOrThrow(AppDatabase::instance().orders().select(Query{}));
     ASSERT_EQ(orders.size(), 1);
     ASSERT_TRUE(orders.first().serverId().has_value());
     const QString orderId = *orders.first().serverId();
