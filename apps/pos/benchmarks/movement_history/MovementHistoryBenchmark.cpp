@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr int kHistoryItems = 100;         // per seeding, two seedings
-constexpr int kHistoryOthers = 6900;       // purchases and waste per seeding
-constexpr int kHistoryIngredients = 10;    // the tea's recipe lines
-constexpr int kHistorySoldTeas = 600;      // paid orders of one tea each
+constexpr int kHistoryItems = 100;      // per seeding, two seedings
+constexpr int kHistoryOthers = 6900;    // purchases and waste per seeding
+constexpr int kHistoryIngredients = 10; // the tea's recipe lines
+constexpr int kHistorySoldTeas = 600;   // paid orders of one tea each
 constexpr int kHistoryRounds = 100;
 
 QCoro::Task<std::optional<QList<StockMovement>>> salesListed(InventoryService &service)
@@ -87,13 +87,15 @@ int main(int argc, char **argv)
     for (int i = 0; i < kHistorySoldTeas; ++i)
         orders.append(QJsonObject{
                 {"status", "PAID"},
-                {"items", QJsonArray{QJsonObject{
-                                  {"productId", "prd_tea"}, {"quantity", 1}, {"unitPrice", 1.5}}}},
+                {"items",
+                 QJsonArray{QJsonObject{
+                         {"productId", "prd_tea"}, {"quantity", 1}, {"unitPrice", 1.5}}}},
                 {"payments", QJsonArray{QJsonObject{{"method", "CASH"}, {"amount", 1.5}}}}});
     const DemoBackendProcess::Reply sold =
             demo.request("POST", QStringLiteral("/control/orders"), orders);
     if (sold.status != 200)
-        qFatal("the teas were not sold: %s", qPrintable(QJsonDocument(sold.body.toObject()).toJson()));
+        qFatal("the teas were not sold: %s",
+               qPrintable(QJsonDocument(sold.body.toObject()).toJson()));
     seedOthers(demo);
 
     QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
