@@ -259,3 +259,37 @@ TEST(StockRecordsTest, MovementQueriesAreEqualByTypeAlone)
     EXPECT_EQ(lists.value(MovementsQuery{}), 1);
     EXPECT_EQ(lists.value(MovementsQuery{StockMovementType::purchase}), 2);
 }
+
+// The server's own timestamps are read without Qt's general reader; whatever
+// the text, a movement's time is what that reader makes of it.
+TEST(StockRecordsTest, ReadsMovementTimesAsTheIsoReaderDoes)
+{
+    const auto occurredAt = [](const QString &text) {
+        QJsonObject json = stockJson(R"({"id":"m","productId":"p","type":"SALE","quantity":1,
+            "createdAt":"2025-01-07T10:30:00Z"})")
+                                   .toObject();
+        json.insert("occurredAt", text);
+        return StockMovement::fromJson(json).occurredAt;
+    };
+    EXPECT_EQ(occurredAt("2025-03-03T21:30:00.123Z"),
+              QDateTime(QDate(2025, 3, 3), QTime(21, 30, 0, 123), Qt::UTC));
+    EXPECT_EQ(occurredAt("2024-02-29T23:59:59Z"),
+              QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC));
+    EXPECT_EQ(occurredAt("2025-01-07T10:30:00+04:00"),
+              QDateTime(QDate(2025, 1, 7), QTime(6, 30), Qt::UTC));
+    for (const char *text :
+         {"2025-01-07T10:30:00.000Z", "2025-01-07T10:30:00Z", "2025-02-29T10:00:00Z",
+          "2025-13-07T10:30:00Z", "2025-01-32T10:30:00Z", "2025-01-07T25:30:00Z",
+          "2025-01-07T10:60:00Z", "2025-01-07T10:30:60Z", "2025-01-07T24:00:00Z",
+          "2025-01-07T10:30:00.5Z", "2025-01-07T10:30:00.12345Z", "2025-01-07 10:30:00Z",
+          "2025-01-07T10:30:00", "-025-01-07T10:30:00Z", "2025-0a-07T10:30:00Z",
+          "2025-01-07T10:30:00.1a3Z", "2025/01/07T10:30:00Z", "0000-01-07T10:30:00Z", ""}) {
+        const QDateTime qt = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+        const std::optional<QDateTime> read = occurredAt(QString::fromLatin1(text));
+        EXPECT_EQ(read.has_value(), qt.isValid()) << text;
+        if (read && qt.isValid()) {
+            EXPECT_EQ(*read, qt) << text;
+            EXPECT_EQ(read->toMSecsSinceEpoch(), qt.toMSecsSinceEpoch()) << text;
+        }
+    }
+}

@@ -74,11 +74,54 @@ std::optional<double> optionalStockNumber(const QJsonObject &json, const char *k
     return stockNumberOf(stockField(json, key));
 }
 
+// The digits of `text` from `at` as a number, -1 when one is not a digit.
+int stockDigits(QStringView text, qsizetype at, qsizetype count)
+{
+    int number = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + int(c - u'0');
+    }
+    return number;
+}
+
+// The form the server writes every time in ("2025-01-07T10:30:00.000Z", or
+// without the milliseconds), read by hand: Qt's general ISO reader takes most
+// of the time of a history page of 200 movements. None for any other form,
+// and for a field out of range, which Qt's reader then judges.
+std::optional<QDateTime> serverUtcTime(QStringView text)
+{
+    const qsizetype size = text.size();
+    if ((size != 20 && size != 24) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T'
+        || text[13] != u':' || text[16] != u':' || text[size - 1] != u'Z'
+        || (size == 24 && text[19] != u'.'))
+        return std::nullopt;
+    const std::array<int, 7> parts{stockDigits(text, 0, 4),
+                                   stockDigits(text, 5, 2),
+                                   stockDigits(text, 8, 2),
+                                   stockDigits(text, 11, 2),
+                                   stockDigits(text, 14, 2),
+                                   stockDigits(text, 17, 2),
+                                   size == 24 ? stockDigits(text, 20, 3) : 0};
+    if (std::any_of(parts.begin(), parts.end(), [](int part) { return part < 0; }))
+        return std::nullopt;
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5], parts[6]);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
 std::optional<QDateTime> stockDateTime(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
-    const QDateTime read = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    const QString text = value.toString();
+    if (std::optional<QDateTime> fast = serverUtcTime(text))
+        return fast;
+    const QDateTime read = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!read.isValid())
         return std::nullopt;
     return read;
