@@ -6,28 +6,19 @@
 #include "features/app/FeatureModules.h"
 #include "features/app/ProgramNeighbours.h"
 #include "features/app/VelmoraApp.h"
-#include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/dashboard.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
 
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
 #include "fixtures/DemoTerminalRun.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -125,10 +116,11 @@ TEST(ExpensesSession, OwnerRecordsAnExpenseWhoseAnswersAreLost)
     // The owner signs in by PIN and opens the expenses from the launcher.
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
-    ASSERT_NO_FATAL_FAILURE(demorun::openFromLauncher(t(tr::dashboardExpensesTitle),
-                                                      QStringLiteral("/expenses")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::openFromLauncher(t(tr::dashboardExpensesTitle), QStringLiteral("/expenses")));
     ASSERT_NO_FATAL_FAILURE(demorun::recordFirstExpenseLosingItsAnswer(
-            QStringLiteral("Bazarlıq"), QStringLiteral("12,50"), QStringLiteral("Bazarlıq · 12.50 ₼")));
+            QStringLiteral("Bazarlıq"), QStringLiteral("12,50"),
+            QStringLiteral("Bazarlıq · 12.50 ₼")));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 // own record of the two orders is then checked from here.
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
-#include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -25,10 +24,7 @@
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/payment/PaymentModal.h"
-#include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/catalog/CategoryCardGrid.h"
-#include "features/pos/catalog/CategoryGridView.h"
 #include "features/reports/ReportPrintDialog.h"
 #include "features/reports/ReportsScreen.h"
 #include "features/reports/ZReportPage.h"
@@ -170,8 +166,14 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
     OrderEntity cash;
     OrderEntity card;
-    ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(*pos, kitchen, {QStringLiteral("Omlet"), QStringLiteral("tbl_salon_1"), QStringLiteral("CASH")}, cash));
-    ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(*pos, kitchen, {QStringLiteral("Qayğanaq"), QStringLiteral("tbl_salon_2"), QStringLiteral("CARD")}, card));
+    ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(
+            *pos, kitchen,
+            {QStringLiteral("Omlet"), QStringLiteral("tbl_salon_1"), QStringLiteral("CASH")},
+            cash));
+    ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(
+            *pos, kitchen,
+            {QStringLiteral("Qayğanaq"), QStringLiteral("tbl_salon_2"), QStringLiteral("CARD")},
+            card));
     pos.reset();
     const double sum = cash.totalAmount() + card.totalAmount();
     ASSERT_GT(cash.totalAmount(), 0);

@@ -157,9 +157,9 @@ using demorun::waitShown;
 // terminal's own code would not read them.
 QByteArray dayServerBytes(const QString &pathAndQuery)
 {
-    const QString token = QCoro::waitFor(AppSecureStorage::instance().read(
-                                                 SecureStoreKeys::kAccessToken))
-                                  .value_or(QString());
+    const QString token =
+            QCoro::waitFor(AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken))
+                    .value_or(QString());
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(qEnvironmentVariable("VELMORA_SERVER_URL") + pathAndQuery));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
@@ -250,8 +250,7 @@ struct DayFigures
 // The figures and the payment rows on a report page.
 void dayExpectFigures(QWidget *page, const DayFigures &want)
 {
-    EXPECT_EQ(demorun::shownLabel(page, QStringLiteral("kpiRevenueValue")),
-              dayMoney(want.revenue));
+    EXPECT_EQ(demorun::shownLabel(page, QStringLiteral("kpiRevenueValue")), dayMoney(want.revenue));
     EXPECT_EQ(demorun::shownLabel(page, QStringLiteral("kpiOrdersValue")),
               QString::number(want.paid));
     EXPECT_EQ(demorun::shownLabel(page, QStringLiteral("kpiAvgTicketValue")),
@@ -290,8 +289,9 @@ ZReportPage *dayLoadedZReport()
 QByteArray dayServerState(const QString &day)
 {
     const QDateTime from = QDate::fromString(day, Qt::ISODate).startOfDay().toUTC();
-    const QString bounds = QStringLiteral("from=%1&to=%2").arg(
-            from.toString(Qt::ISODateWithMs), from.addDays(1).toString(Qt::ISODateWithMs));
+    const QString bounds = QStringLiteral("from=%1&to=%2")
+                                   .arg(from.toString(Qt::ISODateWithMs),
+                                        from.addDays(1).toString(Qt::ISODateWithMs));
     return dayServerBytes(QStringLiteral("/orders")) + '\n'
             + dayServerBytes(QStringLiteral("/expenses?") + bounds) + '\n'
             + dayServerBytes(QStringLiteral("/audit/tenant/logs?limit=200&from=")
@@ -368,8 +368,8 @@ TEST(TradingDaySession, CashierSellsOwnerReportsRecordsAnExpenseAndReadsTheAudit
     router.go(QStringLiteral("/login"));
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
-    ASSERT_NO_FATAL_FAILURE(demorun::openFromLauncher(t(tr::dashboardReportsTitle),
-                                                      QStringLiteral("/reports")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::openFromLauncher(t(tr::dashboardReportsTitle), QStringLiteral("/reports")));
     ReportsScreen *reports = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -430,22 +430,24 @@ TEST(TradingDaySession, CashierSellsOwnerReportsRecordsAnExpenseAndReadsTheAudit
             << "the report did not reach its printer";
     const QStringList lines = printedLines(reportPrinter.connections().first());
     const QString printedRevenue = QString::number(want.revenue / 100.0, 'f', 2) + " AZN";
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [&](const QString &l) {
-                                return l.startsWith(QStringLiteral("Dovriyye"))
-                                        && l.endsWith(printedRevenue);
-                            }))
-            << lines.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+        return l.startsWith(QStringLiteral("Dovriyye")) && l.endsWith(printedRevenue);
+    })) << lines.join('\n').toStdString();
 
     // An expense in a new category, its first answer lost.
-    ASSERT_NO_FATAL_FAILURE(demorun::openFromLauncher(t(tr::dashboardExpensesTitle),
-                                                      QStringLiteral("/expenses")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::openFromLauncher(t(tr::dashboardExpensesTitle), QStringLiteral("/expenses")));
     ASSERT_NO_FATAL_FAILURE(demorun::recordFirstExpenseLosingItsAnswer(
             QStringLiteral("Təsərrüfat"), QStringLiteral("12,50"),
             QStringLiteral("Təsərrüfat · 12.50 ₼")));
 
-    // The audit, by its route.
-    router.go(QStringLiteral("/settings/audit"));
+    // The audit, from the settings hub.
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::openFromLauncher(t(tr::dashboardSettingsTitle), QStringLiteral("/settings")));
+    QWidget *auditRow = demorun::settledWidget(QStringLiteral("settingsRow_audit_log"));
+    ASSERT_NE(auditRow, nullptr);
+    ASSERT_NO_FATAL_FAILURE(tap(auditRow));
+    ASSERT_TRUE(demorun::landsOn(QStringLiteral("/settings/audit")));
     AuditScreen *audit = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -475,6 +477,8 @@ TEST(TradingDaySession, CashierSellsOwnerReportsRecordsAnExpenseAndReadsTheAudit
         for (DataLabel *label : detail->findChildren<DataLabel *>())
             texts << label->text();
         const QString all = texts.join('\n');
+        EXPECT_TRUE(all.contains(entry.actorEmail.value_or(QStringLiteral("—"))))
+                << all.toStdString();
         EXPECT_FALSE(all.contains(demorun::kOwnerPin) || all.contains(demorun::kCashierPin))
                 << all.toStdString();
         detail->close();
@@ -506,9 +510,10 @@ TEST(TradingDaySession, CashierSellsOwnerReportsRecordsAnExpenseAndReadsTheAudit
     };
     QFile out(qEnvironmentVariable(kDayResultVariable));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QJsonDocument(QJsonObject{{"sales", QJsonObject{{"cash", sale(cash)},
-                                                              {"card", sale(card)},
-                                                              {"takeaway", sale(takeaway)}}},
+    out.write(QJsonDocument(QJsonObject{{"sales",
+                                         QJsonObject{{"cash", sale(cash)},
+                                                     {"card", sale(card)},
+                                                     {"takeaway", sale(takeaway)}}},
                                         {"day", day},
                                         {"revenueQepik", want.revenue}})
                       .toJson());
