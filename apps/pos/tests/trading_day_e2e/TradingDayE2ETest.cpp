@@ -273,16 +273,17 @@ void dayExpectOrderTypes(ZReportPage *z, const DayFigures &want)
                 << type.toStdString() << ": " << types.join(" | ").toStdString();
 }
 
+// The Z-report page on screen with a report loaded; null after kWaitMs.
 ZReportPage *dayLoadedZReport()
 {
     ZReportPage *z = nullptr;
-    (void)QTest::qWaitFor(
+    const bool loaded = QTest::qWaitFor(
             [&] {
                 z = shownWidget<ZReportPage>(QStringLiteral("zReportPage"));
                 return z && !z->loading() && z->report().has_value();
             },
             kWaitMs);
-    return z;
+    return loaded ? z : nullptr;
 }
 
 // What the server holds of the day, read with the owner's token.
