@@ -165,6 +165,9 @@ QByteArray dayServerBytes(const QString &pathAndQuery)
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     (void)QTest::qWaitFor([&reply] { return reply->isFinished(); }, kWaitMs);
+    // A refusal would make every comparison of these bytes hold.
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200)
+            << pathAndQuery.toStdString();
     return reply->readAll();
 }
 
