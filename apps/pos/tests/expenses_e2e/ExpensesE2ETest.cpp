@@ -6,27 +6,19 @@
 #include "features/app/FeatureModules.h"
 #include "features/app/ProgramNeighbours.h"
 #include "features/app/VelmoraApp.h"
-#include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/dashboard.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
 
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
+#include "fixtures/DemoTerminalRun.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +38,6 @@
 namespace {
 
 const char *const kExpensesSessionVariable = "VELMORA_EXPENSES_E2E_SESSION";
-constexpr int kExpensesWaitMs = 30000;
 
 TEST(ExpensesE2E, AnExpenseFromTheLauncherIsRecordedOnceThoughItsAnswersWereLost)
 {
@@ -112,62 +103,6 @@ TEST(ExpensesE2E, AnExpenseFromTheLauncherIsRecordedOnceThoughItsAnswersWereLost
 
 // --- the terminal's part, run by the test above -------------------------------
 
-void expensesTap(QWidget *widget)
-{
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-// The visible widget of that name, once it is shown and no dialog is moving.
-template<class W = QWidget>
-W *expensesShown(const QString &name)
-{
-    W *found = nullptr;
-    (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget *w : QApplication::allWidgets()) {
-                    if (auto *d = qobject_cast<AppDialog *>(w)) {
-                        auto *fade = d->findChild<QVariantAnimation *>();
-                        if (d->isVisible() && fade && fade->state() == QAbstractAnimation::Running)
-                            return false;
-                    }
-                }
-                for (QWidget *w : QApplication::allWidgets())
-                    if (w->objectName() == name && w->isVisible())
-                        if ((found = qobject_cast<W *>(w)))
-                            return true;
-                return false;
-            },
-            kExpensesWaitMs);
-    return found;
-}
-
-ModuleCard *expensesLauncherCard(const QString &title)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *card = qobject_cast<ModuleCard *>(w); card && card->isVisible())
-            if (card->module().title == title)
-                return card;
-    return nullptr;
-}
-
-// Asks the back end's control channel to drop the answer of the next request to `path`.
-bool dropNextAnswer(const QString &path)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(qEnvironmentVariable("VELMORA_SERVER_URL")
-                                 + QStringLiteral("/control/drop-next-answer")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = network.post(
-            request, QJsonDocument(QJsonObject{{QStringLiteral("path"), path}}).toJson());
-    const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
-    const bool ok =
-            answered && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    reply->deleteLater();
-    return ok;
-}
-
 TEST(ExpensesSession, OwnerRecordsAnExpenseWhoseAnswersAreLost)
 {
     if (!qEnvironmentVariableIsSet(kExpensesSessionVariable))
@@ -175,84 +110,17 @@ TEST(ExpensesSession, OwnerRecordsAnExpenseWhoseAnswersAreLost)
 
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
-    ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
-    ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
-                                                   QStringLiteral("demo1234"))));
-
-    // The program's frame: its modules, its neighbours and its root.
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
-    FeatureRegistry features;
-    features.install(featureModules());
-    AppRouter &router = AppRouter::instance();
-    router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
-    root.resize(1366, 768);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    std::unique_ptr<demorun::DemoTerminal> terminal;
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
 
     // The owner signs in by PIN and opens the expenses from the launcher.
-    for (QChar digit : QStringLiteral("1111"))
-        expensesTap(expensesShown(QStringLiteral("digit") + digit));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return auth.state().isSignedIn()
-                        && auth.state().normalizedRole() == QLatin1String("OWNER");
-            },
-            kExpensesWaitMs));
-    router.go(QStringLiteral("/dashboard"));
-    ModuleCard *card = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (card = expensesLauncherCard(t(tr::dashboardExpensesTitle))); },
-            kExpensesWaitMs));
-    expensesTap(card);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() == QLatin1String("/expenses"); },
-                                kExpensesWaitMs));
-    ASSERT_NE(expensesShown(QStringLiteral("expensesEmpty")), nullptr);
-
-    // No category yet: the new expense begins with one.
-    expensesTap(expensesShown(QStringLiteral("expensesAdd")));
-    auto *name = expensesShown<QLineEdit>(QStringLiteral("categoryName"));
-    ASSERT_NE(name, nullptr);
-    name->insert(QStringLiteral("Bazarlıq"));
-    expensesTap(expensesShown(QStringLiteral("categoryCreate")));
-    auto *amount = expensesShown<QLineEdit>(QStringLiteral("expenseAmount"));
-    ASSERT_NE(amount, nullptr);
-    QTest::keyClicks(amount, QStringLiteral("12,50"));
-
-    ASSERT_TRUE(dropNextAnswer(QStringLiteral("/expenses")));
-    ASSERT_TRUE(dropNextAnswer(QStringLiteral("/expenses")));
-    expensesTap(expensesShown(QStringLiteral("expenseSave")));
-    auto *message = expensesShown<DataLabel>(QStringLiteral("expenseMessage"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Xəta: ")))
-            << message->text().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                QWidget *save = expensesShown(QStringLiteral("expenseSave"));
-                return save && save->isEnabled();
-            },
-            kExpensesWaitMs));
-    expensesTap(expensesShown(QStringLiteral("expenseSave")));
-
-    // The form closes and the list shows the one expense.
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                auto *title = expensesShown<DataLabel>(QStringLiteral("expenseTitle"));
-                return title && title->text() == QStringLiteral("Bazarlıq · 12.50 ₼");
-            },
-            kExpensesWaitMs));
-    ASSERT_NE(expensesShown(QStringLiteral("expenseTitle")), nullptr);
-    int cards = 0;
-    for (QWidget *w : QApplication::allWidgets())
-        cards += w->objectName() == QLatin1String("expenseCard") && w->isVisible();
-    EXPECT_EQ(cards, 1);
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::openFromLauncher(t(tr::dashboardExpensesTitle), QStringLiteral("/expenses")));
+    ASSERT_NO_FATAL_FAILURE(demorun::recordFirstExpenseLosingItsAnswer(
+            QStringLiteral("Bazarlıq"), QStringLiteral("12,50"),
+            QStringLiteral("Bazarlıq · 12.50 ₼")));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 // own record of the two orders is then checked from here.
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
-#include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -25,10 +24,7 @@
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/payment/PaymentModal.h"
-#include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/catalog/CategoryCardGrid.h"
-#include "features/pos/catalog/CategoryGridView.h"
 #include "features/reports/ReportPrintDialog.h"
 #include "features/reports/ReportsScreen.h"
 #include "features/reports/ZReportPage.h"
@@ -124,77 +120,6 @@ using demorun::shownWidget;
 using demorun::tap;
 using demorun::waitShown;
 
-bool flowLandsOn(const QString &location)
-{
-    return QTest::qWaitFor([&] { return AppRouter::instance().location() == location; }, kWaitMs);
-}
-
-void flowSignIn(AuthService &auth, const QString &pin)
-{
-    if (auth.state().isSignedIn())
-        QCoro::waitFor(auth.logout(false));
-    const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(pin));
-    ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
-}
-
-// One breakfast product (none has modifiers) into the cart.
-void flowAddBreakfast(PosScreen &pos, const QString &product)
-{
-    CatalogColumn &catalog = *pos.catalog();
-    if (auto *home = qobject_cast<CategoryCardGrid *>(catalog.viewWidget())) {
-        CategoryGridView *categories = home->view();
-        ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !categories->cardRect("card-cat_breakfast").isEmpty(); }, kWaitMs));
-        tap(categories->viewport(), categories->cardRect("card-cat_breakfast").center());
-    }
-    const qsizetype before = CartNotifier::instance().state().items.size();
-    ASSERT_NO_FATAL_FAILURE(demorun::tapProduct(catalog, product));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return CartNotifier::instance().state().items.size() == before + 1; }, kWaitMs));
-}
-
-// Sends `product` for `table` and takes it with `method`, without a receipt.
-void flowSell(PosScreen &pos, FakeRawPrinter &kitchen, const QString &product, const QString &table,
-              const QString &method, OrderEntity &sold)
-{
-    AppDatabase &db = AppDatabase::instance();
-    const int tickets = kitchen.finishedCount();
-    CartNotifier &cart = CartNotifier::instance();
-    ASSERT_NO_FATAL_FAILURE(flowAddBreakfast(pos, product));
-    cart.setTable(table);
-    tap(pos.cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend")));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return cart.state().isEmpty() && kitchen.finishedCount() == tickets + 1; },
-            kWaitMs))
-            << product.toStdString() << " was not sent";
-    ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(SyncService::instance()));
-    std::optional<OrderEntity> order;
-    for (const OrderEntity &o : waitOrThrow(db.orders().select(Query{})))
-        if (o.tableId() == table)
-            order = o;
-    ASSERT_TRUE(order.has_value());
-    std::optional<std::optional<bool>> paid;
-    showPaymentModal(&pos, *order, [&](std::optional<bool> outcome) { paid = outcome; });
-    ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_") + method));
-    tap(shownWidget(QStringLiteral("paymentMethod_") + method));
-    tap(shownWidget(QStringLiteral("paymentComplete")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paid.has_value(); }, kWaitMs));
-    ASSERT_EQ(*paid, std::optional<bool>(true));
-    ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(SyncService::instance()));
-    sold = *waitOrThrow(
-            db.orders().getSingleOrNull(db.orders().col(QStringLiteral("id")).eq(order->id())));
-    ASSERT_EQ(sold.status(), QStringLiteral("PAID"));
-    ASSERT_TRUE(sold.serverId().has_value());
-}
-
-QString flowLabel(QWidget *root, const QString &name)
-{
-    for (DataLabel *label : root->findChildren<DataLabel *>(name))
-        if (label->isVisible())
-            return label->text();
-    return {};
-}
-
 TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
 {
     if (!qEnvironmentVariableIsSet(kFlowSessionVariable))
@@ -235,25 +160,29 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
             settings.update(settings.state().copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
 
     // The cashier sells an omelette in cash and a scrambled egg by card.
-    ASSERT_NO_FATAL_FAILURE(flowSignIn(auth, QStringLiteral("3333")));
+    ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
     OrderEntity cash;
     OrderEntity card;
-    ASSERT_NO_FATAL_FAILURE(flowSell(*pos, kitchen, QStringLiteral("Omlet"),
-                                     QStringLiteral("tbl_salon_1"), QStringLiteral("CASH"), cash));
-    ASSERT_NO_FATAL_FAILURE(flowSell(*pos, kitchen, QStringLiteral("Qayğanaq"),
-                                     QStringLiteral("tbl_salon_2"), QStringLiteral("CARD"), card));
+    ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(
+            *pos, kitchen,
+            {QStringLiteral("Omlet"), QStringLiteral("tbl_salon_1"), QStringLiteral("CASH")},
+            cash));
+    ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(
+            *pos, kitchen,
+            {QStringLiteral("Qayğanaq"), QStringLiteral("tbl_salon_2"), QStringLiteral("CARD")},
+            card));
     pos.reset();
     const double sum = cash.totalAmount() + card.totalAmount();
     ASSERT_GT(cash.totalAmount(), 0);
     ASSERT_GT(card.totalAmount(), 0);
 
     // The owner opens Reports from the launcher.
-    ASSERT_NO_FATAL_FAILURE(flowSignIn(auth, QStringLiteral("1111")));
+    ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("1111")));
     router.go(QStringLiteral("/dashboard"));
-    ASSERT_TRUE(flowLandsOn(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(demorun::landsOn(QStringLiteral("/dashboard")));
     ModuleCard *reportsCard = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -267,7 +196,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
             },
             kWaitMs));
     tap(reportsCard);
-    ASSERT_TRUE(flowLandsOn(QStringLiteral("/reports")));
+    ASSERT_TRUE(demorun::landsOn(QStringLiteral("/reports")));
     ReportsScreen *reports = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -276,8 +205,8 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
             },
             kWaitMs));
     EXPECT_EQ(reports->period().range, ReportRange::today);
-    const QString shownRevenue = flowLabel(reports, QStringLiteral("kpiRevenueValue"));
-    const QString shownPaidOrders = flowLabel(reports, QStringLiteral("kpiOrdersValue"));
+    const QString shownRevenue = demorun::shownLabel(reports, QStringLiteral("kpiRevenueValue"));
+    const QString shownPaidOrders = demorun::shownLabel(reports, QStringLiteral("kpiOrdersValue"));
     EXPECT_EQ(shownRevenue, flowMoney(sum));
     EXPECT_EQ(shownPaidOrders, QStringLiteral("2"));
     // Each payment method carries its own order's sum.
@@ -305,11 +234,11 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                 return z && !z->loading() && z->report().has_value();
             },
             kWaitMs));
-    const QString shownZRevenue = flowLabel(z, QStringLiteral("kpiRevenueValue"));
+    const QString shownZRevenue = demorun::shownLabel(z, QStringLiteral("kpiRevenueValue"));
     EXPECT_EQ(shownZRevenue, flowMoney(sum));
-    EXPECT_EQ(flowLabel(z, QStringLiteral("kpiOrdersValue")), QStringLiteral("2"));
+    EXPECT_EQ(demorun::shownLabel(z, QStringLiteral("kpiOrdersValue")), QStringLiteral("2"));
     ASSERT_NO_FATAL_FAILURE(expectPaymentRows(z));
-    EXPECT_EQ(flowLabel(z, QStringLiteral("zReportDate")),
+    EXPECT_EQ(demorun::shownLabel(z, QStringLiteral("zReportDate")),
               QDate::currentDate().toString(Qt::ISODate));
     tap(z->findChild<QWidget *>(QStringLiteral("zReportBack")));
     ASSERT_TRUE(waitShown(QStringLiteral("reportsTopBar")));
