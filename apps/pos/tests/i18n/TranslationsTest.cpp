@@ -79,12 +79,12 @@ TEST(TextTable, HeadingsAreRaisedByTheRulesOfTheirLanguage)
         QString upper;
     };
     const Case cases[] = {
-        {"az", QStringLiteral("Maliyyə"), QStringLiteral("MALİYYƏ")},
-        {"az", QStringLiteral("Sistem ılıq"), QStringLiteral("SİSTEM ILIQ")},
-        {"tr", QStringLiteral("Yazıcı ayarları"), QStringLiteral("YAZICI AYARLARI")},
-        {"tr", QStringLiteral("Bilgi"), QStringLiteral("BİLGİ")},
-        {"en", QStringLiteral("Receipt settings"), QStringLiteral("RECEIPT SETTINGS")},
-        {"ru", QStringLiteral("Финансы и принтеры"), QStringLiteral("ФИНАНСЫ И ПРИНТЕРЫ")},
+            {"az", QStringLiteral("Maliyyə"), QStringLiteral("MALİYYƏ")},
+            {"az", QStringLiteral("Sistem ılıq"), QStringLiteral("SİSTEM ILIQ")},
+            {"tr", QStringLiteral("Yazıcı ayarları"), QStringLiteral("YAZICI AYARLARI")},
+            {"tr", QStringLiteral("Bilgi"), QStringLiteral("BİLGİ")},
+            {"en", QStringLiteral("Receipt settings"), QStringLiteral("RECEIPT SETTINGS")},
+            {"ru", QStringLiteral("Финансы и принтеры"), QStringLiteral("ФИНАНСЫ И ПРИНТЕРЫ")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(upperInLanguage(QLatin1String(c.language), c.text), c.upper)

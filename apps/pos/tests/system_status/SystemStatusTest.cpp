@@ -240,11 +240,11 @@ TEST_F(SystemStatusChecks, EachTargetGetsItsAnswer)
             {"a bare name cannot be judged", QStringLiteral("EPSON"), std::nullopt},
             {"two printers that both answer",
              targetOf(listening) + QStringLiteral(" | usbraw:") + node, true},
-            {"two printers, the second down", targetOf(listening) + QStringLiteral("|") + closedPortTarget(),
-             false},
+            {"two printers, the second down",
+             targetOf(listening) + QStringLiteral("|") + closedPortTarget(), false},
             {"two printers, the first down",
-             QStringLiteral("usbraw:") + QDir(devices()).filePath(QStringLiteral("lp1")) + QStringLiteral("|")
-                     + targetOf(listening),
+             QStringLiteral("usbraw:") + QDir(devices()).filePath(QStringLiteral("lp1"))
+                     + QStringLiteral("|") + targetOf(listening),
              false},
             {"one that answers and one that cannot be judged",
              targetOf(listening) + QStringLiteral("|EPSON"), std::nullopt},

@@ -22,11 +22,9 @@ SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const Q
     // The sign-in screen's own default background, drawn rather than read from
     // a file, so a device being set up shows it without reaching anywhere; a
     // custom picture, once read, goes over it.
-    m_hero = new HeroPicture(
-            [](QPainter &painter, const QRectF &area) {
-                LoginTemplate::teal().build(painter, area);
-            },
-            /*glow=*/false, this);
+    m_hero = new HeroPicture([](QPainter &painter,
+                                const QRectF &area) { LoginTemplate::teal().build(painter, area); },
+                             /*glow=*/false, this);
     row->addWidget(m_hero, 1);
 
     const SidePanel panel = makeSidePanel(this);
