@@ -30,6 +30,7 @@
 #include "core/settings/SettingsService.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/topbar/TopNavBar.h"
+#include "features/settings/login_templates/LoginTemplate.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -278,6 +280,50 @@ TEST_F(AuthScreensTest, UnknownBrandShowsErrorAndKeepsContinueDisabled)
 
 // A demo run names its restaurant's brand; the field's example is then that
 // brand, in the language shown, instead of a made-up one.
+// The set-up screens show the sign-in screen's default picture beside their
+// forms while no custom picture is stored (its badge sits at the top left, so
+// the lower half is compared).
+TEST_F(AuthScreensTest, TheSetupScreensHeroShowsTheDefaultSignInPicture)
+{
+    const auto navigate = [this](const QString &l) { navigated = l; };
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<SetupScreenFrame>()> open;
+    };
+    const Case cases[] = {
+            {"brand setup", [&] { return std::make_unique<BrandSetupScreen>(*auth, navigate); }},
+            {"e-mail setup", [&] { return std::make_unique<EmailSetupScreen>(*auth, navigate); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<SetupScreenFrame> screen = c.open();
+        screen->resize(1366, 768);
+        screen->show();
+        QCoreApplication::processEvents();
+        HeroPicture *hero = screen->hero();
+        EXPECT_FALSE(hero->hasPicture()) << "no custom picture is stored";
+        ASSERT_GT(hero->height(), 100);
+        const QImage shown = hero->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage expected(shown.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            LoginTemplate::teal().build(painter, QRectF(QPointF(0, 0), QSizeF(shown.size())));
+        }
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3
+                    && std::abs(qBlue(a) - qBlue(b)) <= 3;
+        };
+        int differing = 0;
+        for (int y = shown.height() / 2; y < shown.height(); y += 16)
+            for (int x = 0; x < shown.width(); x += 16)
+                differing += near(shown.pixel(x, y), expected.pixel(x, y)) ? 0 : 1;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(AuthScreensTest, TheBrandExampleIsTheDemoBrandWhenTheRunNamesOne)
 {
     struct Case

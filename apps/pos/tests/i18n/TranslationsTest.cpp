@@ -2,6 +2,7 @@
 #include "fixtures/RecordingSecureStore.h"
 
 #include "ui/i18n/LanguageSelectorButton.h"
+#include "core/i18n/LanguageCase.h"
 #include "core/i18n/QtTranslations.h"
 #include "core/i18n/Translations.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -67,6 +68,35 @@ TEST(TextTable, LooksUpTheLanguageThenEnglishThenTheKey)
     EXPECT_EQ(Translations(QStringLiteral("en")).t(QStringLiteral("cat.updateWarnBody")),
               QStringLiteral("The POS will close and the new version will be installed.\n"
                              "This process takes 30 seconds to 1 minute."));
+}
+
+TEST(TextTable, HeadingsAreRaisedByTheRulesOfTheirLanguage)
+{
+    struct Case
+    {
+        const char *language;
+        QString text;
+        QString upper;
+    };
+    const Case cases[] = {
+            {"az", QStringLiteral("Maliyyə"), QStringLiteral("MALİYYƏ")},
+            {"az", QStringLiteral("Sistem ılıq"), QStringLiteral("SİSTEM ILIQ")},
+            {"tr", QStringLiteral("Yazıcı ayarları"), QStringLiteral("YAZICI AYARLARI")},
+            {"tr", QStringLiteral("Bilgi"), QStringLiteral("BİLGİ")},
+            {"en", QStringLiteral("Receipt settings"), QStringLiteral("RECEIPT SETTINGS")},
+            {"ru", QStringLiteral("Финансы и принтеры"), QStringLiteral("ФИНАНСЫ И ПРИНТЕРЫ")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(upperInLanguage(QLatin1String(c.language), c.text), c.upper)
+                << c.language << ": " << c.text.toStdString();
+
+    // The free form follows the language chosen now.
+    const QString before = translationsProvider().state().languageCode();
+    translationsProvider().setLanguage(QStringLiteral("az"));
+    EXPECT_EQ(upperInLanguage(QStringLiteral("Maliyyə")), QStringLiteral("MALİYYƏ"));
+    translationsProvider().setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(upperInLanguage(QStringLiteral("finance")), QStringLiteral("FINANCE"));
+    translationsProvider().setLanguage(before);
 }
 
 TEST(TextTable, EveryRouteTitleIsInTheTable)

@@ -309,6 +309,9 @@ TEST_F(MovementHistoryTest, TodayAndYesterdayMoveOnAtMidnight)
     EXPECT_EQ(MovementHistoryScreen::formatDateHeader(QDate(2025, 1, 1), QDate(2024, 12, 31)),
               QStringLiteral("1 YAN 2025"))
             << "a day after today is no yesterday";
+    EXPECT_EQ(MovementHistoryScreen::formatDateHeader(QDate(2025, 6, 9), QDate(2025, 7, 1)),
+              QStringLiteral("9 İYN 2025"))
+            << "a month with an i keeps its dot when raised";
 }
 
 TEST_F(MovementHistoryTest, EachFilterLoadsItsOwnTypeAndALeftFilterLoadsAnew)

@@ -28,6 +28,7 @@
 #include "features/dashboard/DashboardScreen.h"
 #include "features/inventory/AddToStockDialog.h"
 #include "features/inventory/InventoryListScreen.h"
+#include "features/inventory/InventoryStyle.h"
 #include "features/inventory/LowStockScreen.h"
 #include "features/inventory/MovementHistoryScreen.h"
 #include "features/inventory/StockCategoriesScreen.h"
@@ -1795,6 +1796,40 @@ TEST_F(ScreenLookTest, TheAuditScreenIsReadableAndFingerSizedUnderEveryTheme)
 TEST_F(ScreenLookTest, TheInventoryScreensAreReadableAndFingerSizedUnderEveryTheme)
 {
     walkEveryTheme([this] { return inventoryScreens(); });
+}
+
+// The stock list paints its rows itself, so the walk above cannot see them:
+// the placeholder mark of a category and of a product without a picture
+// stands out from the row it sits on (3:1, as any control's mark; its square
+// is only a faint wash of the mark's colour), whatever the palette.
+TEST_F(ScreenLookTest, TheStockListsPlaceholderMarksShowUnderEveryTheme)
+{
+    for (ThemeVariant variant : kAllThemeVariants) {
+        AppTheme::setVariant(variant);
+        applyThemeToApplication(AppTheme::current());
+        SCOPED_TRACE(themeVariantId(variant).toStdString());
+        for (const bool openGroup : {false, true}) {
+            std::unique_ptr<InventoryListScreen> screen(
+                    static_cast<InventoryListScreen *>(inventoryScreen()));
+            if (openGroup)
+                screen->openRow(0);
+            screen->resize(1366, 768);
+            screen->show();
+            pump(60);
+            QListView *view = screen->view();
+            ASSERT_GT(view->model()->rowCount(), 0);
+            const QImage shot = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect row = view->visualRect(view->model()->index(0, 0));
+            const QPoint at = view->viewport()->mapTo(screen.get(), row.topLeft());
+            const QRect square(at.x() + 16,
+                               at.y() + row.height() / 2 - InventoryStyle::kPictureSize / 2,
+                               InventoryStyle::kPictureSize, InventoryStyle::kPictureSize);
+            const QRect mark(square.center() - QPoint(12, 12), QSize(24, 24));
+            const QRect rowArea(at, row.size());
+            EXPECT_GE(strongest(shot, mark, dominant(shot, rowArea)), 3.0)
+                    << (openGroup ? "a product" : "a category");
+        }
+    }
 }
 
 // The expenses list and its two forms through the same walk, their renders kept.

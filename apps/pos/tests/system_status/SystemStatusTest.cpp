@@ -238,6 +238,17 @@ TEST_F(SystemStatusChecks, EachTargetGetsItsAnswer)
             {"a regular file is no printer node",
              QStringLiteral("usbraw:") + m_root.filePath(QStringLiteral("lp0")), false},
             {"a bare name cannot be judged", QStringLiteral("EPSON"), std::nullopt},
+            {"two printers that both answer",
+             targetOf(listening) + QStringLiteral(" | usbraw:") + node, true},
+            {"two printers, the second down",
+             targetOf(listening) + QStringLiteral("|") + closedPortTarget(), false},
+            {"two printers, the first down",
+             QStringLiteral("usbraw:") + QDir(devices()).filePath(QStringLiteral("lp1"))
+                     + QStringLiteral("|") + targetOf(listening),
+             false},
+            {"one that answers and one that cannot be judged",
+             targetOf(listening) + QStringLiteral("|EPSON"), std::nullopt},
+            {"an empty piece is no printer", targetOf(listening) + QStringLiteral("||"), true},
     };
     QFile plain(m_root.filePath(QStringLiteral("lp0")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));

@@ -3,6 +3,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrinterReachability.h"
 #include "core/hardware/printer/UsbRawPrinter.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -15,10 +16,13 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 const QString kStatusUsbRaw = QStringLiteral("usbraw:");
+
+QCoro::Task<std::optional<bool>> checkSinglePrinter(QString target);
 
 void putPrinter(QList<StatusPrinter> &list, const QString &label,
                 const std::optional<QString> &target)
@@ -118,6 +122,34 @@ QCoro::Task<std::optional<qint64>> unsentCount(AppDatabase &db)
 
 QCoro::Task<std::optional<bool>> checkPrinter(QString target)
 {
+    // A field may name several printers ("network:A|usbraw:B"), each printing
+    // its copy: the row is online only when every one of them answers.
+    const QStringList each = PrintDispatch::splitTargets(target);
+    if (each.size() <= 1)
+        co_return co_await checkSinglePrinter(each.value(0));
+    std::vector<QCoro::Task<std::optional<bool>>> asked;
+    for (const QString &one : each)
+        asked.push_back(checkSinglePrinter(one));
+    bool unjudged = false;
+    bool down = false;
+    for (QCoro::Task<std::optional<bool>> &answer : asked) {
+        const std::optional<bool> reachable = co_await std::move(answer);
+        down = down || reachable == false;
+        unjudged = unjudged || !reachable;
+    }
+    if (down)
+        co_return false;
+    if (unjudged)
+        co_return std::nullopt;
+    co_return true;
+}
+
+} // namespace SystemStatus
+
+namespace {
+
+QCoro::Task<std::optional<bool>> checkSinglePrinter(QString target)
+{
     const QString trimmed = target.trimmed();
     if (trimmed.startsWith(kStatusUsbRaw)) {
         const QString node = QDir::cleanPath(trimmed.mid(kStatusUsbRaw.size()));
@@ -130,4 +162,4 @@ QCoro::Task<std::optional<bool>> checkPrinter(QString target)
     co_return co_await PrinterReachability::check(trimmed);
 }
 
-} // namespace SystemStatus
+} // namespace

@@ -62,7 +62,9 @@ QCoro::Task<std::optional<qint64>> unsentCount(AppDatabase &db);
 
 // Whether a printer answers. A driverless USB target ("usbraw:NODE") is
 // reachable when its device node is among the printer devices present; other
-// targets go to PrinterReachability. None: the target cannot be judged.
+// targets go to PrinterReachability. None: the target cannot be judged. A
+// field of several targets joined by "|" answers for all of them: false when
+// one is down, none when one cannot be judged, else true.
 QCoro::Task<std::optional<bool>> checkPrinter(QString target);
 
 } // namespace SystemStatus

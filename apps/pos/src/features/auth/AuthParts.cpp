@@ -175,20 +175,6 @@ void HeroPicture::paintEvent(QPaintEvent *)
                    width() - 2 * margin);
 }
 
-void paintSetupHeroFallback(QPainter &painter, const QRectF &area)
-{
-    QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0.0, AppTheme::primary());
-    gradient.setColorAt(1.0, AppTheme::accentDark());
-    painter.fillRect(area, gradient);
-    const int size = 96;
-    authGlyph(AuthGlyph::restaurantMenu)
-            .paint(painter,
-                   QRectF(area.center().x() - size / 2.0, area.center().y() - size / 2.0, size,
-                          size),
-                   AppTheme::veil(90));
-}
-
 SidePanel makeSidePanel(QWidget *parent)
 {
     SidePanel side;

@@ -56,9 +56,6 @@ inline const QString productName = QStringLiteral("Velmora");
 inline const QString supportEmail = QStringLiteral("support@velmora.az");
 inline const QString supportPhone = QStringLiteral("+994 12 555 00 00");
 inline const QString website = QStringLiteral("velmora.az");
-// The setup screens' hero picture when no custom address is stored: a local
-// resource, so a device being set up never reaches out to a third party.
-inline const QString defaultHeroPhoto = QStringLiteral("qrc:/assets/backgrounds/teal.jpg");
 } // namespace AuthBrand
 
 // Draws `image` scaled to cover `rect` (cropped, never distorted).
@@ -98,10 +95,6 @@ private:
     QImage m_picture;
     int m_generation = 0;
 };
-
-// The set-up screens' fallback: a diagonal gradient of two accent colours with
-// a large menu icon.
-void paintSetupHeroFallback(QPainter &painter, const QRectF &area);
 
 class QVBoxLayout;
 

@@ -4,6 +4,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
+#include "features/settings/login_templates/LoginTemplate.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -18,8 +19,12 @@ SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_hero = new HeroPicture(paintSetupHeroFallback, /*glow=*/false, this);
-    m_hero->setPictureAddress(AuthBrand::defaultHeroPhoto);
+    // The sign-in screen's own default background, drawn rather than read from
+    // a file, so a device being set up shows it without reaching anywhere; a
+    // custom picture, once read, goes over it.
+    m_hero = new HeroPicture([](QPainter &painter,
+                                const QRectF &area) { LoginTemplate::teal().build(painter, area); },
+                             /*glow=*/false, this);
     row->addWidget(m_hero, 1);
 
     const SidePanel panel = makeSidePanel(this);

@@ -287,7 +287,7 @@ StockSetupDialog::StockSetupDialog(AppDialog &dialog, const QString &productName
     setObjectName(QStringLiteral("stockSetupDialog"));
     setMinimumWidth(420);
     DialogScaffold scaffold(*this, dialog, {.titleSize = 17, .titleWeight = QFont::Bold});
-    scaffold.setIcon(AppIcons::named(QStringLiteral("inventory_2")), AppTheme::primary());
+    scaffold.setIcon(AppIcons::named(QStringLiteral("inventory_2")), AppTheme::control());
     scaffold.setTitle(productName);
     scaffold.body()->addWidget(
             caption(t(tr::opsMeasurementUnit), 13, AppTheme::textPrimary2(), this, true));

@@ -379,7 +379,7 @@ void InventoryListScreen::openItemActions(const StockItem &item)
             [this, item](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
                 QPushButton *movement =
                         sheetOption(QStringLiteral("stockActionMovement"),
-                                    QStringLiteral("add_circle"), AppTheme::primary(),
+                                    QStringLiteral("add_circle"), AppTheme::control(),
                                     t(tr::opsStockAdjustTitle), t(tr::opsStockAdjustSub), page);
                 connect(movement, &QPushButton::clicked, this, [this, item, &dialog] {
                     dialog.closeWith(std::nullopt);
@@ -494,7 +494,7 @@ void InventoryListScreen::openAddMenu()
                     [this](QWidget *page, DialogScaffold &scaffold, AppDialog &dialog) {
                         QPushButton *track = sheetOption(
                                 QStringLiteral("stockAddTrack"), QStringLiteral("inventory_2"),
-                                AppTheme::primary(), t(tr::opsSetProductStockTitle),
+                                AppTheme::control(), t(tr::opsSetProductStockTitle),
                                 t(tr::opsSetProductStockSub), page);
                         connect(track, &QPushButton::clicked, this, [this, &dialog] {
                             dialog.closeWith(std::nullopt);

@@ -47,7 +47,7 @@ inline QColor levelColour(StockLevel level)
 {
     switch (level) {
     case StockLevel::good: return AppTheme::accent();
-    case StockLevel::medium: return AppTheme::primary();
+    case StockLevel::medium: return AppTheme::control();
     case StockLevel::low: return lowColour();
     case StockLevel::outOfStock: return outColour();
     case StockLevel::unset: break;

@@ -94,7 +94,7 @@ public:
         }
         const QPixmap add =
                 AppIcons::named(QStringLiteral("add_circle"))
-                        .pixmap(32, AppTheme::primary(), painter->device()->devicePixelRatioF());
+                        .pixmap(32, AppTheme::control(), painter->device()->devicePixelRatioF());
         painter->drawPixmap(QPoint(rect.right() - 48, rect.center().y() - 16), add);
         painter->restore();
     }

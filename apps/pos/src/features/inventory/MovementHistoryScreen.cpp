@@ -252,9 +252,10 @@ QString MovementHistoryScreen::formatDateHeader(QDate day, QDate today)
         return t(tr::stockHistoryToday);
     if (day == today.addDays(-1))
         return t(tr::stockHistoryYesterday);
-    // QString's own upper case is the plain Unicode mapping, the same in
-    // every language of the terminal.
-    return QLocale(QStringLiteral("az")).toString(day, QStringLiteral("d MMM yyyy")).toUpper();
+    // The month is written in Azerbaijani, so it is raised by Azerbaijani
+    // rules too: June's "iyn" becomes "İYN", not "IYN".
+    const QLocale azerbaijani(QStringLiteral("az"));
+    return azerbaijani.toUpper(azerbaijani.toString(day, QStringLiteral("d MMM yyyy")));
 }
 
 QColor MovementHistoryScreen::typeColor(StockMovementType type)

@@ -69,7 +69,7 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect rect = option.rect;
     if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(rect, AppTheme::mix(AppTheme::surface(), AppTheme::primary(), 0.05));
+        painter->fillRect(rect, AppTheme::mix(AppTheme::surface(), AppTheme::control(), 0.05));
     painter->setPen(AppTheme::borderColor());
     painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight() - QPoint(16, 0));
 
@@ -91,7 +91,7 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect square(rect.left() + 16, rect.center().y() - InventoryStyle::kPictureSize / 2,
                        InventoryStyle::kPictureSize, InventoryStyle::kPictureSize);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(AppTheme::mix(AppTheme::surface(), AppTheme::primary(), 0.1));
+    painter->setBrush(AppTheme::mix(AppTheme::surface(), AppTheme::control(), 0.1));
     painter->drawRoundedRect(square, 10, 10);
     QPixmap picture;
     if (!group && m_pictures) {
@@ -113,7 +113,7 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     } else {
         const QPixmap icon =
                 AppIcons::named(group ? QStringLiteral("category") : QStringLiteral("inventory_2"))
-                        .pixmap(24, AppTheme::primary(), painter->device()->devicePixelRatioF());
+                        .pixmap(24, AppTheme::control(), painter->device()->devicePixelRatioF());
         painter->drawPixmap(square.center() - QPoint(12, 12), icon);
     }
 

@@ -1,5 +1,6 @@
 #include "features/restaurantinfo/RestaurantInfoScreen.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/RestaurantInfoForm.h"
 #include "core/settings/SettingsService.h"
@@ -120,7 +121,7 @@ QWidget *RestaurantInfoScreen::section(const QString &title, QWidget *parent, QV
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(6);
-    auto *heading = new DataLabel(title.toUpper(), box);
+    auto *heading = new DataLabel(upperInLanguage(title), box);
     setTextStyle(heading, 12, QFont::Bold);
     setTextColor(heading, AppTheme::textSecondary());
     QFont spaced = heading->font();

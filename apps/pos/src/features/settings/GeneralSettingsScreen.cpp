@@ -1,6 +1,7 @@
 #include "GeneralSettingsScreen.h"
 
 #include "core/auth/AuthService.h"
+#include "core/i18n/LanguageCase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/WaiterDeleteLockNotifier.h"
 #include "core/realtime/AutoAcceptNotifier.h"
@@ -79,7 +80,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        auto *heading = new DataLabel(title.toUpper(), this);
+        auto *heading = new DataLabel(upperInLanguage(title), this);
         heading->setObjectName(QStringLiteral("sectionTitle"));
         QFont font = heading->font();
         font.setPixelSize(12);

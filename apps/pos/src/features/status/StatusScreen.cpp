@@ -3,6 +3,7 @@
 #include "core/async/Detached.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
+#include "core/i18n/LanguageCase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/realtime/SocketStatusNotifier.h"
 #include "core/theme/AppIcons.h"
@@ -50,7 +51,7 @@ QString levelWord(StatusLevel level)
 
 DataLabel *sectionHeading(const QString &text, QWidget *parent)
 {
-    auto *label = new DataLabel(text.toUpper(), parent);
+    auto *label = new DataLabel(upperInLanguage(text), parent);
     setTextStyle(label, 12, QFont::Bold);
     setTextColor(label, AppTheme::textSecondary());
     return label;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// `text` in capitals by the rules of the language it is written in:
+// Azerbaijani and Turkish raise i to İ ("Maliyyə" gives "MALİYYƏ"), where
+// QString::toUpper, the plain Unicode mapping, would give I.
+QString upperInLanguage(const QString &languageCode, const QString &text);
+
+// The same for a text in the language chosen now (a heading from the table).
+QString upperInLanguage(const QString &text);
