@@ -240,7 +240,13 @@ void LoyaltyCardSection::unlink()
     QCoro::connect(cardChange([cards, customer] { return cards->unlinkCustomerCards(customer); }),
                    this, [this](const std::optional<QString> &failure) {
                        m_busy = false;
-                       if (!failure) {
+                       // A delete that did not happen says so, as a failed link does;
+                       // the card stays shown because it still opens the account.
+                       if (failure) {
+                           showMessage(t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ')
+                                               + *failure,
+                                       true);
+                       } else {
                            m_linked.reset();
                            showMessage(t(tr::modLoyaltyCardUnlinked), false);
                        }
