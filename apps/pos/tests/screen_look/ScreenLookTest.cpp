@@ -889,8 +889,8 @@ protected:
                 5000);
         if (!linked) {
             // The scan given up: the card section's red strip under its buttons.
-            if (auto *write = screen->findChild<QAbstractButton *>(
-                        QStringLiteral("loyaltyCardWrite")))
+            if (auto *write =
+                        screen->findChild<QAbstractButton *>(QStringLiteral("loyaltyCardWrite")))
                 write->click();
             AppDialog *scan = nullptr;
             (void)QTest::qWaitFor(
@@ -906,9 +906,10 @@ protected:
                 scan->closeWith(std::nullopt);
             (void)QTest::qWaitFor(
                     [screen] {
-                        // The closed dialog gone too: the walk takes a dialog child for an open one.
+                        // The closed dialog gone too: the walk takes a dialog child for an open
+                        // one.
                         return screen->findChild<QWidget *>(QStringLiteral("loyaltyCardError"))
-                               && !screen->findChild<AppDialog *>();
+                                && !screen->findChild<AppDialog *>();
                     },
                     5000);
         }

@@ -243,8 +243,7 @@ void LoyaltyCardSection::unlink()
                        // A delete that did not happen says so, as a failed link does;
                        // the card stays shown because it still opens the account.
                        if (failure) {
-                           showMessage(t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ')
-                                               + *failure,
+                           showMessage(t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ') + *failure,
                                        true);
                        } else {
                            m_linked.reset();
