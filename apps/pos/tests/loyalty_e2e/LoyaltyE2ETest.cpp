@@ -360,11 +360,14 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
         auto *l = loyalty->findChild<QLabel *>(QString::fromLatin1(name));
         return l ? l->text() : QString();
     };
-    const QString description = label("loyaltyHistoryDescription");
-    EXPECT_TRUE(description.startsWith(QStringLiteral("Sifariş #"))
-                && description.endsWith(QStringLiteral(" — 42.70₼ ödəniş")))
-            << description.toStdString();
-    EXPECT_FALSE(description.contains(QStringLiteral("#?"))) << description.toStdString();
+    // The server's number of the order, as the server tells it.
+    const QJsonValue numbered = waitOrThrow(api.get(QStringLiteral("/orders/") + *firstSegment));
+    const QJsonValue number = numbered.toObject().value("data").toObject().value("orderNumber");
+    const QString numberText =
+            number.isString() ? number.toString() : QString::number(number.toInteger());
+    ASSERT_FALSE(numberText.isEmpty() || numberText == QStringLiteral("0"));
+    EXPECT_EQ(label("loyaltyHistoryDescription"),
+              QStringLiteral("Sifariş #") + numberText + QStringLiteral(" — 42.70₼ ödəniş"));
     if (!paidAt.isEmpty()) {
         // The server's payment time, a moment after the terminal's.
         const QDateTime shown = QDateTime::fromString(label("loyaltyHistoryTime"),
