@@ -37,9 +37,10 @@ bool PreferenceStore::write(const QString &key, const QVariant &value)
     // The process keeps unsaved changes in memory and saves them with the next
     // write that succeeds, so a change reported as failed would come true later
     // (a card unlinked after all). A store that cannot be read is not written
-    // at all; after a failed write the value read before goes back in its place.
+    // at all (a damaged file still is: the write replaces it); after a failed
+    // write the value read before goes back in its place.
     QSettings settings;
-    if (settings.status() != QSettings::NoError)
+    if (settings.status() == QSettings::AccessError)
         return false;
     const std::optional<QVariant> before =
             settings.contains(key) ? std::optional<QVariant>(settings.value(key)) : std::nullopt;
