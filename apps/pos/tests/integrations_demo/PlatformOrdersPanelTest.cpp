@@ -22,7 +22,9 @@
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/hardware/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
+#include "core/realtime/PosSocketService.h"
 #include "core/realtime/PrintJobsClient.h"
+#include "core/realtime/RealtimeAddress.h"
 #include "core/sync/SyncTicker.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
@@ -306,6 +308,127 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
                 << ticket.toStdString();
     claimAndPrint();
     EXPECT_EQ(kitchen.connectionCount(), 1) << "the job was printed once";
+}
+
+// The whole road without a hand in between: the platform's order arrives over
+// the realtime socket into the panel, the cashier's two quick taps accept it,
+// and this terminal's print-job rounds print its lines once at the kitchen; an
+// order the platform's auto-accept sends prints by itself and is made ready.
+TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
+{
+    const QString cashier = demo.signIn(QStringLiteral("3333"));
+    QTemporaryDir dir;
+    DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
+    CatalogSeed::loadInto(terminal.db);
+    OrderService orders(terminal.db, *terminal.service);
+    PrintLedger ledger(terminal.db);
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
+    ThermalPrinterService thermal;
+    CashDrawerService drawer;
+    PrintRoutingService routing(AppSecureStorage::instance());
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    FakeRawPrinter kitchen;
+    {
+        PrintRoutingConfig config;
+        config.waiterOrderPrint = QStringLiteral("kitchen");
+        ASSERT_TRUE(waitOrThrow(routing.update(config)));
+        HardwareConfig printers;
+        printers.printerMode = PrinterMode::bridge;
+        printers.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
+        ASSERT_TRUE(waitOrThrow(hardware.update(printers)));
+    }
+
+    PosSocketService::Environment env;
+    env.origin = resolveRealtimeOrigin(QString(), demo.baseUrl());
+    env.refresh = [this](QString refreshToken) { return api->sharedRefresh(refreshToken); };
+    env.pullOpenOrders = [] {};
+    PosSocketService socketService(std::move(env));
+    RecordingTones tones;
+    NotificationNotifier notifications(
+            {.listeners = &socketService,
+             .printer = &printer,
+             .orders = &orders,
+             .routing = &routing,
+             .hardware = &hardware,
+             .diagnostics = &terminal.diagnostics,
+             .settings = [] { return RestaurantSettings{}; },
+             .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
+    waitOrThrow(socketService.connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socketService.isConnected(); }, 15000));
+    PrintJobsClient jobs(
+            terminal.api,
+            {.ticker = std::make_unique<IntervalTicker>(std::chrono::milliseconds(200)),
+             .deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("pos-live"); }});
+    jobs.start([&] { return &notifications; });
+
+    NotificationPanelActions actions;
+    actions.close = [this] { panel->hide(); };
+    NotificationPanelSources sources;
+    sources.notifications = &notifications;
+    sources.lowStock = lowStock.get();
+    sources.socket = socketStatus.get();
+    sources.api = api.get();
+    sources.clock = [] { return QDateTime::currentDateTime(); };
+    sources.mayAnswer = [] { return true; };
+    panel = new NotificationPanel(std::move(actions), std::move(sources), &window);
+    panel->show();
+
+    const QJsonObject made = platformOrder(demo, QStringLiteral("W-LIVE-1"), 2);
+    ASSERT_EQ(made["status"].toString(), QStringLiteral("OPEN"));
+    const QString id = made["id"].toString();
+    NotificationRow *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = rowOf(id)) != nullptr; }, 15000))
+            << "the socket's order did not reach the panel";
+    EXPECT_EQ(row->notification().platformOrderId, QStringLiteral("W-LIVE-1"));
+    EXPECT_EQ(kitchen.connectionCount(), 0) << "nothing prints before the cashier accepts";
+    auto *accept = row->findChild<QPushButton *>(QStringLiteral("notifAccept"));
+    ASSERT_TRUE(accept && accept->isVisible());
+    QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
+    QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() >= 1; }, 20000))
+            << "no kitchen ticket arrived";
+    const QByteArray ticket = kitchen.connections().first();
+    for (const QJsonValue &line : made["items"].toArray())
+        EXPECT_TRUE(ticket.contains(PrintText::ascii(line["productName"].toString()).toLatin1()))
+                << ticket.toStdString();
+    // Rounds of the print-job client go on: the job was acknowledged, not printed again.
+    const QDeadlineTimer rounds(1500);
+    while (!rounds.hasExpired())
+        processOrAwaitEvents(20);
+    EXPECT_EQ(kitchen.connectionCount(), 1);
+    EXPECT_EQ(kitchenJobsOf(id), 1);
+    EXPECT_EQ(statusOf(id), QStringLiteral("PREPARING"));
+
+    // With auto-accept the next order comes in accepted: it prints by itself,
+    // and "ready" from the panel finishes it.
+    const QString owner = demo.signIn(QStringLiteral("1111"));
+    ASSERT_EQ(demo.request("PATCH", QStringLiteral("/integrations/delivery/wolt"),
+                           QJsonObject{{"autoAccept", true}}, owner)
+                      .status,
+              200);
+    const QJsonObject second = platformOrder(demo, QStringLiteral("W-LIVE-2"), 1);
+    ASSERT_EQ(second["status"].toString(), QStringLiteral("PREPARING"));
+    const QString secondId = second["id"].toString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() >= 2; }, 20000))
+            << "the accepted order's ticket did not arrive";
+    EXPECT_TRUE(kitchen.connections().at(1).contains(
+            PrintText::ascii(second["items"][0]["productName"].toString()).toLatin1()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = rowOf(secondId)) != nullptr; }, 15000));
+    auto *ready = row->findChild<QPushButton *>(QStringLiteral("notifReady"));
+    ASSERT_TRUE(ready && ready->isVisible());
+    QTest::mouseClick(ready, Qt::LeftButton, {}, ready->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowOf(secondId); }, 15000));
+    EXPECT_EQ(statusOf(secondId), QStringLiteral("READY"));
+    EXPECT_EQ(kitchen.connectionCount(), 2);
+    EXPECT_EQ(journal(),
+              (QStringList{"W-LIVE-1 received", "W-LIVE-1 accepted", "W-LIVE-2 received",
+                           "W-LIVE-2 accepted", "W-LIVE-2 ready"}));
+
+    jobs.stop();
+    delete panel.data();
+    (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 5000);
+    socketService.dispose();
 }
 
 } // namespace

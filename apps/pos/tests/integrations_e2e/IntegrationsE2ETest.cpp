@@ -1,10 +1,11 @@
 // The owner sets the integrations up through the screens, on a terminal signed
 // in to the demo back end: E-Kassa switched on, Wolt given a "test_" key, a
 // venue and a webhook secret, switched on with dry run off, saved and tested
-// ("✓"), the webhook address copied. The test then calls that address as the
-// platform would, with a signed two-line order: the order arrives once (a
-// repeat changes nothing), the cashier's acceptance queues one kitchen job of
-// both lines and a second acceptance nothing more, and the journal has each
+// ("✓"), the webhook address copied. That address is then called as the
+// platform would, with a signed two-line order: it reaches the cashier's
+// notification panel over the realtime socket, two quick taps accept it, and
+// its lines print once at the kitchen through the print-job rounds; a repeat
+// of the order or of the acceptance changes nothing, and the journal has each
 // step once.
 //
 // As in the other end-to-end tests, the terminal's part runs in a second run
@@ -14,6 +15,15 @@
 #include "core/settings/SettingsService.h"
 #include "features/integrations/DeliveryScreens.h"
 #include "features/integrations/IntegrationsHubScreen.h"
+#include "core/app/TerminalServices.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/printer/PrintText.h"
+#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/PosSocketService.h"
+#include "core/realtime/PrintJobsClient.h"
+#include "features/notifications/NotificationPanel.h"
+#include "features/notifications/NotificationRow.h"
+#include "FakeRawPrinter.h"
 
 #include "DemoBackendProcess.h"
 #include "fixtures/DemoTerminalRun.h"
@@ -63,6 +73,18 @@ int platformCall(const QString &url, const QByteArray &body, QJsonObject *answer
     return status;
 }
 
+// The platform's two-line order.
+QByteArray platformOrderBody()
+{
+    return QJsonDocument(QJsonObject{{"id", "WOLT-E2E-1"},
+                                     {"items",
+                                      QJsonArray{QJsonObject{{"productId", "prd_omelette"},
+                                                             {"quantity", 2}},
+                                                 QJsonObject{{"productId", "prd_cheese_plate"},
+                                                             {"quantity", 1}}}}})
+            .toJson(QJsonDocument::Compact);
+}
+
 TEST(IntegrationsE2E, TheOwnersPlatformSetUpTakesASignedOrderOnce)
 {
     DemoBackendProcess demo;
@@ -71,11 +93,11 @@ TEST(IntegrationsE2E, TheOwnersPlatformSetUpTakesASignedOrderOnce)
     const QString resultPath = dir.filePath("integrations.json");
     ASSERT_NO_FATAL_FAILURE(demorun::runTerminalPart(demo, QStringLiteral("IntegrationsSession.*"),
                                                      kSessionVariable, kResultVariable, resultPath,
-                                                     110000));
+                                                     200000));
     QFile resultFile(resultPath);
     ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly));
-    const QString webhook =
-            QJsonDocument::fromJson(resultFile.readAll()).object().value("webhook").toString();
+    const QJsonObject result = QJsonDocument::fromJson(resultFile.readAll()).object();
+    const QString webhook = result.value("webhook").toString();
     ASSERT_EQ(webhook, demo.baseUrl() + "/integrations/delivery/wolt/webhook/velmora-demo");
 
     const QString owner = demo.signIn(QStringLiteral("1111"));
@@ -88,29 +110,23 @@ TEST(IntegrationsE2E, TheOwnersPlatformSetUpTakesASignedOrderOnce)
     EXPECT_FALSE(stored.value("apiKey").toString().contains(kKey.left(8)));
     EXPECT_FALSE(demo.output().contains(kKey.toUtf8()));
 
-    const QByteArray order =
-            QJsonDocument(QJsonObject{{"id", "WOLT-E2E-1"},
-                                      {"items",
-                                       QJsonArray{QJsonObject{{"productId", "prd_omelette"},
-                                                              {"quantity", 2}},
-                                                  QJsonObject{{"productId", "prd_cheese_plate"},
-                                                              {"quantity", 1}}}}})
-                    .toJson(QJsonDocument::Compact);
-    QJsonObject made;
-    ASSERT_EQ(platformCall(webhook, order, &made), 200);
-    EXPECT_EQ(made.value("status").toString(), "OPEN");
-    EXPECT_EQ(made.value("source").toString(), "WOLT");
+    // The terminal's run posted the order and accepted it in its panel; the
+    // platform sending it again changes nothing, nor does a second acceptance.
+    const QString orderId = result.value("orderId").toString();
+    ASSERT_FALSE(orderId.isEmpty());
     QJsonObject again;
-    ASSERT_EQ(platformCall(webhook, order, &again), 200);
-    EXPECT_EQ(again.value("id"), made.value("id")) << "a repeated platform id changes nothing";
-
+    ASSERT_EQ(platformCall(webhook, platformOrderBody(), &again), 200);
+    EXPECT_EQ(again.value("id").toString(), orderId) << "a repeated platform id changes nothing";
     const QString cashier = demo.signIn(QStringLiteral("3333"));
     const QString accept = QStringLiteral("/integrations/delivery/WOLT/orders/WOLT-E2E-1/accept");
     EXPECT_EQ(demo.request("POST", accept, QJsonObject{}, cashier).status, 200);
-    EXPECT_EQ(demo.request("POST", accept, QJsonObject{}, cashier).status, 200);
+    EXPECT_EQ(demo.request("GET", QStringLiteral("/orders/") + orderId, {}, cashier)
+                      .body["data"]["status"]
+                      .toString(),
+              QStringLiteral("PREPARING"));
     int kitchenJobs = 0;
     for (const QJsonValue &job : demo.request("GET", "/control/print-jobs").body["data"].toArray())
-        if (job["orderId"] == made.value("id")) {
+        if (job["orderId"] == orderId) {
             ++kitchenJobs;
             EXPECT_EQ(job["payload"]["addedItems"].toArray().size(), 2);
         }
@@ -201,9 +217,67 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     const QString copied = QApplication::clipboard()->text();
     ASSERT_FALSE(copied.isEmpty()) << copy->size().width() << "x" << copy->size().height();
 
+    // The cashier's till: kitchen tickets of added lines at the kitchen printer,
+    // the realtime socket and the print-job rounds running as in the program.
+    QCoro::waitFor(auth.logout(false));
+    ASSERT_TRUE(QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333"))));
+    FakeRawPrinter kitchen, receipts;
+    ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
+    PrintRoutingConfig routing = TerminalServices::current().printRouting().state();
+    routing.waiterOrderPrint = QStringLiteral("kitchen");
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
+    NotificationNotifier &notifications = NotificationNotifier::instance();
+    PosSocketService &socket = PosSocketService::instance();
+    waitOrThrow(socket.connect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, kWaitMs));
+    PrintJobsClient::instance().start([&notifications] { return &notifications; });
+    QWidget till;
+    till.resize(1366, 768);
+    NotificationPanelActions actions;
+    actions.close = [] {};
+    auto *panel = new NotificationPanel(std::move(actions), &till);
+    till.show();
+    panel->show();
+    const auto rowOf = [panel](const QString &id) -> NotificationRow * {
+        for (NotificationRow *r : panel->findChildren<NotificationRow *>())
+            if (r->notification().id == id && r->isVisible())
+                return r;
+        return nullptr;
+    };
+
+    // The platform's order, signed, to the address the owner copied; it comes
+    // to the panel over the socket, and two quick taps accept it.
+    QJsonObject made;
+    ASSERT_EQ(platformCall(copied, platformOrderBody(), &made), 200);
+    EXPECT_EQ(made.value("status").toString(), "OPEN");
+    EXPECT_EQ(made.value("source").toString(), "WOLT");
+    const QString id = made.value("id").toString();
+    NotificationRow *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = rowOf(id)) != nullptr; }, kWaitMs))
+            << "the platform's order did not reach the panel";
+    auto *accept = row->findChild<QPushButton *>(QStringLiteral("notifAccept"));
+    ASSERT_TRUE(accept && accept->isVisible());
+    tap(accept);
+    tap(accept);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() >= 1; }, kWaitMs))
+            << "no kitchen ticket arrived";
+    const QByteArray ticket = kitchen.connections().first();
+    for (const QJsonValue &line : made.value("items").toArray())
+        EXPECT_TRUE(ticket.contains(
+                PrintText::ascii(line.toObject().value("productName").toString()).toLatin1()))
+                << ticket.toStdString();
+    // Another print-job round (every 10 s) finds nothing left to print.
+    const QDeadlineTimer round(12000);
+    while (!round.hasExpired())
+        QTest::qWait(100);
+    EXPECT_EQ(kitchen.connectionCount(), 1);
+    PrintJobsClient::instance().stop();
+    delete panel;
+    socket.dispose();
+
     QFile result(qEnvironmentVariable(kResultVariable));
     ASSERT_TRUE(result.open(QIODevice::WriteOnly));
-    result.write(QJsonDocument(QJsonObject{{"webhook", copied}}).toJson());
+    result.write(QJsonDocument(QJsonObject{{"webhook", copied}, {"orderId", id}}).toJson());
 }
 
 } // namespace

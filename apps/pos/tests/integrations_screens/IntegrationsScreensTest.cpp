@@ -7,6 +7,7 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/RecordingSecureStore.h"
 
 #include "core/api/ApiClient.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -236,6 +237,55 @@ TEST_F(IntegrationsScreens, HubSwitchStoresTheFiscalSettingAndTheCardsOpenTheirS
     EXPECT_EQ(opened,
               (QStringList{"/settings/ekassa-receipts", "/settings/integrations/delivery",
                            "/settings/integrations/bot"}));
+}
+
+// A refused store shows "Xəta: " and the switch as it stands: on when the
+// record was journalled (the next start finishes it), off when nothing was kept.
+TEST_F(IntegrationsScreens, HubSwitchRefusedByTheStoreShowsTheErrorAndTheStateInForce)
+{
+    const struct
+    {
+        const char *name;
+        QString refusedKey;
+        bool inForce;
+    } cases[] = {
+            {"its key refused after the journal", QStringLiteral("settings_ekassa_enabled"), true},
+            {"the journal refused", AppSecureStorage::batchJournalKey(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSecureStore &store = RecordingSecureStore::install();
+        SettingsService settings;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, 5000));
+        IntegrationsHubScreen hub({.settings = settings, .open = {}, .back = {}});
+        hub.resize(1366, 768);
+        hub.show();
+        auto *error = hub.findChild<QLabel *>("ekassaSwitchError");
+        ASSERT_NE(error, nullptr);
+        EXPECT_FALSE(error->isVisible());
+
+        store.failWriteOfKey = c.refusedKey;
+        auto *toggle = hub.findChild<ToggleSwitch *>("ekassaSwitch");
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 5000));
+        EXPECT_TRUE(error->text().startsWith(IntegrationsTexts::kErrorPrefix))
+                << error->text().toStdString();
+        EXPECT_GT(error->text().size(), IntegrationsTexts::kErrorPrefix.size());
+        EXPECT_EQ(settings.state().ekassaEnabled, c.inForce);
+        EXPECT_EQ(toggle->isChecked(), c.inForce);
+        EXPECT_EQ(labelText(&hub, "ekassaSwitchSub"),
+                  c.inForce ? IntegrationsTexts::kEkassaOn : IntegrationsTexts::kEkassaOff);
+
+        // Kept for the next start to finish, or read back as it was.
+        store.failWriteOfKey.clear();
+        const std::optional<QString> journal =
+                waitOrThrow(store.read(AppSecureStorage::batchJournalKey()));
+        EXPECT_EQ(journal.has_value(), c.inForce);
+        SettingsService reread;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reread.isLoaded(); }, 5000));
+        if (!c.inForce)
+            EXPECT_FALSE(reread.state().ekassaEnabled);
+    }
 }
 
 TEST_F(IntegrationsScreens, ReceiptsCountEachStatusFilterShowDetailAndRetryOnlyFailed)

@@ -27,6 +27,10 @@
 #include "TempHome.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -421,6 +425,82 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
     ASSERT_TRUE(QTest::qWaitFor([&] { return message() == t(tr::modLoyaltyCardUnlinked); }, 5000));
     EXPECT_TRUE(in(&section, "loyaltyCardUnlinkedBody"));
     EXPECT_EQ(links(), (QMap<QString, QString>{{"OTHER1", "c9"}}));
+}
+
+// Puts a folder where the preference file lives, so every write of the store
+// fails (the tests run as root, for whom file modes stop nothing); the file
+// comes back on destruction.
+class BrokenPreferenceFile
+{
+public:
+    BrokenPreferenceFile()
+        : m_path(QSettings().fileName())
+    {
+        QSettings().sync();
+        m_hadFile = QFile::exists(m_path);
+        if (m_hadFile)
+            EXPECT_TRUE(QFile::rename(m_path, m_path + QStringLiteral(".aside")));
+        EXPECT_TRUE(QDir().mkpath(m_path));
+    }
+    ~BrokenPreferenceFile()
+    {
+        QDir(m_path).removeRecursively();
+        if (!m_hadFile)
+            return;
+        QFile::rename(m_path + QStringLiteral(".aside"), m_path);
+        // Newer than anything read before, as a file written meanwhile would be,
+        // so the process reads it again instead of trusting what it holds.
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(QDateTime::currentDateTime().addSecs(2),
+                             QFileDevice::FileModificationTime);
+    }
+
+private:
+    QString m_path;
+    bool m_hadFile = false;
+};
+
+TEST_F(LoyaltyScreensTest, AStoreThatCannotBeWrittenShowsItsFailureAndKeepsTheLinks)
+{
+    waitOrThrow(cards.linkCustomer("04A1B2C3", "c1"));
+    const QMap<QString, QString> before = links();
+    LoyaltyCardSection section(QStringLiteral("c1"), cards, &window);
+    section.setGeometry(0, 0, 800, 300);
+    window.show();
+    section.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(&section, "loyaltyCardUid") != nullptr; }, 5000));
+    const auto message = [&] { return text(&section, "loyaltyCardMessage"); };
+    const QString failurePrefix = t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ');
+
+    {
+        const BrokenPreferenceFile broken;
+        // The change to another card fails: the error strip, the old card still shown.
+        click(&section, "loyaltyCardWrite");
+        ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
+        readCard(QStringLiteral("04ffee01"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return message().startsWith(failurePrefix); }, 5000))
+                << message().toStdString();
+        EXPECT_GT(message().size(), failurePrefix.size()) << "the failure's own text follows";
+        EXPECT_TRUE(in(&section, "loyaltyCardError"));
+        EXPECT_EQ(text(&section, "loyaltyCardUid"), QStringLiteral("UID: 04A1B2C3"));
+
+        // The delete fails too, and says so instead of doing nothing visible.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !dialogOnScreen(10); }, 3000));
+        click(&section, "loyaltyCardDelete");
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto *button = in<QAbstractButton>(&section, "loyaltyCardDelete");
+                    return button && button->isEnabled() && in(&section, "loyaltyCardError");
+                },
+                5000));
+        EXPECT_TRUE(message().startsWith(failurePrefix)) << message().toStdString();
+        EXPECT_EQ(text(&section, "loyaltyCardUid"), QStringLiteral("UID: 04A1B2C3"));
+    }
+
+    // With the store back, neither failed change has slipped in afterwards.
+    EXPECT_EQ(links(), before);
+    EXPECT_EQ(waitOrThrow(cards.findCustomerByUid("04FFEE01")), std::nullopt);
 }
 
 } // namespace

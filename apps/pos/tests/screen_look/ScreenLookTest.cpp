@@ -977,6 +977,32 @@ protected:
                     return screen->findChild<QWidget *>(QStringLiteral("loyaltyHistoryRow"));
                 },
                 5000);
+        if (!linked) {
+            // The scan given up: the card section's red strip under its buttons.
+            if (auto *write =
+                        screen->findChild<QAbstractButton *>(QStringLiteral("loyaltyCardWrite")))
+                write->click();
+            AppDialog *scan = nullptr;
+            (void)QTest::qWaitFor(
+                    [&scan] {
+                        for (QWidget *w : QApplication::allWidgets())
+                            if (w->objectName() == QStringLiteral("cardScanModal"))
+                                for (QWidget *up = w; up && !scan; up = up->parentWidget())
+                                    scan = qobject_cast<AppDialog *>(up);
+                        return scan != nullptr;
+                    },
+                    5000);
+            if (scan)
+                scan->closeWith(std::nullopt);
+            (void)QTest::qWaitFor(
+                    [screen] {
+                        // The closed dialog gone too: the walk takes a dialog child for an open
+                        // one.
+                        return screen->findChild<QWidget *>(QStringLiteral("loyaltyCardError"))
+                                && !screen->findChild<AppDialog *>();
+                    },
+                    5000);
+        }
         QTest::qWait(100);
         return screen;
     }

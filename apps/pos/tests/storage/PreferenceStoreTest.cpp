@@ -2,6 +2,11 @@
 
 #include "core/storage/PreferenceStore.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
 namespace {
 class PreferenceStoreTest : public TempHomeTest
 {
@@ -21,5 +26,39 @@ TEST_F(PreferenceStoreTest, KeepsTextsAndNumbersAndForgetsRemovedKeys)
 
     PreferenceStore::remove(PreferenceKeys::kThemeVariant);
     EXPECT_FALSE(PreferenceStore::contains(PreferenceKeys::kThemeVariant));
+}
+// A write the store refused must not come true later: the process keeps
+// unsaved changes and would save them with the next write that succeeds.
+TEST_F(PreferenceStoreTest, AWriteThatFailedIsNotSavedByALaterOne)
+{
+    ASSERT_TRUE(PreferenceStore::write(PreferenceKeys::kNfcCustomerMap,
+                                       QStringLiteral("{\"04AB\":\"c1\"}")));
+    const QString path = QSettings().fileName();
+    const QString aside = path + QStringLiteral(".aside");
+    // A folder where the file was: nothing can be written there, not even by root.
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_FALSE(PreferenceStore::write(PreferenceKeys::kNfcCustomerMap, QStringLiteral("{}")));
+    EXPECT_FALSE(PreferenceStore::write(PreferenceKeys::kThemeVariant, QStringLiteral("obsidian")));
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(QFile::rename(aside, path));
+    {
+        // Newer than what the process read before, as a file changed meanwhile.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(2),
+                         QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(PreferenceStore::write(PreferenceKeys::kUiFontScale, 1.15));
+
+    EXPECT_EQ(PreferenceStore::text(PreferenceKeys::kNfcCustomerMap),
+              QStringLiteral("{\"04AB\":\"c1\"}"));
+    EXPECT_FALSE(PreferenceStore::contains(PreferenceKeys::kThemeVariant));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains("04AB")) << text.toStdString();
+    EXPECT_FALSE(text.contains("obsidian")) << text.toStdString();
 }
 } // namespace

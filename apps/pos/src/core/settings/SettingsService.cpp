@@ -65,7 +65,8 @@ QCoro::Task<> SettingsService::update(RestaurantSettings next)
                                             .arg(PrintLayoutSettings::kMaxChefNoteLines)
                                             .arg(next.kotChefNoteLines)
                                             .toStdString());
-    m_state = std::move(next);
+    RestaurantSettings previous = std::exchange(m_state, std::move(next));
+    const quint64 mine = ++m_updates;
     emit changed(m_state);
     syncPrinterEmphasis();
     // A copy: a second update may replace the state while this one writes.
@@ -75,7 +76,21 @@ QCoro::Task<> SettingsService::update(RestaurantSettings next)
     // Quick toggles one after another: each record is stored whole, in the
     // order of the calls, so the last one is what stays.
     const SerialGate::Turn turn = co_await m_writes.enter();
-    if (!co_await AppSecureStorage::instance().writeBatch(std::move(batch)))
+    bool complete = false;
+    try {
+        complete = co_await AppSecureStorage::instance().writeBatch(std::move(batch));
+    } catch (...) {
+        // Nothing of the record was kept: the state goes back to what is
+        // stored, unless a later update has replaced it meanwhile, so no
+        // screen shows a setting that the next start would not have.
+        if (mine == m_updates) {
+            m_state = std::move(previous);
+            emit changed(m_state);
+            syncPrinterEmphasis();
+        }
+        throw;
+    }
+    if (!complete)
         throw std::runtime_error("a settings key was refused; the next start stores the rest");
 }
 

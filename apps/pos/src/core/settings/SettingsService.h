@@ -29,7 +29,9 @@ public:
     // Updates store one at a time in the order they were called. A refused
     // key fails the update at that key: the state keeps the new record, later
     // keys keep their old stored values until the next start finishes the
-    // batch.
+    // batch. When the store keeps nothing of the record (its journal refused),
+    // the update fails and the state goes back to the stored one, unless a
+    // later update has replaced it meanwhile.
     // A record whose chef-note lines lie outside PrintLayoutSettings'
     // kMinChefNoteLines..kMaxChefNoteLines fails the update with
     // std::invalid_argument before anything changes (a stored value outside
@@ -56,6 +58,7 @@ private:
     RestaurantSettings m_state;
     bool m_loaded = false;
     SerialGate m_writes;
+    quint64 m_updates = 0; // the number of the latest update called
 };
 
 // The one SettingsService of the program, made by TerminalServices on first

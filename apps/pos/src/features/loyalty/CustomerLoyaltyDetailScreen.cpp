@@ -224,7 +224,13 @@ void LoyaltyCardSection::unlink()
     QCoro::connect(caughtWithReason(m_cards.unlinkCustomerCards(m_customerId), "loyaltyCardUnlink"),
                    this, [this](const Result<> &changed) {
                        m_busy = false;
-                       if (changed) {
+                       // A delete that did not happen says so, as a failed link does;
+                       // the card stays shown because it still opens the account.
+                       if (!changed) {
+                           showMessage(t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ')
+                                               + changed.failure().message,
+                                       true);
+                       } else {
                            m_linked.reset();
                            showMessage(t(tr::modLoyaltyCardUnlinked), false);
                        }
