@@ -90,7 +90,8 @@ int runTerminal(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false\nvelmora.*.warning=false"));
+    QLoggingCategory::setFilterRules(
+            QStringLiteral("velmora.*.info=false\nvelmora.*.warning=false"));
     TerminalServices::Options options;
     options.secureStore = std::make_unique<InMemorySecureStore>();
     TerminalServices services(std::move(options));
@@ -132,12 +133,11 @@ int runTerminal(int argc, char **argv)
             });
     if (bareAnswer != std::optional<bool>(false))
         qFatal("the silent printer did not come out unreachable");
-    BenchPair::reportMedians(QStringLiteral("status refresh, 16 silent printers"),
-                             QStringLiteral("ms"), samples,
-                             QStringLiteral("bare: one check of one silent printer; max %1 ms")
-                                     .arg(*std::max_element(samples.project.begin(),
-                                                            samples.project.end()),
-                                          0, 'f', 0));
+    BenchPair::reportMedians(
+            QStringLiteral("status refresh, 16 silent printers"), QStringLiteral("ms"), samples,
+            QStringLiteral("bare: one check of one silent printer; max %1 ms")
+                    .arg(*std::max_element(samples.project.begin(), samples.project.end()), 0, 'f',
+                         0));
     return 0;
 }
 
