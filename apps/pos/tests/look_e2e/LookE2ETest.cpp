@@ -115,8 +115,7 @@ TEST(LookE2E, OwnersThemeAndTextSizeHoldForACashierOnlineOfflineAndAfterARestart
     EXPECT_FALSE(demo) << "the terminal never asked for the back end to stop";
     ASSERT_TRUE(QFile::exists(preferencesPath)) << "the first run left no preferences";
 
-    ASSERT_NO_FATAL_FAILURE(
-            runLookPart(QStringLiteral("LookSession.TheNextStart*"), env, [] {}));
+    ASSERT_NO_FATAL_FAILURE(runLookPart(QStringLiteral("LookSession.TheNextStart*"), env, [] {}));
 }
 
 // --- the terminal's parts, run by the test above ------------------------------
@@ -331,7 +330,9 @@ void pickLargerText(QWidget *root)
 {
     press(onScreen(QStringLiteral("settingsRow_ui_scale_settings")));
     ASSERT_TRUE(QTest::qWaitFor(
-            [] { return AppRouter::instance().location().startsWith(QStringLiteral("/settings/")); },
+            [] {
+                return AppRouter::instance().location().startsWith(QStringLiteral("/settings/"));
+            },
             kLookWaitMs));
     QPointer<QWidget> page = onScreen(QStringLiteral("uiScaleSettingsScreen"));
     ASSERT_TRUE(page);
