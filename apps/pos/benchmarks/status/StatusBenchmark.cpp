@@ -133,6 +133,12 @@ int runTerminal(int argc, char **argv)
             });
     if (bareAnswer != std::optional<bool>(false))
         qFatal("the silent printer did not come out unreachable");
+    // Every row ended on its check's own answer, not on a quicker failure.
+    for (int i = 0; i < kPrinters; ++i) {
+        auto *badge = screen.findChild<QWidget *>(QStringLiteral("statusPrinter%1_badge").arg(i));
+        if (!badge || badge->property("statusLevel").toInt() != int(StatusLevel::bad))
+            qFatal("printer %d did not end unreachable", i + 1);
+    }
     BenchPair::reportMedians(
             QStringLiteral("status refresh, 16 silent printers"), QStringLiteral("ms"), samples,
             QStringLiteral("bare: one check of one silent printer; max %1 ms")

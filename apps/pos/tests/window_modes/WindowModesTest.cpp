@@ -67,8 +67,8 @@ public:
             return;
         }
         m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                        QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(kXScreen.width()).arg(kXScreen.height()),
                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QByteArray number;
@@ -134,16 +134,16 @@ private:
 struct XWindow
 {
     QString id;
-    QRect geometry; // the client's area, in screen coordinates
+    QRect geometry;   // the client's area, in screen coordinates
     QByteArray state; // _NET_WM_STATE as xprop prints it
 };
 
 std::optional<XWindow> describe(const QString &id, const QString &display)
 {
     const auto info = toolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, display);
-    const auto props = toolOutput(QStringLiteral("xprop"),
-                                  {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")},
-                                  display);
+    const auto props =
+            toolOutput(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}, display);
     if (!info || !props || !info->contains("IsViewable"))
         return std::nullopt;
     const auto number = [&](const char *label) {
@@ -170,9 +170,9 @@ std::optional<XWindow> windowOf(qint64 pid, const QString &display)
         const QString id = idAtStart.match(QString::fromLatin1(line)).captured(1);
         if (id.isEmpty())
             continue;
-        const auto owner = toolOutput(QStringLiteral("xprop"),
-                                      {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")},
-                                      display);
+        const auto owner =
+                toolOutput(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")}, display);
         if (!owner || !owner->contains("= " + QByteArray::number(pid)))
             continue;
         if (auto w = describe(id, display))
@@ -310,8 +310,8 @@ TEST(WindowModesTest, FullScreenCoversABareXServer)
     ProgramOnScreen program(screen, QStringLiteral("fullscreen"));
     ASSERT_TRUE(program.started());
     const QRect whole(QPoint(0, 0), kXScreen);
-    const auto window = settledWindow(program, screen,
-                                      [&](const XWindow &w) { return w.geometry == whole; });
+    const auto window =
+            settledWindow(program, screen, [&](const XWindow &w) { return w.geometry == whole; });
     ASSERT_TRUE(window) << "no window:\n" << program.output().toStdString();
     EXPECT_EQ(window->geometry, whole);
 }
