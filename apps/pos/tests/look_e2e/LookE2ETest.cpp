@@ -445,6 +445,7 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
     // This run's home gets the preferences the first one left, before the
     // start reads them; until then it has the defaults.
     ASSERT_NE(AppTheme::variant(), ThemeVariant::espresso);
+    ASSERT_NEAR(Neighbours::display().uiFontScale(), 1.0, 1e-9);
     const QString stored = QSettings().fileName();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).absolutePath()));
     QFile::remove(stored);
