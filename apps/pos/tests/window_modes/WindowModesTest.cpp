@@ -7,10 +7,21 @@
 #include "PrivateKeyringSession.h"
 #include "TestPaths.h"
 
+#include "core/placeholders/NeighbourServices.h"
+#include "core/router/AppRouter.h"
+#include "core/startup/StartupSteps.h"
 #include "core/storage/PreferenceKeys.h"
+#include "features/app/VelmoraApp.h"
+#include "features/display/UiScaleSettingsScreen.h"
+#include "ui/app/WindowDisplay.h"
 
 #include <QDir>
+#include <QCoroTask>
 #include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -20,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -186,14 +198,21 @@ std::optional<XWindow> windowOf(qint64 pid, const QString &display)
 class ProgramOnScreen
 {
 public:
-    ProgramOnScreen(const VirtualScreen &screen, const QString &word)
+    // `preferences`: a preference file to start on instead of one holding `word`.
+    ProgramOnScreen(const VirtualScreen &screen, const QString &word,
+                    const QString &preferences = {})
     {
         const QString home = m_home.path();
         QDir().mkpath(home + QStringLiteral("/Documents"));
-        QSettings stored(home + QStringLiteral("/.config/Velmora/velmora_pos.conf"),
-                         QSettings::IniFormat);
-        stored.setValue(PreferenceKeys::kDisplayMode, word);
-        stored.sync();
+        const QString stored = home + QStringLiteral("/.config/Velmora/velmora_pos.conf");
+        if (preferences.isEmpty()) {
+            QSettings settings(stored, QSettings::IniFormat);
+            settings.setValue(PreferenceKeys::kDisplayMode, word);
+            settings.sync();
+        } else {
+            QDir().mkpath(QFileInfo(stored).absolutePath());
+            m_copied = QFile::copy(preferences, stored);
+        }
         m_pidFile = home + QStringLiteral("/.program-pid");
         QProcessEnvironment env = m_temp.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -219,7 +238,7 @@ public:
             m_session.waitForFinished(5000);
         }
     }
-    bool started() const { return m_started; }
+    bool started() const { return m_started && m_copied; }
     qint64 pid() const
     {
         QFile file(m_pidFile);
@@ -233,6 +252,7 @@ private:
     QProcess m_session;
     QString m_pidFile;
     bool m_started = false;
+    bool m_copied = true;
 };
 
 #define VELMORA_SCREEN_OR_SKIP(screen) \
@@ -314,6 +334,131 @@ TEST(WindowModesTest, FullScreenCoversABareXServer)
             settledWindow(program, screen, [&](const XWindow &w) { return w.geometry == whole; });
     ASSERT_TRUE(window) << "no window:\n" << program.output().toStdString();
     EXPECT_EQ(window->geometry, whole);
+}
+
+// --- a mode picked on the display sizes page ---------------------------------
+
+const char *const kPickSessionVariable = "VELMORA_WINDOW_PICK_SESSION";
+const char *const kPickPreferencesVariable = "VELMORA_WINDOW_PICK_PREFERENCES";
+
+// The page's chips change the window of the program's frame at once; the last
+// pick is what the program itself opens in at its next start.
+TEST(WindowModesTest, AModePickedOnThePageAppliesAtOnceAndAtTheNextStart)
+{
+    VirtualScreen screen(true);
+    VELMORA_SCREEN_OR_SKIP(screen);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString preferences = dir.filePath(QStringLiteral("preferences.conf"));
+
+    const ChildTempFolder temp;
+    QProcess picker;
+    QProcessEnvironment env = temp.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), screen.display());
+    env.insert(QLatin1String(kPickSessionVariable), QStringLiteral("1"));
+    env.insert(QLatin1String(kPickPreferencesVariable), preferences);
+    picker.setProcessEnvironment(env);
+    picker.setProcessChannelMode(QProcess::MergedChannels);
+    picker.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=WindowModesSession.*")});
+    ASSERT_TRUE(picker.waitForStarted(10000));
+    if (!picker.waitForFinished(180000)) {
+        picker.kill();
+        picker.waitForFinished(5000);
+    }
+    const QByteArray output = picker.readAll();
+    ASSERT_EQ(picker.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    ASSERT_EQ(picker.exitCode(), 0) << output.toStdString();
+    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
+            << output.toStdString();
+
+    // The program itself, started on what the page stored: full screen.
+    ProgramOnScreen program(screen, {}, preferences);
+    ASSERT_TRUE(program.started());
+    const auto window = settledWindow(program, screen, [](const XWindow &w) {
+        return w.state.contains("_NET_WM_STATE_FULLSCREEN");
+    });
+    ASSERT_TRUE(window) << "no window:\n" << program.output().toStdString();
+    EXPECT_TRUE(window->state.contains("_NET_WM_STATE_FULLSCREEN")) << window->state.toStdString();
+    EXPECT_EQ(window->geometry, QRect(QPoint(0, 0), kXScreen));
+}
+
+// The picking part, run by the test above on its screen: the program's window
+// (the frame inside, in the mode start-up gives it) and the page beside it.
+TEST(WindowModesSession, PickEachModeOnThePage)
+{
+    if (!qEnvironmentVariableIsSet(kPickSessionVariable))
+        GTEST_SKIP() << "runs only inside the run started by WindowModesTest";
+    const QString display = qEnvironmentVariable("DISPLAY");
+    DisplayInterface &modes = Neighbours::display();
+    QCoro::waitFor(modes.initDisplay());
+    ASSERT_EQ(modes.displayMode(), DisplayMode::maximized);
+
+    QMainWindow window;
+    window.setWindowTitle(VelmoraApp::titleText());
+    auto *inside = new QWidget;
+    auto *column = new QVBoxLayout(inside);
+    auto *frame = new VelmoraApp(AppRouter::instance());
+    frame->hide();
+    column->addWidget(frame);
+    auto *page = new UiScaleSettingsScreen(modes, [] {});
+    column->addWidget(page);
+    window.setCentralWidget(inside);
+    window.setMinimumSize(kTerminalWindowMinimum);
+    applyDisplayMode(&window, modes.displayMode(), kTerminalWindowMinimum);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString id = QStringLiteral("0x%1").arg(window.winId(), 0, 16);
+
+    const QPoint centre(kXScreen.width() / 2, kXScreen.height() / 2);
+    const struct
+    {
+        const char *chip;
+        std::function<bool(const XWindow &)> holds;
+    } picks[] = {
+            {"uiModeFullscreen",
+             [](const XWindow &w) {
+                 return w.state.contains("_NET_WM_STATE_FULLSCREEN")
+                         && w.geometry == QRect(QPoint(0, 0), kXScreen);
+             }},
+            {"uiModeWindow",
+             [&](const XWindow &w) {
+                 return !w.state.contains("_NET_WM_STATE_FULLSCREEN")
+                         && !w.state.contains("_NET_WM_STATE_MAXIMIZED")
+                         && w.geometry.width() < kXScreen.width()
+                         && std::abs(w.geometry.center().x() - centre.x()) <= 8
+                         && std::abs(w.geometry.center().y() - centre.y()) <= 40;
+             }},
+            {"uiModeAuto",
+             [](const XWindow &w) {
+                 return w.state.contains("_NET_WM_STATE_MAXIMIZED_VERT")
+                         && w.state.contains("_NET_WM_STATE_MAXIMIZED_HORZ")
+                         && !w.state.contains("_NET_WM_STATE_FULLSCREEN")
+                         && w.geometry.width() == kXScreen.width();
+             }},
+            {"uiModeFullscreen",
+             [](const XWindow &w) { return w.state.contains("_NET_WM_STATE_FULLSCREEN"); }},
+    };
+    for (const auto &pick : picks) {
+        SCOPED_TRACE(pick.chip);
+        auto *chip = page->findChild<QPushButton *>(QLatin1String(pick.chip));
+        ASSERT_NE(chip, nullptr);
+        QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+        std::optional<XWindow> seen;
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    seen = describe(id, display);
+                    return seen && pick.holds(*seen);
+                },
+                kXWaitMs))
+                << (seen ? seen->state.toStdString() : std::string("not viewable")) << " "
+                << (seen ? seen->geometry.width() : 0) << "x"
+                << (seen ? seen->geometry.height() : 0);
+    }
+
+    QSettings stored;
+    stored.sync();
+    ASSERT_TRUE(QFile::copy(stored.fileName(), qEnvironmentVariable(kPickPreferencesVariable)));
 }
 
 } // namespace
