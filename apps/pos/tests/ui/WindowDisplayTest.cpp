@@ -53,3 +53,27 @@ TEST(WindowDisplayTest, FullScreenAndMaximisedFillTheScreenAndANormalWindowFitsI
             EXPECT_EQ(window.minimumSize(), QSize(0, 0));
     }
 }
+
+// Picked while the window fills the screen, a normal window comes back at its
+// least size and centred, as a start in that mode opens it, not as large as
+// the screen it filled.
+TEST(WindowDisplayTest, ANormalWindowAfterFillingTheScreenIsBackAtItsLeastSizeAndCentred)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect free = screen->availableGeometry();
+    const QSize least(640, 400);
+    for (DisplayMode filling : {DisplayMode::fullscreen, DisplayMode::maximized}) {
+        SCOPED_TRACE(filling == DisplayMode::fullscreen ? "after full screen" : "after maximised");
+        QMainWindow window;
+        window.setCentralWidget(new QWidget);
+        applyDisplayMode(&window, filling, least);
+        ASSERT_TRUE(
+                QTest::qWaitFor([&] { return window.frameGeometry().width() == free.width(); }));
+        applyDisplayMode(&window, DisplayMode::window, least);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == least; }))
+                << window.width() << "x" << window.height();
+        EXPECT_EQ(window.frameGeometry().center(), free.center());
+        EXPECT_FALSE(window.windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized));
+    }
+}

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 ScreenSizeAdapter::ScreenSizeAdapter(QWidget *content, QWidget *parent)
     : QWidget(parent)
@@ -14,7 +15,11 @@ ScreenSizeAdapter::ScreenSizeAdapter(QWidget *content, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    m_baseFontSize = QApplication::font().pointSizeF();
+    // The theme's font is sized in pixels (its point size reads -1); a font
+    // sized in points is scaled the same way.
+    const QFont base = QApplication::font();
+    m_basePixels = base.pixelSize() > 0;
+    m_baseFontSize = m_basePixels ? base.pixelSize() : base.pointSizeF();
     connect(&DesignScale::instance(), &DesignScale::changed, this, &ScreenSizeAdapter::applyFont);
     applyFont();
 }
@@ -36,7 +41,11 @@ void ScreenSizeAdapter::applyFont()
     if (m_baseFontSize <= 0)
         return;
     QFont f = QApplication::font();
+    const double size = DesignScale::instance().sp(m_baseFontSize) * m_textScale;
     // Never below a readable floor, whatever the window.
-    f.setPointSizeF(std::max(6.0, DesignScale::instance().sp(m_baseFontSize) * m_textScale));
+    if (m_basePixels)
+        f.setPixelSize(std::max(8, int(std::lround(size))));
+    else
+        f.setPointSizeF(std::max(6.0, size));
     setFont(f);
 }

@@ -21,4 +21,5 @@ private:
 
     double m_textScale = 1.0;
     double m_baseFontSize = 0;
+    bool m_basePixels = false;
 };

@@ -32,8 +32,14 @@ void applyDisplayMode(QWidget *window, DisplayMode mode, QSize minimum)
     case DisplayMode::window: {
         if (screen)
             minimum = minimum.boundedTo(screen->availableGeometry().size());
+        // Full screen and maximised gave the window the screen's geometry, so
+        // leaving them alone would keep a window as large as the screen: it
+        // goes back to the least size, as a start in this mode opens it.
+        const bool filling = window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized);
         window->setMinimumSize(minimum);
         window->showNormal();
+        if (filling)
+            window->resize(minimum);
         if (screen) {
             // The frame is known once the window is shown: frame included,
             // the window fits the free area.

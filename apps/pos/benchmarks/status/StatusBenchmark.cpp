@@ -1,0 +1,177 @@
+// The status screen's refresh over sixteen printers that never answer (their
+// addresses on a private network of namespaces where no host answers), until
+// the refresh button is enabled again, beside one reachability check of one
+// such printer. The checks run at once, so the refresh should take about as
+// long as one check's time limit. This program is its own terminal, started
+// again inside the lab's namespace.
+#include "../BenchPair.h"
+
+#include "LanTestNetwork.h"
+
+#include "core/app/TerminalServices.h"
+#include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/printer/PrinterReachability.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/realtime/SocketStatusNotifier.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "features/status/StatusScreen.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kPrinters = 16;
+const QString kTerminalAddress = QStringLiteral("10.77.0.10");
+
+// Printer i (0-based) at an address of the lab's /24 that nobody holds.
+QString silentTarget(int i)
+{
+    return QStringLiteral("network:10.77.0.%1:9100").arg(101 + i);
+}
+
+void spinUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!done())
+        qFatal("the refresh did not end in time");
+}
+
+// Main printer, kitchen printer and fourteen stations with a printer each.
+void configureSilentPrinters()
+{
+    HardwareConfig hardware;
+    hardware.printerMode = PrinterMode::usb;
+    hardware.printerTarget = silentTarget(0);
+    hardware.kitchenPrinterTarget = silentTarget(1);
+    PrintRoutingConfig routing;
+    for (int i = 2; i < kPrinters; ++i) {
+        const QString id = QStringLiteral("station-%1").arg(i);
+        routing.stations.append({id, QStringLiteral("Stansiya %1").arg(i)});
+        hardware.stationPrinters.insert(id, silentTarget(i));
+    }
+    // What the services load at start comes first, or it overwrites the new set-up.
+    QCoro::waitFor(printRoutingProvider().ready());
+    QCoro::waitFor(hardwareConfigProvider().ready());
+    if (!QCoro::waitFor(printRoutingProvider().update(routing)))
+        qFatal("the stations were not stored");
+    if (!QCoro::waitFor(hardwareConfigProvider().update(hardware)))
+        qFatal("the printers were not stored");
+    const qsizetype rows =
+            SystemStatus::printers(hardwareConfigProvider().state(), printRoutingProvider().state())
+                    .size();
+    if (rows != kPrinters)
+        qFatal("%d printers configured, not %d", int(rows), kPrinters);
+}
+
+int runTerminal(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(
+            QStringLiteral("velmora.*.info=false\nvelmora.*.warning=false"));
+    TerminalServices::Options options;
+    options.secureStore = std::make_unique<InMemorySecureStore>();
+    TerminalServices services(std::move(options));
+    configureSilentPrinters();
+
+    StatusScreen screen(StatusScreenSources{
+            .connection = connectionStatusProvider(),
+            .socket = SocketStatusNotifier::instance(),
+            .hardware = hardwareConfigProvider(),
+            .routing = printRoutingProvider(),
+            .lan = lanSyncProvider(),
+            .version = QStringLiteral("bench"),
+            .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
+            .back = [] {}});
+    screen.resize(1366, 768);
+    screen.show();
+    // The refresh it starts once on screen, out of the way.
+    spinUntil([&] { return screen.isRefreshing(); });
+    spinUntil([&] { return !screen.isRefreshing(); });
+    for (int i = 0; i < kPrinters; ++i)
+        if (!screen.findChild<QWidget *>(QStringLiteral("statusPrinter%1").arg(i)))
+            qFatal("the screen shows no row for printer %d", i + 1);
+
+    std::optional<bool> bareAnswer;
+    const BenchPair::Samples samples = BenchPair::alternate(
+            kRounds,
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                screen.refresh();
+                spinUntil([&] { return !screen.isRefreshing(); });
+                return BenchPair::millisecondsOf(timer);
+            },
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                bareAnswer = QCoro::waitFor(PrinterReachability::check(silentTarget(0)));
+                return BenchPair::millisecondsOf(timer);
+            });
+    if (bareAnswer != std::optional<bool>(false))
+        qFatal("the silent printer did not come out unreachable");
+    // Every row ended on its check's own answer, not on a quicker failure.
+    for (int i = 0; i < kPrinters; ++i) {
+        auto *badge = screen.findChild<QWidget *>(QStringLiteral("statusPrinter%1_badge").arg(i));
+        if (!badge || badge->property("statusLevel").toInt() != int(StatusLevel::bad))
+            qFatal("printer %d did not end unreachable", i + 1);
+    }
+    BenchPair::reportMedians(
+            QStringLiteral("status refresh, 16 silent printers"), QStringLiteral("ms"), samples,
+            QStringLiteral("bare: one check of one silent printer; max %1 ms")
+                    .arg(*std::max_element(samples.project.begin(), samples.project.end()), 0, 'f',
+                         0));
+    return 0;
+}
+
+int drive()
+{
+    LanTestNetwork lab;
+    if (!lab.isReady()) {
+        std::fprintf(stderr, "no lab network here: %s\n", qPrintable(lab.failure()));
+        return 1;
+    }
+    const LanTestNetwork::Host *terminal = lab.addHost(kTerminalAddress, 24);
+    if (!terminal)
+        qFatal("no terminal host: %s", qPrintable(lab.failure()));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    lab.start(run, *terminal, QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--terminal")});
+    run.waitForFinished(300000);
+    return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--terminal")
+            return runTerminal(argc, argv);
+    QCoreApplication app(argc, argv);
+    return drive();
+}
