@@ -145,7 +145,13 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     DataLabel *emptyText = caption(t(tr::recipeEmptyText), 13, AppTheme::textSecondary(), m_empty);
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyText->setMaximumWidth(520);
-    emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment flag: an aligned item gets the height of one
+    // line at the column's width, which cuts off the rest of a wrapped paragraph.
+    auto *emptyTextRow = new QHBoxLayout;
+    emptyTextRow->addStretch();
+    emptyTextRow->addWidget(emptyText);
+    emptyTextRow->addStretch();
+    emptyColumn->addLayout(emptyTextRow);
     QPushButton *first = addRecipeButton(QStringLiteral("recipeListFirst"), m_empty);
     connect(first, &QPushButton::clicked, this, &RecipeListScreen::addRecipe);
     emptyColumn->addWidget(first, 0, Qt::AlignHCenter);
