@@ -17,6 +17,7 @@
 #include "core/integrations/delivery/DeliveryIntegrationService.h"
 #include "core/settings/SettingsService.h"
 #include "features/integrations/DeliveryScreens.h"
+#include "features/integrations/EkassaReceiptsScreen.h"
 #include "features/integrations/IntegrationsHubScreen.h"
 #include "features/notifications/NotificationRow.h"
 
@@ -33,6 +34,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -461,6 +463,29 @@ TEST(PanelSession, TheOwnerSetsUpThenTheCashierAnswersAndSells)
     ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(services.sync()));
     sold = demorun::storedOrder(sold->id());
     ASSERT_TRUE(sold->serverId().has_value());
+
+    // The owner finds it sent on the fiscal receipts screen.
+    const qsizetype at = receipt.indexOf("Fiscal ID: ");
+    ASSERT_GE(at, 0) << "the receipt has no fiscal block";
+    const QByteArray fiscalId = receipt.mid(at + 11, receipt.indexOf('\n', at) - at - 11).trimmed();
+    QCoro::waitFor(auth.logout(false));
+    AppRouter::instance().go(QStringLiteral("/login"));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
+    AppRouter::instance().go(QStringLiteral("/settings/ekassa-receipts"));
+    QString shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto *list = shownWidget<QListView>(QStringLiteral("ekassaList"));
+                auto *model = list ? qobject_cast<EkassaReceiptsModel *>(list->model()) : nullptr;
+                for (int row = 0; model && row < model->rowCount(); ++row)
+                    if (model->entry(row).fiscalId == QString::fromLatin1(fiscalId))
+                        shown = model->index(row).data().toString();
+                return !shown.isEmpty();
+            },
+            kWaitMs))
+            << "the sale's record is not listed: " << fiscalId.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Göndərildi"))) << shown.toStdString();
 
     QFile result(qEnvironmentVariable(kPanelResultVariable));
     ASSERT_TRUE(result.open(QIODevice::WriteOnly));
