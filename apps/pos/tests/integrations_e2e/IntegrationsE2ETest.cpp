@@ -7,6 +7,14 @@
 // both lines and a second acceptance nothing more, and the journal has each
 // step once.
 //
+// The second test does the same through the whole program: the owner signs in
+// on the keypad and sets up as above; the cashier answers the platform's
+// order in the notification panel (two quick taps), the terminal itself
+// claims and prints its one kitchen ticket; with auto-accept on the next
+// order comes in accepted, prints, and "Hazırdır" makes it ready; a cash sale's
+// receipt carries its fiscal id, which the owner finds sent on the receipts
+// screen.
+//
 // As in the other end-to-end tests, the terminal's part runs in a second run
 // of this program pointed at the back end this test started.
 #include "core/app/SignedInSession.h"
