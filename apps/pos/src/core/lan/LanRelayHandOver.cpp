@@ -8,10 +8,10 @@
 #include "core/sync/SyncPush.h"
 
 #include <QHash>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace LanRelayHandOver {
 
