@@ -211,23 +211,10 @@ RelayTimes throughTheMaster()
     timer.start();
     if (!QCoro::waitFor(client.healthCheck(kRelayMaster)))
         qFatal("the master is not healthy");
-    for (;;) {
-        const QList<SyncQueueEntity> rows = LanRelayHandOver::oneWriteShare(
-                kRelaySlave, QCoro::waitFor(LanRelayHandOver::batch(slaveDb)));
-        if (rows.isEmpty())
-            break;
-        const LanReply reply = QCoro::waitFor(client.request(
-                "POST", QStringLiteral("/sync/push"), LanRelayHandOver::body(kRelaySlave, rows)));
-        if (reply.status != 200)
-            qFatal("the master refused the hand-over: %s", reply.body.constData());
-        const QList<LanRelayHandOver::Outcome> outcomes =
-                LanRelayHandOver::readResults(reply.body, kRelaySlave, rows);
-        for (const LanRelayHandOver::Outcome &outcome : outcomes)
-            if (!outcome.success)
-                qFatal("the master did not take an entry: %s",
-                       qPrintable(outcome.error.value_or(QString())));
-        QCoro::waitFor(LanRelayHandOver::mark(slaveDb, outcomes, QDateTime::currentDateTime()));
-    }
+    const int handed = QCoro::waitFor(LanRelayHandOver::handOverAll(
+            slaveDb, client, kRelaySlave, [] { return QDateTime::currentDateTime(); }));
+    if (handed != kOrders * 4)
+        qFatal("the master did not take every entry: %d", handed);
     const double handedMs = BenchPair::millisecondsOf(timer);
     // What the pushes started by the hand-overs have not sent yet.
     master.pushAll();

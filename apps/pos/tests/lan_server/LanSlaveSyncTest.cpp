@@ -364,7 +364,7 @@ TEST_F(LanSlaveSyncTest, AnEntryHandedOnKeepsTheKeyItCameWith)
     EXPECT_EQ(wait(db().syncQueue().select()).size(), 1);
 }
 
-TEST_F(LanSlaveSyncTest, ALargeQueueGoesInSeveralHandOversAndALargeEntryIsNotLeftBehind)
+TEST_F(LanSlaveSyncTest, ALargeQueueGoesInOneHandOverAndALargeEntryIsNotLeftBehind)
 {
     hearMaster();
     const auto noted = [](int size) { return R"({"notes":")" + QByteArray(size, 'n') + R"("})"; };
@@ -374,7 +374,8 @@ TEST_F(LanSlaveSyncTest, ALargeQueueGoesInSeveralHandOversAndALargeEntryIsNotLef
         QList<int> noteSizes; // one order update each, oldest first
         int handOversToEmpty;
     } cases[] = {
-            {"many small entries", QList<int>(30, 1000), 3},
+            // More than one write carries: several requests, one hand-over.
+            {"many small entries", QList<int>(30, 1000), 1},
             {"an oldest entry larger than one write", {20000, 10, 10}, 1},
     };
     for (const auto &c : cases) {
@@ -395,6 +396,62 @@ TEST_F(LanSlaveSyncTest, ALargeQueueGoesInSeveralHandOversAndALargeEntryIsNotLef
         }
         EXPECT_EQ(handOvers, c.handOversToEmpty);
     }
+}
+
+TEST_F(LanSlaveSyncTest, ABacklogOfSeveralBatchesGoesInOneHandOver)
+{
+    hearMaster();
+    constexpr int kBacklog = 120;
+    QList<qint64> rows;
+    for (int i = 0; i < kBacklog; ++i)
+        rows << queue(QStringLiteral("o-%1").arg(i), SyncEntity::order, SyncOperation::create,
+                      createPayload(kSlaveTable));
+
+    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    for (qint64 row : rows)
+        ASSERT_EQ(slaveRow(row).status(), QStringLiteral("processed")) << "row " << row;
+    EXPECT_EQ(wait(db().syncQueue().select()).size(), kBacklog);
+    EXPECT_TRUE(masterOrder(QStringLiteral("o-%1").arg(kBacklog - 1)));
+}
+
+TEST_F(LanSlaveSyncTest, AnEntryTheMasterRefusesEndsTheHandOverAndWaitsForTheNext)
+{
+    hearMaster();
+    constexpr int kBacklog = 120;
+    constexpr int kRefusedAt = 60; // past the first batch
+    QList<qint64> rows;
+    for (int i = 0; i < kBacklog; ++i)
+        rows << (i == kRefusedAt ? queue(QStringLiteral("add-bad"), SyncEntity::orderItems,
+                                         SyncOperation::add, R"({"orderId":"o-0","items":"none"})")
+                                 : queue(QStringLiteral("o-%1").arg(i), SyncEntity::order,
+                                         SyncOperation::create, createPayload(kSlaveTable)));
+    const auto processed = [&] {
+        return int(std::count_if(rows.cbegin(), rows.cend(), [&](qint64 row) {
+            return slaveRow(row).status() == QStringLiteral("processed");
+        }));
+    };
+
+    // Finishes although the refused entry stays sendable; it stops with the
+    // batch that held it, so the newest entries wait.
+    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    for (int i = 0; i < kRefusedAt; ++i)
+        ASSERT_EQ(slaveRow(rows.at(i)).status(), QStringLiteral("processed")) << "entry " << i;
+    const SyncQueueEntity refused = slaveRow(rows.at(kRefusedAt));
+    EXPECT_EQ(refused.status(), QStringLiteral("pending"));
+    EXPECT_EQ(refused.retryCount(), 0);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("items is not a list"));
+    EXPECT_EQ(slaveRow(rows.last()).status(), QStringLiteral("pending"));
+    const int afterFirst = processed();
+    // What the slave marked is exactly what the master took.
+    EXPECT_EQ(wait(db().syncQueue().select()).size(), afterFirst);
+
+    // The next hand-over sends the refused entry once more, with the batch
+    // after it, and stops again.
+    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    EXPECT_GT(processed(), afterFirst);
+    EXPECT_EQ(slaveRow(rows.at(kRefusedAt)).status(), QStringLiteral("pending"));
+    EXPECT_EQ(slaveRow(rows.at(kRefusedAt)).retryCount(), 0);
+    EXPECT_EQ(wait(db().syncQueue().select()).size(), processed());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
+#include "core/lan/LanClient.h"
 #include "core/lan/LanRelayStore.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncPush.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace LanRelayHandOver {
 
@@ -36,7 +38,7 @@ QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db)
             .where = sendable && kinds,
             .orderBy = {q.col(QStringLiteral("created_at")).asc(),
                         q.col(QStringLiteral("id")).asc()},
-            .limit = 50,
+            .limit = kBatchLimit,
     });
 }
 
@@ -131,6 +133,36 @@ QCoro::Task<> mark(AppDatabase &db, QList<Outcome> outcomes, QDateTime now)
                 queue.update(s, SyncQueueCompanion{.errorMessage = outcome.error}, thisRow);
         }
     });
+}
+
+QCoro::Task<int> handOverAll(AppDatabase &db, LanClient &client, QString deviceId,
+                             std::function<QDateTime()> now)
+{
+    int taken = 0;
+    for (;;) {
+        const QList<SyncQueueEntity> selected = co_await batch(db);
+        const QList<SyncQueueEntity> rows = oneWriteShare(deviceId, selected);
+        if (rows.isEmpty())
+            co_return taken;
+        const LanReply pushed = co_await client.request(
+                QByteArrayLiteral("POST"), QStringLiteral("/sync/push"), body(deviceId, rows));
+        if (pushed.status != 200)
+            throw LanHandOverError("the master refused the queue: " + std::to_string(pushed.status)
+                                   + ' ' + pushed.body.left(200).toStdString());
+        const QList<Outcome> outcomes = readResults(pushed.body, deviceId, rows);
+        co_await mark(db, outcomes, now());
+        // Rows, not results: a result named twice must not stand for a row
+        // the master left unanswered.
+        QSet<qint64> succeeded;
+        for (const Outcome &outcome : outcomes)
+            if (outcome.success)
+                succeeded.insert(outcome.rowId);
+        taken += int(succeeded.size());
+        const bool allTaken = succeeded.size() == rows.size();
+        const bool moreWaiting = rows.size() < selected.size() || selected.size() == kBatchLimit;
+        if (!allTaken || !moreWaiting)
+            co_return taken;
+    }
 }
 
 } // namespace LanRelayHandOver

@@ -9,10 +9,12 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 class AppDatabase;
+class LanClient;
 
 // A master's answer this terminal cannot act on: another status than 200, or
 // a body without its list of results.
@@ -33,8 +35,11 @@ namespace LanRelayHandOver {
 // row's id and its creation time.
 QString relayKey(const QString &deviceId, const SyncQueueEntity &row);
 
+// The most entries one hand-over carries.
+constexpr int kBatchLimit = 50;
+
 // The entries a master takes: pending, or refused fewer than 15 times, of the
-// kinds a master applies; oldest first, at most 50.
+// kinds a master applies; oldest first, at most kBatchLimit.
 QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db);
 
 // {"deviceId", "items": [push item with "relayKey"]}: each payload as stored,
@@ -62,5 +67,14 @@ QList<Outcome> readResults(const QByteArray &answer, const QString &deviceId,
 // One transaction: "success" marks its row processed at `now`; another
 // status keeps the row's status and retry count and records the master's text.
 QCoro::Task<> mark(AppDatabase &db, QList<Outcome> outcomes, QDateTime now);
+
+// Hands the queue to the master batch after batch, so a day's backlog goes in
+// one go: on while the master took every entry of a batch and more may wait.
+// An entry it did not take ends the run (it goes again next time, never in a
+// loop here), as does a failure: another status than 200 throws
+// LanHandOverError, a request without a trusted reply LanClientError; batches
+// already answered stay marked. Returns how many entries the master took.
+QCoro::Task<int> handOverAll(AppDatabase &db, LanClient &client, QString deviceId,
+                             std::function<QDateTime()> now);
 
 } // namespace LanRelayHandOver

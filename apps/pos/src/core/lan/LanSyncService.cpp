@@ -130,18 +130,7 @@ QCoro::Task<> LanSyncService::exchange(QString tenantId)
         return m_parts.client.clock ? m_parts.client.clock() : QDateTime::currentDateTime();
     };
 
-    const QList<SyncQueueEntity> rows =
-            LanRelayHandOver::oneWriteShare(deviceId, co_await LanRelayHandOver::batch(db));
-    if (!rows.isEmpty()) {
-        const LanReply pushed =
-                co_await client.request(QByteArrayLiteral("POST"), QStringLiteral("/sync/push"),
-                                        LanRelayHandOver::body(deviceId, rows));
-        if (pushed.status != 200)
-            throw LanHandOverError("the master refused the queue: " + std::to_string(pushed.status)
-                                   + ' ' + pushed.body.left(200).toStdString());
-        co_await LanRelayHandOver::mark(
-                db, LanRelayHandOver::readResults(pushed.body, deviceId, rows), now());
-    }
+    const int handed = co_await LanRelayHandOver::handOverAll(db, client, deviceId, now);
     const QJsonArray orders = lanDataOf(
             co_await client.request(QByteArrayLiteral("GET"), QStringLiteral("/orders/open")),
             "/orders/open");
@@ -150,7 +139,7 @@ QCoro::Task<> LanSyncService::exchange(QString tenantId)
                       "/tables");
     const LanPullBack::Counts pulled =
             co_await LanPullBack::apply(db, orders, tables, tenantId, now());
-    qCInfo(lcLanSync).noquote() << "🔁 [LAN]" << rows.size() << "queue entries handed over,"
+    qCInfo(lcLanSync).noquote() << "🔁 [LAN]" << handed << "queue entries handed over,"
                                 << pulled.orders << "open orders and" << pulled.tables
                                 << "tables copied back";
     if (pulled.skipped > 0)

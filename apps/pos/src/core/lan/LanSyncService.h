@@ -44,11 +44,11 @@ struct LanSyncParts
 //
 // A slave's client (`LanClient`, its own connections, never the server's
 // client, so no token or tenant header crosses the local network) follows the
-// elected master. `syncViaLan` hands the queue to the master and copies its
-// open orders and tables back (`LanRelayHandOver`, `LanPullBack`): one
-// hand-over at a time, each to the master's present address and only after
-// its signed "/health" names the elected master. A failure anywhere leaves the
-// queue entries not yet answered as they were.
+// elected master. `syncViaLan` hands the queue to the master (batch after
+// batch while it takes them) and copies its open orders and tables back (`LanRelayHandOver`,
+// `LanPullBack`): one hand-over at a time, each to the master's present address and only after its
+// signed "/health" names the elected master. A failure anywhere leaves the queue entries not yet
+// answered as they were.
 class LanSyncService final : public QObject, public LanSyncServiceInterface
 {
     Q_OBJECT
