@@ -73,8 +73,10 @@ QCoro::Task<Result<QList<T>>> InventoryService::readList(QString path, QUrlQuery
         co_return *refused;
     try {
         const QJsonValue answer = co_await m_api.get(path, query);
+        const QList<QJsonObject> elements = stockListElements(answer);
         QList<T> records;
-        for (const QJsonObject &element : stockListElements(answer))
+        records.reserve(elements.size());
+        for (const QJsonObject &element : elements)
             records.append(T::fromJson(element));
         co_return records;
     } catch (const std::exception &error) {

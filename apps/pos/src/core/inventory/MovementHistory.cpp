@@ -29,8 +29,21 @@ QList<MovementHistory::Day> MovementHistory::daysOf(const QList<StockMovement> &
 {
     // Keyed by the local date, whose order is the order of its days.
     QMap<QDate, QList<int>> byDay;
-    for (int i = 0; i < int(movements.size()); ++i)
-        byDay[shownTime(movements.at(i)).date()].append(i);
+    // The movements of one sale share their time; the local date of the same
+    // instant is the same, so the conversion to local time is made once for it.
+    std::optional<QDateTime> lastWhen;
+    QDate lastDate;
+    for (int i = 0; i < int(movements.size()); ++i) {
+        const StockMovement &movement = movements.at(i);
+        const QDateTime &when = movement.occurredAt && movement.occurredAt->isValid()
+                ? *movement.occurredAt
+                : movement.createdAt;
+        if (!lastWhen || *lastWhen != when) {
+            lastWhen = when;
+            lastDate = shownTime(movement).date();
+        }
+        byDay[lastDate].append(i);
+    }
     QList<Day> days;
     days.reserve(byDay.size());
     for (auto day = byDay.cbegin(); day != byDay.cend(); ++day)

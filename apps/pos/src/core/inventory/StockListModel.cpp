@@ -1,9 +1,50 @@
 #include "core/inventory/StockListModel.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <numeric>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+// Appends `text` in lower case as QString::toLower makes it, by hand when the
+// text is plain ASCII (where lower case only maps A-Z): the list lowers the
+// name and SKU of thousands of items on every load, and Qt's general case
+// mapping costs most of that. Answers where it starts and its length.
+std::pair<qsizetype, qsizetype> appendStockLowered(QString &to, const QString &text)
+{
+    const qsizetype at = to.size();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            to.append(text.toLower());
+            return {at, to.size() - at};
+        }
+    }
+    to.resize(at + text.size());
+    QChar *out = to.data() + at;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        *out++ = QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+    }
+    return {at, text.size()};
+}
+
+// A cheap hash of a category name: a list names a few dozen categories over
+// thousands of items, and Qt's string hash is far slower on these short texts.
+struct StockCategoryHash
+{
+    size_t operator()(QStringView text) const noexcept
+    {
+        size_t hash = 14695981039346656037ULL;
+        for (const QChar c : text) {
+            hash ^= c.unicode();
+            hash *= 1099511628211ULL;
+        }
+        return hash;
+    }
+};
+
+} // namespace
 
 StockCounts StockGrouping::countsOf(const QList<StockItem> &items, const QList<int> &indices)
 {
@@ -22,7 +63,8 @@ StockCounts StockGrouping::countsOf(const QList<StockItem> &items, const QList<i
 QList<StockGroup> StockGrouping::groupsOf(const QList<StockItem> &items)
 {
     QList<StockGroup> groups;
-    QHash<QString, int> byName;
+    // Views into the items' own names, which outlive the grouping.
+    std::unordered_map<QStringView, int, StockCategoryHash> byName;
     std::optional<int> uncategorised;
     for (int i = 0; i < int(items.size()); ++i) {
         const std::optional<QString> &category = items.at(i).categoryName;
@@ -33,23 +75,36 @@ QList<StockGroup> StockGrouping::groupsOf(const QList<StockItem> &items)
                 groups.append(StockGroup{});
             }
             at = *uncategorised;
-        } else if (const auto found = byName.constFind(*category); found != byName.cend()) {
-            at = *found;
+        } else if (const auto found = byName.find(QStringView(*category)); found != byName.end()) {
+            at = found->second;
         } else {
             at = int(groups.size());
-            byName.insert(*category, at);
+            byName.emplace(QStringView(*category), at);
             groups.append(StockGroup{.category = *category});
         }
         groups[at].items.append(i);
     }
     for (StockGroup &group : groups)
         group.counts = countsOf(items, group.items);
-    std::stable_sort(groups.begin(), groups.end(), [](const StockGroup &a, const StockGroup &b) {
-        if (!a.category || !b.category)
-            return a.category.has_value() && !b.category.has_value();
-        return a.category->toLower() < b.category->toLower();
+    // Each name lowered once, not at every comparison.
+    QList<QString> lowered;
+    lowered.reserve(groups.size());
+    for (const StockGroup &group : groups)
+        lowered.append(group.category ? group.category->toLower() : QString());
+    QList<int> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const bool aNamed = groups.at(a).category.has_value();
+        const bool bNamed = groups.at(b).category.has_value();
+        if (!aNamed || !bNamed)
+            return aNamed && !bNamed;
+        return lowered.at(a) < lowered.at(b);
     });
-    return groups;
+    QList<StockGroup> sorted;
+    sorted.reserve(groups.size());
+    for (int index : order)
+        sorted.append(std::move(groups[index]));
+    return sorted;
 }
 
 bool StockGrouping::isSearch(const QString &text)
@@ -91,13 +146,19 @@ void StockListModel::setItems(QList<StockItem> items)
             m_openGroup ? m_groups.value(*m_openGroup).category : std::optional<QString>();
     const bool hadOpen = m_openGroup.has_value();
     m_items = std::move(items);
-    m_lowerNames.clear();
-    m_lowerSkus.clear();
-    m_lowerNames.reserve(m_items.size());
-    m_lowerSkus.reserve(m_items.size());
+    qsizetype letters = 0;
+    for (const StockItem &item : m_items)
+        letters += item.name.size() + (item.sku ? item.sku->size() : 0);
+    m_lowered.clear();
+    m_lowered.reserve(letters);
+    m_lowerSpans.clear();
+    m_lowerSpans.reserve(m_items.size());
     for (const StockItem &item : m_items) {
-        m_lowerNames.append(item.name.toLower());
-        m_lowerSkus.append(item.sku ? item.sku->toLower() : QString());
+        LowerSpans spans;
+        std::tie(spans.nameAt, spans.nameSize) = appendStockLowered(m_lowered, item.name);
+        if (item.sku)
+            std::tie(spans.skuAt, spans.skuSize) = appendStockLowered(m_lowered, *item.sku);
+        m_lowerSpans.append(spans);
     }
     m_groups = StockGrouping::groupsOf(m_items);
     QList<int> all(m_items.size());
@@ -138,9 +199,12 @@ void StockListModel::rebuild()
     m_rows.clear();
     if (searching()) {
         const QString needle = m_search.toLower();
+        const QStringView lowered(m_lowered);
         for (int i = 0; i < int(m_items.size()); ++i) {
-            if (m_lowerNames.at(i).contains(needle)
-                || (!m_lowerSkus.at(i).isEmpty() && m_lowerSkus.at(i).contains(needle)))
+            const LowerSpans &spans = m_lowerSpans.at(i);
+            if (lowered.sliced(spans.nameAt, spans.nameSize).contains(needle)
+                || (spans.skuSize > 0
+                    && lowered.sliced(spans.skuAt, spans.skuSize).contains(needle)))
                 m_rows.append(Row{Row::Kind::item, i});
         }
     } else if (m_openGroup) {

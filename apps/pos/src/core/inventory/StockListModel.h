@@ -75,8 +75,17 @@ private:
     void rebuild();
 
     QList<StockItem> m_items;
-    QList<QString> m_lowerNames;
-    QList<QString> m_lowerSkus;
+    // The names and SKUs in lower case, one after another in one text: one
+    // allocation for thousands of items instead of two each.
+    struct LowerSpans
+    {
+        qsizetype nameAt = 0;
+        qsizetype nameSize = 0;
+        qsizetype skuAt = 0;
+        qsizetype skuSize = 0; // 0: no SKU, or an empty one
+    };
+    QString m_lowered;
+    QList<LowerSpans> m_lowerSpans;
     QList<StockGroup> m_groups;
     StockCounts m_counts;
     std::optional<int> m_openGroup;

@@ -11,7 +11,7 @@ namespace {
 
 QJsonValue stockField(const QJsonObject &json, const char *key)
 {
-    return json.value(QLatin1String(key));
+    return json.value(QLatin1StringView(key));
 }
 
 bool isNone(const QJsonValue &value)
@@ -114,17 +114,32 @@ std::optional<QDateTime> serverUtcTime(QStringView text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-std::optional<QDateTime> stockDateTime(const QJsonValue &value)
+std::optional<QDateTime> stockDateTimeOf(const QString &text)
 {
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
     if (std::optional<QDateTime> fast = serverUtcTime(text))
         return fast;
     const QDateTime read = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!read.isValid())
         return std::nullopt;
     return read;
+}
+
+std::optional<QDateTime> stockDateTime(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return stockDateTimeOf(value.toString());
+}
+
+// The check of optionalStockText without making the text: for members that
+// must be texts when present but are not kept.
+void checkOptionalStockText(const QJsonObject &json, const char *key, const char *record)
+{
+    const QJsonValue value = stockField(json, key);
+    if (!isNone(value) && !value.isString())
+        throw DataFormatError(QStringLiteral("%1: \"%2\" must be a text when present")
+                                      .arg(QLatin1String(record), QLatin1String(key))
+                                      .toStdString());
 }
 
 struct MovementTypeRow
@@ -167,32 +182,19 @@ QString defaultStockUnit()
 
 StockItem StockItem::fromJson(const QJsonObject &json)
 {
-    // One walk over the members: a list holds thousands of items, and each
-    // lookup by key would walk the object again.
-    QJsonValue id, name, sku, unit, imageUrl, stock, reorder, cost, category, updatedAt;
-    for (auto member = json.constBegin(); member != json.constEnd(); ++member) {
-        const QString k = member.key();
-        if (k == QLatin1String("id"))
-            id = member.value();
-        else if (k == QLatin1String("name"))
-            name = member.value();
-        else if (k == QLatin1String("sku"))
-            sku = member.value();
-        else if (k == QLatin1String("unit"))
-            unit = member.value();
-        else if (k == QLatin1String("imageUrl"))
-            imageUrl = member.value();
-        else if (k == QLatin1String("stockQuantity"))
-            stock = member.value();
-        else if (k == QLatin1String("reorderPoint"))
-            reorder = member.value();
-        else if (k == QLatin1String("cost"))
-            cost = member.value();
-        else if (k == QLatin1String("category"))
-            category = member.value();
-        else if (k == QLatin1String("updatedAt"))
-            updatedAt = member.value();
-    }
+    // Lookups by a Latin-1 key: the object keeps its keys sorted, so each is a
+    // binary search that allocates nothing, where walking the members would
+    // make a QString of every key of thousands of items.
+    const QJsonValue id = stockField(json, "id");
+    const QJsonValue name = stockField(json, "name");
+    const QJsonValue sku = stockField(json, "sku");
+    const QJsonValue unit = stockField(json, "unit");
+    const QJsonValue imageUrl = stockField(json, "imageUrl");
+    const QJsonValue stock = stockField(json, "stockQuantity");
+    const QJsonValue reorder = stockField(json, "reorderPoint");
+    const QJsonValue cost = stockField(json, "cost");
+    const QJsonValue category = stockField(json, "category");
+    const QJsonValue updatedAt = stockField(json, "updatedAt");
     StockItem item;
     if (!id.isString())
         throw DataFormatError("stock item: \"id\" must be a text");
@@ -220,7 +222,8 @@ StockItem StockItem::fromJson(const QJsonObject &json)
         throw DataFormatError("stock item: \"category\" must be an object or null");
     if (category.isObject())
         item.categoryName = optionalStockText(category.toObject(), "name", "stock item");
-    optionalText(updatedAt, "updatedAt");
+    if (!isNone(updatedAt) && !updatedAt.isString())
+        optionalText(updatedAt, "updatedAt"); // throws its error
     return item;
 }
 
@@ -318,24 +321,29 @@ StockMovement StockMovement::fromJson(const QJsonObject &json)
 {
     StockMovement movement;
     movement.id = requiredStockText(json, "id", "stock movement");
-    requiredStockText(json, "productId", "stock movement");
+    if (!stockField(json, "productId").isString())
+        requiredStockText(json, "productId", "stock movement"); // throws its error
     movement.type = StockMovementTypes::fromApi(requiredStockText(json, "type", "stock movement"));
     movement.quantity = StockQuantity::fromJson(stockField(json, "quantity"));
     movement.unitCost = optionalStockNumber(json, "unitCost");
     movement.totalCost = optionalStockNumber(json, "totalCost");
     movement.reason = optionalStockText(json, "reason", "stock movement");
     const std::optional<QDateTime> created =
-            stockDateTime(QJsonValue(requiredStockText(json, "createdAt", "stock movement")));
+            stockDateTimeOf(requiredStockText(json, "createdAt", "stock movement"));
     if (!created)
         throw DataFormatError("stock movement: \"createdAt\" is no date and time");
     movement.createdAt = *created;
     movement.occurredAt = stockDateTime(stockField(json, "occurredAt"));
     movement.supplierName = nestedStockText(json, "supplier", "name", "stock movement");
     movement.notes = optionalStockText(json, "notes", "stock movement");
-    movement.productName = nestedStockText(json, "product", "name", "stock movement");
-    movement.unit = nestedStockText(json, "product", "unit", "stock movement");
+    const QJsonValue product = stockField(json, "product");
+    if (product.isObject()) {
+        const QJsonObject productObject = product.toObject();
+        movement.productName = optionalStockText(productObject, "name", "stock movement");
+        movement.unit = optionalStockText(productObject, "unit", "stock movement");
+    }
     for (const char *key : {"referenceType", "referenceId", "performedBy", "supplierId"})
-        optionalStockText(json, key, "stock movement");
+        checkOptionalStockText(json, key, "stock movement");
     return movement;
 }
 
