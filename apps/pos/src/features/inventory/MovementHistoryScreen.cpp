@@ -315,26 +315,15 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("movementHistoryBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    DataLabel *title = caption(t(tr::stockHistoryTitle), InventoryStyle::kTitlePx,
-                               AppTheme::textPrimary2(), bar, true);
-    line->addWidget(title, 1);
-    QToolButton *refreshButton = makeBareIconButton(QStringLiteral("movementHistoryRefresh"),
-                                                    AppIcons::named(QStringLiteral("refresh")),
-                                                    AppTheme::textPrimary2(), 24, bar);
-    refreshButton->setToolTip(t(tr::opsRefresh));
-    connect(refreshButton, &QToolButton::clicked, this, &MovementHistoryScreen::refresh);
-    line->addWidget(refreshButton);
+    const auto [bar, line] =
+            pageBar(QStringLiteral("movementHistoryBack"), t(tr::stockHistoryTitle), this, [this] {
+                if (m_sources.back)
+                    m_sources.back();
+            });
+    QToolButton *refreshArrow =
+            refreshButton(QStringLiteral("movementHistoryRefresh"), t(tr::opsRefresh), bar);
+    connect(refreshArrow, &QToolButton::clicked, this, &MovementHistoryScreen::refresh);
+    line->addWidget(refreshArrow);
     column->addWidget(bar);
 
     // The filters on the surface, sideways when the window is narrow.

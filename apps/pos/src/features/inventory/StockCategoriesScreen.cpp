@@ -97,20 +97,11 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("stockCategoriesBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    line->addWidget(caption(t(tr::stockCategoriesTitle), InventoryStyle::kTitlePx,
-                            AppTheme::textPrimary2(), bar, true),
-                    1);
+    const auto [bar, line] = pageBar(QStringLiteral("stockCategoriesBack"),
+                                     t(tr::stockCategoriesTitle), this, [this] {
+                                         if (m_sources.back)
+                                             m_sources.back();
+                                     });
     QPushButton *add = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesNew"),
                                   t(tr::stockNewCategory), bar);
     add->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
