@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,12 +137,7 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
     m_error = caption(QString(), 14, AppTheme::textPrimary2(), body);
     m_error->setObjectName(QStringLiteral("lowStockError"));

@@ -17,7 +17,6 @@
 #include <QListView>
 #include <QLocale>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
@@ -364,12 +363,7 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
     m_error = caption(QString(), 14, AppTheme::textPrimary2(), body);
     m_error->setObjectName(QStringLiteral("movementHistoryError"));

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedLayout>
@@ -93,12 +92,7 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
 
     m_error = new QWidget(body);

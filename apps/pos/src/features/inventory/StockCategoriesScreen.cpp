@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -111,12 +110,7 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
 
     m_error = new QWidget(body);
