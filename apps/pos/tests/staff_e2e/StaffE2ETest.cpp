@@ -1,29 +1,19 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
-#include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
-#include "features/dashboard/ModuleCard.h"
-#include "features/module/FeatureRegistry.h"
 #include "i18n/keys/dashboard.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
 
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
 #include "fixtures/DemoTerminalRun.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +33,6 @@ namespace {
 const char *const kSessionVariable = "VELMORA_STAFF_E2E_SESSION";
 const char *const kStopVariable = "VELMORA_STAFF_E2E_STOP";
 const char *const kStoppedVariable = "VELMORA_STAFF_E2E_STOPPED";
-constexpr int kWaitMs = 30000;
 
 TEST(StaffE2E, OwnerAddsACashierWhoSignsInOnlineThenOfflineByPinAndCard)
 {
@@ -55,140 +44,18 @@ TEST(StaffE2E, OwnerAddsACashierWhoSignsInOnlineThenOfflineByPinAndCard)
     const QString stopPath = dir.filePath("stop");
     const QString stoppedPath = dir.filePath("stopped");
     const ChildTempFolder temp;
-    QProcess terminal;
     QProcessEnvironment env = temp.environment();
     env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo->baseUrl());
     env.insert(QLatin1String(kSessionVariable), QStringLiteral("1"));
     env.insert(QLatin1String(kStopVariable), stopPath);
     env.insert(QLatin1String(kStoppedVariable), stoppedPath);
-    terminal.setProcessEnvironment(env);
-    terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=StaffSession.*")});
-    ASSERT_TRUE(terminal.waitForStarted(10000)) << terminal.errorString().toStdString();
-    QDeadlineTimer deadline(150000);
-    while (!terminal.waitForFinished(100)) {
-        if (demo && QFile::exists(stopPath)) {
-            demo.reset();
-            QFile stopped(stoppedPath);
-            ASSERT_TRUE(stopped.open(QIODevice::WriteOnly));
-        }
-        if (deadline.hasExpired()) {
-            terminal.kill();
-            terminal.waitForFinished(5000);
-            FAIL() << "the terminal's run did not finish:\n" << terminal.readAll().toStdString();
-        }
-    }
-    const QByteArray output = terminal.readAll();
-    ASSERT_EQ(terminal.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    ASSERT_EQ(terminal.exitCode(), 0) << output.toStdString();
-    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
-            << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::runTerminalWith(env, QStringLiteral("StaffSession.*"), 150000,
+                                     demorun::stopBackendWhenAsked(demo, stopPath, stoppedPath)));
     EXPECT_FALSE(demo) << "the terminal never asked for the back end to stop";
 }
 
 // --- the terminal's part, run by the test above -------------------------------
-
-void tap(QWidget *widget)
-{
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-// The visible widget of that name, once it is shown and no dialog is moving.
-template<class W = QWidget>
-W *shown(const QString &name)
-{
-    W *found = nullptr;
-    (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget *w : QApplication::allWidgets()) {
-                    if (auto *d = qobject_cast<AppDialog *>(w)) {
-                        auto *fade = d->findChild<QVariantAnimation *>();
-                        if (d->isVisible() && fade && fade->state() == QAbstractAnimation::Running)
-                            return false;
-                    }
-                }
-                for (QWidget *w : QApplication::allWidgets())
-                    if (w->objectName() == name && w->isVisible())
-                        if ((found = qobject_cast<W *>(w)))
-                            return true;
-                return false;
-            },
-            kWaitMs);
-    return found;
-}
-
-void typeInto(const QString &field, const QString &text)
-{
-    auto *edit = shown<QLineEdit>(field);
-    ASSERT_NE(edit, nullptr) << field.toStdString();
-    edit->clear();
-    // Qt Test types ASCII keys only; other letters arrive as an input method commits them.
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(edit, text);
-    else
-        edit->insert(text);
-}
-
-void tapPin(const QString &pin)
-{
-    for (QChar digit : pin)
-        tap(shown(QStringLiteral("digit") + digit));
-}
-
-// What a USB reader does: the number typed fast and Enter, at the window.
-void readCard(QWidget *window, const QString &uid)
-{
-    QWindow *target = window->windowHandle();
-    qint64 now = 0;
-    UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
-    const auto press = [target](int key, const QString &text) {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(target, &up);
-    };
-    for (QChar c : uid)
-        press(c.toUpper().unicode(), QString(c));
-    press(Qt::Key_Return, QStringLiteral("\r"));
-    UsbCardReaderService::instance().setClockForTests({});
-}
-
-ModuleCard *launcherCard(const QString &title)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *card = qobject_cast<ModuleCard *>(w); card && card->isVisible())
-            if (card->module().title == title)
-                return card;
-    return nullptr;
-}
-
-bool signedInAs(const QString &role)
-{
-    return QTest::qWaitFor(
-            [&] {
-                const AuthState &state = AuthService::instance().state();
-                return state.isSignedIn() && state.normalizedRole() == role;
-            },
-            kWaitMs);
-}
-
-bool landsOn(const QString &location)
-{
-    return QTest::qWaitFor([&] { return AppRouter::instance().location() == location; }, kWaitMs);
-}
-
-void signOut()
-{
-    QCoro::waitFor(AuthService::instance().logout(false));
-    AppRouter::instance().go(QStringLiteral("/login"));
-    ASSERT_TRUE(shown(QStringLiteral("numpad")));
-}
 
 TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
 {
@@ -205,96 +72,56 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     // The owner signs in and opens the settings from the launcher.
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
-    router.go(QStringLiteral("/dashboard"));
-    ModuleCard *settingsCard = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (settingsCard = launcherCard(t(tr::dashboardSettingsTitle))); }, kWaitMs));
-    tap(settingsCard);
-    ASSERT_TRUE(landsOn(QStringLiteral("/settings")));
-    tap(shown(QStringLiteral("settingsRow_staff_settings")));
-    ASSERT_TRUE(landsOn(QStringLiteral("/settings/staff")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::openFromLauncher(t(tr::dashboardSettingsTitle), QStringLiteral("/settings")));
 
-    // A new cashier with a PIN.
-    ASSERT_TRUE(shown(QStringLiteral("staffRows")));
-    tap(shown(QStringLiteral("staffFab")));
-    typeInto(QStringLiteral("staffName"), QStringLiteral("Günel Əliyeva"));
-    typeInto(QStringLiteral("staffEmail"), QStringLiteral("gunel@velmora-demo.test"));
-    typeInto(QStringLiteral("staffPassword"), QStringLiteral("gunel-2468"));
-    typeInto(QStringLiteral("staffPin"), QStringLiteral("4826"));
-    tap(shown(QStringLiteral("staffEditSave")));
-    QWidget *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (QWidget *w : QApplication::allWidgets())
-                    if (w->objectName().startsWith(QStringLiteral("staffRow_")) && w->isVisible())
-                        if (auto *name = w->findChild<DataLabel *>(QStringLiteral("staffRowName"));
-                            name && name->text() == QString::fromUtf8("Günel Əliyeva"))
-                            return (row = w) != nullptr;
-                return false;
-            },
-            kWaitMs))
-            << "the new cashier is not in the list";
-    const QString cashierId = row->objectName().mid(9);
+    // A new cashier with a PIN; reopened, a card is linked with her PIN, and
+    // saved; back to the hub.
+    QString cashierId;
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::addCashierWithCard(terminal->root.get(),
+                                        {.name = QString::fromUtf8("Günel Əliyeva"),
+                                         .email = QStringLiteral("gunel@velmora-demo.test"),
+                                         .password = QStringLiteral("gunel-2468"),
+                                         .pin = QStringLiteral("4826"),
+                                         .cardUid = QStringLiteral("5E17C0DE")},
+                                        cashierId));
 
-    // Reopened, a card is linked with her PIN, and saved.
-    tap(row);
-    typeInto(QStringLiteral("staffPin"), QStringLiteral("4826"));
-    tap(shown(QStringLiteral("staffCardLink")));
-    ASSERT_TRUE(shown(QStringLiteral("cardScanModal")));
-    readCard(terminal->root.get(), QStringLiteral("5E17C0DE"));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                auto *info = shown<DataLabel>(QStringLiteral("staffEditInfoText"));
-                return info && info->text().contains(QStringLiteral("5E17C0DE"));
-            },
-            kWaitMs));
-    tap(shown(QStringLiteral("staffEditSave")));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (QWidget *w : QApplication::allWidgets())
-                    if (w->objectName() == QStringLiteral("staffRow_") + cashierId && w->isVisible()
-                        && w->findChild<QWidget *>("staffCardBadge"))
-                        return true;
-                return false;
-            },
-            kWaitMs))
-            << "the list does not show her card";
-
-    // Back to the hub, and signed out from there.
-    tap(shown(QStringLiteral("staffBack")));
-    ASSERT_TRUE(landsOn(QStringLiteral("/settings")));
-    tap(shown(QStringLiteral("settingsRow_logout")));
-    ASSERT_TRUE(landsOn(QStringLiteral("/login")));
+    // Signed out from the hub.
+    demorun::tapEnabled(demorun::settledWidget(QStringLiteral("settingsRow_logout")));
+    ASSERT_TRUE(demorun::landsOn(QStringLiteral("/login")));
 
     // She signs in by PIN online, and finds no way into the settings.
-    tapPin(QStringLiteral("4826"));
-    ASSERT_TRUE(signedInAs(QStringLiteral("CASHIER")));
+    demorun::tapPinDigits(QStringLiteral("4826"));
+    ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER")));
     EXPECT_EQ(auth.state().userId, cashierId);
     router.go(QStringLiteral("/dashboard"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return launcherCard(t(tr::dashboardPosTitle)) != nullptr; },
-                                kWaitMs));
-    EXPECT_EQ(launcherCard(t(tr::dashboardSettingsTitle)), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return demorun::launcherCard(t(tr::dashboardPosTitle)) != nullptr; },
+            demorun::kWaitMs));
+    EXPECT_EQ(demorun::launcherCard(t(tr::dashboardSettingsTitle)), nullptr);
     router.go(QStringLiteral("/settings"));
-    EXPECT_TRUE(landsOn(QStringLiteral("/pos")));
-    signOut();
+    EXPECT_TRUE(demorun::landsOn(QStringLiteral("/pos")));
+    ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
     // The back end goes; she signs in from this terminal's records.
     {
         QFile stop(qEnvironmentVariable(kStopVariable));
         ASSERT_TRUE(stop.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QFile::exists(qEnvironmentVariable(kStoppedVariable)); }, kWaitMs));
-    tapPin(QStringLiteral("4826"));
-    ASSERT_TRUE(signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by PIN";
+    ASSERT_TRUE(
+            QTest::qWaitFor([] { return QFile::exists(qEnvironmentVariable(kStoppedVariable)); },
+                            demorun::kWaitMs));
+    demorun::tapPinDigits(QStringLiteral("4826"));
+    ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by PIN";
     EXPECT_EQ(auth.state().userId, cashierId);
-    signOut();
+    ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
-    readCard(terminal->root.get(), QStringLiteral("5E17C0DE"));
-    ASSERT_TRUE(signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by card";
+    demorun::swipeStaffCard(terminal->root.get(), QStringLiteral("5E17C0DE"));
+    ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by card";
     EXPECT_EQ(auth.state().userId, cashierId);
     router.go(QStringLiteral("/settings"));
-    EXPECT_TRUE(landsOn(QStringLiteral("/pos")));
+    EXPECT_TRUE(demorun::landsOn(QStringLiteral("/pos")));
     QCoro::waitFor(auth.logout(false));
 }
 

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -122,13 +121,8 @@ void InventoryListScreen::build()
     auto *body = new QWidget(m_content);
     m_pages = new QStackedLayout(body);
 
-    m_loadingPage = new QWidget(body);
+    m_loadingPage = loadingPage(body);
     m_loadingPage->setObjectName(QStringLiteral("inventoryLoading"));
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loadingPage))->addWidget(spinner, 0, Qt::AlignCenter);
     m_pages->addWidget(m_loadingPage);
 
     m_errorPage = new QWidget(body);

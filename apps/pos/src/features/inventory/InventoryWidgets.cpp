@@ -1,6 +1,10 @@
 #include "InventoryWidgets.h"
 
+#include "InventoryStyle.h"
+
+#include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
+#include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
@@ -8,8 +12,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -67,6 +73,44 @@ QPixmap InventoryWidgets::emojiPicture(const QString &emoji, int pixelSize, qrea
     painter.setPen(AppTheme::textPrimary2());
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emoji);
     return picture;
+}
+
+InventoryWidgets::PageBar InventoryWidgets::pageBar(const QString &backName, const QString &title,
+                                                    QWidget *page,
+                                                    const std::function<void()> &back)
+{
+    auto *bar = new QWidget(page);
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(12, 10, 16, 10);
+    QToolButton *backButton =
+            makeBareIconButton(backName, AppIcons::named(QStringLiteral("arrow_back")),
+                               AppTheme::textPrimary2(), 24, bar);
+    QObject::connect(backButton, &QToolButton::clicked, page, back);
+    line->addWidget(backButton);
+    line->addWidget(caption(title, InventoryStyle::kTitlePx, AppTheme::textPrimary2(), bar, true),
+                    1);
+    return {bar, line};
+}
+
+QToolButton *InventoryWidgets::refreshButton(const QString &objectName, const QString &tooltip,
+                                             QWidget *bar)
+{
+    QToolButton *refresh =
+            makeBareIconButton(objectName, AppIcons::named(QStringLiteral("refresh")),
+                               AppTheme::textPrimary2(), 24, bar);
+    refresh->setToolTip(tooltip);
+    return refresh;
+}
+
+QWidget *InventoryWidgets::loadingPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *spinner = new QProgressBar(page);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(200);
+    (new QVBoxLayout(page))->addWidget(spinner, 0, Qt::AlignCenter);
+    return page;
 }
 
 QScrollArea *InventoryWidgets::clearScrollArea(QWidget *parent)

@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -126,36 +125,19 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("lowStockBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    DataLabel *title = caption(t(tr::stockLowTitle), InventoryStyle::kTitlePx,
-                               AppTheme::textPrimary2(), bar, true);
-    line->addWidget(title, 1);
-    QToolButton *refresh = makeBareIconButton(QStringLiteral("lowStockRefresh"),
-                                              AppIcons::named(QStringLiteral("refresh")),
-                                              AppTheme::textPrimary2(), 24, bar);
-    refresh->setToolTip(t(tr::opsRefresh));
+    const auto [bar, line] =
+            pageBar(QStringLiteral("lowStockBack"), t(tr::stockLowTitle), this, [this] {
+                if (m_sources.back)
+                    m_sources.back();
+            });
+    QToolButton *refresh = refreshButton(QStringLiteral("lowStockRefresh"), t(tr::opsRefresh), bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_low->reload(); });
     line->addWidget(refresh);
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
     m_error = caption(QString(), 14, AppTheme::textPrimary2(), body);
     m_error->setObjectName(QStringLiteral("lowStockError"));

@@ -17,7 +17,6 @@
 #include <QListView>
 #include <QLocale>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
@@ -315,26 +314,15 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("movementHistoryBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    DataLabel *title = caption(t(tr::stockHistoryTitle), InventoryStyle::kTitlePx,
-                               AppTheme::textPrimary2(), bar, true);
-    line->addWidget(title, 1);
-    QToolButton *refreshButton = makeBareIconButton(QStringLiteral("movementHistoryRefresh"),
-                                                    AppIcons::named(QStringLiteral("refresh")),
-                                                    AppTheme::textPrimary2(), 24, bar);
-    refreshButton->setToolTip(t(tr::opsRefresh));
-    connect(refreshButton, &QToolButton::clicked, this, &MovementHistoryScreen::refresh);
-    line->addWidget(refreshButton);
+    const auto [bar, line] =
+            pageBar(QStringLiteral("movementHistoryBack"), t(tr::stockHistoryTitle), this, [this] {
+                if (m_sources.back)
+                    m_sources.back();
+            });
+    QToolButton *refreshArrow =
+            refreshButton(QStringLiteral("movementHistoryRefresh"), t(tr::opsRefresh), bar);
+    connect(refreshArrow, &QToolButton::clicked, this, &MovementHistoryScreen::refresh);
+    line->addWidget(refreshArrow);
     column->addWidget(bar);
 
     // The filters on the surface, sideways when the window is narrow.
@@ -375,12 +363,7 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
     m_error = caption(QString(), 14, AppTheme::textPrimary2(), body);
     m_error->setObjectName(QStringLiteral("movementHistoryError"));

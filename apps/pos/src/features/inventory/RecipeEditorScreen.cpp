@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedLayout>
@@ -111,12 +110,7 @@ RecipeEditorScreen::RecipeEditorScreen(AppDialog &dialog, const RecipeEditorSour
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_spinnerPage = new QWidget(body);
-    auto *spinner = new QProgressBar(m_spinnerPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_spinnerPage))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_spinnerPage = loadingPage(body);
     m_pages->addWidget(m_spinnerPage);
     m_errorPage = buildStockError();
     m_pages->addWidget(m_errorPage);

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedLayout>
@@ -80,36 +79,20 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("recipeListBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    line->addWidget(caption(t(tr::recipeListTitle), InventoryStyle::kTitlePx,
-                            AppTheme::textPrimary2(), bar, true),
-                    1);
-    QToolButton *refresh = makeBareIconButton(QStringLiteral("recipeListRefresh"),
-                                              AppIcons::named(QStringLiteral("refresh")),
-                                              AppTheme::textPrimary2(), 24, bar);
-    refresh->setToolTip(t(tr::recipeRefresh));
+    const auto [bar, line] =
+            pageBar(QStringLiteral("recipeListBack"), t(tr::recipeListTitle), this, [this] {
+                if (m_sources.back)
+                    m_sources.back();
+            });
+    QToolButton *refresh =
+            refreshButton(QStringLiteral("recipeListRefresh"), t(tr::recipeRefresh), bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_recipes->reload(); });
     line->addWidget(refresh);
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
 
     m_error = new QWidget(body);

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -97,20 +96,11 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("stockCategoriesBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    line->addWidget(caption(t(tr::stockCategoriesTitle), InventoryStyle::kTitlePx,
-                            AppTheme::textPrimary2(), bar, true),
-                    1);
+    const auto [bar, line] = pageBar(QStringLiteral("stockCategoriesBack"),
+                                     t(tr::stockCategoriesTitle), this, [this] {
+                                         if (m_sources.back)
+                                             m_sources.back();
+                                     });
     QPushButton *add = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesNew"),
                                   t(tr::stockNewCategory), bar);
     add->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
@@ -120,12 +110,7 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loading))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_loading = loadingPage(body);
     m_pages->addWidget(m_loading);
 
     m_error = new QWidget(body);
