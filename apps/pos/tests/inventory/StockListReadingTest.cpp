@@ -34,17 +34,20 @@ QJsonObject readingJson(const char *text)
 TEST(StockListReadingTest, SearchFindsWhatQtsLowerCaseFinds)
 {
     const QList<StockItem> items{
-            listedItem("Xammal 01", "SKU-49", "Quru"),  listedItem("SÜD MƏHSULU", std::nullopt, {}),
-            listedItem("İçki", QString(), "İçkilər"),  listedItem("ÇAY yarpağı", "çay-1", "Quru"),
-            listedItem("süd", "SüD-2", {}),             listedItem("UN", "un", "Quru"),
-            listedItem("a[Z]@`{", "AZaz09", "x"),        listedItem(QString(), std::nullopt, {}),
+            listedItem("Xammal 01", "SKU-49", "Quru"),
+            listedItem("SÜD MƏHSULU", std::nullopt, {}),
+            listedItem("İçki", QString(), "İçkilər"),
+            listedItem("ÇAY yarpağı", "çay-1", "Quru"),
+            listedItem("süd", "SüD-2", {}),
+            listedItem("UN", "un", "Quru"),
+            listedItem("a[Z]@`{", "AZaz09", "x"),
+            listedItem(QString(), std::nullopt, {}),
             listedItem("ΣΊΣΥΦΟΣ", "ǅ", {}),
     };
     StockListModel model;
     model.setItems(items);
-    for (const QString needle :
-         {"x", "XAMMAL", "sku-4", "süd", "SÜD", "i", "i̇", "ç", "Ə", "un", "[z]", "@`{", "azaz",
-          "σ", "ǆ", "ς", "9"}) {
+    for (const QString needle : {"x", "XAMMAL", "sku-4", "süd", "SÜD", "i", "i̇", "ç", "Ə", "un",
+                                 "[z]", "@`{", "azaz", "σ", "ǆ", "ς", "9"}) {
         model.setSearch(needle);
         const QString lowered = needle.toLower();
         QList<int> expected;
@@ -63,9 +66,9 @@ TEST(StockListReadingTest, SearchFindsWhatQtsLowerCaseFinds)
 
 TEST(StockListReadingTest, GroupsKeepFirstAppearanceAndSortByLowerCaseName)
 {
-    const QList<std::optional<QString>> categories{
-            "Süd", std::nullopt, "abc", "süd", "ABD", "Süd", "__uncat__", "abc", std::nullopt,
-            "Äb",  "Z"};
+    const QList<std::optional<QString>> categories{"Süd",        std::nullopt, "abc",       "süd",
+                                                   "ABD",        "Süd",        "__uncat__", "abc",
+                                                   std::nullopt, "Äb",         "Z"};
     QList<StockItem> items;
     for (int i = 0; i < int(categories.size()); ++i)
         items.append(listedItem(QString::number(i), std::nullopt, categories.at(i)));
@@ -134,7 +137,9 @@ TEST(StockListReadingTest, ReadersTakeOrRefuseEachMemberByItsKind)
             itemCases{
                     {R"({"id":"i","name":"x","sku":null,"category":{}})", true, {}, {}},
                     {R"({"id":"i","name":"x","sku":"","category":{"name":null}})", true, "", {}},
-                    {R"({"zz":1,"name":"x","id":"i","category":{"name":"Q","id":5}})", true, {},
+                    {R"({"zz":1,"name":"x","id":"i","category":{"name":"Q","id":5}})",
+                     true,
+                     {},
                      "Q"},
                     {R"({"id":"i","name":"x","updatedAt":null})", true, {}, {}},
                     {R"({"id":"i","name":"x","updatedAt":"dünən"})", true, {}, {}},
@@ -169,7 +174,8 @@ TEST(StockListReadingTest, ReadersTakeOrRefuseEachMemberByItsKind)
             {"productId", "5", "stock movement: \"productId\" must be a text"},
             {"createdAt", "5", "stock movement: \"createdAt\" must be a text"},
             {"referenceId", "5", "stock movement: \"referenceId\" must be a text when present"},
-            {"referenceType", "{}", "stock movement: \"referenceType\" must be a text when present"},
+            {"referenceType", "{}",
+             "stock movement: \"referenceType\" must be a text when present"},
             {"supplierId", "false", "stock movement: \"supplierId\" must be a text when present"},
             {"product", R"({"name":5})", "stock movement: \"name\" must be a text when present"},
             {"product", R"({"unit":[]})", "stock movement: \"unit\" must be a text when present"},
