@@ -126,6 +126,11 @@ void DatabaseMigration::beforeOpen(Session &session)
     // commits). The mode is stored in the file; asking again costs nothing.
     session.select(QStringLiteral("PRAGMA journal_mode = WAL"));
     session.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    // 8 MB of page cache instead of the default 2 MB: a month's report seeks
+    // the order lines in time order, all over the month's part of their index
+    // (some 4 MB for 30,000 orders), and with 2 MB nearly every seek read its
+    // page from the file again. Only pages actually read take the memory.
+    session.execute(QStringLiteral("PRAGMA cache_size = -8192"));
 }
 
 void DatabaseMigration::safeCreateTable(Session &session, const TableInfo &table)
