@@ -128,6 +128,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -624,11 +625,16 @@ protected:
                                      {.loginBackground = QStringLiteral("template:sunset")})),
                              "look background"));
                      auto *login = new LoginScreen(*auth, LoginScreenDeps{}, noNav);
-                     // The other sign-in renders keep the default background.
+                     // The other sign-in renders keep the default background. Put back
+                     // once the screen is gone: while it is being destroyed it still
+                     // listens to the settings, and the change would call into it.
                      QObject::connect(login, &QObject::destroyed, [before] {
-                         SettingsService &s = settingsProvider();
-                         startDetached(s.update(s.state().copyWith({.loginBackground = before})),
-                                       "look background back");
+                         QTimer::singleShot(0, qApp, [before] {
+                             SettingsService &s = settingsProvider();
+                             startDetached(
+                                     s.update(s.state().copyWith({.loginBackground = before})),
+                                     "look background back");
+                         });
                      });
                      return static_cast<QWidget *>(login);
                  },
