@@ -268,20 +268,44 @@ void CatalogEditorFrame::runWrite(QCoro::Task<Result<CatalogWritten>> write)
 {
     setSaving(true);
     setError({});
-    QCoro::connect(std::move(write), this, [this](const Result<CatalogWritten> &written) {
-        if (!written) {
-            setSaving(false);
-            setError(written.failure().message);
-            return;
-        }
-        // The server holds the change: another save would make a second
-        // record. The local menu follows at the next pull.
-        if (written.value().refreshFailure)
-            TopToast::showSnack(window(),
-                                SnackBar{.content = t(tr::catSavedRefreshLater),
-                                         .backgroundColor = AppTheme::color(Semantic::warning)});
-        m_dialog.closeWith(QVariant(true));
+    QCoro::connect(std::move(write), this,
+                   [this](const Result<CatalogWritten> &written) { finishWrite(written); });
+}
+
+void CatalogEditorFrame::runWrite(QCoro::Task<Result<>> write)
+{
+    setSaving(true);
+    setError({});
+    QCoro::connect(std::move(write), this, [this](const Result<> &done) {
+        finishWrite(done ? Result<CatalogWritten>(CatalogWritten{})
+                         : Result<CatalogWritten>(done.failure()));
     });
+}
+
+void CatalogEditorFrame::runWrite(QCoro::Task<Result<QString>> write)
+{
+    setSaving(true);
+    setError({});
+    QCoro::connect(std::move(write), this, [this](const Result<QString> &done) {
+        finishWrite(done ? Result<CatalogWritten>(CatalogWritten{})
+                         : Result<CatalogWritten>(done.failure()));
+    });
+}
+
+void CatalogEditorFrame::finishWrite(const Result<CatalogWritten> &written)
+{
+    if (!written) {
+        setSaving(false);
+        setError(written.failure().message);
+        return;
+    }
+    // The server holds the change: another save would make a second
+    // record. The local menu follows at the next pull.
+    if (written.value().refreshFailure)
+        TopToast::showSnack(window(),
+                            SnackBar{.content = t(tr::catSavedRefreshLater),
+                                     .backgroundColor = AppTheme::color(Semantic::warning)});
+    m_dialog.closeWith(QVariant(true));
 }
 
 void CatalogEditorFrame::confirmDelete(const QString &title, const QString &body,

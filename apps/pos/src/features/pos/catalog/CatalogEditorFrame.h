@@ -70,6 +70,10 @@ protected:
     void pickPicture(ImagePickerTile *tile, const QString &fallbackName);
     // Runs a write and ends the dialog by its result.
     void runWrite(QCoro::Task<Result<CatalogWritten>> write);
+    // The same for a write kept on this terminal first (its store sends it
+    // later): done, or the failure's own text.
+    void runWrite(QCoro::Task<Result<>> write);
+    void runWrite(QCoro::Task<Result<QString>> write);
     // Asks before a delete; `confirmed` runs on yes.
     void confirmDelete(const QString &title, const QString &body, std::function<void()> confirmed);
 
@@ -82,6 +86,7 @@ protected:
 
 private:
     void refreshActions();
+    void finishWrite(const Result<CatalogWritten> &written);
 
     bool m_saving = false;
     bool m_uploading = false;

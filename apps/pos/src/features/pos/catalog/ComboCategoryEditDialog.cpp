@@ -34,23 +34,6 @@ ImagePickerTile::Look comboCategoryTileLook(const QColor &accent)
     return {.height = 120, .fill = fill, .sign = sign, .broken = sign};
 }
 
-// A local write as the frame ends it: done, or the failure's own text.
-QCoro::Task<Result<CatalogWritten>> writtenLocally(QCoro::Task<Result<>> write)
-{
-    const Result<> done = co_await std::move(write);
-    if (!done)
-        co_return done.failure();
-    co_return CatalogWritten{};
-}
-
-QCoro::Task<Result<CatalogWritten>> createdLocally(QCoro::Task<Result<QString>> write)
-{
-    const Result<QString> done = co_await std::move(write);
-    if (!done)
-        co_return done.failure();
-    co_return CatalogWritten{};
-}
-
 // A whole number with an optional sign; anything else is 0.
 qint64 typedSortOrder(const QString &text)
 {
@@ -213,11 +196,11 @@ void ComboCategoryEditDialog::save()
                            .sortOrder = typedSortOrder(m_sort->text())};
     ComboCategoryRepository &categories = m_comboSources.categories;
     if (m_category) {
-        runWrite(writtenLocally(categories.update(m_category->id(), form)));
+        runWrite(categories.update(m_category->id(), form));
     } else {
         if (address.isEmpty())
             form.imageUrl = std::nullopt;
-        runWrite(createdLocally(categories.create(form, *tenant)));
+        runWrite(categories.create(form, *tenant));
     }
 }
 
