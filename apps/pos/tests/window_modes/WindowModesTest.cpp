@@ -36,12 +36,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
 namespace {
 
 constexpr int kXWaitMs = 60000;
+constexpr int kXAnswerMs = 15000;
+constexpr int kXServerAttempts = 3;
 const QSize kXScreen(1920, 1080);
 
 // What a tool prints, or nothing when it did not run to a normal end.
@@ -78,24 +81,23 @@ public:
             m_missing = QStringLiteral("openbox is not installed");
             return;
         }
-        m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("%1x%2x24").arg(kXScreen.width()).arg(kXScreen.height()),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray number;
-        if (!QTest::qWaitFor(
-                    [&] {
-                        number += m_server.readAllStandardOutput();
-                        return number.contains('\n') || m_server.state() == QProcess::NotRunning;
-                    },
-                    kXWaitMs)
-            || !number.contains('\n')) {
-            m_missing = QStringLiteral("Xvfb did not start: ")
-                    + QString::fromLocal8Bit(m_server.readAllStandardError());
-            return;
+        // A server that names its display but does not answer on it (seen
+        // once on a loaded machine, the program then could not connect) is
+        // kept running so that the next one takes another number.
+        for (int attempt = 0; attempt < kXServerAttempts && m_display.isEmpty(); ++attempt) {
+            auto server = std::make_unique<QProcess>();
+            const QString display = startServer(*server);
+            m_servers.push_back(std::move(server));
+            if (display.isEmpty())
+                return;
+            if (answers(display))
+                m_display = display;
+            else
+                m_missing = QStringLiteral("Xvfb on %1 did not answer").arg(display);
         }
-        m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        if (m_display.isEmpty())
+            return;
+        m_missing.clear();
         if (!windowManager) {
             m_ready = true;
             return;
@@ -120,23 +122,63 @@ public:
     }
     ~VirtualScreen()
     {
-        for (QProcess *p : {&m_manager, &m_server}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
+        stop(m_manager);
+        for (auto &server : m_servers)
+            stop(*server);
     }
     bool isReady() const { return m_ready; }
     QString whyNot() const { return m_missing; }
     QString display() const { return m_display; }
 
 private:
+    // Starts Xvfb on a free display; the display's name, or empty with the
+    // reason in m_missing.
+    QString startServer(QProcess &server)
+    {
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                      QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("%1x%2x24").arg(kXScreen.width()).arg(kXScreen.height()),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        if (!QTest::qWaitFor(
+                    [&] {
+                        number += server.readAllStandardOutput();
+                        return number.contains('\n') || server.state() == QProcess::NotRunning;
+                    },
+                    kXWaitMs)
+            || !number.contains('\n')) {
+            m_missing = QStringLiteral("Xvfb did not start: ")
+                    + QString::fromLocal8Bit(server.readAllStandardError());
+            return {};
+        }
+        return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    }
+    static bool answers(const QString &display)
+    {
+        return QTest::qWaitFor(
+                [&] {
+                    return toolOutput(QStringLiteral("xprop"),
+                                      {QStringLiteral("-root"), QStringLiteral("-len"),
+                                       QStringLiteral("0")},
+                                      display)
+                            .has_value();
+                },
+                kXAnswerMs);
+    }
+    static void stop(QProcess &p)
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        p.terminate();
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+
     QTemporaryDir m_home;
-    QProcess m_server;
+    std::vector<std::unique_ptr<QProcess>> m_servers;
     QProcess m_manager;
     QString m_display;
     QString m_missing;
