@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kXWaitMs = 60000;
 constexpr int kXAnswerMs = 15000;
-constexpr int kXServerAttempts = 3;
+constexpr int kXServerAttempts = 5;
 const QSize kXScreen(1920, 1080);
 
 // What a tool prints, or nothing when it did not run to a normal end.
@@ -65,7 +65,7 @@ std::optional<QByteArray> toolOutput(const QString &program, const QStringList &
     return tool.readAllStandardOutput();
 }
 
-// A virtual X server of its own (Xvfb picks a free display number), with
+// A virtual X server of its own on a free display number, with
 // openbox on it when asked; both end with this object.
 class VirtualScreen
 {
@@ -81,15 +81,18 @@ public:
             m_missing = QStringLiteral("openbox is not installed");
             return;
         }
-        // A server that names its display but does not answer on it (seen
-        // once on a loaded machine, the program then could not connect) is
-        // kept running so that the next one takes another number.
+        // Display numbers far from :0, where a desktop's or another user's
+        // server lives (once the program could not connect to the :0 this
+        // test's server had named). A number that is taken, or a server
+        // that does not answer on it, moves on to the next; a server that
+        // started stays running until the end, so its number stays taken.
+        const int first = 100 + int(QCoreApplication::applicationPid() % 800);
         for (int attempt = 0; attempt < kXServerAttempts && m_display.isEmpty(); ++attempt) {
             auto server = std::make_unique<QProcess>();
-            const QString display = startServer(*server);
+            const QString display = startServer(*server, first + attempt);
             m_servers.push_back(std::move(server));
             if (display.isEmpty())
-                return;
+                continue;
             if (answers(display))
                 m_display = display;
             else
@@ -131,28 +134,28 @@ public:
     QString display() const { return m_display; }
 
 private:
-    // Starts Xvfb on a free display; the display's name, or empty with the
-    // reason in m_missing.
-    QString startServer(QProcess &server)
+    // Starts Xvfb on display `number`; the display's name once the server
+    // is ready, or empty with the reason in m_missing.
+    QString startServer(QProcess &server, int number)
     {
         server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                      QStringLiteral("-screen"), QStringLiteral("0"),
+                     {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
+                      QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("%1x%2x24").arg(kXScreen.width()).arg(kXScreen.height()),
                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray number;
+        QByteArray said;
         if (!QTest::qWaitFor(
                     [&] {
-                        number += server.readAllStandardOutput();
-                        return number.contains('\n') || server.state() == QProcess::NotRunning;
+                        said += server.readAllStandardOutput();
+                        return said.contains('\n') || server.state() == QProcess::NotRunning;
                     },
                     kXWaitMs)
-            || !number.contains('\n')) {
-            m_missing = QStringLiteral("Xvfb did not start: ")
+            || !said.contains('\n')) {
+            m_missing = QStringLiteral("Xvfb did not start on :%1: ").arg(number)
                     + QString::fromLocal8Bit(server.readAllStandardError());
             return {};
         }
-        return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return QLatin1Char(':') + QString::fromLatin1(said.trimmed());
     }
     static bool answers(const QString &display)
     {
