@@ -238,6 +238,50 @@ TEST_F(KitchenSendTest, ADoublePressPrintsEachTicketOnce)
     EXPECT_EQ(sentProducts(placed.id()).size(), 3);
 }
 
+// The cashier sends and takes payment at once: the send's turn can come
+// after the payment (seen on a loaded terminal). The kitchen still gets its
+// ticket, but a closed order keeps its status here and on the server: no
+// "PREPARING" goes out after "PAID".
+TEST_F(KitchenSendTest, ASendWhoseTurnComesAfterThePaymentLeavesTheOrderClosed)
+{
+    for (const OrderStatus closed : {OrderStatus::paid, OrderStatus::voided}) {
+        SCOPED_TRACE(orderStatusWord(closed).toStdString());
+        fresh();
+        FakeRawPrinter grill, bar, kitchen;
+        const OrderEntity placed = orderOf({"hot"});
+        ASSERT_TRUE(waitOrThrow(orders->updateStatus(placed.id(), closed)));
+        const SyncQueueTable &queue = db->syncQueue();
+        const auto statusEntries = [&] {
+            QStringList out;
+            for (const SyncQueueEntity &row : waitOrThrow(
+                         queue.select(Query{.where = queue.col("entity_type").eq("order_status"),
+             .orderBy = {queue.col("id").asc()}})))
+                out << row.payload();
+            return out;
+        };
+        const QStringList before = statusEntries();
+
+        const Result<bool> sent = send(stationPrinters(grill, bar, kitchen), placed, routing());
+        ASSERT_TRUE(sent);
+        EXPECT_TRUE(sent.value());
+        EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot"});
+        EXPECT_EQ(waitOrThrow(db->orders().getSingleOrNull(db->orders().col("id").eq(placed.id())))
+                          ->status()
+                          .toStdString(),
+                  orderStatusWord(closed).toStdString());
+        EXPECT_EQ(statusEntries().join(' ').toStdString(), before.join(' ').toStdString());
+    }
+    // An open order still goes to the kitchen's status.
+    fresh();
+    FakeRawPrinter grill, bar, kitchen;
+    const OrderEntity placed = orderOf({"hot"});
+    ASSERT_TRUE(send(stationPrinters(grill, bar, kitchen), placed, routing()));
+    EXPECT_EQ(waitOrThrow(db->orders().getSingleOrNull(db->orders().col("id").eq(placed.id())))
+                      ->status()
+                      .toStdString(),
+              orderStatusWord(OrderStatus::preparing).toStdString());
+}
+
 TEST_F(KitchenSendTest, AFailedStatusChangeIsTheSendsFailureAndPrintsNothing)
 {
     FakeRawPrinter grill, bar, kitchen;

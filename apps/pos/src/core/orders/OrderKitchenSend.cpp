@@ -150,7 +150,7 @@ QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
     {
         const SerialGate::Turn turn = co_await gate->enter();
         try {
-            const Result<> preparing = co_await updateStatus(orderId, OrderStatus::preparing);
+            const Result<> preparing = co_await markPreparing(orderId);
             if (!preparing) {
                 result = preparing.failure();
             } else if (!settings.autoPrintKot) {

@@ -158,7 +158,8 @@ public:
     // counts as not printed. Lines become "SENT" only once every ticket they
     // belong on printed, after the duplicate-print guard confirmed them.
 
-    // Sets the order "PREPARING", then prints the given stored lines that are
+    // Sets the order "PREPARING" (an order paid or voided meanwhile keeps its
+    // status), then prints the given stored lines that are
     // not "SENT" yet (as stored when the send's turn comes): one ticket per
     // station of the routing, in the order the stations first occur, or one
     // main-kitchen ticket without routing. Lines of a counter-only category
@@ -234,6 +235,14 @@ public:
 
 private:
     friend class OrderServicePrintPeer; // tests
+
+    // The kitchen send's status step: "PREPARING" as updateStatus sets it,
+    // unless the order was closed (paid, voided, cancelled) meanwhile. A send
+    // made just before the payment can get its turn after it, and must not
+    // take a paid order back to the kitchen's status (on the server too).
+    QCoro::Task<Result<>> markPreparing(QString orderId);
+    QCoro::Task<Result<>> changeStatus(QString orderId, OrderStatus status,
+                                       std::optional<QString> reason, bool onlyWhileOpen);
 
     // Where a receipt goes besides the main printer, and its tip.
     struct ReceiptRoute

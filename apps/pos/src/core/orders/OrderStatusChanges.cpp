@@ -111,10 +111,32 @@ QCoro::Task<> OrderService::markLinesSentByKey(QString orderId, QStringList keys
 QCoro::Task<Result<>> OrderService::updateStatus(QString orderId, OrderStatus status,
                                                  std::optional<QString> reason)
 {
+    co_return co_await changeStatus(std::move(orderId), status, std::move(reason), false);
+}
+
+QCoro::Task<Result<>> OrderService::markPreparing(QString orderId)
+{
+    co_return co_await changeStatus(std::move(orderId), OrderStatus::preparing, std::nullopt, true);
+}
+
+QCoro::Task<Result<>> OrderService::changeStatus(QString orderId, OrderStatus status,
+                                                 std::optional<QString> reason, bool onlyWhileOpen)
+{
     const QDateTime now = QDateTime::currentDateTime();
     const QString word = orderStatusWord(status);
+    bool changed = true;
     try {
         co_await m_db.transaction([&, this](Session &s) {
+            if (onlyWhileOpen) {
+                const std::optional<OrderEntity> stored = orderById(s, m_db, orderId);
+                if (!stored)
+                    throw OrderMissing();
+                const std::optional<OrderStatus> current = orderStatusFromWord(stored->status());
+                if (!current || !isOpen(*current)) {
+                    changed = false;
+                    return;
+                }
+            }
             OrdersCompanion change{.status = word};
             switch (status) {
             case OrderStatus::preparing: change.preparedAt = now; break;
@@ -145,7 +167,8 @@ QCoro::Task<Result<>> OrderService::updateStatus(QString orderId, OrderStatus st
                             << error.what();
         co_return orderFailureOf(error);
     }
-    co_await m_sync.entriesQueued();
+    if (changed)
+        co_await m_sync.entriesQueued();
     co_return Result<>{};
 }
 
