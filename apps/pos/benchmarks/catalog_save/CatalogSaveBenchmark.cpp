@@ -6,6 +6,7 @@
 // closing transition.
 
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
@@ -17,8 +18,6 @@
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
@@ -32,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -114,19 +112,9 @@ QString priceOf(int round)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
-
-    DemoBackendProcess demo;
-    if (!demo.isRunning())
-        qFatal("the demo back end did not start: %s", demo.output().constData());
-    const QString token = demo.signIn(QStringLiteral("2222"));
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
+    BenchStart::Process<QApplication> process(argc, argv, {.demo = true});
+    DemoBackendProcess &demo = *process.demo;
+    BenchStart::signInTerminal(demo, QStringLiteral("2222"));
     const DemoBackendProcess::Reply seeded = demo.request(
             "POST", QStringLiteral("/control/menu/seed"), QJsonObject{{"count", kProducts}});
     if (seeded.status != 200)

@@ -6,6 +6,7 @@
 // own checklist, fields and layout add. Goals: opening within 300 ms, a tick
 // within 16 ms (one frame).
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
@@ -16,7 +17,6 @@
 #include "core/catalog/ComboRepository.h"
 #include "core/database/AppDatabase.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/PendingServerWrites.h"
@@ -29,7 +29,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QLoggingCategory>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -78,13 +77,7 @@ void spinUntilDone(const std::function<bool()> &done)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
+    BenchStart::Process<QApplication> process(argc, argv);
 
     QTemporaryDir dir;
     AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));

@@ -4,15 +4,12 @@
 // status) over the bare client. The goal is the screen within 300 ms.
 
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/integrations/ekassa/EkassaService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
 
 #include <QAbstractItemModel>
@@ -22,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
-#include <QLoggingCategory>
 #include <QUrlQuery>
 
 #include <memory>
@@ -47,17 +43,8 @@ void spinUntil(Predicate done)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
-
-    DemoBackendProcess demo;
-    if (!demo.isRunning())
-        qFatal("the demo back end did not start: %s", demo.output().constData());
+    BenchStart::Process<QApplication> process(argc, argv, {.demo = true});
+    DemoBackendProcess &demo = *process.demo;
     const DemoBackendProcess::Reply seeded = demo.request(
             "POST", QStringLiteral("/control/orders/seed"), QJsonObject{{"count", kRecords}});
     const QJsonArray ids = seeded.body.toObject().value("data").toObject().value("ids").toArray();
@@ -70,8 +57,7 @@ int main(int argc, char **argv)
         if (made.status != 200)
             qFatal("seeding the fiscal records failed (%d)", made.status);
     }
-    const QString token = demo.signIn(QStringLiteral("1111"));
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
+    BenchStart::signInTerminal(demo, QStringLiteral("1111"));
     ApiClient api(demo.baseUrl());
     EkassaService ekassa(api, EkassaService::Clock::system(), [] { return true; });
     QWidget window;

@@ -5,6 +5,7 @@
 // round. The bare baseline sends the same ticket bytes over a plain socket to
 // the same printer.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
@@ -19,8 +20,6 @@
 #include "core/orders/OrderService.h"
 #include "core/settings/RestaurantSettings.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
@@ -28,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -142,11 +140,9 @@ struct Terminal
 
 double sendThroughOrderService(LoopbackPrinter &printer, int round)
 {
-    DemoBackendProcess demo;
-    if (!demo.isRunning())
-        qFatal("the demo back end did not start: %s", demo.output().constData());
-    QCoro::waitFor(
-            AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, demo.signIn()));
+    const std::unique_ptr<DemoBackendProcess> started = BenchStart::startedDemo();
+    DemoBackendProcess &demo = *started;
+    BenchStart::signInTerminal(demo);
     Terminal terminal(demo);
     HardwareConfig config;
     config.printerMode = PrinterMode::usb;
@@ -194,19 +190,10 @@ double sendOverABareSocket(LoopbackPrinter &printer, const QByteArray &ticket)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The print journal and the problem log live in the documents folder; the
     // print audit's post goes nowhere.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:9/api/v1");
-    QGuiApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
+    BenchStart::Process<QGuiApplication> process(
+            argc, argv, {.ownHome = true, .serverUrl = "http://127.0.0.1:9/api/v1"});
 
     LoopbackPrinter printer;
     // One send first, for the bytes the bare baseline sends.

@@ -5,17 +5,14 @@
 // bare client, its answer decoded and nothing drawn.
 
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/loyalty/LoyaltyHolders.h"
 #include "core/loyalty/LoyaltyRepository.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
 #include "features/loyalty/LoyaltyScreen.h"
 
 #include <QApplication>
@@ -24,7 +21,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
-#include <QLoggingCategory>
 #include <QUrlQuery>
 
 namespace {
@@ -43,16 +39,12 @@ bool waitUntil(const std::function<bool()> &done, int ms = 10000)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false\nvelmora.*.debug=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
-    DemoBackendProcess demo;
-    if (!demo.isRunning())
-        qFatal("the demo back end did not start");
-    const QString token = demo.signIn(QStringLiteral("1111"));
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
+    BenchStart::Process<QApplication> process(
+            argc, argv,
+            {.logRules = QStringLiteral("velmora.*.info=false\nvelmora.*.debug=false"),
+             .demo = true});
+    DemoBackendProcess &demo = *process.demo;
+    const QString token = BenchStart::signInTerminal(demo, QStringLiteral("1111"));
     for (int i = 0; i < kCustomers; ++i) {
         const DemoBackendProcess::Reply made = demo.request(
                 "POST", QStringLiteral("/customers"),

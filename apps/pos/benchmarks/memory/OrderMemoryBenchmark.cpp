@@ -4,6 +4,7 @@
 // baseline is the same process before the first order: the services made and
 // the store open.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
@@ -15,13 +16,11 @@
 #include "core/orders/OrderService.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
 
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -58,17 +57,8 @@ CartState fiveLineCart(int n)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("VELMORA_SERVER_URL", "http://127.0.0.1:9/api/v1");
-    QGuiApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
+    BenchStart::Process<QGuiApplication> process(
+            argc, argv, {.ownHome = true, .serverUrl = "http://127.0.0.1:9/api/v1"});
 
     QTemporaryDir dir;
     ApiClient api(QStringLiteral("http://127.0.0.1:9/api/v1"));

@@ -5,23 +5,19 @@
 // The sales sit between two runs of purchases and waste, so the server passes
 // over thousands of other movements before it finds them.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/MovementHistory.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -55,15 +51,9 @@ void seedOthers(DemoBackendProcess &demo)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
-    DemoBackendProcess demo;
-    if (!demo.isRunning())
-        qFatal("the demo back end did not start: %s", demo.output().constData());
-    const QString token = demo.signIn(QStringLiteral("2222"));
+    BenchStart::Process<QCoreApplication> process(argc, argv, {.demo = true});
+    DemoBackendProcess &demo = *process.demo;
+    const QString token = BenchStart::signInTerminal(demo, QStringLiteral("2222"));
 
     // Older purchases and waste; then the tea's recipe over ten of those items
     // and its sales (ten SALE movements per order); then newer purchases and waste.
@@ -98,7 +88,6 @@ int main(int argc, char **argv)
                qPrintable(QJsonDocument(sold.body.toObject()).toJson()));
     seedOthers(demo);
 
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
     ApiClient api(demo.baseUrl());
     InventoryService service(api, [] { return true; });
     MovementHistoryModel model;

@@ -4,6 +4,7 @@
 // that only waits for the body. Each round seeds a fresh demo back end; the
 // first pull into the empty store is noted beside.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
@@ -13,8 +14,6 @@
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
@@ -23,7 +22,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -75,11 +73,8 @@ struct Terminal
 // the secure store.
 std::unique_ptr<DemoBackendProcess> seededDemo(QString *token)
 {
-    auto demo = std::make_unique<DemoBackendProcess>();
-    if (!demo->isRunning())
-        qFatal("the demo back end did not start: %s", demo->output().constData());
-    *token = demo->signIn();
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, *token));
+    auto demo = BenchStart::startedDemo();
+    *token = BenchStart::signInTerminal(*demo);
     const DemoBackendProcess::Reply seeded = demo->request(
             "POST", "/control/orders/seed", QJsonObject{{"count", kOrders}, {"lines", kLines}});
     if (seeded.status != 200)
@@ -139,14 +134,9 @@ double bareGetOfTheSameList()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     // The summary line of every run would swamp the report.
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.sync.orders.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
+    BenchStart::Process<QGuiApplication> process(
+            argc, argv, {.logRules = QStringLiteral("velmora.sync.orders.info=false")});
 
     const BenchPair::Samples samples =
             BenchPair::alternate(kRounds, steadyStateEveryOrderStored, bareGetOfTheSameList);

@@ -8,6 +8,7 @@
 // Each run has a fresh demo back end and fresh stores. Two measures: until the
 // master holds every entry, and until the server does.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
@@ -23,7 +24,6 @@
 #include "core/lan/LanRelayHandOver.h"
 #include "core/lan/LanServer.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
@@ -138,11 +138,8 @@ struct RelayBenchPusher
 
 std::unique_ptr<DemoBackendProcess> relayBenchDemo()
 {
-    auto demo = std::make_unique<DemoBackendProcess>();
-    if (!demo->isRunning())
-        qFatal("the demo back end did not start: %s", demo->output().constData());
-    QCoro::waitFor(
-            AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, demo->signIn()));
+    auto demo = BenchStart::startedDemo();
+    BenchStart::signInTerminal(*demo);
     return demo;
 }
 
@@ -252,12 +249,7 @@ double straightToTheServer()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
+    BenchStart::Process<QGuiApplication> process(argc, argv, {.logRules = {}});
 
     std::vector<double> handed;
     const BenchPair::Samples samples = BenchPair::alternate(

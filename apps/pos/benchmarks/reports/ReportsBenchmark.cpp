@@ -7,20 +7,16 @@
 //   - the month's load: dashboard, best sellers, payments, profit and staff
 //     against the demo back end holding 30,000 orders of the month. Goal: 1 s.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
 #include "core/database/AppDatabase.h"
 #include "core/reports/ReportsService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -128,17 +124,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
-
-    DemoBackendProcess demo;
-    if (!demo.isRunning())
-        qFatal("the demo back end did not start: %s", demo.output().constData());
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("1111"))));
+    BenchStart::Process<QCoreApplication> process(argc, argv, {.demo = true});
+    DemoBackendProcess &demo = *process.demo;
+    BenchStart::signInTerminal(demo, QStringLiteral("1111"));
     ApiClient api(demo.baseUrl());
 
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 // long as one check's time limit. This program is its own terminal, started
 // again inside the lab's namespace.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "LanTestNetwork.h"
 
@@ -16,15 +17,12 @@
 #include "core/hardware/printer/PrinterReachability.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/realtime/SocketStatusNotifier.h"
-#include "core/storage/InMemorySecureStore.h"
 #include "features/status/StatusScreen.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <QCoroTask>
 
@@ -83,18 +81,12 @@ void configureSilentPrinters()
 
 int runTerminal(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
+    // Inside the lab's namespace there is no display, whatever the caller had.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(
-            QStringLiteral("velmora.*.info=false\nvelmora.*.warning=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
+    BenchStart::Process<QApplication> process(
+            argc, argv,
+            {.ownHome = true,
+             .logRules = QStringLiteral("velmora.*.info=false\nvelmora.*.warning=false")});
     configureSilentPrinters();
 
     StatusScreen screen(StatusScreenSources{

@@ -4,23 +4,19 @@
 // QNetworkAccessManager and QJsonDocument's parse; and a search keystroke on
 // the model, against the same lower-cased containment over names lowered once.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
 #include "core/api/ApiClient.h"
-#include "core/app/TerminalServices.h"
-#include "core/storage/InMemorySecureStore.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockListModel.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -46,22 +42,15 @@ QCoro::Task<std::optional<QList<StockItem>>> stockListed(InventoryService &servi
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("velmora.*.info=false"));
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
-    DemoBackendProcess demo;
-    if (!demo.isRunning())
-        qFatal("the demo back end did not start: %s", demo.output().constData());
+    BenchStart::Process<QCoreApplication> process(argc, argv, {.demo = true});
+    DemoBackendProcess &demo = *process.demo;
     const DemoBackendProcess::Reply seeded = demo.request(
             "POST", QStringLiteral("/control/inventory/seed"),
             QJsonObject{
                     {"items", kStockItems}, {"movements", kStockMovements}, {"categories", 40}});
     if (seeded.status != 200)
         qFatal("the stock was not seeded");
-    const QString token = demo.signIn(QStringLiteral("2222"));
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
+    const QString token = BenchStart::signInTerminal(demo, QStringLiteral("2222"));
     ApiClient api(demo.baseUrl());
     InventoryService service(api, [] { return true; });
     StockListModel model;

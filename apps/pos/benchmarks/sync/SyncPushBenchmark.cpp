@@ -5,6 +5,7 @@
 // each answer. Each run has a fresh demo back end, so neither finds the
 // other's orders in its order book.
 #include "../BenchPair.h"
+#include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
@@ -14,7 +15,6 @@
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
 #include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
@@ -70,9 +70,7 @@ QString newClientId()
 
 void startDemo(std::unique_ptr<DemoBackendProcess> &demo, QString &token)
 {
-    demo = std::make_unique<DemoBackendProcess>();
-    if (!demo->isRunning())
-        qFatal("the demo back end did not start: %s", demo->output().constData());
+    demo = BenchStart::startedDemo();
     token = demo->signIn();
 }
 
@@ -157,12 +155,7 @@ double postTheSameBodiesWithABareClient()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
-    TerminalServices services(std::move(options));
+    BenchStart::Process<QGuiApplication> process(argc, argv, {.logRules = {}});
 
     const BenchPair::Samples samples = BenchPair::alternate(kRounds, pushPendingThroughSyncService,
                                                             postTheSameBodiesWithABareClient);

@@ -5,6 +5,7 @@
 #include "ui/kit/AppDialog.h"
 
 #include "TempHome.h"
+#include "fixtures/CardSwipe.h"
 
 #include <QCoroTask>
 
@@ -91,26 +92,6 @@ protected:
         QTest::keyClick(target, Qt::Key_Return);
         UsbCardReaderService::instance().setClockForTests({});
     }
-    // The same, delivered at once: the keys reach the window without the event
-    // loop running in between, so nothing timed (the time limit, the pause
-    // after a read) can come before the read however slow the machine is.
-    void readCardAtOnce(const QString &uid)
-    {
-        QWindow *target = frontWindow();
-        qint64 now = 0;
-        UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
-        const auto press = [target](int key, const QString &text) {
-            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-            QCoreApplication::sendEvent(target, &down);
-            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-            QCoreApplication::sendEvent(target, &up);
-        };
-        for (QChar c : uid)
-            press(c.toUpper().unicode(), QString(c));
-        press(Qt::Key_Return, QStringLiteral("\r"));
-        UsbCardReaderService::instance().setClockForTests({});
-    }
-
     // What the dialog hands its opener, once it is closed.
     struct Answer
     {
@@ -154,7 +135,7 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
 
     QElapsedTimer shown;
     shown.start();
-    readCardAtOnce(QStringLiteral("04a7b2c1"));
+    cardswipe::swipeCard(frontWindow(), QStringLiteral("04a7b2c1"));
     ASSERT_FALSE(answer->given); // the read card is shown first
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
               QStringLiteral("Kart oxundu ✓"));
@@ -195,11 +176,12 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
     int finished = 0;
     QObject::connect(scanDialog(), &AppDialog::finishedWith, [this, &finished] {
         ++finished;
-        readCardAtOnce(QStringLiteral("CAFEF00D")); // a burst right as it closes
+        cardswipe::swipeCard(frontWindow(),
+                             QStringLiteral("CAFEF00D")); // a burst right as it closes
     });
 
-    readCardAtOnce(QStringLiteral("04A7B2C1"));
-    readCardAtOnce(QStringLiteral("DEADBEEF")); // within the short pause
+    cardswipe::swipeCard(frontWindow(), QStringLiteral("04A7B2C1"));
+    cardswipe::swipeCard(frontWindow(), QStringLiteral("DEADBEEF")); // within the short pause
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
 
     QTest::qWait(500);
@@ -239,7 +221,7 @@ TEST_F(CardScanModalTest, TheTimeLimitDoesNotCutAReadCardShort)
     auto answer = scan(QStringLiteral("Staff card"));
     // Read as soon as the dialog listens, before its limit; shown for 350 ms,
     // during which the 100 ms limit runs out.
-    readCardAtOnce(QStringLiteral("1234ABCD"));
+    cardswipe::swipeCard(frontWindow(), QStringLiteral("1234ABCD"));
     EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("1234ABCD")));
 }
 
@@ -275,7 +257,7 @@ TEST_F(CardScanModalTest, ItsTextsFollowTheChosenLanguage)
                   QString::fromUtf8(c.prompt));
         EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->text(),
                   QString::fromUtf8(c.cancel));
-        readCardAtOnce(QStringLiteral("04A7B2C1"));
+        cardswipe::swipeCard(frontWindow(), QStringLiteral("04A7B2C1"));
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
                   QString::fromUtf8(c.read));
         EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));

@@ -7,6 +7,7 @@
 #include "core/checkout/LoyaltySettlement.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
+#include "core/realtime/RecentLocalPrints.h"
 #include "core/settings/SettingsService.h"
 #include "core/sync/PendingServerWrites.h"
 #include "features/pos/cart/CartCheckout.h"
@@ -64,7 +65,7 @@ protected:
     void makeServices()
     {
         send = std::make_unique<CartSend>(*orders, *db, *holder, hardwareConfigProvider(),
-                                          printRoutingProvider(), *diagnostics);
+                                          printRoutingProvider(), *diagnostics, recentPrints);
         settlement = std::make_unique<LoyaltySettlement>(*db, *api, *service, network, *diagnostics,
                                                          *events);
     }
@@ -141,7 +142,9 @@ protected:
             done(waitOrThrow(db->restaurantTables().getSingleOrNull(
                     db->restaurantTables().col(QStringLiteral("id")).eq(*pickedTable))));
         };
-        d.deliveryDetails = &delivery;
+        // The fixture's own, not owned by the actions.
+        d.deliveryDetails =
+                std::shared_ptr<DeliveryDetailsStep>(std::shared_ptr<void>(), &delivery);
         d.openPayment = [this](QWidget *, std::function<void(std::optional<bool>)> done) {
             ++paymentOpened;
             if (!paymentCompletes)
@@ -229,6 +232,7 @@ protected:
     std::optional<FakeResponse> awardAnswer;
     LoyaltyFlags loyalty;
     std::unique_ptr<CartNotifier> holder;
+    RecentLocalPrints recentPrints;
     std::unique_ptr<CartSend> send;
     std::unique_ptr<LoyaltySettlement> settlement;
     std::unique_ptr<QWidget> panel;

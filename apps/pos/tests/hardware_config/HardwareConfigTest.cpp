@@ -218,12 +218,10 @@ protected:
         auto backend = std::make_unique<RecordingSecureStore>();
         store = backend.get();
         storage = std::make_unique<AppSecureStorage>(std::move(backend));
-        PrintAudit::setTerminalName(QString());
         ThermalPrinterService::setRasterPrinting(false);
     }
     void TearDown() override
     {
-        PrintAudit::setTerminalName(QString());
         ThermalPrinterService::setRasterPrinting(false);
         TempHomeTest::TearDown();
     }
@@ -251,7 +249,8 @@ TEST_F(HardwareConfigServiceTest, LoadReadsTheStoreAndAppliesIt)
 
     EXPECT_EQ(service->state().printerMode, PrinterMode::network);
     EXPECT_EQ(service->state().bridgeTarget(), QStringLiteral("network:192.168.0.50:9100"));
-    EXPECT_EQ(PrintAudit::terminalName(), QStringLiteral("Bar kassa"));
+    EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName),
+              QStringLiteral("Bar kassa"));
     EXPECT_TRUE(ThermalPrinterService::rasterPrinting());
     EXPECT_EQ(printer.config(), (PrinterConfig{"192.168.0.50", 9100, 58}));
     ASSERT_TRUE(drawer.config());
@@ -268,7 +267,7 @@ TEST_F(HardwareConfigServiceTest, UnreadableStoreKeepsTheDefaultsAndAppliesNothi
     const auto service = loaded();
 
     EXPECT_EQ(service->state(), HardwareConfig{});
-    EXPECT_EQ(PrintAudit::terminalName(), QStringLiteral("POS"));
+    EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName), QStringLiteral("POS"));
     EXPECT_FALSE(ThermalPrinterService::rasterPrinting());
     EXPECT_EQ(printer.config(), (PrinterConfig{"10.0.0.1", 9100, 80}));
     EXPECT_FALSE(drawer.config());
@@ -355,7 +354,8 @@ TEST_F(HardwareConfigServiceTest, ApplyConfiguresPrinterAndDrawerByMode)
         config.useRasterPrinting = config.printerMode == PrinterMode::network;
         ASSERT_TRUE(waitOrThrow(service->update(config)).ok());
 
-        EXPECT_EQ(PrintAudit::terminalName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName),
+                  QString::fromLatin1(c.name));
         EXPECT_EQ(ThermalPrinterService::rasterPrinting(), config.useRasterPrinting);
         EXPECT_EQ(printer.config(), c.printer);
         ASSERT_TRUE(drawer.config());
@@ -445,7 +445,7 @@ TEST_F(HardwareConfigServiceTest, RefusedJournalChangesNothing)
     EXPECT_TRUE(store->writes.isEmpty());
     EXPECT_EQ(store->values, older);
     // Nothing was applied.
-    EXPECT_EQ(PrintAudit::terminalName(), QStringLiteral("Köhnə"));
+    EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName), QStringLiteral("Köhnə"));
     EXPECT_FALSE(ThermalPrinterService::rasterPrinting());
     EXPECT_FALSE(printer.config());
 }
@@ -465,7 +465,7 @@ TEST_F(HardwareConfigServiceTest, KeyRefusedAfterTheCommitIsFinishedAtTheNextSta
     // The save stands: the state holds it and the services have it.
     ASSERT_TRUE(updated.ok());
     EXPECT_EQ(service->state(), config);
-    EXPECT_EQ(PrintAudit::terminalName(), QStringLiteral("Kassa"));
+    EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName), QStringLiteral("Kassa"));
     EXPECT_TRUE(ThermalPrinterService::rasterPrinting());
     ASSERT_TRUE(store->values.contains(Keys::kBatchJournal));
     EXPECT_FALSE(store->values.contains(Keys::kHwKitchenPrinter));

@@ -232,7 +232,7 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
     ASSERT_NO_FATAL_FAILURE(expectCashierWithoutSettings(root, "offline by PIN"));
     ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
-    demorun::swipeStaffCard(root, QStringLiteral("C0FFEE42"));
+    cardswipe::swipeCard(root, QStringLiteral("C0FFEE42"));
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by card";
     EXPECT_EQ(auth.state().userId, cashierId);
     ASSERT_NO_FATAL_FAILURE(expectCashierWithoutSettings(root, "offline by card"));

@@ -137,24 +137,6 @@ using demorun::tap;
 using demorun::tapProduct;
 using demorun::waitShown;
 
-// What a USB reader does at the window: the number typed fast, then Enter.
-void readOnUsbReader(QWidget *window, const QString &uid)
-{
-    QWindow *target = window->windowHandle();
-    qint64 now = 0;
-    UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
-    const auto press = [target](int key, const QString &typed) {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, typed);
-        QCoreApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, typed);
-        QCoreApplication::sendEvent(target, &up);
-    };
-    for (QChar c : uid)
-        press(c.toUpper().unicode(), QString(c));
-    press(Qt::Key_Return, QStringLiteral("\r"));
-    UsbCardReaderService::instance().setClockForTests({});
-}
-
 // Opens the category (its card on the home grid, else its chip), then taps
 // each product of it by name.
 void pick(CatalogColumn &catalog, const QString &category, const QStringList &products)
@@ -391,7 +373,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                 kWaitMs));
         tap(write);
         ASSERT_TRUE(waitShown(QStringLiteral("cardScanModal")));
-        readOnUsbReader(loyalty.get(), card);
+        cardswipe::swipeCard(loyalty.get(), card);
         ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     auto *uid = loyalty->findChild<QLabel *>(QStringLiteral("loyaltyCardUid"));

@@ -25,6 +25,7 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/CardSwipe.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -33,7 +34,6 @@
 #include <QSettings>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -159,24 +159,6 @@ protected:
         ASSERT_TRUE(button) << name.toStdString();
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    }
-
-    // What a USB reader does: the number typed fast, then Enter, at the window.
-    void readCard(const QString &uid)
-    {
-        QWindow *target = window.windowHandle();
-        qint64 now = 0;
-        UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
-        const auto press = [target](int key, const QString &typed) {
-            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, typed);
-            QCoreApplication::sendEvent(target, &down);
-            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, typed);
-            QCoreApplication::sendEvent(target, &up);
-        };
-        for (QChar c : uid)
-            press(c.toUpper().unicode(), QString(c));
-        press(Qt::Key_Return, QStringLiteral("\r"));
-        UsbCardReaderService::instance().setClockForTests({});
     }
 
     QMap<QString, QString> links() { return waitOrThrow(cards.allCustomerLinks()); }
@@ -411,7 +393,7 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
         ASSERT_TRUE(QTest::qWaitFor([] { return !dialogOnScreen(10); }, 3000));
         click(&section, "loyaltyCardWrite");
         ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
-        readCard(QString::fromLatin1(step.read));
+        cardswipe::swipeCard(&window, QString::fromLatin1(step.read));
         const QString uid = QString::fromLatin1(step.read).toUpper();
         ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return message() == QStringLiteral("Card linked (%1)").arg(uid); }, 5000))
@@ -478,7 +460,7 @@ TEST_F(LoyaltyScreensTest, AStoreThatCannotBeWrittenShowsItsFailureAndKeepsTheLi
         // The change to another card fails: the error strip, the old card still shown.
         click(&section, "loyaltyCardWrite");
         ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
-        readCard(QStringLiteral("04ffee01"));
+        cardswipe::swipeCard(&window, QStringLiteral("04ffee01"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return message().startsWith(failurePrefix); }, 5000))
                 << message().toStdString();
         EXPECT_GT(message().size(), failurePrefix.size()) << "the failure's own text follows";

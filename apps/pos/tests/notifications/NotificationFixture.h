@@ -9,6 +9,7 @@
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/RealtimeListeners.h"
+#include "core/realtime/RecentLocalPrints.h"
 
 #include <QDateTime>
 
@@ -73,13 +74,11 @@ protected:
     void SetUp() override
     {
         WaiterPrintFixture::SetUp();
-        NotificationNotifier::useClock([this] { return now; });
         makeNotifier();
     }
     void TearDown() override
     {
         dropNotifier();
-        NotificationNotifier::useClock(nullptr);
         WaiterPrintFixture::TearDown();
     }
 
@@ -88,7 +87,6 @@ protected:
     {
         dropNotifier();
         fresh();
-        NotificationNotifier::useClock([this] { return now; });
         makeNotifier();
     }
 
@@ -108,6 +106,8 @@ protected:
         deps.routing = routingService.get();
         deps.hardware = hardwareService.get();
         deps.diagnostics = diagnostics.get();
+        recentPrints = std::make_unique<RecentLocalPrints>([this] { return now; });
+        deps.recentPrints = recentPrints.get();
         deps.settings = [this] { return settings; };
         deps.situation = [this] { return situation; };
         notifier = std::make_unique<NotificationNotifier>(std::move(deps));
@@ -117,6 +117,7 @@ protected:
     {
         settle([] { return detachedTasksRunning() == 0; }, 20000);
         notifier.reset();
+        recentPrints.reset();
         hardwareService.reset();
         routingService.reset();
     }
@@ -171,5 +172,6 @@ protected:
     RestaurantSettings settings;
     WaiterPrintSituation situation; // standalone, nothing chosen
     QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC);
+    std::unique_ptr<RecentLocalPrints> recentPrints;
     std::unique_ptr<NotificationNotifier> notifier;
 };

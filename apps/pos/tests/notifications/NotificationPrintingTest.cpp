@@ -153,7 +153,7 @@ TEST_F(NotificationPrintingTest, AddedLinesPrintOnceAndNotAsTheEchoOfOurOwnTicke
               QStringLiteral("ord_1:prd_teax2,prd_plovx1.5"));
 
     // Tickets this terminal printed itself: the echo within 60 s prints nothing.
-    NotificationNotifier::registerLocalKot(QStringLiteral("ord_1"));
+    recentPrints->registerKot(QStringLiteral("ord_1"));
     now = now.addSecs(59);
     listeners.added(addedTea());
     settlePrints();
@@ -191,7 +191,7 @@ TEST_F(NotificationPrintingTest, DeletedLinesPrintAChitOnlyForWhatTheKitchenSaw)
     EXPECT_EQ(printedCount(), 0);
 
     // This terminal is printing that chit itself.
-    NotificationNotifier::registerLocalCancelChit(QStringLiteral("ord_1"), kPlov);
+    recentPrints->registerCancelChit(QStringLiteral("ord_1"), kPlov);
     listeners.deleted(deletedPlov());
     settlePrints();
     EXPECT_EQ(printedCount(), 0);

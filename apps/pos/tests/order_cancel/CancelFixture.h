@@ -7,7 +7,7 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/orders/OrderCancellations.h"
-#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/RecentLocalPrints.h"
 
 #include <memory>
 
@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         WaiterPrintFixture::SetUp();
-        NotificationNotifier::useClock(nullptr);
         makeCancellations();
     }
     void TearDown() override
@@ -37,7 +36,6 @@ protected:
     {
         dropCancellations();
         fresh();
-        NotificationNotifier::useClock(nullptr);
         makeCancellations();
     }
 
@@ -50,9 +48,10 @@ protected:
         waitOrThrow(hardwareService->ready());
         EXPECT_TRUE(waitOrThrow(routingService->update(routing(QStringLiteral("kitchen")))));
         EXPECT_TRUE(waitOrThrow(hardwareService->update(hardware())));
-        cancellations = std::make_unique<OrderCancellations>(*db, *api, *orders, *service,
-                                                             *hardwareService, *routingService,
-                                                             [this] { return restaurant; });
+        recentPrints = std::make_unique<RecentLocalPrints>();
+        cancellations = std::make_unique<OrderCancellations>(
+                *db, *api, *orders, *service, *hardwareService, *routingService, *recentPrints,
+                [this] { return restaurant; });
     }
     void dropCancellations()
     {
@@ -147,6 +146,7 @@ protected:
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routingService;
     std::unique_ptr<HardwareConfigService> hardwareService;
+    std::unique_ptr<RecentLocalPrints> recentPrints;
     std::unique_ptr<OrderCancellations> cancellations;
     RestaurantSettings restaurant;
     int chitsReported = 0;

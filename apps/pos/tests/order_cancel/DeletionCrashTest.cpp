@@ -12,6 +12,7 @@
 #include "core/orders/Money.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
+#include "core/realtime/RecentLocalPrints.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,8 +107,9 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
     HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
     RestaurantSettings settings;
     settings.autoPrintKot = false;
+    RecentLocalPrints recentPrints;
     OrderCancellations cancellations(terminal.db, terminal.api, orders, *terminal.service, hardware,
-                                     routing, [settings] { return settings; });
+                                     routing, recentPrints, [settings] { return settings; });
     AuthState cashier;
     cashier.role = QStringLiteral("CASHIER");
     cashier.userName = QStringLiteral("Leyla");

@@ -10,6 +10,7 @@
 #include "core/orders/Money.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
+#include "core/realtime/RecentLocalPrints.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "i18n/keys/ops.h"
 
@@ -53,7 +54,7 @@ protected:
                                                            drawer);
         cancellations = std::make_unique<OrderCancellations>(
                 terminal->db, terminal->api, *orders, *terminal->service, *hardware, *routing,
-                [this] { return restaurant; });
+                recentPrints, [this] { return restaurant; });
     }
     void TearDown() override
     {
@@ -115,6 +116,7 @@ protected:
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routing;
     std::unique_ptr<HardwareConfigService> hardware;
+    RecentLocalPrints recentPrints;
     std::unique_ptr<OrderCancellations> cancellations;
     RestaurantSettings restaurant;
 };

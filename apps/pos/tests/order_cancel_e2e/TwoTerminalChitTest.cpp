@@ -107,6 +107,8 @@ struct ChitTerminal
         deps.routing = &printRoutingProvider();
         deps.hardware = &hardwareConfigProvider();
         deps.diagnostics = &TerminalServices::current().diagnosticsLog();
+        // The program's record, which the cancellations write.
+        deps.recentPrints = &TerminalServices::current().recentLocalPrints();
         deps.settings = [] { return settingsProvider().state(); };
         deps.situation = [this] {
             return WaiterPrintSituation{.terminalChosen = device.deviceId().has_value(),

@@ -2,8 +2,10 @@
 // raw printers, retries with their pauses, the journal and the audit.
 #include "FakeBackend.h"
 #include "FakeRawPrinter.h"
+#include "TaskWait.h"
 #include "TestPeers.h"
 
+#include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/printer/EscPosGenerator.h"
 #include "core/hardware/printer/PrintAudit.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
@@ -166,6 +168,12 @@ TEST_F(DispatchTest, ADocumentReachesANetworkPrinterAfterTheResetAndIsJournalled
 
 TEST_F(DispatchTest, TwoTargetsPrintAtOnceEachJournalledWithOneAuditOfTheWholeText)
 {
+    // The audit names the terminal as its hardware configuration does at the print.
+    HardwareConfigService &hardware = hardwareConfigProvider();
+    const HardwareConfig before = hardware.state();
+    HardwareConfig named = before;
+    named.terminalName = QStringLiteral("  Kassa 2 ");
+    ASSERT_TRUE(waitOrThrow(hardware.update(named)).ok());
     FakeRawPrinter first;
     FakeRawPrinter second;
     const QString targets = networkTarget(first.port()) + QStringLiteral(" | ")
@@ -178,6 +186,7 @@ TEST_F(DispatchTest, TwoTargetsPrintAtOnceEachJournalledWithOneAuditOfTheWholeTe
     options.auditOrderNumber = QStringLiteral("7");
     options.auditStation = QStringLiteral("Mətbəx");
     EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "KOT", options)));
+    EXPECT_TRUE(waitOrThrow(hardware.update(before)).ok());
     EXPECT_EQ(first.connections(), QList<QByteArray>{kDispatchInit + "KOT"});
     EXPECT_EQ(second.connections(), QList<QByteArray>{kDispatchInit + "KOT"});
     ASSERT_EQ(journal().size(), 2);
@@ -196,7 +205,7 @@ TEST_F(DispatchTest, TwoTargetsPrintAtOnceEachJournalledWithOneAuditOfTheWholeTe
     event.trigger = QStringLiteral("LOCAL_SEND");
     const QList<DiagEntry> added = newDiagnostics();
     ASSERT_EQ(added.size(), 1);
-    EXPECT_EQ(added.first().message, PrintAudit::diagnosticsText(event));
+    EXPECT_EQ(added.first().message, PrintAudit::diagnosticsText(event, QStringLiteral("Kassa 2")));
 }
 
 TEST_F(DispatchTest, OneFailingTargetFailsTheCallWithoutHoldingUpTheOther)

@@ -39,14 +39,12 @@ protected:
         TempHomeTest::SetUp();
         AppSecureStorage::useInMemoryBackendForTests();
         Neighbours::setSync(&device);
-        PrintAudit::setTerminalName(QString());
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
     }
     void TearDown() override
     {
         api.reset();
         Neighbours::setSync(nullptr);
-        PrintAudit::setTerminalName(QString());
         TempHomeTest::TearDown();
     }
 
@@ -75,16 +73,15 @@ TEST_F(PrintAuditTest, DiagnosticsText)
              QStringLiteral("   "),
              QStringLiteral("🖨 [RECEIPT] RECEIPT → Kassa (system:A|usb:B) · terminal: POS")},
     };
-    for (const Case &c : cases) {
-        PrintAudit::setTerminalName(c.terminal);
-        EXPECT_EQ(PrintAudit::diagnosticsText(c.event), c.expected);
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(PrintAudit::diagnosticsText(c.event, PrintAudit::terminalNameOf(c.terminal)),
+                  c.expected);
 }
 
 TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
 {
     backend.onJson("POST", "/api/v1/print-events", 201, QJsonObject{});
-    PrintAudit::setTerminalName(QStringLiteral("Kassa 1"));
+    const QString terminal = QStringLiteral("Kassa 1");
     struct Case
     {
         PrintAuditEvent event;
@@ -106,7 +103,7 @@ TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
     for (const Case &c : cases) {
         backend.clearRequests();
         const qsizetype logged = DiagnosticsLog::instance().entries().size();
-        waitOrThrow(PrintAudit::record(c.event, *api));
+        waitOrThrow(PrintAudit::record(c.event, *api, terminal));
         const auto requests = backend.requestsTo("/api/v1/print-events");
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests.first().body, c.expected);
@@ -115,20 +112,22 @@ TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
         const DiagEntry entry = DiagnosticsLog::instance().entries().first();
         EXPECT_EQ(entry.category, QStringLiteral("printer"));
         EXPECT_EQ(entry.level, QStringLiteral("info"));
-        EXPECT_EQ(entry.message, PrintAudit::diagnosticsText(c.event));
+        EXPECT_EQ(entry.message, PrintAudit::diagnosticsText(c.event, terminal));
     }
 }
 
 TEST_F(PrintAuditTest, FailingServerIsSwallowed)
 {
     backend.onJson("POST", "/api/v1/print-events", 500, QJsonObject{{"message", "down"}});
-    EXPECT_NO_THROW(waitOrThrow(PrintAudit::record(kot(QStringLiteral("7")), *api)));
+    EXPECT_NO_THROW(
+            waitOrThrow(PrintAudit::record(kot(QStringLiteral("7")), *api, QStringLiteral("POS"))));
     EXPECT_EQ(backend.countOf("POST", "/api/v1/print-events"), 1) << "sent once, not retried";
 
     backend.on("POST", "/api/v1/print-events", FakeResponse{.hangUp = true});
-    EXPECT_NO_THROW(waitOrThrow(PrintAudit::record(kot(QStringLiteral("8")), *api)));
+    EXPECT_NO_THROW(
+            waitOrThrow(PrintAudit::record(kot(QStringLiteral("8")), *api, QStringLiteral("POS"))));
     EXPECT_EQ(DiagnosticsLog::instance().entries().first().message,
-              PrintAudit::diagnosticsText(kot(QStringLiteral("8"))));
+              PrintAudit::diagnosticsText(kot(QStringLiteral("8")), QStringLiteral("POS")));
 }
 
 } // namespace

@@ -117,7 +117,7 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     EXPECT_EQ(auth.state().userId, cashierId);
     ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
-    demorun::swipeStaffCard(terminal->root.get(), QStringLiteral("5E17C0DE"));
+    cardswipe::swipeCard(terminal->root.get(), QStringLiteral("5E17C0DE"));
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by card";
     EXPECT_EQ(auth.state().userId, cashierId);
     router.go(QStringLiteral("/settings"));

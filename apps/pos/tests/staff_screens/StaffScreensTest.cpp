@@ -32,12 +32,12 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/CardSwipe.h"
 #include "TestPaths.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -192,24 +192,6 @@ protected:
             return {};
         auto *text = in<DataLabel>(banner, name + QStringLiteral("Text"));
         return text ? text->text() : QString();
-    }
-
-    // What a USB reader does: the number typed fast, then Enter, at the window.
-    void readCard(const QString &uid)
-    {
-        QWindow *target = window.windowHandle();
-        qint64 now = 0;
-        UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
-        const auto press = [target](int key, const QString &text) {
-            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-            QCoreApplication::sendEvent(target, &down);
-            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-            QCoreApplication::sendEvent(target, &up);
-        };
-        for (QChar c : uid)
-            press(c.toUpper().unicode(), QString(c));
-        press(Qt::Key_Return, QStringLiteral("\r"));
-        UsbCardReaderService::instance().setClockForTests({});
     }
 
     void render(QWidget *what, const QString &name)
@@ -522,7 +504,7 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
 
     click(dialog, "staffCardLink");
     ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
-    readCard(QStringLiteral("04a1b2c3"));
+    cardswipe::swipeCard(&window, QStringLiteral("04a1b2c3"));
     ASSERT_TRUE(
             QTest::qWaitFor([&] { return !bannerText(dialog, "staffEditInfo").isEmpty(); }, 5000));
     EXPECT_EQ(bannerText(dialog, "staffEditInfo"), QStringLiteral("Card linked (04A1B2C3)"));
@@ -551,7 +533,7 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
     // Linked again, then saved with a new PIN: the card takes the new PIN.
     click(dialog, "staffCardLink");
     ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
-    readCard(QStringLiteral("04A1B2C3"));
+    cardswipe::swipeCard(&window, QStringLiteral("04A1B2C3"));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return bannerText(dialog, "staffEditInfo").contains("04A1B2C3"); }, 5000));
     type(dialog, "staffName", QStringLiteral("Leyla"));

@@ -66,6 +66,7 @@
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"
+#include "core/realtime/RecentLocalPrints.h"
 #include "core/settings/SettingsService.h"
 #include "core/payments/PashaBankPaymentService.h"
 #include "core/payments/PaymentMethods.h"
@@ -210,6 +211,7 @@ TerminalServices::~TerminalServices()
     m_printJobs.reset();
     m_notifications.reset();
     m_notificationPrinter.reset();
+    m_recentLocalPrints.reset(); // after the cart's Send, the cancellations and the notifications
     m_socketStatus.reset();
     m_lowStock.reset();
     m_posSocket.reset();
@@ -416,12 +418,18 @@ OrderService &TerminalServices::orderService()
                       [this] { return std::make_unique<OrderService>(database(), sync()); });
 }
 
+RecentLocalPrints &TerminalServices::recentLocalPrints()
+{
+    return onFirstUse(m_recentLocalPrints, "RecentLocalPrints",
+                      [] { return std::make_unique<RecentLocalPrints>(); });
+}
+
 OrderCancellations &TerminalServices::orderCancellations()
 {
     return onFirstUse(m_orderCancellations, "OrderCancellations", [this] {
-        return std::make_unique<OrderCancellations>(database(), apiClient(), orderService(), sync(),
-                                                    hardwareConfig(), printRouting(),
-                                                    [this] { return settings().state(); });
+        return std::make_unique<OrderCancellations>(
+                database(), apiClient(), orderService(), sync(), hardwareConfig(), printRouting(),
+                recentLocalPrints(), [this] { return settings().state(); });
     });
 }
 
@@ -429,7 +437,7 @@ CartSend &TerminalServices::cartSend()
 {
     return onFirstUse(m_cartSend, "CartSend", [this] {
         return std::make_unique<CartSend>(orderService(), database(), cart(), hardwareConfig(),
-                                          printRouting(), diagnosticsLog());
+                                          printRouting(), diagnosticsLog(), recentLocalPrints());
     });
 }
 
@@ -544,6 +552,7 @@ NotificationNotifier &TerminalServices::notifications()
         deps.routing = &printRouting();
         deps.hardware = &hardwareConfig();
         deps.diagnostics = &diagnosticsLog();
+        deps.recentPrints = &recentLocalPrints();
         deps.settings = [this] { return settings().state(); };
         deps.situation = [this] {
             const WaiterPrinterDeviceService &device = waiterPrinterDevice();

@@ -58,6 +58,7 @@ class CashDrawerService;
 class PrintBridgeClient;
 class PrintJobsClient;
 class PrintLedger;
+class RecentLocalPrints;
 class PrintRoutingService;
 class SalesChannelService;
 class SalesChannelsNotifier;
@@ -184,6 +185,9 @@ public:
     // Starts nothing by itself: its cycle begins with start().
     SyncService &sync();
     OrderService &orderService();
+    // What this terminal printed itself lately, which the server's echoes
+    // must not print again.
+    RecentLocalPrints &recentLocalPrints();
     // The cart's Send; made at first use.
     CartSend &cartSend();
     OrderCancellations &orderCancellations();
@@ -304,6 +308,7 @@ private:
     std::unique_ptr<ComboRepository> m_comboRepository;
     std::unique_ptr<ComboCategoryRepository> m_comboCategoryRepository;
     std::unique_ptr<OrderService> m_orderService;
+    std::unique_ptr<RecentLocalPrints> m_recentLocalPrints; // before its writers and readers
     std::unique_ptr<CartSend> m_cartSend;
     std::unique_ptr<OrderCancellations> m_orderCancellations;
     std::unique_ptr<SellingScreenData> m_sellingScreenData;

@@ -7,7 +7,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderVocabulary.h"
-#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/RecentLocalPrints.h"
 #include "core/support/DiagnosticsLog.h"
 
 #include <QLoggingCategory>
@@ -40,13 +40,14 @@ bool maySendOrders(const AuthState &auth)
 
 CartSend::CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
                    HardwareConfigService &hardware, PrintRoutingService &routing,
-                   DiagnosticsLog &diagnostics)
+                   DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints)
     : m_orders(orders)
     , m_db(db)
     , m_cart(cart)
     , m_hardware(hardware)
     , m_routing(routing)
     , m_diagnostics(diagnostics)
+    , m_recentPrints(recentPrints)
 {
 }
 
@@ -153,7 +154,7 @@ QCoro::Task<bool> CartSend::printNewLines(OrderEntity order, QList<QString> earl
 {
     // Before printing: the server's echo of these lines may come back while
     // the tickets are still printing.
-    NotificationNotifier::registerLocalKot(order.id());
+    m_recentPrints.registerKot(order.id());
     bool allPrinted = true;
     std::optional<QString> problem;
     try {
@@ -176,7 +177,7 @@ QCoro::Task<bool> CartSend::printNewLines(OrderEntity order, QList<QString> earl
         if (stored && stored.value()) {
             const QString serverId = stored.value()->serverId().value_or(QString());
             if (!serverId.isEmpty())
-                NotificationNotifier::registerLocalKot(serverId);
+                m_recentPrints.registerKot(serverId);
         }
     } catch (const std::exception &error) {
         problem = QString::fromUtf8(error.what());

@@ -16,6 +16,7 @@ class DiagnosticsLog;
 class HardwareConfigService;
 class OrderService;
 class PrintRoutingService;
+class RecentLocalPrints;
 
 // Whether the signed-in role may turn a cart into an order: the managers, the
 // cashier and the waiter. A kitchen account or an unknown role may not.
@@ -61,7 +62,7 @@ public:
 
     CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
              HardwareConfigService &hardware, PrintRoutingService &routing,
-             DiagnosticsLog &diagnostics);
+             DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints);
     CartSend(const CartSend &) = delete;
     CartSend &operator=(const CartSend &) = delete;
 
@@ -95,5 +96,6 @@ private:
     HardwareConfigService &m_hardware;
     PrintRoutingService &m_routing;
     DiagnosticsLog &m_diagnostics;
+    RecentLocalPrints &m_recentPrints;
     bool m_sending = false;
 };

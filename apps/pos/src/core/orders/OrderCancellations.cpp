@@ -15,7 +15,7 @@
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
-#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/RecentLocalPrints.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncService.h"
 #include "i18n/keys/ops.h"
@@ -43,6 +43,7 @@ bool isClosedStatus(const QString &status)
 OrderCancellations::OrderCancellations(AppDatabase &db, ApiClient &api, OrderService &orders,
                                        SyncService &sync, HardwareConfigService &hardware,
                                        PrintRoutingService &routing,
+                                       RecentLocalPrints &recentPrints,
                                        std::function<RestaurantSettings()> settings)
     : m_db(db)
     , m_api(api)
@@ -50,6 +51,7 @@ OrderCancellations::OrderCancellations(AppDatabase &db, ApiClient &api, OrderSer
     , m_sync(sync)
     , m_hardware(hardware)
     , m_routing(routing)
+    , m_recentPrints(recentPrints)
     , m_settings(std::move(settings))
 {
 }
@@ -213,9 +215,9 @@ OrderCancellations::deleteLine(Request request, std::function<void()> chitPrinte
         co_return Outcome{Kind::belowPaid, t(tr::opsDeleteBelowPaid), wasSent};
 
     const QString serverOrderId = serverIdOf(*order);
-    NotificationNotifier::registerLocalCancelChit(order->id(), line.productId());
+    m_recentPrints.registerCancelChit(order->id(), line.productId());
     if (serverOrderId != order->id())
-        NotificationNotifier::registerLocalCancelChit(serverOrderId, line.productId());
+        m_recentPrints.registerCancelChit(serverOrderId, line.productId());
 
     std::optional<QString> deviceId;
     try {
@@ -298,9 +300,9 @@ OrderCancellations::voidOrder(QString orderId, QString reason, AuthState auth, b
     for (const OrderItemEntity &line : lines) {
         if (line.status() != orderLineStatusWord(OrderLineStatus::sent))
             continue;
-        NotificationNotifier::registerLocalCancelChit(orderId, line.productId());
+        m_recentPrints.registerCancelChit(orderId, line.productId());
         if (serverOrderId != orderId)
-            NotificationNotifier::registerLocalCancelChit(serverOrderId, line.productId());
+            m_recentPrints.registerCancelChit(serverOrderId, line.productId());
         startDetached(printChitThen(auth.userName.value_or(QString()), line, orderId, reason, {}),
                       "cancellation chit of a void");
     }

@@ -21,6 +21,7 @@ class AppDatabase;
 class HardwareConfigService;
 class OrderService;
 class PrintRoutingService;
+class RecentLocalPrints;
 class SyncService;
 
 // Taking back what the kitchen may already have: one line of an open order,
@@ -47,6 +48,7 @@ public:
 
     OrderCancellations(AppDatabase &db, ApiClient &api, OrderService &orders, SyncService &sync,
                        HardwareConfigService &hardware, PrintRoutingService &routing,
+                       RecentLocalPrints &recentPrints,
                        std::function<RestaurantSettings()> settings);
 
     struct Request
@@ -130,6 +132,7 @@ private:
     SyncService &m_sync;
     HardwareConfigService &m_hardware;
     PrintRoutingService &m_routing;
+    RecentLocalPrints &m_recentPrints;
     std::function<RestaurantSettings()> m_settings;
     QSet<QString> m_running;
 };

@@ -8,6 +8,7 @@
 #include "core/hardware/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/AlertTones.h"
+#include "core/realtime/RecentLocalPrints.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/sync/ServerOrder.h"
 
@@ -23,51 +24,6 @@ const QString kManagerKind = QStringLiteral("manager_call");
 const QString kPrinterCategory = QStringLiteral("printer");
 const QString kWarn = QStringLiteral("warn");
 const QString kUnnamedProduct = QStringLiteral("Məhsul");
-
-// How long this terminal's own prints hold back the server's echo of them.
-constexpr qint64 kLocalPrintWindowMs = 60 * 1000;
-
-// What this terminal printed itself lately: order id (kitchen tickets) or
-// "order::product" (cancellation chits) → when. Entries older than the window
-// are dropped whenever a map is read or written.
-struct RecentLocalPrints
-{
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
-    QHash<QString, QDateTime> kot;
-    QHash<QString, QDateTime> cancelChits;
-
-    void expire(QHash<QString, QDateTime> &map) const
-    {
-        const QDateTime oldest = clock().addMSecs(-kLocalPrintWindowMs);
-        for (auto it = map.begin(); it != map.end();) {
-            if (it.value() < oldest)
-                it = map.erase(it);
-            else
-                ++it;
-        }
-    }
-    bool holds(QHash<QString, QDateTime> &map, const QString &key) const
-    {
-        expire(map);
-        return map.contains(key);
-    }
-    void set(QHash<QString, QDateTime> &map, const QString &key) const
-    {
-        expire(map);
-        map.insert(key, clock());
-    }
-};
-
-RecentLocalPrints &recent()
-{
-    static RecentLocalPrints prints; // program-wide, like the prints it remembers
-    return prints;
-}
-
-QString cancelChitKey(const QString &orderId, const QString &productId)
-{
-    return orderId + QStringLiteral("::") + productId;
-}
 
 QString quantityKeyText(double quantity)
 {
@@ -115,6 +71,8 @@ NotificationState NotificationState::copyWith(QList<QrOrderNotification> nextIte
 NotificationNotifier::NotificationNotifier(Deps deps, QObject *parent)
     : Observable(parent)
     , m_deps(std::move(deps))
+    , m_ownRecent(m_deps.recentPrints ? nullptr : std::make_unique<RecentLocalPrints>())
+    , m_recent(m_deps.recentPrints ? m_deps.recentPrints : m_ownRecent.get())
 {
     if (RealtimeListeners *listeners = m_deps.listeners) {
         m_orderHandle = listeners->addOrderListener(
@@ -304,7 +262,7 @@ QCoro::Task<bool> NotificationNotifier::printItemsAdded(ItemsAddedNotification e
 {
     if (!assigned && !mayPrintUnassigned())
         co_return false;
-    if (recent().holds(recent().kot, event.orderId))
+    if (m_recent->holdsKot(event.orderId))
         co_return true; // this terminal printed the order's tickets itself
     const QString key = itemsAddedKey(event);
     if (m_seenItemsAddedKeys.contains(key))
@@ -354,16 +312,15 @@ QCoro::Task<bool> NotificationNotifier::printItemDeleted(ItemDeletedNotification
         co_return true; // the kitchen never saw the line
     if (event.deviceId && !event.deviceId->isEmpty())
         co_return true; // deleted on a terminal, which prints its own chit
-    const QString key = cancelChitKey(event.orderId, event.productId);
-    if (recent().holds(recent().cancelChits, key))
+    if (m_recent->holdsCancelChit(event.orderId, event.productId))
         co_return true;
-    registerLocalCancelChit(event.orderId, event.productId);
+    m_recent->registerCancelChit(event.orderId, event.productId);
 
     bool printed = false;
     try {
         co_await waitForConfig();
         if (!m_deps.settings().autoPrintKot) {
-            recent().cancelChits.remove(key);
+            m_recent->forgetCancelChit(event.orderId, event.productId);
             co_return !assigned;
         }
         printed = co_await m_deps.orders->printCancelChitFor(
@@ -371,13 +328,13 @@ QCoro::Task<bool> NotificationNotifier::printItemDeleted(ItemDeletedNotification
                 event.productId, event.productName, event.quantity, event.reason,
                 m_deps.routing->state(), event.orderNumber);
     } catch (...) {
-        recent().cancelChits.remove(key);
+        m_recent->forgetCancelChit(event.orderId, event.productId);
         throw;
     }
     if (printed) {
         playAlert();
     } else {
-        recent().cancelChits.remove(key);
+        m_recent->forgetCancelChit(event.orderId, event.productId);
         m_deps.diagnostics->add(kPrinterCategory, kWarn,
                                 QStringLiteral("Ləğv çeki (uzaqdan silmə) çap olunmadı — \"")
                                         + event.productName
@@ -460,24 +417,6 @@ QCoro::Task<bool> NotificationNotifier::canClaimPrintJobs()
     if (m_deps.routing->state().waiterAnyEnabled())
         co_return true;
     co_return m_deps.settings().autoPrintKot;
-}
-
-void NotificationNotifier::registerLocalKot(const QString &orderId)
-{
-    recent().set(recent().kot, orderId);
-}
-
-void NotificationNotifier::registerLocalCancelChit(const QString &orderId, const QString &productId)
-{
-    recent().set(recent().cancelChits, cancelChitKey(orderId, productId));
-}
-
-void NotificationNotifier::useClock(std::function<QDateTime()> clock)
-{
-    RecentLocalPrints &prints = recent();
-    prints.clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); };
-    prints.kot.clear();
-    prints.cancelChits.clear();
 }
 
 void NotificationNotifier::playAlert()

@@ -24,6 +24,7 @@ class DiagnosticsLog;
 class HardwareConfigService;
 class OrderService;
 class PrintRoutingService;
+class RecentLocalPrints;
 class WaiterOrderPrinter;
 class WaiterPrinterDeviceService;
 
@@ -63,6 +64,10 @@ public:
         PrintRoutingService *routing = nullptr;
         HardwareConfigService *hardware = nullptr;
         DiagnosticsLog *diagnostics = nullptr;
+        // What this terminal printed itself lately (the cart's Send and the
+        // cancellations write it). Without one the holder keeps its own,
+        // which only its own claims reach.
+        RecentLocalPrints *recentPrints = nullptr;
         // The restaurant settings at the moment of use.
         std::function<RestaurantSettings()> settings;
         // Who prints events nobody assigned (the chosen waiter-printer
@@ -98,15 +103,6 @@ public:
     void onItemsAdded(const ItemsAddedNotification &event);
     void onItemDeleted(const ItemDeletedNotification &event);
 
-    // This terminal printed the order's kitchen tickets itself: its echo
-    // from the server within the next 60 s prints nothing.
-    static void registerLocalKot(const QString &orderId);
-    // This terminal printed (or is printing) the line's cancellation chit.
-    static void registerLocalCancelChit(const QString &orderId, const QString &productId);
-    // The clock of the two maps above; tests move their own. Forgets what
-    // the maps held.
-    static void useClock(std::function<QDateTime()> clock);
-
     static void playAlert();
     static void playAlertBill();
     static void playAlertManager();
@@ -127,6 +123,8 @@ private:
     void setItems(QList<QrOrderNotification> items);
 
     Deps m_deps;
+    std::unique_ptr<RecentLocalPrints> m_ownRecent; // when the deps bring none
+    RecentLocalPrints *m_recent = nullptr;
     NotificationState m_state;
     QSet<QString> m_autoPrintedIds;
     QHash<QString, std::shared_ptr<PrintInFlight>> m_printing; // waiter orders under way

@@ -3,7 +3,6 @@
 #include "core/api/FriendlyErrors.h"
 #include "core/async/Detached.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/PrintAudit.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
@@ -120,7 +119,6 @@ void reportUnfinishedBatch(const QString &what)
 
 void HardwareConfigService::applyToServices(const HardwareConfig &config)
 {
-    PrintAudit::setTerminalName(config.terminalName);
     ThermalPrinterService::setRasterPrinting(config.useRasterPrinting);
 
     // A blank host reaches no printer: the printer and drawer keep what they had.

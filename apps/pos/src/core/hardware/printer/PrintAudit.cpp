@@ -1,6 +1,7 @@
 #include "PrintAudit.h"
 
 #include "core/api/ApiClient.h"
+#include "core/hardware/config/HardwareConfigService.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/storage/JsonMembers.h"
 #include "core/support/DiagnosticsLog.h"
@@ -10,12 +11,6 @@
 Q_LOGGING_CATEGORY(lcAudit, "velmora.printer.audit")
 
 namespace {
-
-std::optional<QString> &storedTerminalName()
-{
-    static std::optional<QString> name;
-    return name;
-}
 
 // This terminal's device id, asked in one place.
 QCoro::Task<QString> deviceId()
@@ -30,35 +25,28 @@ bool hasText(const std::optional<QString> &text)
 
 } // namespace
 
-void PrintAudit::setTerminalName(const QString &name)
+QString PrintAudit::terminalNameOf(const QString &configured)
 {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        storedTerminalName().reset();
-    else
-        storedTerminalName() = trimmed;
+    const QString trimmed = configured.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("POS") : trimmed;
 }
 
-QString PrintAudit::terminalName()
-{
-    return storedTerminalName().value_or(QStringLiteral("POS"));
-}
-
-QString PrintAudit::diagnosticsText(const PrintAuditEvent &e)
+QString PrintAudit::diagnosticsText(const PrintAuditEvent &e, const QString &terminalName)
 {
     QString text = QStringLiteral("🖨 [") + e.trigger + QStringLiteral("] ") + e.docType
             + QStringLiteral(" → ") + e.station + QStringLiteral(" (") + e.printerTarget
             + QStringLiteral(")");
     if (hasText(e.orderNumber))
         text += QStringLiteral(" · №") + *e.orderNumber;
-    return text + QStringLiteral(" · terminal: ") + terminalName();
+    return text + QStringLiteral(" · terminal: ") + terminalName;
 }
 
-QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &deviceId)
+QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &deviceId,
+                                  const QString &terminalName)
 {
     QList<QPair<QString, QJsonValue>> members{
             {QStringLiteral("deviceId"), deviceId},
-            {QStringLiteral("deviceName"), terminalName()},
+            {QStringLiteral("deviceName"), terminalName},
     };
     if (e.orderId)
         members.append({QStringLiteral("orderId"), *e.orderId});
@@ -73,16 +61,18 @@ QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &devic
 
 QCoro::Task<> PrintAudit::record(PrintAuditEvent event)
 {
-    co_await record(std::move(event), ApiClient::instance());
+    co_await record(std::move(event), ApiClient::instance(),
+                    terminalNameOf(hardwareConfigProvider().state().terminalName));
 }
 
-QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api)
+QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api, QString terminalName)
 {
     DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("info"),
-                                   diagnosticsText(event));
+                                   diagnosticsText(event, terminalName));
     try {
         const QString id = co_await deviceId();
-        co_await api.postJsonText(QStringLiteral("/print-events"), recordText(event, id),
+        co_await api.postJsonText(QStringLiteral("/print-events"),
+                                  recordText(event, id, terminalName),
                                   ApiRequestOptions{.silent = true});
     } catch (const std::exception &e) {
         qCInfo(lcAudit) << "print event not recorded on the server:" << e.what();

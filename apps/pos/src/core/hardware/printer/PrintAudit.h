@@ -24,16 +24,19 @@ struct PrintAuditEvent
 class PrintAudit
 {
 public:
-    // The terminal name of the hardware configuration; blank forgets it ("POS").
-    static void setTerminalName(const QString &name);
-    static QString terminalName();
+    // The name the audit writes for the hardware configuration's terminal
+    // name: trimmed, "POS" when blank.
+    static QString terminalNameOf(const QString &configured);
 
-    // The diagnostics line of an event.
-    static QString diagnosticsText(const PrintAuditEvent &event);
+    // The diagnostics line of an event printed on `terminalName`.
+    static QString diagnosticsText(const PrintAuditEvent &event, const QString &terminalName);
     // The record posted to "/print-events", members in their order.
-    static QByteArray recordText(const PrintAuditEvent &event, const QString &deviceId);
+    static QByteArray recordText(const PrintAuditEvent &event, const QString &deviceId,
+                                 const QString &terminalName);
 
-    // Never fails; ends when the server call is over.
+    // Never fails; ends when the server call is over. Without a client and a
+    // name: the terminal's client and the name of its hardware configuration
+    // as it is when called.
     static QCoro::Task<> record(PrintAuditEvent event);
-    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api);
+    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api, QString terminalName);
 };

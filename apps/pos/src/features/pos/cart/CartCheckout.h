@@ -8,6 +8,7 @@
 #include "core/settings/RestaurantSettings.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CartNotifier;
@@ -27,11 +28,11 @@ public:
 
 // The delivery-address dialog as the delivery-details step: address, phone
 // and an estimated delivery time 30 minutes from now.
-DeliveryDetailsStep &deliveryAddressDialogStep();
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryAddressDialogStep();
 
 // The delivery details screen (customer, courier, fee, time) as the step: the
 // one the program's Send uses.
-DeliveryDetailsStep &deliveryDetailsScreenStep();
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep();
 
 // What the cart panel's actions read and call; `liveCheckoutDeps` wires the
 // program's own, tests pass their own.
@@ -49,11 +50,15 @@ struct CheckoutDeps
     std::function<void(QWidget *context,
                        std::function<void(std::optional<RestaurantTableEntity>)> done)>
             pickTable;
-    DeliveryDetailsStep *deliveryDetails = nullptr;
+    // Shared with every Send under way, which may ask for it after the panel
+    // that started it is gone.
+    std::shared_ptr<DeliveryDetailsStep> deliveryDetails;
     // The payment dialog for the cart: true after a completed payment.
     std::function<void(QWidget *context, std::function<void(std::optional<bool>)> done)>
             openPayment;
 };
 
-CheckoutDeps liveCheckoutDeps();
+// The program's services, with the delivery-details step of the panel's
+// actions.
+CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails);
 CartPanelActions cartPanelActions(CheckoutDeps deps);

@@ -275,19 +275,17 @@ void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> f
 
 } // namespace
 
-DeliveryDetailsStep &deliveryAddressDialogStep()
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryAddressDialogStep()
 {
-    static DeliveryAddressDialogStep step;
-    return step;
+    return std::make_shared<DeliveryAddressDialogStep>();
 }
 
-DeliveryDetailsStep &deliveryDetailsScreenStep()
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep()
 {
-    static DeliveryDetailsScreenStep step;
-    return step;
+    return std::make_shared<DeliveryDetailsScreenStep>();
 }
 
-CheckoutDeps liveCheckoutDeps()
+CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails)
 {
     CheckoutDeps deps;
     deps.auth = [] { return authProvider().state(); };
@@ -302,7 +300,7 @@ CheckoutDeps liveCheckoutDeps()
                         std::function<void(std::optional<RestaurantTableEntity>)> done) {
         showTableSelectorModal(context, std::move(done));
     };
-    deps.deliveryDetails = &deliveryDetailsScreenStep();
+    deps.deliveryDetails = std::move(deliveryDetails);
     deps.openPayment = [](QWidget *context, std::function<void(std::optional<bool>)> done) {
         showPaymentModal(context, std::nullopt, std::move(done));
     };
@@ -326,16 +324,18 @@ CartPanelActions cartPanelActions(CheckoutDeps deps)
 
 CartPanelActions liveCartPanelActions()
 {
-    // The services are reached at the press, not when the panel is built.
+    // The services are reached at the press, not when the panel is built; the
+    // delivery-details step is the actions' own.
+    const std::shared_ptr<DeliveryDetailsStep> delivery = makeDeliveryDetailsScreenStep();
     CartPanelActions actions;
-    actions.send = [](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps()).send(panel, std::move(finished));
+    actions.send = [delivery](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery)).send(panel, std::move(finished));
     };
-    actions.pay = [](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps()).pay(panel, std::move(finished));
+    actions.pay = [delivery](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery)).pay(panel, std::move(finished));
     };
-    actions.printBill = [](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps()).printBill(panel, std::move(finished));
+    actions.printBill = [delivery](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery)).printBill(panel, std::move(finished));
     };
     return actions;
 }
