@@ -48,9 +48,9 @@ TEST_F(SessionTest, AnInsertKeptForItsShapeIsTheOneBuiltAfreshAndWritesTheRow)
     };
     // Same columns in another order, the same set with and without the
     // conflict clause, and no column at all are each a shape of their own.
-    const QList<Shape> shapes{{{0, 1, 2, 3}, false}, {{0, 1, 2, 3}, true}, {{0, 3}, false},
-                              {{3, 0}, false},       {{0, 2}, true},       {{}, false},
-                              {{0}, true}};
+    const QList<Shape> shapes{
+            {{0, 1, 2, 3}, false}, {{0, 1, 2, 3}, true}, {{0, 3}, false}, {{3, 0}, false},
+            {{0, 2}, true},        {{}, false},          {{0}, true}};
     // Twice over, so the second round reads what the first one kept.
     for (int round = 0; round < 2; ++round)
         for (const Shape &shape : shapes)
@@ -73,10 +73,11 @@ TEST_F(SessionTest, AnInsertKeptForItsShapeIsTheOneBuiltAfreshAndWritesTheRow)
             m_session.select(QStringLiteral("SELECT * FROM ") + StatementSql::quoted(table.name)
                              + QStringLiteral(" ORDER BY 1"));
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].values(), (QVariantList{QStringLiteral("a"), qint64(1), 4.0,
-                                              QStringLiteral("çay")}));
-    EXPECT_EQ(rows[1].values(),
-              (QVariantList{QStringLiteral("b"), QVariant(), QVariant(), QStringLiteral("ikinci")}));
+    EXPECT_EQ(rows[0].values(),
+              (QVariantList{QStringLiteral("a"), qint64(1), 4.0, QStringLiteral("çay")}));
+    EXPECT_EQ(
+            rows[1].values(),
+            (QVariantList{QStringLiteral("b"), QVariant(), QVariant(), QStringLiteral("ikinci")}));
     EXPECT_EQ(rows[1].value(QStringLiteral("qiymət, ₼")), QVariant());
     EXPECT_EQ(rows[1].value(QStringLiteral("\"")), QStringLiteral("ikinci"));
 }
@@ -113,8 +114,7 @@ TEST_F(SessionTest, ASelectUsedAgainAfterItsTableChangedNamesTheColumnsItNowHas)
         ASSERT_EQ(rows.size(), 1) << change.statement;
         EXPECT_EQ(rows.first().columnNames(), change.names) << change.statement;
         for (int i = 0; i < change.names.size(); ++i)
-            EXPECT_EQ(rows.first().value(change.names[i]).toString(),
-                      change.values[i].toString())
+            EXPECT_EQ(rows.first().value(change.names[i]).toString(), change.values[i].toString())
                     << change.statement << " " << change.names[i].toStdString();
     }
     // Rows already read keep the names they were read with.
