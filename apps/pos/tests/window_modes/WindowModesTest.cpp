@@ -136,8 +136,8 @@ private:
     QString startServer(QProcess &server)
     {
         server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                      QStringLiteral("-screen"), QStringLiteral("0"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"),
                       QStringLiteral("%1x%2x24").arg(kXScreen.width()).arg(kXScreen.height()),
                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QByteArray number;
