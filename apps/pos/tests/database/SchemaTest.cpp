@@ -82,11 +82,11 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion14WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion15WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 14);
+    EXPECT_EQ(userVersion(), 15);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
@@ -99,9 +99,10 @@ TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion14WithForeignKeys
                  "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))))
         indexes << row.value(QStringLiteral("name")).toString();
     // Beside the keys only the order history's day index, the lines by their
-    // order and the orders by status and day.
+    // order, the orders by the server's id and the orders by status and day.
     EXPECT_EQ(indexes,
-              (QStringList{"order_items_order", "orders_opened_at", "orders_status_opened_at"}));
+              (QStringList{"order_items_order", "orders_opened_at", "orders_server_id",
+                           "orders_status_opened_at"}));
 }
 
 TEST_F(SchemaTest, CreationStatementsHaveTheDocumentedForm)
@@ -156,7 +157,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 14);
+    EXPECT_EQ(userVersion(), 15);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -180,12 +181,12 @@ TEST_F(SchemaTest, Version8StoreGetsOnlyTheThreeLaterTables)
     EXPECT_EQ(tableNames().mid(10),
               (QStringList{"order_item_deletions", "printed_batches", "relay_keys"}));
     EXPECT_EQ(tableNames().size(), 13);
-    EXPECT_EQ(userVersion(), 14);
+    EXPECT_EQ(userVersion(), 15);
 }
 
-TEST_F(SchemaTest, Version14RunsNoStepAndLaterVersionsAreSetTo14)
+TEST_F(SchemaTest, Version15RunsNoStepAndLaterVersionsAreSetTo15)
 {
-    for (int stored : {14, 15}) {
+    for (int stored : {15, 16}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -193,7 +194,7 @@ TEST_F(SchemaTest, Version14RunsNoStepAndLaterVersionsAreSetTo14)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 14) << stored;
+        EXPECT_EQ(userVersion(), 15) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -217,7 +218,7 @@ TEST_F(SchemaTest, Version12StoreKeepsItsQueueAndGetsTheRelayKeyColumn)
     EXPECT_EQ(rows.first().status(), QStringLiteral("pending"));
     EXPECT_FALSE(rows.first().relayKey());
     EXPECT_EQ(columnsOf(QStringLiteral("sync_queue")).last(), QStringLiteral("relay_key"));
-    EXPECT_EQ(userVersion(), 14);
+    EXPECT_EQ(userVersion(), 15);
 }
 
 TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
@@ -233,7 +234,7 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
             "('i2', 'o1', 'p2', 'Plov', 0.5, 18, 9), ('i3', 'o2', 'p1', 'Tea', 1, 1.5, 1.5);"
             "PRAGMA user_version = 13;"));
     EXPECT_EQ(wait(db().orders().count()), 2);
-    EXPECT_EQ(userVersion(), 14);
+    EXPECT_EQ(userVersion(), 15);
     const QList<OrderItemEntity> lines = wait(db().getOrderItems(QStringLiteral("o1")));
     QStringList names;
     for (const OrderItemEntity &line : lines)
@@ -247,7 +248,8 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
                                 "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))))
         indexes << row.value(QStringLiteral("name")).toString();
     EXPECT_EQ(indexes,
-              (QStringList{"order_items_order", "orders_opened_at", "orders_status_opened_at"}));
+              (QStringList{"order_items_order", "orders_opened_at", "orders_server_id",
+                           "orders_status_opened_at"}));
     QStringList columns;
     for (const SqlRow &row : wait(db().customSelect(
                  QStringLiteral("SELECT name FROM pragma_index_info('order_items_order') "
@@ -263,6 +265,49 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
         plan += row.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
     EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX order_items_order")))
             << plan.toStdString();
+}
+
+TEST_F(SchemaTest, Version14StoreKeepsItsOrdersAndFindsOneByEitherIdWithoutReadingThemAll)
+{
+    for (const TableInfo *table : DatabaseMigration::schema())
+        rawExec(StatementSql::createTable(*table));
+    rawExec(QStringLiteral(
+            "CREATE INDEX orders_opened_at ON orders (opened_at, id);"
+            "CREATE INDEX order_items_order ON order_items (order_id, product_id, quantity);"
+            "CREATE INDEX orders_status_opened_at ON orders (status, opened_at, id);"
+            "INSERT INTO orders (id, tenant_id, order_type, server_id) VALUES "
+            "('o1', 't', 'DINE_IN', 'srv-1'), ('o2', 't', 'TAKEAWAY', NULL), "
+            "('o3', 't', 'DINE_IN', 'srv-3');"
+            "PRAGMA user_version = 14;"));
+    const OrdersTable &orders = db().orders();
+    const auto byEitherId = [&orders](const QString &id) {
+        return orders.col(QStringLiteral("id")).eq(id)
+                || orders.col(QStringLiteral("server_id")).eq(id);
+    };
+    const QList<std::pair<QString, QString>> cases{
+            {"srv-3", "o3"}, {"o2", "o2"}, {"o1", "o1"}, {"srv-1", "o1"}, {"srv-9", ""}};
+    for (const auto &[given, expected] : cases) {
+        const std::optional<OrderEntity> found = wait(orders.getSingleOrNull(byEitherId(given)));
+        EXPECT_EQ(found ? found->id() : QString(), expected) << given.toStdString();
+    }
+    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(wait(orders.count()), 3);
+
+    QStringList columns;
+    for (const SqlRow &row : wait(db().customSelect(QStringLiteral(
+                 "SELECT name FROM pragma_index_info('orders_server_id') ORDER BY seqno"))))
+        columns << row.value(QStringLiteral("name")).toString();
+    EXPECT_EQ(columns, QStringList{"server_id"});
+    // The statement the lookup really sends goes through both ids' indexes.
+    QVariantList args;
+    const QString sql =
+            StatementSql::select(orders.ref(), Query{byEitherId(QStringLiteral("x")), {}, 2}, args);
+    QString plan;
+    for (const SqlRow &row :
+         wait(db().customSelect(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args)))
+        plan += row.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("orders_server_id"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("SCAN"))) << plan.toStdString();
 }
 
 TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
@@ -289,7 +334,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 14);
+    EXPECT_EQ(userVersion(), 15);
     EXPECT_EQ(tableNames().size(), 13);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
@@ -313,5 +358,5 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 13);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 14);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 15);
 }

@@ -77,6 +77,10 @@ void DatabaseMigration::createIndexes(Session &session)
     // The paid orders of a period, found without opening the orders.
     session.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS orders_status_opened_at ON orders "
                                    "(status, opened_at, id)"));
+    // An order named by either of its ids (a relayed entry, the server's
+    // answer, a pulled order) is found without reading every order.
+    session.execute(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS orders_server_id ON orders (server_id)"));
 }
 
 void DatabaseMigration::onUpgrade(Session &session, int from)
@@ -113,6 +117,8 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
     if (from < 13)
         safeAddColumn(session, SyncQueueEntity::tableInfo(), QStringLiteral("relay_key"));
     if (from < 14)
+        createIndexes(session);
+    if (from < 15)
         createIndexes(session);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseErrors.h"
 #include "core/database/SqlValue.h"
+#include "core/database/StatementSql.h"
 
 #include <sqlite3.h>
 
@@ -52,8 +53,8 @@ Session::Session(const QString &path)
 
 Session::~Session()
 {
-    for (sqlite3_stmt *stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
+    for (const Prepared &prepared : std::as_const(m_statements))
+        sqlite3_finalize(prepared.stmt);
     sqlite3_close_v2(m_db);
 }
 
@@ -62,10 +63,10 @@ void Session::fail(int code, const QString &sql) const
     throw DatabaseException(code, QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
 }
 
-sqlite3_stmt *Session::prepare(const QString &sql)
+Session::Prepared &Session::prepare(const QString &sql)
 {
-    if (sqlite3_stmt *cached = m_statements.value(sql))
-        return cached;
+    if (const auto cached = m_statements.find(sql); cached != m_statements.end())
+        return *cached;
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
@@ -74,8 +75,40 @@ sqlite3_stmt *Session::prepare(const QString &sql)
         sqlite3_finalize(stmt);
         fail(rc, sql);
     }
-    m_statements.insert(sql, stmt);
-    return stmt;
+    return *m_statements.insert(sql, Prepared{stmt, {}, {}});
+}
+
+std::shared_ptr<const SqlRow::Columns> Session::columnsOf(Prepared &prepared)
+{
+    sqlite3_stmt *stmt = prepared.stmt;
+    const int count = sqlite3_column_count(stmt);
+    bool same = prepared.columns && prepared.utf8Names.size() == count;
+    for (int i = 0; same && i < count; ++i)
+        same = prepared.utf8Names.at(i) == sqlite3_column_name(stmt, i);
+    if (same)
+        return prepared.columns;
+    auto columns = std::make_shared<SqlRow::Columns>();
+    QByteArrayList utf8Names;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray utf8(sqlite3_column_name(stmt, i));
+        const QString name = QString::fromUtf8(utf8);
+        utf8Names << utf8;
+        columns->names << name;
+        if (!columns->index.contains(name))
+            columns->index.insert(name, i);
+    }
+    prepared.columns = columns;
+    prepared.utf8Names = std::move(utf8Names);
+    return columns;
+}
+
+const QString &Session::insertSql(const TableInfo &table, const QList<int> &columns,
+                                  bool updateOnConflict)
+{
+    const InsertShape shape{&table, columns, updateOnConflict};
+    if (const auto cached = m_insertSql.constFind(shape); cached != m_insertSql.cend())
+        return *cached;
+    return *m_insertSql.insert(shape, StatementSql::insert(table, columns, updateOnConflict));
 }
 
 void Session::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql)
@@ -135,17 +168,12 @@ void Session::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QStrin
 
 QList<SqlRow> Session::select(const QString &sql, const QVariantList &args)
 {
-    sqlite3_stmt *stmt = prepare(sql);
+    Prepared &prepared = prepare(sql);
+    sqlite3_stmt *stmt = prepared.stmt;
     StatementUse use{stmt};
     bindAll(stmt, args, sql);
-    const int count = sqlite3_column_count(stmt);
-    auto columns = std::make_shared<SqlRow::Columns>();
-    for (int i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        columns->names << name;
-        if (!columns->index.contains(name))
-            columns->index.insert(name, i);
-    }
+    std::shared_ptr<const SqlRow::Columns> columns;
+    int count = 0;
     QList<SqlRow> rows;
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -153,6 +181,12 @@ QList<SqlRow> Session::select(const QString &sql, const QVariantList &args)
             break;
         if (rc != SQLITE_ROW)
             fail(rc, sql);
+        // Read after the first step: a statement prepared anew for a changed
+        // schema has its new columns only from then on.
+        if (!columns) {
+            columns = columnsOf(prepared);
+            count = int(columns->names.size());
+        }
         QVariantList values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
@@ -164,7 +198,7 @@ QList<SqlRow> Session::select(const QString &sql, const QVariantList &args)
 
 int Session::write(const QString &sql, const QVariantList &args)
 {
-    sqlite3_stmt *stmt = prepare(sql);
+    sqlite3_stmt *stmt = prepare(sql).stmt;
     StatementUse use{stmt};
     bindAll(stmt, args, sql);
     int rc;

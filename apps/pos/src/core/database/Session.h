@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/database/ColumnDef.h"
 #include "core/database/SqlRow.h"
 
+#include <QByteArrayList>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -27,6 +29,13 @@ public:
     // Runs a write and gives the number of rows it changed.
     int write(const QString &sql, const QVariantList &args = {});
     qint64 lastInsertRowId() const;
+
+    // The insert of `columns` (indexes into `table`'s columns) into `table`,
+    // as StatementSql::insert writes it, built once per connection: a sale
+    // writes the same few shapes over and over. `table` must outlive the
+    // session (the tables' own descriptions, which live as long as the program).
+    const QString &insertSql(const TableInfo &table, const QList<int> &columns,
+                             bool updateOnConflict);
 
     int userVersion();
     void setUserVersion(int version);
@@ -59,12 +68,37 @@ private:
     void begin();
     void commit();
     void rollback();
-    sqlite3_stmt *prepare(const QString &sql);
     void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);
     [[noreturn]] void fail(int code, const QString &sql) const;
 
+    // A prepared statement with the column names of its last rows, kept so a
+    // select does not read and hash every name again. SQLite prepares a
+    // statement anew after a schema change, so the names are checked against
+    // the statement's own before they are reused.
+    struct Prepared
+    {
+        sqlite3_stmt *stmt = nullptr;
+        std::shared_ptr<const SqlRow::Columns> columns;
+        QByteArrayList utf8Names;
+    };
+    struct InsertShape
+    {
+        const TableInfo *table;
+        QList<int> columns;
+        bool updateOnConflict;
+        bool operator==(const InsertShape &) const = default;
+        friend size_t qHash(const InsertShape &shape, size_t seed = 0)
+        {
+            return qHashMulti(seed, quintptr(shape.table), shape.columns, shape.updateOnConflict);
+        }
+    };
+
+    Prepared &prepare(const QString &sql);
+    std::shared_ptr<const SqlRow::Columns> columnsOf(Prepared &prepared);
+
     sqlite3 *m_db = nullptr;
-    QHash<QString, sqlite3_stmt *> m_statements;
+    QHash<QString, Prepared> m_statements;
+    QHash<InsertShape, QString> m_insertSql;
     QSet<QString> m_updated;
     QSet<QString> m_updatedBeforeTransaction;
     bool m_inTransaction = false;

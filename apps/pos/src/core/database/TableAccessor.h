@@ -201,7 +201,7 @@ private:
             columns << i;
             args << v;
         }
-        s.write(StatementSql::insert(info(), columns, updateOnConflict), args);
+        s.write(s.insertSql(info(), columns, updateOnConflict), args);
         s.markUpdated(info().name);
         return s.lastInsertRowId();
     }
