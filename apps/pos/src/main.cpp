@@ -32,8 +32,9 @@ int main(int argc, char **argv)
     // other, destroyed in the reverse order before the application object ends.
     TerminalServices services;
 
-    // The services the application frame reaches through the neighbours.
-    ProgramNeighbours neighbours({.auth = services.authService(),
+    // What the frame uses besides: the sign-in session, the display, the
+    // peripherals, handed to the root, the start-up and the modules below.
+    ProgramNeighbours neighbours({.session = services.session(),
                                   .sync = services.sync(),
                                   .socket = services.posSocket(),
                                   .printJobs = services.printJobs(),
@@ -47,11 +48,11 @@ int main(int argc, char **argv)
     // The features: their pages on their routes, their settings entries and
     // the services their screens need, until the program ends.
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(neighbours.frame()));
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
-    ProgramStartupSteps steps(services.lanSync());
+    ProgramStartupSteps steps(services.lanSync(), neighbours.frame());
     QCoro::Task<bool> startup = runStartup(steps);
     const int exitCode = app.exec();
     // Work the services still have under way (secure-store writes, the backup

@@ -580,7 +580,7 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
+    ProgramNeighbours neighbours({.session = services.session(),
                                   .sync = services.sync(),
                                   .socket = services.posSocket(),
                                   .printJobs = services.printJobs(),
@@ -589,12 +589,12 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
                                       return static_cast<QObject *>(&services.notifications());
                                   }});
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(neighbours.frame()));
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
+    VelmoraApp root(router, neighbours.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

@@ -204,7 +204,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
         GTEST_SKIP() << "runs only inside the terminal run started by DeleteThenPayE2E";
     // The program's frame: its modules, its neighbours and its root.
     TerminalServices &services = TerminalServices::current();
-    ProgramNeighbours neighbours({.auth = services.authService(),
+    ProgramNeighbours neighbours({.session = services.session(),
                                   .sync = services.sync(),
                                   .socket = services.posSocket(),
                                   .printJobs = services.printJobs(),
@@ -213,10 +213,10 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
                                       return static_cast<QObject *>(&services.notifications());
                                   }});
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(neighbours.frame()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
+    VelmoraApp root(router, neighbours.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

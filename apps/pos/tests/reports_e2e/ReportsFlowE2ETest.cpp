@@ -130,7 +130,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
+    ProgramNeighbours neighbours({.session = services.session(),
                                   .sync = services.sync(),
                                   .socket = services.posSocket(),
                                   .printJobs = services.printJobs(),
@@ -139,10 +139,10 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                       return static_cast<QObject *>(&services.notifications());
                                   }});
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(neighbours.frame()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
+    VelmoraApp root(router, neighbours.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
@@ -162,8 +162,13 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     // The cashier sells an omelette in cash and a scrambled egg by card.
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
+    CustomerSearchModal customerPicker;
     std::unique_ptr<PosScreen> pos;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
+                                                       {.session = neighbours.session(),
+                                                        .display = neighbours.display(),
+                                                        .customerPicker = customerPicker},
+                                                       pos));
     OrderEntity cash;
     OrderEntity card;
     ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(

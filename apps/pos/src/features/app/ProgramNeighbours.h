@@ -1,25 +1,24 @@
 #pragma once
 
 #include "core/app/SignedInSession.h"
-#include "core/auth/AuthSession.h"
 #include "core/hardware/config/TerminalPeripherals.h"
+#include "core/placeholders/NeighbourServices.h"
 #include "core/realtime/ToneOutput.h"
+#include "core/settings/DisplayServices.h"
 
 #include <QObject>
 
 #include <functional>
 
-class AuthService;
 class LowStockNotifier;
 class PosSocketService;
 class PrintJobsClient;
 class SyncService;
 
-// The program's services the root application and the start-up steps reach
-// through the neighbours.
+// The program's services the frame, its start-up and the signed-in session use.
 struct ProgramNeighbourServices
 {
-    AuthService &auth;
+    SessionInterface &session;
     SyncService &sync;
     PosSocketService &socket;
     PrintJobsClient &printJobs;
@@ -28,11 +27,11 @@ struct ProgramNeighbourServices
     std::function<QObject *()> notifications;
 };
 
-// Installs the program's services where the frame reaches them: the sign-in
-// session, the sync service, the printer and cash drawer, the realtime socket,
-// the print-job poll, the holders the root application keeps (incoming orders
-// and calls, the low-stock list) and the alert tones' audio output. They stay
-// installed as long as this object lives; then the stand-ins answer again.
+// The frame's part of the program's assembly: it makes what only the frame
+// uses (the printer and cash drawer set-up, the window mode and interface
+// scales, the alert tones' audio output, which stays installed while this
+// object lives) and hands it, with the services it is given, to the root,
+// the start-up steps and the feature modules through their constructors.
 class ProgramNeighbours
 {
 public:
@@ -42,13 +41,18 @@ public:
     ProgramNeighbours &operator=(const ProgramNeighbours &) = delete;
 
     // The sign-in service as the application frame sees it.
-    SessionInterface &session() { return m_session; }
+    SessionInterface &session() { return m_services.session; }
+    // The window mode and the interface scales of this computer.
+    DisplayInterface &display() { return m_display; }
+    // What the root, the start-up steps and the feature modules are built over;
+    // valid while this object lives.
+    FrameServices frame();
     // What a signed-in session starts and stops.
     SignedInChannels signedInChannels() const;
 
 private:
     ProgramNeighbourServices m_services;
-    AuthSession m_session;
     TerminalPeripherals m_peripherals;
+    DeviceDisplay m_display;
     ToneOutput m_tones;
 };
