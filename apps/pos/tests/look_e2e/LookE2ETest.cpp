@@ -208,7 +208,7 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
     ASSERT_NO_FATAL_FAILURE(pickEspresso());
     ASSERT_NO_FATAL_FAILURE(pickLargerText(root));
     ASSERT_NO_FATAL_FAILURE(
-            expectOwnersLook(terminal->neighbours.display(), root, "the owner's hub"));
+            expectOwnersLook(terminal->assembly.display(), root, "the owner's hub"));
     demorun::tapEnabled(demorun::settledWidget(QStringLiteral("settingsRow_logout")));
     ASSERT_TRUE(demorun::landsOn(QStringLiteral("/login")));
 
@@ -217,7 +217,7 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER")));
     EXPECT_EQ(auth.state().userId, cashierId);
     ASSERT_NO_FATAL_FAILURE(
-            expectCashierWithoutSettings(terminal->neighbours.display(), root, "online by PIN"));
+            expectCashierWithoutSettings(terminal->assembly.display(), root, "online by PIN"));
     ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
     // The back end goes; she signs in from this terminal's records.
@@ -232,14 +232,14 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by PIN";
     EXPECT_EQ(auth.state().userId, cashierId);
     ASSERT_NO_FATAL_FAILURE(
-            expectCashierWithoutSettings(terminal->neighbours.display(), root, "offline by PIN"));
+            expectCashierWithoutSettings(terminal->assembly.display(), root, "offline by PIN"));
     ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
     demorun::swipeStaffCard(root, QStringLiteral("C0FFEE42"));
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by card";
     EXPECT_EQ(auth.state().userId, cashierId);
     ASSERT_NO_FATAL_FAILURE(
-            expectCashierWithoutSettings(terminal->neighbours.display(), root, "offline by card"));
+            expectCashierWithoutSettings(terminal->assembly.display(), root, "offline by card"));
     QCoro::waitFor(auth.logout(false));
 
     // What this home's preference store holds, for the next start.
@@ -262,23 +262,23 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
     std::unique_ptr<demorun::DemoTerminal> terminal =
             std::make_unique<demorun::DemoTerminal>(services);
     ASSERT_NE(AppTheme::variant(), ThemeVariant::espresso);
-    ASSERT_NEAR(terminal->neighbours.display().uiFontScale(), 1.0, 1e-9);
+    ASSERT_NEAR(terminal->assembly.display().uiFontScale(), 1.0, 1e-9);
     const QString stored = QSettings().fileName();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).absolutePath()));
     QFile::remove(stored);
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kPreferencesVariable), stored));
 
-    ProgramStartupSteps steps(services.lanSync(), terminal->neighbours.frame());
+    ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
     AppRouter::instance().go(QStringLiteral("/login"));
     terminal->root =
-            std::make_unique<VelmoraApp>(AppRouter::instance(), terminal->neighbours.frame());
+            std::make_unique<VelmoraApp>(AppRouter::instance(), terminal->assembly.frame());
     terminal->root->resize(1366, 768);
     terminal->root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal->root.get()));
     ASSERT_TRUE(demorun::settledWidget(QStringLiteral("numpad")));
-    expectOwnersLook(terminal->neighbours.display(), terminal->root.get(), "the next start");
+    expectOwnersLook(terminal->assembly.display(), terminal->root.get(), "the next start");
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/sync/SyncService.h"
 #include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
+#include "features/app/FrameAssembly.h"
 #include "features/app/VelmoraApp.h"
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/ModuleCard.h"
@@ -130,19 +130,19 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.session = services.session(),
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
+    FrameAssembly assembly({.session = services.session(),
+                            .sync = services.sync(),
+                            .socket = services.posSocket(),
+                            .printJobs = services.printJobs(),
+                            .lowStock = services.lowStock(),
+                            .notifications = [&services] {
+                                return static_cast<QObject *>(&services.notifications());
+                            }});
     FeatureRegistry features;
-    features.install(featureModules(neighbours.frame()));
+    features.install(featureModules(assembly.frame()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router, neighbours.frame());
+    VelmoraApp root(router, assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
@@ -165,8 +165,8 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     CustomerSearchModal customerPicker;
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
-                                                       {.session = neighbours.session(),
-                                                        .display = neighbours.display(),
+                                                       {.session = assembly.session(),
+                                                        .display = assembly.display(),
                                                         .customerPicker = customerPicker},
                                                        pos));
     OrderEntity cash;

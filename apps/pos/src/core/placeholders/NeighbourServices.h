@@ -164,7 +164,7 @@ signals:
 
 // What the application frame, its start-up and the feature modules use of the
 // terminal's other subsystems. The program's assembly (features/app,
-// ProgramNeighbours) makes the implementations and hands this down; each user
+// FrameAssembly) makes the implementations and hands this down; each user
 // takes what it calls through its constructor. All of it outlives its users.
 struct FrameServices
 {
@@ -176,11 +176,4 @@ struct FrameServices
     // Makes the holders that live from the first frame to the end of the
     // program (incoming notifications, low-stock warnings); none: nothing to make.
     std::function<void()> makeHolders;
-};
-
-class Neighbours
-{
-public:
-    static SyncServiceInterface &sync();
-    static void setSync(SyncServiceInterface *impl);
 };

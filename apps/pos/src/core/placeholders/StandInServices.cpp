@@ -14,7 +14,8 @@ void PlainPeripherals::configurePrinter(const PrinterConfig &config)
 
 void PlainPeripherals::configureDrawer(const CashDrawerConfig &config)
 {
-    qCInfo(lcStandIns) << "drawer" << (config.type == CashDrawerType::serial ? "serial" : "printer");
+    qCInfo(lcStandIns) << "drawer"
+                       << (config.type == CashDrawerType::serial ? "serial" : "printer");
 }
 
 QCoro::Task<> PlainPeripherals::loadPrintJournal()
@@ -24,19 +25,4 @@ QCoro::Task<> PlainPeripherals::loadPrintJournal()
     } catch (const std::exception &e) {
         qCWarning(lcStandIns) << "print journal not loaded:" << e.what();
     }
-}
-
-namespace {
-SyncServiceInterface *g_sync = nullptr;
-}
-
-SyncServiceInterface &Neighbours::sync()
-{
-    static NoSync none;
-    return g_sync ? *g_sync : none;
-}
-
-void Neighbours::setSync(SyncServiceInterface *impl)
-{
-    g_sync = impl;
 }

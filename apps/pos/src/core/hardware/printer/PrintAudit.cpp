@@ -17,10 +17,12 @@ std::optional<QString> &storedTerminalName()
     return name;
 }
 
-// This terminal's device id, asked in one place.
-QCoro::Task<QString> deviceId()
+// The device id `device` gives; none without one.
+QCoro::Task<QString> deviceIdOf(SyncServiceInterface *device)
 {
-    co_return co_await Neighbours::sync().getDeviceId();
+    if (!device)
+        co_return QString();
+    co_return co_await device->getDeviceId();
 }
 
 bool hasText(const std::optional<QString> &text)
@@ -71,17 +73,18 @@ QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &devic
     return jsonObjectTextInOrder(members);
 }
 
-QCoro::Task<> PrintAudit::record(PrintAuditEvent event)
+QCoro::Task<> PrintAudit::record(PrintAuditEvent event, SyncServiceInterface *device)
 {
-    co_await record(std::move(event), ApiClient::instance());
+    co_await record(std::move(event), ApiClient::instance(), device);
 }
 
-QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api)
+QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api,
+                                 SyncServiceInterface *device)
 {
     DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("info"),
                                    diagnosticsText(event));
     try {
-        const QString id = co_await deviceId();
+        const QString id = co_await deviceIdOf(device);
         co_await api.postJsonText(QStringLiteral("/print-events"), recordText(event, id),
                                   ApiRequestOptions{.silent = true});
     } catch (const std::exception &e) {

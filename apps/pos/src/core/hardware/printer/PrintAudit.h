@@ -7,6 +7,7 @@
 #include <optional>
 
 class ApiClient;
+class SyncServiceInterface;
 
 // One printed document of an order, as the audit records it.
 struct PrintAuditEvent
@@ -33,7 +34,9 @@ public:
     // The record posted to "/print-events", members in their order.
     static QByteArray recordText(const PrintAuditEvent &event, const QString &deviceId);
 
-    // Never fails; ends when the server call is over.
-    static QCoro::Task<> record(PrintAuditEvent event);
-    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api);
+    // Never fails; ends when the server call is over. The record names the
+    // device id `device` gives (none: no id).
+    static QCoro::Task<> record(PrintAuditEvent event, SyncServiceInterface *device);
+    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api,
+                                SyncServiceInterface *device);
 };

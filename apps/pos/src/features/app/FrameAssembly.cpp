@@ -1,4 +1,4 @@
-#include "features/app/ProgramNeighbours.h"
+#include "features/app/FrameAssembly.h"
 
 #include "core/realtime/AlertTones.h"
 #include "core/realtime/LowStockNotifier.h"
@@ -6,21 +6,19 @@
 #include "core/realtime/PrintJobsClient.h"
 #include "core/sync/SyncService.h"
 
-ProgramNeighbours::ProgramNeighbours(ProgramNeighbourServices services)
+FrameAssembly::FrameAssembly(FrameAssemblyServices services)
     : m_services(std::move(services))
 {
     // The alert tones sound through the default audio output, when there is one.
     AlertTones::setSink(&m_tones);
-    Neighbours::setSync(&m_services.sync);
 }
 
-ProgramNeighbours::~ProgramNeighbours()
+FrameAssembly::~FrameAssembly()
 {
-    Neighbours::setSync(nullptr);
     AlertTones::setSink(nullptr);
 }
 
-FrameServices ProgramNeighbours::frame()
+FrameServices FrameAssembly::frame()
 {
     std::function<QObject *()> notifications = m_services.notifications;
     return FrameServices{.session = m_services.session,
@@ -34,7 +32,7 @@ FrameServices ProgramNeighbours::frame()
                          }};
 }
 
-SignedInChannels ProgramNeighbours::signedInChannels() const
+SignedInChannels FrameAssembly::signedInChannels() const
 {
     return {.socket = m_services.socket,
             .printJobs = m_services.printJobs,

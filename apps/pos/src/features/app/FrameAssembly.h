@@ -16,7 +16,7 @@ class PrintJobsClient;
 class SyncService;
 
 // The program's services the frame, its start-up and the signed-in session use.
-struct ProgramNeighbourServices
+struct FrameAssemblyServices
 {
     SessionInterface &session;
     SyncService &sync;
@@ -32,13 +32,13 @@ struct ProgramNeighbourServices
 // scales, the alert tones' audio output, which stays installed while this
 // object lives) and hands it, with the services it is given, to the root,
 // the start-up steps and the feature modules through their constructors.
-class ProgramNeighbours
+class FrameAssembly
 {
 public:
-    explicit ProgramNeighbours(ProgramNeighbourServices services);
-    ~ProgramNeighbours();
-    ProgramNeighbours(const ProgramNeighbours &) = delete;
-    ProgramNeighbours &operator=(const ProgramNeighbours &) = delete;
+    explicit FrameAssembly(FrameAssemblyServices services);
+    ~FrameAssembly();
+    FrameAssembly(const FrameAssembly &) = delete;
+    FrameAssembly &operator=(const FrameAssembly &) = delete;
 
     // The sign-in service as the application frame sees it.
     SessionInterface &session() { return m_services.session; }
@@ -51,7 +51,7 @@ public:
     SignedInChannels signedInChannels() const;
 
 private:
-    ProgramNeighbourServices m_services;
+    FrameAssemblyServices m_services;
     TerminalPeripherals m_peripherals;
     DeviceDisplay m_display;
     ToneOutput m_tones;
