@@ -4,7 +4,7 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/update/UpdateHandOver.h"
 #include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
+#include "features/app/FrameAssembly.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "features/module/FeatureRegistry.h"
 #include "ui/startup/GuardedApplication.h"
@@ -32,26 +32,27 @@ int main(int argc, char **argv)
     // other, destroyed in the reverse order before the application object ends.
     TerminalServices services;
 
-    // The services the application frame reaches through the neighbours.
-    ProgramNeighbours neighbours({.auth = services.authService(),
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
+    // What the frame uses besides: the sign-in session, the display, the
+    // peripherals, handed to the root, the start-up and the modules below.
+    FrameAssembly assembly({.session = services.session(),
+                            .sync = services.sync(),
+                            .socket = services.posSocket(),
+                            .printJobs = services.printJobs(),
+                            .lowStock = services.lowStock(),
+                            .notifications = [&services] {
+                                return static_cast<QObject *>(&services.notifications());
+                            }});
     // What lives while a staff member is signed in (socket, print-job poll):
     // made at each sign-in, ended at sign-out.
-    SignedInSessions signedIn(neighbours.session(), neighbours.signedInChannels());
+    SignedInSessions signedIn(assembly.session(), assembly.signedInChannels());
     // The features: their pages on their routes, their settings entries and
     // the services their screens need, until the program ends.
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(assembly.frame()));
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
-    ProgramStartupSteps steps(services.lanSync());
+    ProgramStartupSteps steps(services.lanSync(), assembly.frame());
     QCoro::Task<bool> startup = runStartup(steps);
     const int exitCode = app.exec();
     // Work the services still have under way (secure-store writes, the backup

@@ -4,6 +4,7 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
+#include "core/placeholders/StandInServices.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
     const QString dir = testOutputPath(QStringLiteral("pos_app"));
     ASSERT_TRUE(QDir().mkpath(dir));
     AppRouter router;
+    SignedOutSession session;
     for (ThemeVariant variant : kAllThemeVariants) {
         AppTheme::setVariant(variant);
         const AppToolkitTheme theme = AppTheme::current();
@@ -29,7 +31,7 @@ TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
         const QString id = themeVariantId(variant);
 
         std::unique_ptr<QWidget> pages[] = {
-                std::make_unique<SplashScreen>(router),
+                std::make_unique<SplashScreen>(router, session),
                 std::make_unique<FatalErrorPage>(
                         QStringLiteral("database disk image is malformed"),
                         QStringLiteral("#0 AppDatabase::initialize\n#1 bootstrap\n#2 startUp")),

@@ -3,6 +3,7 @@
 #include "FakeBackend.h"
 #include "TempHome.h"
 #include "fixtures/RecordingSecureStore.h"
+#include "fixtures/StandInFrame.h"
 
 #include "core/api/ApiClient.h"
 #include "core/async/AsyncGate.h"
@@ -633,6 +634,7 @@ TEST_F(AuthScreensTest, FromTheSellingScreenTheProfileMenuOpensTheLauncherAndSig
     QCoro::waitFor(auth->restore());
 
     // The program's router and pages, over this test's sign-in service.
+    StandInFrame frame;
     AppRouter router;
     router.setSessionSource([this] { return AuthSession::toRouterSession(auth->state()); });
     const auto go = [&router](const QString &location) { router.go(location); };
@@ -643,7 +645,8 @@ TEST_F(AuthScreensTest, FromTheSellingScreenTheProfileMenuOpensTheLauncherAndSig
         return new LoginScreen(*auth, deps, go);
     });
     AppPages::setFactory(QStringLiteral("pos"), [&](const RouteMatch &) -> QWidget * {
-        return new PosScreen(*auth, PosScreenDeps{.go = go, .push = go, .afterFirstFrame = [] {}});
+        return new PosScreen(*auth, frame.pos(),
+                             PosScreenDeps{.go = go, .push = go, .afterFirstFrame = [] {}});
     });
     AppPages::setFactory(QStringLiteral("dashboard"), [](const RouteMatch &) -> QWidget * {
         auto *launcher = new QWidget;
@@ -798,11 +801,6 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
     backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                    QJsonObject{{"users", QJsonArray{}}});
     HeldSession session;
-    Neighbours::setSession(&session);
-    const struct SessionReset
-    {
-        ~SessionReset() { Neighbours::setSession(nullptr); }
-    } sessionReset;
     AppRouter router;
     int routeChanges = 0;
     QObject::connect(&router, &AppRouter::stackChanged, [&routeChanges] { ++routeChanges; });
@@ -863,7 +861,7 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              [&] { EXPECT_TRUE(settle([&] { return auth->state().isSignedIn(); })); }},
             {"splash: the session restore",
              [&]() -> QWidget * {
-                 auto *screen = new SplashScreen(router);
+                 auto *screen = new SplashScreen(router, session);
                  screen->show();
                  return screen;
              },

@@ -15,6 +15,7 @@
 #include "ui/theme/ThemeApplication.h"
 
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/StandInFrame.h"
 #include "TaskWait.h"
 
 #include <QDir>
@@ -74,7 +75,8 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     deps.afterFirstFrame = [] {};
     const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
     deps.cartActions = CartPanelActions{nothing, nothing, nothing};
-    PosScreen screen(AuthService::instance(), std::move(deps));
+    StandInFrame frame;
+    PosScreen screen(AuthService::instance(), frame.pos(), std::move(deps));
     screen.resize(1366, 768);
     screen.show();
     const QString out = testOutputPath(QStringLiteral("cart"));

@@ -14,6 +14,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
+#include "features/dashboard/LauncherServices.h"
 #include "features/tables/TableSelectorModal.h"
 #include "ui/kit/AnimatedAmount.h"
 #include "ui/kit/PressScale.h"
@@ -134,7 +135,7 @@ protected:
         CartNotifier::instance().clear();
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        panel = new CartPanel(recorded.actions());
+        panel = new CartPanel(recorded.actions(), picker);
         layout->addWidget(panel);
         window.resize(440, 768);
         window.show();
@@ -180,6 +181,7 @@ protected:
         click(rows().at(index)->findChild<QWidget *>(QString::fromLatin1(name)));
     }
 
+    NoCustomerPicker picker;
     QWidget window;
     RecordedActions recorded;
     CartPanel *panel = nullptr;

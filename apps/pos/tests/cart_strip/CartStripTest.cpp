@@ -14,7 +14,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
-#include "features/dashboard/DashboardNeighbours.h"
+#include "features/dashboard/LauncherServices.h"
 #include "features/tables/TableSelectorModal.h"
 #include "i18n/keys/cart.h"
 #include "i18n/keys/item.h"
@@ -101,21 +101,19 @@ protected:
                                                   {.floor = QStringLiteral("Salon"),
                                                    .capacity = 4,
                                                    .status = QStringLiteral("FREE")})));
-        DashboardNeighbours::setCustomerPicker(&picker);
 
         window.resize(1366, 768);
         auto *column = new QWidget(&window);
         column->setGeometry(0, 0, 440, 768);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        strip = new CartActionStrip(column);
+        strip = new CartActionStrip(picker, column);
         layout->addWidget(strip);
         layout->addStretch();
         window.show();
     }
     void TearDown() override
     {
-        DashboardNeighbours::setCustomerPicker(nullptr);
         EXPECT_TRUE(QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000));
         delete strip;
         m_services.reset();

@@ -65,10 +65,10 @@ TEST_F(CatalogToolbarTest, EditModeControlsOnlyForCatalogEditors)
     for (const char *name : {"toolbarEditMode", "toolbarEditHint", "toolbarAddNew"})
         EXPECT_FALSE(icon(name)->isVisible()) << name;
     EXPECT_FALSE(child("toolbarEditBadge")->isVisible());
-    EXPECT_FALSE(CatalogToolbar::editModeInEffect());
+    EXPECT_FALSE(toolbar->editModeInEffect());
 
     session.setCatalogEditor(true);
-    EXPECT_TRUE(CatalogToolbar::editModeInEffect());
+    EXPECT_TRUE(toolbar->editModeInEffect());
     EXPECT_TRUE(icon("toolbarEditMode")->isVisible());
     EXPECT_TRUE(icon("toolbarAddNew")->isVisible());
     EXPECT_EQ(icon("toolbarEditMode")->toolTip(), t(tr::catalogEditModeOff));

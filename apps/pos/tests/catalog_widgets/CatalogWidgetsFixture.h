@@ -81,7 +81,6 @@ protected:
 
     void SetUp() override
     {
-        Neighbours::setSession(&session);
         CatalogEditors::install(&editors);
         resetHeldValues();
         CartNotifier::instance().clear();
@@ -103,7 +102,6 @@ protected:
         QApplication::processEvents();
         resetHeldValues();
         CatalogEditors::install(nullptr);
-        Neighbours::setSession(nullptr);
     }
 
     static void resetHeldValues()
@@ -162,7 +160,7 @@ protected:
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        toolbar = new CatalogToolbar(window.get());
+        toolbar = new CatalogToolbar(session, window.get());
         column->addWidget(toolbar);
         strip = new SearchBar(window.get());
         column->addWidget(strip);

@@ -6,7 +6,7 @@
 #include "core/router/AppRouter.h"
 #include "core/sync/SyncService.h"
 #include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
+#include "features/app/FrameAssembly.h"
 #include "features/app/VelmoraApp.h"
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/module/FeatureRegistry.h"
@@ -580,21 +580,21 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
+    FrameAssembly assembly({.session = services.session(),
+                            .sync = services.sync(),
+                            .socket = services.posSocket(),
+                            .printJobs = services.printJobs(),
+                            .lowStock = services.lowStock(),
+                            .notifications = [&services] {
+                                return static_cast<QObject *>(&services.notifications());
+                            }});
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(assembly.frame()));
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
+    VelmoraApp root(router, assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

@@ -9,6 +9,7 @@
 
 #include "DemoBackendProcess.h"
 #include "fixtures/DemoTerminalRun.h"
+#include "fixtures/StandInFrame.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 
@@ -190,8 +191,9 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
 
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
+    StandInFrame frame;
     std::unique_ptr<PosScreen> screen;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, screen));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
     CartNotifier &cart = CartNotifier::instance();
 

@@ -4,7 +4,7 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
 #include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
+#include "features/app/FrameAssembly.h"
 #include "features/app/VelmoraApp.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/dashboard.h"

@@ -1,4 +1,5 @@
 #include "features/app/FeatureModules.h"
+#include "fixtures/StandInFrame.h"
 #include "features/module/FeatureRegistry.h"
 #include "ui/router/AppPages.h"
 #include "ui/router/PlaceholderPage.h"
@@ -236,8 +237,9 @@ TEST(FeatureRegistry, KeptServicesEndWithTheRegistryLastMadeFirstAfterTheirPages
 
 TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
 {
+    StandInFrame frame;
     FeatureRegistry registry;
-    registry.install(featureModules());
+    registry.install(featureModules(frame.services()));
     for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
                               "open_orders", "terminals", "recipes"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
@@ -253,8 +255,9 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
 
 TEST(FeatureModules, TheAuditIsOfferedToOwnersAndAdministratorsOnly)
 {
+    StandInFrame frame;
     FeatureRegistry registry;
-    registry.install(featureModules());
+    registry.install(featureModules(frame.services()));
     EXPECT_TRUE(registry.hasPage(QStringLiteral("audit_log")));
     const auto offers = [&registry](const RouterSession &session) {
         QStringList routes;

@@ -446,8 +446,7 @@ TEST(PanelSession, TheOwnerSetsUpThenTheCashierAnswersAndSells)
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     // What main keeps while someone is signed in: the socket the orders come
     // by and the poll that claims their kitchen jobs.
-    SignedInSessions signedIn(terminal->neighbours.session(),
-                              terminal->neighbours.signedInChannels());
+    SignedInSessions signedIn(terminal->assembly.session(), terminal->assembly.signedInChannels());
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     PrintRoutingConfig routing = printRoutingProvider().state();

@@ -7,6 +7,7 @@
 #include "features/pos/catalog/CategorySelector.h"
 
 #include "fixtures/DemoTerminalRun.h"
+#include "fixtures/StandInFrame.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 
@@ -68,8 +69,9 @@ TEST(KdsChildSession, SendsTwoProductsThenSeesTheCookReadyAndServeThem)
 
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
+    StandInFrame frame;
     std::unique_ptr<PosScreen> screen;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, screen));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
     CartNotifier &cart = CartNotifier::instance();
 

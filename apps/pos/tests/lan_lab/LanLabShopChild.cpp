@@ -22,6 +22,7 @@
 #include "features/pos/catalog/CategorySelector.h"
 
 #include "fixtures/DemoTerminalRun.h"
+#include "fixtures/StandInFrame.h"
 #include "TaskWait.h"
 
 #include <QDir>
@@ -154,8 +155,9 @@ QCoro::Task<> report(QString device)
 // kitchen, then paid in cash in the payment dialog. Gives the order's id.
 void sellAtTheCounter(AuthService &auth, QString &orderId)
 {
+    StandInFrame frame;
     std::unique_ptr<PosScreen> screen;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, screen));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
     CartNotifier &cart = CartNotifier::instance();
     ASSERT_TRUE(QTest::qWaitFor(

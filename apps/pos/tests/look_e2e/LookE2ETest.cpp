@@ -87,13 +87,13 @@ double frameTextScaleFor(double uiFontScale)
 
 // Whether the window shows the pages in Espresso with text at the owner's size:
 // the toolkit palette, the stored scale and the font the frame hands down.
-void expectOwnersLook(QWidget *root, const char *where)
+void expectOwnersLook(const DisplayInterface &display, QWidget *root, const char *where)
 {
     EXPECT_EQ(AppTheme::variant(), ThemeVariant::espresso) << where;
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               AppTheme::current().palette.color(QPalette::Window))
             << where;
-    EXPECT_NEAR(Neighbours::display().uiFontScale(), kOwnersTextScale, 1e-9) << where;
+    EXPECT_NEAR(display.uiFontScale(), kOwnersTextScale, 1e-9) << where;
     auto *adapter = root->findChild<ScreenSizeAdapter *>();
     ASSERT_NE(adapter, nullptr) << where;
     EXPECT_NEAR(adapter->textScale(), frameTextScaleFor(kOwnersTextScale), 1e-9) << where;
@@ -165,7 +165,7 @@ void pickLargerText(QWidget *root)
 
 // The cashier is signed in: the owner's look, no settings on the launcher and
 // "/settings" sends her to the selling screen.
-void expectCashierWithoutSettings(QWidget *root, const char *where)
+void expectCashierWithoutSettings(const DisplayInterface &display, QWidget *root, const char *where)
 {
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/dashboard"));
@@ -174,7 +174,7 @@ void expectCashierWithoutSettings(QWidget *root, const char *where)
             demorun::kWaitMs))
             << where;
     EXPECT_EQ(demorun::launcherCard(t(tr::dashboardSettingsTitle)), nullptr) << where;
-    expectOwnersLook(root, where);
+    expectOwnersLook(display, root, where);
     router.go(QStringLiteral("/settings"));
     EXPECT_TRUE(demorun::landsOn(QStringLiteral("/pos"))) << where;
 }
@@ -207,7 +207,8 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
                                         cashierId));
     ASSERT_NO_FATAL_FAILURE(pickEspresso());
     ASSERT_NO_FATAL_FAILURE(pickLargerText(root));
-    ASSERT_NO_FATAL_FAILURE(expectOwnersLook(root, "the owner's hub"));
+    ASSERT_NO_FATAL_FAILURE(
+            expectOwnersLook(terminal->assembly.display(), root, "the owner's hub"));
     demorun::tapEnabled(demorun::settledWidget(QStringLiteral("settingsRow_logout")));
     ASSERT_TRUE(demorun::landsOn(QStringLiteral("/login")));
 
@@ -215,7 +216,8 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
     demorun::tapPinDigits(QStringLiteral("5937"));
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER")));
     EXPECT_EQ(auth.state().userId, cashierId);
-    ASSERT_NO_FATAL_FAILURE(expectCashierWithoutSettings(root, "online by PIN"));
+    ASSERT_NO_FATAL_FAILURE(
+            expectCashierWithoutSettings(terminal->assembly.display(), root, "online by PIN"));
     ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
     // The back end goes; she signs in from this terminal's records.
@@ -229,13 +231,15 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
     demorun::tapPinDigits(QStringLiteral("5937"));
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by PIN";
     EXPECT_EQ(auth.state().userId, cashierId);
-    ASSERT_NO_FATAL_FAILURE(expectCashierWithoutSettings(root, "offline by PIN"));
+    ASSERT_NO_FATAL_FAILURE(
+            expectCashierWithoutSettings(terminal->assembly.display(), root, "offline by PIN"));
     ASSERT_NO_FATAL_FAILURE(demorun::signOutToKeypad());
 
     cardswipe::swipeCard(root, QStringLiteral("C0FFEE42"));
     ASSERT_TRUE(demorun::signedInAs(QStringLiteral("CASHIER"))) << "no offline sign-in by card";
     EXPECT_EQ(auth.state().userId, cashierId);
-    ASSERT_NO_FATAL_FAILURE(expectCashierWithoutSettings(root, "offline by card"));
+    ASSERT_NO_FATAL_FAILURE(
+            expectCashierWithoutSettings(terminal->assembly.display(), root, "offline by card"));
     QCoro::waitFor(auth.logout(false));
 
     // What this home's preference store holds, for the next start.
@@ -252,27 +256,29 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
 
     // This run's home gets the preferences the first one left, before the
     // start reads them; until then it has the defaults.
+    // The program's assembly, then the start's own steps for the look over it,
+    // then the frame.
+    TerminalServices &services = TerminalServices::current();
+    std::unique_ptr<demorun::DemoTerminal> terminal =
+            std::make_unique<demorun::DemoTerminal>(services);
     ASSERT_NE(AppTheme::variant(), ThemeVariant::espresso);
-    ASSERT_NEAR(Neighbours::display().uiFontScale(), 1.0, 1e-9);
+    ASSERT_NEAR(terminal->assembly.display().uiFontScale(), 1.0, 1e-9);
     const QString stored = QSettings().fileName();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).absolutePath()));
     QFile::remove(stored);
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kPreferencesVariable), stored));
 
-    // The start's own steps for the look, then the program's frame.
-    TerminalServices &services = TerminalServices::current();
-    ProgramStartupSteps steps(services.lanSync());
+    ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
-    std::unique_ptr<demorun::DemoTerminal> terminal =
-            std::make_unique<demorun::DemoTerminal>(services);
     AppRouter::instance().go(QStringLiteral("/login"));
-    terminal->root = std::make_unique<VelmoraApp>(AppRouter::instance());
+    terminal->root =
+            std::make_unique<VelmoraApp>(AppRouter::instance(), terminal->assembly.frame());
     terminal->root->resize(1366, 768);
     terminal->root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal->root.get()));
     ASSERT_TRUE(demorun::settledWidget(QStringLiteral("numpad")));
-    expectOwnersLook(terminal->root.get(), "the next start");
+    expectOwnersLook(terminal->assembly.display(), terminal->root.get(), "the next start");
 }
 
 } // namespace

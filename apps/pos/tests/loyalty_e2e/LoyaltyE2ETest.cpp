@@ -27,7 +27,6 @@
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/sync/SyncService.h"
 #include "features/customers/CustomerSearchModal.h"
-#include "features/dashboard/DashboardNeighbours.h"
 #include "features/loyalty/LoyaltyCustomerList.h"
 #include "features/loyalty/LoyaltyScreen.h"
 #include "features/pos/CatalogColumn.h"
@@ -39,6 +38,7 @@
 
 #include "DemoBackendProcess.h"
 #include "fixtures/DemoTerminalRun.h"
+#include "fixtures/StandInFrame.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 
@@ -227,16 +227,16 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     ASSERT_NO_FATAL_FAILURE(useScriptedNfc(reader));
     // The selling screen's customer picker, as the application installs it.
     CustomerSearchModal picker;
-    DashboardNeighbours::setCustomerPicker(&picker);
-    const std::unique_ptr<void, void (*)(void *)> uninstall(
-            &picker, [](void *) { DashboardNeighbours::setCustomerPicker(nullptr); });
+    StandInFrame frame;
+    const PosScreenServices tillServices{
+            .session = frame.session, .display = frame.display, .customerPicker = picker};
     LoyaltyRepository &repository = loyaltyRepositoryProvider();
     CartNotifier &cart = CartNotifier::instance();
 
     // --- The first sale: the seeded customer attached in the picker, 42.70 in cash
     // (18.50 + 9.00 + 8.90 + 3.80 + 2.50).
     std::unique_ptr<PosScreen> till;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, till));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, tillServices, till));
     CatalogColumn &catalog = *till->catalog();
     ASSERT_NO_FATAL_FAILURE(pick(catalog, QStringLiteral("cat_hot"),
                                  {QStringLiteral("Şah plov"), QStringLiteral("Yarpaq dolması")}));
@@ -388,7 +388,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     // --- The cashier again: card A opens nobody's account, card B Kamran's.
     QCoro::waitFor(auth.logout(false));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333"))));
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, till));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, tillServices, till));
     ASSERT_TRUE(QTest::qWaitFor([&] { return till->isNfcPolling(); }, kWaitMs));
     reader->queueCard(kCardA.toLower());
     // An unknown card offers to link it; given up, nobody is attached.

@@ -147,7 +147,7 @@ TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     std::unique_ptr<PosScreen> pos;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, terminal->posServices(), pos));
     CatalogColumn &catalog = *pos->catalog();
     CategoryGridView *categories = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

@@ -7,7 +7,7 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
 #include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
+#include "features/app/FrameAssembly.h"
 #include "features/app/VelmoraApp.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/orders/OrderDetailModal.h"
@@ -202,21 +202,21 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
 {
     if (!qEnvironmentVariableIsSet(kDeletePaySession))
         GTEST_SKIP() << "runs only inside the terminal run started by DeleteThenPayE2E";
-    // The program's frame: its modules, its neighbours and its root.
+    // The program's frame: its assembly, its modules and its root.
     TerminalServices &services = TerminalServices::current();
-    ProgramNeighbours neighbours({.auth = services.authService(),
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
+    FrameAssembly assembly({.session = services.session(),
+                            .sync = services.sync(),
+                            .socket = services.posSocket(),
+                            .printJobs = services.printJobs(),
+                            .lowStock = services.lowStock(),
+                            .notifications = [&services] {
+                                return static_cast<QObject *>(&services.notifications());
+                            }});
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(assembly.frame()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
+    VelmoraApp root(router, assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

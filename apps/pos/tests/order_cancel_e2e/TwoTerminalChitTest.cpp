@@ -11,6 +11,7 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/settings/SettingsService.h"
+#include "core/placeholders/StandInServices.h"
 #include "fixtures/FakeLanSync.h"
 
 #include <QJsonObject>
@@ -93,7 +94,8 @@ TEST(CancelChitE2E, ADeletionPrintsOneChitAcrossTwoTerminals)
 struct ChitTerminal
 {
     explicit ChitTerminal(const QString &deviceId)
-        : device(TerminalServices::current().apiClient(), AppSecureStorage::instance(), lan)
+        : device(TerminalServices::current().apiClient(), AppSecureStorage::instance(), lan,
+                 signedOut)
         , printer(TerminalServices::current().apiClient(), AppDatabase::instance(),
                   TerminalServices::current().printLedger(), OrderService::instance(),
                   TerminalServices::current().diagnosticsLog())
@@ -134,6 +136,7 @@ struct ChitTerminal
     }
 
     FakeLanSync lan;
+    SignedOutSession signedOut;
     WaiterPrinterDeviceService device;
     WaiterOrderPrinter printer;
     std::unique_ptr<NotificationNotifier> notifier;

@@ -1,4 +1,5 @@
 #include "fixtures/PosTestSupport.h"
+#include "fixtures/StandInFrame.h"
 
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
@@ -118,7 +119,7 @@ protected:
         deps.go = [](const QString &) {};
         deps.push = [](const QString &) {};
         deps.afterFirstFrame = [] {};
-        screen = std::make_unique<PosScreen>(AuthService::instance(), std::move(deps));
+        screen = std::make_unique<PosScreen>(AuthService::instance(), frame.pos(), std::move(deps));
         screen->resize(1366, 768);
         screen->show();
     }
@@ -129,6 +130,7 @@ protected:
     }
 
     ScriptedNfcReader *reader = nullptr;
+    StandInFrame frame;
     std::unique_ptr<PosScreen> screen;
 };
 

@@ -1,4 +1,5 @@
 #include "fixtures/PosTestSupport.h"
+#include "fixtures/StandInFrame.h"
 
 #include "core/auth/AuthService.h"
 #include "core/database/tables/Categories.h"
@@ -45,7 +46,8 @@ protected:
         deps.go = [this](const QString &location) { replaced << location; };
         deps.push = [this](const QString &location) { pushed << location; };
         deps.afterFirstFrame = [this] { ++firstFrameRuns; };
-        auto screen = std::make_unique<PosScreen>(AuthService::instance(), std::move(deps));
+        auto screen =
+                std::make_unique<PosScreen>(AuthService::instance(), frame.pos(), std::move(deps));
         screen->resize(1366, 768);
         screen->show();
         QTest::qWait(30);
@@ -60,6 +62,7 @@ protected:
                 {.color = color, .sortOrder = sortOrder, .isActive = active})));
     }
 
+    StandInFrame frame;
     QStringList pushed;
     QStringList replaced;
     int firstFrameRuns = 0;
@@ -115,7 +118,7 @@ TEST_F(PosScreenTest, TheRailShowsEachRoleItsEntriesAndOpensThemOnTop)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.role);
         QStringList opened;
-        LeftSidebar rail([&](const QString &location) { opened << location; });
+        LeftSidebar rail([&](const QString &location) { opened << location; }, frame.display);
         rail.resize(PosStyle::kRailWidth, 768);
         rail.setStaff(staffWithRole(QString::fromLatin1(c.role)));
         rail.show();
@@ -263,7 +266,7 @@ TEST_F(PosScreenTest, TheChipStripListsActiveCategoriesInOrderAndMarksTheOpenOne
     addCategory(QStringLiteral("c-a"), QStringLiteral("Starters and small plates to share"), 1,
                 true, QStringLiteral("not a colour"));
     addCategory(QStringLiteral("c-off"), QStringLiteral("Retired"), 0, false);
-    CategorySelector strip;
+    CategorySelector strip(frame.display);
     std::vector<std::optional<QString>> chosen;
     QObject::connect(&strip, &CategorySelector::categorySelected,
                      [&](std::optional<QString> id) { chosen.push_back(id); });

@@ -223,7 +223,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     // the receipt.
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kCashierPin));
     std::unique_ptr<PosScreen> pos;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, terminal->posServices(), pos));
     CartNotifier &cart = CartNotifier::instance();
     ASSERT_NO_FATAL_FAILURE(addBreakfast(*pos, QStringLiteral("Omlet")));
     cart.setTable(QStringLiteral("tbl_salon_1"));
@@ -290,7 +290,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
         EXPECT_EQ(line.status(), QStringLiteral("SENT")) << line.productName().toStdString();
 
     // The next Send of table 2 prints its new line alone.
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, terminal->posServices(), pos));
     ASSERT_NO_FATAL_FAILURE(addBreakfast(*pos, QStringLiteral("Bal-qaymaq")));
     cart.setTable(QStringLiteral("tbl_salon_2"));
     send = pos->cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend"));

@@ -24,7 +24,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/lan/LanPeer.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/placeholders/StandInServices.h"
 #include "ui/kit/TopToast.h"
 
 #include <QCheckBox>
@@ -120,8 +120,9 @@ public:
     PrintSetupSaver saver{storage, routing, hardware};
     ApiClient api;
     RoutingTestLan lan;
+    SignedOutSession signedOut;
     WaiterPrinterDeviceService waiterDevice{
-            api, storage, lan,
+            api, storage, lan, signedOut,
             WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
     RoutingTestDevice device;
     PrintConfigSync sync{api, device, waiterDevice};

@@ -38,13 +38,11 @@ protected:
     {
         TempHomeTest::SetUp();
         AppSecureStorage::useInMemoryBackendForTests();
-        Neighbours::setSync(&device);
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
     }
     void TearDown() override
     {
         api.reset();
-        Neighbours::setSync(nullptr);
         TempHomeTest::TearDown();
     }
 
@@ -103,7 +101,7 @@ TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
     for (const Case &c : cases) {
         backend.clearRequests();
         const qsizetype logged = DiagnosticsLog::instance().entries().size();
-        waitOrThrow(PrintAudit::record(c.event, *api, terminal));
+        waitOrThrow(PrintAudit::record(c.event, *api, terminal, &device));
         const auto requests = backend.requestsTo("/api/v1/print-events");
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests.first().body, c.expected);
@@ -119,13 +117,13 @@ TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
 TEST_F(PrintAuditTest, FailingServerIsSwallowed)
 {
     backend.onJson("POST", "/api/v1/print-events", 500, QJsonObject{{"message", "down"}});
-    EXPECT_NO_THROW(
-            waitOrThrow(PrintAudit::record(kot(QStringLiteral("7")), *api, QStringLiteral("POS"))));
+    EXPECT_NO_THROW(waitOrThrow(
+            PrintAudit::record(kot(QStringLiteral("7")), *api, QStringLiteral("POS"), &device)));
     EXPECT_EQ(backend.countOf("POST", "/api/v1/print-events"), 1) << "sent once, not retried";
 
     backend.on("POST", "/api/v1/print-events", FakeResponse{.hangUp = true});
-    EXPECT_NO_THROW(
-            waitOrThrow(PrintAudit::record(kot(QStringLiteral("8")), *api, QStringLiteral("POS"))));
+    EXPECT_NO_THROW(waitOrThrow(
+            PrintAudit::record(kot(QStringLiteral("8")), *api, QStringLiteral("POS"), &device)));
     EXPECT_EQ(DiagnosticsLog::instance().entries().first().message,
               PrintAudit::diagnosticsText(kot(QStringLiteral("8")), QStringLiteral("POS")));
 }

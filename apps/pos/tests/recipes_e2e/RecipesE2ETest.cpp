@@ -384,8 +384,7 @@ TEST(RecipesSession, ManagerGivesTheTeaARecipeAndTheCashierSellsTwo)
     std::unique_ptr<demorun::DemoTerminal> terminal;
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
     // What main keeps while someone is signed in: the socket the warning comes by.
-    SignedInSessions signedIn(terminal->neighbours.session(),
-                              terminal->neighbours.signedInChannels());
+    SignedInSessions signedIn(terminal->assembly.session(), terminal->assembly.signedInChannels());
     LowStockNotifier &warnings = services.lowStock();
 
     ASSERT_NO_FATAL_FAILURE(

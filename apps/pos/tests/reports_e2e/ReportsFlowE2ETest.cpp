@@ -18,7 +18,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/sync/SyncService.h"
 #include "features/app/FeatureModules.h"
-#include "features/app/ProgramNeighbours.h"
+#include "features/app/FrameAssembly.h"
 #include "features/app/VelmoraApp.h"
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/ModuleCard.h"
@@ -130,19 +130,19 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
-    ProgramNeighbours neighbours({.auth = auth,
-                                  .sync = services.sync(),
-                                  .socket = services.posSocket(),
-                                  .printJobs = services.printJobs(),
-                                  .lowStock = services.lowStock(),
-                                  .notifications = [&services] {
-                                      return static_cast<QObject *>(&services.notifications());
-                                  }});
+    FrameAssembly assembly({.session = services.session(),
+                            .sync = services.sync(),
+                            .socket = services.posSocket(),
+                            .printJobs = services.printJobs(),
+                            .lowStock = services.lowStock(),
+                            .notifications = [&services] {
+                                return static_cast<QObject *>(&services.notifications());
+                            }});
     FeatureRegistry features;
-    features.install(featureModules());
+    features.install(featureModules(assembly.frame()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router);
+    VelmoraApp root(router, assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
@@ -162,8 +162,13 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     // The cashier sells an omelette in cash and a scrambled egg by card.
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
+    CustomerSearchModal customerPicker;
     std::unique_ptr<PosScreen> pos;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, pos));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
+                                                       {.session = assembly.session(),
+                                                        .display = assembly.display(),
+                                                        .customerPicker = customerPicker},
+                                                       pos));
     OrderEntity cash;
     OrderEntity card;
     ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(

@@ -3,6 +3,7 @@
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 #include "fixtures/FileSecureStore.h"
+#include "fixtures/StandInFrame.h"
 
 #include "features/hardware/HardwareModule.h"
 #include "features/hardware/PrintRoutingSettingsScreen.h"
@@ -293,7 +294,8 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
     PosScreenDeps deps;
     deps.go = [](const QString &) {};
     deps.push = [](const QString &) {};
-    auto screen = std::make_unique<PosScreen>(auth, std::move(deps));
+    StandInFrame frame;
+    auto screen = std::make_unique<PosScreen>(auth, frame.pos(), std::move(deps));
     screen->resize(1366, 768);
     screen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));

@@ -11,6 +11,7 @@
 
 #include "DemoBackendProcess.h"
 #include "fixtures/DemoTerminalRun.h"
+#include "fixtures/StandInFrame.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 
@@ -140,8 +141,9 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
 
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
+    StandInFrame frame;
     std::unique_ptr<PosScreen> screen;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, screen));
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
     CartNotifier &cart = CartNotifier::instance();
 

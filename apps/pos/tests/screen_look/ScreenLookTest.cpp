@@ -53,7 +53,7 @@
 #include "features/salesetup/SalesChannelsScreen.h"
 #include "core/payments/PaymentMethods.h"
 #include "features/display/UiScaleSettingsScreen.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "fixtures/StandInFrame.h"
 #include "core/orders/TableStatusOverride.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockListModel.h"
@@ -556,7 +556,7 @@ protected:
                 {"login_about",
                  [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
                  [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
-                {"splash", [this] { return new SplashScreen(router); }, {}},
+                {"splash", [this] { return new SplashScreen(router, standIns.session); }, {}},
                 {"modifiers", [this] { return modifiersScreen(); }, {}},
                 {"modifiers_dialog", [this] { return modifiersScreen(); },
                  [](QWidget &w) {
@@ -598,7 +598,7 @@ protected:
                  },
                  {}},
                 {"ui_scale",
-                 [] { return new UiScaleSettingsScreen(Neighbours::display(), [] {}); },
+                 [this] { return new UiScaleSettingsScreen(standIns.display, [] {}); },
                  {}},
                 // The sign-in background: its settings with a template chosen, and
                 // the staff sign-in screen drawing that template.
@@ -648,7 +648,11 @@ protected:
                      static_cast<TableStatusScreen &>(w).changeStatus(*table,
                                                                       QStringLiteral("CLEANING"));
                  }},
-                {"dashboard", [] { return new DashboardScreen; }, {}},
+                {"dashboard",
+                 [this] {
+                     return new DashboardScreen(standIns.emptyLowStock, standIns.customerPicker);
+                 },
+                 {}},
                 {"open_orders",
                  [] {
                      fillOpenTables();
@@ -758,7 +762,7 @@ protected:
                 {"pos",
                  [this] {
                      fillSellingScreenData();
-                     return new PosScreen(*auth,
+                     return new PosScreen(*auth, standIns.pos(),
                                           PosScreenDeps{.go = [](const QString &) {},
                                                         .push = [](const QString &) {},
                                                         .afterFirstFrame = [] {}});
@@ -1522,6 +1526,8 @@ protected:
     }
 
     FakeBackend backend;
+    // The frame's services a screen shown on its own is built over.
+    StandInFrame standIns;
     AppRouter router;
     FakeLanSync masterLan; // a master hearing two terminals
     ServiceModePassword servicePassword{AppSecureStorage::instance()};
@@ -1877,7 +1883,7 @@ TEST_F(ScreenLookTest, TheExpensesScreensAreReadableAndFingerSizedUnderEveryThem
 TEST_F(ScreenLookTest, TheSellingScreenSpeaksTheChosenLanguage)
 {
     fillSellingScreenData();
-    PosScreen screen(*auth,
+    PosScreen screen(*auth, standIns.pos(),
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

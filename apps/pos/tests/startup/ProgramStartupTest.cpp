@@ -1,6 +1,7 @@
 #include "TempHome.h"
 #include "features/app/VelmoraApp.h"
 #include "core/placeholders/NeighbourServices.h"
+#include "fixtures/StandInFrame.h"
 #include "core/sync/StandaloneLanSync.h"
 #include "ui/startup/FatalErrorPage.h"
 #include "features/app/ProgramStartupSteps.h"
@@ -33,7 +34,8 @@ TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
     // A folder where the database file should be cannot be opened as one.
     ASSERT_TRUE(QDir().mkpath(documentsPath() + "/velmora.sqlite/x"));
     StandaloneLanSync lan;
-    ProgramStartupSteps steps(lan);
+    StandInFrame frame;
+    ProgramStartupSteps steps(lan, frame.services());
     EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
@@ -62,11 +64,16 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
         QCoro::Task<QString> getDeviceId() override { co_return QStringLiteral("pos-1"); }
         QCoro::Task<> syncNow() override { co_return; }
     } sync;
-    Neighbours::setSync(&sync);
     StandaloneLanSync lan;
-    ProgramStartupSteps steps(lan);
+    StandInFrame frame;
+    const FrameServices services{.session = frame.session,
+                                 .sync = sync,
+                                 .peripherals = frame.peripherals,
+                                 .display = frame.display,
+                                 .lowStock = frame.lowStock,
+                                 .makeHolders = {}};
+    ProgramStartupSteps steps(lan, services);
     EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
-    Neighbours::setSync(nullptr);
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
     EXPECT_EQ(steps.window()->windowTitle(), "Velmora Terminal");
@@ -81,7 +88,8 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
 TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
 {
     StandaloneLanSync lan;
-    ProgramStartupSteps steps(lan);
+    StandInFrame frame;
+    ProgramStartupSteps steps(lan, frame.services());
     steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
     ASSERT_NE(steps.window(), nullptr);
     steps.window()->resize(1280, 720);

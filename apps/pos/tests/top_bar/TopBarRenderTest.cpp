@@ -1,5 +1,6 @@
 #include "fixtures/TopBarFixture.h"
 
+#include "core/placeholders/StandInServices.h"
 #include "features/pos/PosScreen.h"
 
 #include <QDir>
@@ -38,7 +39,9 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
     cart().addProduct(kSoup, {.quantity = 2});
     cart().addProduct(kTea);
 
+    SignedOutSession signedOut;
     PosScreen screen(*auth,
+                     {.session = signedOut, .display = display, .customerPicker = customerPicker},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

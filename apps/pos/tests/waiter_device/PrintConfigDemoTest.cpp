@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<WaiterPrinterDeviceService> deviceService(AppSecureStorage &storage)
     {
         return std::make_unique<WaiterPrinterDeviceService>(
-                api, storage, lan,
+                api, storage, lan, signedOut,
                 WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()});
     }
 
@@ -54,6 +54,7 @@ protected:
     }
 
     StandaloneLanSync lan;
+    SignedOutSession signedOut;
     DemoBackendProcess demo;
     ApiClient api{demo.baseUrl()};
 };

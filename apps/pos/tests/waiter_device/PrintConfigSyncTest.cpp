@@ -84,8 +84,9 @@ protected:
     ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
     AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
     StandaloneLanSync lan;
+    SignedOutSession signedOut;
     WaiterPrinterDeviceService device{
-            api, storage, lan,
+            api, storage, lan, signedOut,
             WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
     FixedDeviceId deviceIds{QStringLiteral("pos-1")};
 };

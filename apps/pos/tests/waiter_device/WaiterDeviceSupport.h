@@ -4,7 +4,7 @@
 #include "EventWait.h"
 
 #include "core/async/Detached.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/placeholders/StandInServices.h"
 #include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncTicker.h"
 

@@ -9,6 +9,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/placeholders/StandInServices.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/storage/SecureStoreKeys.h"
@@ -34,14 +35,16 @@ QJsonObject answer(const Choice &deviceId)
 // signed in (a session token stored) unless told otherwise.
 struct World
 {
-    explicit World(bool signedIn = true)
+    // Nobody signs in or out unless `session` is given (it outlives the world).
+    explicit World(bool signedIn = true, SessionInterface *session = nullptr)
     {
         if (signedIn)
             QCoro::waitFor(storage.write(SecureStoreKeys::kAccessToken, QStringLiteral("a1")));
         auto manual = std::make_unique<ManualTicker>();
         ticker = manual.get();
         service = std::make_unique<WaiterPrinterDeviceService>(
-                api, storage, lan, WaiterPrinterDeviceService::Options{std::move(manual)});
+                api, storage, lan, session ? *session : signedOut,
+                WaiterPrinterDeviceService::Options{std::move(manual)});
         QObject::connect(service.get(), &WaiterPrinterDeviceService::changes,
                          [this](const Choice &deviceId) { signalled.append(deviceId); });
     }
@@ -51,6 +54,7 @@ struct World
     AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
     ManualTicker *ticker = nullptr;
     StandaloneLanSync lan; // this terminal on its own
+    SignedOutSession signedOut;
     std::unique_ptr<WaiterPrinterDeviceService> service;
     QList<Choice> signalled;
 };
@@ -71,10 +75,10 @@ protected:
     }
 
     // A new world for the next case of a table.
-    void fresh(bool signedIn = true)
+    void fresh(bool signedIn = true, SessionInterface *session = nullptr)
     {
         w.reset();
-        w = std::make_unique<World>(signedIn);
+        w = std::make_unique<World>(signedIn, session);
     }
 
     void serverAnswers(const Choice &deviceId)
@@ -246,8 +250,7 @@ private:
 TEST_F(WaiterPrinterDeviceTest, WithoutASessionNothingIsAskedUntilSomeoneSignsIn)
 {
     SwitchedSession session;
-    Neighbours::setSession(&session);
-    fresh(false);
+    fresh(false, &session);
     remember(QStringLiteral("pos-3"));
     serverAnswers(QStringLiteral("pos-7"));
 
@@ -273,7 +276,6 @@ TEST_F(WaiterPrinterDeviceTest, WithoutASessionNothingIsAskedUntilSomeoneSignsIn
     EXPECT_EQ(w->service->deviceId(), QStringLiteral("pos-7"));
 
     w.reset();
-    Neighbours::setSession(nullptr);
 }
 
 TEST_F(WaiterPrinterDeviceTest, ChoosingTakesEffectOnlyWhenTheServerTookIt)

@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 
 #include "core/placeholders/NeighbourServices.h"
+#include "fixtures/StandInFrame.h"
 #include "core/router/AppRouter.h"
 #include "core/startup/StartupSteps.h"
 #include "core/storage/PreferenceKeys.h"
@@ -436,7 +437,8 @@ TEST(WindowModesSession, PickEachModeOnThePage)
     if (!qEnvironmentVariableIsSet(kPickSessionVariable))
         GTEST_SKIP() << "runs only inside the run started by WindowModesTest";
     const QString display = qEnvironmentVariable("DISPLAY");
-    DisplayInterface &modes = Neighbours::display();
+    StandInFrame standIns;
+    DisplayInterface &modes = standIns.display;
     QCoro::waitFor(modes.initDisplay());
     ASSERT_EQ(modes.displayMode(), DisplayMode::maximized);
 
@@ -444,7 +446,7 @@ TEST(WindowModesSession, PickEachModeOnThePage)
     window.setWindowTitle(VelmoraApp::titleText());
     auto *inside = new QWidget;
     auto *column = new QVBoxLayout(inside);
-    auto *frame = new VelmoraApp(AppRouter::instance());
+    auto *frame = new VelmoraApp(AppRouter::instance(), standIns.services());
     frame->hide();
     column->addWidget(frame);
     auto *page = new UiScaleSettingsScreen(modes, [] {});

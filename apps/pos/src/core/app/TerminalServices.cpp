@@ -10,6 +10,7 @@
 #include "core/app/DesignScale.h"
 #include "core/auth/BackgroundPictures.h"
 #include "core/auth/AuthService.h"
+#include "core/auth/AuthSession.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/connectivity/Connectivity.h"
@@ -270,6 +271,7 @@ TerminalServices::~TerminalServices()
     m_printJournal.reset(); // writes the journal's newest state
     m_thermalPrinter.reset();
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
+    m_session.reset();
     m_auth.reset();
     m_staffCache.reset();
     m_eventReporter.reset();
@@ -532,11 +534,17 @@ BotSettingsClient &TerminalServices::botSettings()
     });
 }
 
+SessionInterface &TerminalServices::session()
+{
+    return onFirstUse(m_session, "AuthSession",
+                      [this] { return std::make_unique<AuthSession>(authService()); });
+}
+
 WaiterPrinterDeviceService &TerminalServices::waiterPrinterDevice()
 {
     return onFirstUse(m_waiterPrinterDevice, "WaiterPrinterDeviceService", [this] {
-        return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage(),
-                                                            lanSync());
+        return std::make_unique<WaiterPrinterDeviceService>(apiClient(), secureStorage(), lanSync(),
+                                                            session());
     });
 }
 

@@ -12,6 +12,8 @@ class AppDatabase;
 class AppRouter;
 class AutoAcceptNotifier;
 class AuthService;
+class AuthSession;
+class SessionInterface;
 class CartNotifier;
 class ConnectionStatusNotifier;
 class ConnectivityWatcher;
@@ -212,8 +214,12 @@ public:
     EkassaService &ekassa();
     DeliveryIntegrationService &deliveryIntegrations();
     BotSettingsClient &botSettings();
+    // The sign-in service as the frame sees it (the router's session and its
+    // changes).
+    SessionInterface &session();
     // Which terminal prints the waiters' orders; started by the start-up
-    // sequence, refreshed every minute from then on.
+    // sequence, refreshed every minute from then on, and at once when someone
+    // signs in.
     WaiterPrinterDeviceService &waiterPrinterDevice();
     // The realtime socket client; opens nothing until connect().
     PosSocketService &posSocket();
@@ -321,6 +327,7 @@ private:
     std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<DeliveryIntegrationService> m_deliveryIntegrations;
     std::unique_ptr<BotSettingsClient> m_botSettings;
+    std::unique_ptr<AuthSession> m_session;
     std::unique_ptr<WaiterPrinterDeviceService> m_waiterPrinterDevice;
     std::unique_ptr<PosSocketService> m_posSocket;
     std::unique_ptr<LowStockNotifier> m_lowStock;

@@ -19,6 +19,7 @@
 #include "core/settings/RestaurantSettings.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/SyncService.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -409,6 +410,7 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     options.auditStation = title;
     options.auditOrderId = order.id();
     options.auditOrderNumber = number;
+    options.auditDevice = &m_sync;
     // A failed ticket printed again from the journal is then confirmed as
     // this send would have been: its lines guarded and "SENT".
     if (!ledgerKeys.isEmpty())

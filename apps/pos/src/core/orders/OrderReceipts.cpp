@@ -15,6 +15,7 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/SyncService.h"
 
 #include <algorithm>
 
@@ -199,7 +200,8 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                     PrintSendOptions{.label = QStringLiteral("Ödəniş çeki"),
                                      .auditTrigger = QStringLiteral("RECEIPT"),
                                      .auditDocType = QStringLiteral("RECEIPT"),
-                                     .auditStation = kCashierStation});
+                                     .auditStation = kCashierStation,
+                                     .auditDevice = &m_sync});
         } catch (const std::exception &error) {
             const QString reason = QString::fromUtf8(error.what());
             qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
@@ -363,7 +365,8 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
                                      .auditDocType = QStringLiteral("CANCEL"),
                                      .auditOrderId = orderId,
                                      .auditOrderNumber = orderNumber,
-                                     .auditStation = target.stationName});
+                                     .auditStation = target.stationName,
+                                     .auditDevice = &m_sync});
             if (ok) {
                 printed = true;
             } else {

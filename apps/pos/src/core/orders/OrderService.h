@@ -48,6 +48,10 @@ public:
     OrderService(AppDatabase &db, SyncService &sync);
     OrderService(AppDatabase &db, SyncService &sync, ApiClient &api);
 
+    // The sync service it writes through; its device id names this terminal
+    // in the print audit.
+    SyncService &syncService() const { return m_sync; }
+
     // Stores the cart as a new open order (its dine-in table becomes
     // "OCCUPIED") with the "order" "create" entry. `serviceCharge` is the
     // amount, added to the cart total. Refused for an empty cart and for a

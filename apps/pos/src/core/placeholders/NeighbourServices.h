@@ -13,9 +13,10 @@
 #include <functional>
 
 // What the application frame calls in the terminal's other subsystems, as
-// small interfaces. Each subsystem implements its interface and installs it
-// with `Neighbours::set…` at start-up; until then a quiet stand-in answers
-// (nothing started, signed out at the brand stage).
+// small interfaces. Each subsystem implements its interface; the program's
+// assembly makes the implementations and hands them down through
+// constructors (`FrameServices`). Quiet stand-ins for tests and for screens
+// shown on their own: core/placeholders/StandInServices.h.
 
 // Sign-in session (the session state holder and its restore).
 class SessionInterface : public QObject
@@ -161,31 +162,18 @@ signals:
     void displayModeChanged(DisplayMode mode);
 };
 
-class Neighbours
+// What the application frame, its start-up and the feature modules use of the
+// terminal's other subsystems. The program's assembly (features/app,
+// FrameAssembly) makes the implementations and hands this down; each user
+// takes what it calls through its constructor. All of it outlives its users.
+struct FrameServices
 {
-public:
-    static SessionInterface &session();
-    static SyncServiceInterface &sync();
-    static PosSocketServiceInterface &socket();
-    static PrintJobsClientInterface &printJobs();
-    static LowStockInterface &lowStock();
-    static PeripheralsInterface &peripherals();
-    static DisplayInterface &display();
-    // The holders the root application keeps alive from its first build
-    // (incoming notifications, low-stock warnings, update check); none until set.
-    static QObject *notificationHolder();
-    static QObject *lowStockHolder();
-    static QObject *updateHolder();
-
-    // Installs a subsystem's implementation (not owned; it must outlive its
-    // use). nullptr puts the stand-in back.
-    static void setSession(SessionInterface *impl);
-    static void setSync(SyncServiceInterface *impl);
-    static void setSocket(PosSocketServiceInterface *impl);
-    static void setPrintJobs(PrintJobsClientInterface *impl);
-    static void setLowStock(LowStockInterface *impl);
-    static void setPeripherals(PeripheralsInterface *impl);
-    static void setDisplay(DisplayInterface *impl);
-    static void setHolders(std::function<QObject *()> notifications,
-                           std::function<QObject *()> lowStock, std::function<QObject *()> update);
+    SessionInterface &session;
+    SyncServiceInterface &sync;
+    PeripheralsInterface &peripherals;
+    DisplayInterface &display;
+    LowStockInterface &lowStock;
+    // Makes the holders that live from the first frame to the end of the
+    // program (incoming notifications, low-stock warnings); none: nothing to make.
+    std::function<void()> makeHolders;
 };

@@ -1,5 +1,7 @@
 #include "features/app/FeatureModules.h"
 
+#include "core/placeholders/NeighbourServices.h"
+
 #include "features/audit/AuditModule.h"
 #include "features/auth/AuthModule.h"
 #include "features/dashboard/DashboardModule.h"
@@ -27,25 +29,27 @@
 #include "features/themesettings/ThemeSettingsModule.h"
 
 // The one place a feature is added to the program.
-std::vector<std::unique_ptr<FeatureModule>> featureModules()
+std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services)
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<SplashModule>());
+    modules.push_back(std::make_unique<SplashModule>(services.session));
     modules.push_back(std::make_unique<AuthModule>());
-    modules.push_back(std::make_unique<DashboardModule>());
-    modules.push_back(std::make_unique<PosModule>());
+    // The launcher and the cart share the selling screen's customer picker.
+    auto pos = std::make_unique<PosModule>(services.session, services.display);
+    modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker()));
+    modules.push_back(std::move(pos));
     modules.push_back(std::make_unique<SettingsModule>());
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<LoyaltyModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
-    modules.push_back(std::make_unique<InventoryModule>());
+    modules.push_back(std::make_unique<InventoryModule>(services.lowStock));
     modules.push_back(std::make_unique<ReportsModule>());
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
     modules.push_back(std::make_unique<StatusModule>());
     modules.push_back(std::make_unique<IntegrationsModule>());
-    modules.push_back(std::make_unique<DisplayModule>());
+    modules.push_back(std::make_unique<DisplayModule>(services.display));
     modules.push_back(std::make_unique<SaleSetupModule>());
     modules.push_back(std::make_unique<RestaurantInfoModule>());
     modules.push_back(std::make_unique<ThemeSettingsModule>());

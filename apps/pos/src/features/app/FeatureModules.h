@@ -2,8 +2,11 @@
 
 #include "features/module/FeatureModule.h"
 
+struct FrameServices;
+
 #include <memory>
 #include <vector>
 
-// The terminal's feature modules, in the order they are installed.
-std::vector<std::unique_ptr<FeatureModule>> featureModules();
+// The terminal's feature modules, in the order they are installed; those that
+// need the frame's services get them from `services`, which outlive them.
+std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services);

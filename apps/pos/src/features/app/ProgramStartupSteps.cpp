@@ -22,8 +22,9 @@
 #include <QMainWindow>
 #include <QPixmapCache>
 
-ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan)
+ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services)
     : m_lan(lan)
+    , m_services(std::move(services))
 {
 }
 
@@ -84,12 +85,12 @@ void ProgramStartupSteps::initWindow(const QString &title, int minWidth, int min
 
 QCoro::Task<> ProgramStartupSteps::initDisplay()
 {
-    co_await Neighbours::display().initDisplay();
+    co_await m_services.display.initDisplay();
 }
 
 void ProgramStartupSteps::applyDisplay()
 {
-    applyDisplayMode(m_window, Neighbours::display().displayMode(), m_minimumSize);
+    applyDisplayMode(m_window, m_services.display.displayMode(), m_minimumSize);
 }
 
 QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
@@ -118,17 +119,17 @@ QCoro::Task<> ProgramStartupSteps::initHardware()
 {
     auto &storage = AppSecureStorage::instance();
     co_await applyHardwareKeys([&storage](QString key) { return storage.read(std::move(key)); },
-                               Neighbours::peripherals());
+                               m_services.peripherals);
 }
 
 QCoro::Task<> ProgramStartupSteps::startSync()
 {
-    co_await Neighbours::sync().start();
+    co_await m_services.sync.start();
 }
 
 QCoro::Task<QString> ProgramStartupSteps::deviceId()
 {
-    co_return co_await Neighbours::sync().getDeviceId();
+    co_return co_await m_services.sync.getDeviceId();
 }
 
 QCoro::Task<> ProgramStartupSteps::startLanSync(QString deviceId)
@@ -138,7 +139,7 @@ QCoro::Task<> ProgramStartupSteps::startLanSync(QString deviceId)
 
 QCoro::Task<> ProgramStartupSteps::startWaiterPrinterDevice()
 {
-    co_await Neighbours::peripherals().startWaiterPrinterDevice();
+    co_await m_services.peripherals.startWaiterPrinterDevice();
 }
 
 QCoro::Task<> ProgramStartupSteps::initTheme()
@@ -148,17 +149,17 @@ QCoro::Task<> ProgramStartupSteps::initTheme()
 
 QCoro::Task<> ProgramStartupSteps::initUiScale()
 {
-    co_await Neighbours::display().initUiScale();
+    co_await m_services.display.initUiScale();
 }
 
 QCoro::Task<> ProgramStartupSteps::loadPrintJournal()
 {
-    co_await Neighbours::peripherals().loadPrintJournal();
+    co_await m_services.peripherals.loadPrintJournal();
 }
 
 void ProgramStartupSteps::showRoot()
 {
-    auto *root = new VelmoraApp(AppRouter::instance());
+    auto *root = new VelmoraApp(AppRouter::instance(), m_services);
     m_window->setCentralWidget(root);
     m_window->setWindowTitle(VelmoraApp::titleText());
     if (!m_window->isVisible())

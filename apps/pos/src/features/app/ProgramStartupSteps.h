@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/placeholders/NeighbourServices.h"
 #include "core/startup/StartupSteps.h"
 
 #include <QPointer>
@@ -9,15 +10,15 @@
 
 #include <QMainWindow>
 
-class LanSyncServiceInterface;
-
 // The real start-up steps of the terminal: the window, the secure store, the
 // local database, the neighbouring services and the root application.
 class ProgramStartupSteps : public StartupSteps
 {
 public:
-    // `lan` is started with this terminal's device id.
-    explicit ProgramStartupSteps(LanSyncServiceInterface &lan);
+    // `lan` is started with this terminal's device id; `services` start the
+    // display, the peripherals and the sync, and the root is built over them.
+    // Both outlive the steps.
+    ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services);
     ~ProgramStartupSteps() override;
 
     QMainWindow *window() const { return m_window; }
@@ -46,6 +47,7 @@ public:
 
 private:
     LanSyncServiceInterface &m_lan;
+    FrameServices m_services;
     QPointer<QMainWindow> m_window;
     // The least size of a normal window, as the start-up sequence asked.
     QSize m_minimumSize;

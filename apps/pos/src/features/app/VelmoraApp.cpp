@@ -18,19 +18,20 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent)
+VelmoraApp::VelmoraApp(AppRouter &router, const FrameServices &services, QWidget *parent)
     : QWidget(parent)
     , m_router(router)
+    , m_display(services.display)
 {
     setObjectName(QStringLiteral("VelmoraApp"));
     setWindowTitle(titleText());
 
     // These holders live from the first frame to the end of the program.
-    Neighbours::notificationHolder();
-    Neighbours::lowStockHolder();
-    Neighbours::updateHolder();
+    if (services.makeHolders)
+        services.makeHolders();
 
-    m_router.setSessionSource([] { return Neighbours::session().current(); });
+    SessionInterface &session = services.session;
+    m_router.setSessionSource([&session] { return session.current(); });
 
     auto &settings = settingsProvider();
     applyLocale(settings.state().locale);
@@ -51,14 +52,12 @@ VelmoraApp::VelmoraApp(AppRouter &router, QWidget *parent)
             this);
     connect(m_scope, &RestartScope::restarted, this,
             [] { applyThemeToApplication(AppTheme::current()); });
-    connect(&Neighbours::display(), &DisplayInterface::uiFontScaleChanged, this,
-            &VelmoraApp::applyTextScale);
+    connect(&m_display, &DisplayInterface::uiFontScaleChanged, this, &VelmoraApp::applyTextScale);
     // A new window mode applies at once; new icon sizes rebuild the pages
     // (the router keeps its stack, so the same page comes back).
-    connect(&Neighbours::display(), &DisplayInterface::displayModeChanged, this,
+    connect(&m_display, &DisplayInterface::displayModeChanged, this,
             [this](DisplayMode mode) { applyDisplayMode(window(), mode, kTerminalWindowMinimum); });
-    connect(&Neighbours::display(), &DisplayInterface::uiIconScaleChanged, m_scope,
-            &RestartScope::restart);
+    connect(&m_display, &DisplayInterface::uiIconScaleChanged, m_scope, &RestartScope::restart);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +88,5 @@ void VelmoraApp::applyLocale(const QString &code)
 void VelmoraApp::applyTextScale()
 {
     if (m_adapter)
-        m_adapter->setTextScale(
-                textScaleFactor(systemTextScalePercent(), Neighbours::display().uiFontScale()));
+        m_adapter->setTextScale(textScaleFactor(systemTextScalePercent(), m_display.uiFontScale()));
 }

@@ -9,6 +9,9 @@
 #include <optional>
 
 class AppRouter;
+class DisplayInterface;
+class SessionInterface;
+struct FrameServices;
 class QTranslator;
 class RestartScope;
 class ScreenSizeAdapter;
@@ -20,7 +23,10 @@ class VelmoraApp : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VelmoraApp(AppRouter &router, QWidget *parent = nullptr);
+    // The router's session is `services.session`; the text scale, the window
+    // mode and the icon sizes follow `services.display`. The services outlive
+    // the root.
+    VelmoraApp(AppRouter &router, const FrameServices &services, QWidget *parent = nullptr);
 
     static QString titleText() { return QStringLiteral("Velmora Terminal"); }
     static QStringList supportedLocales() { return {"az", "en", "ru", "tr"}; }
@@ -33,6 +39,7 @@ private:
     void applyTextScale();
 
     AppRouter &m_router;
+    DisplayInterface &m_display;
     RestartScope *m_scope = nullptr;
     ScreenSizeAdapter *m_adapter = nullptr;
     QString m_localeName;

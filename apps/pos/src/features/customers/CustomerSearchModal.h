@@ -2,7 +2,7 @@
 
 #include "core/database/tables/Customers.h"
 #include "features/customers/SearchDebounce.h"
-#include "features/dashboard/DashboardNeighbours.h"
+#include "features/dashboard/LauncherServices.h"
 
 #include <QString>
 

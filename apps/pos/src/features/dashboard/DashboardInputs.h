@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class LowStockListInterface;
+
 // What the launcher shows of the sign-in session.
 struct DashboardSession
 {
@@ -31,7 +33,7 @@ public:
 
     // The program's own values (session holder, text provider, local store,
     // low-stock list), owned by `parent`.
-    static DashboardInputs *live(QObject *parent);
+    static DashboardInputs *live(LowStockListInterface &lowStock, QObject *parent);
 
 signals:
     void changed();

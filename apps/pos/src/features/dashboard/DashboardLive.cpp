@@ -1,6 +1,6 @@
 // The launcher wired to the program's own services.
 #include "DashboardInputs.h"
-#include "DashboardNeighbours.h"
+#include "LauncherServices.h"
 #include "DashboardScreen.h"
 
 #include "core/auth/AuthService.h"
@@ -16,15 +16,15 @@ namespace {
 class LiveDashboardInputs final : public DashboardInputs
 {
 public:
-    explicit LiveDashboardInputs(QObject *parent)
+    LiveDashboardInputs(LowStockListInterface &lowStock, QObject *parent)
         : DashboardInputs(parent)
+        , m_lowStock(lowStock)
     {
         connect(&openOrdersProvider(), &Observable::changed, this, &DashboardInputs::changed);
         connect(&translationsProvider(), &TranslationsProvider::changed, this,
                 [this] { emit changed(); });
         connect(&authProvider(), &AuthService::changed, this, [this] { emit changed(); });
-        connect(&DashboardNeighbours::lowStock(), &LowStockListInterface::changed, this,
-                &DashboardInputs::changed);
+        connect(&m_lowStock, &LowStockListInterface::changed, this, &DashboardInputs::changed);
     }
 
     DashboardSession session() const override
@@ -34,25 +34,29 @@ public:
     }
     Translations texts() const override { return translationsProvider().state(); }
     int openOrdersCount() const override { return openOrdersProvider().count(); }
-    int lowStockCount() const override { return DashboardNeighbours::lowStock().count(); }
+    int lowStockCount() const override { return m_lowStock.count(); }
+
+private:
+    LowStockListInterface &m_lowStock;
 };
 } // namespace
 
-DashboardInputs *DashboardInputs::live(QObject *parent)
+DashboardInputs *DashboardInputs::live(LowStockListInterface &lowStock, QObject *parent)
 {
-    return new LiveDashboardInputs(parent);
+    return new LiveDashboardInputs(lowStock, parent);
 }
 
-DashboardActions DashboardActions::live()
+DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker)
 {
     DashboardActions actions;
     actions.push = [](const QString &location) { AppRouter::instance().push(location); };
     actions.kdsProgramPath = [] { return KdsProgram::configuredPath(); };
     actions.startProgram = &KdsProgram::startDetached;
     // A picker that fails counts as closed without a choice.
-    actions.pickCustomer = [](QWidget *page) -> QCoro::Task<std::optional<CustomerEntity>> {
+    actions.pickCustomer =
+            [&customerPicker](QWidget *page) -> QCoro::Task<std::optional<CustomerEntity>> {
         try {
-            co_return co_await DashboardNeighbours::customerPicker().show(page);
+            co_return co_await customerPicker.show(page);
         } catch (const std::exception &e) {
             qWarning() << "customer picker failed:" << e.what();
         } catch (...) {

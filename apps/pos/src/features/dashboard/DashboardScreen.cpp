@@ -80,14 +80,16 @@ private:
     DashboardScreen *m_screen;
 };
 
-DashboardScreen::DashboardScreen(QWidget *parent)
-    : DashboardScreen(nullptr, DashboardActions::live(), parent)
+DashboardScreen::DashboardScreen(LowStockListInterface &lowStock,
+                                 CustomerPickerInterface &customerPicker, QWidget *parent)
+    : DashboardScreen(DashboardInputs::live(lowStock, nullptr),
+                      DashboardActions::live(customerPicker), parent)
 {
 }
 
 DashboardScreen::DashboardScreen(DashboardInputs *inputs, DashboardActions actions, QWidget *parent)
     : QWidget(parent)
-    , m_inputs(inputs ? inputs : DashboardInputs::live(nullptr))
+    , m_inputs(inputs)
     , m_actions(std::move(actions))
 {
     m_inputs->setParent(this);

@@ -14,7 +14,9 @@
 #include <optional>
 
 class DashboardHeader;
+class CustomerPickerInterface;
 class DashboardInputs;
+class LowStockListInterface;
 class QScrollArea;
 class QScrollBar;
 class Translations;
@@ -34,7 +36,8 @@ struct DashboardActions
     // Makes the row the customer of the cart being built.
     std::function<void(const CustomerEntity &customer)> setCartCustomer;
 
-    static DashboardActions live();
+    // Picks through `customerPicker`, which must outlive the actions.
+    static DashboardActions live(CustomerPickerInterface &customerPicker);
 };
 
 // The home launcher: a page of large module cards that open the main areas of
@@ -44,8 +47,11 @@ class DashboardScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DashboardScreen(QWidget *parent = nullptr);
-    // `inputs` becomes a child of the screen.
+    // Wired to the program's services; the low-stock count and the customer
+    // picker are the module's and outlive the screen.
+    DashboardScreen(LowStockListInterface &lowStock, CustomerPickerInterface &customerPicker,
+                    QWidget *parent = nullptr);
+    // `inputs` (not null) becomes a child of the screen.
     DashboardScreen(DashboardInputs *inputs, DashboardActions actions, QWidget *parent = nullptr);
 
     // Grid columns for the width available to the page, and the cards' width

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dashboard/DashboardNeighbours.h"
+#include "features/dashboard/LauncherServices.h"
 
 class LowStockNotifier;
 

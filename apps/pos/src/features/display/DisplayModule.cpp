@@ -9,8 +9,9 @@
 
 void DisplayModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("ui_scale_settings"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new UiScaleSettingsScreen(Neighbours::display(), [] {
+    DisplayInterface &display = m_display;
+    registry.addPage(QStringLiteral("ui_scale_settings"), [&display](const RouteMatch &) {
+        return static_cast<QWidget *>(new UiScaleSettingsScreen(display, [] {
             // Back to the hub it was opened from; opened directly, to the hub.
             AppRouter &router = AppRouter::instance();
             if (router.canPop())

@@ -43,7 +43,7 @@ QCoro::Task<Result<>> deleteMenuProduct(QString productId)
     co_return Result<>{};
 }
 
-InventorySources inventorySources()
+InventorySources inventorySources(LowStockInterface &lowStock)
 {
     return InventorySources{
             .service = InventoryService::instance(),
@@ -54,9 +54,8 @@ InventorySources inventorySources()
             .invalidateLowStock = [] { invalidateLowStock(); },
             .invalidateCategories = [] { invalidateStockCategories(); },
             .refreshWarnings =
-                    [] {
-                        startDetached(Neighbours::lowStock().refreshFromServer(),
-                                      "low-stock warnings refresh");
+                    [&lowStock] {
+                        startDetached(lowStock.refreshFromServer(), "low-stock warnings refresh");
                     },
             .newIdempotencyKey = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
             .now = [] { return QDateTime::currentDateTime(); },
@@ -94,7 +93,7 @@ InventorySources inventorySources()
     };
 }
 
-RecipeListSources recipeSources()
+RecipeListSources recipeSources(LowStockInterface &lowStock)
 {
     return RecipeListSources{
             .editor = {.recipes = RecipeService::instance(),
@@ -103,7 +102,7 @@ RecipeListSources recipeSources()
                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }},
             .recipes = [] { return recipesProvider(); },
             .products = allProductsProvider(),
-            .back = inventorySources().back,
+            .back = inventorySources(lowStock).back,
     };
 }
 
@@ -111,17 +110,18 @@ RecipeListSources recipeSources()
 
 void InventoryModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("inventory"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new InventoryListScreen(inventorySources()));
+    LowStockInterface &lowStock = m_lowStock;
+    registry.addPage(QStringLiteral("inventory"), [&lowStock](const RouteMatch &) {
+        return static_cast<QWidget *>(new InventoryListScreen(inventorySources(lowStock)));
     });
-    registry.addPage(QStringLiteral("low_stock"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new LowStockScreen(inventorySources()));
+    registry.addPage(QStringLiteral("low_stock"), [&lowStock](const RouteMatch &) {
+        return static_cast<QWidget *>(new LowStockScreen(inventorySources(lowStock)));
     });
-    registry.addPage(QStringLiteral("stock_categories"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources()));
+    registry.addPage(QStringLiteral("stock_categories"), [&lowStock](const RouteMatch &) {
+        return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources(lowStock)));
     });
-    registry.addPage(QStringLiteral("recipes"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new RecipeListScreen(recipeSources()));
+    registry.addPage(QStringLiteral("recipes"), [&lowStock](const RouteMatch &) {
+        return static_cast<QWidget *>(new RecipeListScreen(recipeSources(lowStock)));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("recipes"),
                                .sectionId = QStringLiteral("restaurant"),
@@ -130,12 +130,12 @@ void InventoryModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::setRecipesSub),
                                .iconName = QStringLiteral("calculate"),
                                .isNew = true});
-    registry.addPage(QStringLiteral("movement_history"), [](const RouteMatch &) {
+    registry.addPage(QStringLiteral("movement_history"), [&lowStock](const RouteMatch &) {
         return static_cast<QWidget *>(new MovementHistoryScreen(MovementHistorySources{
                 .movements = [](const MovementsQuery &query) { return movementsProvider(query); },
                 .reloadAll = [] { invalidateMovements(); },
                 .now = [] { return QDateTime::currentDateTime(); },
-                .back = inventorySources().back,
+                .back = inventorySources(lowStock).back,
         }));
     });
 }

@@ -2,11 +2,21 @@
 
 #include "features/module/FeatureModule.h"
 
+class LowStockInterface;
+
 // The inventory: the stock list, the low-stock list, the stock categories
 // with their dialogs, and the movement history.
 class InventoryModule final : public FeatureModule
 {
 public:
+    // The low-stock warnings are refreshed through `lowStock` after a stock change.
+    explicit InventoryModule(LowStockInterface &lowStock)
+        : m_lowStock(lowStock)
+    {
+    }
     QString name() const override { return QStringLiteral("inventory"); }
     void install(FeatureRegistry &registry) override;
+
+private:
+    LowStockInterface &m_lowStock;
 };

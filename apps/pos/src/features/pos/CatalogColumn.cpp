@@ -35,7 +35,8 @@ QWidget *makeView(CatalogView view, QWidget *parent)
 
 } // namespace
 
-CatalogColumn::CatalogColumn(QWidget *parent)
+CatalogColumn::CatalogColumn(SessionInterface &session, const DisplayInterface &display,
+                             QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("CatalogColumn"));
@@ -43,9 +44,9 @@ CatalogColumn::CatalogColumn(QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    m_toolbar = new CatalogToolbar(this);
+    m_toolbar = new CatalogToolbar(session, this);
     m_searchBar = new SearchBar(this);
-    m_selector = new CategorySelector(this);
+    m_selector = new CategorySelector(display, this);
     m_layout->addWidget(m_toolbar);
     m_layout->addWidget(m_searchBar);
     m_layout->addWidget(m_selector);

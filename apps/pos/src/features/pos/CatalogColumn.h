@@ -6,6 +6,8 @@
 #include <optional>
 
 class CatalogToolbar;
+class DisplayInterface;
+class SessionInterface;
 class CategorySelector;
 class QVBoxLayout;
 class SearchBar;
@@ -28,7 +30,9 @@ class CatalogColumn : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CatalogColumn(QWidget *parent = nullptr);
+    // The toolbar's edit switch follows `session`; the chips' icons `display`.
+    CatalogColumn(SessionInterface &session, const DisplayInterface &display,
+                  QWidget *parent = nullptr);
 
     CatalogView view() const { return m_view; }
     QWidget *viewWidget() const { return m_viewWidget; }

@@ -56,9 +56,10 @@ void SidebarIcon::paintEvent(QPaintEvent *)
     m_icon.paint(painter, box, content);
 }
 
-LeftSidebar::LeftSidebar(Navigate push, QWidget *parent)
+LeftSidebar::LeftSidebar(Navigate push, const DisplayInterface &display, QWidget *parent)
     : QWidget(parent)
     , m_push(std::move(push))
+    , m_display(display)
 {
     setObjectName(QStringLiteral("LeftSidebar"));
     setFixedWidth(PosStyle::kRailWidth);
@@ -104,7 +105,7 @@ void LeftSidebar::rebuild()
 
     auto add = [&](const char *key, AppIcon icon, bool active, std::function<void()> tap) {
         auto *entry = new SidebarIcon(std::move(icon), texts.t(key), active,
-                                      Neighbours::display().uiIconScale(), this);
+                                      m_display.uiIconScale(), this);
         entry->setObjectName(QString::fromLatin1(key));
         if (tap)
             connect(entry, &QAbstractButton::clicked, this, std::move(tap));

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class DisplayInterface;
+
 class QVBoxLayout;
 
 // One entry of the icon rail: the icon (scaled), its tooltip, and a bar along
@@ -42,7 +44,8 @@ class LeftSidebar : public QWidget
 public:
     using Navigate = std::function<void(const QString &location)>;
 
-    explicit LeftSidebar(Navigate push, QWidget *parent = nullptr);
+    // The entries' icons follow `display`'s icon scale.
+    LeftSidebar(Navigate push, const DisplayInterface &display, QWidget *parent = nullptr);
 
     // The signed-in staff member: the entries follow their role.
     void setStaff(const AuthState &staff);
@@ -58,6 +61,7 @@ private:
     void rebuild();
 
     Navigate m_push;
+    const DisplayInterface &m_display;
     AuthState m_staff;
     QVBoxLayout *m_column = nullptr;
 };

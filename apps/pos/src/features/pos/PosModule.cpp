@@ -3,25 +3,12 @@
 #include "core/auth/AuthService.h"
 #include "core/router/AppRouter.h"
 #include "features/customers/CustomerSearchModal.h"
-#include "features/dashboard/DashboardNeighbours.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CombosListScreen.h"
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
 namespace {
-
-class InstalledCustomerPicker
-{
-public:
-    InstalledCustomerPicker() { DashboardNeighbours::setCustomerPicker(&m_picker); }
-    ~InstalledCustomerPicker() { DashboardNeighbours::setCustomerPicker(nullptr); }
-    InstalledCustomerPicker(const InstalledCustomerPicker &) = delete;
-    InstalledCustomerPicker &operator=(const InstalledCustomerPicker &) = delete;
-
-private:
-    CustomerSearchModal m_picker;
-};
 
 class InstalledCatalogEditors
 {
@@ -43,13 +30,14 @@ private:
 
 void PosModule::install(FeatureRegistry &registry)
 {
-    registry.keep<InstalledCustomerPicker>();
     registry.keep<InstalledCatalogEditors>();
-    registry.addPage(QStringLiteral("pos"), [](const RouteMatch &) -> QWidget * {
+    const PosScreenServices services{
+            .session = m_session, .display = m_display, .customerPicker = m_customerPicker};
+    registry.addPage(QStringLiteral("pos"), [services](const RouteMatch &) -> QWidget * {
         PosScreenDeps deps;
         deps.go = [](const QString &location) { AppRouter::instance().go(location); };
         deps.push = [](const QString &location) { AppRouter::instance().push(location); };
-        return new PosScreen(AuthService::instance(), std::move(deps));
+        return new PosScreen(AuthService::instance(), services, std::move(deps));
     });
     registry.addPage(QStringLiteral("combos"), [](const RouteMatch &) -> QWidget * {
         return new CombosListScreen(liveCombosListSources());

@@ -72,7 +72,8 @@ SnackBar customerCardSnack(const CustomerEntity &customer, bool loyaltyOn,
                     .backgroundColor = tierColor(*tier)};
 }
 
-PosScreen::PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent)
+PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDeps deps,
+                     QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_deps(std::move(deps))
@@ -83,19 +84,21 @@ PosScreen::PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sidebar = new LeftSidebar(m_deps.push, this);
+    m_sidebar = new LeftSidebar(m_deps.push, services.display, this);
     row->addWidget(m_sidebar);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_topBar = new TopNavBar(m_auth, TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
+    m_topBar = new TopNavBar(m_auth, services.display,
+                             TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
     column->addWidget(m_topBar);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions : liveCartPanelActions(), this);
-    m_catalog = new CatalogColumn(this);
+    m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions : liveCartPanelActions(),
+                           services.customerPicker, this);
+    m_catalog = new CatalogColumn(services.session, services.display, this);
     body->addWidget(m_cart);
     body->addWidget(m_catalog, 1);
     column->addLayout(body, 1);

@@ -15,6 +15,9 @@
 
 class AuthService;
 class CatalogColumn;
+class CustomerPickerInterface;
+class DisplayInterface;
+class SessionInterface;
 class LeftSidebar;
 class NfcEventStream;
 class TopNavBar;
@@ -38,6 +41,18 @@ struct PosScreenDeps
     std::optional<CartPanelActions> cartActions;
 };
 
+// The services the selling screen's parts read besides the sign-in service;
+// they outlive the screen.
+struct PosScreenServices
+{
+    // The catalog's edit switch counts for catalog editors of this session.
+    SessionInterface &session;
+    // The icons of the rail, the top bar and the category chips follow its icon scale.
+    const DisplayInterface &display;
+    // Opened by the cart's customer button.
+    CustomerPickerInterface &customerPicker;
+};
+
 // The default first-frame work: the feature switches are refreshed from the
 // server without waiting, and the sales channels are reloaded.
 void startSellingScreenRefreshes();
@@ -57,7 +72,8 @@ class PosScreen : public QWidget
 {
     Q_OBJECT
 public:
-    PosScreen(AuthService &auth, PosScreenDeps deps, QWidget *parent = nullptr);
+    PosScreen(AuthService &auth, PosScreenServices services, PosScreenDeps deps,
+              QWidget *parent = nullptr);
     ~PosScreen() override;
 
     LeftSidebar *sidebar() const { return m_sidebar; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dashboard/DashboardNeighbours.h"
+#include "features/dashboard/LauncherServices.h"
 
 // The customer picker of the launcher and the cart until the customer
 // screens exist: the customers of the latest visits in a list dialog.

@@ -6,7 +6,8 @@
 
 void SplashModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("splash"), [](const RouteMatch &) -> QWidget * {
-        return new SplashScreen(AppRouter::instance());
+    SessionInterface &session = m_session;
+    registry.addPage(QStringLiteral("splash"), [&session](const RouteMatch &) -> QWidget * {
+        return new SplashScreen(AppRouter::instance(), session);
     });
 }

@@ -49,9 +49,10 @@ QPixmap roundedIcon(int size)
 }
 } // namespace
 
-SplashScreen::SplashScreen(AppRouter &router, QWidget *parent)
+SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, QWidget *parent)
     : QWidget(parent)
     , m_router(router)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
@@ -121,14 +122,13 @@ void SplashScreen::showEvent(QShowEvent *event)
 void SplashScreen::run()
 {
     m_status->setText(t(tr::splashCheckingSession));
-    QCoro::connect(restoreSession(Neighbours::session()), this,
-                   [this](const RouterSession &session) {
-                       if (session.signedIn) {
-                           m_router.go(QStringLiteral("/pos"));
-                       } else {
-                           m_router.go(signInLocation(session.stage));
-                       }
-                   });
+    QCoro::connect(restoreSession(m_session), this, [this](const RouterSession &session) {
+        if (session.signedIn) {
+            m_router.go(QStringLiteral("/pos"));
+        } else {
+            m_router.go(signInLocation(session.stage));
+        }
+    });
 }
 
 SplashSpinner::SplashSpinner(QWidget *parent)

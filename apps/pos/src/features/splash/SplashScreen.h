@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AppRouter;
+class SessionInterface;
 
 // The first page: restores the session state, then goes on to the selling
 // screen (signed in) or the sign-in page of the set-up stage.
@@ -11,7 +12,8 @@ class SplashScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SplashScreen(AppRouter &router, QWidget *parent = nullptr);
+    // `session` is restored once the splash shows; it outlives the splash.
+    SplashScreen(AppRouter &router, SessionInterface &session, QWidget *parent = nullptr);
 
     QString status() const { return m_status->text(); }
 
@@ -22,6 +24,7 @@ private:
     void run();
 
     AppRouter &m_router;
+    SessionInterface &m_session;
     QLabel *m_status = nullptr;
     bool m_started = false;
 };

@@ -12,10 +12,12 @@ Q_LOGGING_CATEGORY(lcAudit, "velmora.printer.audit")
 
 namespace {
 
-// This terminal's device id, asked in one place.
-QCoro::Task<QString> deviceId()
+// The device id `device` gives; none without one.
+QCoro::Task<QString> deviceIdOf(SyncServiceInterface *device)
 {
-    co_return co_await Neighbours::sync().getDeviceId();
+    if (!device)
+        co_return QString();
+    co_return co_await device->getDeviceId();
 }
 
 bool hasText(const std::optional<QString> &text)
@@ -59,18 +61,19 @@ QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &devic
     return jsonObjectTextInOrder(members);
 }
 
-QCoro::Task<> PrintAudit::record(PrintAuditEvent event)
+QCoro::Task<> PrintAudit::record(PrintAuditEvent event, SyncServiceInterface *device)
 {
     co_await record(std::move(event), ApiClient::instance(),
-                    terminalNameOf(hardwareConfigProvider().state().terminalName));
+                    terminalNameOf(hardwareConfigProvider().state().terminalName), device);
 }
 
-QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api, QString terminalName)
+QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api, QString terminalName,
+                                 SyncServiceInterface *device)
 {
     DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("info"),
                                    diagnosticsText(event, terminalName));
     try {
-        const QString id = co_await deviceId();
+        const QString id = co_await deviceIdOf(device);
         co_await api.postJsonText(QStringLiteral("/print-events"),
                                   recordText(event, id, terminalName),
                                   ApiRequestOptions{.silent = true});

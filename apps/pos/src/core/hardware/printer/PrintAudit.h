@@ -7,6 +7,7 @@
 #include <optional>
 
 class ApiClient;
+class SyncServiceInterface;
 
 // One printed document of an order, as the audit records it.
 struct PrintAuditEvent
@@ -34,9 +35,11 @@ public:
     static QByteArray recordText(const PrintAuditEvent &event, const QString &deviceId,
                                  const QString &terminalName);
 
-    // Never fails; ends when the server call is over. Without a client and a
-    // name: the terminal's client and the name of its hardware configuration
-    // as it is when called.
-    static QCoro::Task<> record(PrintAuditEvent event);
-    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api, QString terminalName);
+    // Never fails; ends when the server call is over. The record names the
+    // device id `device` gives (none: no id). Without a client and a name:
+    // the terminal's client and the name of its hardware configuration as it
+    // is when called.
+    static QCoro::Task<> record(PrintAuditEvent event, SyncServiceInterface *device);
+    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api, QString terminalName,
+                                SyncServiceInterface *device);
 };

@@ -172,7 +172,7 @@ QCoro::Task<bool> PrintDispatch::sendBytes(QString target, QByteArray bytes,
         event.trigger = *options.auditTrigger;
         // Its diagnostics line is written at once; the server post runs on
         // by itself and never changes the print's result.
-        startDetached(PrintAudit::record(std::move(event)), "print audit");
+        startDetached(PrintAudit::record(std::move(event), options.auditDevice), "print audit");
     }
     // A blank text is sent as it is: it fails and leaves a failed entry.
     co_return co_await fanOut(target, [bytes, options](QString one) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class SyncServiceInterface;
+
 // How a document that goes through `PrintDispatch::sendBytes` is journalled
 // and audited. Without `auditTrigger` nothing is audited.
 struct PrintSendOptions
@@ -24,6 +26,9 @@ struct PrintSendOptions
     std::optional<QString> auditOrderId;
     std::optional<QString> auditOrderNumber;
     std::optional<QString> auditStation;
+    // Whose device id the audit record names; none: the record has no id (and
+    // the server does not keep it).
+    SyncServiceInterface *auditDevice = nullptr;
     // A kitchen ticket's guarded lines, kept in its journal entry.
     std::optional<PrintTicketLines> ticket;
 };

@@ -12,6 +12,7 @@
 #include "core/orders/OrderService.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/utils/JsonText.h"
+#include "core/sync/SyncService.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -282,7 +283,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                          .auditDocType = kDocType,
                                          .auditOrderId = orderId,
                                          .auditOrderNumber = reference,
-                                         .auditStation = stationName});
+                                         .auditStation = stationName,
+                                         .auditDevice = &m_orders.syncService()});
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
             }
@@ -349,7 +351,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                  .auditDocType = kDocType,
                                  .auditOrderId = orderId,
                                  .auditOrderNumber = reference,
-                                 .auditStation = kCashierStation});
+                                 .auditStation = kCashierStation,
+                                 .auditDevice = &m_orders.syncService()});
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }

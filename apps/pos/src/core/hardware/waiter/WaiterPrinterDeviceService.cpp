@@ -45,10 +45,11 @@ std::optional<QString> choiceOf(const QJsonValue &answer)
 
 WaiterPrinterDeviceService::WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage,
                                                        LanSyncServiceInterface &lan,
-                                                       Options options)
+                                                       SessionInterface &session, Options options)
     : m_api(api)
     , m_storage(storage)
     , m_lan(lan)
+    , m_session(session)
     , m_ticker(options.ticker ? std::move(options.ticker) : std::make_unique<IntervalTicker>(60s))
 {
     connect(m_ticker.get(), &SyncTicker::tick, this,
@@ -92,7 +93,7 @@ QCoro::Task<> WaiterPrinterDeviceService::start()
         m_followsSession = true;
         // A terminal that starts signed out asks nothing until someone signs
         // in; the choice is then read at once, not at the next tick.
-        connect(&Neighbours::session(), &SessionInterface::changed, this,
+        connect(&m_session, &SessionInterface::changed, this,
                 [this](const RouterSession &previous, const RouterSession &next) {
                     if (next.signedIn && !previous.signedIn)
                         startDetached(refresh(), "waiter printer device refresh");

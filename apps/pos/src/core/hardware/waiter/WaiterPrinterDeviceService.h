@@ -14,6 +14,7 @@
 class ApiClient;
 class AppSecureStorage;
 class LanSyncServiceInterface;
+class SessionInterface;
 
 // Which terminal of the restaurant prints the orders waiters send from their
 // handhelds: a device id chosen in the print settings and kept on the server,
@@ -32,9 +33,11 @@ public:
         std::unique_ptr<SyncTicker> ticker; // none: a refresh every 60 s
     };
 
-    // `lan` tells this terminal's id on the local network.
+    // `lan` tells this terminal's id on the local network; `session` who is
+    // signed in. Both outlive the service.
     WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage,
-                               LanSyncServiceInterface &lan, Options options = {});
+                               LanSyncServiceInterface &lan, SessionInterface &session,
+                               Options options = {});
     ~WaiterPrinterDeviceService() override;
 
     // Takes the remembered choice, asks the server once and then every tick,
@@ -66,6 +69,7 @@ private:
     ApiClient &m_api;
     AppSecureStorage &m_storage;
     LanSyncServiceInterface &m_lan;
+    SessionInterface &m_session;
     std::unique_ptr<SyncTicker> m_ticker;
     std::optional<QString> m_deviceId;
     bool m_known = false; // the cache, the server or a choice made here gave a value

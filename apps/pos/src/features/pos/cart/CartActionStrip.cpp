@@ -8,7 +8,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/dashboard/DashboardNeighbours.h"
+#include "features/dashboard/LauncherServices.h"
 #include "features/tables/TableSelectorModal.h"
 #include "i18n/keys/cart.h"
 #include "i18n/keys/nav.h"
@@ -48,8 +48,9 @@ void CartActionIcon::paintIcon()
                     .icon(m_highlighted ? AppTheme::accent() : AppTheme::textSecondary()));
 }
 
-CartActionStrip::CartActionStrip(QWidget *parent)
+CartActionStrip::CartActionStrip(CustomerPickerInterface &customerPicker, QWidget *parent)
     : QWidget(parent)
+    , m_customerPicker(customerPicker)
 {
     setObjectName(QStringLiteral("cartActionStrip"));
     setFixedHeight(52);
@@ -140,7 +141,7 @@ void CartActionStrip::chooseTable()
 void CartActionStrip::chooseCustomer()
 {
     // Closing the picker without a choice keeps the customer the cart has.
-    QCoro::connect(DashboardNeighbours::customerPicker().show(this), this,
+    QCoro::connect(m_customerPicker.show(this), this,
                    [](const std::optional<CustomerEntity> &customer) {
                        if (!customer)
                            return;

@@ -3,6 +3,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+class CustomerPickerInterface;
 class QPushButton;
 
 // One 44 x 44 icon control of the strip; its icon takes the accent colour
@@ -30,13 +31,15 @@ class CartActionStrip : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CartActionStrip(QWidget *parent = nullptr);
+    // The customer button opens `customerPicker`, which outlives the strip.
+    explicit CartActionStrip(CustomerPickerInterface &customerPicker, QWidget *parent = nullptr);
 
 private:
     void refresh();
     void chooseTable();
     void chooseCustomer();
 
+    CustomerPickerInterface &m_customerPicker;
     CartActionIcon *m_table = nullptr;
     QPushButton *m_addCustomer = nullptr;
     CartActionIcon *m_customer = nullptr;

@@ -18,7 +18,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-CartPanel::CartPanel(CartPanelActions actions, QWidget *parent)
+CartPanel::CartPanel(CartPanelActions actions, CustomerPickerInterface &customerPicker,
+                     QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("PosCartPanel"));
@@ -28,7 +29,7 @@ CartPanel::CartPanel(CartPanelActions actions, QWidget *parent)
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
 
-    m_strip = new CartActionStrip(this);
+    m_strip = new CartActionStrip(customerPicker, this);
     m_banner = new LoyaltyBanner(this);
     m_header = new CartListHeader(this);
     m_body = new QStackedWidget(this);

@@ -6,6 +6,7 @@
 
 class CartActionStrip;
 class CartLineList;
+class CustomerPickerInterface;
 class CartListHeader;
 class CartTotals;
 class EmptyCartGuide;
@@ -22,7 +23,9 @@ class CartPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CartPanel(CartPanelActions actions, QWidget *parent = nullptr);
+    // The strip's customer button opens `customerPicker`, which outlives the panel.
+    CartPanel(CartPanelActions actions, CustomerPickerInterface &customerPicker,
+              QWidget *parent = nullptr);
 
     CartLineList *lines() const { return m_lines; }
     EmptyCartGuide *guide() const { return m_guide; }

@@ -82,8 +82,9 @@ void ToolbarIcon::paintEvent(QPaintEvent *)
     m_icon.paint(painter, iconRect, m_active ? control : AppTheme::textMuted());
 }
 
-CatalogToolbar::CatalogToolbar(QWidget *parent)
+CatalogToolbar::CatalogToolbar(SessionInterface &session, QWidget *parent)
     : QWidget(parent)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("catalogToolbar"));
     setFixedHeight(CatalogStyle::kToolbarHeight);
@@ -153,7 +154,7 @@ CatalogToolbar::CatalogToolbar(QWidget *parent)
                  &catalogViewModeProvider()})
         connect(value, &Observable::changed, this, &CatalogToolbar::refresh);
     connect(&searchOpenProvider(), &Observable::changed, this, &CatalogToolbar::syncSearchField);
-    connect(&Neighbours::session(), &SessionInterface::changed, this, &CatalogToolbar::refresh);
+    connect(&m_session, &SessionInterface::changed, this, &CatalogToolbar::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &CatalogToolbar::refresh);
     syncSearchField();
@@ -171,9 +172,9 @@ void CatalogToolbar::setInCategory(bool inCategory)
     refresh();
 }
 
-bool CatalogToolbar::editModeInEffect()
+bool CatalogToolbar::editModeInEffect() const
 {
-    return catalogEditModeProvider().state() && Neighbours::session().current().catalogEditor;
+    return catalogEditModeProvider().state() && m_session.current().catalogEditor;
 }
 
 void CatalogToolbar::syncSearchField()
@@ -196,7 +197,7 @@ void CatalogToolbar::syncSearchField()
 void CatalogToolbar::refresh()
 {
     const bool searchOpen = static_cast<bool>(m_searchField);
-    const bool editor = Neighbours::session().current().catalogEditor;
+    const bool editor = m_session.current().catalogEditor;
     const bool editing = editModeInEffect();
 
     m_home->setActive(!m_inCategory);

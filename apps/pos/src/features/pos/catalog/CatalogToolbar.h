@@ -9,6 +9,7 @@
 #include "CatalogSearchField.h"
 class QLabel;
 class QHBoxLayout;
+class SessionInterface;
 
 // A small square icon button of the catalog toolbar with its tooltip. Active:
 // the icon in the control colour on a faint tint of it; inactive: a muted icon
@@ -41,14 +42,15 @@ class CatalogToolbar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CatalogToolbar(QWidget *parent = nullptr);
+    // The edit switch counts for catalog editors of `session` only.
+    explicit CatalogToolbar(SessionInterface &session, QWidget *parent = nullptr);
 
     void setFavoritesOnly(bool on);
     // True while a product category or a combo category is open.
     void setInCategory(bool inCategory);
 
     // Edit mode counts only for catalog editors, whatever the flag holds.
-    static bool editModeInEffect();
+    bool editModeInEffect() const;
 
     // The open search field, or null.
     CatalogSearchField *searchField() const { return m_searchField; }
@@ -64,6 +66,7 @@ private:
     void refresh();
     void syncSearchField();
 
+    SessionInterface &m_session;
     bool m_favoritesOnly = false;
     bool m_inCategory = false;
 

@@ -25,8 +25,10 @@
 #include <stdexcept>
 
 CategoryChip::CategoryChip(const QString &label, bool allChip, QColor color,
-                           std::optional<QString> imageUrl, QWidget *parent)
+                           std::optional<QString> imageUrl, const DisplayInterface &display,
+                           QWidget *parent)
     : QAbstractButton(parent)
+    , m_display(display)
     , m_allChip(allChip)
     , m_color(std::move(color))
     , m_imageUrl(std::move(imageUrl))
@@ -115,7 +117,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
             AppIcons::named(m_allChip ? QStringLiteral("apps") : QStringLiteral("restaurant_menu"));
     const QColor iconColor =
             m_allChip && m_progress < 0.5 && !picture ? AppTheme::controlText() : content;
-    const qreal iconSide = 22 * Neighbours::display().uiIconScale();
+    const qreal iconSide = 22 * m_display.uiIconScale();
     icon.paint(painter, QRectF((width() - iconSide) / 2, 8, iconSide, iconSide), iconColor);
 
     QFont font = this->font();
@@ -164,8 +166,9 @@ std::optional<QColor> CategorySelector::parseHex(const QString &text)
     return QColor::fromRgba(QRgb(quint32(value)));
 }
 
-CategorySelector::CategorySelector(QWidget *parent)
+CategorySelector::CategorySelector(const DisplayInterface &display, QWidget *parent)
     : QWidget(parent)
+    , m_display(display)
 {
     setObjectName(QStringLiteral("CategorySelector"));
     setFixedHeight(PosStyle::kChipStripHeight);
@@ -249,14 +252,15 @@ void CategorySelector::rebuild()
         delete item->widget();
         delete item;
     }
-    auto *all = new CategoryChip(translationsProvider().state().t(tr::tableFilterAll), true,
-                                 AppTheme::primary(), std::nullopt, m_row->parentWidget());
+    auto *all =
+            new CategoryChip(translationsProvider().state().t(tr::tableFilterAll), true,
+                             AppTheme::primary(), std::nullopt, m_display, m_row->parentWidget());
     all->setObjectName(QStringLiteral("chip-all"));
     connect(all, &QAbstractButton::clicked, this, [this] { emit categorySelected(std::nullopt); });
     m_row->addWidget(all);
     for (const CategoryEntity &category : state.value) {
         const QColor color = parseHex(category.color()).value_or(AppTheme::primary());
-        auto *chip = new CategoryChip(category.name(), false, color, category.imageUrl(),
+        auto *chip = new CategoryChip(category.name(), false, color, category.imageUrl(), m_display,
                                       m_row->parentWidget());
         chip->setObjectName(QStringLiteral("chip-") + category.id());
         const QString id = category.id();

@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QVariantAnimation;
 class QStackedLayout;
+class DisplayInterface;
 struct AppIcon;
 
 // One chip of the strip: an icon above a label of at most two lines, on a
@@ -21,8 +22,9 @@ class CategoryChip : public QAbstractButton
 {
     Q_OBJECT
 public:
+    // The icon is drawn at the size `display`'s icon scale gives.
     CategoryChip(const QString &label, bool allChip, QColor color, std::optional<QString> imageUrl,
-                 QWidget *parent = nullptr);
+                 const DisplayInterface &display, QWidget *parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -32,6 +34,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    const DisplayInterface &m_display;
     bool m_allChip;
     QColor m_color;
     std::optional<QString> m_imageUrl;
@@ -46,7 +49,8 @@ class CategorySelector : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CategorySelector(QWidget *parent = nullptr);
+    // The chips' icons follow `display`'s icon scale.
+    explicit CategorySelector(const DisplayInterface &display, QWidget *parent = nullptr);
 
     void setSelectedCategory(const std::optional<QString> &categoryId);
 
@@ -66,6 +70,7 @@ private:
     void rebuild();
     void markSelection();
 
+    const DisplayInterface &m_display;
     std::optional<QString> m_selected;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loading = nullptr;

@@ -37,9 +37,11 @@
 
 #include <chrono>
 
-TopNavBar::TopNavBar(AuthService &auth, TopNavBarDeps deps, QWidget *parent)
+TopNavBar::TopNavBar(AuthService &auth, const DisplayInterface &display, TopNavBarDeps deps,
+                     QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
+    , m_display(display)
     , m_deps(std::move(deps))
     , m_notifications(m_deps.notifications ? *m_deps.notifications
                                            : NotificationNotifier::instance())
@@ -109,7 +111,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     m_lineCountText = whiteLabel("topBarLineCountText", 15, QFont::Bold);
     m_lineCountText->setParent(m_lineCount);
     auto *arrow = new QLabel(m_lineCount);
-    const int arrowSide = int(TopBarStyle::kIconSize * Neighbours::display().uiIconScale());
+    const int arrowSide = int(TopBarStyle::kIconSize * m_display.uiIconScale());
     arrow->setPixmap(AppIcons::named(QStringLiteral("arrow_drop_down"))
                              .pixmap(arrowSide, TopBarStyle::onBar(), devicePixelRatioF()));
     count->addWidget(m_lineCountText);
@@ -133,7 +135,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
 
 void TopNavBar::buildRight(QHBoxLayout *row)
 {
-    const double scale = Neighbours::display().uiIconScale();
+    const double scale = m_display.uiIconScale();
     m_newOrder = new NavButton(NavButton::Fill{AppTheme::accentFill(), AppTheme::onAccent()}, this);
     m_newOrder->setObjectName(QStringLiteral("topBarNewOrder"));
     connect(m_newOrder, &QAbstractButton::clicked, this, &TopNavBar::confirmNewOrder);

@@ -12,6 +12,7 @@
 
 class AuthService;
 class ChipStrip;
+class DisplayInterface;
 class LowStockNotifier;
 class NavButton;
 class NavIconButton;
@@ -53,7 +54,9 @@ class TopNavBar : public QWidget
 {
     Q_OBJECT
 public:
-    TopNavBar(AuthService &auth, TopNavBarDeps deps, QWidget *parent = nullptr);
+    // The icons follow `display`'s icon scale.
+    TopNavBar(AuthService &auth, const DisplayInterface &display, TopNavBarDeps deps,
+              QWidget *parent = nullptr);
     ~TopNavBar() override;
 
     // "HH:mm" on the 24-hour clock.
@@ -97,6 +100,7 @@ private:
     void signOut();
 
     AuthService &m_auth;
+    const DisplayInterface &m_display;
     TopNavBarDeps m_deps;
     NotificationNotifier &m_notifications;
     LowStockNotifier &m_lowStock;

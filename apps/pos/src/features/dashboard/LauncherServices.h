@@ -10,9 +10,10 @@
 
 class QWidget;
 
-// What the launcher reads of subsystems that are built elsewhere, as the
-// narrowest interfaces it needs. Each subsystem installs its implementation at
-// start-up; until then a quiet stand-in answers.
+// What the launcher (and the cart's customer button) reads of subsystems that
+// are built elsewhere, as the narrowest interfaces it needs. The feature
+// modules make the implementations and hand them to the screens' constructors;
+// the stand-ins below answer where nothing is there (and in tests).
 
 // The low-stock warning list (one entry per product); the launcher reads only
 // how many entries it holds.
@@ -35,13 +36,17 @@ public:
     virtual QCoro::Task<std::optional<CustomerEntity>> show(QWidget *page) = 0;
 };
 
-class DashboardNeighbours
+// No low-stock list: always empty, never changes.
+class EmptyLowStockList final : public LowStockListInterface
 {
 public:
-    static LowStockListInterface &lowStock();
-    static CustomerPickerInterface &customerPicker();
+    using LowStockListInterface::LowStockListInterface;
+    int count() const override { return 0; }
+};
 
-    // Not owned; must outlive its use. nullptr puts the stand-in back.
-    static void setLowStock(LowStockListInterface *impl);
-    static void setCustomerPicker(CustomerPickerInterface *impl);
+// No customer picker: every opening ends without a choice.
+class NoCustomerPicker final : public CustomerPickerInterface
+{
+public:
+    QCoro::Task<std::optional<CustomerEntity>> show(QWidget *) override { co_return std::nullopt; }
 };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/app/SignedInSession.h"
+#include "core/hardware/config/TerminalPeripherals.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/realtime/ToneOutput.h"
+#include "core/settings/DisplayServices.h"
+
+#include <QObject>
+
+#include <functional>
+
+class LowStockNotifier;
+class PosSocketService;
+class PrintJobsClient;
+class SyncService;
+
+// The program's services the frame, its start-up and the signed-in session use.
+struct FrameAssemblyServices
+{
+    SessionInterface &session;
+    SyncService &sync;
+    PosSocketService &socket;
+    PrintJobsClient &printJobs;
+    LowStockNotifier &lowStock;
+    // The incoming-notification holder, made at its first use.
+    std::function<QObject *()> notifications;
+};
+
+// The frame's part of the program's assembly: it makes what only the frame
+// uses (the printer and cash drawer set-up, the window mode and interface
+// scales, the alert tones' audio output, which stays installed while this
+// object lives) and hands it, with the services it is given, to the root,
+// the start-up steps and the feature modules through their constructors.
+class FrameAssembly
+{
+public:
+    explicit FrameAssembly(FrameAssemblyServices services);
+    ~FrameAssembly();
+    FrameAssembly(const FrameAssembly &) = delete;
+    FrameAssembly &operator=(const FrameAssembly &) = delete;
+
+    // The sign-in service as the application frame sees it.
+    SessionInterface &session() { return m_services.session; }
+    // The window mode and the interface scales of this computer.
+    DisplayInterface &display() { return m_display; }
+    // What the root, the start-up steps and the feature modules are built over;
+    // valid while this object lives.
+    FrameServices frame();
+    // What a signed-in session starts and stops.
+    SignedInChannels signedInChannels() const;
+
+private:
+    FrameAssemblyServices m_services;
+    TerminalPeripherals m_peripherals;
+    DeviceDisplay m_display;
+    ToneOutput m_tones;
+};
