@@ -6,7 +6,6 @@
 
 #include "core/api/ApiClient.h"
 #include "core/hardware/printer/PrintAudit.h"
-#include "core/placeholders/NeighbourServices.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
 
@@ -16,13 +15,10 @@
 
 namespace {
 
-class FixedDevice : public SyncServiceInterface
+QCoro::Task<QString> fixedDeviceId()
 {
-public:
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<QString> getDeviceId() override { co_return QStringLiteral("pos-1717"); }
-    QCoro::Task<> syncNow() override { co_return; }
-};
+    co_return QStringLiteral("pos-1717");
+}
 
 PrintAuditEvent kot(std::optional<QString> number)
 {
@@ -38,17 +34,14 @@ protected:
     {
         TempHomeTest::SetUp();
         AppSecureStorage::useInMemoryBackendForTests();
-        Neighbours::setSync(&device);
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
     }
     void TearDown() override
     {
         api.reset();
-        Neighbours::setSync(nullptr);
         TempHomeTest::TearDown();
     }
 
-    FixedDevice device;
     FakeBackend backend;
     std::unique_ptr<ApiClient> api;
 };
@@ -103,7 +96,7 @@ TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
     for (const Case &c : cases) {
         backend.clearRequests();
         const qsizetype logged = DiagnosticsLog::instance().entries().size();
-        waitOrThrow(PrintAudit::record(c.event, *api, terminal));
+        waitOrThrow(PrintAudit::record(c.event, *api, fixedDeviceId, terminal));
         const auto requests = backend.requestsTo("/api/v1/print-events");
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests.first().body, c.expected);
@@ -119,13 +112,13 @@ TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
 TEST_F(PrintAuditTest, FailingServerIsSwallowed)
 {
     backend.onJson("POST", "/api/v1/print-events", 500, QJsonObject{{"message", "down"}});
-    EXPECT_NO_THROW(
-            waitOrThrow(PrintAudit::record(kot(QStringLiteral("7")), *api, QStringLiteral("POS"))));
+    EXPECT_NO_THROW(waitOrThrow(PrintAudit::record(kot(QStringLiteral("7")), *api, fixedDeviceId,
+                                                   QStringLiteral("POS"))));
     EXPECT_EQ(backend.countOf("POST", "/api/v1/print-events"), 1) << "sent once, not retried";
 
     backend.on("POST", "/api/v1/print-events", FakeResponse{.hangUp = true});
-    EXPECT_NO_THROW(
-            waitOrThrow(PrintAudit::record(kot(QStringLiteral("8")), *api, QStringLiteral("POS"))));
+    EXPECT_NO_THROW(waitOrThrow(PrintAudit::record(kot(QStringLiteral("8")), *api, fixedDeviceId,
+                                                   QStringLiteral("POS"))));
     EXPECT_EQ(DiagnosticsLog::instance().entries().first().message,
               PrintAudit::diagnosticsText(kot(QStringLiteral("8")), QStringLiteral("POS")));
 }

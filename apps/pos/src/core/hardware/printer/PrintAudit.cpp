@@ -2,21 +2,15 @@
 
 #include "core/api/ApiClient.h"
 #include "core/hardware/config/HardwareConfigService.h"
-#include "core/placeholders/NeighbourServices.h"
 #include "core/storage/JsonMembers.h"
 #include "core/support/DiagnosticsLog.h"
+#include "core/sync/SyncService.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcAudit, "velmora.printer.audit")
 
 namespace {
-
-// This terminal's device id, asked in one place.
-QCoro::Task<QString> deviceId()
-{
-    co_return co_await Neighbours::sync().getDeviceId();
-}
 
 bool hasText(const std::optional<QString> &text)
 {
@@ -61,11 +55,17 @@ QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &devic
 
 QCoro::Task<> PrintAudit::record(PrintAuditEvent event)
 {
-    co_await record(std::move(event), ApiClient::instance(),
-                    terminalNameOf(hardwareConfigProvider().state().terminalName));
+    // The device id from the terminal's own sync service, which keeps it: the
+    // application frame's stand-in for that service (until the frame installs
+    // the real one) has none, and the server refuses a record without it.
+    co_await record(
+            std::move(event), ApiClient::instance(),
+            [] { return SyncService::instance().getDeviceId(); },
+            terminalNameOf(hardwareConfigProvider().state().terminalName));
 }
 
-QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api, QString terminalName)
+QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api, DeviceIdSource deviceId,
+                                 QString terminalName)
 {
     DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("info"),
                                    diagnosticsText(event, terminalName));

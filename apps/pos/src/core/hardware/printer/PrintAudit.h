@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class ApiClient;
@@ -34,9 +35,15 @@ public:
     static QByteArray recordText(const PrintAuditEvent &event, const QString &deviceId,
                                  const QString &terminalName);
 
-    // Never fails; ends when the server call is over. Without a client and a
-    // name: the terminal's client and the name of its hardware configuration
-    // as it is when called.
+    // This terminal's device id, asked when the record is posted; a failure
+    // leaves the record unposted.
+    using DeviceIdSource = std::function<QCoro::Task<QString>()>;
+
+    // Never fails; ends when the server call is over. Without a client, a
+    // device id and a name: the terminal's client, the device id its sync
+    // service keeps and the name of its hardware configuration as it is when
+    // called.
     static QCoro::Task<> record(PrintAuditEvent event);
-    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api, QString terminalName);
+    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api, DeviceIdSource deviceId,
+                                QString terminalName);
 };
