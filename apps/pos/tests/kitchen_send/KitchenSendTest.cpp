@@ -297,6 +297,94 @@ TEST_F(KitchenSendTest, AFailedStatusChangeIsTheSendsFailureAndPrintsNothing)
     EXPECT_EQ(grill.connectionCount(), 0);
 }
 
+// Once the order and its status reached the server, an open-orders pull puts
+// the server's copy of each line in place of the local one: the server's id,
+// the same client item id, "NEW" while the server has not heard of a ticket.
+// Landing while a ticket prints, or between the caller's read of the lines
+// and the send, it must not cost the kitchen its ticket nor the printed lines
+// their "SENT" (a line left "NEW" is deleted without a chit).
+TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSent)
+{
+    enum class PullLands { whileTheTicketPrints, beforeTheSend };
+    for (const PullLands when : {PullLands::whileTheTicketPrints, PullLands::beforeTheSend}) {
+        SCOPED_TRACE(when == PullLands::beforeTheSend ? "before the send" : "while printing");
+        fresh();
+        signIn();
+        FakeRawPrinter grill, bar, kitchen;
+        const OrderEntity placed = orderOf({"hot", "drink"});
+        const QList<OrderItemEntity> read = lines(placed.id());
+        QJsonArray serverLines;
+        for (const OrderItemEntity &line : read)
+            serverLines << QJsonObject{
+                    {"id", "itm-" + line.productId()},   {"clientItemId", *line.clientItemId()},
+                    {"productId", line.productId()},     {"productName", line.productName()},
+                    {"quantity", line.quantity()},       {"unitPrice", line.unitPrice()},
+                    {"totalAmount", line.totalAmount()}, {"status", "NEW"}};
+        backend.onJson("GET", "/api/v1/orders/open", 200,
+                       QJsonObject{{"data",
+                                    QJsonArray{QJsonObject{{"id", "srv-1"},
+                                                           {"clientOrderId", placed.id()},
+                                                           {"tenantId", kTenant},
+                                                           {"status", "PREPARING"},
+                                                           {"tableId", "tbl_1"},
+                                                           {"orderType", "DINE_IN"},
+                                                           {"subtotal", placed.subtotal()},
+                                                           {"totalAmount", placed.totalAmount()},
+                                                           {"paidAmount", 0},
+                                                           {"openedAt", "2025-03-07T10:00:00Z"},
+                                                           {"items", serverLines},
+                                                           {"payments", QJsonArray()}}}}});
+        // The immediate pushes answered (the server's id written back), then the pull.
+        const auto pullLands = [this, placed]() -> QCoro::Task<> {
+            co_await db->syncQueue().update(SyncQueueCompanion{.status = "processed"},
+                                            db->syncQueue().col("status").eq("pending"));
+            co_await db->orders().update(OrdersCompanion{.serverId = QStringLiteral("srv-1")},
+                                         db->orders().col("id").eq(placed.id()));
+            co_await service->pullOpenOrders();
+        };
+        bool pulled = false;
+        orders->setPrintPeers(
+                {.kotLayout = [&](QList<PrintOrderLine> printLines, QString title,
+                                  PrintOrder printed, int paperWidth, bool showOrderRef,
+                                  std::optional<QString> tableLabel,
+                                  std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
+                     if (!pulled) {
+                         pulled = true;
+                         co_await pullLands();
+                     }
+                     co_return co_await ThermalPrinterService::buildKotBytes(
+                             printLines, title, printed, paperWidth, showOrderRef, tableLabel,
+                             waiterName);
+                 },
+                 .events = events.get()});
+        if (when == PullLands::beforeTheSend) {
+            pulled = true;
+            waitOrThrow(pullLands());
+        }
+
+        const HardwareConfig config = stationPrinters(grill, bar, kitchen);
+        const Result<bool> sent = waitOrThrow(
+                orders->sendToKitchen(config, read, placed, routing(), settings(), true));
+        ASSERT_TRUE(sent) << sent.failure().message.toStdString();
+        EXPECT_TRUE(sent.value());
+        ASSERT_TRUE(pulled);
+        QStringList ids;
+        for (const OrderItemEntity &row : lines(placed.id()))
+            ids << row.id();
+        ids.sort();
+        EXPECT_EQ(ids, (QStringList{"itm-drink", "itm-hot"})) << "the pull took the lines";
+        EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot"});
+        EXPECT_EQ(ticketsOn(bar, kProducts), QStringList{"drink"});
+        QStringList sentNow = sentProducts(placed.id());
+        sentNow.sort();
+        EXPECT_EQ(sentNow, (QStringList{"drink", "hot"}));
+
+        // The next send has nothing left to print.
+        ASSERT_TRUE(send(config, placed, routing()));
+        EXPECT_EQ(grill.connectionCount() + bar.connectionCount() + kitchen.connectionCount(), 2);
+    }
+}
+
 // resolveTableNumber: the label tickets, chits and receipts print.
 TEST_F(KitchenSendTest, TheTableLabelIsTheNumberAndTheFloorWhenItHasOne)
 {

@@ -14,6 +14,7 @@
 #include "core/placeholders/StandInServices.h"
 #include "fixtures/FakeLanSync.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -85,6 +86,19 @@ TEST(CancelChitE2E, ADeletionPrintsOneChitAcrossTwoTerminals)
     a.expectPassed(ended);
     b.expectPassed(ended);
     EXPECT_TRUE(emitted);
+
+    // The server took A's record of its kitchen ticket, naming A's device.
+    const DemoBackendProcess::Reply audit =
+            demo.request("GET", QStringLiteral("/print-events?from=2000-01-01T00:00:00Z"), {},
+                         demo.signIn("1111"));
+    ASSERT_EQ(audit.status, 200);
+    QStringList recorded;
+    for (const QJsonValue &event : audit.body.toObject().value("data").toArray())
+        recorded << event.toObject().value("deviceId").toString() + ' '
+                        + event.toObject().value("trigger").toString() + ' '
+                        + event.toObject().value("docType").toString();
+    EXPECT_TRUE(recorded.contains(QStringLiteral("pos-chit-A LOCAL_SEND KOT")))
+            << recorded.join(", ").toStdString();
 }
 
 // --- the terminals' part, run by the test above ------------------------------

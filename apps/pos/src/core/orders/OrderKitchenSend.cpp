@@ -37,6 +37,11 @@ QString ledgerKeyOf(const OrderItemEntity &line)
     return clientItemId && !clientItemId->isEmpty() ? *clientItemId : line.id();
 }
 
+bool hasClientItemId(const OrderItemEntity &line)
+{
+    return line.clientItemId() && !line.clientItemId()->isEmpty();
+}
+
 std::optional<QString> nonBlank(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -163,23 +168,45 @@ QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
                 } else {
                     // The lines as stored now: a send that waited for this
                     // order's previous one finds what that one printed "SENT".
+                    // A line an open-orders pull has since replaced with the
+                    // server's copy (the server's id, the same client item id)
+                    // is found by its client item id within the order.
                     QVariantList ids;
-                    for (const OrderItemEntity &line : lines)
+                    QVariantList clientItemIds;
+                    for (const OrderItemEntity &line : lines) {
                         ids << line.id();
+                        if (hasClientItemId(line))
+                            clientItemIds << *line.clientItemId();
+                    }
                     const OrderItemsTable &items = m_db.orderItems();
-                    QHash<QString, OrderItemEntity> current;
-                    for (const OrderItemEntity &row :
-                         co_await items.select(Query{items.col(QStringLiteral("id")).isIn(ids)}))
-                        current.insert(row.id(), row);
+                    Expr wanted = items.col(QStringLiteral("id")).isIn(ids);
+                    if (!clientItemIds.isEmpty())
+                        wanted = wanted
+                                || (items.col(QStringLiteral("order_id")).eq(orderId)
+                                    && items.col(QStringLiteral("client_item_id"))
+                                               .isIn(clientItemIds));
+                    QHash<QString, OrderItemEntity> byId;
+                    QHash<QString, OrderItemEntity> byClientItemId;
+                    for (const OrderItemEntity &row : co_await items.select(Query{wanted})) {
+                        byId.insert(row.id(), row);
+                        if (row.orderId() == orderId && hasClientItemId(row))
+                            byClientItemId.insert(*row.clientItemId(), row);
+                    }
                     QList<OrderItemEntity> unsent;
                     QSet<QString> taken;
                     const QString sent = orderLineStatusWord(OrderLineStatus::sent);
                     for (const OrderItemEntity &line : lines) {
-                        const auto row = current.constFind(line.id());
-                        if (row == current.cend() || row->status() == sent
-                            || taken.contains(line.id()))
+                        const OrderItemEntity *row = nullptr;
+                        if (const auto same = byId.constFind(line.id()); same != byId.cend()) {
+                            row = &*same;
+                        } else if (hasClientItemId(line)) {
+                            const auto copy = byClientItemId.constFind(*line.clientItemId());
+                            if (copy != byClientItemId.cend())
+                                row = &*copy;
+                        }
+                        if (!row || row->status() == sent || taken.contains(row->id()))
                             continue;
-                        taken.insert(line.id());
+                        taken.insert(row->id());
                         unsent.append(*row);
                     }
                     if (unsent.isEmpty())

@@ -4,6 +4,8 @@
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 
+#include <QHash>
+
 Expr orderIdIs(const AppDatabase &db, const QString &orderId)
 {
     return db.orders().col(QStringLiteral("id")).eq(orderId);
@@ -70,15 +72,35 @@ void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineI
                  chosen && items.col(QStringLiteral("sent_at")).isNotNull());
 }
 
+// Each line by its id and, within its order, by its client item id: an
+// open-orders pull that landed while the ticket printed has put the server's
+// copy of the line (the server's id, the same client item id) in place of the
+// one that was printed, and that copy is the line to mark.
 QCoro::Task<> OrderService::markItemsSent(QList<OrderItemEntity> lines)
 {
     if (lines.isEmpty())
         co_return;
     QStringList ids;
-    for (const OrderItemEntity &line : lines)
+    QHash<QString, QVariantList> clientItemIdsByOrder;
+    for (const OrderItemEntity &line : lines) {
         ids << line.id();
+        if (line.clientItemId() && !line.clientItemId()->isEmpty())
+            clientItemIdsByOrder[line.orderId()] << *line.clientItemId();
+    }
     const QDateTime now = QDateTime::currentDateTime();
-    co_await m_db.transaction([&, this](Session &s) { markLinesSentIn(s, m_db, ids, now); });
+    co_await m_db.transaction([&, this](Session &s) {
+        const OrderItemsTable &items = m_db.orderItems();
+        QStringList lineIds = ids;
+        for (auto order = clientItemIdsByOrder.cbegin(); order != clientItemIdsByOrder.cend();
+             ++order)
+            for (const OrderItemEntity &copy : items.select(
+                         s,
+                         Query{items.col(QStringLiteral("order_id")).eq(order.key())
+                               && items.col(QStringLiteral("client_item_id")).isIn(order.value())}))
+                if (!lineIds.contains(copy.id()))
+                    lineIds << copy.id();
+        markLinesSentIn(s, m_db, lineIds, now);
+    });
 }
 
 QCoro::Task<> OrderService::markLinesSentByKey(QString orderId, QStringList keys)
