@@ -34,14 +34,7 @@ int main(int argc, char **argv)
 
     // What the frame uses besides: the sign-in session, the display, the
     // peripherals, handed to the root, the start-up and the modules below.
-    FrameAssembly assembly({.session = services.session(),
-                            .sync = services.sync(),
-                            .socket = services.posSocket(),
-                            .printJobs = services.printJobs(),
-                            .lowStock = services.lowStock(),
-                            .notifications = [&services] {
-                                return static_cast<QObject *>(&services.notifications());
-                            }});
+    FrameAssembly assembly(services.frameServices());
     // What lives while a staff member is signed in (socket, print-job poll):
     // made at each sign-in, ended at sign-out.
     SignedInSessions signedIn(assembly.session(), assembly.signedInChannels());

@@ -204,14 +204,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
         GTEST_SKIP() << "runs only inside the terminal run started by DeleteThenPayE2E";
     // The program's frame: its assembly, its modules and its root.
     TerminalServices &services = TerminalServices::current();
-    FrameAssembly assembly({.session = services.session(),
-                            .sync = services.sync(),
-                            .socket = services.posSocket(),
-                            .printJobs = services.printJobs(),
-                            .lowStock = services.lowStock(),
-                            .notifications = [&services] {
-                                return static_cast<QObject *>(&services.notifications());
-                            }});
+    FrameAssembly assembly(services.frameServices());
     FeatureRegistry features;
     features.install(featureModules(assembly.frame()));
     AppRouter &router = AppRouter::instance();

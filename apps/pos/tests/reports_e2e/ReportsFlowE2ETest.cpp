@@ -130,14 +130,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
-    FrameAssembly assembly({.session = services.session(),
-                            .sync = services.sync(),
-                            .socket = services.posSocket(),
-                            .printJobs = services.printJobs(),
-                            .lowStock = services.lowStock(),
-                            .notifications = [&services] {
-                                return static_cast<QObject *>(&services.notifications());
-                            }});
+    FrameAssembly assembly(services.frameServices());
     FeatureRegistry features;
     features.install(featureModules(assembly.frame()));
     AppRouter &router = AppRouter::instance();

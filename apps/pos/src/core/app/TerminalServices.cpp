@@ -534,6 +534,16 @@ BotSettingsClient &TerminalServices::botSettings()
     });
 }
 
+FrameAssemblyServices TerminalServices::frameServices()
+{
+    return {.session = session(),
+            .sync = sync(),
+            .socket = posSocket(),
+            .printJobs = printJobs(),
+            .lowStock = lowStock(),
+            .notifications = [this] { return static_cast<QObject *>(&notifications()); }};
+}
+
 SessionInterface &TerminalServices::session()
 {
     return onFirstUse(m_session, "AuthSession",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/FrameAssemblyServices.h"
 #include "core/hardware/nfc/NfcReader.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -232,6 +233,8 @@ public:
     NotificationNotifier &notifications();
     // The server's print jobs; polls only between start and stop.
     PrintJobsClient &printJobs();
+    // The services the application frame's assembly is built over.
+    FrameAssemblyServices frameServices();
     // The tenant's auto-accept switches; the first use starts their load.
     AutoAcceptNotifier &autoAccept();
     // Starts reading the stored choice of payment methods.

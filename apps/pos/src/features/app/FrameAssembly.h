@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/FrameAssemblyServices.h"
 #include "core/app/SignedInSession.h"
 #include "core/hardware/config/TerminalPeripherals.h"
 #include "core/placeholders/NeighbourServices.h"
@@ -9,23 +10,6 @@
 #include <QObject>
 
 #include <functional>
-
-class LowStockNotifier;
-class PosSocketService;
-class PrintJobsClient;
-class SyncService;
-
-// The program's services the frame, its start-up and the signed-in session use.
-struct FrameAssemblyServices
-{
-    SessionInterface &session;
-    SyncService &sync;
-    PosSocketService &socket;
-    PrintJobsClient &printJobs;
-    LowStockNotifier &lowStock;
-    // The incoming-notification holder, made at its first use.
-    std::function<QObject *()> notifications;
-};
 
 // The frame's part of the program's assembly: it makes what only the frame
 // uses (the printer and cash drawer set-up, the window mode and interface

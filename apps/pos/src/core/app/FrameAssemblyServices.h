@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class SessionInterface;
+class LowStockNotifier;
+class PosSocketService;
+class PrintJobsClient;
+class SyncService;
+
+// The program's services the frame, its start-up and the signed-in session use.
+struct FrameAssemblyServices
+{
+    SessionInterface &session;
+    SyncService &sync;
+    PosSocketService &socket;
+    PrintJobsClient &printJobs;
+    LowStockNotifier &lowStock;
+    // The incoming-notification holder, made at its first use.
+    std::function<QObject *()> notifications;
+};
