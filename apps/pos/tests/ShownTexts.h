@@ -101,6 +101,10 @@ inline QStringList azerbaijaniLeftIn(const QStringList &texts, const QString &la
         // Whole words only: "Profil" is no leftover in "Profile".
         const bool tableText = std::any_of(
                 azerbaijaniOnly.cbegin(), azerbaijaniOnly.cend(), [&](const QString &az) {
+                    // A pattern only for a text that is there at all: compiling
+                    // one per text of the table was most of a check's time.
+                    if (!rest.contains(az))
+                        return false;
                     const QRegularExpression word(QStringLiteral("(?<!\\w)")
                                                           + QRegularExpression::escape(az)
                                                           + QStringLiteral("(?!\\w)"),

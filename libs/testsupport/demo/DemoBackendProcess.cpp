@@ -35,12 +35,15 @@ DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &env
         return;
     }
     m_process.setWorkingDirectory(demoBackendDir());
-    if (!environment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto &[name, value] : environment)
-            env.insert(name, value);
-        m_process.setProcessEnvironment(env);
-    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The lowest hashing cost for the PINs and passwords unless asked for
+    // another: nothing here depends on it, and a PIN sign-in hashes once per
+    // staff member.
+    if (!env.contains(QStringLiteral("VELMORA_DEMO_SECRET_COST")))
+        env.insert(QStringLiteral("VELMORA_DEMO_SECRET_COST"), QStringLiteral("2"));
+    for (const auto &[name, value] : environment)
+        env.insert(name, value);
+    m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     start(m_process, node,
           {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),

@@ -71,6 +71,7 @@ function createDemoServer(options = {}) {
     accessTtlMs: (options.accessTtlSeconds ?? DEFAULT_ACCESS_TTL_SECONDS) * 1000,
     refreshTtlMs: (options.refreshTtlSeconds ?? DEFAULT_REFRESH_TTL_SECONDS) * 1000,
     now,
+    secretCost: options.secretCost,
   });
   const states = store.states;
   // The server's own address, for the pages and pictures it links to; set once it listens.
@@ -214,6 +215,15 @@ function parseSeconds(name, text) {
   return value;
 }
 
+// scrypt's cost: a power of two from 2 up.
+function parseSecretCost(name, text) {
+  const value = Number(text);
+  if (!/^\d+$/.test(text) || value < 2 || value > 16384 || (value & (value - 1)) !== 0) {
+    throw new Error(`Invalid ${name} "${text}": give a power of two from 2 to 16384`);
+  }
+  return value;
+}
+
 function parseMilliseconds(name, text) {
   const value = Number(text);
   if (!/^\d+$/.test(text) || !Number.isSafeInteger(value)) throw new Error(`Invalid ${name} "${text}": give whole milliseconds`);
@@ -229,7 +239,7 @@ async function main(argv, env) {
     else if (arg.startsWith('--port=')) port = parsePort(arg.slice('--port='.length));
     else if (arg === '--control') control = true;
     else if (arg === '--help' || arg === '-h') {
-      console.log('usage: node src/server.js [--port N] [--control]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD, VELMORA_DEMO_EKASSA_DELAY_MS, VELMORA_DEMO_PING_INTERVAL_MS, VELMORA_DEMO_PING_TIMEOUT_MS)');
+      console.log('usage: node src/server.js [--port N] [--control]   (env: VELMORA_DEMO_PORT, VELMORA_DEMO_ACCESS_TTL_SECONDS, VELMORA_DEMO_OWNER_PASSWORD, VELMORA_DEMO_EKASSA_DELAY_MS, VELMORA_DEMO_PING_INTERVAL_MS, VELMORA_DEMO_PING_TIMEOUT_MS, VELMORA_DEMO_SECRET_COST)');
       return;
     } else throw new Error(`Unknown argument "${arg}"`);
   }
@@ -249,8 +259,15 @@ async function main(argv, env) {
     ? parseMilliseconds('VELMORA_DEMO_EKASSA_DELAY_MS', env.VELMORA_DEMO_EKASSA_DELAY_MS)
     : undefined;
 
+  // The PINs' and passwords' hashing cost, low in tests: PIN sign-in tries
+  // every staff member.
+  const secretCost = env.VELMORA_DEMO_SECRET_COST !== undefined
+    ? parseSecretCost('VELMORA_DEMO_SECRET_COST', env.VELMORA_DEMO_SECRET_COST)
+    : undefined;
+
   const server = createDemoServer({
     accessTtlSeconds,
+    secretCost,
     ekassaDelayMs,
     pingIntervalMs,
     pingTimeoutMs,

@@ -10,23 +10,21 @@
 const crypto = require('node:crypto');
 const { TenantStates } = require('./tenants');
 
-// Low cost on purpose: this is a development fixture and PIN sign-in tries
-// every staff member of a restaurant.
-const SCRYPT_OPTIONS = { N: 4096, r: 8, p: 1 };
+// scrypt's cost (N), low on purpose: this is a development fixture and PIN
+// sign-in tries every staff member of a restaurant. A hash keeps the cost it
+// was made with.
+const DEFAULT_SECRET_COST = 4096;
 
-function hashSecret(secret) {
+function hashSecret(secret, cost) {
   const salt = crypto.randomBytes(16);
-  return { salt, hash: crypto.scryptSync(secret, salt, 32, SCRYPT_OPTIONS) };
+  return { salt, cost, hash: crypto.scryptSync(secret, salt, 32, { N: cost, r: 8, p: 1 }) };
 }
 
 function secretMatches(secret, stored) {
   if (!stored) return false;
-  const candidate = crypto.scryptSync(secret, stored.salt, 32, SCRYPT_OPTIONS);
+  const candidate = crypto.scryptSync(secret, stored.salt, 32, { N: stored.cost, r: 8, p: 1 });
   return crypto.timingSafeEqual(candidate, stored.hash);
 }
-
-// Compared against when an e-mail is unknown, so both refusals cost the same.
-const UNKNOWN_USER_SECRET = hashSecret('unknown-user');
 
 function digest(token) {
   return crypto.createHash('sha256').update(token).digest('hex');
@@ -41,7 +39,7 @@ function normalEmail(email) {
 }
 
 // A staff member as the store keeps it: the PIN and password only as salted hashes.
-function newUser(u) {
+function newUser(u, secretCost) {
   return {
     id: u.id,
     email: normalEmail(u.email),
@@ -49,13 +47,19 @@ function newUser(u) {
     role: u.role,
     canAcceptPayment: u.canAcceptPayment !== false,
     canFreeTable: u.canFreeTable === true,
-    password: u.password ? hashSecret(u.password) : null,
-    pin: u.pin ? hashSecret(u.pin) : null,
+    password: u.password ? hashSecret(u.password, secretCost) : null,
+    pin: u.pin ? hashSecret(u.pin, secretCost) : null,
   };
 }
 
 class Store {
-  constructor(seed, { accessTtlMs, refreshTtlMs, now }) {
+  // `secretCost`: scrypt's cost for the PINs and passwords (tests give a low
+  // one: what they check does not depend on it, and at the full cost hashing
+  // was most of their time).
+  constructor(seed, { accessTtlMs, refreshTtlMs, now, secretCost = DEFAULT_SECRET_COST }) {
+    this.secretCost = secretCost;
+    // Compared against when an e-mail is unknown, so both refusals cost the same.
+    this.unknownUserSecret = hashSecret('unknown-user', secretCost);
     this.accessTtlMs = accessTtlMs;
     this.refreshTtlMs = refreshTtlMs;
     this.now = now;
@@ -77,7 +81,7 @@ class Store {
         slug: t.slug.trim().toLowerCase(),
         name: t.name,
         features: structuredClone(t.features || {}),
-        users: t.users.map(newUser),
+        users: t.users.map((u) => newUser(u, secretCost)),
       };
       this.tenants.set(tenant.id, tenant);
       const state = this.states.of(tenant.id);
@@ -107,8 +111,8 @@ class Store {
   findByEmail(tenant, email, password) {
     const wanted = email.trim().toLowerCase();
     const user = tenant.users.find((u) => u.email === wanted);
-    const stored = user && user.password ? user.password : UNKNOWN_USER_SECRET;
-    return secretMatches(password, stored) && stored !== UNKNOWN_USER_SECRET ? user : null;
+    const stored = user && user.password ? user.password : this.unknownUserSecret;
+    return secretMatches(password, stored) && stored !== this.unknownUserSecret ? user : null;
   }
 
   // Staff of the given tenants whose PIN matches, in seed order.
@@ -135,7 +139,7 @@ class Store {
 
   // `fields`: { fullName, email?, role, pin?, password?, canAcceptPayment? }.
   addUser(tenant, fields) {
-    const user = newUser({ ...fields, id: `usr_${crypto.randomUUID()}` });
+    const user = newUser({ ...fields, id: `usr_${crypto.randomUUID()}` }, this.secretCost);
     tenant.users.push(user);
     return user;
   }
@@ -146,8 +150,8 @@ class Store {
     if (email !== undefined) user.email = normalEmail(email);
     if (role !== undefined) user.role = role;
     if (canAcceptPayment !== undefined) user.canAcceptPayment = canAcceptPayment;
-    if (pin !== undefined) user.pin = hashSecret(pin);
-    if (password !== undefined) user.password = hashSecret(password);
+    if (pin !== undefined) user.pin = hashSecret(pin, this.secretCost);
+    if (password !== undefined) user.password = hashSecret(password, this.secretCost);
   }
 
   // Removes the member and ends every session of theirs, so none of their

@@ -166,9 +166,12 @@ test('no entry nor CSV cell holds a PIN, a password or a token', async (t) => {
   assert.equal(file.status, 200);
   const secrets = [...Object.values(PINS), '8642', OWNER.password, fresh.accessToken, fresh.refreshToken, renewed.body.data.accessToken, renewed.body.data.refreshToken, tokens.OWNER];
   const text = JSON.stringify(logs.body);
+  // A PIN is four digits, which a random id holds now and then ("4844448d"):
+  // only a PIN standing on its own is one.
+  const holds = (where, secret) => (/^\d+$/.test(secret) ? new RegExp(`(?<![\\w-])${secret}(?![\\w-])`).test(where) : where.includes(secret));
   for (const secret of secrets) {
-    assert.ok(!text.includes(secret), `logs hold ${secret}`);
-    assert.ok(!file.text.includes(secret), `CSV holds ${secret}`);
+    assert.ok(!holds(text, secret), `logs hold ${secret}`);
+    assert.ok(!holds(file.text, secret), `CSV holds ${secret}`);
   }
 });
 

@@ -95,6 +95,25 @@ test('sign-in flow of a new device: brand, owner e-mail, staff PIN', async (t) =
   });
 });
 
+// The other tests hash at the lowest cost; the server's own is checked here.
+test('at the shipped hashing cost the PIN and the password sign in and wrong ones do not', async (t) => {
+  const api = await startServer({ secretCost: undefined }); // the server's default
+  t.after(() => api.close());
+  const owner = api.server.store.tenants.get('tnt_demo_0001').users.find((u) => u.id === 'usr_demo_owner');
+  assert.equal(owner.pin.cost, 4096);
+  assert.equal(owner.password.cost, 4096);
+  const cases = [
+    { body: OWNER, status: 200 },
+    { body: { ...OWNER, password: 'wrong' }, status: 401 },
+    { body: { ...OWNER, email: 'nobody@velmora-demo.test' }, status: 401 },
+    { body: { pin: '4444', tenantSlug: 'velmora-demo' }, status: 200 },
+    { body: { pin: '0000', tenantSlug: 'velmora-demo' }, status: 401 },
+  ];
+  for (const c of cases) {
+    assert.equal((await api.call('POST', '/auth/login', { body: c.body })).status, c.status, JSON.stringify(c.body));
+  }
+});
+
 test('tokens expire, refresh tokens rotate, sign-out revokes', async (t) => {
   const clock = { now: 1_700_000_000_000 };
   const api = await startServer({ now: () => clock.now, accessTtlSeconds: 60, refreshTtlSeconds: 3600 });

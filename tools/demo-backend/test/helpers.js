@@ -19,8 +19,13 @@ function twoTenantSeed() {
   return seed;
 }
 
+// scrypt's lowest cost for the PINs and passwords: no test here depends on the
+// cost, and at the full one hashing was most of their time (PIN sign-in tries
+// every staff member).
+const TEST_SECRET_COST = 2;
+
 async function startServer(options = {}) {
-  const server = createDemoServer(options);
+  const server = createDemoServer({ secretCost: TEST_SECRET_COST, ...options });
   const { baseUrl, port } = await server.listen(0);
 
   async function call(method, path, { body, token, headers = {}, raw } = {}) {

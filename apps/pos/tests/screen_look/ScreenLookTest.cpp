@@ -133,8 +133,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 #include "TestPaths.h"
 
 // Walks every screen built so far, and the dialogs, under every theme variant:
@@ -150,21 +153,49 @@ void pump(int ms)
         processOrAwaitEvents(10);
 }
 
-// The colour covering most of an area (what lies under a text or a control).
+// The colour covering most of an area (what lies under a text or a control);
+// of colours covering as much, the lowest value. Neighbouring pixels mostly
+// share a colour, so a run of them is counted at once.
 QRgb dominant(const QImage &image, const QRect &area)
 {
-    QMap<QRgb, int> counts;
+    std::unordered_map<QRgb, int> counts;
     const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xFF000000];
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb run = 0;
+        int length = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
+            if (length > 0 && pixel != run) {
+                counts[run] += length;
+                length = 0;
+            }
+            run = pixel;
+            ++length;
+        }
+        if (length > 0)
+            counts[run] += length;
+    }
     QRgb best = 0;
     int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
+    for (const auto &[colour, count] : counts)
+        if (count > most || (count == most && colour < best)) {
+            most = count;
+            best = colour;
         }
+    return best;
+}
+
+// The strongest contrast any of `colours` reaches against `background`. Each
+// distinct colour is measured once: an area holds thousands of pixels but
+// only the few colours of its glyphs' edges, and each measure costs six powers.
+double strongestOf(std::vector<QRgb> colours, QRgb background)
+{
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    double best = 1.0;
+    for (QRgb colour : colours)
+        best = std::max(best,
+                        AppTheme::contrast(QColor::fromRgb(colour), QColor::fromRgb(background)));
     return best;
 }
 
@@ -172,14 +203,16 @@ QRgb dominant(const QImage &image, const QRect &area)
 // the cores of glyphs and of indicators carry their full colour.
 double strongest(const QImage &image, const QRect &area, QRgb background)
 {
-    double best = 1.0;
+    std::vector<QRgb> colours;
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            best = std::max(best,
-                            AppTheme::contrast(QColor::fromRgb(image.pixel(x, y)),
-                                               QColor::fromRgb(background)));
-    return best;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            // Alpha plays no part in the contrast.
+            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
+            if (colours.empty() || colours.back() != pixel)
+                colours.push_back(pixel);
+        }
+    return strongestOf(std::move(colours), background);
 }
 
 bool clickable(QWidget *w)
@@ -1654,15 +1687,12 @@ protected:
                     if (button && !button->icon().isNull() && w->isEnabled()) {
                         const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
                         const QRgb under = dominant(shot, area);
-                        double best = 1.0;
+                        std::vector<QRgb> inked;
                         for (int y = 0; y < icon.height(); ++y)
                             for (int x = 0; x < icon.width(); ++x)
                                 if (qAlpha(icon.pixel(x, y)) > 200)
-                                    best = std::max(
-                                            best,
-                                            AppTheme::contrast(QColor::fromRgb(icon.pixel(x, y)),
-                                                               QColor::fromRgb(under)));
-                        EXPECT_GE(best, 3.0) << what << " icon";
+                                    inked.push_back(icon.pixel(x, y) | 0xFF000000);
+                        EXPECT_GE(strongestOf(std::move(inked), under), 3.0) << what << " icon";
                     }
                     // An outlined control's edge stands out from what lies around it (3:1).
                     if (button && button->property("outlined").toBool() && w->isEnabled()) {

@@ -137,13 +137,17 @@ public:
 private:
     // Starts Xvfb on display `number`; the display's name once the server
     // is ready, or empty with the reason in m_missing.
+    // -noreset: the tools that poll it come and go, and each time the last
+    // client left, the server reset and compiled its keymap again (xkbcomp),
+    // which on a loaded machine cost half a minute of CPU per test.
     QString startServer(QProcess &server, int number)
     {
         server.start(QStringLiteral("Xvfb"),
                      {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
                       QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("%1x%2x24").arg(kXScreen.width()).arg(kXScreen.height()),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      QStringLiteral("-noreset")});
         QByteArray said;
         if (!QTest::qWaitFor(
                     [&] {
