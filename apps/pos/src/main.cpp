@@ -1,7 +1,6 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/app/SignedInSession.h"
 #include "core/app/TerminalServices.h"
-#include "core/realtime/NotificationNotifier.h"
 #include "core/update/UpdateHandOver.h"
 #include "features/app/FeatureModules.h"
 #include "features/app/FrameAssembly.h"
