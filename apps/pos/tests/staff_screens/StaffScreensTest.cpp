@@ -33,6 +33,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/CardSwipe.h"
+#include "fixtures/TypeText.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -174,15 +175,7 @@ protected:
     {
         auto *edit = in<QLineEdit>(root, field);
         ASSERT_TRUE(edit) << field.toStdString();
-        edit->clear();
-        // Qt Test types ASCII keys only; other letters arrive as an input method commits them.
-        bool ascii = true;
-        for (QChar c : text)
-            ascii = ascii && c.unicode() < 128;
-        if (ascii)
-            QTest::keyClicks(edit, text);
-        else
-            edit->insert(text);
+        typeText(edit, text);
     }
 
     static QString bannerText(QWidget *dialog, const QString &name)
