@@ -81,7 +81,6 @@ protected:
 
     void SetUp() override
     {
-        CatalogEditors::install(&editors);
         resetHeldValues();
         CartNotifier::instance().clear();
         writeMenu();
@@ -101,7 +100,6 @@ protected:
         window.reset();
         QApplication::processEvents();
         resetHeldValues();
-        CatalogEditors::install(nullptr);
     }
 
     static void resetHeldValues()
@@ -160,7 +158,7 @@ protected:
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        toolbar = new CatalogToolbar(session, window.get());
+        toolbar = new CatalogToolbar(session, editors, window.get());
         column->addWidget(toolbar);
         strip = new SearchBar(window.get());
         column->addWidget(strip);

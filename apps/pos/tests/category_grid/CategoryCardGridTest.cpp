@@ -97,7 +97,6 @@ protected:
         selectedCategoryProvider().set(std::nullopt);
         selectedComboCategoryProvider().set(std::nullopt);
         catalogEditModeProvider().set(false);
-        CatalogEditors::install(&editors);
 
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         events = std::make_unique<EventReporter>(*api);
@@ -117,7 +116,6 @@ protected:
         settle([this] { return !sync->isBusy(); });
         sync.reset();
         settle([] { return detachedTasksRunning() == 0; });
-        CatalogEditors::install(nullptr);
         QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
         diagnostics.reset();
         staff.reset();
@@ -165,6 +163,7 @@ protected:
     void showGrid(QSize size = {1000, 760}, bool cards = true)
     {
         grid = std::make_unique<CategoryCardGrid>(
+                editors,
                 CategoryCardGrid::Services{&sync->categoryOrder(), [this] { return editor; }});
         grid->resize(size);
         grid->show();
@@ -278,8 +277,8 @@ protected:
     std::unique_ptr<StaffCredentialsCache> staff;
     std::unique_ptr<DiagnosticsLog> diagnostics;
     std::unique_ptr<SyncService> sync;
-    std::unique_ptr<CategoryCardGrid> grid;
     RecordingEditors editors;
+    std::unique_ptr<CategoryCardGrid> grid;
     bool editor = true;
 };
 
@@ -481,6 +480,7 @@ TEST_F(CategoryCardGridTest, TheHomeGridIsRenderedUnderTheDefaultAndADarkTheme)
             page.setPalette(palette);
             page.resize(1366, 768);
             grid = std::make_unique<CategoryCardGrid>(
+                    editors,
                     CategoryCardGrid::Services{&sync->categoryOrder(), [] { return true; }}, &page);
             grid->setGeometry(page.rect());
             page.show();

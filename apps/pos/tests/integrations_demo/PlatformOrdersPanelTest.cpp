@@ -113,7 +113,7 @@ protected:
         NotificationNotifier::Deps deps;
         deps.situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; };
         list = std::make_unique<NotificationNotifier>(std::move(deps));
-        lowStock = std::make_unique<LowStockNotifier>(socket, *api);
+        lowStock = std::make_unique<LowStockNotifier>(socket, *api, quiet);
         socketStatus = std::make_unique<SocketStatusNotifier>(socket);
         window.resize(1366, 768);
         window.show();
@@ -190,6 +190,7 @@ protected:
     DemoBackendProcess demo;
     std::unique_ptr<ApiClient> api;
     FakeLowStockSocket socket;
+    QuietTones quiet;
     std::unique_ptr<NotificationNotifier> list;
     std::unique_ptr<LowStockNotifier> lowStock;
     std::unique_ptr<SocketStatusNotifier> socketStatus;
@@ -262,7 +263,8 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     QTemporaryDir dir;
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
-    OrderService orders(terminal.db, *terminal.service);
+    RecordingTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
     ThermalPrinterService thermal;
@@ -279,13 +281,13 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
         printers.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
         ASSERT_TRUE(waitOrThrow(hardware.update(printers)));
     }
-    RecordingTones tones;
     NotificationNotifier notifications(
             {.printer = &printer,
              .orders = &orders,
              .routing = &routing,
              .hardware = &hardware,
              .diagnostics = &terminal.diagnostics,
+             .tones = &tones,
              .settings = [] { return RestaurantSettings{}; },
              .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
     const auto claimAndPrint = [&] {
@@ -320,7 +322,8 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     QTemporaryDir dir;
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
-    OrderService orders(terminal.db, *terminal.service);
+    RecordingTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
     ThermalPrinterService thermal;
@@ -343,7 +346,6 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     env.refresh = [this](QString refreshToken) { return api->sharedRefresh(refreshToken); };
     env.pullOpenOrders = [] {};
     PosSocketService socketService(std::move(env));
-    RecordingTones tones;
     NotificationNotifier notifications(
             {.listeners = &socketService,
              .printer = &printer,
@@ -351,6 +353,7 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
              .routing = &routing,
              .hardware = &hardware,
              .diagnostics = &terminal.diagnostics,
+             .tones = &tones,
              .settings = [] { return RestaurantSettings{}; },
              .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
     waitOrThrow(socketService.connect());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "fixtures/RecordingTones.h"
 #include "fixtures/WaiterPrintFixture.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
@@ -108,6 +107,7 @@ protected:
         deps.diagnostics = diagnostics.get();
         recentPrints = std::make_unique<RecentLocalPrints>([this] { return now; });
         deps.recentPrints = recentPrints.get();
+        deps.tones = &tones;
         deps.settings = [this] { return settings; };
         deps.situation = [this] { return situation; };
         notifier = std::make_unique<NotificationNotifier>(std::move(deps));
@@ -168,7 +168,6 @@ protected:
     std::unique_ptr<PrintRoutingService> routingService;
     std::unique_ptr<HardwareConfigService> hardwareService;
     FakeListeners listeners;
-    RecordingTones tones;
     RestaurantSettings settings;
     WaiterPrintSituation situation; // standalone, nothing chosen
     QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC);

@@ -100,7 +100,8 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
     DemoSync terminal(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
                       QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     ThermalPrinterService thermal;
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());

@@ -48,7 +48,7 @@ protected:
                                               dir.filePath(QStringLiteral("velmora.sqlite")));
         terminal->network.kinds = {"none"};
         CatalogSeed::loadInto(terminal->db);
-        orders = std::make_unique<OrderService>(terminal->db, *terminal->service);
+        orders = std::make_unique<OrderService>(terminal->db, *terminal->service, tones);
         routing = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
         hardware = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(), thermal,
                                                            drawer);
@@ -111,6 +111,7 @@ protected:
     QString token;
     QTemporaryDir dir;
     std::unique_ptr<DemoSync> terminal;
+    QuietTones tones;
     std::unique_ptr<OrderService> orders;
     ThermalPrinterService thermal;
     CashDrawerService drawer;

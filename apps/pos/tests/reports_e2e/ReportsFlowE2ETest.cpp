@@ -156,11 +156,14 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
     CustomerSearchModal customerPicker;
+    LiveCatalogEditors catalogEditors(
+            [&router](const QString &location) { router.push(location); });
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
                                                        {.session = assembly.session(),
                                                         .display = assembly.display(),
-                                                        .customerPicker = customerPicker},
+                                                        .customerPicker = customerPicker,
+                                                        .catalogEditors = catalogEditors},
                                                        pos));
     OrderEntity cash;
     OrderEntity card;

@@ -172,7 +172,8 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
         GTEST_SKIP() << "runs only as the child of KitchenSendCrash";
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     orders.setPrintPeers({.events = &terminal.events});
     PrintDispatch::NetworkSettings quick;
     quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };

@@ -2,6 +2,7 @@
 
 #include "core/placeholders/StandInServices.h"
 #include "features/pos/PosScreen.h"
+#include "features/pos/catalog/CatalogEditors.h"
 
 #include <QDir>
 #include <QMenu>
@@ -40,8 +41,12 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
     cart().addProduct(kTea);
 
     SignedOutSession signedOut;
+    NoCatalogEditors catalogEditors;
     PosScreen screen(*auth,
-                     {.session = signedOut, .display = display, .customerPicker = customerPicker},
+                     {.session = signedOut,
+                      .display = display,
+                      .customerPicker = customerPicker,
+                      .catalogEditors = catalogEditors},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

@@ -80,7 +80,8 @@ TEST(WaiterPrintDemoTest, AHandheldsOrderPrintsItsTicketsAndCopyOnceOnThisTermin
                       dir.filePath(QStringLiteral("velmora.sqlite")));
     terminal.network.kinds = {QStringLiteral("none")};
     CatalogSeed::loadInto(terminal.db);
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
 

@@ -64,6 +64,7 @@
 #include "core/checkout/CartSend.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/checkout/LoyaltySettlement.h"
+#include "core/realtime/AlertTones.h"
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"
@@ -128,6 +129,7 @@ TerminalServices::TerminalServices(Options options)
             []() -> DiagnosticsLog & { return current().diagnosticsLog(); });
     setTranslationsAccess([]() -> TranslationsProvider & { return current().translations(); });
     try {
+        m_tones = options.tones ? std::move(options.tones) : std::make_unique<QuietTones>();
         m_backup = std::make_unique<DeviceConfigBackup>();
         m_storage =
                 std::make_unique<AppSecureStorage>(AppSecureStorage::kTerminalServiceName,
@@ -279,6 +281,7 @@ TerminalServices::~TerminalServices()
     m_diagnostics.reset();
     m_storage.reset();
     m_backup.reset();
+    m_tones.reset();
 
     if (g_current == this)
         g_current = m_previous;
@@ -416,8 +419,9 @@ LoyaltySettlement &TerminalServices::loyaltySettlement()
 
 OrderService &TerminalServices::orderService()
 {
-    return onFirstUse(m_orderService, "OrderService",
-                      [this] { return std::make_unique<OrderService>(database(), sync()); });
+    return onFirstUse(m_orderService, "OrderService", [this] {
+        return std::make_unique<OrderService>(database(), sync(), *m_tones);
+    });
 }
 
 RecentLocalPrints &TerminalServices::recentLocalPrints()
@@ -571,6 +575,7 @@ NotificationNotifier &TerminalServices::notifications()
         deps.hardware = &hardwareConfig();
         deps.diagnostics = &diagnosticsLog();
         deps.recentPrints = &recentLocalPrints();
+        deps.tones = m_tones.get();
         deps.settings = [this] { return settings().state(); };
         deps.situation = [this] {
             const WaiterPrinterDeviceService &device = waiterPrinterDevice();
@@ -816,7 +821,7 @@ PosSocketService &TerminalServices::posSocket()
 LowStockNotifier &TerminalServices::lowStock()
 {
     return onFirstUse(m_lowStock, "LowStockNotifier", [this] {
-        return std::make_unique<LowStockNotifier>(posSocket(), apiClient());
+        return std::make_unique<LowStockNotifier>(posSocket(), apiClient(), *m_tones);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/FrameAssemblyServices.h"
 #include "core/hardware/nfc/NfcReader.h"
+#include "core/realtime/AlertTones.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <chrono>
@@ -108,6 +109,8 @@ public:
         std::unique_ptr<SecureStoreBackend> secureStore;
         // The NFC card reader; none: PC/SC.
         std::unique_ptr<NfcReader> nfcReader;
+        // Where the alert tones sound (the program: its audio output); none: quiet.
+        std::unique_ptr<AlertTones> tones;
     };
 
     // How long finishPendingWork waits at most.
@@ -274,6 +277,7 @@ private:
     bool m_finished = false;
     bool m_tearingDown = false;
 
+    std::unique_ptr<AlertTones> m_tones; // before everything that sounds them
     std::unique_ptr<DeviceConfigBackup> m_backup;
     std::unique_ptr<AppSecureStorage> m_storage;
     std::unique_ptr<DiagnosticsLog> m_diagnostics;

@@ -11,6 +11,7 @@
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/TipSplit.h"
+#include "core/realtime/AlertTones.h"
 #include "core/settings/RestaurantSettings.h"
 #include "core/result/Result.h"
 
@@ -44,9 +45,10 @@ class OrderService
 public:
     static OrderService &instance();
 
-    // Refunds go to the program's back-end client.
-    OrderService(AppDatabase &db, SyncService &sync);
-    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api);
+    // Refunds go to the program's back-end client. `tones` sounds the beep
+    // after a printed receipt.
+    OrderService(AppDatabase &db, SyncService &sync, AlertTones &tones);
+    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones);
 
     // The sync service it writes through; its device id names this terminal
     // in the print audit.
@@ -304,6 +306,7 @@ private:
     AppDatabase &m_db;
     SyncService &m_sync;
     ApiClient &m_api;
+    AlertTones &m_tones;
     // The guard over the same store as the lines it keeps from printing twice.
     PrintLedger m_ledger{m_db};
     // One kitchen send at a time per order id; a gate goes once nobody waits at it.

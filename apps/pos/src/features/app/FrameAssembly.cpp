@@ -1,6 +1,5 @@
 #include "features/app/FrameAssembly.h"
 
-#include "core/realtime/AlertTones.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/PrintJobsClient.h"
@@ -9,14 +8,9 @@
 FrameAssembly::FrameAssembly(FrameAssemblyServices services)
     : m_services(std::move(services))
 {
-    // The alert tones sound through the default audio output, when there is one.
-    AlertTones::setSink(&m_tones);
 }
 
-FrameAssembly::~FrameAssembly()
-{
-    AlertTones::setSink(nullptr);
-}
+FrameAssembly::~FrameAssembly() = default;
 
 FrameServices FrameAssembly::frame()
 {

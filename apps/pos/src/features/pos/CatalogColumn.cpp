@@ -23,28 +23,29 @@ CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
 
 namespace {
 
-QWidget *makeView(CatalogView view, QWidget *parent)
+QWidget *makeView(CatalogView view, CatalogEditors &editors, QWidget *parent)
 {
     switch (view) {
-    case CatalogView::combos: return new ComboCatalogGrid(parent);
-    case CatalogView::products: return new ProductGrid(parent);
+    case CatalogView::combos: return new ComboCatalogGrid(editors, parent);
+    case CatalogView::products: return new ProductGrid(editors, parent);
     case CatalogView::categories: break;
     }
-    return new CategoryCardGrid(parent);
+    return new CategoryCardGrid(editors, parent);
 }
 
 } // namespace
 
 CatalogColumn::CatalogColumn(SessionInterface &session, const DisplayInterface &display,
-                             QWidget *parent)
+                             CatalogEditors &editors, QWidget *parent)
     : QWidget(parent)
+    , m_editors(editors)
 {
     setObjectName(QStringLiteral("CatalogColumn"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    m_toolbar = new CatalogToolbar(session, this);
+    m_toolbar = new CatalogToolbar(session, editors, this);
     m_searchBar = new SearchBar(this);
     m_selector = new CategorySelector(display, this);
     m_layout->addWidget(m_toolbar);
@@ -85,7 +86,7 @@ void CatalogColumn::refresh()
     if (m_viewWidget && view == m_view)
         return;
     m_view = view;
-    QWidget *next = makeView(view, this);
+    QWidget *next = makeView(view, m_editors, this);
     if (m_viewWidget) {
         // The layout hands back the old view's item; it is ours to delete.
         delete m_layout->replaceWidget(m_viewWidget, next);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CatalogEditors;
 class CatalogToolbar;
 class DisplayInterface;
 class SessionInterface;
@@ -30,9 +31,10 @@ class CatalogColumn : public QWidget
 {
     Q_OBJECT
 public:
-    // The toolbar's edit switch follows `session`; the chips' icons `display`.
+    // The toolbar's edit switch follows `session`; the chips' icons `display`;
+    // edit mode opens `editors`.
     CatalogColumn(SessionInterface &session, const DisplayInterface &display,
-                  QWidget *parent = nullptr);
+                  CatalogEditors &editors, QWidget *parent = nullptr);
 
     CatalogView view() const { return m_view; }
     QWidget *viewWidget() const { return m_viewWidget; }
@@ -43,6 +45,7 @@ public:
 private:
     void refresh();
 
+    CatalogEditors &m_editors;
     QVBoxLayout *m_layout = nullptr;
     CatalogToolbar *m_toolbar = nullptr;
     SearchBar *m_searchBar = nullptr;

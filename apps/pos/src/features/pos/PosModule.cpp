@@ -6,33 +6,20 @@
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CombosListScreen.h"
-#include "features/pos/catalog/LiveCatalogEditors.h"
 
-namespace {
-
-class InstalledCatalogEditors
+PosModule::PosModule(SessionInterface &session, const DisplayInterface &display)
+    : m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); })
+    , m_session(session)
+    , m_display(display)
 {
-public:
-    InstalledCatalogEditors()
-        : m_editors([](const QString &location) { AppRouter::instance().push(location); })
-    {
-        CatalogEditors::install(&m_editors);
-    }
-    ~InstalledCatalogEditors() { CatalogEditors::install(nullptr); }
-    InstalledCatalogEditors(const InstalledCatalogEditors &) = delete;
-    InstalledCatalogEditors &operator=(const InstalledCatalogEditors &) = delete;
-
-private:
-    LiveCatalogEditors m_editors;
-};
-
-} // namespace
+}
 
 void PosModule::install(FeatureRegistry &registry)
 {
-    registry.keep<InstalledCatalogEditors>();
-    const PosScreenServices services{
-            .session = m_session, .display = m_display, .customerPicker = m_customerPicker};
+    const PosScreenServices services{.session = m_session,
+                                     .display = m_display,
+                                     .customerPicker = m_customerPicker,
+                                     .catalogEditors = m_catalogEditors};
     registry.addPage(QStringLiteral("pos"), [services](const RouteMatch &) -> QWidget * {
         PosScreenDeps deps;
         deps.go = [](const QString &location) { AppRouter::instance().go(location); };

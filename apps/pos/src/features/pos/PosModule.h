@@ -2,21 +2,19 @@
 
 #include "features/customers/CustomerSearchModal.h"
 #include "features/module/FeatureModule.h"
+#include "features/pos/catalog/LiveCatalogEditors.h"
 
 class DisplayInterface;
 class SessionInterface;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
-// cart share until the customer screens exist.
+// cart share until the customer screens exist, and the catalog editors its
+// edit mode opens.
 class PosModule final : public FeatureModule
 {
 public:
     // The selling screen's catalog follows `session`, its icons `display`.
-    PosModule(SessionInterface &session, const DisplayInterface &display)
-        : m_session(session)
-        , m_display(display)
-    {
-    }
+    PosModule(SessionInterface &session, const DisplayInterface &display);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -25,6 +23,7 @@ public:
 
 private:
     CustomerSearchModal m_customerPicker;
+    LiveCatalogEditors m_catalogEditors;
     SessionInterface &m_session;
     const DisplayInterface &m_display;
 };

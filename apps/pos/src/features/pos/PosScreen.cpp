@@ -98,7 +98,8 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     body->setSpacing(0);
     m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions : liveCartPanelActions(),
                            services.customerPicker, this);
-    m_catalog = new CatalogColumn(services.session, services.display, this);
+    m_catalog =
+            new CatalogColumn(services.session, services.display, services.catalogEditors, this);
     body->addWidget(m_cart);
     body->addWidget(m_catalog, 1);
     column->addLayout(body, 1);

@@ -15,6 +15,7 @@
 
 class AuthService;
 class CatalogColumn;
+class CatalogEditors;
 class CustomerPickerInterface;
 class DisplayInterface;
 class SessionInterface;
@@ -51,6 +52,8 @@ struct PosScreenServices
     const DisplayInterface &display;
     // Opened by the cart's customer button.
     CustomerPickerInterface &customerPicker;
+    // What the catalog opens in edit mode.
+    CatalogEditors &catalogEditors;
 };
 
 // The default first-frame work: the feature switches are refreshed from the

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "CatalogSearchField.h"
+class CatalogEditors;
 class QLabel;
 class QHBoxLayout;
 class SessionInterface;
@@ -42,8 +43,9 @@ class CatalogToolbar : public QWidget
 {
     Q_OBJECT
 public:
-    // The edit switch counts for catalog editors of `session` only.
-    explicit CatalogToolbar(SessionInterface &session, QWidget *parent = nullptr);
+    // The edit switch counts for catalog editors of `session` only; the add
+    // button opens `editors`' add-new choice.
+    CatalogToolbar(SessionInterface &session, CatalogEditors &editors, QWidget *parent = nullptr);
 
     void setFavoritesOnly(bool on);
     // True while a product category or a combo category is open.
@@ -67,6 +69,7 @@ private:
     void syncSearchField();
 
     SessionInterface &m_session;
+    CatalogEditors &m_editors;
     bool m_favoritesOnly = false;
     bool m_inCategory = false;
 

@@ -23,13 +23,14 @@ namespace {
 // What was saved only here is announced in amber.
 } // namespace
 
-CategoryCardGrid::CategoryCardGrid(QWidget *parent)
-    : CategoryCardGrid(Services{}, parent)
+CategoryCardGrid::CategoryCardGrid(CatalogEditors &editors, QWidget *parent)
+    : CategoryCardGrid(editors, Services{}, parent)
 {
 }
 
-CategoryCardGrid::CategoryCardGrid(Services services, QWidget *parent)
+CategoryCardGrid::CategoryCardGrid(CatalogEditors &editors, Services services, QWidget *parent)
     : QWidget(parent)
+    , m_editors(editors)
     , m_services(std::move(services))
     , m_view(new CategoryGridView(this))
     , m_combos(std::make_unique<ComboCategoriesFeed>(AppDatabase::instance()))
@@ -91,7 +92,7 @@ void CategoryCardGrid::openProductCategory(int index)
         return;
     const CategoryEntity category = m_categories[index];
     if (editModeInEffect()) {
-        CatalogEditors::instance().editCategory(this, category);
+        m_editors.editCategory(this, category);
         return;
     }
     selectedComboCategoryProvider().set(std::nullopt);
@@ -104,7 +105,7 @@ void CategoryCardGrid::openComboCategory(int index)
         return;
     const ComboCategoryEntity category = m_comboCategories[index];
     if (editModeInEffect()) {
-        CatalogEditors::instance().editComboCategory(this, category);
+        m_editors.editComboCategory(this, category);
         return;
     }
     if (!category.isActive()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class CatalogEditors;
 class CategoryGridView;
 class CategoryOrderSaver;
 class ComboCategoriesFeed;
@@ -29,8 +30,9 @@ public:
         std::function<bool()> isCatalogEditor;
     };
 
-    explicit CategoryCardGrid(QWidget *parent = nullptr);
-    CategoryCardGrid(Services services, QWidget *parent = nullptr);
+    // A tap in edit mode opens the category's editor from `editors`.
+    explicit CategoryCardGrid(CatalogEditors &editors, QWidget *parent = nullptr);
+    CategoryCardGrid(CatalogEditors &editors, Services services, QWidget *parent = nullptr);
     ~CategoryCardGrid() override;
 
     CategoryGridView *view() const { return m_view; }
@@ -45,6 +47,7 @@ private:
     void reorder(int from, int to);
     void saveNewOrder(QList<CategoryEntity> ordered);
 
+    CatalogEditors &m_editors;
     Services m_services;
     CategoryGridView *m_view = nullptr;
     std::unique_ptr<ComboCategoriesFeed> m_combos;

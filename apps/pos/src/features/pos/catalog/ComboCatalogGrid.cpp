@@ -63,8 +63,9 @@ QList<ProductEntity> activeProducts()
 
 } // namespace
 
-ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
+ComboCatalogGrid::ComboCatalogGrid(CatalogEditors &editors, QWidget *parent)
     : QWidget(parent)
+    , m_editors(editors)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -227,7 +228,7 @@ void ComboCatalogGrid::activate(const QModelIndex &index)
 {
     const ComboEntity combo = m_model->row(index.row()).combo;
     if (editModeInEffect()) {
-        CatalogEditors::instance().editCombo(this, combo);
+        m_editors.editCombo(this, combo);
         return;
     }
     if (!combo.isActive()) {

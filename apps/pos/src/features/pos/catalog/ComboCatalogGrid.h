@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class CatalogEditors;
 class ComboCardDelegate;
 class ComboListModel;
 class NetworkImageFades;
@@ -21,7 +22,8 @@ class ComboCatalogGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ComboCatalogGrid(QWidget *parent = nullptr);
+    // A tap in edit mode opens the combo's editor from `editors`.
+    explicit ComboCatalogGrid(CatalogEditors &editors, QWidget *parent = nullptr);
     ~ComboCatalogGrid() override;
 
     int columnCount() const;
@@ -45,6 +47,7 @@ private:
     void activate(const QModelIndex &index);
     bool editModeInEffect() const;
 
+    CatalogEditors &m_editors;
     std::optional<QString> m_categoryId;
     WatchedRows<ComboEntity> *m_combos = nullptr; // the program's, never owned
     QMetaObject::Connection m_combosChanged;

@@ -36,8 +36,9 @@ constexpr int kEmptyIconSize = 72;
 
 } // namespace
 
-ProductGrid::ProductGrid(QWidget *parent)
+ProductGrid::ProductGrid(CatalogEditors &editors, QWidget *parent)
     : QWidget(parent)
+    , m_editors(editors)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +209,7 @@ void ProductGrid::activate(const QModelIndex &index, const QPoint &position)
         return;
     }
     if (editModeInEffect())
-        CatalogEditors::instance().editProduct(this, product);
+        m_editors.editProduct(this, product);
     else
         addProductToCart(this, product);
 }

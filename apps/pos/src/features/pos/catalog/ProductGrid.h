@@ -3,6 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
+class CatalogEditors;
 class NetworkImageFades;
 class ProductCardDelegate;
 class ProductListModel;
@@ -16,7 +17,8 @@ class ProductGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProductGrid(QWidget *parent = nullptr);
+    // A tap in edit mode opens the product's editor from `editors`.
+    explicit ProductGrid(CatalogEditors &editors, QWidget *parent = nullptr);
 
     // Cards per row at the grid's width (a list has one).
     int columnCount() const;
@@ -35,6 +37,7 @@ private:
     void activate(const QModelIndex &index, const QPoint &position);
     bool editModeInEffect() const;
 
+    CatalogEditors &m_editors;
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QWidget *m_errorHolder;
