@@ -264,11 +264,13 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     CatalogSeed::loadInto(terminal.db);
     OrderService orders(terminal.db, *terminal.service);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;
@@ -322,11 +324,13 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     CatalogSeed::loadInto(terminal.db);
     OrderService orders(terminal.db, *terminal.service);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;

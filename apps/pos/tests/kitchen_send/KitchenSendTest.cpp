@@ -149,14 +149,15 @@ TEST_F(KitchenSendTest, AStationWhoseLayoutFailsLeavesItsLinesForTheNextSend)
     bool barBroken = true;
     orders->setPrintPeers(
             {.kotLayout =
-                     [&barBroken](QList<PrintOrderLine> lines, QString title, PrintOrder order,
-                                  int paperWidth, bool showOrderRef,
+                     [&barBroken](PrintLayout layout, QList<PrintOrderLine> lines, QString title,
+                                  PrintOrder order, int paperWidth, bool showOrderRef,
                                   std::optional<QString> tableLabel,
                                   std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
                  if (barBroken && title == QLatin1String("Bar"))
                      throw std::runtime_error("layout broke");
                  co_return co_await ThermalPrinterService::buildKotBytes(
-                         lines, title, order, paperWidth, showOrderRef, tableLabel, waiterName);
+                         layout, lines, title, order, paperWidth, showOrderRef, tableLabel,
+                         waiterName);
              },
              .events = events.get()});
     const OrderEntity placed = orderOf({"salad", "drink", "hot"});
@@ -344,17 +345,17 @@ TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSen
         };
         bool pulled = false;
         orders->setPrintPeers(
-                {.kotLayout = [&](QList<PrintOrderLine> printLines, QString title,
-                                  PrintOrder printed, int paperWidth, bool showOrderRef,
-                                  std::optional<QString> tableLabel,
+                {.kotLayout = [&](PrintLayout layout, QList<PrintOrderLine> printLines,
+                                  QString title, PrintOrder printed, int paperWidth,
+                                  bool showOrderRef, std::optional<QString> tableLabel,
                                   std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
                      if (!pulled) {
                          pulled = true;
                          co_await pullLands();
                      }
                      co_return co_await ThermalPrinterService::buildKotBytes(
-                             printLines, title, printed, paperWidth, showOrderRef, tableLabel,
-                             waiterName);
+                             layout, printLines, title, printed, paperWidth, showOrderRef,
+                             tableLabel, waiterName);
                  },
                  .events = events.get()});
         if (when == PullLands::beforeTheSend) {

@@ -101,10 +101,11 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
                       QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     OrderService orders(terminal.db, *terminal.service);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     RestaurantSettings settings;
     settings.autoPrintKot = false;
     RecentLocalPrints recentPrints;

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         KitchenSendFixture::SetUp();
-        settings = std::make_unique<SettingsService>();
+        settings = std::make_unique<SettingsService>(printLayout);
         ASSERT_TRUE(QTest::qWaitFor([this] { return settings->isLoaded(); }, 5000));
         ledger = std::make_unique<PrintLedger>(*db);
         reprint = std::make_unique<JournalReprint>(PrintJournal::instance(), *ledger, *orders);
@@ -65,6 +65,7 @@ protected:
                                .receiptTab = standIn("standInReceipt"),
                                .settings = *settings,
                                .hardware = hardware,
+                               .printLayout = [this] { return printLayout.current(); },
                                .routing = routingService,
                                .journal = PrintJournal::instance(),
                                .reprint = *reprint,
@@ -122,9 +123,10 @@ protected:
     }
 
     AppSecureStorage hardwareStore{std::make_unique<InMemorySecureStore>()};
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    HardwareConfigService hardware{hardwareStore, thermal, drawer};
+    HardwareConfigService hardware{hardwareStore, thermal, printLayout, drawer};
     PrintRoutingService routingService{hardwareStore};
     std::unique_ptr<PrintLedger> ledger;
     std::unique_ptr<SettingsService> settings;

@@ -424,8 +424,9 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     const int paperWidth = config ? config->paperWidth : 80;
     const KotLayoutMaker layout =
             m_printPeers.kotLayout ? m_printPeers.kotLayout : &ThermalPrinterService::buildKotBytes;
-    const QByteArray bytes = co_await layout(printLines, title, printOrder, paperWidth,
-                                             showOrderRef, tableLabel, waiterName);
+    const QByteArray bytes =
+            co_await layout(directPrinter().layout(), printLines, title, printOrder, paperWidth,
+                            showOrderRef, tableLabel, waiterName);
     const std::optional<QString> number = order.orderNumber() && !order.orderNumber()->isEmpty()
             ? order.orderNumber()
             : std::nullopt;

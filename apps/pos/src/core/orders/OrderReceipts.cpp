@@ -188,7 +188,8 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                                .waiterName = order.waiterName(),
                                .fiscal = fiscal};
             QByteArray bytes = co_await ThermalPrinterService::buildReceiptBytes(
-                    std::move(input), hardware ? hardware->paperWidth : 80);
+                    directPrinter().layout(), std::move(input),
+                    hardware ? hardware->paperWidth : 80);
             // A stored count beyond what the settings accept prints the most
             // they accept, never a roll of blank paper (or a huge buffer).
             if (hardware && hardware->printerTrailingLines > 0)
@@ -357,7 +358,7 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
                             .tableLabel = tableLabel,
                             .waiterName = waiterName};
             const QByteArray bytes = co_await ThermalPrinterService::buildCancelChitBytes(
-                    std::move(chit), hardware.paperWidth);
+                    directPrinter().layout(), std::move(chit), hardware.paperWidth);
             const bool ok = co_await PrintDispatch::sendBytes(
                     target.printer, bytes,
                     PrintSendOptions{.label = QStringLiteral("Ləğv çeki — ") + productName,

@@ -8,6 +8,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/printer/PrintDocuments.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/TipSplit.h"
@@ -186,10 +187,11 @@ public:
     // What kitchen tickets, receipts, chits and the drawer kick go through and
     // report to; a null member is the terminal's own service (the thermal
     // printer service's kitchen ticket layout, the program's reporter...).
-    // For tests.
+    // Every document is built in the layout of the direct printer's service
+    // current at that print. For tests.
     using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
-            QList<PrintOrderLine> lines, QString title, PrintOrder order, int paperWidth,
-            bool showOrderRef, std::optional<QString> tableLabel,
+            PrintLayout layout, QList<PrintOrderLine> lines, QString title, PrintOrder order,
+            int paperWidth, bool showOrderRef, std::optional<QString> tableLabel,
             std::optional<QString> waiterName)>;
     struct PrintPeers
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/hardware/printer/PrintLayout.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -22,6 +24,8 @@ struct PrintCenterDeps
     std::function<QWidget *()> receiptTab;
     SettingsService &settings;
     HardwareConfigService &hardware;
+    // The terminal's print layout at this moment (the day report's raster switch).
+    std::function<PrintLayout()> printLayout;
     PrintRoutingService &routing;
     PrintJournal &journal;
     JournalReprint &reprint;

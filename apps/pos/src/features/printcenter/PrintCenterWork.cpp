@@ -220,8 +220,8 @@ QList<DayReportRow> dayReportRows(const QJsonValue &answer)
     };
 }
 
-QCoro::Task<Result<bool>> printDayReport(ApiClient &api, QString target, int paperWidthMm,
-                                         QDateTime now)
+QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintLayout layout, QString target,
+                                         int paperWidthMm, QDateTime now)
 {
     try {
         QUrlQuery query;
@@ -229,8 +229,8 @@ QCoro::Task<Result<bool>> printDayReport(ApiClient &api, QString target, int pap
         const QJsonValue answer =
                 co_await api.get(QStringLiteral("/manager/dashboard/overview"), query);
         const QList<DayReportRow> rows = dayReportRows(answer);
-        const QByteArray bytes =
-                co_await ThermalPrinterService::buildDayReportBytes(now, paperWidthMm, rows);
+        const QByteArray bytes = co_await ThermalPrinterService::buildDayReportBytes(
+                layout, now, paperWidthMm, rows);
         co_return co_await PrintDispatch::sendBytes(target, bytes,
                                                     {.label = PrintCenterTexts::kReportLabel});
     } catch (const std::exception &error) {

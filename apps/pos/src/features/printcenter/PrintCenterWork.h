@@ -69,9 +69,9 @@ std::optional<QString> dupKeyOf(const QJsonObject &event);
 // std::runtime_error when "data", "metrics" or "counts" is there but not an
 // object.
 QList<DayReportRow> dayReportRows(const QJsonValue &answer);
-// Fetches today's overview, lays it out for the paper width and prints it on
-// `target`: true when every printer of it printed.
-QCoro::Task<Result<bool>> printDayReport(ApiClient &api, QString target, int paperWidthMm,
-                                         QDateTime now);
+// Fetches today's overview, lays it out in `layout` for the paper width and
+// prints it on `target`: true when every printer of it printed.
+QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintLayout layout, QString target,
+                                         int paperWidthMm, QDateTime now);
 
 } // namespace PrintCenterWork

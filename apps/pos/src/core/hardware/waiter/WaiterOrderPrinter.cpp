@@ -114,12 +114,14 @@ QStringList WaiterOrderPrinter::modifierNames(const QJsonValue &value)
 }
 
 WaiterOrderPrinter::WaiterOrderPrinter(ApiClient &api, AppDatabase &db, PrintLedger &ledger,
-                                       OrderService &orders, DiagnosticsLog &diagnostics)
+                                       OrderService &orders, DiagnosticsLog &diagnostics,
+                                       const PrintLayoutHolder &printLayout)
     : m_api(api)
     , m_db(db)
     , m_ledger(ledger)
     , m_orders(orders)
     , m_diagnostics(diagnostics)
+    , m_printLayout(printLayout)
 {
 }
 
@@ -274,7 +276,7 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                 ticket.lines = ticketLines(claimed.lines);
                 ticket.stationName = heading;
                 const QByteArray bytes = co_await ThermalPrinterService::buildKotBytesRaw(
-                        ticket, paperWidth, showOrderRef);
+                        m_printLayout.current(), ticket, paperWidth, showOrderRef);
                 printed = co_await PrintDispatch::sendBytes(
                         *target, bytes,
                         PrintSendOptions{.label = QStringLiteral("Ofisiant bileti — ") + stationName
@@ -342,8 +344,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
         ticket.lines = ticketLines(claimed.lines);
         ticket.stationName = kCashierScope;
         ticket.total = options.total;
-        const QByteArray bytes =
-                co_await ThermalPrinterService::buildKotBytesRaw(ticket, paperWidth, showOrderRef);
+        const QByteArray bytes = co_await ThermalPrinterService::buildKotBytesRaw(
+                m_printLayout.current(), ticket, paperWidth, showOrderRef);
         printed = co_await PrintDispatch::sendBytes(
                 *target, bytes,
                 PrintSendOptions{.label = QStringLiteral("Ofisiant bileti — Kassa #") + reference,
