@@ -38,7 +38,11 @@ protected:
         settings = std::make_unique<SettingsService>(printLayout);
         ASSERT_TRUE(QTest::qWaitFor([this] { return settings->isLoaded(); }, 5000));
         ledger = std::make_unique<PrintLedger>(*db);
-        reprint = std::make_unique<JournalReprint>(PrintJournal::instance(), *ledger, *orders);
+        reprint = std::make_unique<JournalReprint>(
+                PrintJournal::instance(), *ledger, *orders, [](QString target, QByteArray bytes) {
+                    return PrintDispatch::sendRaw(std::move(target), std::move(bytes),
+                                                  quickNetwork());
+                });
         QCoro::waitFor(hardware.ready());
         QCoro::waitFor(routingService.ready());
         TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
@@ -71,6 +75,7 @@ protected:
                                .reprint = *reprint,
                                .api = *api,
                                .now = [this] { return clock; },
+                               .network = quickNetwork(),
                                .go = [](const QString &) {}};
     }
 

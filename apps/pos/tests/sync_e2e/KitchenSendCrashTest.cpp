@@ -173,10 +173,9 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     OrderService orders(terminal.db, *terminal.service);
-    orders.setPrintPeers({.events = &terminal.events});
     PrintDispatch::NetworkSettings quick;
     quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-    PrintDispatch::setNetworkSettings(quick);
+    orders.setPrintPeers({.events = &terminal.events, .network = quick});
     FakeRawPrinter kitchen, bar;
     FakeRawPrinter broken(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
     const auto target = [](const FakeRawPrinter &printer) {

@@ -443,6 +443,7 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     // this send would have been: its lines guarded and "SENT".
     if (!ledgerKeys.isEmpty())
         options.ticket = PrintTicketLines{order.id(), title, ledgerKeys};
+    options.network = m_printPeers.network;
     co_return co_await PrintDispatch::sendBytes(*resolved, bytes, options);
 }
 

@@ -202,7 +202,8 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                                      .auditTrigger = QStringLiteral("RECEIPT"),
                                      .auditDocType = QStringLiteral("RECEIPT"),
                                      .auditStation = kCashierStation,
-                                     .auditDevice = &m_sync});
+                                     .auditDevice = &m_sync,
+                                     .network = m_printPeers.network});
         } catch (const std::exception &error) {
             const QString reason = QString::fromUtf8(error.what());
             qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
@@ -367,7 +368,8 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
                                      .auditOrderId = orderId,
                                      .auditOrderNumber = orderNumber,
                                      .auditStation = target.stationName,
-                                     .auditDevice = &m_sync});
+                                     .auditDevice = &m_sync,
+                                     .network = m_printPeers.network});
             if (ok) {
                 printed = true;
             } else {
@@ -413,7 +415,8 @@ QCoro::Task<bool> OrderService::openDrawerRouted(HardwareConfig hardware)
         co_return false;
     }
     if (PrintDispatch::isNative(*target))
-        co_return co_await PrintDispatch::sendBytes(*target, kDrawerKick,
-                                                    PrintSendOptions{.journal = false});
+        co_return co_await PrintDispatch::sendBytes(
+                *target, kDrawerKick,
+                PrintSendOptions{.journal = false, .network = m_printPeers.network});
     co_return co_await bridge().openCashDrawer(*target);
 }

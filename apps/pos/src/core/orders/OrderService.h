@@ -7,6 +7,7 @@
 #include "core/database/tables/Payments.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintDocuments.h"
 #include "core/hardware/printer/PrintLayout.h"
 #include "core/hardware/printer/PrintLedger.h"
@@ -201,6 +202,8 @@ public:
         ThermalPrinterService *directPrinter = nullptr;
         PrintBridgeClient *bridge = nullptr;
         CashDrawerService *drawer = nullptr;
+        // The network printers' transport; the real one unless given.
+        PrintNetworkSettings network;
     };
     void setPrintPeers(PrintPeers peers);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintLayout.h"
 
 #include <QDateTime>
@@ -31,6 +32,8 @@ struct PrintCenterDeps
     JournalReprint &reprint;
     ApiClient &api;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The network printers' transport (the real one unless given).
+    PrintNetworkSettings network;
     // Leaves the screen.
     std::function<void(const QString &)> go;
 };

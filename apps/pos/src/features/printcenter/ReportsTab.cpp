@@ -178,7 +178,7 @@ void ReportsTab::printNow()
     }
     setPrinting(true);
     QCoro::connect(PrintCenterWork::printDayReport(m_deps.api, m_deps.printLayout(), target,
-                                                   config.paperWidth, m_deps.now()),
+                                                   config.paperWidth, m_deps.now(), m_deps.network),
                    this, [this, target](const Result<bool> &result) {
                        setPrinting(false);
                        if (!result)

@@ -115,13 +115,15 @@ QStringList WaiterOrderPrinter::modifierNames(const QJsonValue &value)
 
 WaiterOrderPrinter::WaiterOrderPrinter(ApiClient &api, AppDatabase &db, PrintLedger &ledger,
                                        OrderService &orders, DiagnosticsLog &diagnostics,
-                                       const PrintLayoutHolder &printLayout)
+                                       const PrintLayoutHolder &printLayout,
+                                       PrintNetworkSettings network)
     : m_api(api)
     , m_db(db)
     , m_ledger(ledger)
     , m_orders(orders)
     , m_diagnostics(diagnostics)
     , m_printLayout(printLayout)
+    , m_network(std::move(network))
 {
 }
 
@@ -286,7 +288,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                          .auditOrderId = orderId,
                                          .auditOrderNumber = reference,
                                          .auditStation = stationName,
-                                         .auditDevice = &m_orders.syncService()});
+                                         .auditDevice = &m_orders.syncService(),
+                                         .network = m_network});
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
             }
@@ -354,7 +357,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                  .auditOrderId = orderId,
                                  .auditOrderNumber = reference,
                                  .auditStation = kCashierStation,
-                                 .auditDevice = &m_orders.syncService()});
+                                 .auditDevice = &m_orders.syncService(),
+                                 .network = m_network});
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
