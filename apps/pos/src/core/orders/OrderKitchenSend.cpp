@@ -393,8 +393,8 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     // The older single-printer setup: the terminal's own network printer.
     if (!target && (!config || config->printerMode == PrinterMode::network)) {
         try {
-            co_return co_await ThermalPrinterService::instance().printKot(
-                    printLines, title, printOrder, showOrderRef, tableLabel, waiterName);
+            co_return co_await directPrinter().printKot(printLines, title, printOrder, showOrderRef,
+                                                        tableLabel, waiterName);
         } catch (const std::exception &error) {
             reportTicketError(title, order, QStringLiteral("network"),
                               QString::fromUtf8(error.what()));
