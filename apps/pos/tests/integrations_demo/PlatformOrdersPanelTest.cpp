@@ -266,11 +266,13 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     RecordingTones tones;
     OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;
@@ -325,11 +327,13 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     RecordingTones tones;
     OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;

@@ -93,7 +93,7 @@ protected:
     {
         routingService = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
         hardwareService = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(),
-                                                                  thermal, drawer);
+                                                                  thermal, printLayout, drawer);
         waitOrThrow(routingService->ready());
         waitOrThrow(hardwareService->ready());
         setRouting(routing(QStringLiteral("kitchen")));
@@ -163,7 +163,8 @@ protected:
     // The printer lines of the fixture's diagnostics, oldest first.
     QStringList printerNotes() const { return diagnosticsTexts(); }
 
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routingService;
     std::unique_ptr<HardwareConfigService> hardwareService;

@@ -102,10 +102,11 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
     terminal.network.kinds = {"none"};
     QuietTones tones;
     OrderService orders(terminal.db, *terminal.service, tones);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     RestaurantSettings settings;
     settings.autoPrintKot = false;
     RecentLocalPrints recentPrints;

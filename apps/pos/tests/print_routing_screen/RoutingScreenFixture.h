@@ -113,9 +113,10 @@ public:
     }
 
     AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    HardwareConfigService hardware{storage, thermal, drawer};
+    HardwareConfigService hardware{storage, thermal, printLayout, drawer};
     PrintRoutingService routing{storage};
     PrintSetupSaver saver{storage, routing, hardware};
     ApiClient api;

@@ -174,10 +174,9 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
     terminal.network.kinds = {"none"};
     QuietTones tones;
     OrderService orders(terminal.db, *terminal.service, tones);
-    orders.setPrintPeers({.events = &terminal.events});
     PrintDispatch::NetworkSettings quick;
     quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-    PrintDispatch::setNetworkSettings(quick);
+    orders.setPrintPeers({.events = &terminal.events, .network = quick});
     FakeRawPrinter kitchen, bar;
     FakeRawPrinter broken(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
     const auto target = [](const FakeRawPrinter &printer) {

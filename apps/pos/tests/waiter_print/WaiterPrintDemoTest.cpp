@@ -6,6 +6,7 @@
 
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/PrintText.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/hardware/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 
@@ -83,7 +84,9 @@ TEST(WaiterPrintDemoTest, AHandheldsOrderPrintsItsTicketsAndCopyOnceOnThisTermin
     QuietTones tones;
     OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
+    const PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
 
     FakeRawPrinter mainPrinter;
     FakeRawPrinter kitchenPrinter;

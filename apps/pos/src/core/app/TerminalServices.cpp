@@ -140,7 +140,8 @@ TerminalServices::TerminalServices(Options options)
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
         m_database = std::make_unique<AppDatabase>();
-        m_thermalPrinter = std::make_unique<ThermalPrinterService>();
+        m_printLayout = std::make_unique<PrintLayoutHolder>();
+        m_thermalPrinter = std::make_unique<ThermalPrinterService>(*m_printLayout);
         m_printJournal = std::make_unique<PrintJournal>();
         m_cashDrawer = std::make_unique<CashDrawerService>();
         m_printLedger = std::make_unique<PrintLedger>(*m_database);
@@ -272,6 +273,7 @@ TerminalServices::~TerminalServices()
     m_cashDrawer.reset();
     m_printJournal.reset(); // writes the journal's newest state
     m_thermalPrinter.reset();
+    m_printLayout.reset();
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
     m_session.reset();
     m_auth.reset();
@@ -326,7 +328,7 @@ SettingsService &TerminalServices::settings()
     // Starts loading the stored values: first used when the root application is
     // built, after start-up refilled the secure store from the backup file.
     return onFirstUse(m_settings, "SettingsService",
-                      [] { return std::make_unique<SettingsService>(); });
+                      [this] { return std::make_unique<SettingsService>(printLayout()); });
 }
 
 TranslationsProvider &TerminalServices::translations()
@@ -495,7 +497,7 @@ HardwareConfigService &TerminalServices::hardwareConfig()
 {
     return onFirstUse(m_hardwareConfig, "HardwareConfigService", [this] {
         return std::make_unique<HardwareConfigService>(secureStorage(), thermalPrinter(),
-                                                       cashDrawer());
+                                                       printLayout(), cashDrawer());
     });
 }
 
@@ -566,7 +568,8 @@ NotificationNotifier &TerminalServices::notifications()
 {
     return onFirstUse(m_notifications, "NotificationNotifier", [this] {
         m_notificationPrinter = std::make_unique<WaiterOrderPrinter>(
-                apiClient(), database(), printLedger(), orderService(), diagnosticsLog());
+                apiClient(), database(), printLedger(), orderService(), diagnosticsLog(),
+                printLayout());
         NotificationNotifier::Deps deps;
         deps.listeners = &posSocket();
         deps.printer = m_notificationPrinter.get();

@@ -61,6 +61,7 @@ class ComboRepository;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintJobsClient;
+class PrintLayoutHolder;
 class PrintLedger;
 class RecentLocalPrints;
 class PrintRoutingService;
@@ -146,6 +147,9 @@ public:
     }
     AuthService &authService() const { return made(m_auth, "AuthService"); }
     AppDatabase &database() const { return made(m_database, "AppDatabase"); }
+    // The print layout the settings and the hardware configuration keep
+    // current and every document is built in.
+    PrintLayoutHolder &printLayout() const { return made(m_printLayout, "PrintLayoutHolder"); }
     ThermalPrinterService &thermalPrinter() const
     {
         return made(m_thermalPrinter, "ThermalPrinterService");
@@ -286,6 +290,7 @@ private:
     std::unique_ptr<StaffCredentialsCache> m_staffCache;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<PrintLayoutHolder> m_printLayout;
     std::unique_ptr<ThermalPrinterService> m_thermalPrinter;
     std::unique_ptr<PrintJournal> m_printJournal;
     std::unique_ptr<CashDrawerService> m_cashDrawer;

@@ -7,7 +7,9 @@
 #include "core/database/tables/Payments.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintDocuments.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/TipSplit.h"
@@ -188,10 +190,11 @@ public:
     // What kitchen tickets, receipts, chits and the drawer kick go through and
     // report to; a null member is the terminal's own service (the thermal
     // printer service's kitchen ticket layout, the program's reporter...).
-    // For tests.
+    // Every document is built in the layout of the direct printer's service
+    // current at that print. For tests.
     using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
-            QList<PrintOrderLine> lines, QString title, PrintOrder order, int paperWidth,
-            bool showOrderRef, std::optional<QString> tableLabel,
+            PrintLayout layout, QList<PrintOrderLine> lines, QString title, PrintOrder order,
+            int paperWidth, bool showOrderRef, std::optional<QString> tableLabel,
             std::optional<QString> waiterName)>;
     struct PrintPeers
     {
@@ -201,6 +204,8 @@ public:
         ThermalPrinterService *directPrinter = nullptr;
         PrintBridgeClient *bridge = nullptr;
         CashDrawerService *drawer = nullptr;
+        // The network printers' transport; the real one unless given.
+        PrintNetworkSettings network;
     };
     void setPrintPeers(PrintPeers peers);
 
