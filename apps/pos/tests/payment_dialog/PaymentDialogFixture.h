@@ -274,7 +274,7 @@ protected:
     {
         if (dialog)
             dialog->closeWith(std::nullopt);
-        QTest::qWait(250);
+        EXPECT_TRUE(waitGone());
         window.reset();
     }
 
@@ -322,6 +322,11 @@ protected:
     bool waitClosed(int timeoutMs = 3000)
     {
         return QTest::qWaitFor([&] { return !answers.isEmpty(); }, timeoutMs);
+    }
+    // The dialog that closed ran its closing transition and was deleted.
+    bool waitGone(int timeoutMs = 3000)
+    {
+        return QTest::qWaitFor([&] { return dialog.isNull(); }, timeoutMs);
     }
     bool waitIdle(int timeoutMs = 3000)
     {
