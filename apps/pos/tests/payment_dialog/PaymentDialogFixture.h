@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "core/auth/AuthState.h"
 #include "core/cart/CartState.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -256,6 +257,9 @@ inline AppDialog *openDialogNamed(const QString &contentName, int timeoutMs = 30
 class PaymentDialogTest : public ::testing::Test
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         AppFonts::loadInter();
