@@ -1,6 +1,7 @@
 // The online bank payment's waiting dialog, with its server calls, timers and
 // browser replaced: how each way of ending gives its one result.
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "TempHome.h"
 
 #include "core/async/AsyncGate.h"
@@ -99,6 +100,9 @@ AppDialog *bankDialog()
 class PashaBankDialogTest : public TempHomeTest
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         TempHomeTest::SetUp();
