@@ -176,7 +176,9 @@ QByteArray platformOrderBody(const QString &platformId, int lines)
 // kitchen by the terminal itself, and a cash sale's receipt with its fiscal id.
 TEST(IntegrationsE2E, TheCashierAnswersThePlatformsOrdersInThePanel)
 {
-    DemoBackendProcess demo;
+    // The fiscal record still comes after the sale, a fifth of a second later
+    // rather than the demo's whole second, so the receipt's wait is short.
+    DemoBackendProcess demo({{"VELMORA_DEMO_EKASSA_DELAY_MS", "200"}});
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
     QTemporaryDir dir;
     const QString resultPath = dir.filePath("panel.json");
