@@ -3,6 +3,7 @@
 // The routing screen over real services against one server (a FakeBackend or
 // the demo back end), and the presses a test makes on it.
 #include "FakeBackend.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "TempHome.h"
 #include "fixtures/CatalogSeed.h"
 #include "fixtures/ManualTicker.h"
@@ -223,6 +224,9 @@ struct RoutingUi
 class PrintRoutingScreenTest : public TempHomeTest, protected RoutingUi
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         TempHomeTest::SetUp();
