@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     // The features: their pages on their routes, their settings entries and
     // the services their screens need, until the program ends.
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame()));
+    features.install(featureModules(assembly.frame(), services.featureServices()));
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

@@ -582,7 +582,7 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
                                                    QStringLiteral("demo1234"))));
     FrameAssembly assembly(services.frameServices());
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame()));
+    features.install(featureModules(assembly.frame(), services.featureServices()));
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     AppRouter &router = AppRouter::instance();

@@ -206,7 +206,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     TerminalServices &services = TerminalServices::current();
     FrameAssembly assembly(services.frameServices());
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame()));
+    features.install(featureModules(assembly.frame(), services.featureServices()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, assembly.frame());

@@ -132,7 +132,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                                    QStringLiteral("demo1234"))));
     FrameAssembly assembly(services.frameServices());
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame()));
+    features.install(featureModules(assembly.frame(), services.featureServices()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, assembly.frame());

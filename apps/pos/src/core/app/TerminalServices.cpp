@@ -544,6 +544,18 @@ FrameAssemblyServices TerminalServices::frameServices()
             .notifications = [this] { return static_cast<QObject *>(&notifications()); }};
 }
 
+FeatureServices TerminalServices::featureServices()
+{
+    return {.audit = auditService(),
+            .reports = reportsService(),
+            .expenses = expensesService(),
+            .support = supportLauncher(),
+            .salesChannels = salesChannelService(),
+            .botSettings = botSettings(),
+            .recipes = recipes(),
+            .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); }};
+}
+
 SessionInterface &TerminalServices::session()
 {
     return onFirstUse(m_session, "AuthSession",
@@ -750,11 +762,6 @@ void invalidateRecipes()
 void invalidateMovements()
 {
     TerminalServices::current().inventoryLists().invalidateMovements();
-}
-
-RecipeService &RecipeService::instance()
-{
-    return TerminalServices::current().recipes();
 }
 
 InventoryService &InventoryService::instance()
@@ -1014,11 +1021,6 @@ std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
     return TerminalServices::current().themeVariant();
 }
 
-AutoAcceptNotifier &AutoAcceptNotifier::instance()
-{
-    return TerminalServices::current().autoAccept();
-}
-
 LowStockNotifier &LowStockNotifier::instance()
 {
     return TerminalServices::current().lowStock();
@@ -1064,21 +1066,6 @@ CatalogRepository &catalogRepositoryProvider()
     return CatalogRepository::instance();
 }
 
-ReportsService &ReportsService::instance()
-{
-    return TerminalServices::current().reportsService();
-}
-
-AuditService &AuditService::instance()
-{
-    return TerminalServices::current().auditService();
-}
-
-ExpensesService &ExpensesService::instance()
-{
-    return TerminalServices::current().expensesService();
-}
-
 ComboRepository &ComboRepository::instance()
 {
     return TerminalServices::current().comboRepository();
@@ -1114,11 +1101,6 @@ DeliveryIntegrationService &DeliveryIntegrationService::instance()
     return TerminalServices::current().deliveryIntegrations();
 }
 
-BotSettingsClient &BotSettingsClient::instance()
-{
-    return TerminalServices::current().botSettings();
-}
-
 OrderCancellations &OrderCancellations::instance()
 {
     return TerminalServices::current().orderCancellations();
@@ -1137,11 +1119,6 @@ LoyaltySettlement &LoyaltySettlement::instance()
 CartNotifier &CartNotifier::instance()
 {
     return TerminalServices::current().cart();
-}
-
-SupportLauncher &SupportLauncher::instance()
-{
-    return TerminalServices::current().supportLauncher();
 }
 
 EventReporter &EventReporter::instance()
@@ -1227,11 +1204,6 @@ NfcService &NfcService::instance()
 PaymentMethodsService &PaymentMethodsService::instance()
 {
     return TerminalServices::current().paymentMethods();
-}
-
-SalesChannelService &SalesChannelService::instance()
-{
-    return TerminalServices::current().salesChannelService();
 }
 
 StaffListNotifier &staffListProvider()

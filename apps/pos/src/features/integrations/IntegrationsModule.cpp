@@ -70,9 +70,10 @@ void IntegrationsModule::install(FeatureRegistry &registry)
                                   .back = [] { IntegrationsLook::goBack(kDeliveryPath); },
                                   .now = {}});
                      });
-    registry.addPage(QStringLiteral("bot_settings"), [](const RouteMatch &) -> QWidget * {
-        return new BotSettingsScreen({.client = BotSettingsClient::instance(),
-                                      .back = [] { IntegrationsLook::goBack(kHubPath); }});
+    BotSettingsClient &bot = m_bot;
+    registry.addPage(QStringLiteral("bot_settings"), [&bot](const RouteMatch &) -> QWidget * {
+        return new BotSettingsScreen(
+                {.client = bot, .back = [] { IntegrationsLook::goBack(kHubPath); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("integrations_hub"),
                                .sectionId = QStringLiteral("system"),

@@ -93,10 +93,10 @@ InventorySources inventorySources(LowStockInterface &lowStock)
     };
 }
 
-RecipeListSources recipeSources(LowStockInterface &lowStock)
+RecipeListSources recipeSources(LowStockInterface &lowStock, RecipeService &recipes)
 {
     return RecipeListSources{
-            .editor = {.recipes = RecipeService::instance(),
+            .editor = {.recipes = recipes,
                        .listStock = [] { return InventoryService::instance().listStock(); },
                        .newIdempotencyKey =
                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }},
@@ -120,8 +120,9 @@ void InventoryModule::install(FeatureRegistry &registry)
     registry.addPage(QStringLiteral("stock_categories"), [&lowStock](const RouteMatch &) {
         return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources(lowStock)));
     });
-    registry.addPage(QStringLiteral("recipes"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new RecipeListScreen(recipeSources(lowStock)));
+    RecipeService &recipes = m_recipes;
+    registry.addPage(QStringLiteral("recipes"), [&lowStock, &recipes](const RouteMatch &) {
+        return static_cast<QWidget *>(new RecipeListScreen(recipeSources(lowStock, recipes)));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("recipes"),
                                .sectionId = QStringLiteral("restaurant"),

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+class AuditService;
+class AutoAcceptNotifier;
+class BotSettingsClient;
+class ExpensesService;
+class RecipeService;
+class ReportsService;
+class SalesChannelService;
+class SupportLauncher;
+
+// The program's services the feature modules hand to their screens'
+// constructors. Made by the services owner; all of it outlives the modules.
+struct FeatureServices
+{
+    AuditService &audit;
+    ReportsService &reports;
+    ExpensesService &expenses;
+    SupportLauncher &support;
+    SalesChannelService &salesChannels;
+    BotSettingsClient &botSettings;
+    RecipeService &recipes;
+    // The tenant's auto-accept switches: their first use starts their load,
+    // so they are made when the first screen asks for them.
+    std::function<AutoAcceptNotifier &()> autoAccept;
+};
