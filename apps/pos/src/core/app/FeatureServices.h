@@ -5,7 +5,9 @@
 class AuditService;
 class AutoAcceptNotifier;
 class BotSettingsClient;
+class CatalogRepository;
 class ExpensesService;
+class InventoryService;
 class RecipeService;
 class ReportsService;
 class SalesChannelService;
@@ -21,7 +23,9 @@ struct FeatureServices
     SupportLauncher &support;
     SalesChannelService &salesChannels;
     BotSettingsClient &botSettings;
+    InventoryService &inventory;
     RecipeService &recipes;
+    CatalogRepository &catalog;
     // The tenant's auto-accept switches: their first use starts their load,
     // so they are made when the first screen asks for them.
     std::function<AutoAcceptNotifier &()> autoAccept;

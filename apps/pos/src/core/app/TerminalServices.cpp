@@ -552,7 +552,9 @@ FeatureServices TerminalServices::featureServices()
             .support = supportLauncher(),
             .salesChannels = salesChannelService(),
             .botSettings = botSettings(),
+            .inventory = inventory(),
             .recipes = recipes(),
+            .catalog = catalogRepository(),
             .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); }};
 }
 
@@ -764,11 +766,6 @@ void invalidateMovements()
     TerminalServices::current().inventoryLists().invalidateMovements();
 }
 
-InventoryService &InventoryService::instance()
-{
-    return TerminalServices::current().inventory();
-}
-
 void TerminalServices::finishPendingWork()
 {
     if (m_finished)
@@ -871,19 +868,9 @@ BackgroundPictures &BackgroundPictures::instance()
     return TerminalServices::current().backgroundPictures();
 }
 
-StaffCredentialsCache &StaffCredentialsCache::instance()
-{
-    return TerminalServices::current().staffCredentialsCache();
-}
-
-WaiterDeleteLockNotifier &WaiterDeleteLockNotifier::instance()
-{
-    return TerminalServices::current().waiterDeleteLock();
-}
-
 WaiterDeleteLockNotifier &waiterDeleteLockProvider()
 {
-    return WaiterDeleteLockNotifier::instance();
+    return TerminalServices::current().waiterDeleteLock();
 }
 
 OrderService &OrderService::instance()
@@ -1056,34 +1043,19 @@ SettingsService &settingsProvider()
     return TerminalServices::current().settings();
 }
 
-CatalogRepository &CatalogRepository::instance()
+CatalogRepository &catalogRepositoryProvider()
 {
     return TerminalServices::current().catalogRepository();
 }
 
-CatalogRepository &catalogRepositoryProvider()
-{
-    return CatalogRepository::instance();
-}
-
-ComboRepository &ComboRepository::instance()
+ComboRepository &comboRepositoryProvider()
 {
     return TerminalServices::current().comboRepository();
 }
 
-ComboRepository &comboRepositoryProvider()
-{
-    return ComboRepository::instance();
-}
-
-ComboCategoryRepository &ComboCategoryRepository::instance()
-{
-    return TerminalServices::current().comboCategoryRepository();
-}
-
 ComboCategoryRepository &comboCategoryRepositoryProvider()
 {
-    return ComboCategoryRepository::instance();
+    return TerminalServices::current().comboCategoryRepository();
 }
 
 StaffRepository &StaffRepository::instance()
@@ -1211,14 +1183,9 @@ StaffListNotifier &staffListProvider()
     return TerminalServices::current().staffList();
 }
 
-LoyaltyRepository &LoyaltyRepository::instance()
-{
-    return TerminalServices::current().loyaltyRepository();
-}
-
 LoyaltyRepository &loyaltyRepositoryProvider()
 {
-    return LoyaltyRepository::instance();
+    return TerminalServices::current().loyaltyRepository();
 }
 
 LoyaltyConfigNotifier &loyaltyConfigProvider()

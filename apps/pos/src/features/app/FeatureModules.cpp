@@ -45,7 +45,11 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::make_unique<LoyaltyModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
-    modules.push_back(std::make_unique<InventoryModule>(services.lowStock, program.recipes));
+    modules.push_back(std::make_unique<InventoryModule>(
+            InventoryModule::Services{.lowStock = services.lowStock,
+                                      .inventory = program.inventory,
+                                      .recipes = program.recipes,
+                                      .catalog = program.catalog}));
     modules.push_back(std::make_unique<ReportsModule>(program.reports, program.expenses));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.

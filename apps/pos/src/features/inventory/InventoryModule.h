@@ -2,6 +2,8 @@
 
 #include "features/module/FeatureModule.h"
 
+class CatalogRepository;
+class InventoryService;
 class LowStockInterface;
 class RecipeService;
 
@@ -10,17 +12,25 @@ class RecipeService;
 class InventoryModule final : public FeatureModule
 {
 public:
-    // The low-stock warnings are refreshed through `lowStock` after a stock
-    // change; the recipe editor writes through `recipes`.
-    InventoryModule(LowStockInterface &lowStock, RecipeService &recipes)
-        : m_lowStock(lowStock)
-        , m_recipes(recipes)
+    // What the screens use; all of it outlives the module's pages.
+    struct Services
+    {
+        // Refreshes the low-stock warnings after a stock change.
+        LowStockInterface &lowStock;
+        InventoryService &inventory;
+        // What the recipe editor writes through.
+        RecipeService &recipes;
+        // Deletes a menu product from the stock list's product editor.
+        CatalogRepository &catalog;
+    };
+
+    explicit InventoryModule(Services services)
+        : m_services(services)
     {
     }
     QString name() const override { return QStringLiteral("inventory"); }
     void install(FeatureRegistry &registry) override;
 
 private:
-    LowStockInterface &m_lowStock;
-    RecipeService &m_recipes;
+    Services m_services;
 };
