@@ -272,7 +272,7 @@ void ownerSetsUpEKassaAndWolt(AuthService &auth, QString &copied)
 
     // Wolt: key, venue and secret, on, live, saved, tested.
     DeliveryProviderSettingsScreen wolt(
-            {.service = DeliveryIntegrationService::instance(),
+            {.service = TerminalServices::current().deliveryIntegrations(),
              .provider = DeliveryProvider::wolt,
              .publicApi = qEnvironmentVariable("VELMORA_PUBLIC_API_URL"),
              .brandSlug = auth.state().cachedBrandSlug.value_or(QString()),
@@ -337,7 +337,7 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     PosSocketService &socket = PosSocketService::instance();
     waitOrThrow(socket.connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, kWaitMs));
-    PrintJobsClient::instance().start([&notifications] { return &notifications; });
+    TerminalServices::current().printJobs().start([&notifications] { return &notifications; });
     QWidget till;
     till.resize(1366, 768);
     NotificationPanelActions actions;
@@ -378,7 +378,7 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     while (!round.hasExpired())
         QTest::qWait(100);
     EXPECT_EQ(kitchen.connectionCount(), 1);
-    PrintJobsClient::instance().stop();
+    TerminalServices::current().printJobs().stop();
     delete panel;
     socket.dispose();
 

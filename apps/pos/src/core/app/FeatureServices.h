@@ -6,6 +6,7 @@ class AuditService;
 class AutoAcceptNotifier;
 class BotSettingsClient;
 class CatalogRepository;
+class DeliveryIntegrationService;
 class ExpensesService;
 class InventoryService;
 class RecipeService;
@@ -23,6 +24,7 @@ struct FeatureServices
     SupportLauncher &support;
     SalesChannelService &salesChannels;
     BotSettingsClient &botSettings;
+    DeliveryIntegrationService &delivery;
     InventoryService &inventory;
     RecipeService &recipes;
     CatalogRepository &catalog;

@@ -552,6 +552,7 @@ FeatureServices TerminalServices::featureServices()
             .support = supportLauncher(),
             .salesChannels = salesChannelService(),
             .botSettings = botSettings(),
+            .delivery = deliveryIntegrations(),
             .inventory = inventory(),
             .recipes = recipes(),
             .catalog = catalogRepository(),
@@ -1013,11 +1014,6 @@ LowStockNotifier &LowStockNotifier::instance()
     return TerminalServices::current().lowStock();
 }
 
-PrintJobsClient &PrintJobsClient::instance()
-{
-    return TerminalServices::current().printJobs();
-}
-
 NotificationNotifier &NotificationNotifier::instance()
 {
     return TerminalServices::current().notifications();
@@ -1066,11 +1062,6 @@ StaffRepository &StaffRepository::instance()
 EkassaService &EkassaService::instance()
 {
     return TerminalServices::current().ekassa();
-}
-
-DeliveryIntegrationService &DeliveryIntegrationService::instance()
-{
-    return TerminalServices::current().deliveryIntegrations();
 }
 
 OrderCancellations &OrderCancellations::instance()

@@ -3,6 +3,7 @@
 #include "features/module/FeatureModule.h"
 
 class BotSettingsClient;
+class DeliveryIntegrationService;
 
 // The integrations: the hub at "/settings/integrations" (a row of the
 // settings hub) with the fiscal switch, the fiscal receipts, the delivery
@@ -10,9 +11,11 @@ class BotSettingsClient;
 class IntegrationsModule final : public FeatureModule
 {
 public:
-    // The notification bot's screen reads and writes its settings through `bot`.
-    explicit IntegrationsModule(BotSettingsClient &bot)
+    // The notification bot's screen reads and writes its settings through
+    // `bot`, the delivery platforms' screens theirs through `delivery`.
+    IntegrationsModule(BotSettingsClient &bot, DeliveryIntegrationService &delivery)
         : m_bot(bot)
+        , m_delivery(delivery)
     {
     }
     QString name() const override { return QStringLiteral("integrations"); }
@@ -20,4 +23,5 @@ public:
 
 private:
     BotSettingsClient &m_bot;
+    DeliveryIntegrationService &m_delivery;
 };
