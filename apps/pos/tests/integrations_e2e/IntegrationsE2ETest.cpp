@@ -334,7 +334,7 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     routing.waiterOrderPrint = QStringLiteral("kitchen");
     ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
     NotificationNotifier &notifications = NotificationNotifier::instance();
-    PosSocketService &socket = PosSocketService::instance();
+    PosSocketService &socket = TerminalServices::current().posSocket();
     waitOrThrow(socket.connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, kWaitMs));
     TerminalServices::current().printJobs().start([&notifications] { return &notifications; });

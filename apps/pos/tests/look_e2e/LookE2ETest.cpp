@@ -268,7 +268,8 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
     QFile::remove(stored);
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kPreferencesVariable), stored));
 
-    ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame());
+    ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame(),
+                              services.themeService());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
     AppRouter::instance().go(QStringLiteral("/login"));

@@ -683,7 +683,7 @@ std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
         return existing;
     if (m_tearingDown)
         gone("ThemeVariantNotifier");
-    auto created = std::make_shared<ThemeVariantNotifier>();
+    auto created = std::make_shared<ThemeVariantNotifier>(themeService());
     m_themeVariant = created;
     return created;
 }
@@ -999,11 +999,6 @@ DesignScale &DesignScale::instance()
     return TerminalServices::current().designScale();
 }
 
-ThemeService &ThemeService::instance()
-{
-    return TerminalServices::current().themeService();
-}
-
 std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
 {
     return TerminalServices::current().themeVariant();
@@ -1022,11 +1017,6 @@ NotificationNotifier &NotificationNotifier::instance()
 SocketStatusNotifier &SocketStatusNotifier::instance()
 {
     return TerminalServices::current().socketStatus();
-}
-
-PosSocketService &PosSocketService::instance()
-{
-    return TerminalServices::current().posSocket();
 }
 
 AppRouter &AppRouter::instance()

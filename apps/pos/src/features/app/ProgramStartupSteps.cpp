@@ -22,9 +22,11 @@
 #include <QMainWindow>
 #include <QPixmapCache>
 
-ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services)
+ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services,
+                                         ThemeService &theme)
     : m_lan(lan)
     , m_services(std::move(services))
+    , m_theme(theme)
 {
 }
 
@@ -144,7 +146,7 @@ QCoro::Task<> ProgramStartupSteps::startWaiterPrinterDevice()
 
 QCoro::Task<> ProgramStartupSteps::initTheme()
 {
-    co_await ThemeService::instance().init();
+    co_await m_theme.init();
 }
 
 QCoro::Task<> ProgramStartupSteps::initUiScale()
