@@ -4,6 +4,7 @@
 
 class AuditService;
 class AutoAcceptNotifier;
+class BackgroundPictures;
 class BotSettingsClient;
 class CatalogRepository;
 class DeliveryIntegrationService;
@@ -19,6 +20,8 @@ class SupportLauncher;
 struct FeatureServices
 {
     AuditService &audit;
+    // The sign-in screens' custom background.
+    BackgroundPictures &backgrounds;
     ReportsService &reports;
     ExpensesService &expenses;
     SupportLauncher &support;

@@ -547,6 +547,7 @@ FrameAssemblyServices TerminalServices::frameServices()
 FeatureServices TerminalServices::featureServices()
 {
     return {.audit = auditService(),
+            .backgrounds = backgroundPictures(),
             .reports = reportsService(),
             .expenses = expensesService(),
             .support = supportLauncher(),
@@ -862,11 +863,6 @@ bool isManagerProvider()
 bool canFreeTableProvider()
 {
     return authProvider().state().canFreeTable();
-}
-
-BackgroundPictures &BackgroundPictures::instance()
-{
-    return TerminalServices::current().backgroundPictures();
 }
 
 WaiterDeleteLockNotifier &waiterDeleteLockProvider()

@@ -35,7 +35,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
     modules.push_back(std::make_unique<SplashModule>(services.session));
-    modules.push_back(std::make_unique<AuthModule>());
+    modules.push_back(std::make_unique<AuthModule>(program.backgrounds));
     // The launcher and the cart share the selling screen's customer picker.
     auto pos = std::make_unique<PosModule>(services.session, services.display);
     modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker()));
