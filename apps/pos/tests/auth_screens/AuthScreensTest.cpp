@@ -874,7 +874,8 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              [&] { EXPECT_TRUE(settle([&] { return auth->state().isSignedIn(); })); }},
             {"splash: the session restore",
              [&]() -> QWidget * {
-                 auto *screen = new SplashScreen(router, session);
+                 auto *screen = new SplashScreen(router, session,
+                                                 TerminalServices::current().designScale());
                  screen->show();
                  return screen;
              },

@@ -269,12 +269,12 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kPreferencesVariable), stored));
 
     ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame(),
-                              services.themeService());
+                              services.themeService(), services.designScale());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
     AppRouter::instance().go(QStringLiteral("/login"));
-    terminal->root =
-            std::make_unique<VelmoraApp>(AppRouter::instance(), terminal->assembly.frame());
+    terminal->root = std::make_unique<VelmoraApp>(AppRouter::instance(), services.designScale(),
+                                                  terminal->assembly.frame());
     terminal->root->resize(1366, 768);
     terminal->root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal->root.get()));

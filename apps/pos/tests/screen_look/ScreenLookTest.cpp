@@ -613,7 +613,12 @@ protected:
                                             LoginScreenDeps{}, noNav);
                  },
                  [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
-                {"splash", [this] { return new SplashScreen(router, standIns.session); }, {}},
+                {"splash",
+                 [this] {
+                     return new SplashScreen(router, standIns.session,
+                                             TerminalServices::current().designScale());
+                 },
+                 {}},
                 {"modifiers", [this] { return modifiersScreen(); }, {}},
                 {"modifiers_dialog", [this] { return modifiersScreen(); },
                  [](QWidget &w) {

@@ -6,6 +6,7 @@ class AuditService;
 class AutoAcceptNotifier;
 class BackgroundPictures;
 class BotSettingsClient;
+class DesignScale;
 class CatalogRepository;
 class DeliveryIntegrationService;
 class ExpensesService;
@@ -29,6 +30,8 @@ struct FeatureServices
     BotSettingsClient &botSettings;
     DeliveryIntegrationService &delivery;
     InventoryService &inventory;
+    // The splash is drawn to it; the root's size sets it.
+    DesignScale &scale;
     RecipeService &recipes;
     CatalogRepository &catalog;
     // The tenant's auto-accept switches: their first use starts their load,

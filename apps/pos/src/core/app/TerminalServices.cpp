@@ -555,6 +555,7 @@ FeatureServices TerminalServices::featureServices()
             .botSettings = botSettings(),
             .delivery = deliveryIntegrations(),
             .inventory = inventory(),
+            .scale = designScale(),
             .recipes = recipes(),
             .catalog = catalogRepository(),
             .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); }};
@@ -988,11 +989,6 @@ FavoritesNotifier &favoritesProvider()
 FeatureFlagsService &featureFlagsProvider()
 {
     return TerminalServices::current().featureFlags();
-}
-
-DesignScale &DesignScale::instance()
-{
-    return TerminalServices::current().designScale();
 }
 
 std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()

@@ -34,7 +34,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                                            const FeatureServices &program)
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<SplashModule>(services.session));
+    modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
     modules.push_back(std::make_unique<AuthModule>(program.backgrounds));
     // The launcher and the cart share the selling screen's customer picker.
     auto pos = std::make_unique<PosModule>(services.session, services.display);

@@ -23,10 +23,11 @@
 #include <QPixmapCache>
 
 ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services,
-                                         ThemeService &theme)
+                                         ThemeService &theme, DesignScale &scale)
     : m_lan(lan)
     , m_services(std::move(services))
     , m_theme(theme)
+    , m_scale(scale)
 {
 }
 
@@ -161,7 +162,7 @@ QCoro::Task<> ProgramStartupSteps::loadPrintJournal()
 
 void ProgramStartupSteps::showRoot()
 {
-    auto *root = new VelmoraApp(AppRouter::instance(), m_services);
+    auto *root = new VelmoraApp(AppRouter::instance(), m_scale, m_services);
     m_window->setCentralWidget(root);
     m_window->setWindowTitle(VelmoraApp::titleText());
     if (!m_window->isVisible())
