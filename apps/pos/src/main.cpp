@@ -42,11 +42,12 @@ int main(int argc, char **argv)
     // The features: their pages on their routes, their settings entries and
     // the services their screens need, until the program ends.
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame()));
+    features.install(featureModules(assembly.frame(), services.featureServices()));
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
-    ProgramStartupSteps steps(services.lanSync(), assembly.frame());
+    ProgramStartupSteps steps(services.lanSync(), assembly.frame(), services.themeService(),
+                              services.designScale());
     QCoro::Task<bool> startup = runStartup(steps);
     const int exitCode = app.exec();
     // Work the services still have under way (secure-store writes, the backup

@@ -158,7 +158,7 @@ TEST(TextScale, SystemScaleTimesInterfaceFontScale)
 
 TEST(DesignScaleTest, RatiosFollowTheWindow)
 {
-    auto &scale = DesignScale::instance();
+    DesignScale scale;
     scale.setWindowSize(QSize(2732, 768));
     EXPECT_DOUBLE_EQ(scale.sp(10), 20);
     EXPECT_DOUBLE_EQ(scale.h(10), 10);

@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "ui/router/PlaceholderPage.h"
 #include "core/router/AppRouter.h"
 #include "ui/startup/FatalErrorPage.h"
@@ -31,7 +32,8 @@ TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)
         const QString id = themeVariantId(variant);
 
         std::unique_ptr<QWidget> pages[] = {
-                std::make_unique<SplashScreen>(router, session),
+                std::make_unique<SplashScreen>(router, session,
+                                               TerminalServices::current().designScale()),
                 std::make_unique<FatalErrorPage>(
                         QStringLiteral("database disk image is malformed"),
                         QStringLiteral("#0 AppDatabase::initialize\n#1 bootstrap\n#2 startUp")),

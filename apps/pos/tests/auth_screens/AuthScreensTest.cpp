@@ -2,6 +2,7 @@
 #include "EventWait.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
+#include "core/app/TerminalServices.h"
 #include "fixtures/RecordingSecureStore.h"
 #include "fixtures/StandInFrame.h"
 
@@ -55,6 +56,12 @@
 #include "TestPaths.h"
 
 namespace {
+
+// The sign-in screens' backgrounds of the test program's services owner.
+BackgroundPictures &ownerBackgrounds()
+{
+    return TerminalServices::current().backgroundPictures();
+}
 
 // How long a test waits at most for what must happen: only a broken screen
 // takes that long, a loaded machine only makes the wait longer.
@@ -206,7 +213,7 @@ protected:
         if (!deps.connectivity)
             deps.connectivity = connectivity.get();
         deps.attemptDelayMs = 20;
-        auto screen = std::make_unique<LoginScreen>(*auth, deps,
+        auto screen = std::make_unique<LoginScreen>(*auth, ownerBackgrounds(), deps,
                                                     [this](const QString &l) { navigated = l; });
         screen->resize(1366, 768);
         screen->show();
@@ -232,7 +239,7 @@ TEST_F(AuthScreensTest, BrandIsCheckedAfterPauseAndContinueNeedsConfirmation)
 {
     backend.onJson("GET", "/api/v1/public/brands/check", 200,
                    QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}});
-    BrandSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    BrandSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
     screen.setCheckDelayMs(50);
     screen.show();
     QLineEdit *edit = screen.slugField()->edit();
@@ -269,7 +276,7 @@ TEST_F(AuthScreensTest, UnknownBrandShowsErrorAndKeepsContinueDisabled)
 {
     backend.onJson("GET", "/api/v1/public/brands/check", 404,
                    QJsonObject{{"message", "not found"}});
-    BrandSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    BrandSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
     screen.setCheckDelayMs(10);
     screen.show();
     QTest::keyClicks(screen.slugField()->edit(), QStringLiteral("nowhere"));
@@ -293,8 +300,14 @@ TEST_F(AuthScreensTest, TheSetupScreensHeroShowsTheDefaultSignInPicture)
         std::function<std::unique_ptr<SetupScreenFrame>()> open;
     };
     const Case cases[] = {
-            {"brand setup", [&] { return std::make_unique<BrandSetupScreen>(*auth, navigate); }},
-            {"e-mail setup", [&] { return std::make_unique<EmailSetupScreen>(*auth, navigate); }},
+            {"brand setup",
+             [&] {
+                 return std::make_unique<BrandSetupScreen>(*auth, ownerBackgrounds(), navigate);
+             }},
+            {"e-mail setup",
+             [&] {
+                 return std::make_unique<EmailSetupScreen>(*auth, ownerBackgrounds(), navigate);
+             }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,7 +363,7 @@ TEST_F(AuthScreensTest, TheBrandExampleIsTheDemoBrandWhenTheRunNamesOne)
         else
             qunsetenv("VELMORA_DEMO_BRAND");
         QCoro::waitFor(settings.update(settings.state().copyWith({.locale = c.locale})));
-        BrandSetupScreen screen(*auth, {});
+        BrandSetupScreen screen(*auth, ownerBackgrounds(), {});
         EXPECT_EQ(screen.slugField()->edit()->placeholderText(), c.expected);
     }
     qunsetenv("VELMORA_DEMO_BRAND");
@@ -361,7 +374,7 @@ TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
 {
     backend.onJson("GET", "/api/v1/public/brands/check", 404,
                    QJsonObject{{"message", "not found"}});
-    BrandSetupScreen brand(*auth, {});
+    BrandSetupScreen brand(*auth, ownerBackgrounds(), {});
     brand.setCheckDelayMs(10);
     brand.resize(1366, 768);
     brand.show();
@@ -397,8 +410,8 @@ TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
 // A field's leading icon sits on the text line, ahead of the text.
 TEST_F(AuthScreensTest, FieldIconsSitOnTheTextLine)
 {
-    BrandSetupScreen brand(*auth, {});
-    EmailSetupScreen email(*auth, {});
+    BrandSetupScreen brand(*auth, ownerBackgrounds(), {});
+    EmailSetupScreen email(*auth, ownerBackgrounds(), {});
     for (QWidget *screen : {static_cast<QWidget *>(&brand), static_cast<QWidget *>(&email)}) {
         applyThemeTo(AppTheme::current(), screen);
         screen->resize(1366, 768);
@@ -457,7 +470,7 @@ TEST_F(AuthScreensTest, EmailFormValidatesBeforeSigningIn)
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
     backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                    QJsonObject{{"users", QJsonArray{}}});
-    EmailSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    EmailSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
     screen.show();
     ASSERT_TRUE(settle([&] { return !screen.emailField()->edit()->text().isEmpty(); }));
     EXPECT_EQ(screen.emailField()->edit()->text(), QStringLiteral("owner@harbour.az"));
@@ -496,7 +509,7 @@ TEST_F(AuthScreensTest, ChoosingAnotherBrandForgetsOnlyTheBrand)
     store("brand_slug", "harbour");
     store("cached_tenant_name", "Harbour");
     store("refresh_token", "r1");
-    EmailSetupScreen screen(*auth, [this](const QString &l) { navigated = l; });
+    EmailSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
     screen.chooseOtherBrand();
     ASSERT_TRUE(settle([&] { return !navigated.isEmpty(); }));
     EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
@@ -580,14 +593,14 @@ TEST_F(AuthScreensTest, TheFirstFieldTakesTheFocusWhenItsScreenOpens)
     // As the router shows them: one page after the other in a stack.
     QStackedWidget pages;
     pages.resize(1366, 768);
-    auto *brand = new BrandSetupScreen(*auth, {});
+    auto *brand = new BrandSetupScreen(*auth, ownerBackgrounds(), {});
     pages.addWidget(brand);
     pages.show();
     pages.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
     EXPECT_TRUE(settle([&] { return brand->slugField()->edit()->hasFocus(); }));
 
-    auto *email = new EmailSetupScreen(*auth, {});
+    auto *email = new EmailSetupScreen(*auth, ownerBackgrounds(), {});
     pages.addWidget(email);
     pages.setCurrentWidget(email);
     EXPECT_TRUE(settle([&] { return email->emailField()->edit()->hasFocus(); }))
@@ -604,9 +617,9 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
                 return true;
         return false;
     };
-    BrandSetupScreen brand(*auth, {});
+    BrandSetupScreen brand(*auth, ownerBackgrounds(), {});
     EXPECT_TRUE(hasLabel(&brand, AppVersion::current()));
-    EmailSetupScreen email(*auth, {});
+    EmailSetupScreen email(*auth, ownerBackgrounds(), {});
     EXPECT_TRUE(hasLabel(&email, AppVersion::current()));
 
     FakeUpdates updates; // its check finds nothing: the check failed
@@ -642,7 +655,7 @@ TEST_F(AuthScreensTest, FromTheSellingScreenTheProfileMenuOpensTheLauncherAndSig
         LoginScreenDeps deps;
         deps.connectivity = connectivity.get();
         deps.attemptDelayMs = 20;
-        return new LoginScreen(*auth, deps, go);
+        return new LoginScreen(*auth, ownerBackgrounds(), deps, go);
     });
     AppPages::setFactory(QStringLiteral("pos"), [&](const RouteMatch &) -> QWidget * {
         return new PosScreen(*auth, frame.pos(),
@@ -816,7 +829,7 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
     const QList<Case> cases = {
             {"brand setup: background read and brand check",
              [&]() -> QWidget * {
-                 auto *screen = new BrandSetupScreen(*auth, navigate);
+                 auto *screen = new BrandSetupScreen(*auth, ownerBackgrounds(), navigate);
                  screen->setCheckDelayMs(1);
                  screen->show();
                  QTest::keyClicks(screen->slugField()->edit(), QStringLiteral("harbour"));
@@ -830,7 +843,7 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              }},
             {"e-mail setup: the stored e-mail and the owner's sign-in",
              [&]() -> QWidget * {
-                 auto *screen = new EmailSetupScreen(*auth, navigate);
+                 auto *screen = new EmailSetupScreen(*auth, ownerBackgrounds(), navigate);
                  screen->show();
                  screen->emailField()->edit()->setText(QStringLiteral("owner@harbour.az"));
                  screen->passwordField()->edit()->setText(QStringLiteral("secret"));
@@ -843,7 +856,7 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              [&] { EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), 1); }},
             {"e-mail setup: choosing another restaurant",
              [&]() -> QWidget * {
-                 auto *screen = new EmailSetupScreen(*auth, navigate);
+                 auto *screen = new EmailSetupScreen(*auth, ownerBackgrounds(), navigate);
                  screen->chooseOtherBrand();
                  return screen;
              },
@@ -865,7 +878,8 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              [&] { EXPECT_TRUE(settle([&] { return auth->state().isSignedIn(); })); }},
             {"splash: the session restore",
              [&]() -> QWidget * {
-                 auto *screen = new SplashScreen(router, session);
+                 auto *screen = new SplashScreen(router, session,
+                                                 TerminalServices::current().designScale());
                  screen->show();
                  return screen;
              },
@@ -940,11 +954,11 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
             EXPECT_TRUE(screen->grab().save(dir + "/" + name + "-" + suffix + ".png"));
         };
         {
-            BrandSetupScreen s(*auth, {});
+            BrandSetupScreen s(*auth, ownerBackgrounds(), {});
             render(&s, "brand");
         }
         {
-            EmailSetupScreen s(*auth, {});
+            EmailSetupScreen s(*auth, ownerBackgrounds(), {});
             render(&s, "email");
         }
         FakeUpdates updates;
@@ -958,7 +972,7 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
         typePin(*login, "12");
         render(login.get(), "login");
         login.reset();
-        HeroPicture hero({}, /*glow=*/true);
+        HeroPicture hero(ownerBackgrounds(), {}, /*glow=*/true);
         showLoginBackground(hero, resolveLoginBackground("template:velvet"));
         hero.setTitle("Nərgiz Restoran");
         render(&hero, "hero");

@@ -582,12 +582,12 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
                                                    QStringLiteral("demo1234"))));
     FrameAssembly assembly(services.frameServices());
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame()));
+    features.install(featureModules(assembly.frame(), services.featureServices()));
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router, assembly.frame());
+    VelmoraApp root(router, services.designScale(), assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

@@ -12,6 +12,7 @@
 #include "fixtures/DialogOnScreen.h"
 
 #include "core/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/reports/ExpensesService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
@@ -641,7 +642,9 @@ TEST(ExpensesRoute, TheReportsModuleBindsTheExpensesScreen)
 {
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<ReportsModule>());
+    TerminalServices &services = TerminalServices::current();
+    modules.push_back(
+            std::make_unique<ReportsModule>(services.reportsService(), services.expensesService()));
     registry.install(std::move(modules));
     const std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/expenses")));
     ASSERT_NE(qobject_cast<PosExpensesScreen *>(page.get()), nullptr);

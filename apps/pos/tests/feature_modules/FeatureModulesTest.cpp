@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "features/app/FeatureModules.h"
 #include "fixtures/StandInFrame.h"
 #include "features/module/FeatureRegistry.h"
@@ -239,7 +240,8 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
 {
     StandInFrame frame;
     FeatureRegistry registry;
-    registry.install(featureModules(frame.services()));
+    registry.install(
+            featureModules(frame.services(), TerminalServices::current().featureServices()));
     for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
                               "open_orders", "terminals", "recipes"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
@@ -257,7 +259,8 @@ TEST(FeatureModules, TheAuditIsOfferedToOwnersAndAdministratorsOnly)
 {
     StandInFrame frame;
     FeatureRegistry registry;
-    registry.install(featureModules(frame.services()));
+    registry.install(
+            featureModules(frame.services(), TerminalServices::current().featureServices()));
     EXPECT_TRUE(registry.hasPage(QStringLiteral("audit_log")));
     const auto offers = [&registry](const RouterSession &session) {
         QStringList routes;

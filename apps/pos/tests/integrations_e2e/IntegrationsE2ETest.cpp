@@ -302,7 +302,7 @@ void ownerSetsUpEKassaAndWolt(AuthService &auth, QString &copied)
 
     // Wolt: key, venue and secret, on, live, saved, tested.
     DeliveryProviderSettingsScreen wolt(
-            {.service = DeliveryIntegrationService::instance(),
+            {.service = TerminalServices::current().deliveryIntegrations(),
              .provider = DeliveryProvider::wolt,
              .publicApi = qEnvironmentVariable("VELMORA_PUBLIC_API_URL"),
              .brandSlug = auth.state().cachedBrandSlug.value_or(QString()),
@@ -364,10 +364,10 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     routing.waiterOrderPrint = QStringLiteral("kitchen");
     ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
     NotificationNotifier &notifications = NotificationNotifier::instance();
-    PosSocketService &socket = PosSocketService::instance();
+    PosSocketService &socket = TerminalServices::current().posSocket();
     waitOrThrow(socket.connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, kWaitMs));
-    PrintJobsClient::instance().start([&notifications] { return &notifications; });
+    TerminalServices::current().printJobs().start([&notifications] { return &notifications; });
     QWidget till;
     till.resize(1366, 768);
     NotificationPanelActions actions;
@@ -396,7 +396,7 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     ASSERT_TRUE(accept && accept->isVisible());
     tap(accept);
     tap(accept);
-    PrintJobsClient &printJobs = PrintJobsClient::instance();
+    PrintJobsClient &printJobs = TerminalServices::current().printJobs();
     ASSERT_TRUE(waitPrints(printJobs, kitchen, 1)) << "no kitchen ticket arrived";
     const QByteArray ticket = kitchen.connections().first();
     for (const QJsonValue &line : made.value("items").toArray())
@@ -406,7 +406,7 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     // Another print-job round finds nothing left to print.
     ASSERT_NO_FATAL_FAILURE(runOneMoreRound(printJobs));
     EXPECT_EQ(kitchen.connectionCount(), 1);
-    printJobs.stop();
+    TerminalServices::current().printJobs().stop();
     delete panel;
     socket.dispose();
 

@@ -8,6 +8,7 @@
 #include "fixtures/FileSecureStore.h"
 #include "fixtures/RecordingSecureStore.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/auth/BackgroundPictures.h"
 #include "core/hardware/printer/PrintLayout.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -447,7 +448,7 @@ TEST_F(MainScreenSettingsTest, ATappedTemplateIsStoredAndTheSignInScreenDrawsIt)
     EXPECT_EQ(currentCards(*screen), QStringList{"velvet"});
 
     // The sign-in screens' road from the stored value to their background.
-    HeroPicture hero({}, /*glow=*/false);
+    HeroPicture hero(TerminalServices::current().backgroundPictures(), {}, /*glow=*/false);
     showLoginBackground(hero, resolveLoginBackground(loginBackgroundChoice(stored(), {})));
     hero.resize(300, 200);
     const QImage shown = drawn([&](QPainter &painter, const QRectF &) { hero.render(&painter); });

@@ -268,12 +268,13 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
     QFile::remove(stored);
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kPreferencesVariable), stored));
 
-    ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame());
+    ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame(),
+                              services.themeService(), services.designScale());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
     AppRouter::instance().go(QStringLiteral("/login"));
-    terminal->root =
-            std::make_unique<VelmoraApp>(AppRouter::instance(), terminal->assembly.frame());
+    terminal->root = std::make_unique<VelmoraApp>(AppRouter::instance(), services.designScale(),
+                                                  terminal->assembly.frame());
     terminal->root->resize(1366, 768);
     terminal->root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal->root.get()));

@@ -2,6 +2,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderService.h"
+#include "core/app/TerminalServices.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
@@ -315,7 +316,7 @@ TEST(PayOnceTerminal, FindsItPaidElsewhere)
     if (qEnvironmentVariable(kPayOnceRole) != QLatin1String("B"))
         GTEST_SKIP() << "runs only as terminal B of PayOnceE2E";
     signInAsCashier(QStringLiteral("B"));
-    PosSocketService &socket = PosSocketService::instance();
+    PosSocketService &socket = TerminalServices::current().posSocket();
     waitOrThrow(socket.connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, kPayOnceWaitMs));
     ASSERT_TRUE(waitForPayOnceMarker(QStringLiteral("created")));

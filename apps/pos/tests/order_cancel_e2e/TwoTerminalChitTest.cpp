@@ -118,7 +118,7 @@ struct ChitTerminal
         waitOrThrow(lan.start(deviceId));
         waitOrThrow(device.start());
         NotificationNotifier::Deps deps;
-        deps.listeners = &PosSocketService::instance();
+        deps.listeners = &TerminalServices::current().posSocket();
         deps.printer = &printer;
         deps.orders = &OrderService::instance();
         deps.routing = &printRoutingProvider();
@@ -133,12 +133,12 @@ struct ChitTerminal
                                         .role = lan.role()};
         };
         notifier = std::make_unique<NotificationNotifier>(std::move(deps));
-        heard = PosSocketService::instance().addItemDeletedListener(
+        heard = TerminalServices::current().posSocket().addItemDeletedListener(
                 [this](const ItemDeletedNotification &) { ++deletionsHeard; });
     }
     ~ChitTerminal()
     {
-        PosSocketService::instance().removeItemDeletedListener(heard);
+        TerminalServices::current().posSocket().removeItemDeletedListener(heard);
         notifier.reset();
         device.dispose();
     }
@@ -172,7 +172,7 @@ TEST(CancelChitTerminal, DeletesOrPrints)
     ChitTerminal terminal(deviceId);
     ASSERT_EQ(terminal.device.deviceId(), std::optional<QString>(kChitTerminalB));
     ASSERT_EQ(terminal.device.isMe(), !isA);
-    PosSocketService &socket = PosSocketService::instance();
+    PosSocketService &socket = TerminalServices::current().posSocket();
     waitOrThrow(socket.connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, cancel_e2e::kWaitMs));
 

@@ -132,10 +132,10 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                                    QStringLiteral("demo1234"))));
     FrameAssembly assembly(services.frameServices());
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame()));
+    features.install(featureModules(assembly.frame(), services.featureServices()));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router, assembly.frame());
+    VelmoraApp root(router, services.designScale(), assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

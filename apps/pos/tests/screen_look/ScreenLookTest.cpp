@@ -2,6 +2,7 @@
 #include "EventWait.h"
 #include "fixtures/FakeLanSync.h"
 #include "FakeBackend.h"
+#include "core/app/TerminalServices.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/loyalty/LoyaltyHolders.h"
 #include "core/loyalty/LoyaltyRepository.h"
@@ -576,20 +577,48 @@ protected:
     {
         auto noNav = [](const QString &) {};
         return {
-                {"brand", [=, this] { return new BrandSetupScreen(*auth, noNav); }, {}},
-                {"email", [=, this] { return new EmailSetupScreen(*auth, noNav); }, {}},
-                {"setup_about", [=, this] { return new BrandSetupScreen(*auth, noNav); },
+                {"brand",
+                 [=, this] {
+                     return new BrandSetupScreen(
+                             *auth, TerminalServices::current().backgroundPictures(), noNav);
+                 },
+                 {}},
+                {"email",
+                 [=, this] {
+                     return new EmailSetupScreen(
+                             *auth, TerminalServices::current().backgroundPictures(), noNav);
+                 },
+                 {}},
+                {"setup_about",
+                 [=, this] {
+                     return new BrandSetupScreen(
+                             *auth, TerminalServices::current().backgroundPictures(), noNav);
+                 },
                  [](QWidget &w) { showSetupAbout(&w); }},
                 {"login",
-                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 [=, this] {
+                     return new LoginScreen(*auth, TerminalServices::current().backgroundPictures(),
+                                            LoginScreenDeps{}, noNav);
+                 },
                  {}},
                 {"login_change_restaurant",
-                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 [=, this] {
+                     return new LoginScreen(*auth, TerminalServices::current().backgroundPictures(),
+                                            LoginScreenDeps{}, noNav);
+                 },
                  [](QWidget &w) { static_cast<LoginScreen &>(w).confirmChangeBrand(); }},
                 {"login_about",
-                 [=, this] { return new LoginScreen(*auth, LoginScreenDeps{}, noNav); },
+                 [=, this] {
+                     return new LoginScreen(*auth, TerminalServices::current().backgroundPictures(),
+                                            LoginScreenDeps{}, noNav);
+                 },
                  [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
-                {"splash", [this] { return new SplashScreen(router, standIns.session); }, {}},
+                {"splash",
+                 [this] {
+                     return new SplashScreen(router, standIns.session,
+                                             TerminalServices::current().designScale());
+                 },
+                 {}},
                 {"modifiers", [this] { return modifiersScreen(); }, {}},
                 {"modifiers_dialog", [this] { return modifiersScreen(); },
                  [](QWidget &w) {
@@ -657,7 +686,9 @@ protected:
                              settings.update(settings.state().copyWith(
                                      {.loginBackground = QStringLiteral("template:sunset")})),
                              "look background"));
-                     auto *login = new LoginScreen(*auth, LoginScreenDeps{}, noNav);
+                     auto *login = new LoginScreen(*auth,
+                                                   TerminalServices::current().backgroundPictures(),
+                                                   LoginScreenDeps{}, noNav);
                      // The other sign-in renders keep the default background. Put back
                      // once the screen is gone: while it is being destroyed it still
                      // listens to the settings, and the change would call into it.

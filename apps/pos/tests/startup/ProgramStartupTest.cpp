@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "core/app/TerminalServices.h"
 #include "features/app/VelmoraApp.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "fixtures/StandInFrame.h"
@@ -35,7 +36,8 @@ TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
     ASSERT_TRUE(QDir().mkpath(documentsPath() + "/velmora.sqlite/x"));
     StandaloneLanSync lan;
     StandInFrame frame;
-    ProgramStartupSteps steps(lan, frame.services());
+    ProgramStartupSteps steps(lan, frame.services(), TerminalServices::current().themeService(),
+                              TerminalServices::current().designScale());
     EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
@@ -72,7 +74,8 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
                                  .display = frame.display,
                                  .lowStock = frame.lowStock,
                                  .makeHolders = {}};
-    ProgramStartupSteps steps(lan, services);
+    ProgramStartupSteps steps(lan, services, TerminalServices::current().themeService(),
+                              TerminalServices::current().designScale());
     EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
@@ -89,7 +92,8 @@ TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
 {
     StandaloneLanSync lan;
     StandInFrame frame;
-    ProgramStartupSteps steps(lan, frame.services());
+    ProgramStartupSteps steps(lan, frame.services(), TerminalServices::current().themeService(),
+                              TerminalServices::current().designScale());
     steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
     ASSERT_NE(steps.window(), nullptr);
     steps.window()->resize(1280, 720);

@@ -223,7 +223,7 @@ TEST_F(TableSelectorModalTest, OnlyASignedInCatalogEditorIsOfferedANewTable)
 {
     // Two staff members known to this device, signed in by PIN as at the till.
     waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, kTenant));
-    StaffCredentialsCache &staff = StaffCredentialsCache::instance();
+    StaffCredentialsCache &staff = TerminalServices::current().staffCredentialsCache();
     waitOrThrow(staff.recordSuccessfulLogin(QStringLiteral("u-cashier"), QString(),
                                             QStringLiteral("Leyla"), QStringLiteral("CASHIER"),
                                             QStringLiteral("3333"), true, false));

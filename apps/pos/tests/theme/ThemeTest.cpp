@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppPalette.h"
 #include "core/theme/AppTheme.h"
@@ -20,11 +21,11 @@
 namespace {
 QCoro::Task<> runInit()
 {
-    co_await ThemeService::instance().init();
+    co_await TerminalServices::current().themeService().init();
 }
 QCoro::Task<> runSet(ThemeVariant v)
 {
-    co_await ThemeService::instance().setVariant(v);
+    co_await TerminalServices::current().themeService().setVariant(v);
 }
 
 class ThemeTest : public TempHomeTest
@@ -212,7 +213,7 @@ TEST_F(ThemeTest, ChoosingAVariantStoresItAppliesItAndRestartsTheInterface)
         seenByHook = AppTheme::variant(); // already applied when the interface rebuilds
     };
     QSignalSpy notified(&AppTheme::notifier(), &AppThemeNotifier::changed);
-    QSignalSpy serviceChanged(&ThemeService::instance(), &ThemeService::changed);
+    QSignalSpy serviceChanged(&TerminalServices::current().themeService(), &ThemeService::changed);
 
     QCoro::waitFor(runSet(ThemeVariant::darkMode));
     EXPECT_EQ(stored().toString(), "darkMode");

@@ -13,6 +13,7 @@
 TEST(ScreenSizeAdapterTest, TheFontHandedDownFollowsTheWidthAndTheTextScale)
 {
     const QFont appFont = QApplication::font();
+    DesignScale scale;
     const struct
     {
         const char *name;
@@ -37,9 +38,9 @@ TEST(ScreenSizeAdapterTest, TheFontHandedDownFollowsTheWidthAndTheTextScale)
         else
             base.setPointSizeF(c.size);
         QApplication::setFont(base);
-        DesignScale::instance().setWindowSize(DesignScale::kDesignSize);
-        ScreenSizeAdapter adapter(new QWidget);
-        DesignScale::instance().setWindowSize({c.windowWidth, 768});
+        scale.setWindowSize(DesignScale::kDesignSize);
+        ScreenSizeAdapter adapter(scale, new QWidget);
+        scale.setWindowSize({c.windowWidth, 768});
         adapter.setTextScale(c.textScale);
         if (c.pixels)
             EXPECT_EQ(adapter.font().pixelSize(), int(c.expected));
@@ -48,6 +49,6 @@ TEST(ScreenSizeAdapterTest, TheFontHandedDownFollowsTheWidthAndTheTextScale)
         // What the pages inside see.
         EXPECT_EQ(adapter.findChild<QWidget *>()->font(), adapter.font());
     }
-    DesignScale::instance().setWindowSize(DesignScale::kDesignSize);
+    scale.setWindowSize(DesignScale::kDesignSize);
     QApplication::setFont(appFont);
 }

@@ -26,9 +26,10 @@ protected:
     }
     void TearDown() override { qunsetenv("VELMORA_UPDATE_MANIFEST_URL"); }
 
-    std::optional<UpdateInfo> check() { return QCoro::waitFor(UpdateService::instance().check()); }
+    std::optional<UpdateInfo> check() { return QCoro::waitFor(service.check()); }
 
     FakeBackend backend;
+    UpdateService service;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // window asks for the state the mode names and the manager grants it, a
 // normal window stands centred; on a bare X server (no window manager, as in
 // a kiosk session) a full-screen window still covers the screen.
+#include "core/app/TerminalServices.h"
 #include "ChildTempFolder.h"
 #include "PrivateKeyringSession.h"
 #include "TestPaths.h"
@@ -450,7 +451,8 @@ TEST(WindowModesSession, PickEachModeOnThePage)
     window.setWindowTitle(VelmoraApp::titleText());
     auto *inside = new QWidget;
     auto *column = new QVBoxLayout(inside);
-    auto *frame = new VelmoraApp(AppRouter::instance(), standIns.services());
+    auto *frame = new VelmoraApp(AppRouter::instance(), TerminalServices::current().designScale(),
+                                 standIns.services());
     frame->hide();
     column->addWidget(frame);
     auto *page = new UiScaleSettingsScreen(modes, [] {});

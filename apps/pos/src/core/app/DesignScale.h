@@ -15,7 +15,6 @@ class DesignScale : public QObject
 public:
     static constexpr QSize kDesignSize{1366, 768};
 
-    static DesignScale &instance();
     DesignScale() = default;
 
     void setWindowSize(QSize size);

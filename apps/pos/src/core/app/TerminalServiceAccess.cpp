@@ -77,11 +77,6 @@ ConnectionStatusNotifier &connectionStatusProvider()
     return TerminalServices::current().connectionStatus();
 }
 
-UpdateService &UpdateService::instance()
-{
-    return TerminalServices::current().updateService();
-}
-
 UpdateInstallerService &UpdateInstallerService::instance()
 {
     return TerminalServices::current().updateInstaller();

@@ -550,6 +550,23 @@ FrameAssemblyServices TerminalServices::frameServices()
             .notifications = [this] { return static_cast<QObject *>(&notifications()); }};
 }
 
+FeatureServices TerminalServices::featureServices()
+{
+    return {.audit = auditService(),
+            .backgrounds = backgroundPictures(),
+            .reports = reportsService(),
+            .expenses = expensesService(),
+            .support = supportLauncher(),
+            .salesChannels = salesChannelService(),
+            .botSettings = botSettings(),
+            .delivery = deliveryIntegrations(),
+            .inventory = inventory(),
+            .scale = designScale(),
+            .recipes = recipes(),
+            .catalog = catalogRepository(),
+            .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); }};
+}
+
 SessionInterface &TerminalServices::session()
 {
     return onFirstUse(m_session, "AuthSession",
@@ -676,7 +693,7 @@ std::shared_ptr<ThemeVariantNotifier> TerminalServices::themeVariant()
         return existing;
     if (m_tearingDown)
         gone("ThemeVariantNotifier");
-    auto created = std::make_shared<ThemeVariantNotifier>();
+    auto created = std::make_shared<ThemeVariantNotifier>(themeService());
     m_themeVariant = created;
     return created;
 }
@@ -758,16 +775,6 @@ void invalidateRecipes()
 void invalidateMovements()
 {
     TerminalServices::current().inventoryLists().invalidateMovements();
-}
-
-RecipeService &RecipeService::instance()
-{
-    return TerminalServices::current().recipes();
-}
-
-InventoryService &InventoryService::instance()
-{
-    return TerminalServices::current().inventory();
 }
 
 void TerminalServices::finishPendingWork()
@@ -867,24 +874,9 @@ bool canFreeTableProvider()
     return authProvider().state().canFreeTable();
 }
 
-BackgroundPictures &BackgroundPictures::instance()
-{
-    return TerminalServices::current().backgroundPictures();
-}
-
-StaffCredentialsCache &StaffCredentialsCache::instance()
-{
-    return TerminalServices::current().staffCredentialsCache();
-}
-
-WaiterDeleteLockNotifier &WaiterDeleteLockNotifier::instance()
-{
-    return TerminalServices::current().waiterDeleteLock();
-}
-
 WaiterDeleteLockNotifier &waiterDeleteLockProvider()
 {
-    return WaiterDeleteLockNotifier::instance();
+    return TerminalServices::current().waiterDeleteLock();
 }
 
 OrderService &OrderService::instance()
@@ -1007,34 +999,14 @@ FeatureFlagsService &featureFlagsProvider()
     return TerminalServices::current().featureFlags();
 }
 
-DesignScale &DesignScale::instance()
-{
-    return TerminalServices::current().designScale();
-}
-
-ThemeService &ThemeService::instance()
-{
-    return TerminalServices::current().themeService();
-}
-
 std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
 {
     return TerminalServices::current().themeVariant();
 }
 
-AutoAcceptNotifier &AutoAcceptNotifier::instance()
-{
-    return TerminalServices::current().autoAccept();
-}
-
 LowStockNotifier &LowStockNotifier::instance()
 {
     return TerminalServices::current().lowStock();
-}
-
-PrintJobsClient &PrintJobsClient::instance()
-{
-    return TerminalServices::current().printJobs();
 }
 
 NotificationNotifier &NotificationNotifier::instance()
@@ -1047,11 +1019,6 @@ SocketStatusNotifier &SocketStatusNotifier::instance()
     return TerminalServices::current().socketStatus();
 }
 
-PosSocketService &PosSocketService::instance()
-{
-    return TerminalServices::current().posSocket();
-}
-
 AppRouter &AppRouter::instance()
 {
     return TerminalServices::current().router();
@@ -1062,49 +1029,19 @@ SettingsService &settingsProvider()
     return TerminalServices::current().settings();
 }
 
-CatalogRepository &CatalogRepository::instance()
+CatalogRepository &catalogRepositoryProvider()
 {
     return TerminalServices::current().catalogRepository();
 }
 
-CatalogRepository &catalogRepositoryProvider()
-{
-    return CatalogRepository::instance();
-}
-
-ReportsService &ReportsService::instance()
-{
-    return TerminalServices::current().reportsService();
-}
-
-AuditService &AuditService::instance()
-{
-    return TerminalServices::current().auditService();
-}
-
-ExpensesService &ExpensesService::instance()
-{
-    return TerminalServices::current().expensesService();
-}
-
-ComboRepository &ComboRepository::instance()
+ComboRepository &comboRepositoryProvider()
 {
     return TerminalServices::current().comboRepository();
 }
 
-ComboRepository &comboRepositoryProvider()
-{
-    return ComboRepository::instance();
-}
-
-ComboCategoryRepository &ComboCategoryRepository::instance()
-{
-    return TerminalServices::current().comboCategoryRepository();
-}
-
 ComboCategoryRepository &comboCategoryRepositoryProvider()
 {
-    return ComboCategoryRepository::instance();
+    return TerminalServices::current().comboCategoryRepository();
 }
 
 StaffRepository &StaffRepository::instance()
@@ -1115,16 +1052,6 @@ StaffRepository &StaffRepository::instance()
 EkassaService &EkassaService::instance()
 {
     return TerminalServices::current().ekassa();
-}
-
-DeliveryIntegrationService &DeliveryIntegrationService::instance()
-{
-    return TerminalServices::current().deliveryIntegrations();
-}
-
-BotSettingsClient &BotSettingsClient::instance()
-{
-    return TerminalServices::current().botSettings();
 }
 
 OrderCancellations &OrderCancellations::instance()
@@ -1145,11 +1072,6 @@ LoyaltySettlement &LoyaltySettlement::instance()
 CartNotifier &CartNotifier::instance()
 {
     return TerminalServices::current().cart();
-}
-
-SupportLauncher &SupportLauncher::instance()
-{
-    return TerminalServices::current().supportLauncher();
 }
 
 EventReporter &EventReporter::instance()
@@ -1237,24 +1159,14 @@ PaymentMethodsService &PaymentMethodsService::instance()
     return TerminalServices::current().paymentMethods();
 }
 
-SalesChannelService &SalesChannelService::instance()
-{
-    return TerminalServices::current().salesChannelService();
-}
-
 StaffListNotifier &staffListProvider()
 {
     return TerminalServices::current().staffList();
 }
 
-LoyaltyRepository &LoyaltyRepository::instance()
-{
-    return TerminalServices::current().loyaltyRepository();
-}
-
 LoyaltyRepository &loyaltyRepositoryProvider()
 {
-    return LoyaltyRepository::instance();
+    return TerminalServices::current().loyaltyRepository();
 }
 
 LoyaltyConfigNotifier &loyaltyConfigProvider()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/FeatureServices.h"
 #include "core/app/FrameAssemblyServices.h"
 #include "core/hardware/nfc/NfcReader.h"
 #include "core/realtime/AlertTones.h"
@@ -242,6 +243,8 @@ public:
     PrintJobsClient &printJobs();
     // The services the application frame's assembly is built over.
     FrameAssemblyServices frameServices();
+    // The services the feature modules hand to their screens.
+    FeatureServices featureServices();
     // The tenant's auto-accept switches; the first use starts their load.
     AutoAcceptNotifier &autoAccept();
     // Starts reading the stored choice of payment methods.

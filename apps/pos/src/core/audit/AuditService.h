@@ -30,8 +30,6 @@ struct AuditLogPage
 class AuditService
 {
 public:
-    static AuditService &instance();
-
     explicit AuditService(ApiClient &api);
 
     // `period` is "today", "week" or "month"; the server works out its bounds.

@@ -15,7 +15,6 @@ class AppSecureStorage;
 class BackgroundPictures
 {
 public:
-    static BackgroundPictures &instance();
     explicit BackgroundPictures(AppSecureStorage &storage);
 
     // The chosen address, none when there is none or it cannot be read.

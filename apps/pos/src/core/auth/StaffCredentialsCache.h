@@ -26,8 +26,6 @@ class AppSecureStorage;
 class StaffCredentialsCache
 {
 public:
-    static StaffCredentialsCache &instance();
-
     explicit StaffCredentialsCache(ApiClient &api, AppSecureStorage &storage);
 
     // The entries in stored order; a damaged stored value is deleted and reads

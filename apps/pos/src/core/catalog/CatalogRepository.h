@@ -76,8 +76,6 @@ public:
     // The largest picture uploaded.
     static constexpr qsizetype kMaxImageBytes = 4 * 1024 * 1024;
 
-    static CatalogRepository &instance();
-
     CatalogRepository(ApiClient &api, Neighbours neighbours);
 
     QCoro::Task<Result<CatalogWritten>> createCategory(CategoryForm form, QString idempotencyKey);

@@ -35,8 +35,6 @@ public:
         std::function<QDateTime()> clock; // none: the system clock
     };
 
-    static ComboCategoryRepository &instance();
-
     ComboCategoryRepository(AppDatabase &db, Neighbours neighbours);
 
     // The new category's id once its row is stored.

@@ -64,8 +64,6 @@ public:
 
     static const QString kPendingKind; // "combo"
 
-    static ComboRepository &instance();
-
     ComboRepository(AppDatabase &db, PendingServerWrites &pending, DiagnosticsLog &diagnostics,
                     EventReporter &events, Neighbours neighbours);
     ComboRepository(const ComboRepository &) = delete;

@@ -65,8 +65,6 @@ public:
     static constexpr int kMaxNameLength = 200;
     static constexpr int kMaxTextLength = 1000;
 
-    static InventoryService &instance();
-
     InventoryService(ApiClient &api, MayManage mayManage);
 
     QCoro::Task<Result<QList<StockItem>>> listStock();

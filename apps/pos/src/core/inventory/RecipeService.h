@@ -23,8 +23,6 @@ class RecipeService
 public:
     using MayManage = std::function<bool()>;
 
-    static RecipeService &instance();
-
     RecipeService(ApiClient &api, MayManage mayManage);
 
     QCoro::Task<Result<QList<Recipe>>> listAll();

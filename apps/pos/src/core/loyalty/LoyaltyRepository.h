@@ -31,8 +31,6 @@ public:
     // How many paid orders one history reads.
     static constexpr int kHistoryLimit = 100;
 
-    static LoyaltyRepository &instance();
-
     explicit LoyaltyRepository(ApiClient &api);
 
     QCoro::Task<Result<LoyaltyConfig>> getConfig();

@@ -23,8 +23,6 @@ public:
     // Starts reading the stored value.
     explicit WaiterDeleteLockNotifier(AppSecureStorage &storage, QObject *parent = nullptr);
 
-    static WaiterDeleteLockNotifier &instance();
-
     // True while the lock is on.
     bool state() const { return m_on; }
 

@@ -37,7 +37,6 @@ public:
         bool fromCache = false;
     };
 
-    static SalesChannelService &instance();
     explicit SalesChannelService(ApiClient &api);
 
     // The server's list in its order (the active channels, or all of them

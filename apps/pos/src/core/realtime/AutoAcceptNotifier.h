@@ -44,8 +44,6 @@ class AutoAcceptNotifier : public Observable
 {
     Q_OBJECT
 public:
-    static AutoAcceptNotifier &instance();
-
     // Starts nothing; the owner starts the first refresh.
     explicit AutoAcceptNotifier(ApiClient &api, QObject *parent = nullptr);
 

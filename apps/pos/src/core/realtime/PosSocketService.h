@@ -53,8 +53,6 @@ public:
         std::function<void()> pullOpenOrders;
     };
 
-    static PosSocketService &instance();
-
     // Unset members of `environment` take the program's defaults.
     explicit PosSocketService(Environment environment = {}, QObject *parent = nullptr);
     ~PosSocketService() override;

@@ -46,8 +46,6 @@ public:
         std::function<QCoro::Task<QString>()> deviceId;
     };
 
-    static PrintJobsClient &instance();
-
     explicit PrintJobsClient(ApiClient &api, Options options = {}, QObject *parent = nullptr);
     ~PrintJobsClient() override;
 

@@ -48,8 +48,6 @@ struct ExpenseDraft
 class ExpensesService
 {
 public:
-    static ExpensesService &instance();
-
     explicit ExpensesService(ApiClient &api);
 
     // The server takes no larger file.

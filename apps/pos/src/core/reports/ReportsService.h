@@ -36,8 +36,6 @@ struct ReportBundle
 class ReportsService
 {
 public:
-    static ReportsService &instance();
-
     ReportsService(ApiClient &api, AppDatabase &db);
 
     QCoro::Task<Result<DashboardSummary>> dashboard(QDateTime from, QDateTime to);

@@ -26,7 +26,6 @@ public:
     using Opener = std::function<bool(const QUrl &)>;
     using Starter = std::function<bool(const QString &program)>;
 
-    static SupportLauncher &instance();
     SupportLauncher(Config config, Opener opener = {}, Starter starter = {});
 
     static Config defaultConfig();

@@ -38,8 +38,9 @@ QCoro::Task<> ThemeService::setVariant(ThemeVariant variant)
     co_return;
 }
 
-ThemeVariantNotifier::ThemeVariantNotifier()
-    : m_state(AppTheme::variant())
+ThemeVariantNotifier::ThemeVariantNotifier(ThemeService &service)
+    : m_service(service)
+    , m_state(AppTheme::variant())
 {
     connect(&AppTheme::notifier(), &AppThemeNotifier::changed, this,
             &ThemeVariantNotifier::setState);
@@ -48,7 +49,7 @@ ThemeVariantNotifier::ThemeVariantNotifier()
 QCoro::Task<> ThemeVariantNotifier::set(ThemeVariant variant)
 {
     QPointer<ThemeVariantNotifier> self(this);
-    co_await ThemeService::instance().setVariant(variant);
+    co_await m_service.setVariant(variant);
     if (self)
         self->setState(variant);
 }

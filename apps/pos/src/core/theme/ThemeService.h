@@ -15,7 +15,6 @@ class ThemeService : public QObject
 {
     Q_OBJECT
 public:
-    static ThemeService &instance();
     ThemeService() = default;
 
     // Reads the stored variant and applies it; a stored "darkMode" (retired) is
@@ -36,7 +35,8 @@ class ThemeVariantNotifier : public QObject
 {
     Q_OBJECT
 public:
-    ThemeVariantNotifier();
+    // Stores and applies a chosen variant through `service`, which outlives it.
+    explicit ThemeVariantNotifier(ThemeService &service);
 
     ThemeVariant state() const { return m_state; }
 
@@ -50,6 +50,7 @@ signals:
 private:
     void setState(ThemeVariant variant);
 
+    ThemeService &m_service;
     ThemeVariant m_state;
 };
 

@@ -1,5 +1,6 @@
 #include "features/app/FeatureModules.h"
 
+#include "core/app/FeatureServices.h"
 #include "core/placeholders/NeighbourServices.h"
 
 #include "features/audit/AuditModule.h"
@@ -29,32 +30,37 @@
 #include "features/themesettings/ThemeSettingsModule.h"
 
 // The one place a feature is added to the program.
-std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services)
+std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
+                                                           const FeatureServices &program)
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<SplashModule>(services.session));
-    modules.push_back(std::make_unique<AuthModule>());
+    modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
+    modules.push_back(std::make_unique<AuthModule>(program.backgrounds));
     // The launcher and the cart share the selling screen's customer picker.
     auto pos = std::make_unique<PosModule>(services.session, services.display);
     modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker()));
     modules.push_back(std::move(pos));
-    modules.push_back(std::make_unique<SettingsModule>());
+    modules.push_back(std::make_unique<SettingsModule>(program.autoAccept));
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<LoyaltyModule>());
     modules.push_back(std::make_unique<ModifiersModule>());
     modules.push_back(std::make_unique<TablesModule>());
-    modules.push_back(std::make_unique<InventoryModule>(services.lowStock));
-    modules.push_back(std::make_unique<ReportsModule>());
+    modules.push_back(std::make_unique<InventoryModule>(
+            InventoryModule::Services{.lowStock = services.lowStock,
+                                      .inventory = program.inventory,
+                                      .recipes = program.recipes,
+                                      .catalog = program.catalog}));
+    modules.push_back(std::make_unique<ReportsModule>(program.reports, program.expenses));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
     modules.push_back(std::make_unique<StatusModule>());
-    modules.push_back(std::make_unique<IntegrationsModule>());
+    modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery));
     modules.push_back(std::make_unique<DisplayModule>(services.display));
-    modules.push_back(std::make_unique<SaleSetupModule>());
+    modules.push_back(std::make_unique<SaleSetupModule>(program.salesChannels));
     modules.push_back(std::make_unique<RestaurantInfoModule>());
     modules.push_back(std::make_unique<ThemeSettingsModule>());
-    modules.push_back(std::make_unique<AuditModule>());
-    modules.push_back(std::make_unique<SupportModule>());
+    modules.push_back(std::make_unique<AuditModule>(program.audit));
+    modules.push_back(std::make_unique<SupportModule>(program.support));
     auto hardware = std::make_unique<HardwareModule>();
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));

@@ -2,11 +2,14 @@
 
 #include "features/module/FeatureModule.h"
 
+struct FeatureServices;
 struct FrameServices;
 
 #include <memory>
 #include <vector>
 
 // The terminal's feature modules, in the order they are installed; those that
-// need the frame's services get them from `services`, which outlive them.
-std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services);
+// need the frame's services get them from `services`, those that need the
+// program's from `program`; both outlive them.
+std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
+                                                           const FeatureServices &program);

@@ -22,9 +22,12 @@
 #include <QMainWindow>
 #include <QPixmapCache>
 
-ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services)
+ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services,
+                                         ThemeService &theme, DesignScale &scale)
     : m_lan(lan)
     , m_services(std::move(services))
+    , m_theme(theme)
+    , m_scale(scale)
 {
 }
 
@@ -144,7 +147,7 @@ QCoro::Task<> ProgramStartupSteps::startWaiterPrinterDevice()
 
 QCoro::Task<> ProgramStartupSteps::initTheme()
 {
-    co_await ThemeService::instance().init();
+    co_await m_theme.init();
 }
 
 QCoro::Task<> ProgramStartupSteps::initUiScale()
@@ -159,7 +162,7 @@ QCoro::Task<> ProgramStartupSteps::loadPrintJournal()
 
 void ProgramStartupSteps::showRoot()
 {
-    auto *root = new VelmoraApp(AppRouter::instance(), m_services);
+    auto *root = new VelmoraApp(AppRouter::instance(), m_scale, m_services);
     m_window->setCentralWidget(root);
     m_window->setWindowTitle(VelmoraApp::titleText());
     if (!m_window->isVisible())

@@ -10,15 +10,20 @@
 
 #include <QMainWindow>
 
+class DesignScale;
+class ThemeService;
+
 // The real start-up steps of the terminal: the window, the secure store, the
 // local database, the neighbouring services and the root application.
 class ProgramStartupSteps : public StartupSteps
 {
 public:
     // `lan` is started with this terminal's device id; `services` start the
-    // display, the peripherals and the sync, and the root is built over them.
-    // Both outlive the steps.
-    ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services);
+    // display, the peripherals and the sync, and the root is built over them;
+    // `theme` applies the stored theme, `scale` follows the root's size. All
+    // outlive the steps.
+    ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services, ThemeService &theme,
+                        DesignScale &scale);
     ~ProgramStartupSteps() override;
 
     QMainWindow *window() const { return m_window; }
@@ -48,6 +53,8 @@ public:
 private:
     LanSyncServiceInterface &m_lan;
     FrameServices m_services;
+    ThemeService &m_theme;
+    DesignScale &m_scale;
     QPointer<QMainWindow> m_window;
     // The least size of a normal window, as the start-up sequence asked.
     QSize m_minimumSize;

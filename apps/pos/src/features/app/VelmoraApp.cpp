@@ -18,9 +18,11 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-VelmoraApp::VelmoraApp(AppRouter &router, const FrameServices &services, QWidget *parent)
+VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, const FrameServices &services,
+                       QWidget *parent)
     : QWidget(parent)
     , m_router(router)
+    , m_scale(scale)
     , m_display(services.display)
 {
     setObjectName(QStringLiteral("VelmoraApp"));
@@ -45,7 +47,7 @@ VelmoraApp::VelmoraApp(AppRouter &router, const FrameServices &services, QWidget
     applyThemeToApplication(AppTheme::current());
     m_scope = new RestartScope(
             [this]() -> QWidget * {
-                m_adapter = new ScreenSizeAdapter(new RouterView(m_router));
+                m_adapter = new ScreenSizeAdapter(m_scale, new RouterView(m_router));
                 applyTextScale();
                 return m_adapter;
             },

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppRouter;
+class DesignScale;
 class DisplayInterface;
 class SessionInterface;
 struct FrameServices;
@@ -26,7 +27,8 @@ public:
     // The router's session is `services.session`; the text scale, the window
     // mode and the icon sizes follow `services.display`. The services outlive
     // the root.
-    VelmoraApp(AppRouter &router, const FrameServices &services, QWidget *parent = nullptr);
+    VelmoraApp(AppRouter &router, DesignScale &scale, const FrameServices &services,
+               QWidget *parent = nullptr);
 
     static QString titleText() { return QStringLiteral("Velmora Terminal"); }
     static QStringList supportedLocales() { return {"az", "en", "ru", "tr"}; }
@@ -39,6 +41,7 @@ private:
     void applyTextScale();
 
     AppRouter &m_router;
+    DesignScale &m_scale;
     DisplayInterface &m_display;
     RestartScope *m_scope = nullptr;
     ScreenSizeAdapter *m_adapter = nullptr;

@@ -11,9 +11,10 @@
 
 void AuditModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("audit_log"), [](const RouteMatch &) {
+    AuditService &service = m_service;
+    registry.addPage(QStringLiteral("audit_log"), [&service](const RouteMatch &) {
         return static_cast<QWidget *>(new AuditScreen(
-                AuditScreenDeps{.service = AuditService::instance(),
+                AuditScreenDeps{.service = service,
                                 .now = [] { return QDateTime::currentDateTime(); },
                                 .folder =
                                         [] {

@@ -86,18 +86,23 @@ LoginUpdateSource &AuthScreenSources::updates()
 void AuthModule::install(FeatureRegistry &registry)
 {
     AuthScreenSources &sources = registry.keep<AuthScreenSources>();
-    registry.addPage(QStringLiteral("setup_brand"), [](const RouteMatch &) -> QWidget * {
-        return new BrandSetupScreen(AuthService::instance(), navigate);
-    });
-    registry.addPage(QStringLiteral("setup_email"), [](const RouteMatch &) -> QWidget * {
-        return new EmailSetupScreen(AuthService::instance(), navigate);
-    });
-    registry.addPage(QStringLiteral("login"), [&sources](const RouteMatch &) -> QWidget * {
-        LoginScreenDeps deps;
-        deps.cards = &sources.cards();
-        deps.updates = &sources.updates();
-        deps.connectivity = &connectivityProvider();
-        deps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-        return new LoginScreen(AuthService::instance(), std::move(deps), navigate);
-    });
+    BackgroundPictures &backgrounds = m_backgrounds;
+    registry.addPage(
+            QStringLiteral("setup_brand"), [&backgrounds](const RouteMatch &) -> QWidget * {
+                return new BrandSetupScreen(AuthService::instance(), backgrounds, navigate);
+            });
+    registry.addPage(
+            QStringLiteral("setup_email"), [&backgrounds](const RouteMatch &) -> QWidget * {
+                return new EmailSetupScreen(AuthService::instance(), backgrounds, navigate);
+            });
+    registry.addPage(
+            QStringLiteral("login"), [&sources, &backgrounds](const RouteMatch &) -> QWidget * {
+                LoginScreenDeps deps;
+                deps.cards = &sources.cards();
+                deps.updates = &sources.updates();
+                deps.connectivity = &connectivityProvider();
+                deps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+                return new LoginScreen(AuthService::instance(), backgrounds, std::move(deps),
+                                       navigate);
+            });
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class BackgroundPictures;
 class LoginCardReaders;
 class LoginUpdateSource;
 class NotifierUpdateSource;
@@ -33,6 +34,14 @@ private:
 class AuthModule final : public FeatureModule
 {
 public:
+    // The screens' custom background comes through `backgrounds`.
+    explicit AuthModule(BackgroundPictures &backgrounds)
+        : m_backgrounds(backgrounds)
+    {
+    }
     QString name() const override { return QStringLiteral("auth"); }
     void install(FeatureRegistry &registry) override;
+
+private:
+    BackgroundPictures &m_backgrounds;
 };

@@ -112,8 +112,9 @@ void paintHeroBadge(QPainter &painter, const QPointF &topLeft, const QString &ti
 
 // --- HeroPicture -----------------------------------------------------------
 
-HeroPicture::HeroPicture(Painter fallback, bool glow, QWidget *parent)
+HeroPicture::HeroPicture(BackgroundPictures &pictures, Painter fallback, bool glow, QWidget *parent)
     : QWidget(parent)
+    , m_pictures(pictures)
     , m_fallback(std::move(fallback))
     , m_glow(glow)
     , m_title(AuthBrand::productName)
@@ -132,7 +133,7 @@ void HeroPicture::setPictureAddress(const QString &address)
     const int generation = ++m_generation;
     if (address.isEmpty())
         return;
-    QCoro::connect(BackgroundPictures::instance().loadPicture(address), this,
+    QCoro::connect(m_pictures.loadPicture(address), this,
                    [this, generation](std::optional<QImage> picture) {
                        // A later address wins over a picture that arrives late.
                        if (generation != m_generation)

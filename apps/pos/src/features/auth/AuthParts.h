@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class BackgroundPictures;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
@@ -71,7 +72,9 @@ class HeroPicture : public QWidget
 public:
     using Painter = std::function<void(QPainter &, const QRectF &)>;
 
-    HeroPicture(Painter fallback, bool glow, QWidget *parent = nullptr);
+    // Pictures are loaded through `pictures`, which outlives it.
+    HeroPicture(BackgroundPictures &pictures, Painter fallback, bool glow,
+                QWidget *parent = nullptr);
     // Empty: the fallback alone.
     void setPictureAddress(const QString &address);
     void setFallback(Painter fallback);
@@ -87,6 +90,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    BackgroundPictures &m_pictures;
     Painter m_fallback;
     bool m_glow;
     QString m_address;

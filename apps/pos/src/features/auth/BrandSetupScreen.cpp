@@ -28,9 +28,11 @@ constexpr int kMaxSlugLength = 48;
 
 } // namespace
 
-BrandSetupScreen::BrandSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : SetupScreenFrame(auth, std::move(navigate), t(tr::flowAuthSetupStep).arg(1).arg(3),
-                       t(tr::flowAuthSetupStepBrand), parent)
+BrandSetupScreen::BrandSetupScreen(AuthService &auth, BackgroundPictures &backgrounds,
+                                   Navigate navigate, QWidget *parent)
+    : SetupScreenFrame(auth, backgrounds, std::move(navigate),
+                       t(tr::flowAuthSetupStep).arg(1).arg(3), t(tr::flowAuthSetupStepBrand),
+                       parent)
 {
     setObjectName(QStringLiteral("brandSetupScreen"));
     QWidget *side = this->side();

@@ -28,9 +28,11 @@ QString tenantNameOf(const AuthState &state)
 
 } // namespace
 
-EmailSetupScreen::EmailSetupScreen(AuthService &auth, Navigate navigate, QWidget *parent)
-    : SetupScreenFrame(auth, std::move(navigate), t(tr::flowAuthSetupStep).arg(2).arg(3),
-                       t(tr::flowAuthSetupStepEmail), parent)
+EmailSetupScreen::EmailSetupScreen(AuthService &auth, BackgroundPictures &backgrounds,
+                                   Navigate navigate, QWidget *parent)
+    : SetupScreenFrame(auth, backgrounds, std::move(navigate),
+                       t(tr::flowAuthSetupStep).arg(2).arg(3), t(tr::flowAuthSetupStepEmail),
+                       parent)
 {
     setObjectName(QStringLiteral("emailSetupScreen"));
     QWidget *side = this->side();

@@ -91,10 +91,11 @@ QPushButton *padKey(QWidget *parent)
 
 } // namespace
 
-LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navigate,
-                         QWidget *parent)
+LoginScreen::LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, LoginScreenDeps deps,
+                         Navigate navigate, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
+    , m_backgrounds(backgrounds)
     , m_deps(std::move(deps))
     , m_navigate(std::move(navigate))
 {
@@ -105,7 +106,7 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_hero = new HeroPicture({}, /*glow=*/true, this);
+    m_hero = new HeroPicture(m_backgrounds, {}, /*glow=*/true, this);
     row->addWidget(m_hero, 1);
 
     const SidePanel panel = makeSidePanel(this);
@@ -273,13 +274,12 @@ LoginScreen::LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navig
     // Start: NFC, the USB reader and the legacy custom background, none waiting for another.
     startNfcListener();
     startUsbCardListener();
-    QCoro::connect(BackgroundPictures::instance().customAddress(), this,
-                   [this](std::optional<QString> address) {
-                       if (!address)
-                           return;
-                       m_customBackground = address;
-                       refresh();
-                   });
+    QCoro::connect(m_backgrounds.customAddress(), this, [this](std::optional<QString> address) {
+        if (!address)
+            return;
+        m_customBackground = address;
+        refresh();
+    });
 }
 
 LoginScreen::~LoginScreen()

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AuthService;
+class BackgroundPictures;
 class ConnectivityWatcher;
 class HeroPicture;
 class LoginBottomInfo;
@@ -41,8 +42,9 @@ class LoginScreen : public QWidget
 public:
     using Navigate = std::function<void(const QString &location)>;
 
-    LoginScreen(AuthService &auth, LoginScreenDeps deps, Navigate navigate,
-                QWidget *parent = nullptr);
+    // The custom background is read and loaded through `backgrounds`, which outlives it.
+    LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, LoginScreenDeps deps,
+                Navigate navigate, QWidget *parent = nullptr);
     ~LoginScreen() override;
 
     QString typedPin() const { return m_pin; }
@@ -83,6 +85,7 @@ private:
     void download();
 
     AuthService &m_auth;
+    BackgroundPictures &m_backgrounds;
     LoginScreenDeps m_deps;
     Navigate m_navigate;
 

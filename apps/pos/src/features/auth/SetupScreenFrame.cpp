@@ -9,8 +9,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const QString &step,
-                                   const QString &stepName, QWidget *parent)
+SetupScreenFrame::SetupScreenFrame(AuthService &auth, BackgroundPictures &backgrounds,
+                                   Navigate navigate, const QString &step, const QString &stepName,
+                                   QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_navigate(std::move(navigate))
@@ -22,9 +23,12 @@ SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const Q
     // The sign-in screen's own default background, drawn rather than read from
     // a file, so a device being set up shows it without reaching anywhere; a
     // custom picture, once read, goes over it.
-    m_hero = new HeroPicture([](QPainter &painter,
-                                const QRectF &area) { LoginTemplate::teal().build(painter, area); },
-                             /*glow=*/false, this);
+    m_hero = new HeroPicture(
+            backgrounds,
+            [](QPainter &painter, const QRectF &area) {
+                LoginTemplate::teal().build(painter, area);
+            },
+            /*glow=*/false, this);
     row->addWidget(m_hero, 1);
 
     const SidePanel panel = makeSidePanel(this);
@@ -43,11 +47,10 @@ SetupScreenFrame::SetupScreenFrame(AuthService &auth, Navigate navigate, const Q
     column->addWidget(new SetupBottomInfo(step, stepName, m_side));
     row->addWidget(m_side);
 
-    QCoro::connect(BackgroundPictures::instance().customAddress(), this,
-                   [this](std::optional<QString> address) {
-                       if (address)
-                           m_hero->setPictureAddress(*address);
-                   });
+    QCoro::connect(backgrounds.customAddress(), this, [this](std::optional<QString> address) {
+        if (address)
+            m_hero->setPictureAddress(*address);
+    });
 }
 
 void SetupScreenFrame::navigate(const QString &location) const

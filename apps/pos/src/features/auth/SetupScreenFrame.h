@@ -7,6 +7,7 @@
 #include <optional>
 
 class AuthService;
+class BackgroundPictures;
 class HeroPicture;
 class QVBoxLayout;
 class SetupTopBar;
@@ -25,8 +26,9 @@ public:
     HeroPicture *hero() const { return m_hero; }
 
 protected:
-    SetupScreenFrame(AuthService &auth, Navigate navigate, const QString &step,
-                     const QString &stepName, QWidget *parent);
+    // The custom background is read and loaded through `backgrounds`, which outlives it.
+    SetupScreenFrame(AuthService &auth, BackgroundPictures &backgrounds, Navigate navigate,
+                     const QString &step, const QString &stepName, QWidget *parent);
 
     QVBoxLayout *form() const { return m_form; }
     QWidget *side() const { return m_side; }

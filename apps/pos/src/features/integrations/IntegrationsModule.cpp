@@ -52,27 +52,30 @@ void IntegrationsModule::install(FeatureRegistry &registry)
         return new EkassaReceiptsScreen({.service = EkassaService::instance(),
                                          .back = [] { IntegrationsLook::goBack(kHubPath); }});
     });
-    registry.addPage(QStringLiteral("delivery_integrations"), [](const RouteMatch &) -> QWidget * {
-        return new DeliveryIntegrationsScreen(
-                {.service = DeliveryIntegrationService::instance(),
-                 .openProvider = openProviderSettings,
-                 .back = [] { IntegrationsLook::goBack(kHubPath); },
-                 .publicApi = IntegrationSecrets::publicApiSetting()});
-    });
+    DeliveryIntegrationService &delivery = m_delivery;
+    registry.addPage(QStringLiteral("delivery_integrations"),
+                     [&delivery](const RouteMatch &) -> QWidget * {
+                         return new DeliveryIntegrationsScreen(
+                                 {.service = delivery,
+                                  .openProvider = openProviderSettings,
+                                  .back = [] { IntegrationsLook::goBack(kHubPath); },
+                                  .publicApi = IntegrationSecrets::publicApiSetting()});
+                     });
     registry.addPage(QStringLiteral("delivery_provider_settings"),
-                     [](const RouteMatch &match) -> QWidget * {
+                     [&delivery](const RouteMatch &match) -> QWidget * {
                          const AuthState &auth = AuthService::instance().state();
                          return new DeliveryProviderSettingsScreen(
-                                 {.service = DeliveryIntegrationService::instance(),
+                                 {.service = delivery,
                                   .provider = deliveryProviderOf(match),
                                   .publicApi = IntegrationSecrets::publicApiSetting(),
                                   .brandSlug = auth.cachedBrandSlug.value_or(QString()),
                                   .back = [] { IntegrationsLook::goBack(kDeliveryPath); },
                                   .now = {}});
                      });
-    registry.addPage(QStringLiteral("bot_settings"), [](const RouteMatch &) -> QWidget * {
-        return new BotSettingsScreen({.client = BotSettingsClient::instance(),
-                                      .back = [] { IntegrationsLook::goBack(kHubPath); }});
+    BotSettingsClient &bot = m_bot;
+    registry.addPage(QStringLiteral("bot_settings"), [&bot](const RouteMatch &) -> QWidget * {
+        return new BotSettingsScreen(
+                {.client = bot, .back = [] { IntegrationsLook::goBack(kHubPath); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("integrations_hub"),
                                .sectionId = QStringLiteral("system"),

@@ -34,19 +34,20 @@ QCoro::Task<std::optional<ProductEntity>> localProduct(QString productId)
 }
 
 // Deletes the menu product on the server, then pulls the menu.
-QCoro::Task<Result<>> deleteMenuProduct(QString productId)
+QCoro::Task<Result<>> deleteMenuProduct(CatalogRepository &catalog, QString productId)
 {
-    const Result<CatalogWritten> removed =
-            co_await CatalogRepository::instance().deleteProduct(productId);
+    const Result<CatalogWritten> removed = co_await catalog.deleteProduct(productId);
     if (!removed)
         co_return removed.failure();
     co_return Result<>{};
 }
 
-InventorySources inventorySources(LowStockInterface &lowStock)
+InventorySources inventorySources(const InventoryModule::Services &services)
 {
+    LowStockInterface &lowStock = services.lowStock;
+    CatalogRepository &catalog = services.catalog;
     return InventorySources{
-            .service = InventoryService::instance(),
+            .service = services.inventory,
             .stockList = [] { return stockListProvider(); },
             .lowStock = [] { return lowStockProvider(); },
             .categories = [] { return stockCategoriesProvider(); },
@@ -80,7 +81,9 @@ InventorySources inventorySources(LowStockInterface &lowStock)
                                 });
                     },
             .deleteProduct =
-                    [](QString productId) { return deleteMenuProduct(std::move(productId)); },
+                    [&catalog](QString productId) {
+                        return deleteMenuProduct(catalog, std::move(productId));
+                    },
             .open = [](const QString &path) { AppRouter::instance().push(path); },
             .back =
                     [] {
@@ -93,16 +96,17 @@ InventorySources inventorySources(LowStockInterface &lowStock)
     };
 }
 
-RecipeListSources recipeSources(LowStockInterface &lowStock)
+RecipeListSources recipeSources(const InventoryModule::Services &services)
 {
+    InventoryService &inventory = services.inventory;
     return RecipeListSources{
-            .editor = {.recipes = RecipeService::instance(),
-                       .listStock = [] { return InventoryService::instance().listStock(); },
+            .editor = {.recipes = services.recipes,
+                       .listStock = [&inventory] { return inventory.listStock(); },
                        .newIdempotencyKey =
                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }},
             .recipes = [] { return recipesProvider(); },
             .products = allProductsProvider(),
-            .back = inventorySources(lowStock).back,
+            .back = inventorySources(services).back,
     };
 }
 
@@ -110,18 +114,18 @@ RecipeListSources recipeSources(LowStockInterface &lowStock)
 
 void InventoryModule::install(FeatureRegistry &registry)
 {
-    LowStockInterface &lowStock = m_lowStock;
-    registry.addPage(QStringLiteral("inventory"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new InventoryListScreen(inventorySources(lowStock)));
+    const Services services = m_services;
+    registry.addPage(QStringLiteral("inventory"), [services](const RouteMatch &) {
+        return static_cast<QWidget *>(new InventoryListScreen(inventorySources(services)));
     });
-    registry.addPage(QStringLiteral("low_stock"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new LowStockScreen(inventorySources(lowStock)));
+    registry.addPage(QStringLiteral("low_stock"), [services](const RouteMatch &) {
+        return static_cast<QWidget *>(new LowStockScreen(inventorySources(services)));
     });
-    registry.addPage(QStringLiteral("stock_categories"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources(lowStock)));
+    registry.addPage(QStringLiteral("stock_categories"), [services](const RouteMatch &) {
+        return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources(services)));
     });
-    registry.addPage(QStringLiteral("recipes"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new RecipeListScreen(recipeSources(lowStock)));
+    registry.addPage(QStringLiteral("recipes"), [services](const RouteMatch &) {
+        return static_cast<QWidget *>(new RecipeListScreen(recipeSources(services)));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("recipes"),
                                .sectionId = QStringLiteral("restaurant"),
@@ -130,12 +134,12 @@ void InventoryModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::setRecipesSub),
                                .iconName = QStringLiteral("calculate"),
                                .isNew = true});
-    registry.addPage(QStringLiteral("movement_history"), [&lowStock](const RouteMatch &) {
+    registry.addPage(QStringLiteral("movement_history"), [services](const RouteMatch &) {
         return static_cast<QWidget *>(new MovementHistoryScreen(MovementHistorySources{
                 .movements = [](const MovementsQuery &query) { return movementsProvider(query); },
                 .reloadAll = [] { invalidateMovements(); },
                 .now = [] { return QDateTime::currentDateTime(); },
-                .back = inventorySources(lowStock).back,
+                .back = inventorySources(services).back,
         }));
     });
 }

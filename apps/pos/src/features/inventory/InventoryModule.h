@@ -2,21 +2,35 @@
 
 #include "features/module/FeatureModule.h"
 
+class CatalogRepository;
+class InventoryService;
 class LowStockInterface;
+class RecipeService;
 
 // The inventory: the stock list, the low-stock list, the stock categories
 // with their dialogs, and the movement history.
 class InventoryModule final : public FeatureModule
 {
 public:
-    // The low-stock warnings are refreshed through `lowStock` after a stock change.
-    explicit InventoryModule(LowStockInterface &lowStock)
-        : m_lowStock(lowStock)
+    // What the screens use; all of it outlives the module's pages.
+    struct Services
+    {
+        // Refreshes the low-stock warnings after a stock change.
+        LowStockInterface &lowStock;
+        InventoryService &inventory;
+        // What the recipe editor writes through.
+        RecipeService &recipes;
+        // Deletes a menu product from the stock list's product editor.
+        CatalogRepository &catalog;
+    };
+
+    explicit InventoryModule(Services services)
+        : m_services(services)
     {
     }
     QString name() const override { return QStringLiteral("inventory"); }
     void install(FeatureRegistry &registry) override;
 
 private:
-    LowStockInterface &m_lowStock;
+    Services m_services;
 };

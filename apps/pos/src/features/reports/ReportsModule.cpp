@@ -23,9 +23,10 @@
 
 void ReportsModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("reports"), [](const RouteMatch &) {
+    ReportsService &reports = m_reports;
+    registry.addPage(QStringLiteral("reports"), [&reports](const RouteMatch &) {
         return static_cast<QWidget *>(new ReportsScreen(ReportsSources{
-                .service = ReportsService::instance(),
+                .service = reports,
                 .settings = settingsProvider(),
                 .now = [] { return QDateTime::currentDateTime(); },
                 .seesProfit =
@@ -70,9 +71,10 @@ void ReportsModule::install(FeatureRegistry &registry)
                                         }}}));
     });
 
-    registry.addPage(QStringLiteral("expenses"), [](const RouteMatch &) {
+    ExpensesService &expenses = m_expenses;
+    registry.addPage(QStringLiteral("expenses"), [&expenses](const RouteMatch &) {
         auto *screen = new PosExpensesScreen(ExpensesSources{
-                .service = ExpensesService::instance(),
+                .service = expenses,
                 .now = [] { return QDateTime::currentDateTime(); },
                 .isManager =
                         [] {

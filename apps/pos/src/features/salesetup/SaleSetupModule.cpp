@@ -27,11 +27,10 @@ void backToHub()
 
 void SaleSetupModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("sales_channels_settings"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new SalesChannelsScreen(
-                SalesChannelsSources{.service = SalesChannelService::instance(),
-                                     .refreshChips = reloadSalesChannels,
-                                     .back = backToHub}));
+    SalesChannelService &channels = m_channels;
+    registry.addPage(QStringLiteral("sales_channels_settings"), [&channels](const RouteMatch &) {
+        return static_cast<QWidget *>(new SalesChannelsScreen(SalesChannelsSources{
+                .service = channels, .refreshChips = reloadSalesChannels, .back = backToHub}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("sales_channels_settings"),
                                .sectionId = QStringLiteral("restaurant"),

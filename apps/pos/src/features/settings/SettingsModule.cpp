@@ -113,11 +113,12 @@ void SettingsModule::install(FeatureRegistry &registry)
 {
     EndOfDayHour &endOfDay = registry.keep<EndOfDayHour>(ApiClient::instance());
     registry.addPage(
-            QStringLiteral("settings"), [&registry, &endOfDay](const RouteMatch &) -> QWidget * {
+            QStringLiteral("settings"),
+            [&registry, &endOfDay, autoAccept = m_autoAccept](const RouteMatch &) -> QWidget * {
                 return new GeneralSettingsScreen(GeneralSettingsSources{
                         .auth = authProvider(),
                         .deleteLock = waiterDeleteLockProvider(),
-                        .autoAccept = AutoAcceptNotifier::instance(),
+                        .autoAccept = autoAccept(),
                         .settings = settingsProvider(),
                         .rows = [&registry, &endOfDay] { return hubRows(registry, endOfDay); },
                         .go = [](const QString &location) { AppRouter::instance().go(location); },

@@ -7,7 +7,8 @@
 void SplashModule::install(FeatureRegistry &registry)
 {
     SessionInterface &session = m_session;
-    registry.addPage(QStringLiteral("splash"), [&session](const RouteMatch &) -> QWidget * {
-        return new SplashScreen(AppRouter::instance(), session);
+    DesignScale &scale = m_scale;
+    registry.addPage(QStringLiteral("splash"), [&session, &scale](const RouteMatch &) -> QWidget * {
+        return new SplashScreen(AppRouter::instance(), session, scale);
     });
 }

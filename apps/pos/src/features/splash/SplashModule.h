@@ -2,15 +2,17 @@
 
 #include "features/module/FeatureModule.h"
 
+class DesignScale;
 class SessionInterface;
 
 // The splash page at "/", the first page the router shows.
 class SplashModule final : public FeatureModule
 {
 public:
-    // The splash restores `session` before it leaves.
-    explicit SplashModule(SessionInterface &session)
+    // The splash restores `session` before it leaves; it is drawn to `scale`.
+    SplashModule(SessionInterface &session, DesignScale &scale)
         : m_session(session)
+        , m_scale(scale)
     {
     }
     QString name() const override { return QStringLiteral("splash"); }
@@ -18,4 +20,5 @@ public:
 
 private:
     SessionInterface &m_session;
+    DesignScale &m_scale;
 };

@@ -49,10 +49,12 @@ QPixmap roundedIcon(int size)
 }
 } // namespace
 
-SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, QWidget *parent)
+SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, DesignScale &scale,
+                           QWidget *parent)
     : QWidget(parent)
     , m_router(router)
     , m_session(session)
+    , m_scale(scale)
 {
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
@@ -68,7 +70,6 @@ SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, QWidget
         label->setPalette(text);
     };
 
-    const auto &scale = DesignScale::instance();
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
 
@@ -96,7 +97,7 @@ SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, QWidget
     layout->addWidget(tagline);
     layout->addSpacing(qRound(scale.h(32)));
 
-    auto *spinner = new SplashSpinner(this);
+    auto *spinner = new SplashSpinner(scale, this);
     layout->addWidget(spinner, 0, Qt::AlignHCenter);
     layout->addSpacing(qRound(scale.h(16)));
 
@@ -131,10 +132,10 @@ void SplashScreen::run()
     });
 }
 
-SplashSpinner::SplashSpinner(QWidget *parent)
+SplashSpinner::SplashSpinner(const DesignScale &scale, QWidget *parent)
     : QWidget(parent)
 {
-    const int size = qRound(DesignScale::instance().r(32));
+    const int size = qRound(scale.r(32));
     setFixedSize(size, size);
     auto *timer = new QTimer(this);
     timer->setInterval(16);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AppRouter;
+class DesignScale;
 class SessionInterface;
 
 // The first page: restores the session state, then goes on to the selling
@@ -13,7 +14,8 @@ class SplashScreen : public QWidget
     Q_OBJECT
 public:
     // `session` is restored once the splash shows; it outlives the splash.
-    SplashScreen(AppRouter &router, SessionInterface &session, QWidget *parent = nullptr);
+    SplashScreen(AppRouter &router, SessionInterface &session, DesignScale &scale,
+                 QWidget *parent = nullptr);
 
     QString status() const { return m_status->text(); }
 
@@ -25,6 +27,7 @@ private:
 
     AppRouter &m_router;
     SessionInterface &m_session;
+    DesignScale &m_scale;
     QLabel *m_status = nullptr;
     bool m_started = false;
 };
@@ -34,7 +37,8 @@ class SplashSpinner : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SplashSpinner(QWidget *parent = nullptr);
+    // Sized to `scale` when made.
+    explicit SplashSpinner(const DesignScale &scale, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -9,9 +9,10 @@
 
 void SupportModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("support"), [](const RouteMatch &) {
+    SupportLauncher &launcher = m_launcher;
+    registry.addPage(QStringLiteral("support"), [&launcher](const RouteMatch &) {
         return static_cast<QWidget *>(new SupportSettingsScreen(SupportSettingsSources{
-                .launcher = SupportLauncher::instance(),
+                .launcher = launcher,
                 // Back to the hub it was opened from; opened directly, to the hub.
                 .back = [] {
                     AppRouter &router = AppRouter::instance();

@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-ScreenSizeAdapter::ScreenSizeAdapter(QWidget *content, QWidget *parent)
+ScreenSizeAdapter::ScreenSizeAdapter(DesignScale &scale, QWidget *content, QWidget *parent)
     : QWidget(parent)
+    , m_scale(scale)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -20,7 +21,7 @@ ScreenSizeAdapter::ScreenSizeAdapter(QWidget *content, QWidget *parent)
     const QFont base = QApplication::font();
     m_basePixels = base.pixelSize() > 0;
     m_baseFontSize = m_basePixels ? base.pixelSize() : base.pointSizeF();
-    connect(&DesignScale::instance(), &DesignScale::changed, this, &ScreenSizeAdapter::applyFont);
+    connect(&m_scale, &DesignScale::changed, this, &ScreenSizeAdapter::applyFont);
     applyFont();
 }
 
@@ -33,7 +34,7 @@ void ScreenSizeAdapter::setTextScale(double factor)
 void ScreenSizeAdapter::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    DesignScale::instance().setWindowSize(event->size());
+    m_scale.setWindowSize(event->size());
 }
 
 void ScreenSizeAdapter::applyFont()
@@ -41,7 +42,7 @@ void ScreenSizeAdapter::applyFont()
     if (m_baseFontSize <= 0)
         return;
     QFont f = QApplication::font();
-    const double size = DesignScale::instance().sp(m_baseFontSize) * m_textScale;
+    const double size = m_scale.sp(m_baseFontSize) * m_textScale;
     // Never below a readable floor, whatever the window.
     if (m_basePixels)
         f.setPixelSize(std::max(8, int(std::lround(size))));

@@ -2,13 +2,16 @@
 
 #include <QWidget>
 
-// Holds the interface, tells `DesignScale` its size and scales the font it
-// hands down by the width ratio and the text scale factor.
+class DesignScale;
+
+// Holds the interface, tells `scale` its size and scales the font it hands
+// down by the width ratio and the text scale factor.
 class ScreenSizeAdapter : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ScreenSizeAdapter(QWidget *content, QWidget *parent = nullptr);
+    // `scale` outlives it.
+    ScreenSizeAdapter(DesignScale &scale, QWidget *content, QWidget *parent = nullptr);
 
     void setTextScale(double factor);
     double textScale() const { return m_textScale; }
@@ -19,6 +22,7 @@ protected:
 private:
     void applyFont();
 
+    DesignScale &m_scale;
     double m_textScale = 1.0;
     double m_baseFontSize = 0;
     bool m_basePixels = false;

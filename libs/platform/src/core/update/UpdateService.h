@@ -14,8 +14,6 @@
 class UpdateService
 {
 public:
-    // The terminal's (defined with the terminal's services).
-    static UpdateService &instance();
     UpdateService() = default;
 
     // The deployment's manifest address: VELMORA_UPDATE_MANIFEST_URL from the

@@ -68,8 +68,6 @@ public:
 
     BotSettingsClient(ApiClient &api, MayManage mayManage);
 
-    static BotSettingsClient &instance();
-
     QCoro::Task<Result<BotSettings>> load();
     QCoro::Task<Result<BotSettings>> save(BotSettingsChange change);
     // Saves first, so the test uses what is on the screen, then asks the back

@@ -46,8 +46,6 @@ public:
 
     DeliveryIntegrationService(ApiClient &api, MayManage mayManage);
 
-    static DeliveryIntegrationService &instance();
-
     QCoro::Task<Result<DeliveryIntegrationConfig>> get(DeliveryProvider provider);
     QCoro::Task<Result<DeliveryIntegrationConfig>> update(DeliveryProvider provider,
                                                           DeliveryIntegrationUpdate values);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+class AuditService;
+class AutoAcceptNotifier;
+class BackgroundPictures;
+class BotSettingsClient;
+class DesignScale;
+class CatalogRepository;
+class DeliveryIntegrationService;
+class ExpensesService;
+class InventoryService;
+class RecipeService;
+class ReportsService;
+class SalesChannelService;
+class SupportLauncher;
+
+// The program's services the feature modules hand to their screens'
+// constructors. Made by the services owner; all of it outlives the modules.
+struct FeatureServices
+{
+    AuditService &audit;
+    // The sign-in screens' custom background.
+    BackgroundPictures &backgrounds;
+    ReportsService &reports;
+    ExpensesService &expenses;
+    SupportLauncher &support;
+    SalesChannelService &salesChannels;
+    BotSettingsClient &botSettings;
+    DeliveryIntegrationService &delivery;
+    InventoryService &inventory;
+    // The splash is drawn to it; the root's size sets it.
+    DesignScale &scale;
+    RecipeService &recipes;
+    CatalogRepository &catalog;
+    // The tenant's auto-accept switches: their first use starts their load,
+    // so they are made when the first screen asks for them.
+    std::function<AutoAcceptNotifier &()> autoAccept;
+};
