@@ -15,11 +15,13 @@
 #include "features/inventory/InventoryListScreen.h"
 #include "features/inventory/LowStockScreen.h"
 #include "features/inventory/MovementHistoryScreen.h"
+#include "features/inventory/RecipePickers.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategorySelector.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "i18n/keys/dashboard.h"
+#include "ui/kit/AppDialog.h"
 
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
@@ -188,6 +190,26 @@ void tapListRow(const QString &listName, const QString &title)
     tap(view->viewport(), view->visualRect(index).center());
 }
 
+// Opens the product picker once it offers `name`. The screen's menu follows
+// the store a moment after the first sync wrote it; a picker opened before
+// that lacks the product, and the manager closes it and taps again.
+void openProductPickerOffering(const QString &name)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                tap(shownWidget(QStringLiteral("recipeListAdd")));
+                if (!waitShown(QStringLiteral("recipeProductPicker")))
+                    return false;
+                auto *sheet = shownWidget<RecipePickerSheet>(QStringLiteral("recipeProductPicker"));
+                if (sheet->shownTitles().contains(name))
+                    return true;
+                delete sheet->window()->findChild<AppDialog *>();
+                return false;
+            },
+            kWaitMs))
+            << name.toStdString() << " is never offered";
+}
+
 // Types into the visible line edit of that name, the way a keyboard does
 // (insert, as key clicks carry no letters outside Latin-1).
 void typeInto(const QString &name, const QString &text)
@@ -291,23 +313,11 @@ void managerSetsUpTheTea(QString &leafId)
     list->setSearch(QString());
 
     // The tea's recipe: the product picked, one line of 0.018 kq of leaf, yield 1.
-    // The menu reaches this new terminal with its first sync after sign-in,
-    // which a loaded machine may not have finished yet.
-    AppDatabase &db = AppDatabase::instance();
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&db] {
-                return QCoro::waitFor(
-                               db.products().getSingleOrNull(db.products().col("name").eq(kTea)))
-                        .has_value();
-            },
-            kWaitMs))
-            << "the menu did not arrive";
     tap(shownWidget(QStringLiteral("inventoryRecipes")));
     ASSERT_TRUE(waitShown(QStringLiteral("recipeListScreen")));
     ASSERT_TRUE(
             QTest::qWaitFor([] { return shownWidget(QStringLiteral("recipeListAdd")); }, kWaitMs));
-    tap(shownWidget(QStringLiteral("recipeListAdd")));
-    ASSERT_TRUE(waitShown(QStringLiteral("recipeProductPicker")));
+    ASSERT_NO_FATAL_FAILURE(openProductPickerOffering(kTea));
     ASSERT_NO_FATAL_FAILURE(
             typeInto(QStringLiteral("recipeProductPicker_search"), QStringLiteral("armudu")));
     ASSERT_NO_FATAL_FAILURE(tapListRow(QStringLiteral("recipeProductPicker_list"), kTea));
