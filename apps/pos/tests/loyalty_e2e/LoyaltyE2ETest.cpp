@@ -228,8 +228,10 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     // The selling screen's customer picker, as the application installs it.
     CustomerSearchModal picker;
     StandInFrame frame;
-    const PosScreenServices tillServices{
-            .session = frame.session, .display = frame.display, .customerPicker = picker};
+    const PosScreenServices tillServices{.session = frame.session,
+                                         .data = *frame.sellingData,
+                                         .display = frame.display,
+                                         .customerPicker = picker};
     LoyaltyRepository &repository = loyaltyRepositoryProvider();
     CartNotifier &cart = CartNotifier::instance();
 

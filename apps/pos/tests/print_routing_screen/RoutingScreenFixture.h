@@ -5,6 +5,7 @@
 #include "FakeBackend.h"
 #include "TempHome.h"
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/TestSellingData.h"
 #include "fixtures/ManualTicker.h"
 
 #include "features/hardware/PrintRoutingSettingsScreen.h"
@@ -100,7 +101,7 @@ public:
                                  .configSync = sync,
                                  .waiterDevice = waiterDevice,
                                  .lan = lan,
-                                 .categories = categoriesProvider(),
+                                 .categories = selling->categories(),
                                  .bridge = bridge,
                                  .printers = printers,
                                  .scanNetwork = scanNetwork,
@@ -134,6 +135,8 @@ public:
             []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; };
     std::function<QCoro::Task<bool>(QString, QString)> installPrinter =
             [](QString, QString) -> QCoro::Task<bool> { co_return false; };
+    // The screen's categories, over the program's store.
+    std::shared_ptr<SellingScreenData> selling = makeTestSellingData();
 };
 
 // The presses and looks of a test on the routing screen.
@@ -147,9 +150,9 @@ struct RoutingUi
         if (!std::exchange(seeded, true))
             CatalogSeed::loadInto(AppDatabase::instance());
         ASSERT_TRUE(QTest::qWaitFor(
-                [] {
-                    return categoriesProvider().state().hasData()
-                            && categoriesProvider().state().value.size() >= 4;
+                [categories = makeTestSellingData()] {
+                    return categories->categories().state().hasData()
+                            && categories->categories().state().value.size() >= 4;
                 },
                 5000));
     }

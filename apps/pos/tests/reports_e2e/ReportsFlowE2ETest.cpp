@@ -156,9 +156,11 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
     CustomerSearchModal customerPicker;
+    const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
                                                        {.session = assembly.session(),
+                                                        .data = *selling,
                                                         .display = assembly.display(),
                                                         .customerPicker = customerPicker},
                                                        pos));

@@ -41,7 +41,10 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
 
     SignedOutSession signedOut;
     PosScreen screen(*auth,
-                     {.session = signedOut, .display = display, .customerPicker = customerPicker},
+                     {.session = signedOut,
+                      .data = *selling,
+                      .display = display,
+                      .customerPicker = customerPicker},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

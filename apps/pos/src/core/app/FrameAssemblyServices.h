@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/orders/SellingScreenData.h"
+
 #include <QObject>
 
 #include <functional>
@@ -20,4 +22,6 @@ struct FrameAssemblyServices
     LowStockNotifier &lowStock;
     // The incoming-notification holder, made at its first use.
     std::function<QObject *()> notifications;
+    // The selling-screen data the pages are built over.
+    SellingDataSource sellingData;
 };

@@ -541,7 +541,13 @@ FrameAssemblyServices TerminalServices::frameServices()
             .socket = posSocket(),
             .printJobs = printJobs(),
             .lowStock = lowStock(),
-            .notifications = [this] { return static_cast<QObject *>(&notifications()); }};
+            .notifications = [this] { return static_cast<QObject *>(&notifications()); },
+            .sellingData =
+                    [this] {
+                        // Owned here: the pages share it without owning it.
+                        return std::shared_ptr<SellingScreenData>(std::shared_ptr<void>(),
+                                                                  &sellingScreenData());
+                    }};
 }
 
 SessionInterface &TerminalServices::session()
@@ -882,116 +888,6 @@ WaiterDeleteLockNotifier &waiterDeleteLockProvider()
 OrderService &OrderService::instance()
 {
     return TerminalServices::current().orderService();
-}
-
-SellingScreenData &SellingScreenData::instance()
-{
-    return TerminalServices::current().sellingScreenData();
-}
-
-OpenOrdersFeed &openOrdersProvider()
-{
-    return SellingScreenData::instance().openOrders();
-}
-
-TablesFeed &tablesProvider()
-{
-    return SellingScreenData::instance().tables();
-}
-
-ProductsFeed &allProductsProvider()
-{
-    return SellingScreenData::instance().allProducts();
-}
-
-ProductsFeed &productsProvider(const std::optional<QString> &categoryId)
-{
-    return SellingScreenData::instance().products(categoryId);
-}
-
-CategoriesFeed &categoriesProvider()
-{
-    return SellingScreenData::instance().categories();
-}
-
-CombosFeed &allCombosProvider()
-{
-    return SellingScreenData::instance().allCombos();
-}
-
-CombosFeed &combosByCategoryProvider(const QString &categoryId)
-{
-    return SellingScreenData::instance().combosByCategory(categoryId);
-}
-
-ComboCategoriesFeed &allComboCategoriesProvider()
-{
-    return SellingScreenData::instance().allComboCategories();
-}
-
-ComboCategoriesFeed &activeComboCategoriesProvider()
-{
-    return SellingScreenData::instance().activeComboCategories();
-}
-
-OccupiedTablesFeed &occupiedTablesProvider()
-{
-    return SellingScreenData::instance().occupiedTables();
-}
-
-FilteredProductsFeed &filteredProductsProvider()
-{
-    return SellingScreenData::instance().filteredProducts();
-}
-
-SyncStatusNotifier &syncStatusProvider()
-{
-    return SellingScreenData::instance().syncStatus();
-}
-
-HeldValue<QString> &searchQueryProvider()
-{
-    return SellingScreenData::instance().searchQuery();
-}
-
-HeldValue<bool> &searchOpenProvider()
-{
-    return SellingScreenData::instance().searchOpen();
-}
-
-HeldValue<bool> &favoritesOnlyProvider()
-{
-    return SellingScreenData::instance().favoritesOnly();
-}
-
-HeldValue<std::optional<QString>> &selectedCategoryProvider()
-{
-    return SellingScreenData::instance().selectedCategory();
-}
-
-HeldValue<std::optional<QString>> &selectedComboCategoryProvider()
-{
-    return SellingScreenData::instance().selectedComboCategory();
-}
-
-HeldValue<bool> &catalogEditModeProvider()
-{
-    return SellingScreenData::instance().catalogEditMode();
-}
-
-HeldValue<CatalogViewMode> &catalogViewModeProvider()
-{
-    return SellingScreenData::instance().catalogViewMode();
-}
-
-ProductFilterNotifier &productFilterProvider()
-{
-    return SellingScreenData::instance().productFilter();
-}
-
-FavoritesNotifier &favoritesProvider()
-{
-    return SellingScreenData::instance().favorites();
 }
 
 FeatureFlagsService &featureFlagsProvider()

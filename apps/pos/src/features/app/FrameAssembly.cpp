@@ -26,6 +26,7 @@ FrameServices FrameAssembly::frame()
                          .peripherals = m_peripherals,
                          .display = m_display,
                          .lowStock = m_services.lowStock,
+                         .sellingData = m_services.sellingData,
                          .makeHolders = [notifications] {
                              if (notifications)
                                  notifications();

@@ -43,7 +43,7 @@ QCoro::Task<Result<>> deleteMenuProduct(QString productId)
     co_return Result<>{};
 }
 
-InventorySources inventorySources(LowStockInterface &lowStock)
+InventorySources inventorySources(LowStockInterface &lowStock, const SellingDataSource &sellingData)
 {
     return InventorySources{
             .service = InventoryService::instance(),
@@ -61,22 +61,25 @@ InventorySources inventorySources(LowStockInterface &lowStock)
             .now = [] { return QDateTime::currentDateTime(); },
             // Back to the page it was opened from; opened directly, to the settings.
             .editProduct =
-                    [](QWidget *context, const QString &productId,
-                       std::function<void(InventorySources::Edited)> done) {
+                    [sellingData](QWidget *context, const QString &productId,
+                                  std::function<void(InventorySources::Edited)> done) {
                         QCoro::connect(
                                 localProduct(productId), context,
-                                [context, done](std::optional<ProductEntity> product) {
+                                [context, done, sellingData](std::optional<ProductEntity> product) {
                                     if (!product) {
                                         done(InventorySources::Edited::notLocal);
                                         return;
                                     }
-                                    ProductEditDialog::show(
-                                            context, liveCatalogEditorSources(), product,
-                                            [done](std::optional<bool> saved) {
-                                                done(saved.value_or(false)
-                                                             ? InventorySources::Edited::changed
-                                                             : InventorySources::Edited::unchanged);
-                                            });
+                                    buildOverSellingData(sellingData, [&](SellingScreenData &data) {
+                                        return ProductEditDialog::show(
+                                                context, liveCatalogEditorSources(data), product,
+                                                [done](std::optional<bool> saved) {
+                                                    done(saved.value_or(false)
+                                                                 ? InventorySources::Edited::changed
+                                                                 : InventorySources::Edited::
+                                                                         unchanged);
+                                                });
+                                    });
                                 });
                     },
             .deleteProduct =
@@ -93,7 +96,8 @@ InventorySources inventorySources(LowStockInterface &lowStock)
     };
 }
 
-RecipeListSources recipeSources(LowStockInterface &lowStock)
+RecipeListSources recipeSources(LowStockInterface &lowStock, SellingScreenData &data,
+                                const SellingDataSource &sellingData)
 {
     return RecipeListSources{
             .editor = {.recipes = RecipeService::instance(),
@@ -101,8 +105,8 @@ RecipeListSources recipeSources(LowStockInterface &lowStock)
                        .newIdempotencyKey =
                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }},
             .recipes = [] { return recipesProvider(); },
-            .products = allProductsProvider(),
-            .back = inventorySources(lowStock).back,
+            .products = data.allProducts(),
+            .back = inventorySources(lowStock, sellingData).back,
     };
 }
 
@@ -111,17 +115,24 @@ RecipeListSources recipeSources(LowStockInterface &lowStock)
 void InventoryModule::install(FeatureRegistry &registry)
 {
     LowStockInterface &lowStock = m_lowStock;
-    registry.addPage(QStringLiteral("inventory"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new InventoryListScreen(inventorySources(lowStock)));
+    const SellingDataSource &sellingData = m_sellingData;
+    registry.addPage(QStringLiteral("inventory"), [&lowStock, &sellingData](const RouteMatch &) {
+        return static_cast<QWidget *>(
+                new InventoryListScreen(inventorySources(lowStock, sellingData)));
     });
-    registry.addPage(QStringLiteral("low_stock"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new LowStockScreen(inventorySources(lowStock)));
+    registry.addPage(QStringLiteral("low_stock"), [&lowStock, &sellingData](const RouteMatch &) {
+        return static_cast<QWidget *>(new LowStockScreen(inventorySources(lowStock, sellingData)));
     });
-    registry.addPage(QStringLiteral("stock_categories"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources(lowStock)));
-    });
-    registry.addPage(QStringLiteral("recipes"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new RecipeListScreen(recipeSources(lowStock)));
+    registry.addPage(
+            QStringLiteral("stock_categories"), [&lowStock, &sellingData](const RouteMatch &) {
+                return static_cast<QWidget *>(
+                        new StockCategoriesScreen(inventorySources(lowStock, sellingData)));
+            });
+    registry.addPage(QStringLiteral("recipes"), [&lowStock, &sellingData](const RouteMatch &) {
+        return buildOverSellingData(sellingData, [&](SellingScreenData &data) {
+            return static_cast<QWidget *>(
+                    new RecipeListScreen(recipeSources(lowStock, data, sellingData)));
+        });
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("recipes"),
                                .sectionId = QStringLiteral("restaurant"),
@@ -130,12 +141,16 @@ void InventoryModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::setRecipesSub),
                                .iconName = QStringLiteral("calculate"),
                                .isNew = true});
-    registry.addPage(QStringLiteral("movement_history"), [&lowStock](const RouteMatch &) {
-        return static_cast<QWidget *>(new MovementHistoryScreen(MovementHistorySources{
-                .movements = [](const MovementsQuery &query) { return movementsProvider(query); },
-                .reloadAll = [] { invalidateMovements(); },
-                .now = [] { return QDateTime::currentDateTime(); },
-                .back = inventorySources(lowStock).back,
-        }));
-    });
+    registry.addPage(
+            QStringLiteral("movement_history"), [&lowStock, &sellingData](const RouteMatch &) {
+                return static_cast<QWidget *>(new MovementHistoryScreen(MovementHistorySources{
+                        .movements =
+                                [](const MovementsQuery &query) {
+                                    return movementsProvider(query);
+                                },
+                        .reloadAll = [] { invalidateMovements(); },
+                        .now = [] { return QDateTime::currentDateTime(); },
+                        .back = inventorySources(lowStock, sellingData).back,
+                }));
+            });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
 class LowStockInterface;
@@ -9,9 +10,12 @@ class LowStockInterface;
 class InventoryModule final : public FeatureModule
 {
 public:
-    // The low-stock warnings are refreshed through `lowStock` after a stock change.
-    explicit InventoryModule(LowStockInterface &lowStock)
+    // The low-stock warnings are refreshed through `lowStock` after a stock
+    // change; the recipes' products and the product editor's categories come
+    // from `sellingData`.
+    InventoryModule(LowStockInterface &lowStock, SellingDataSource sellingData)
         : m_lowStock(lowStock)
+        , m_sellingData(std::move(sellingData))
     {
     }
     QString name() const override { return QStringLiteral("inventory"); }
@@ -19,4 +23,5 @@ public:
 
 private:
     LowStockInterface &m_lowStock;
+    SellingDataSource m_sellingData;
 };

@@ -10,6 +10,7 @@ class DisplayInterface;
 class SessionInterface;
 class CategorySelector;
 class QVBoxLayout;
+class SellingScreenData;
 class SearchBar;
 
 // Which catalog view the column shows.
@@ -31,8 +32,8 @@ class CatalogColumn : public QWidget
     Q_OBJECT
 public:
     // The toolbar's edit switch follows `session`; the chips' icons `display`.
-    CatalogColumn(SessionInterface &session, const DisplayInterface &display,
-                  QWidget *parent = nullptr);
+    CatalogColumn(SellingScreenData &data, SessionInterface &session,
+                  const DisplayInterface &display, QWidget *parent = nullptr);
 
     CatalogView view() const { return m_view; }
     QWidget *viewWidget() const { return m_viewWidget; }
@@ -43,6 +44,7 @@ public:
 private:
     void refresh();
 
+    SellingScreenData &m_data;
     QVBoxLayout *m_layout = nullptr;
     CatalogToolbar *m_toolbar = nullptr;
     SearchBar *m_searchBar = nullptr;

@@ -13,8 +13,9 @@ namespace {
 class InstalledCatalogEditors
 {
 public:
-    InstalledCatalogEditors()
-        : m_editors([](const QString &location) { AppRouter::instance().push(location); })
+    explicit InstalledCatalogEditors(SellingDataSource sellingData)
+        : m_editors([](const QString &location) { AppRouter::instance().push(location); },
+                    std::move(sellingData))
     {
         CatalogEditors::install(&m_editors);
     }
@@ -30,16 +31,23 @@ private:
 
 void PosModule::install(FeatureRegistry &registry)
 {
-    registry.keep<InstalledCatalogEditors>();
-    const PosScreenServices services{
-            .session = m_session, .display = m_display, .customerPicker = m_customerPicker};
-    registry.addPage(QStringLiteral("pos"), [services](const RouteMatch &) -> QWidget * {
-        PosScreenDeps deps;
-        deps.go = [](const QString &location) { AppRouter::instance().go(location); };
-        deps.push = [](const QString &location) { AppRouter::instance().push(location); };
-        return new PosScreen(AuthService::instance(), services, std::move(deps));
+    registry.keep<InstalledCatalogEditors>(m_sellingData);
+    registry.addPage(QStringLiteral("pos"), [this](const RouteMatch &) -> QWidget * {
+        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
+            PosScreenDeps deps;
+            deps.go = [](const QString &location) { AppRouter::instance().go(location); };
+            deps.push = [](const QString &location) { AppRouter::instance().push(location); };
+            return new PosScreen(AuthService::instance(),
+                                 PosScreenServices{.session = m_session,
+                                                   .data = data,
+                                                   .display = m_display,
+                                                   .customerPicker = m_customerPicker},
+                                 std::move(deps));
+        });
     });
-    registry.addPage(QStringLiteral("combos"), [](const RouteMatch &) -> QWidget * {
-        return new CombosListScreen(liveCombosListSources());
+    registry.addPage(QStringLiteral("combos"), [this](const RouteMatch &) -> QWidget * {
+        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
+            return new CombosListScreen(liveCombosListSources(data));
+        });
     });
 }

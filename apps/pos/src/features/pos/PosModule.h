@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/CustomerSearchModal.h"
+#include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
 class DisplayInterface;
@@ -11,10 +12,13 @@ class SessionInterface;
 class PosModule final : public FeatureModule
 {
 public:
-    // The selling screen's catalog follows `session`, its icons `display`.
-    PosModule(SessionInterface &session, const DisplayInterface &display)
+    // The selling screen's catalog follows `session`, its icons `display`; it
+    // and the catalog editors are built over the data `sellingData` hands out.
+    PosModule(SessionInterface &session, const DisplayInterface &display,
+              SellingDataSource sellingData)
         : m_session(session)
         , m_display(display)
+        , m_sellingData(std::move(sellingData))
     {
     }
     QString name() const override { return QStringLiteral("pos"); }
@@ -27,4 +31,5 @@ private:
     CustomerSearchModal m_customerPicker;
     SessionInterface &m_session;
     const DisplayInterface &m_display;
+    SellingDataSource m_sellingData;
 };

@@ -9,6 +9,7 @@
 #include "CatalogSearchField.h"
 class QLabel;
 class QHBoxLayout;
+class SellingScreenData;
 class SessionInterface;
 
 // A small square icon button of the catalog toolbar with its tooltip. Active:
@@ -43,7 +44,7 @@ class CatalogToolbar : public QWidget
     Q_OBJECT
 public:
     // The edit switch counts for catalog editors of `session` only.
-    explicit CatalogToolbar(SessionInterface &session, QWidget *parent = nullptr);
+    CatalogToolbar(SellingScreenData &data, SessionInterface &session, QWidget *parent = nullptr);
 
     void setFavoritesOnly(bool on);
     // True while a product category or a combo category is open.
@@ -66,6 +67,7 @@ private:
     void refresh();
     void syncSearchField();
 
+    SellingScreenData &m_data;
     SessionInterface &m_session;
     bool m_favoritesOnly = false;
     bool m_inCategory = false;

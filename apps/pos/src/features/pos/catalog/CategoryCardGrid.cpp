@@ -23,13 +23,14 @@ namespace {
 // What was saved only here is announced in amber.
 } // namespace
 
-CategoryCardGrid::CategoryCardGrid(QWidget *parent)
-    : CategoryCardGrid(Services{}, parent)
+CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, QWidget *parent)
+    : CategoryCardGrid(data, Services{}, parent)
 {
 }
 
-CategoryCardGrid::CategoryCardGrid(Services services, QWidget *parent)
+CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, Services services, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_services(std::move(services))
     , m_view(new CategoryGridView(this))
     , m_combos(std::make_unique<ComboCategoriesFeed>(AppDatabase::instance()))
@@ -49,9 +50,9 @@ CategoryCardGrid::CategoryCardGrid(Services services, QWidget *parent)
             &CategoryCardGrid::openComboCategory);
     connect(m_view, &CategoryGridView::productCategoryDropped, this, &CategoryCardGrid::reorder);
 
-    connect(&categoriesProvider(), &Observable::changed, this, &CategoryCardGrid::refresh);
+    connect(&m_data.categories(), &Observable::changed, this, &CategoryCardGrid::refresh);
     connect(m_combos.get(), &Observable::changed, this, &CategoryCardGrid::refresh);
-    connect(&catalogEditModeProvider(), &Observable::changed, this, &CategoryCardGrid::refresh);
+    connect(&m_data.catalogEditMode(), &Observable::changed, this, &CategoryCardGrid::refresh);
     connect(&authProvider(), &AuthService::changed, this, &CategoryCardGrid::refresh);
     refresh();
 }
@@ -60,12 +61,12 @@ CategoryCardGrid::~CategoryCardGrid() = default;
 
 bool CategoryCardGrid::editModeInEffect() const
 {
-    return catalogEditModeProvider().state() && m_services.isCatalogEditor();
+    return m_data.catalogEditMode().state() && m_services.isCatalogEditor();
 }
 
 void CategoryCardGrid::refresh()
 {
-    const CategoriesFeed::State &categories = categoriesProvider().state();
+    const CategoriesFeed::State &categories = m_data.categories().state();
     const ComboCategoriesFeed::State &combos = m_combos->state();
     m_view->setEditMode(editModeInEffect());
     if (categories.isLoading()) {
@@ -94,8 +95,8 @@ void CategoryCardGrid::openProductCategory(int index)
         CatalogEditors::instance().editCategory(this, category);
         return;
     }
-    selectedComboCategoryProvider().set(std::nullopt);
-    selectedCategoryProvider().set(category.id());
+    m_data.selectedComboCategory().set(std::nullopt);
+    m_data.selectedCategory().set(category.id());
 }
 
 void CategoryCardGrid::openComboCategory(int index)
@@ -115,8 +116,8 @@ void CategoryCardGrid::openComboCategory(int index)
                         AppTheme::textSecondary()});
         return;
     }
-    selectedCategoryProvider().set(std::nullopt);
-    selectedComboCategoryProvider().set(category.id());
+    m_data.selectedCategory().set(std::nullopt);
+    m_data.selectedComboCategory().set(category.id());
 }
 
 void CategoryCardGrid::reorder(int from, int to)

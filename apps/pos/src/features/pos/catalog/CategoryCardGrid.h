@@ -11,6 +11,7 @@
 
 class CategoryGridView;
 class CategoryOrderSaver;
+class SellingScreenData;
 class ComboCategoriesFeed;
 
 // The catalog's home: one card per product category and per combo category.
@@ -29,8 +30,8 @@ public:
         std::function<bool()> isCatalogEditor;
     };
 
-    explicit CategoryCardGrid(QWidget *parent = nullptr);
-    CategoryCardGrid(Services services, QWidget *parent = nullptr);
+    explicit CategoryCardGrid(SellingScreenData &data, QWidget *parent = nullptr);
+    CategoryCardGrid(SellingScreenData &data, Services services, QWidget *parent = nullptr);
     ~CategoryCardGrid() override;
 
     CategoryGridView *view() const { return m_view; }
@@ -45,6 +46,7 @@ private:
     void reorder(int from, int to);
     void saveNewOrder(QList<CategoryEntity> ordered);
 
+    SellingScreenData &m_data;
     Services m_services;
     CategoryGridView *m_view = nullptr;
     std::unique_ptr<ComboCategoriesFeed> m_combos;

@@ -55,16 +55,17 @@ CartCombo cartComboOf(const ComboEntity &combo)
 }
 
 // The active products; none while they load or when they failed.
-QList<ProductEntity> activeProducts()
+QList<ProductEntity> activeProducts(SellingScreenData &data)
 {
-    const auto &state = allProductsProvider().state();
+    const auto &state = data.allProducts().state();
     return state.hasData() ? state.value : QList<ProductEntity>();
 }
 
 } // namespace
 
-ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
+ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -128,11 +129,11 @@ ComboCatalogGrid::ComboCatalogGrid(QWidget *parent)
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_view);
 
-    connect(&selectedComboCategoryProvider(), &Observable::changed, this,
+    connect(&m_data.selectedComboCategory(), &Observable::changed, this,
             [this] { followCategory(); });
     const auto redraw = [this] { refresh(); };
-    connect(&allProductsProvider(), &Observable::changed, this, redraw);
-    connect(&catalogEditModeProvider(), &Observable::changed, this, redraw);
+    connect(&m_data.allProducts(), &Observable::changed, this, redraw);
+    connect(&m_data.catalogEditMode(), &Observable::changed, this, redraw);
     connect(&authProvider(), &AuthService::changed, this, redraw);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, [this, title, hint] {
         title->setText(t(tr::comboNoCombosTitle));
@@ -146,7 +147,7 @@ ComboCatalogGrid::~ComboCatalogGrid() = default;
 
 void ComboCatalogGrid::followCategory()
 {
-    const std::optional<QString> selected = selectedComboCategoryProvider().state();
+    const std::optional<QString> selected = m_data.selectedComboCategory().state();
     if (selected == m_categoryId && (m_combos || !selected))
         return;
     m_categoryId = selected;
@@ -154,7 +155,7 @@ void ComboCatalogGrid::followCategory()
     m_combos = nullptr;
     if (selected) {
         // The program's watched list of the category, shared with every reader.
-        m_combos = &combosByCategoryProvider(*selected);
+        m_combos = &m_data.combosByCategory(*selected);
         m_combosChanged = connect(m_combos, &Observable::changed, this, [this] { refresh(); });
     }
     refresh();
@@ -162,7 +163,7 @@ void ComboCatalogGrid::followCategory()
 
 bool ComboCatalogGrid::editModeInEffect() const
 {
-    return CatalogGridRules::editModeInEffect(catalogEditModeProvider().state(),
+    return CatalogGridRules::editModeInEffect(m_data.catalogEditMode().state(),
                                               authProvider().state());
 }
 
@@ -194,7 +195,7 @@ void ComboCatalogGrid::refresh()
         return;
     }
     QHash<QString, QString> names;
-    for (const ProductEntity &product : activeProducts())
+    for (const ProductEntity &product : activeProducts(m_data))
         names.insert(product.id(), product.name());
     m_model->setCombos(state.value, names);
     if (state.value.isEmpty()) {
@@ -236,7 +237,7 @@ void ComboCatalogGrid::activate(const QModelIndex &index)
     }
     // Products still loading: the line then describes the combo by its own text.
     QList<CartProduct> products;
-    for (const ProductEntity &product : activeProducts())
+    for (const ProductEntity &product : activeProducts(m_data))
         products << cartProductOf(product);
     CartNotifier::instance().addCombo(cartComboOf(combo), products);
     showAddedToCart(this, combo.name());

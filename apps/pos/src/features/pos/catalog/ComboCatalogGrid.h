@@ -14,6 +14,7 @@ class ComboListModel;
 class NetworkImageFades;
 class QLabel;
 class QListView;
+class SellingScreenData;
 class QStackedLayout;
 
 // The combos of the open combo category as cards.
@@ -21,7 +22,7 @@ class ComboCatalogGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ComboCatalogGrid(QWidget *parent = nullptr);
+    explicit ComboCatalogGrid(SellingScreenData &data, QWidget *parent = nullptr);
     ~ComboCatalogGrid() override;
 
     int columnCount() const;
@@ -45,8 +46,9 @@ private:
     void activate(const QModelIndex &index);
     bool editModeInEffect() const;
 
+    SellingScreenData &m_data;
     std::optional<QString> m_categoryId;
-    WatchedRows<ComboEntity> *m_combos = nullptr; // the program's, never owned
+    WatchedRows<ComboEntity> *m_combos = nullptr; // the data's, never owned
     QMetaObject::Connection m_combosChanged;
     QStackedLayout *m_stack;
     QWidget *m_none;

@@ -9,6 +9,7 @@ class ProductListModel;
 class QLabel;
 class QListView;
 class QStackedLayout;
+class SellingScreenData;
 class ProductEntity;
 
 // The filtered product list of the catalog as cards or rows.
@@ -16,7 +17,7 @@ class ProductGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProductGrid(QWidget *parent = nullptr);
+    explicit ProductGrid(SellingScreenData &data, QWidget *parent = nullptr);
 
     // Cards per row at the grid's width (a list has one).
     int columnCount() const;
@@ -35,6 +36,7 @@ private:
     void activate(const QModelIndex &index, const QPoint &position);
     bool editModeInEffect() const;
 
+    SellingScreenData &m_data;
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QWidget *m_errorHolder;
