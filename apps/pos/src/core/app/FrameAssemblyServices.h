@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/orders/SellingScreenData.h"
-
 #include <QObject>
 
 #include <functional>
 
+class AppDatabase;
 class SessionInterface;
 class LowStockNotifier;
 class PosSocketService;
@@ -22,6 +21,6 @@ struct FrameAssemblyServices
     LowStockNotifier &lowStock;
     // The incoming-notification holder, made at its first use.
     std::function<QObject *()> notifications;
-    // The selling-screen data the pages are built over.
-    SellingDataSource sellingData;
+    // The local store the signed-in sessions' selling-screen data reads.
+    AppDatabase &database;
 };

@@ -78,7 +78,6 @@
 #include "core/update/UpdateService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/settings/SettingsService.h"
-#include "core/orders/SellingScreenData.h"
 #include "core/orders/WaiterDeleteLockNotifier.h"
 
 #include <QCoreApplication>
@@ -234,7 +233,6 @@ TerminalServices::~TerminalServices()
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_catalogRepository.reset();
-    m_sellingScreenData.reset();
     m_orderService.reset();
     m_comboCategoryRepository.reset();
     m_comboRepository.reset();
@@ -443,14 +441,6 @@ CartSend &TerminalServices::cartSend()
     });
 }
 
-SellingScreenData &TerminalServices::sellingScreenData()
-{
-    // Its values start watching the local store when first used.
-    return onFirstUse(m_sellingScreenData, "SellingScreenData", [this] {
-        return std::make_unique<SellingScreenData>(database(), [this] { return &sync(); });
-    });
-}
-
 CatalogRepository &TerminalServices::catalogRepository()
 {
     return onFirstUse(m_catalogRepository, "CatalogRepository", [this] {
@@ -542,12 +532,7 @@ FrameAssemblyServices TerminalServices::frameServices()
             .printJobs = printJobs(),
             .lowStock = lowStock(),
             .notifications = [this] { return static_cast<QObject *>(&notifications()); },
-            .sellingData =
-                    [this] {
-                        // Owned here: the pages share it without owning it.
-                        return std::shared_ptr<SellingScreenData>(std::shared_ptr<void>(),
-                                                                  &sellingScreenData());
-                    }};
+            .database = database()};
 }
 
 SessionInterface &TerminalServices::session()
