@@ -94,6 +94,9 @@ public:
 
     std::unique_ptr<PrintRoutingSettingsScreen> open()
     {
+        // The categories read first, as a session's data has them once the
+        // selling screen has been open.
+        (void)QTest::qWaitFor([this] { return selling->categories().state().hasData(); }, 5000);
         auto screen = std::make_unique<PrintRoutingSettingsScreen>(
                 PrintRoutingDeps{.routing = routing,
                                  .hardware = hardware,
