@@ -8,6 +8,11 @@
 # was more than half of its CPU time. The cases of a suite still run in the
 # order GoogleTest gives them, and a failing case is named in the output.
 #
+# A value-parameterised suite instantiated as "Apart" (INSTANTIATE_TEST_SUITE_P
+# (Apart, ...)) is the exception: each of its cases is a CTest test of its own,
+# so one long walk split by its parameter runs on several cores at once instead
+# of ending the run alone.
+#
 # Expects TEST_EXECUTABLE, CTEST_FILE, TEST_PROPERTIES (property/value pairs),
 # SECONDS_PER_CASE and MAX_SECONDS.
 function(velmora_write_suite_tests)
@@ -44,11 +49,31 @@ function(velmora_write_suite_tests)
     elseif(line MATCHES "^  ([^ ]+)" AND NOT suite STREQUAL "")
       set(case "${CMAKE_MATCH_1}")
       math(EXPR cases_${suite} "${cases_${suite}} + 1")
+      list(APPEND case_names_${suite} "${case}")
       if(NOT suite MATCHES "(^|/)DISABLED_" AND NOT case MATCHES "^DISABLED_")
         math(EXPR enabled_${suite} "${enabled_${suite}} + 1")
       endif()
     endif()
   endforeach()
+
+  set(entries "")
+  foreach(suite IN LISTS suites)
+    if(suite MATCHES "^Apart/")
+      foreach(case IN LISTS case_names_${suite})
+        list(APPEND entries "${suite}.${case}")
+        set(filter_${suite}.${case} "${suite}.${case}")
+        set(enabled_${suite}.${case} 1)
+        if(case MATCHES "^DISABLED_")
+          set(enabled_${suite}.${case} 0)
+        endif()
+        set(cases_${suite}.${case} 1)
+      endforeach()
+    else()
+      list(APPEND entries "${suite}")
+      set(filter_${suite} "${suite}.*")
+    endif()
+  endforeach()
+  set(suites ${entries})
 
   foreach(suite IN LISTS suites)
     set(timeout 0)
@@ -57,7 +82,7 @@ function(velmora_write_suite_tests)
       set(timeout ${MAX_SECONDS})
     endif()
     string(APPEND script
-      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter_${suite}}]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${timeout}")
     set(pairs ${TEST_PROPERTIES})
     while(pairs)

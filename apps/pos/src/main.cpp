@@ -1,6 +1,7 @@
 #include "QuitOnTerminationSignal.h"
 #include "core/app/SignedInSession.h"
 #include "core/app/TerminalServices.h"
+#include "core/realtime/ToneOutput.h"
 #include "core/update/UpdateHandOver.h"
 #include "features/app/FeatureModules.h"
 #include "features/app/FrameAssembly.h"
@@ -29,7 +30,8 @@ int main(int argc, char **argv)
 
     // Every single-instance service: made here in the order they depend on each
     // other, destroyed in the reverse order before the application object ends.
-    TerminalServices services;
+    // The alert tones sound through the default audio output, when there is one.
+    TerminalServices services({.tones = std::make_unique<ToneOutput>()});
 
     // What lives while a staff member is signed in (socket, print-job poll,
     // the selling-screen data): made at each sign-in, ended at sign-out.

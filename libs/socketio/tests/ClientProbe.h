@@ -2,18 +2,33 @@
 
 #include "socketio/SocketIoClient.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
-// Waits on the event loop until `done` holds or `ms` pass.
+// Waits on the event loop until `done` holds or `ms` pass. The loop sleeps
+// only until the next event (a frame, a timer), and a 2 ms tick bounds its
+// sleep, so a handshake of several round trips is not slowed by the fixed
+// 10 ms naps of QTest::qWaitFor.
 template<typename Predicate>
 bool waitUntil(Predicate done, int ms = 5000)
 {
-    return QTest::qWaitFor(done, ms);
+    QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(2);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // What a client and one of its sockets said, in order, with the time since

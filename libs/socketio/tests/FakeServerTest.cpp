@@ -323,7 +323,10 @@ TEST(ClientWithFakeServer, DeletingTheClientOrSocketInsideItsOwnCallbacksIsSafe)
         Connected c;
         ASSERT_TRUE(c.socket->connected()) << scenario.name;
         scenario.run(c);
-        QTest::qWait(100);
+        (void)waitUntil(
+                [&] { return c.socket.isNull() && (scenario.deletes != TheClient || !c.client); },
+                3000);
+        QCoreApplication::processEvents(); // whatever was queued behind the deletion
         if (scenario.deletes == TheClient)
             EXPECT_FALSE(c.client) << scenario.name << ": it never came to the deletion";
         EXPECT_TRUE(c.socket.isNull()) << scenario.name;
@@ -357,9 +360,10 @@ TEST(ClientWithFakeServer, ReconnectsWithGrowingDelaysAndGivesUpAfterItsAttempts
     const QList<std::pair<int, int>> expected{{1, 90}, {2, 180}, {3, 200}};
     EXPECT_EQ(probe.reconnects, expected);
     ASSERT_EQ(probe.reconnectAt.size(), 3);
-    // Each attempt waited its delay before failing and scheduling the next.
-    EXPECT_GE(probe.reconnectAt[1] - probe.reconnectAt[0], 90);
-    EXPECT_GE(probe.reconnectAt[2] - probe.reconnectAt[1], 180);
+    // Each attempt waited its delay before failing and scheduling the next
+    // (a coarse timer may fire up to 5 % early).
+    EXPECT_GE(probe.reconnectAt[1] - probe.reconnectAt[0], 90 * 95 / 100);
+    EXPECT_GE(probe.reconnectAt[2] - probe.reconnectAt[1], 180 * 95 / 100);
     EXPECT_EQ(probe.closeReasons.size(), 4); // the first try and three attempts
     EXPECT_EQ(probe.connectErrors.size(), 4);
     // The socket hears why, in words, not just the closing.
@@ -380,7 +384,7 @@ TEST(ClientWithFakeServer, TheBackoffGrowsUntilAConnectionHasStayedOpen)
     options.reconnectionDelayMs = 40;
     options.reconnectionDelayMaxMs = 400;
     options.randomizationFactor = 0;
-    options.reconnectionResetAfterMs = 1000;
+    options.reconnectionResetAfterMs = 400;
     ClientProbe probe;
     Client client(options);
     probe.watch(&client);
@@ -398,7 +402,7 @@ TEST(ClientWithFakeServer, TheBackoffGrowsUntilAConnectionHasStayedOpen)
     // One that stays open past the reset time starts the delays again.
     server.dropAfterOpen = false;
     ASSERT_TRUE(waitUntil([&] { return socket->connected(); }));
-    QTest::qWait(1300);
+    QTest::qWait(550);
     ASSERT_TRUE(socket->connected());
     server.drop();
     ASSERT_TRUE(waitUntil([&] { return probe.reconnects.size() == 5; }));

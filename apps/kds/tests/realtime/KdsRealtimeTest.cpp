@@ -273,7 +273,7 @@ class KdsShortTokensTest : public KdsRealtimeTest
 protected:
     void SetUp() override
     {
-        environment = {{"VELMORA_DEMO_ACCESS_TTL_SECONDS", "2"}};
+        environment = {{"VELMORA_DEMO_ACCESS_TTL_SECONDS", "1"}};
         KdsRealtimeTest::SetUp();
     }
 };
@@ -284,7 +284,8 @@ TEST_F(KdsShortTokensTest, ManyExpiriesOneRefreshEachNeverASignOut)
     QElapsedTimer clock;
     clock.start();
     int rounds = 0;
-    while (clock.elapsed() < 9000) {
+    // About five expiries of the one-second tokens.
+    while (clock.elapsed() < 4500) {
         // Three requests at once meet the same expiry.
         std::vector<QCoro::Task<QList<kds::KdsOrder>>> calls;
         for (int i = 0; i < 3; ++i)
@@ -292,9 +293,9 @@ TEST_F(KdsShortTokensTest, ManyExpiriesOneRefreshEachNeverASignOut)
         for (auto &call : calls)
             EXPECT_NO_THROW(waitOrThrow(std::move(call)));
         ++rounds;
-        QTest::qWait(250);
+        QTest::qWait(125);
     }
-    const int expiries = int(clock.elapsed() / 2000) + 1;
+    const int expiries = int(clock.elapsed() / 1000) + 1;
     EXPECT_GE(refreshesStored, expiries - 2);
     EXPECT_LE(refreshesStored, expiries + 1) << "one refresh per expiry";
     EXPECT_EQ(services->auth().state().stage, kds::AuthStage::ready);

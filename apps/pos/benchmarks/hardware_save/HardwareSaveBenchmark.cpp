@@ -48,9 +48,10 @@ int runInsidePrivateKeyring(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     AppSecureStorage storage(QStringLiteral("velmora_pos_bench"), nullptr, nullptr);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    HardwareConfigService config(storage, thermal, drawer);
+    HardwareConfigService config(storage, thermal, printLayout, drawer);
     QCoro::waitFor(config.ready());
     // Once each untimed: the keyring's collection is open and every key exists.
     if (!BenchPair::waitForValue(config.update(setUp(0))))

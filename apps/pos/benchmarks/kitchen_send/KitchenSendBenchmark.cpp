@@ -122,7 +122,7 @@ struct Terminal
         , staff(api, AppSecureStorage::instance())
         , db(dir.filePath(QStringLiteral("velmora.sqlite")))
         , sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics)
-        , orders(db, sync)
+        , orders(db, sync, tones)
     {
         QCoro::waitFor(db.customSelect(QStringLiteral("SELECT 1")));
     }
@@ -135,6 +135,7 @@ struct Terminal
     DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     AppDatabase db;
     SyncService sync;
+    QuietTones tones;
     OrderService orders;
 };
 

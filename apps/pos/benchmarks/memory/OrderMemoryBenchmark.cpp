@@ -68,7 +68,8 @@ int main(int argc, char **argv)
     DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));
     SyncService sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics);
-    OrderService orders(db, sync);
+    QuietTones tones;
+    OrderService orders(db, sync, tones);
     SellingScreenData screen(db);
     const auto &open = screen.openOrders();
     while (!open.state().hasData())

@@ -8,6 +8,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/settings/DisplayServices.h"
 #include "features/pos/CatalogColumn.h"
+#include "features/pos/catalog/CatalogEditors.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
 #include "ui/router/RouterView.h"
@@ -185,7 +186,8 @@ TEST_F(SignedInSessionTest, EachSignInStartsFreshSellingDataAndAnOlderPageKeepsI
 
     // A page of the first session, kept as the router keeps a page it shows.
     DeviceDisplay display;
-    auto page = std::make_unique<CatalogColumn>(*first, session, display);
+    NoCatalogEditors editors;
+    auto page = std::make_unique<CatalogColumn>(*first, session, display, editors);
     keepSellingData(*page, *first);
     page->show();
     const std::weak_ptr<SellingScreenData> firstData = first;

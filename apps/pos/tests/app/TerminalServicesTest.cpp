@@ -1,11 +1,14 @@
 #include "core/app/TerminalServices.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/realtime/NotificationNotifier.h"
+#include "core/realtime/PosSocketService.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/support/DiagnosticsLog.h"
 
 #include "TempHome.h"
+#include "fixtures/RecordingTones.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -102,6 +105,31 @@ TEST_F(TerminalServicesTest, EndingFinishesTheWorkUnderWayBeforeTheServicesGo)
             QCoro::waitFor(reopened.customSelect(QStringLiteral("SELECT v FROM kept")));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(QStringLiteral("v")).toString(), QStringLiteral("queued"));
+}
+
+// The owner hands the tones it is given to the services that sound them: each
+// call the socket announces sounds its own tone there, and nowhere else.
+TEST_F(TerminalServicesTest, TheTonesItIsGivenSoundWhatTheSocketAnnounces)
+{
+    auto recording = std::make_unique<RecordingTones>();
+    RecordingTones &tones = *recording;
+    TerminalServices::Options options;
+    options.secureStore = std::make_unique<InMemorySecureStore>();
+    options.tones = std::move(recording);
+    auto services = std::make_unique<TerminalServices>(std::move(options));
+    services->notifications();
+
+    for (const char *kind : {"bill_request", "manager_call", "order"}) {
+        QrOrderNotification call;
+        call.id = QString::fromLatin1(kind);
+        call.kind = QString::fromLatin1(kind);
+        call.source = QStringLiteral("QR");
+        services->posSocket().dispatchExternalOrder(call);
+    }
+    EXPECT_EQ(tones.played,
+              (QList<AlertTones::Tone>{AlertTones::Tone::bill, AlertTones::Tone::manager,
+                                       AlertTones::Tone::order}));
+    services.reset();
 }
 
 } // namespace

@@ -796,8 +796,8 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
     store("login_background_url", "qrc:/assets/backgrounds/teal.jpg");
     backend.onJson("GET", "/api/v1/public/brands/check", 200,
                    QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}},
-                   /*delayMs=*/500);
-    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(), /*delayMs=*/500);
+                   /*delayMs=*/200);
+    backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer(), /*delayMs=*/200);
     backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                    QJsonObject{{"users", QJsonArray{}}});
     HeldSession session;
@@ -823,7 +823,11 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
                  return screen;
              },
              [&] { return slow.heldCalls >= 2; }, // background, the check's credentials
-             [&] { EXPECT_EQ(auth->state().cachedTenantName, QStringLiteral("Harbour")); }},
+             [&] {
+                 EXPECT_TRUE(settle([&] {
+                     return auth->state().cachedTenantName == QStringLiteral("Harbour");
+                 })) << auth->state().cachedTenantName.value_or(QString()).toStdString();
+             }},
             {"e-mail setup: the stored e-mail and the owner's sign-in",
              [&]() -> QWidget * {
                  auto *screen = new EmailSetupScreen(*auth, navigate);
@@ -881,7 +885,7 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
         ASSERT_TRUE(settle(c.pending));
         delete screen;
         slow.releaseHeld();
-        pump(700); // past the server's delay
+        pump(400); // past the server's delay
         c.afterwards();
         EXPECT_TRUE(navigated.isEmpty()) << navigated.toStdString();
         EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();

@@ -1,4 +1,6 @@
 #include "ui/nfc/CardScanModal.h"
+#include "fixtures/DialogOnScreen.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/settings/SettingsService.h"
 #include "core/storage/AppSecureStorage.h"
@@ -39,6 +41,12 @@ QList<AppDialog *> visibleDialogs()
     return dialogs;
 }
 
+// No dialog on screen and no card listener left.
+bool nothingListens()
+{
+    return visibleDialogs().isEmpty() && !UsbCardReaderService::instance().isAttached();
+}
+
 AppDialog *scanDialog()
 {
     for (AppDialog *d : visibleDialogs())
@@ -50,6 +58,9 @@ AppDialog *scanDialog()
 class CardScanModalTest : public TempHomeTest
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         TempHomeTest::SetUp();
@@ -129,7 +140,8 @@ TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
     EXPECT_TRUE(dialog->barrierDismissible());
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
               QStringLiteral("Staff card"));
-    QTest::qWait(300);
+    ASSERT_EQ(dialogOnScreen(kPatienceMs, QStringLiteral("cardScanModal")), dialog)
+            << "the render waits for the opening transition";
     QDir().mkpath(testOutputPath(QStringLiteral("pos_card_scan")));
     dialog->grab().save(testOutputPath(QStringLiteral("pos_card_scan/card-scan-waiting.png")));
 
@@ -208,7 +220,7 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
         else if (QByteArray(how) == "barrier")
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(await(answer), std::nullopt);
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor(nothingListens, kPatienceMs));
         // A card after the close goes to nobody.
         typeCard(QStringLiteral("04A7B2C1"));
         EXPECT_TRUE(visibleDialogs().isEmpty());
@@ -261,7 +273,7 @@ TEST_F(CardScanModalTest, ItsTextsFollowTheChosenLanguage)
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
                   QString::fromUtf8(c.read));
         EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitFor(nothingListens, kPatienceMs));
     }
     QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
 }

@@ -205,11 +205,11 @@ std::optional<ProductEntity> storedProduct(AppDatabase &db)
     return QCoro::waitFor(db.products().getSingleOrNull(db.products().col("name").eq(kProduct)));
 }
 
-void changePrice(AppDatabase &db, QWidget *root, const QString &price)
+void changePrice(AppDatabase &db, CatalogEditors &editors, QWidget *root, const QString &price)
 {
     const std::optional<ProductEntity> product = storedProduct(db);
     ASSERT_TRUE(product);
-    CatalogEditors::instance().editProduct(root, product);
+    editors.editProduct(root, product);
     auto *field = shown<QLineEdit>(QStringLiteral("productPrice"));
     ASSERT_NE(field, nullptr);
     field->setText(price);
@@ -292,7 +292,7 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
                           grid->cardRect(QStringLiteral("card-") + category->id()).center());
         ASSERT_TRUE(QTest::qWaitFor([] { return listed(kProduct); }, kWaitMs))
                 << "the new product does not show";
-        changePrice(db, terminal->root.get(), QStringLiteral("5"));
+        changePrice(db, terminal->catalogEditors, terminal->root.get(), QStringLiteral("5"));
     } else {
         // This terminal follows at its next master-data pull.
         QCoro::waitFor(services.sync().pullMasterData());
@@ -303,7 +303,7 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
         ASSERT_TRUE(
                 QTest::qWaitFor([&] { return gridWithCard(category->id()) != nullptr; }, kWaitMs));
         EXPECT_EQ(storedProduct(db)->price(), 5.0);
-        changePrice(db, terminal->root.get(), QStringLiteral("6"));
+        changePrice(db, terminal->catalogEditors, terminal->root.get(), QStringLiteral("6"));
     }
     PicturePicker::install(nullptr);
     QCoro::waitFor(auth.logout(false));

@@ -11,13 +11,30 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Records the combos whose editor was asked for.
+class OpenedCombos : public CatalogEditors
+{
+public:
+    void addNew(QWidget *) override { }
+    void editProduct(QWidget *, std::optional<ProductEntity>) override { }
+    void editCategory(QWidget *, std::optional<CategoryEntity>) override { }
+    void editComboCategory(QWidget *, std::optional<ComboCategoryEntity>) override { }
+    void editCombo(QWidget *, ComboEntity combo) override { opened << combo.id(); }
+
+    QStringList opened;
+};
+
+} // namespace
+
 class ComboGridTest : public GridFixture
 {
 protected:
     void SetUp() override
     {
         GridFixture::SetUp();
-        grid = std::make_unique<ComboCatalogGrid>(selling());
+        grid = std::make_unique<ComboCatalogGrid>(selling(), editors);
         grid->resize(900, 700);
         grid->show();
         // The active products, which name the components.
@@ -51,6 +68,8 @@ protected:
         return grid->view()->visualRect(rowOf(grid->view(), name));
     }
 
+    // What the grid's edit mode opens.
+    OpenedCombos editors;
     std::unique_ptr<ComboCatalogGrid> grid;
 };
 
@@ -167,22 +186,11 @@ TEST_F(ComboGridTest, NothingSelectedEmptyCategoryAndColumns)
 
 TEST_F(ComboGridTest, EditModeForSomeoneWhoIsNoEditorStillSells)
 {
-    struct Editors : CatalogEditors
-    {
-        void addNew(QWidget *) override { }
-        void editProduct(QWidget *, std::optional<ProductEntity>) override { }
-        void editCategory(QWidget *, std::optional<CategoryEntity>) override { }
-        void editComboCategory(QWidget *, std::optional<ComboCategoryEntity>) override { }
-        void editCombo(QWidget *, ComboEntity combo) override { opened << combo.id(); }
-        QStringList opened;
-    } editors;
-    CatalogEditors::install(&editors);
     selling().catalogEditMode().set(true);
     selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
     ASSERT_TRUE(combosShown(1));
     settle();
     tap(grid->view(), cellOf(QStringLiteral("Biznes nahar")).center());
-    CatalogEditors::install(nullptr);
     EXPECT_TRUE(editors.opened.isEmpty());
     EXPECT_EQ(cart().items.size(), 1);
 }

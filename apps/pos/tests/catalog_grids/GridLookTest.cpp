@@ -1,5 +1,6 @@
 #include "GridFixture.h"
 
+#include "features/pos/catalog/CatalogEditors.h"
 #include "features/pos/catalog/ComboCatalogGrid.h"
 #include "features/pos/catalog/ProductGrid.h"
 
@@ -88,6 +89,7 @@ protected:
 
 TEST_F(GridLookTest, ProductsAsGridAndListAndCombos)
 {
+    NoCatalogEditors editors;
     for (ThemeVariant variant : {ThemeVariant::orvanta, ThemeVariant::obsidian}) {
         AppTheme::setVariant(variant);
         applyThemeToApplication(AppTheme::current());
@@ -98,7 +100,7 @@ TEST_F(GridLookTest, ProductsAsGridAndListAndCombos)
         selling().selectedCategory().set(QStringLiteral("cat_drinks"));
         ASSERT_TRUE(productsShown(6));
         selling().catalogViewMode().set(CatalogViewMode::grid);
-        auto *products = new ProductGrid(selling());
+        auto *products = new ProductGrid(selling(), editors);
         auto grid = page(products);
         save(*grid, id + QStringLiteral("_catalog_products_grid"));
         EXPECT_EQ(products->columnCount(), 4);
@@ -113,7 +115,7 @@ TEST_F(GridLookTest, ProductsAsGridAndListAndCombos)
         grid.reset();
 
         selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
-        auto *combos = new ComboCatalogGrid(selling());
+        auto *combos = new ComboCatalogGrid(selling(), editors);
         auto comboPage = page(combos);
         ASSERT_TRUE(QTest::qWaitFor([&] { return combos->view()->isVisible(); }, 5000));
         save(*comboPage, id + QStringLiteral("_catalog_combos_grid"));

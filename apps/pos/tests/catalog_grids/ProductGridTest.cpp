@@ -67,13 +67,12 @@ protected:
     void SetUp() override
     {
         GridFixture::SetUp();
-        grid = std::make_unique<ProductGrid>(selling());
+        grid = std::make_unique<ProductGrid>(selling(), editors);
         grid->resize(1000, 700);
         grid->show();
     }
     void TearDown() override
     {
-        CatalogEditors::install(nullptr);
         grid.reset();
         GridFixture::TearDown();
     }
@@ -111,6 +110,8 @@ protected:
         return added;
     }
 
+    // What the grid's edit mode opens.
+    RecordingEditors editors;
     std::unique_ptr<ProductGrid> grid;
 };
 
@@ -347,8 +348,6 @@ TEST_F(ProductGridTest, EditModeOpensTheEditorOnlyForCatalogEditors)
     }
 
     // Signed out, the flag alone does not turn taps into edits.
-    RecordingEditors editors;
-    CatalogEditors::install(&editors);
     openCategory(QStringLiteral("cat_hot"), 3);
     selling().catalogEditMode().set(true);
     settle();

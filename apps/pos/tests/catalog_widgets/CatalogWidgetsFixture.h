@@ -86,7 +86,6 @@ protected:
 
     void SetUp() override
     {
-        CatalogEditors::install(&editors);
         resetHeldValues();
         CartNotifier::instance().clear();
         writeMenu();
@@ -106,7 +105,6 @@ protected:
         window.reset();
         QApplication::processEvents();
         resetHeldValues();
-        CatalogEditors::install(nullptr);
     }
 
     void resetHeldValues()
@@ -165,7 +163,7 @@ protected:
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        toolbar = new CatalogToolbar(selling(), session, window.get());
+        toolbar = new CatalogToolbar(selling(), session, editors, window.get());
         column->addWidget(toolbar);
         strip = new SearchBar(selling(), window.get());
         column->addWidget(strip);

@@ -102,7 +102,6 @@ protected:
         selling().selectedCategory().set(std::nullopt);
         selling().selectedComboCategory().set(std::nullopt);
         selling().catalogEditMode().set(false);
-        CatalogEditors::install(&editors);
 
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         events = std::make_unique<EventReporter>(*api);
@@ -122,7 +121,6 @@ protected:
         settle([this] { return !sync->isBusy(); });
         sync.reset();
         settle([] { return detachedTasksRunning() == 0; });
-        CatalogEditors::install(nullptr);
         QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
         diagnostics.reset();
         staff.reset();
@@ -170,7 +168,7 @@ protected:
     void showGrid(QSize size = {1000, 760}, bool cards = true)
     {
         grid = std::make_unique<CategoryCardGrid>(
-                selling(),
+                selling(), editors,
                 CategoryCardGrid::Services{&sync->categoryOrder(), [this] { return editor; }});
         grid->resize(size);
         grid->show();
@@ -284,8 +282,8 @@ protected:
     std::unique_ptr<StaffCredentialsCache> staff;
     std::unique_ptr<DiagnosticsLog> diagnostics;
     std::unique_ptr<SyncService> sync;
-    std::unique_ptr<CategoryCardGrid> grid;
     RecordingEditors editors;
+    std::unique_ptr<CategoryCardGrid> grid;
     bool editor = true;
 };
 
@@ -487,7 +485,7 @@ TEST_F(CategoryCardGridTest, TheHomeGridIsRenderedUnderTheDefaultAndADarkTheme)
             page.setPalette(palette);
             page.resize(1366, 768);
             grid = std::make_unique<CategoryCardGrid>(
-                    selling(),
+                    selling(), editors,
                     CategoryCardGrid::Services{&sync->categoryOrder(), [] { return true; }}, &page);
             grid->setGeometry(page.rect());
             page.show();

@@ -5,6 +5,7 @@
 // and chosen, and against the demo back end an expense recorded once when its
 // answer is lost and Save is pressed again.
 #include "DemoBackendProcess.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
@@ -101,6 +102,9 @@ struct ExpensesWindow
 class ExpensesScreenTest : public TempHomeTest
 {
 public:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         TempHomeTest::SetUp();

@@ -218,24 +218,20 @@ protected:
         auto backend = std::make_unique<RecordingSecureStore>();
         store = backend.get();
         storage = std::make_unique<AppSecureStorage>(std::move(backend));
-        ThermalPrinterService::setRasterPrinting(false);
-    }
-    void TearDown() override
-    {
-        ThermalPrinterService::setRasterPrinting(false);
-        TempHomeTest::TearDown();
     }
 
     std::unique_ptr<HardwareConfigService> loaded()
     {
-        auto service = std::make_unique<HardwareConfigService>(*storage, printer, drawer);
+        auto service =
+                std::make_unique<HardwareConfigService>(*storage, printer, printLayout, drawer);
         QCoro::waitFor(service->ready());
         return service;
     }
 
     RecordingSecureStore *store = nullptr;
     std::unique_ptr<AppSecureStorage> storage;
-    ThermalPrinterService printer;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService printer{printLayout};
     CashDrawerService drawer;
 };
 
@@ -251,7 +247,7 @@ TEST_F(HardwareConfigServiceTest, LoadReadsTheStoreAndAppliesIt)
     EXPECT_EQ(service->state().bridgeTarget(), QStringLiteral("network:192.168.0.50:9100"));
     EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName),
               QStringLiteral("Bar kassa"));
-    EXPECT_TRUE(ThermalPrinterService::rasterPrinting());
+    EXPECT_TRUE(printLayout.current().raster);
     EXPECT_EQ(printer.config(), (PrinterConfig{"192.168.0.50", 9100, 58}));
     ASSERT_TRUE(drawer.config());
     EXPECT_EQ(drawer.config()->type, CashDrawerType::printerVia);
@@ -268,7 +264,7 @@ TEST_F(HardwareConfigServiceTest, UnreadableStoreKeepsTheDefaultsAndAppliesNothi
 
     EXPECT_EQ(service->state(), HardwareConfig{});
     EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName), QStringLiteral("POS"));
-    EXPECT_FALSE(ThermalPrinterService::rasterPrinting());
+    EXPECT_FALSE(printLayout.current().raster);
     EXPECT_EQ(printer.config(), (PrinterConfig{"10.0.0.1", 9100, 80}));
     EXPECT_FALSE(drawer.config());
 }
@@ -356,7 +352,7 @@ TEST_F(HardwareConfigServiceTest, ApplyConfiguresPrinterAndDrawerByMode)
 
         EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName),
                   QString::fromLatin1(c.name));
-        EXPECT_EQ(ThermalPrinterService::rasterPrinting(), config.useRasterPrinting);
+        EXPECT_EQ(printLayout.current().raster, config.useRasterPrinting);
         EXPECT_EQ(printer.config(), c.printer);
         ASSERT_TRUE(drawer.config());
         EXPECT_EQ(drawer.config()->type, c.drawerType);
@@ -446,7 +442,7 @@ TEST_F(HardwareConfigServiceTest, RefusedJournalChangesNothing)
     EXPECT_EQ(store->values, older);
     // Nothing was applied.
     EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName), QStringLiteral("Köhnə"));
-    EXPECT_FALSE(ThermalPrinterService::rasterPrinting());
+    EXPECT_FALSE(printLayout.current().raster);
     EXPECT_FALSE(printer.config());
 }
 
@@ -466,7 +462,7 @@ TEST_F(HardwareConfigServiceTest, KeyRefusedAfterTheCommitIsFinishedAtTheNextSta
     ASSERT_TRUE(updated.ok());
     EXPECT_EQ(service->state(), config);
     EXPECT_EQ(PrintAudit::terminalNameOf(service->state().terminalName), QStringLiteral("Kassa"));
-    EXPECT_TRUE(ThermalPrinterService::rasterPrinting());
+    EXPECT_TRUE(printLayout.current().raster);
     ASSERT_TRUE(store->values.contains(Keys::kBatchJournal));
     EXPECT_FALSE(store->values.contains(Keys::kHwKitchenPrinter));
     ASSERT_EQ(DiagnosticsLog::instance().entries().size(), entriesBefore + 1);
@@ -477,9 +473,10 @@ TEST_F(HardwareConfigServiceTest, KeyRefusedAfterTheCommitIsFinishedAtTheNextSta
     reopened->values = store->values;
     RecordingSecureStore *reopenedStore = reopened.get();
     AppSecureStorage nextStorage(std::move(reopened));
-    ThermalPrinterService nextPrinter;
+    PrintLayoutHolder nextLayout;
+    ThermalPrinterService nextPrinter(nextLayout);
     CashDrawerService nextDrawer;
-    HardwareConfigService next(nextStorage, nextPrinter, nextDrawer);
+    HardwareConfigService next(nextStorage, nextPrinter, nextLayout, nextDrawer);
     QCoro::waitFor(next.ready());
     EXPECT_EQ(next.state(), config);
     EXPECT_FALSE(reopenedStore->values.contains(Keys::kBatchJournal));

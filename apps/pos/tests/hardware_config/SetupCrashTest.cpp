@@ -109,10 +109,11 @@ struct Reopened
 Reopened reopen(const QString &path)
 {
     AppSecureStorage storage(std::make_unique<FileSecureStore>(path));
-    ThermalPrinterService printer;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService printer{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(storage);
-    HardwareConfigService hardware(storage, printer, drawer);
+    HardwareConfigService hardware(storage, printer, printLayout, drawer);
     QCoro::waitFor(routing.ready());
     QCoro::waitFor(hardware.ready());
     return {routing.state(), hardware.state()};
@@ -207,10 +208,11 @@ TEST(SetupCrashChild, SavesUntilItEndsItself)
         GTEST_SKIP() << "runs only as the child of SetupCrash";
     const int exitAfter = qEnvironmentVariableIntValue(kCrashExitVariable);
     AppSecureStorage storage(std::make_unique<FileSecureStore>(store, exitAfter));
-    ThermalPrinterService printer;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService printer{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(storage);
-    HardwareConfigService hardware(storage, printer, drawer);
+    HardwareConfigService hardware(storage, printer, printLayout, drawer);
     QCoro::waitFor(routing.ready());
     QCoro::waitFor(hardware.ready());
     ASSERT_EQ(hardware.state(), oldHardware());

@@ -245,9 +245,10 @@ protected:
     }
 
     AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    HardwareConfigService config{storage, thermal, drawer};
+    HardwareConfigService config{storage, thermal, printLayout, drawer};
     FakeBackend bridge;
     PrintBridgeClient bridgeClient{bridge.baseUrl()};
     ScriptedNfcReader *nfcReader = nullptr;

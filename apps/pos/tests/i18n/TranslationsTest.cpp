@@ -148,7 +148,7 @@ protected:
 
     std::unique_ptr<SettingsService> loadedService()
     {
-        auto service = std::make_unique<SettingsService>();
+        auto service = std::make_unique<SettingsService>(printLayout);
         if (!service->isLoaded()) {
             QSignalSpy spy(service.get(), &SettingsService::loaded);
             EXPECT_TRUE(spy.wait(5000));
@@ -167,6 +167,7 @@ protected:
     }
 
     RecordingSecureStore *store = nullptr;
+    PrintLayoutHolder printLayout;
 };
 
 TEST_F(LanguageTest, ProviderFollowsOnlyTheLocale)

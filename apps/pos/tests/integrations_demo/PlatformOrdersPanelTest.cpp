@@ -113,7 +113,7 @@ protected:
         NotificationNotifier::Deps deps;
         deps.situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; };
         list = std::make_unique<NotificationNotifier>(std::move(deps));
-        lowStock = std::make_unique<LowStockNotifier>(socket, *api);
+        lowStock = std::make_unique<LowStockNotifier>(socket, *api, quiet);
         socketStatus = std::make_unique<SocketStatusNotifier>(socket);
         window.resize(1366, 768);
         window.show();
@@ -190,6 +190,7 @@ protected:
     DemoBackendProcess demo;
     std::unique_ptr<ApiClient> api;
     FakeLowStockSocket socket;
+    QuietTones quiet;
     std::unique_ptr<NotificationNotifier> list;
     std::unique_ptr<LowStockNotifier> lowStock;
     std::unique_ptr<SocketStatusNotifier> socketStatus;
@@ -262,13 +263,16 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     QTemporaryDir dir;
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
-    OrderService orders(terminal.db, *terminal.service);
+    RecordingTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;
@@ -279,13 +283,13 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
         printers.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
         ASSERT_TRUE(waitOrThrow(hardware.update(printers)));
     }
-    RecordingTones tones;
     NotificationNotifier notifications(
             {.printer = &printer,
              .orders = &orders,
              .routing = &routing,
              .hardware = &hardware,
              .diagnostics = &terminal.diagnostics,
+             .tones = &tones,
              .settings = [] { return RestaurantSettings{}; },
              .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
     const auto claimAndPrint = [&] {
@@ -320,13 +324,16 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     QTemporaryDir dir;
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
-    OrderService orders(terminal.db, *terminal.service);
+    RecordingTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;
@@ -343,7 +350,6 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     env.refresh = [this](QString refreshToken) { return api->sharedRefresh(refreshToken); };
     env.pullOpenOrders = [] {};
     PosSocketService socketService(std::move(env));
-    RecordingTones tones;
     NotificationNotifier notifications(
             {.listeners = &socketService,
              .printer = &printer,
@@ -351,6 +357,7 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
              .routing = &routing,
              .hardware = &hardware,
              .diagnostics = &terminal.diagnostics,
+             .tones = &tones,
              .settings = [] { return RestaurantSettings{}; },
              .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
     waitOrThrow(socketService.connect());

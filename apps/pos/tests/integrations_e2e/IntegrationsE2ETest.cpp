@@ -19,6 +19,7 @@
 // As in the other end-to-end tests, the terminal's part runs in a second run
 // of this program pointed at the back end this test started.
 #include "core/app/SignedInSession.h"
+#include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/realtime/NotificationNotifier.h"
@@ -45,6 +46,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
@@ -174,7 +176,9 @@ QByteArray platformOrderBody(const QString &platformId, int lines)
 // kitchen by the terminal itself, and a cash sale's receipt with its fiscal id.
 TEST(IntegrationsE2E, TheCashierAnswersThePlatformsOrdersInThePanel)
 {
-    DemoBackendProcess demo;
+    // The fiscal record still comes after the sale, a fifth of a second later
+    // rather than the demo's whole second, so the receipt's wait is short.
+    DemoBackendProcess demo({{"VELMORA_DEMO_EKASSA_DELAY_MS", "200"}});
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
     QTemporaryDir dir;
     const QString resultPath = dir.filePath("panel.json");
@@ -248,6 +252,32 @@ void typeInto(QLineEdit *field, const QString &text)
         QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+// Waits until `printer` has finished `count` prints. The program claims
+// print jobs in rounds 10 s apart; here a round is asked for whenever none
+// runs (at most every 200 ms), so a job waits a moment, not a whole period.
+bool waitPrints(PrintJobsClient &client, const FakeRawPrinter &printer, int count)
+{
+    QElapsedTimer sinceRound;
+    return QTest::qWaitFor(
+            [&] {
+                if (printer.finishedCount() >= count)
+                    return true;
+                if (!client.isBusy() && (!sinceRound.isValid() || sinceRound.elapsed() >= 200)) {
+                    sinceRound.start();
+                    startDetached(client.poll(), "test print job round");
+                }
+                return false;
+            },
+            kWaitMs);
+}
+
+// One whole print-job round that starts after the running one (if any) ended.
+void runOneMoreRound(PrintJobsClient &client)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isBusy(); }, kWaitMs));
+    waitOrThrow(client.poll());
 }
 
 QString shownText(QWidget *root, const char *name)
@@ -366,19 +396,17 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     ASSERT_TRUE(accept && accept->isVisible());
     tap(accept);
     tap(accept);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() >= 1; }, kWaitMs))
-            << "no kitchen ticket arrived";
+    PrintJobsClient &printJobs = PrintJobsClient::instance();
+    ASSERT_TRUE(waitPrints(printJobs, kitchen, 1)) << "no kitchen ticket arrived";
     const QByteArray ticket = kitchen.connections().first();
     for (const QJsonValue &line : made.value("items").toArray())
         EXPECT_TRUE(ticket.contains(
                 PrintText::ascii(line.toObject().value("productName").toString()).toLatin1()))
                 << ticket.toStdString();
-    // Another print-job round (every 10 s) finds nothing left to print.
-    const QDeadlineTimer round(12000);
-    while (!round.hasExpired())
-        QTest::qWait(100);
+    // Another print-job round finds nothing left to print.
+    ASSERT_NO_FATAL_FAILURE(runOneMoreRound(printJobs));
     EXPECT_EQ(kitchen.connectionCount(), 1);
-    PrintJobsClient::instance().stop();
+    printJobs.stop();
     delete panel;
     socket.dispose();
 
@@ -489,8 +517,10 @@ TEST(PanelSession, TheOwnerSetsUpThenTheCashierAnswersAndSells)
     ASSERT_TRUE(accept && accept->isVisible());
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() == 1; }, kWaitMs))
+    ASSERT_TRUE(waitPrints(services.printJobs(), kitchen, 1))
             << "no kitchen ticket of the accepted order";
+    ASSERT_NO_FATAL_FAILURE(runOneMoreRound(services.printJobs()));
+    EXPECT_EQ(kitchen.finishedCount(), 1);
     const QByteArray ticket = kitchen.connections().first();
     for (const char *name : {"Omlet", "Pendir"})
         EXPECT_TRUE(ticket.contains(name)) << ticket.toStdString();
@@ -503,8 +533,10 @@ TEST(PanelSession, TheOwnerSetsUpThenTheCashierAnswersAndSells)
               200);
     EXPECT_EQ(second.value("status").toString(), QStringLiteral("PREPARING"));
     const QString secondId = second.value("id").toString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() == 2; }, kWaitMs))
+    ASSERT_TRUE(waitPrints(services.printJobs(), kitchen, 2))
             << "no kitchen ticket of the auto-accepted order";
+    ASSERT_NO_FATAL_FAILURE(runOneMoreRound(services.printJobs()));
+    EXPECT_EQ(kitchen.finishedCount(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownRowOf(secondId) != nullptr; }, kWaitMs));
     auto *ready = shownRowOf(secondId)->findChild<QPushButton *>(QStringLiteral("notifReady"));
     ASSERT_TRUE(ready && ready->isVisible());

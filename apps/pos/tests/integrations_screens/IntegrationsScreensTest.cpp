@@ -208,7 +208,8 @@ protected:
 
 TEST_F(IntegrationsScreens, HubSwitchStoresTheFiscalSettingAndTheCardsOpenTheirScreens)
 {
-    SettingsService settings;
+    PrintLayoutHolder settingsLayout;
+    SettingsService settings(settingsLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, 5000));
     QStringList opened;
     translationsProvider().setLanguage(QStringLiteral("en"));
@@ -226,7 +227,8 @@ TEST_F(IntegrationsScreens, HubSwitchStoresTheFiscalSettingAndTheCardsOpenTheirS
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.state().ekassaEnabled; }, 5000));
     EXPECT_EQ(labelText(&hub, "ekassaSwitchSub"), IntegrationsTexts::kEkassaOn);
     // Stored: a second service reads it back.
-    SettingsService reread;
+    PrintLayoutHolder rereadLayout;
+    SettingsService reread(rereadLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reread.isLoaded(); }, 5000));
     EXPECT_TRUE(reread.state().ekassaEnabled);
 
@@ -255,7 +257,8 @@ TEST_F(IntegrationsScreens, HubSwitchRefusedByTheStoreShowsTheErrorAndTheStateIn
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSecureStore &store = RecordingSecureStore::install();
-        SettingsService settings;
+        PrintLayoutHolder settingsLayout;
+        SettingsService settings(settingsLayout);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, 5000));
         IntegrationsHubScreen hub({.settings = settings, .open = {}, .back = {}});
         hub.resize(1366, 768);
@@ -281,7 +284,8 @@ TEST_F(IntegrationsScreens, HubSwitchRefusedByTheStoreShowsTheErrorAndTheStateIn
         const std::optional<QString> journal =
                 waitOrThrow(store.read(AppSecureStorage::batchJournalKey()));
         EXPECT_EQ(journal.has_value(), c.inForce);
-        SettingsService reread;
+        PrintLayoutHolder rereadLayout;
+        SettingsService reread(rereadLayout);
         ASSERT_TRUE(QTest::qWaitFor([&] { return reread.isLoaded(); }, 5000));
         if (!c.inForce)
             EXPECT_FALSE(reread.state().ekassaEnabled);

@@ -399,7 +399,8 @@ TEST_F(InventoryScreensTest, AMenuProductIsPutUnderTrackingWithItsUnitAndThresho
 TEST_F(InventoryScreensTest, FlourComesInGoesLowAndIsRestockedExactly)
 {
     FakeLowStockSocket socket;
-    LowStockNotifier warnings(socket, *api);
+    QuietTones tones;
+    LowStockNotifier warnings(socket, *api, tones);
     const auto refreshWarnings = [&] { waitOrThrow(warnings.refreshFromServer()); };
     refreshWarnings();
     const qsizetype before = warnings.state().items.size();

@@ -548,6 +548,24 @@ TEST_F(RecipeScreensTest, WithEveryProductTakenTheListSaysSoAndOpensNothing)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !heldRecipes->isLoading(); }, 5000));
 }
 
+// A new terminal's menu comes with the first sync after sign-in: a tap before
+// it arrives must not say that every product already has a recipe.
+TEST_F(RecipeScreensTest, BeforeTheMenuArrivesThePickerOpensEmptyInsteadOfSayingAllAreTaken)
+{
+    waitOrThrow(db->transaction([this](Session &s) { db->products().deleteAll(s); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return products->state().value.isEmpty(); }, 5000));
+    openList({});
+    auto *empty = list->findChild<QWidget *>(QStringLiteral("recipeListEmpty"));
+    ASSERT_TRUE(QTest::qWaitFor([empty] { return empty->isVisible(); }, 5000));
+    list->addRecipe();
+    RecipePickerSheet *sheet = picker();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->shownTitles().isEmpty());
+    EXPECT_EQ(sheet->note(), t(tr::recipeNotFound));
+    EXPECT_FALSE(toastText().contains(t(tr::recipeAllHaveRecipes)));
+    delete window.findChild<AppDialog *>();
+}
+
 TEST_F(RecipeScreensTest, AnEmptyListOffersTheFirstRecipe)
 {
     openList({});

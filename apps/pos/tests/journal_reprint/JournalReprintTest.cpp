@@ -59,7 +59,11 @@ protected:
     JournalReprint reprinter()
     {
         ledger = std::make_unique<PrintLedger>(*db);
-        return JournalReprint(PrintJournal::instance(), *ledger, *orders);
+        return JournalReprint(PrintJournal::instance(), *ledger, *orders,
+                              [](QString target, QByteArray bytes) {
+                                  return PrintDispatch::sendRaw(std::move(target), std::move(bytes),
+                                                                quickNetwork());
+                              });
     }
 
     static HardwareConfig kitchenOn(const QString &target)

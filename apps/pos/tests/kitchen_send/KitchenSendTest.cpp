@@ -149,16 +149,18 @@ TEST_F(KitchenSendTest, AStationWhoseLayoutFailsLeavesItsLinesForTheNextSend)
     bool barBroken = true;
     orders->setPrintPeers(
             {.kotLayout =
-                     [&barBroken](QList<PrintOrderLine> lines, QString title, PrintOrder order,
-                                  int paperWidth, bool showOrderRef,
+                     [&barBroken](PrintLayout layout, QList<PrintOrderLine> lines, QString title,
+                                  PrintOrder order, int paperWidth, bool showOrderRef,
                                   std::optional<QString> tableLabel,
                                   std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
                  if (barBroken && title == QLatin1String("Bar"))
                      throw std::runtime_error("layout broke");
                  co_return co_await ThermalPrinterService::buildKotBytes(
-                         lines, title, order, paperWidth, showOrderRef, tableLabel, waiterName);
+                         layout, lines, title, order, paperWidth, showOrderRef, tableLabel,
+                         waiterName);
              },
-             .events = events.get()});
+             .events = events.get(),
+             .network = quickNetwork()});
     const OrderEntity placed = orderOf({"salad", "drink", "hot"});
     const HardwareConfig config = stationPrinters(grill, bar, kitchen);
 
@@ -344,19 +346,20 @@ TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSen
         };
         bool pulled = false;
         orders->setPrintPeers(
-                {.kotLayout = [&](QList<PrintOrderLine> printLines, QString title,
-                                  PrintOrder printed, int paperWidth, bool showOrderRef,
-                                  std::optional<QString> tableLabel,
+                {.kotLayout = [&](PrintLayout layout, QList<PrintOrderLine> printLines,
+                                  QString title, PrintOrder printed, int paperWidth,
+                                  bool showOrderRef, std::optional<QString> tableLabel,
                                   std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
                      if (!pulled) {
                          pulled = true;
                          co_await pullLands();
                      }
                      co_return co_await ThermalPrinterService::buildKotBytes(
-                             printLines, title, printed, paperWidth, showOrderRef, tableLabel,
-                             waiterName);
+                             layout, printLines, title, printed, paperWidth, showOrderRef,
+                             tableLabel, waiterName);
                  },
-                 .events = events.get()});
+                 .events = events.get(),
+                 .network = quickNetwork()});
         if (when == PullLands::beforeTheSend) {
             pulled = true;
             waitOrThrow(pullLands());
@@ -410,6 +413,31 @@ TEST_F(KitchenSendTest, TheTableLabelIsTheNumberAndTheFloorWhenItHasOne)
         SCOPED_TRACE(tableId.value_or("<none>").toStdString());
         EXPECT_EQ(waitOrThrow(orders->resolveTableNumber(tableId)), label);
     }
+}
+
+// A ticket goes over the network transport the service was handed (its
+// connect time-out and pauses between attempts), not one the program keeps
+// aside for everybody.
+TEST_F(KitchenSendTest, ATicketGoesOverTheNetworkTransportTheServiceWasHanded)
+{
+    QList<std::chrono::milliseconds> pauses;
+    PrintNetworkSettings recording = quickNetwork();
+    recording.sleep = [&pauses](std::chrono::milliseconds pause) -> QCoro::Task<> {
+        pauses.append(pause);
+        co_return;
+    };
+    orders->setPrintPeers({.events = events.get(), .network = recording});
+    FakeRawPrinter grill, bar;
+    FakeRawPrinter kitchen(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
+    const OrderEntity placed = orderOf({"hot"});
+
+    const Result<bool> sent =
+            send(stationPrinters(grill, bar, kitchen), placed, PrintRoutingConfig{});
+    ASSERT_TRUE(sent) << sent.failure().message.toStdString();
+    EXPECT_FALSE(sent.value());
+    EXPECT_EQ(pauses,
+              (QList<std::chrono::milliseconds>{std::chrono::milliseconds(500),
+                                                std::chrono::milliseconds(1000)}));
 }
 
 } // namespace

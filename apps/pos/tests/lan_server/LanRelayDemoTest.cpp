@@ -60,7 +60,8 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
     slave.network.kinds = {}; // the slave's internet is gone
     CatalogSeed::loadInto(master.db);
     CatalogSeed::loadInto(slave.db);
-    OrderService orders(slave.db, *slave.service);
+    QuietTones tones;
+    OrderService orders(slave.db, *slave.service, tones);
 
     // The master on loopback, hearing the slave.
     const LanKey key = *LanKey::fromTenantId(kDemoTenant);

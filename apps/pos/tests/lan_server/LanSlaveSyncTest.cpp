@@ -506,7 +506,7 @@ protected:
         diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
         sync = std::make_unique<SyncService>(*slaveDb, *api, AppSecureStorage::instance(), network,
                                              *events, *staff, *diagnostics);
-        orders = std::make_unique<OrderService>(*slaveDb, *sync);
+        orders = std::make_unique<OrderService>(*slaveDb, *sync, tones);
         hearMaster();
     }
 
@@ -617,6 +617,7 @@ protected:
     std::unique_ptr<StaffCredentialsCache> staff;
     std::unique_ptr<DiagnosticsLog> diagnostics;
     std::unique_ptr<SyncService> sync;
+    QuietTones tones;
     std::unique_ptr<OrderService> orders;
 };
 

@@ -9,7 +9,7 @@
 #include "fixtures/RecordingSecureStore.h"
 
 #include "core/auth/BackgroundPictures.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/LoginBackgroundService.h"
 #include "core/settings/SettingsService.h"
@@ -107,8 +107,7 @@ protected:
         TempHomeTest::SetUp();
         store = &RecordingSecureStore::install();
         DeviceConfigBackup::instance().resetForTests();
-        ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
-        settings = std::make_unique<SettingsService>();
+        settings = std::make_unique<SettingsService>(printLayout);
         if (!settings->isLoaded()) {
             QSignalSpy loaded(settings.get(), &SettingsService::loaded);
             ASSERT_TRUE(loaded.wait(5000));
@@ -135,6 +134,7 @@ protected:
     QString stored() const { return settings->state().loginBackground; }
 
     RecordingSecureStore *store = nullptr;
+    PrintLayoutHolder printLayout;
     std::unique_ptr<SettingsService> settings;
     QString folder;
     std::unique_ptr<LoginBackgroundService> backgrounds;
@@ -319,7 +319,8 @@ TEST(LoginBackgroundKillChild, ChangesTheBackgroundUntilKilled)
         GTEST_SKIP() << "runs only as the child of the background kill test";
     AppSecureStorage::instance().setBackend(std::make_unique<FileSecureStore>(
             qEnvironmentVariable("VELMORA_TEST_BACKGROUND_STORE")));
-    SettingsService settings;
+    PrintLayoutHolder printLayout;
+    SettingsService settings(printLayout);
     if (!settings.isLoaded()) {
         QSignalSpy loaded(&settings, &SettingsService::loaded);
         ASSERT_TRUE(loaded.wait(20000));

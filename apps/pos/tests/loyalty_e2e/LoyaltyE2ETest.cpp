@@ -231,7 +231,8 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     const PosScreenServices tillServices{.session = frame.session,
                                          .data = *frame.sellingData,
                                          .display = frame.display,
-                                         .customerPicker = picker};
+                                         .customerPicker = picker,
+                                         .catalogEditors = frame.catalogEditors};
     LoyaltyRepository &repository = loyaltyRepositoryProvider();
     CartNotifier &cart = CartNotifier::instance();
 

@@ -144,6 +144,7 @@ protected:
         NotificationNotifier::Deps deps;
         // Waiter orders are not printed here.
         deps.situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; };
+        deps.tones = &tones;
         list = std::make_unique<NotificationNotifier>(std::move(deps));
     }
     void TearDown() override

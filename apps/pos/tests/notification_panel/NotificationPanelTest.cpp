@@ -90,8 +90,9 @@ protected:
         NotificationNotifier::Deps deps;
         // Waiter orders are not printed here.
         deps.situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; };
+        deps.tones = &tones;
         list = std::make_unique<NotificationNotifier>(std::move(deps));
-        lowStock = std::make_unique<LowStockNotifier>(socket, api);
+        lowStock = std::make_unique<LowStockNotifier>(socket, api, tones);
         socketStatus = std::make_unique<SocketStatusNotifier>(socket);
         window.resize(1366, 768);
         window.show();

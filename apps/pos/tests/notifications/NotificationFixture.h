@@ -1,6 +1,5 @@
 #pragma once
 
-#include "fixtures/RecordingTones.h"
 #include "fixtures/WaiterPrintFixture.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
@@ -94,7 +93,7 @@ protected:
     {
         routingService = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
         hardwareService = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(),
-                                                                  thermal, drawer);
+                                                                  thermal, printLayout, drawer);
         waitOrThrow(routingService->ready());
         waitOrThrow(hardwareService->ready());
         setRouting(routing(QStringLiteral("kitchen")));
@@ -108,6 +107,7 @@ protected:
         deps.diagnostics = diagnostics.get();
         recentPrints = std::make_unique<RecentLocalPrints>([this] { return now; });
         deps.recentPrints = recentPrints.get();
+        deps.tones = &tones;
         deps.settings = [this] { return settings; };
         deps.situation = [this] { return situation; };
         notifier = std::make_unique<NotificationNotifier>(std::move(deps));
@@ -163,12 +163,12 @@ protected:
     // The printer lines of the fixture's diagnostics, oldest first.
     QStringList printerNotes() const { return diagnosticsTexts(); }
 
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routingService;
     std::unique_ptr<HardwareConfigService> hardwareService;
     FakeListeners listeners;
-    RecordingTones tones;
     RestaurantSettings settings;
     WaiterPrintSituation situation; // standalone, nothing chosen
     QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC);

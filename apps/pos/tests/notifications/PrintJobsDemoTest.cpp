@@ -55,13 +55,16 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
     DemoSync terminal(demo.baseUrl(), demo.signIn(QStringLiteral("3333")),
                       dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
-    OrderService orders(terminal.db, *terminal.service);
+    RecordingTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     FakeRawPrinter kitchenPrinter;
     FakeRawPrinter barPrinter;
     {
@@ -79,13 +82,13 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
                  QStringLiteral("network:127.0.0.1:%1").arg(barPrinter.port())}};
         ASSERT_TRUE(waitOrThrow(hardware.update(printers)));
     }
-    RecordingTones tones;
     NotificationNotifier notifications(
             {.printer = &printer,
              .orders = &orders,
              .routing = &routing,
              .hardware = &hardware,
              .diagnostics = &terminal.diagnostics,
+             .tones = &tones,
              .settings = [] { return RestaurantSettings{}; },
              .situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; }});
     PrintJobsClient jobs(

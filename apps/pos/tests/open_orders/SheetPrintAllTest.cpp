@@ -29,7 +29,8 @@ protected:
     {
         ReceiptsFixture::SetUp();
         storage = std::make_unique<AppSecureStorage>(std::make_unique<InMemorySecureStore>());
-        hardware = std::make_unique<HardwareConfigService>(*storage, directPrinter, drawerService);
+        hardware = std::make_unique<HardwareConfigService>(*storage, directPrinter, printLayout,
+                                                           drawerService);
         openOrders = std::make_unique<OpenOrdersFeed>(*db);
         tables = std::make_unique<TablesFeed>(*db);
         occupied = std::make_unique<OccupiedTablesFeed>(*openOrders, *tables);

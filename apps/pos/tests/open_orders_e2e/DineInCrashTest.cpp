@@ -110,7 +110,8 @@ TEST(DineInCrashChild, ChangesTypesUntilKilled)
         GTEST_SKIP() << "runs only as the child of DineInCrash";
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     WritingAnnouncement writing;
     for (;;) {

@@ -1,6 +1,7 @@
 // The reason dialogs and the order detail's delete and void buttons as widgets,
 // with the deletion and the void the test stands in for.
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/ShortDialogTransitions.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderDeleteGuard.h"
@@ -34,6 +35,9 @@ namespace {
 class CancelDialogs : public ::testing::Test
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         translationsProvider().setLanguage(QStringLiteral("en"));

@@ -43,7 +43,7 @@ protected:
     {
         routingService = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
         hardwareService = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(),
-                                                                  thermal, drawer);
+                                                                  thermal, printLayout, drawer);
         waitOrThrow(routingService->ready());
         waitOrThrow(hardwareService->ready());
         EXPECT_TRUE(waitOrThrow(routingService->update(routing(QStringLiteral("kitchen")))));
@@ -142,7 +142,8 @@ protected:
         return found;
     }
 
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routingService;
     std::unique_ptr<HardwareConfigService> hardwareService;

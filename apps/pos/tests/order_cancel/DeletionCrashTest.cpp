@@ -100,11 +100,13 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
     DemoSync terminal(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
                       QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
-    OrderService orders(terminal.db, *terminal.service);
-    ThermalPrinterService thermal;
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, drawer);
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
     RestaurantSettings settings;
     settings.autoPrintKot = false;
     RecentLocalPrints recentPrints;

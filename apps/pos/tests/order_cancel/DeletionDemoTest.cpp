@@ -48,10 +48,10 @@ protected:
                                               dir.filePath(QStringLiteral("velmora.sqlite")));
         terminal->network.kinds = {"none"};
         CatalogSeed::loadInto(terminal->db);
-        orders = std::make_unique<OrderService>(terminal->db, *terminal->service);
+        orders = std::make_unique<OrderService>(terminal->db, *terminal->service, tones);
         routing = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
         hardware = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(), thermal,
-                                                           drawer);
+                                                           printLayout, drawer);
         cancellations = std::make_unique<OrderCancellations>(
                 terminal->db, terminal->api, *orders, *terminal->service, *hardware, *routing,
                 recentPrints, [this] { return restaurant; });
@@ -111,8 +111,10 @@ protected:
     QString token;
     QTemporaryDir dir;
     std::unique_ptr<DemoSync> terminal;
+    QuietTones tones;
     std::unique_ptr<OrderService> orders;
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routing;
     std::unique_ptr<HardwareConfigService> hardware;

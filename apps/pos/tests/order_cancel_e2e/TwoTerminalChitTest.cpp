@@ -112,7 +112,8 @@ struct ChitTerminal
                  signedOut)
         , printer(TerminalServices::current().apiClient(), AppDatabase::instance(),
                   TerminalServices::current().printLedger(), OrderService::instance(),
-                  TerminalServices::current().diagnosticsLog())
+                  TerminalServices::current().diagnosticsLog(),
+                  TerminalServices::current().printLayout())
     {
         waitOrThrow(lan.start(deviceId));
         waitOrThrow(device.start());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "core/auth/AuthState.h"
 #include "core/cart/CartState.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -256,6 +257,9 @@ inline AppDialog *openDialogNamed(const QString &contentName, int timeoutMs = 30
 class PaymentDialogTest : public ::testing::Test
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         AppFonts::loadInter();
@@ -274,7 +278,7 @@ protected:
     {
         if (dialog)
             dialog->closeWith(std::nullopt);
-        QTest::qWait(250);
+        EXPECT_TRUE(waitGone());
         window.reset();
     }
 
@@ -322,6 +326,11 @@ protected:
     bool waitClosed(int timeoutMs = 3000)
     {
         return QTest::qWaitFor([&] { return !answers.isEmpty(); }, timeoutMs);
+    }
+    // The dialog that closed ran its closing transition and was deleted.
+    bool waitGone(int timeoutMs = 3000)
+    {
+        return QTest::qWaitFor([&] { return dialog.isNull(); }, timeoutMs);
     }
     bool waitIdle(int timeoutMs = 3000)
     {

@@ -146,8 +146,15 @@ TEST_F(PaymentDialogTest, OfflineOnlyCashCanBeChosen)
     EXPECT_EQ(text(QStringLiteral("paymentMethodNotice")),
               t(tr::paymentCard) + QLatin1Char(' ') + t(tr::paymentMethodNeedsInternetSuffix));
     EXPECT_FALSE(modal->errorText().has_value()) << "the notice is not the error area";
-    QTest::qWait(2500);
+    // The notice stays three seconds; the test reads its timer, then runs it short.
+    auto *noticeTimer = modal->findChild<QTimer *>(QStringLiteral("paymentNoticeTimer"));
+    ASSERT_TRUE(noticeTimer);
+    EXPECT_TRUE(noticeTimer->isActive());
+    EXPECT_TRUE(noticeTimer->isSingleShot());
+    EXPECT_EQ(noticeTimer->interval(), 3000);
+    settle();
     EXPECT_TRUE(shown(QStringLiteral("paymentMethodNotice")));
+    noticeTimer->start(1);
     EXPECT_TRUE(
             QTest::qWaitFor([&] { return !shown(QStringLiteral("paymentMethodNotice")); }, 1500));
 
@@ -315,7 +322,7 @@ TEST_F(PaymentDialogTest, ARetryAfterAFailedRecordingWritesEverythingOnce)
                 << "10 % of the bill before discount";
         EXPECT_EQ(orders.finalized, 1);
         EXPECT_EQ(orders.kitchenSends, QStringList{"local-1"}) << "before the payment, once";
-        QTest::qWait(250);
+        ASSERT_TRUE(waitGone());
     }
 }
 
@@ -335,7 +342,7 @@ TEST_F(PaymentDialogTest, OnlyThePaidCartsNewOrderGoesToTheKitchen)
         ASSERT_TRUE(waitClosed());
         EXPECT_EQ(orders.kitchenSends, QStringList{"local-1"});
         EXPECT_EQ(orders.payments.size(), 1);
-        QTest::qWait(250);
+        ASSERT_TRUE(waitGone());
     }
     {
         SCOPED_TRACE("an order");
@@ -502,6 +509,6 @@ TEST_F(PaymentDialogTest, ADiscountAboveAFifthOfTheBillNeedsAManager)
         }
         ASSERT_TRUE(waitClosed());
         EXPECT_EQ(answers.front(), c.refused ? std::nullopt : std::optional<bool>(true));
-        QTest::qWait(250);
+        ASSERT_TRUE(waitGone());
     }
 }

@@ -1,5 +1,7 @@
 // The online bank payment's waiting dialog, with its server calls, timers and
 // browser replaced: how each way of ending gives its one result.
+#include "fixtures/DialogOnScreen.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "TempHome.h"
 
 #include "core/async/AsyncGate.h"
@@ -98,6 +100,9 @@ AppDialog *bankDialog()
 class PashaBankDialogTest : public TempHomeTest
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         TempHomeTest::SetUp();
@@ -111,7 +116,7 @@ protected:
         forgetCalls();
         if (AppDialog *open = bankDialog())
             open->closeWith(std::nullopt);
-        QTest::qWait(400);
+        EXPECT_TRUE(waitGone());
         EXPECT_FALSE(timers.running) << "no timer outlives the dialog";
         TempHomeTest::TearDown();
     }
@@ -195,6 +200,18 @@ protected:
         QTest::qWait(10);
     }
 
+    // Every dialog ran its closing transition and was deleted, with its timers.
+    bool waitGone()
+    {
+        return QTest::qWaitFor([this] { return window.findChild<AppDialog *>() == nullptr; }, 3000);
+    }
+
+    // The dialog on screen has run its opening transition (for a render).
+    static bool waitOpened()
+    {
+        return dialogOnScreen(3000, QStringLiteral("pashaBankDialog")) != nullptr;
+    }
+
     // The open dialog's child by object name.
     template<typename W>
     W *part(const char *name)
@@ -236,7 +253,7 @@ TEST_F(PashaBankDialogTest, AStartedPaymentOpensThePageAndPollsUntilTheBankSaysY
     EXPECT_EQ(starts[0]->asked, (QStringList{"ord-1", "a1b2c3", "tnt-1", "12.345"}));
     EXPECT_TRUE(part<QWidget>("starting")->isVisible());
     EXPECT_EQ(part<QLabel>("connecting")->text(), QStringLiteral("Bankla əlaqə qurulur..."));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitOpened());
     saveRender("pashabank-starting");
 
     answerStart(PashaBankInitResult{"tx-1", kPage});
@@ -284,7 +301,7 @@ TEST_F(PashaBankDialogTest, EachFinalStatusClosesWithItsResult)
         answerPoll(polls.size() - 1, c.status);
         EXPECT_TRUE(closedWith(answer, c.result, QStringLiteral("tx-1")));
         EXPECT_FALSE(timers.running);
-        QTest::qWait(300); // the closing transition
+        ASSERT_TRUE(waitGone());
     }
 }
 
@@ -297,7 +314,7 @@ TEST_F(PashaBankDialogTest, TwoSuccessesCloseTheDialogOnce)
     ASSERT_EQ(polls.size(), 2u);
     answerPoll(0, PashaBankStatus::success);
     answerPoll(1, PashaBankStatus::success);
-    QTest::qWait(400);
+    ASSERT_TRUE(waitGone());
     EXPECT_TRUE(closedWith(answer, PashaBankResultStatus::success, QStringLiteral("tx-1")));
 }
 
@@ -325,7 +342,7 @@ TEST_F(PashaBankDialogTest, TheTimeLimitAsksOnceMoreThenExpires)
         EXPECT_EQ(answer->count, 0);
         answerPoll(0, c.lastAnswer);
         EXPECT_TRUE(closedWith(answer, c.result, QStringLiteral("tx-1")));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitGone());
     }
 }
 
@@ -356,7 +373,7 @@ TEST_F(PashaBankDialogTest, CancelAfterTheStartAsksOnceMore)
         ASSERT_EQ(polls.size(), 1u);
         answerPoll(0, c.lastAnswer);
         EXPECT_TRUE(closedWith(answer, c.result, QStringLiteral("tx-1")));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitGone());
     }
 }
 
@@ -406,7 +423,7 @@ TEST_F(PashaBankDialogTest, AStartThatFailedOrGaveAnUnsafePageShowsTheErrorAndWa
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(timers.starts, 0);
         if (!rendered) {
-            QTest::qWait(300);
+            ASSERT_TRUE(waitOpened());
             saveRender("pashabank-start-failed");
             rendered = true;
         }
@@ -415,7 +432,7 @@ TEST_F(PashaBankDialogTest, AStartThatFailedOrGaveAnUnsafePageShowsTheErrorAndWa
         QTest::mouseClick(part<QPushButton>("cancel"), Qt::LeftButton);
         EXPECT_TRUE(closedWith(answer, PashaBankResultStatus::cancelled, std::nullopt));
         EXPECT_TRUE(polls.empty());
-        QTest::qWait(300);
+        ASSERT_TRUE(waitGone());
     }
 }
 

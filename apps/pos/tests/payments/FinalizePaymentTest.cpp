@@ -1,7 +1,6 @@
 // The work after a payment: the drawer for cash, the receipt after the fiscal
 // decision, the alert after a printed receipt and the control copy.
 #include "PaymentsFixture.h"
-#include "fixtures/RecordingTones.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +93,7 @@ TEST_F(FinalizePayment, TheControlCopyPrintsOnItsOwnPrinterAndTheAlertFollowsAPr
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingTones tones;
+        tones.played.clear();
         FakeRawPrinter main({.mode = c.mainRefuses ? FakeRawPrinter::Mode::refuse
                                                    : FakeRawPrinter::Mode::takeAll});
         FakeRawPrinter control;

@@ -107,7 +107,8 @@ TEST(PaymentCrash, KilledWhileTakingPaymentsItLeavesNoHalfRecordedPayment)
                 Query{.orderBy = {terminal.db.payments().col("created_at").desc()}, .limit = 1}));
         if (rows.isEmpty())
             continue;
-        OrderService orders(terminal.db, *terminal.service);
+        QuietTones tones;
+        OrderService orders(terminal.db, *terminal.service, tones);
         const PaymentEntity last = rows.first();
         ASSERT_TRUE(waitOrThrow(
                 orders.addPayment(last.id(), last.method(), last.orderId(), {}, last.amount())));
@@ -126,7 +127,8 @@ TEST(PaymentCrashChild, TakesPaymentsUntilKilled)
         GTEST_SKIP() << "runs only as the child of PaymentCrash";
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     const QStringList tables{"tbl_salon_1", "tbl_salon_2"};
     int n = 0;
     WritingAnnouncement writing;

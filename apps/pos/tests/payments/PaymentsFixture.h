@@ -18,7 +18,7 @@ protected:
     // The order service again, its refunds going through `client`.
     void remake(ApiClient &client)
     {
-        orders = std::make_unique<OrderService>(*db, *service, client);
+        orders = std::make_unique<OrderService>(*db, *service, client, tones);
         orders->setPrintPeers({.ekassa = ekassa.get(),
                                .events = events.get(),
                                .directPrinter = &directPrinter,

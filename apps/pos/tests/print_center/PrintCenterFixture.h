@@ -35,10 +35,14 @@ protected:
     void SetUp() override
     {
         KitchenSendFixture::SetUp();
-        settings = std::make_unique<SettingsService>();
+        settings = std::make_unique<SettingsService>(printLayout);
         ASSERT_TRUE(QTest::qWaitFor([this] { return settings->isLoaded(); }, 5000));
         ledger = std::make_unique<PrintLedger>(*db);
-        reprint = std::make_unique<JournalReprint>(PrintJournal::instance(), *ledger, *orders);
+        reprint = std::make_unique<JournalReprint>(
+                PrintJournal::instance(), *ledger, *orders, [](QString target, QByteArray bytes) {
+                    return PrintDispatch::sendRaw(std::move(target), std::move(bytes),
+                                                  quickNetwork());
+                });
         QCoro::waitFor(hardware.ready());
         QCoro::waitFor(routingService.ready());
         TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
@@ -65,11 +69,13 @@ protected:
                                .receiptTab = standIn("standInReceipt"),
                                .settings = *settings,
                                .hardware = hardware,
+                               .printLayout = [this] { return printLayout.current(); },
                                .routing = routingService,
                                .journal = PrintJournal::instance(),
                                .reprint = *reprint,
                                .api = *api,
                                .now = [this] { return clock; },
+                               .network = quickNetwork(),
                                .go = [](const QString &) {}};
     }
 
@@ -122,9 +128,10 @@ protected:
     }
 
     AppSecureStorage hardwareStore{std::make_unique<InMemorySecureStore>()};
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    HardwareConfigService hardware{hardwareStore, thermal, drawer};
+    HardwareConfigService hardware{hardwareStore, thermal, printLayout, drawer};
     PrintRoutingService routingService{hardwareStore};
     std::unique_ptr<PrintLedger> ledger;
     std::unique_ptr<SettingsService> settings;

@@ -90,7 +90,8 @@ TEST_F(PrintCenterScreenTest, EachSwitchChangesOnlyItsOwnSettingEvenWhenTogglesF
     EXPECT_EQ(after.copyWith({.autoPrintReceipt = true, .autoPrintKot = true}).toStoredValues(),
               before.toStoredValues());
     EXPECT_FALSE(child<ToggleSwitch>(screen.get(), "pcAutoReceipt")->isChecked());
-    SettingsService reloaded;
+    PrintLayoutHolder reloadedLayout;
+    SettingsService reloaded(reloadedLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isLoaded(); }, 5000));
     EXPECT_FALSE(reloaded.state().autoPrintReceipt);
     EXPECT_FALSE(reloaded.state().autoPrintKot);

@@ -49,19 +49,16 @@ protected:
     {
         PrintJournal::instance().clear();
         m_diagnosticsBefore = DiagnosticsLog::instance().entries().size();
-        PrintDispatch::NetworkSettings settings;
-        settings.connectTimeout = 5000ms;
-        settings.sleep = [this](std::chrono::milliseconds pause) -> QCoro::Task<> {
+        network.connectTimeout = 5000ms;
+        network.sleep = [this](std::chrono::milliseconds pause) -> QCoro::Task<> {
             pauses.append(pause);
             if (onPause)
                 onPause(int(pauses.size()));
             co_return;
         };
-        PrintDispatch::setNetworkSettings(settings);
     }
     void TearDown() override
     {
-        PrintDispatch::resetNetworkSettings();
         PrintBridgeClient::instance().setBaseUrl(PrintBridgeClient::defaultBaseUrl());
     }
 
@@ -79,6 +76,8 @@ protected:
 
     QList<std::chrono::milliseconds> pauses;
     std::function<void(int)> onPause;
+    // What every print of a test is handed: the pauses recorded, not waited.
+    PrintDispatch::NetworkSettings network;
 
 private:
     qsizetype m_diagnosticsBefore = 0;
@@ -150,8 +149,9 @@ TEST_F(DispatchTest, ADocumentReachesANetworkPrinterAfterTheResetAndIsJournalled
     FakeRawPrinter printer;
     const QByteArray document = QByteArrayLiteral("\x1B\x42\x03\x03Salam\n\x1D\x56\x30");
     const QByteArray original = document;
-    const bool ok = QCoro::waitFor(PrintDispatch::sendBytes(
-            networkTarget(printer.port()), document, {.label = QStringLiteral("Ödəniş çeki")}));
+    const bool ok = QCoro::waitFor(
+            PrintDispatch::sendBytes(networkTarget(printer.port()), document,
+                                     {.label = QStringLiteral("Ödəniş çeki"), .network = network}));
     EXPECT_TRUE(ok);
     EXPECT_EQ(document, original);
     ASSERT_TRUE(spinUntil([&] { return printer.finishedCount() == 1; }));
@@ -185,6 +185,7 @@ TEST_F(DispatchTest, TwoTargetsPrintAtOnceEachJournalledWithOneAuditOfTheWholeTe
     options.auditOrderId = QStringLiteral("order-1");
     options.auditOrderNumber = QStringLiteral("7");
     options.auditStation = QStringLiteral("Mətbəx");
+    options.network = network;
     EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "KOT", options)));
     EXPECT_TRUE(waitOrThrow(hardware.update(before)).ok());
     EXPECT_EQ(first.connections(), QList<QByteArray>{kDispatchInit + "KOT"});
@@ -214,13 +215,11 @@ TEST_F(DispatchTest, OneFailingTargetFailsTheCallWithoutHoldingUpTheOther)
     // be journalled first.
     FakeRawPrinter silent(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::neverAccept});
     FakeRawPrinter working;
-    PrintDispatch::NetworkSettings settings = PrintDispatch::networkSettings();
-    settings.connectTimeout = 300ms;
-    PrintDispatch::setNetworkSettings(settings);
+    network.connectTimeout = 300ms;
 
     const QString targets =
             networkTarget(silent.port()) + QLatin1Char('|') + networkTarget(working.port());
-    EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "X")));
+    EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "X", {.network = network})));
     EXPECT_EQ(working.connections(), QList<QByteArray>{kDispatchInit + "X"});
     ASSERT_EQ(journal().size(), 2);
     // Newest first: the working printer finished long before the silent one.
@@ -240,7 +239,8 @@ TEST_F(DispatchTest, APrinterThatRefusesTwiceAndThenAcceptsPrintsAfterBothPauses
         if (pause == 2)
             listening = late.listen(port);
     };
-    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(port), "DOC")));
+    EXPECT_TRUE(QCoro::waitFor(
+            PrintDispatch::sendBytes(networkTarget(port), "DOC", {.network = network})));
     ASSERT_TRUE(listening);
     ASSERT_TRUE(spinUntil([&] { return late.connections().value(0).size() == 5; }));
     EXPECT_EQ(late.connections(), QList<QByteArray>{kDispatchInit + "DOC"});
@@ -260,7 +260,8 @@ TEST_F(DispatchTest, APrinterThatRefusesTwiceAndThenAcceptsPrintsAfterBothPauses
 TEST_F(DispatchTest, APrinterThatNeverAcceptsFailsAfterThreeAttemptsWithTheLastError)
 {
     FakeRawPrinter refusing(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::refuse});
-    EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(refusing.port()), "DOC")));
+    EXPECT_FALSE(QCoro::waitFor(
+            PrintDispatch::sendBytes(networkTarget(refusing.port()), "DOC", {.network = network})));
     EXPECT_EQ(pauses, (QList<std::chrono::milliseconds>{500ms, 1000ms}));
     const QList<DiagEntry> added = newDiagnostics();
     ASSERT_EQ(added.size(), 1);
@@ -280,7 +281,8 @@ TEST_F(DispatchTest, APrinterThatReadsEveryByteAndThenClosesGetsTheTicketOnce)
     const QByteArray ticket(3000, 'k');
     FakeRawPrinter printer(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::closeAfter,
                                                    .closeAfterBytes = ticket.size() + 2});
-    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(printer.port()), ticket)));
+    EXPECT_TRUE(QCoro::waitFor(
+            PrintDispatch::sendBytes(networkTarget(printer.port()), ticket, {.network = network})));
     spinUntil([] { return false; }, 200); // a resend would arrive meanwhile
     EXPECT_EQ(printer.connections(), QList<QByteArray>{kDispatchInit + ticket});
     EXPECT_TRUE(pauses.isEmpty());
@@ -306,7 +308,8 @@ TEST_F(DispatchTest, APrinterThatClosesHalfwayGetsTheWholeDocumentAgain)
             listening = replacement.listen(port);
         }
     };
-    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(port), document)));
+    EXPECT_TRUE(QCoro::waitFor(
+            PrintDispatch::sendBytes(networkTarget(port), document, {.network = network})));
     ASSERT_TRUE(listening);
     ASSERT_EQ(firstAttempt.size(), 1);
     EXPECT_LT(firstAttempt.first().size(), document.size());
@@ -325,7 +328,7 @@ TEST_F(DispatchTest, TargetsWithoutAByteTransportFailAndAreJournalledAsFailed)
     for (const auto &[target, journalled] : cases) {
         SCOPED_TRACE(target.toStdString());
         PrintJournal::instance().clear();
-        EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(target, "DOC")));
+        EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(target, "DOC", {.network = network})));
         ASSERT_EQ(journal().size(), 1);
         EXPECT_EQ(journal().first().target, journalled);
         EXPECT_FALSE(journal().first().ok);
@@ -337,8 +340,8 @@ TEST_F(DispatchTest, TargetsWithoutAByteTransportFailAndAreJournalledAsFailed)
 TEST_F(DispatchTest, JournalOffLeavesNoEntry)
 {
     FakeRawPrinter printer;
-    EXPECT_TRUE(QCoro::waitFor(
-            PrintDispatch::sendBytes(networkTarget(printer.port()), "K", {.journal = false})));
+    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(printer.port()), "K",
+                                                        {.journal = false, .network = network})));
     EXPECT_TRUE(journal().isEmpty());
 }
 
@@ -350,7 +353,8 @@ TEST_F(DispatchTest, ContentOnANativePrinterPrintsOnlyTheTextThenTheCut)
         {"type": "text", "text": "Çay"},
         {"type": "qr", "data": "https://menu.example/1", "size": 6}
     ])");
-    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::send(networkTarget(printer.port()), content, 80)));
+    EXPECT_TRUE(QCoro::waitFor(
+            PrintDispatch::send(networkTarget(printer.port()), content, 80, network)));
     AsciiGenerator g(PaperSize::Mm80);
     const QByteArray expected = kDispatchInit
             + g.text(QStringLiteral("Cay"), styled(false, false, PrintAlign::Left, 2, 1)) + g.cut();
@@ -366,7 +370,8 @@ TEST_F(DispatchTest, ContentWithAFeedOfAPartLineIsAFailedPrintNotAnError)
     FakeRawPrinter printer;
     const QJsonArray content =
             dispatchContentOf(R"([{"type": "text", "text": "A"}, {"type": "feed", "lines": 1.5}])");
-    EXPECT_FALSE(QCoro::waitFor(PrintDispatch::send(networkTarget(printer.port()), content, 80)));
+    EXPECT_FALSE(QCoro::waitFor(
+            PrintDispatch::send(networkTarget(printer.port()), content, 80, network)));
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(printer.connectionCount(), 0);
 }
@@ -378,8 +383,9 @@ TEST_F(DispatchTest, ContentForABridgeTargetGoesToTheBridgeAndNativeOnesPrintBes
     PrintBridgeClient::instance().setBaseUrl(bridge.baseUrl());
     FakeRawPrinter printer;
     const QJsonArray content = dispatchContentOf(R"([{"type": "text", "text": "Salam"}])");
-    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::send(
-            QStringLiteral("usb:bridge-1|") + networkTarget(printer.port()), content, 58)));
+    EXPECT_TRUE(QCoro::waitFor(
+            PrintDispatch::send(QStringLiteral("usb:bridge-1|") + networkTarget(printer.port()),
+                                content, 58, network)));
     ASSERT_EQ(bridge.requestsTo(QStringLiteral("/print")).size(), 1);
     EXPECT_EQ(bridge.requestsTo(QStringLiteral("/print")).first().json().value("target"),
               QJsonValue(QStringLiteral("usb:bridge-1")));
@@ -445,12 +451,15 @@ TEST_F(DispatchTest, PrinterToolsAndRawResendsSendTheirBytesUnchangedWithoutAJou
     };
     const QByteArray stored = QByteArrayLiteral("\x1B\x40stored\x1D\x56\x30");
     const QList<Case> cases{
-            {"cut", [](QString t) { return PrintDispatch::cutPaper(t); },
+            {"cut", [this](QString t) { return PrintDispatch::cutPaper(t, network); },
              QByteArray("\x1B\x40\x0A\x0A\x0A\x1D\x56\x01", 8)},
-            {"feed", [](QString t) { return PrintDispatch::feedPaper(t); },
+            {"feed", [this](QString t) { return PrintDispatch::feedPaper(t, network); },
              QByteArray("\x1B\x40\x0A\x0A\x0A\x0A\x0A", 7)},
-            {"reset", [](QString t) { return PrintDispatch::resetPrinter(t); }, kDispatchInit},
-            {"raw", [stored](QString t) { return PrintDispatch::sendRaw(t, stored); }, stored},
+            {"reset", [this](QString t) { return PrintDispatch::resetPrinter(t, network); },
+             kDispatchInit},
+            {"raw",
+             [this, stored](QString t) { return PrintDispatch::sendRaw(t, stored, network); },
+             stored},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

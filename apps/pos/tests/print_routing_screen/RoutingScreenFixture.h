@@ -3,6 +3,7 @@
 // The routing screen over real services against one server (a FakeBackend or
 // the demo back end), and the presses a test makes on it.
 #include "FakeBackend.h"
+#include "fixtures/ShortDialogTransitions.h"
 #include "TempHome.h"
 #include "fixtures/CatalogSeed.h"
 #include "fixtures/TestSellingData.h"
@@ -117,9 +118,10 @@ public:
     }
 
     AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
-    ThermalPrinterService thermal;
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    HardwareConfigService hardware{storage, thermal, drawer};
+    HardwareConfigService hardware{storage, thermal, printLayout, drawer};
     PrintRoutingService routing{storage};
     PrintSetupSaver saver{storage, routing, hardware};
     ApiClient api;
@@ -228,6 +230,9 @@ struct RoutingUi
 class PrintRoutingScreenTest : public TempHomeTest, protected RoutingUi
 {
 protected:
+    // First, so that it is the last to go.
+    ShortDialogTransitions shortTransitions;
+
     void SetUp() override
     {
         TempHomeTest::SetUp();

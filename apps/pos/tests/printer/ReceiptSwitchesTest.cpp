@@ -101,12 +101,6 @@ QStringList lineTexts(const QList<RasterLine> &lines)
 
 class ReceiptSwitchesTest : public ::testing::TestWithParam<std::tuple<SwitchCase, int, bool>>
 {
-protected:
-    void TearDown() override
-    {
-        ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
-        ThermalPrinterService::setRasterPrinting(false);
-    }
 };
 
 TEST_P(ReceiptSwitchesTest, SwitchedOnPartsPrintAndSwitchedOffOnesDoNot)
@@ -114,14 +108,13 @@ TEST_P(ReceiptSwitchesTest, SwitchedOnPartsPrintAndSwitchedOffOnesDoNot)
     const auto &[switchCase, paperWidth, raster] = GetParam();
     ReceiptLayout layout = fixtures::everythingShown();
     switchCase.change(layout);
-    PrintLayoutSettings settings;
-    settings.receipt = layout;
-    ThermalPrinterService::setLayoutSettings(settings);
-    ThermalPrinterService::setRasterPrinting(raster);
+    PrintLayout printLayout;
+    printLayout.settings.receipt = layout;
+    printLayout.raster = raster;
 
     const ReceiptInput in = fixtures::dineIn();
     const QByteArray bytes =
-            QCoro::waitFor(ThermalPrinterService::buildReceiptBytes(in, paperWidth));
+            QCoro::waitFor(ThermalPrinterService::buildReceiptBytes(printLayout, in, paperWidth));
     QString printed = decodeEscPosText(bytes);
     if (raster) {
         // The service's bytes are the raster form's with this layout (no

@@ -29,25 +29,16 @@ using namespace std::chrono_literals;
 const QByteArray kReset("\x1B\x40", 2);
 const QByteArray kRasterCommand("\x1D\x76\x30", 3);
 
-// Puts the settings copies back after each test.
 class ServiceTest : public ::testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        m_layout = ThermalPrinterService::layoutSettings();
-        m_raster = ThermalPrinterService::rasterPrinting();
-    }
-    void TearDown() override
-    {
-        ThermalPrinterService::setLayoutSettings(m_layout);
-        ThermalPrinterService::setRasterPrinting(m_raster);
-    }
-
-private:
-    PrintLayoutSettings m_layout;
-    bool m_raster = false;
 };
+
+PrintLayout rasterLayout(bool on)
+{
+    PrintLayout layout;
+    layout.raster = on;
+    return layout;
+}
 
 KotTicket waiterTicket()
 {
@@ -74,7 +65,7 @@ CancelChit serviceChit()
 struct DocumentCase
 {
     const char *name;
-    std::function<QCoro::Task<QByteArray>(int paperWidth)> build;
+    std::function<QCoro::Task<QByteArray>(PrintLayout layout, int paperWidth)> build;
     const char *printedText; // something the text form prints
 };
 
@@ -87,21 +78,27 @@ std::vector<DocumentCase> documentCases()
 {
     return {
             {"receipt",
-             [](int w) { return ThermalPrinterService::buildReceiptBytes(fixtures::dineIn(), w); },
+             [](PrintLayout l, int w) {
+                 return ThermalPrinterService::buildReceiptBytes(l, fixtures::dineIn(), w);
+             },
              "DADLI EV"},
             {"kitchen ticket",
-             [](int w) {
+             [](PrintLayout l, int w) {
                  const ReceiptInput in = fixtures::dineIn();
-                 return ThermalPrinterService::buildKotBytes(in.lines, QStringLiteral("Bar"),
+                 return ThermalPrinterService::buildKotBytes(l, in.lines, QStringLiteral("Bar"),
                                                              in.order, w, true, in.tableLabel,
                                                              in.waiterName);
              },
              "== Bar =="},
             {"waiter ticket",
-             [](int w) { return ThermalPrinterService::buildKotBytesRaw(waiterTicket(), w, true); },
+             [](PrintLayout l, int w) {
+                 return ThermalPrinterService::buildKotBytesRaw(l, waiterTicket(), w, true);
+             },
              "Proqrami ile"},
             {"cancellation chit",
-             [](int w) { return ThermalPrinterService::buildCancelChitBytes(serviceChit(), w); },
+             [](PrintLayout l, int w) {
+                 return ThermalPrinterService::buildCancelChitBytes(l, serviceChit(), w);
+             },
              "LEGV"},
     };
 }
@@ -112,15 +109,13 @@ class DocumentFormTest : public ServiceTest, public ::testing::WithParamInterfac
 
 TEST_P(DocumentFormTest, RasterSwitchChoosesThePictureWithTheBuzzerInFront)
 {
-    ThermalPrinterService::setRasterPrinting(true);
-    const QByteArray raster = QCoro::waitFor(GetParam().build(72));
+    const QByteArray raster = QCoro::waitFor(GetParam().build(rasterLayout(true), 72));
     EXPECT_TRUE(raster.startsWith(xprinterBeep() + kReset));
     EXPECT_TRUE(raster.contains(kRasterCommand));
     // 72 mm paper: 576-dot pictures.
     EXPECT_TRUE(decodeEscPosText(raster).contains(QStringLiteral("{raster 576x")));
 
-    ThermalPrinterService::setRasterPrinting(false);
-    const QByteArray text = QCoro::waitFor(GetParam().build(72));
+    const QByteArray text = QCoro::waitFor(GetParam().build(rasterLayout(false), 72));
     EXPECT_TRUE(text.startsWith(xprinterBeep()));
     EXPECT_FALSE(text.contains(kRasterCommand));
     EXPECT_TRUE(decodeEscPosText(text).contains(QLatin1String(GetParam().printedText)))
@@ -131,20 +126,20 @@ INSTANTIATE_TEST_SUITE_P(Documents, DocumentFormTest, ::testing::ValuesIn(docume
 
 TEST_F(ServiceTest, FailingRasterFormFallsBackToTheTextForm)
 {
-    ThermalPrinterService::setRasterPrinting(true);
     // A ticket so long that its picture is taller than the printer command
     // allows: the raster form fails, the text form prints.
     KotTicket huge = waiterTicket();
     for (int i = 0; i < 1200; ++i)
         huge.lines.append(huge.lines.first());
-    const QByteArray bytes =
-            QCoro::waitFor(ThermalPrinterService::buildKotBytesRaw(huge, 80, true));
+    const QByteArray bytes = QCoro::waitFor(
+            ThermalPrinterService::buildKotBytesRaw(rasterLayout(true), huge, 80, true));
     EXPECT_TRUE(bytes.startsWith(xprinterBeep()));
     EXPECT_FALSE(bytes.contains(kRasterCommand));
     EXPECT_TRUE(decodeEscPosText(bytes).contains(QStringLiteral("Qutab x3")));
 
     // An order line the raster form can draw still gives the picture.
-    EXPECT_TRUE(QCoro::waitFor(ThermalPrinterService::buildKotBytesRaw(waiterTicket(), 80, true))
+    EXPECT_TRUE(QCoro::waitFor(ThermalPrinterService::buildKotBytesRaw(rasterLayout(true),
+                                                                       waiterTicket(), 80, true))
                         .contains(kRasterCommand));
 }
 
@@ -160,11 +155,10 @@ QList<DayReportRow> dayRows()
 
 TEST_F(ServiceTest, DayReportTextMatchesItsGoldenFiles)
 {
-    ThermalPrinterService::setRasterPrinting(false);
     const QDateTime at(QDate(2024, 6, 1), QTime(23, 5));
     for (int width : {58, 72, 80}) {
-        const QByteArray bytes =
-                QCoro::waitFor(ThermalPrinterService::buildDayReportBytes(at, width, dayRows()));
+        const QByteArray bytes = QCoro::waitFor(ThermalPrinterService::buildDayReportBytes(
+                rasterLayout(false), at, width, dayRows()));
         const QString name = QStringLiteral("day_report_%1").arg(width);
         const QString base = testsPath(QStringLiteral("printer/golden/")) + name;
         if (qEnvironmentVariableIsSet("VELMORA_UPDATE_GOLDENS")) {
@@ -185,7 +179,6 @@ TEST_F(ServiceTest, DayReportTextMatchesItsGoldenFiles)
 
 TEST_F(ServiceTest, DayReportRowsFollowTheLineWidth)
 {
-    ThermalPrinterService::setRasterPrinting(false);
     const QDateTime at(QDate(2024, 6, 1), QTime(23, 5));
     struct Case
     {
@@ -200,8 +193,9 @@ TEST_F(ServiceTest, DayReportRowsFollowTheLineWidth)
             {80, QStringLiteral("Sifaris sayi ................................ 12")},
     };
     for (const Case &c : cases) {
-        const QStringList lines = printedLines(
-                QCoro::waitFor(ThermalPrinterService::buildDayReportBytes(at, c.width, dayRows())));
+        const QStringList lines =
+                printedLines(QCoro::waitFor(ThermalPrinterService::buildDayReportBytes(
+                        rasterLayout(false), at, c.width, dayRows())));
         EXPECT_TRUE(lines.contains(c.expected)) << c.width << "\n"
                                                 << lines.join('\n').toStdString();
         // A 40-character label leaves no room for dots on 58 mm.
@@ -212,9 +206,8 @@ TEST_F(ServiceTest, DayReportRowsFollowTheLineWidth)
     }
 
     // The raster form: a rule of 32 "=" on 72 mm, and an empty line for the spacer.
-    ThermalPrinterService::setRasterPrinting(true);
-    const QByteArray raster =
-            QCoro::waitFor(ThermalPrinterService::buildDayReportBytes(at, 72, dayRows()));
+    const QByteArray raster = QCoro::waitFor(
+            ThermalPrinterService::buildDayReportBytes(rasterLayout(true), at, 72, dayRows()));
     EXPECT_TRUE(raster.startsWith(kReset)) << "no buzzer in front of the day report";
     EXPECT_TRUE(decodeEscPosText(raster).contains(QStringLiteral("{raster 576x")));
 }
@@ -235,9 +228,9 @@ ReceiptInput receiptForDirectPrint()
 
 TEST_F(ServiceTest, DirectPrinterGetsResetCancelAndTheDocument)
 {
-    ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
     FakeRawPrinter printer;
-    ThermalPrinterService service(quickSender());
+    const PrintLayoutHolder layout;
+    ThermalPrinterService service(layout, quickSender());
     service.configure(PrinterConfig{QStringLiteral("127.0.0.1"), printer.port(), 58});
     ASSERT_TRUE(QCoro::waitFor(service.printReceipt(receiptForDirectPrint())));
 
@@ -263,7 +256,8 @@ TEST_F(ServiceTest, DirectPrinterFailuresReportFalse)
     // Not configured: false, and nothing reaches any printer.
     {
         FakeRawPrinter printer;
-        ThermalPrinterService service(quickSender());
+        const PrintLayoutHolder layout;
+        ThermalPrinterService service(layout, quickSender());
         EXPECT_FALSE(QCoro::waitFor(service.printReceipt(receiptForDirectPrint())));
         EXPECT_FALSE(QCoro::waitFor(service.testPrint()));
         const ReceiptInput in = fixtures::dineIn();
@@ -285,7 +279,8 @@ TEST_F(ServiceTest, DirectPrinterFailuresReportFalse)
     };
     for (const Case &c : cases) {
         FakeRawPrinter printer(c.options);
-        ThermalPrinterService service(quickSender());
+        const PrintLayoutHolder layout;
+        ThermalPrinterService service(layout, quickSender());
         service.configure(PrinterConfig{QStringLiteral("127.0.0.1"), printer.port(), 80});
         const ReceiptInput in = fixtures::letters();
         QElapsedTimer timer;
@@ -338,3 +333,48 @@ TEST(RawTcpSenderTest, PrinterThatStopsReadingFailsAfterTheFlushTimeout)
 }
 
 } // namespace
+
+// The direct printer reads its holder at every print: a layout change reaches
+// the very next document, and the raster switch never turns its text form into
+// a picture.
+TEST_F(ServiceTest, DirectPrinterPrintsInTheLayoutCurrentAtEachPrint)
+{
+    FakeRawPrinter printer;
+    PrintLayoutHolder layout;
+    ThermalPrinterService service(layout, quickSender());
+    service.configure(PrinterConfig{QStringLiteral("127.0.0.1"), printer.port(), 80});
+    ReceiptInput expectedInput = receiptForDirectPrint();
+    expectedInput.waiterName.reset();
+    const QByteArray front = QByteArray("\x1B\x40\x1C\x2E", 4) + xprinterBeep();
+
+    struct Case
+    {
+        const char *name;
+        bool emphasis;
+        bool unified;
+        bool raster;
+    };
+    const Case cases[] = {
+            {"defaults", true, false, false},
+            {"normal weight", false, false, false},
+            {"unified, with the raster switch on", true, true, true},
+    };
+    QList<QByteArray> printed;
+    for (const Case &c : cases) {
+        PrintLayoutSettings settings;
+        settings.receiptEmphasis = c.emphasis;
+        settings.receiptUnifiedMode = c.unified;
+        layout.setSettings(settings);
+        layout.setRaster(c.raster);
+        const int before = printer.connectionCount();
+        ASSERT_TRUE(QCoro::waitFor(service.printReceipt(receiptForDirectPrint()))) << c.name;
+        ASSERT_EQ(printer.connectionCount(), before + 1) << c.name;
+        EXPECT_EQ(service.layout(), layout.current()) << c.name;
+        const QByteArray expected = front
+                + ReceiptBuilder(PaperSize::Mm80, c.unified, c.emphasis)
+                          .build(expectedInput, ReceiptLayout{});
+        EXPECT_EQ(printer.connections().last(), expected) << c.name;
+        EXPECT_FALSE(printed.contains(expected)) << c.name << ": the layouts must differ";
+        printed.append(expected);
+    }
+}

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(LowStockNotifierTest, SocketWarningsGoOnTopOncePerProductAndSound)
 {
-    LowStockNotifier holder(socket, api);
+    LowStockNotifier holder(socket, api, tones);
     QSignalSpy changed(&holder, &Observable::changed);
     socket.warn("a");
     socket.warn("b");
@@ -76,7 +76,7 @@ TEST_F(LowStockNotifierTest, TheSocketKeepsFiftyButARefreshKeepsAll)
     for (int i = 0; i < 80; ++i)
         rows.append(stockRow(QString::number(i)));
     answer(QJsonObject{{"data", rows}});
-    LowStockNotifier holder(socket, api);
+    LowStockNotifier holder(socket, api, tones);
     waitOrThrow(holder.refreshFromServer());
     EXPECT_EQ(holder.state().items.size(), 80);
     EXPECT_TRUE(tones.played.isEmpty()); // a refresh sounds nothing
@@ -110,7 +110,7 @@ TEST_F(LowStockNotifierTest, RefreshReadsTheServerListOrLeavesTheListAlone)
             {"server error", QJsonObject{{"message", "down"}}, 500, std::nullopt},
     };
     for (const auto &c : cases) {
-        LowStockNotifier holder(socket, api);
+        LowStockNotifier holder(socket, api, tones);
         socket.warn("before");
         answer(c.body, c.status);
         waitOrThrow(holder.refreshFromServer());
@@ -122,7 +122,7 @@ TEST_F(LowStockNotifierTest, RefreshReadsNumbersAndNumericTexts)
 {
     answer(QJsonArray{stockRow("a", "3.5"), stockRow("b", true), stockRow("c", "x"),
                       stockRow("d", 2)});
-    LowStockNotifier holder(socket, api);
+    LowStockNotifier holder(socket, api, tones);
     waitOrThrow(holder.refreshFromServer());
     ASSERT_EQ(holder.state().items.size(), 4);
     EXPECT_DOUBLE_EQ(holder.state().items[0].currentStock, 3.5);
@@ -135,7 +135,7 @@ TEST_F(LowStockNotifierTest, RefreshReadsNumbersAndNumericTexts)
 
 TEST_F(LowStockNotifierTest, TheLauncherCountsTheEntries)
 {
-    LowStockNotifier holder(socket, api);
+    LowStockNotifier holder(socket, api, tones);
     LowStockLauncherCount launcher(holder);
     QSignalSpy changed(&launcher, &LowStockListInterface::changed);
     socket.warn("a");
@@ -147,7 +147,7 @@ TEST_F(LowStockNotifierTest, TheLauncherCountsTheEntries)
 TEST_F(LowStockNotifierTest, DestroyedHoldersListenNoMore)
 {
     {
-        LowStockNotifier holder(socket, api);
+        LowStockNotifier holder(socket, api, tones);
         SocketStatusNotifier status(socket);
         EXPECT_FALSE(socket.lowStock.isEmpty());
         EXPECT_FALSE(socket.status.isEmpty());

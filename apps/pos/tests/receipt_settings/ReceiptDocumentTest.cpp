@@ -24,13 +24,6 @@ const QByteArray kReset("\x1B\x40", 2);
 class ReceiptDocumentTest : public ReceiptsFixture
 {
 protected:
-    void TearDown() override
-    {
-        ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
-        ThermalPrinterService::setRasterPrinting(false);
-        ReceiptsFixture::TearDown();
-    }
-
     ReceiptInput saleOf(const OrderEntity &sale)
     {
         ReceiptInput input;
@@ -75,8 +68,8 @@ protected:
                            bool raster, const OrderEntity &sale, FakeRawPrinter &printer)
     {
         settings = form;
-        ThermalPrinterService::setLayoutSettings(SettingsService::printLayoutOf(form));
-        ThermalPrinterService::setRasterPrinting(raster);
+        printLayout.setSettings(SettingsService::printLayoutOf(form));
+        printLayout.setRaster(raster);
         const int before = printer.finishedCount();
         EXPECT_TRUE(printReceipt(hardware, sale, true));
         if (!printed(printer, before + 1))
@@ -88,8 +81,8 @@ protected:
                          bool raster, const OrderEntity &sale)
     {
         // The saved layout must not be what the preview reads.
-        ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
-        ThermalPrinterService::setRasterPrinting(!raster);
+        printLayout.setSettings(PrintLayoutSettings{});
+        printLayout.setRaster(!raster);
         return waitOrThrow(
                 receiptDocumentBytes(ReceiptDocumentRequest{.form = form,
                                                             .hardware = hardware,

@@ -299,7 +299,8 @@ TEST_F(ReceiptScreenTest, ASaveStoresEveryFieldAndReadsBack)
     EXPECT_FALSE(screen->dirty());
     EXPECT_TRUE(toastSays(t(tr::setReceiptSavedToast)));
 
-    SettingsService reloaded;
+    PrintLayoutHolder reloadedLayout;
+    SettingsService reloaded(reloadedLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isLoaded(); }, 5000));
     const RestaurantSettings &s = reloaded.state();
     EXPECT_EQ(s.address, QStringLiteral("Nizami 12"));
@@ -315,9 +316,9 @@ TEST_F(ReceiptScreenTest, ASaveStoresEveryFieldAndReadsBack)
     EXPECT_EQ(s.receiptShowDoubleTotal, !before.receiptShowDoubleTotal);
     EXPECT_FALSE(s.autoPrintKot) << "what another screen saved meanwhile stays";
     EXPECT_TRUE(s.kotShowUrgentTag) << "the urgent tag as it was stored";
-    EXPECT_EQ(ThermalPrinterService::layoutSettings().receipt.fontPreset, QStringLiteral("bold"))
+    EXPECT_EQ(ThermalPrinterService::instance().layout().settings.receipt.fontPreset,
+              QStringLiteral("bold"))
             << "the printers use the saved layout at once";
-    ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
 }
 
 TEST_F(ReceiptScreenTest, AFailedSaveKeepsTheFormDirty)

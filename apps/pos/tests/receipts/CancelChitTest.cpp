@@ -78,14 +78,13 @@ TEST_F(CancelChitsTable, EachStationWithAPrinterGetsOneChitAndTheOthersAreNoted)
     // A printer that fails is noted too; the other station still gets its chit.
     FakeRawPrinter kitchen;
     FakeRawPrinter refusing(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::refuse});
-    PrintDispatch::setNetworkSettings(
-            {std::chrono::milliseconds(1000),
-             [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }});
+    usePrintNetwork({std::chrono::milliseconds(1000),
+                     [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }});
     HardwareConfig grillDown = onlyGrill;
     grillDown.stationPrinters = {{QStringLiteral("grill"), networkTarget(refusing)}};
     grillDown.kitchenPrinterTarget = networkTarget(kitchen);
     EXPECT_TRUE(cancel(grillDown, QStringLiteral("ord-1"), QStringLiteral("kebab")));
-    PrintDispatch::resetNetworkSettings();
+    usePrintNetwork({});
     ASSERT_TRUE(printed(kitchen));
     EXPECT_TRUE(kitchen.connections().first().contains(ascii("== MƏTBƏX ==")));
     const QList<DiagEntry> failed = problems();

@@ -291,6 +291,17 @@ void managerSetsUpTheTea(QString &leafId)
     list->setSearch(QString());
 
     // The tea's recipe: the product picked, one line of 0.018 kq of leaf, yield 1.
+    // The menu reaches this new terminal with its first sync after sign-in,
+    // which a loaded machine may not have finished yet.
+    AppDatabase &db = AppDatabase::instance();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&db] {
+                return QCoro::waitFor(
+                               db.products().getSingleOrNull(db.products().col("name").eq(kTea)))
+                        .has_value();
+            },
+            kWaitMs))
+            << "the menu did not arrive";
     tap(shownWidget(QStringLiteral("inventoryRecipes")));
     ASSERT_TRUE(waitShown(QStringLiteral("recipeListScreen")));
     ASSERT_TRUE(

@@ -39,10 +39,8 @@ public:
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kPrintApi);
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
         service = std::make_unique<ReportsService>(*api, *db);
-        PrintDispatch::NetworkSettings settings;
-        settings.connectTimeout = 3000ms;
-        settings.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-        PrintDispatch::setNetworkSettings(settings);
+        network.connectTimeout = 3000ms;
+        network.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
         backend.onJson("GET", kPrintApi + "/reports/dashboard", 200,
                        QJsonDocument::fromJson(R"({"data":{"totalOrders":3,"paidOrders":2,
                            "voidOrders":1,"openOrders":0,"totalRevenue":1234.5,"avgTicket":617.25,
@@ -57,7 +55,6 @@ public:
     }
     void TearDown() override
     {
-        PrintDispatch::resetNetworkSettings();
         service.reset();
         db.reset();
         api.reset();
@@ -72,8 +69,9 @@ public:
                             return std::pair<QString, int>{targets, 80};
                         },
                 .send =
-                        [](QString t, QJsonArray content, int width) {
-                            return PrintDispatch::send(std::move(t), std::move(content), width);
+                        [this](QString t, QJsonArray content, int width) {
+                            return PrintDispatch::send(std::move(t), std::move(content), width,
+                                                       network);
                         },
                 .open = [this](const QString &path) { opened << path; },
                 .folder = [this] { return dir.filePath(QStringLiteral("docs")); }};
@@ -102,6 +100,8 @@ public:
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<ReportsService> service;
     QStringList opened;
+    // The network printers' transport of the prints a test makes.
+    PrintDispatch::NetworkSettings network;
 };
 
 TEST_F(ReportPrintRunTest, ThermalReachesEveryPrinterAndKeepsItsTextCopy)

@@ -157,12 +157,15 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     waitOrThrow(SyncService::instance().syncNow());
     CustomerSearchModal customerPicker;
     const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
+    LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
+                                      [selling] { return selling; });
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
                                                        {.session = assembly.session(),
                                                         .data = *selling,
                                                         .display = assembly.display(),
-                                                        .customerPicker = customerPicker},
+                                                        .customerPicker = customerPicker,
+                                                        .catalogEditors = catalogEditors},
                                                        pos));
     OrderEntity cash;
     OrderEntity card;

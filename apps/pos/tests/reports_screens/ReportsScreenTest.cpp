@@ -134,7 +134,6 @@ public:
     void TearDown() override
     {
         screen.reset();
-        PrintDispatch::resetNetworkSettings();
         waitOrThrow(settingsProvider().update(before));
         service.reset();
         db.reset();
@@ -162,9 +161,10 @@ public:
                                             return std::pair<QString, int>{thermalTargets, 80};
                                         },
                                 .send =
-                                        [](QString targets, QJsonArray content, int width) {
+                                        [this](QString targets, QJsonArray content, int width) {
                                             return PrintDispatch::send(std::move(targets),
-                                                                       std::move(content), width);
+                                                                       std::move(content), width,
+                                                                       network);
                                         },
                                 .open = [this](const QString &path) { opened << path; },
                                 .folder =
@@ -187,6 +187,8 @@ public:
     std::unique_ptr<ReportsScreen> screen;
     RestaurantSettings before;
     QStringList opened;
+    // The network printers' transport of the prints a test makes.
+    PrintDispatch::NetworkSettings network;
     QString thermalTargets;
 };
 
@@ -505,10 +507,8 @@ TEST_F(ReportsScreenTest, TwoClicksOnTheCalendarChooseTheCustomDays)
 
 TEST_F(ReportsScreenTest, AThermalPrintFromTheDialogReachesThePrintersOrSaysWhyNot)
 {
-    PrintDispatch::NetworkSettings quick;
-    quick.connectTimeout = std::chrono::milliseconds(3000);
-    quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-    PrintDispatch::setNetworkSettings(quick);
+    network.connectTimeout = std::chrono::milliseconds(3000);
+    network.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
     route("/reports/payment-breakdown", R"([{"method":"CASH","count":2,"amount":1234.5}])");
     FakeRawPrinter up;
     FakeRawPrinter down({.mode = FakeRawPrinterMode::refuse});

@@ -5,7 +5,7 @@
 #include "TempHome.h"
 #include "fixtures/RecordingSecureStore.h"
 
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/RestaurantInfoForm.h"
 #include "core/settings/SettingsService.h"
@@ -120,8 +120,7 @@ protected:
         store = held.get();
         AppSecureStorage::instance().setBackend(std::move(held));
         DeviceConfigBackup::instance().resetForTests();
-        ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
-        settings = std::make_unique<SettingsService>();
+        settings = std::make_unique<SettingsService>(printLayout);
         if (!settings->isLoaded()) {
             QSignalSpy loaded(settings.get(), &SettingsService::loaded);
             ASSERT_TRUE(loaded.wait(5000));
@@ -167,6 +166,7 @@ protected:
     }
 
     HeldWritesStore *store = nullptr;
+    PrintLayoutHolder printLayout;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<RestaurantInfoScreen> screen;
 };

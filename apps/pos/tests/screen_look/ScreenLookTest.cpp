@@ -1597,159 +1597,159 @@ protected:
     // that its texts and icons read and its controls take a finger.
     void walkEveryTheme(const std::function<std::vector<Screen>()> &list)
     {
-        for (ThemeVariant variant : kAllThemeVariants) {
-            AppTheme::setVariant(variant);
-            applyThemeToApplication(AppTheme::current());
-            const QString id = themeVariantId(variant);
-            for (const Screen &screen : list()) {
-                SCOPED_TRACE(id.toStdString() + " / " + screen.name);
-                std::unique_ptr<QWidget> page(screen.make());
-                page->resize(1366, 768);
-                page->show();
-                pump(60);
-                // Past the entrances (new cart rows slide and fade in).
-                EXPECT_TRUE(QTest::qWaitFor(
+        for (ThemeVariant variant : kAllThemeVariants)
+            walkTheme(variant, list);
+    }
+
+    void walkTheme(ThemeVariant variant, const std::function<std::vector<Screen>()> &list)
+    {
+        AppTheme::setVariant(variant);
+        applyThemeToApplication(AppTheme::current());
+        const QString id = themeVariantId(variant);
+        for (const Screen &screen : list()) {
+            SCOPED_TRACE(id.toStdString() + " / " + screen.name);
+            std::unique_ptr<QWidget> page(screen.make());
+            page->resize(1366, 768);
+            page->show();
+            pump(60);
+            // Past the entrances (new cart rows slide and fade in).
+            EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        for (auto *slide : page->findChildren<SlideFadeIn *>())
+                            if (slide->progress() < 1.0)
+                                return false;
+                        return true;
+                    },
+                    3000));
+            if (screen.openDialog) {
+                screen.openDialog(*page);
+                // Past the opening transition (the card fades in).
+                (void)QTest::qWaitFor(
                         [&] {
-                            for (auto *slide : page->findChildren<SlideFadeIn *>())
-                                if (slide->progress() < 1.0)
-                                    return false;
-                            return true;
+                            auto *d = page->findChild<AppDialog *>();
+                            auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
+                            return fade && fade->state() == QAbstractAnimation::Stopped;
                         },
-                        3000));
-                if (screen.openDialog) {
-                    screen.openDialog(*page);
-                    // Past the opening transition (the card fades in).
-                    (void)QTest::qWaitFor(
-                            [&] {
-                                auto *d = page->findChild<AppDialog *>();
-                                auto *fade = d ? d->findChild<QVariantAnimation *>() : nullptr;
-                                return fade && fade->state() == QAbstractAnimation::Stopped;
-                            },
-                            5000);
-                    pump(50);
-                }
-                const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                EXPECT_TRUE(saveRender(shot,
-                                       outputDir
-                                               + QStringLiteral("/%1_%2.png")
-                                                         .arg(id, QLatin1String(screen.name))));
+                        5000);
+                pump(50);
+            }
+            const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(saveRender(
+                    shot,
+                    outputDir + QStringLiteral("/%1_%2.png").arg(id, QLatin1String(screen.name))));
 
-                AppDialog *dialog = page->findChild<AppDialog *>();
-                QWidget *root = dialog ? dialog->card() : page.get();
-                if (screen.openDialog) {
-                    ASSERT_NE(dialog, nullptr);
-                }
-                // A full-window page covers the barrier: it has no card edge to show.
-                if (screen.openDialog && dialog->placement() != AppDialog::Placement::fullWindow) {
-                    // The card is drawn on the offscreen platform: its pixels are not the
-                    // barrier's.
-                    const QRect card(dialog->card()->mapTo(page.get(), QPoint(0, 0)),
-                                     dialog->card()->size());
-                    const QRgb barrier = dominant(shot, QRect(2, 2, 20, 20));
-                    EXPECT_NE(dominant(shot, card), barrier);
-                    // Its edge stands out from the barrier as a control's would (3:1).
-                    EXPECT_GE(strongest(shot, QRect(card.left(), card.center().y() - 10, 3, 20),
-                                        barrier),
-                              3.0);
-                    // All of the content shows: nothing is cut by the card.
-                    for (QLabel *label : dialog->content()->findChildren<QLabel *>())
-                        if (label->isVisible() && label->wordWrap())
-                            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                                    << label->text().left(40).toStdString();
-                }
+            AppDialog *dialog = page->findChild<AppDialog *>();
+            QWidget *root = dialog ? dialog->card() : page.get();
+            if (screen.openDialog) {
+                ASSERT_NE(dialog, nullptr);
+            }
+            // A full-window page covers the barrier: it has no card edge to show.
+            if (screen.openDialog && dialog->placement() != AppDialog::Placement::fullWindow) {
+                // The card is drawn on the offscreen platform: its pixels are not the
+                // barrier's.
+                const QRect card(dialog->card()->mapTo(page.get(), QPoint(0, 0)),
+                                 dialog->card()->size());
+                const QRgb barrier = dominant(shot, QRect(2, 2, 20, 20));
+                EXPECT_NE(dominant(shot, card), barrier);
+                // Its edge stands out from the barrier as a control's would (3:1).
+                EXPECT_GE(
+                        strongest(shot, QRect(card.left(), card.center().y() - 10, 3, 20), barrier),
+                        3.0);
+                // All of the content shows: nothing is cut by the card.
+                for (QLabel *label : dialog->content()->findChildren<QLabel *>())
+                    if (label->isVisible() && label->wordWrap())
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                                << label->text().left(40).toStdString();
+            }
 
-                QList<QWidget *> walked;
-                if (screen.parts && !dialog) {
-                    for (QWidget *part : screen.parts(*page)) {
-                        ASSERT_NE(part, nullptr);
-                        walked << part << part->findChildren<QWidget *>();
-                    }
-                } else {
-                    walked = root->findChildren<QWidget *>();
+            QList<QWidget *> walked;
+            if (screen.parts && !dialog) {
+                for (QWidget *part : screen.parts(*page)) {
+                    ASSERT_NE(part, nullptr);
+                    walked << part << part->findChildren<QWidget *>();
                 }
-                ASSERT_FALSE(walked.isEmpty());
-                for (QWidget *w : std::as_const(walked)) {
-                    if (!w->isVisible() || w->window() != page.get())
+            } else {
+                walked = root->findChildren<QWidget *>();
+            }
+            ASSERT_FALSE(walked.isEmpty());
+            for (QWidget *w : std::as_const(walked)) {
+                if (!w->isVisible() || w->window() != page.get())
+                    continue;
+                // What a scroll area shows of it: a widget scrolled out of view is not drawn.
+                const QRegion drawn = w->visibleRegion();
+                if (drawn.isEmpty())
+                    continue;
+                const QRect area(w->mapTo(page.get(), drawn.boundingRect().topLeft()),
+                                 drawn.boundingRect().size());
+                const std::string what =
+                        (w->metaObject()->className() + QStringLiteral(" ") + w->objectName())
+                                .toStdString();
+                if (clickable(w) && w->isEnabled()) {
+                    EXPECT_GE(w->width(), 44) << what;
+                    EXPECT_GE(w->height(), 44) << what;
+                }
+                auto *button = qobject_cast<QAbstractButton *>(w);
+                // A button's icon is drawn in its own colour: at least 3:1 against the
+                // button's fill, as any control's mark.
+                if (button && !button->icon().isNull() && w->isEnabled()) {
+                    const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
+                    const QRgb under = dominant(shot, area);
+                    std::vector<QRgb> inked;
+                    for (int y = 0; y < icon.height(); ++y)
+                        for (int x = 0; x < icon.width(); ++x)
+                            if (qAlpha(icon.pixel(x, y)) > 200)
+                                inked.push_back(icon.pixel(x, y) | 0xFF000000);
+                    EXPECT_GE(strongestOf(std::move(inked), under), 3.0) << what << " icon";
+                }
+                // An outlined control's edge stands out from what lies around it (3:1).
+                if (button && button->property("outlined").toBool() && w->isEnabled()) {
+                    const QRgb under = dominant(shot, area);
+                    EXPECT_GE(
+                            strongest(shot, QRect(area.left(), area.center().y() - 4, 2, 8), under),
+                            3.0)
+                            << what << " outline";
+                }
+                // Texts: the strongest pixel of the text against what lies under it.
+                QString text;
+                if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().isNull())
+                    text = label->text();
+                else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                    text = button->text();
+                else if (auto *clamped = qobject_cast<ClampedText *>(w))
+                    text = clamped->text();
+                // Disabled controls are exempt: their faintness says they are off.
+                if (!text.trimmed().isEmpty() && w->isEnabled() && area.width() > 4
+                    && area.height() > 4) {
+                    const QRgb under = dominant(shot, area);
+                    // A button's text is read on its fill: the rounded corners, where
+                    // what lies around the button shows, are no text.
+                    const int inset =
+                            qobject_cast<QAbstractButton *>(w) ? std::min(8, area.height() / 4) : 0;
+                    EXPECT_GE(strongest(shot, area.adjusted(inset, inset, -inset, -inset), under),
+                              neededContrast(w->font()))
+                            << what << " \"" << text.left(30).toStdString() << '"';
+                }
+            }
+            // Typed PIN dots and empty ones: indicators at 3:1 against the panel.
+            if (!dialog && QLatin1String(screen.name) == QLatin1String("login")) {
+                auto *login = static_cast<LoginScreen *>(page.get());
+                for (QChar c : QStringLiteral("12"))
+                    login->digitKey(c.digitValue())->click();
+                pump(30);
+                const QImage typed = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                saveRender(typed, outputDir + QStringLiteral("/%1_login_typed.png").arg(id));
+                const QRgb panel = AppTheme::surface().rgb();
+                int dots = 0;
+                for (QWidget *dot : page->findChildren<QWidget *>()) {
+                    if (!dot->property("filled").isValid())
                         continue;
-                    // What a scroll area shows of it: a widget scrolled out of view is not drawn.
-                    const QRegion drawn = w->visibleRegion();
-                    if (drawn.isEmpty())
-                        continue;
-                    const QRect area(w->mapTo(page.get(), drawn.boundingRect().topLeft()),
-                                     drawn.boundingRect().size());
-                    const std::string what =
-                            (w->metaObject()->className() + QStringLiteral(" ") + w->objectName())
-                                    .toStdString();
-                    if (clickable(w) && w->isEnabled()) {
-                        EXPECT_GE(w->width(), 44) << what;
-                        EXPECT_GE(w->height(), 44) << what;
-                    }
-                    auto *button = qobject_cast<QAbstractButton *>(w);
-                    // A button's icon is drawn in its own colour: at least 3:1 against the
-                    // button's fill, as any control's mark.
-                    if (button && !button->icon().isNull() && w->isEnabled()) {
-                        const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
-                        const QRgb under = dominant(shot, area);
-                        std::vector<QRgb> inked;
-                        for (int y = 0; y < icon.height(); ++y)
-                            for (int x = 0; x < icon.width(); ++x)
-                                if (qAlpha(icon.pixel(x, y)) > 200)
-                                    inked.push_back(icon.pixel(x, y) | 0xFF000000);
-                        EXPECT_GE(strongestOf(std::move(inked), under), 3.0) << what << " icon";
-                    }
-                    // An outlined control's edge stands out from what lies around it (3:1).
-                    if (button && button->property("outlined").toBool() && w->isEnabled()) {
-                        const QRgb under = dominant(shot, area);
-                        EXPECT_GE(strongest(shot, QRect(area.left(), area.center().y() - 4, 2, 8),
-                                            under),
-                                  3.0)
-                                << what << " outline";
-                    }
-                    // Texts: the strongest pixel of the text against what lies under it.
-                    QString text;
-                    if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().isNull())
-                        text = label->text();
-                    else if (auto *button = qobject_cast<QAbstractButton *>(w))
-                        text = button->text();
-                    else if (auto *clamped = qobject_cast<ClampedText *>(w))
-                        text = clamped->text();
-                    // Disabled controls are exempt: their faintness says they are off.
-                    if (!text.trimmed().isEmpty() && w->isEnabled() && area.width() > 4
-                        && area.height() > 4) {
-                        const QRgb under = dominant(shot, area);
-                        // A button's text is read on its fill: the rounded corners, where
-                        // what lies around the button shows, are no text.
-                        const int inset = qobject_cast<QAbstractButton *>(w)
-                                ? std::min(8, area.height() / 4)
-                                : 0;
-                        EXPECT_GE(
-                                strongest(shot, area.adjusted(inset, inset, -inset, -inset), under),
-                                neededContrast(w->font()))
-                                << what << " \"" << text.left(30).toStdString() << '"';
-                    }
+                    ++dots;
+                    const QRect area(dot->mapTo(page.get(), QPoint(0, 0)), dot->size());
+                    EXPECT_GE(strongest(typed, area, panel), 3.0)
+                            << "PIN dot " << dots
+                            << (dot->property("filled").toBool() ? " typed" : " empty");
                 }
-                // Typed PIN dots and empty ones: indicators at 3:1 against the panel.
-                if (!dialog && QLatin1String(screen.name) == QLatin1String("login")) {
-                    auto *login = static_cast<LoginScreen *>(page.get());
-                    for (QChar c : QStringLiteral("12"))
-                        login->digitKey(c.digitValue())->click();
-                    pump(30);
-                    const QImage typed =
-                            page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                    saveRender(typed, outputDir + QStringLiteral("/%1_login_typed.png").arg(id));
-                    const QRgb panel = AppTheme::surface().rgb();
-                    int dots = 0;
-                    for (QWidget *dot : page->findChildren<QWidget *>()) {
-                        if (!dot->property("filled").isValid())
-                            continue;
-                        ++dots;
-                        const QRect area(dot->mapTo(page.get(), QPoint(0, 0)), dot->size());
-                        EXPECT_GE(strongest(typed, area, panel), 3.0)
-                                << "PIN dot " << dots
-                                << (dot->property("filled").toBool() ? " typed" : " empty");
-                    }
-                    EXPECT_EQ(dots, 4);
-                }
+                EXPECT_EQ(dots, 4);
             }
         }
     }
@@ -1757,10 +1757,24 @@ protected:
 
 } // namespace
 
-TEST_F(ScreenLookTest, EveryScreenIsReadableAndFingerSizedUnderEveryTheme)
+// The longest walks take one theme per test, so that the themes are walked
+// at the same time on several cores.
+class EveryScreenLook : public ScreenLookTest, public ::testing::WithParamInterface<ThemeVariant>
 {
-    walkEveryTheme([this] { return screens(); });
+};
+
+std::string themeCaseName(const ::testing::TestParamInfo<ThemeVariant> &info)
+{
+    return themeVariantId(info.param).toStdString();
 }
+
+TEST_P(EveryScreenLook, IsReadableAndFingerSized)
+{
+    walkTheme(GetParam(), [this] { return screens(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Apart, EveryScreenLook, ::testing::ValuesIn(kAllThemeVariants),
+                         themeCaseName);
 
 // The audit screen's own server: a busy day of operations, sessions and
 // patterns; or every area refused.
@@ -1864,10 +1878,18 @@ TEST_F(ScreenLookTest, TheAuditScreenIsReadableAndFingerSizedUnderEveryTheme)
 // kept: the list by category, an open category and a search, the low-stock
 // list, the movement history, the movement dialog per kind, the add dialogs, the categories and
 // their editor.
-TEST_F(ScreenLookTest, TheInventoryScreensAreReadableAndFingerSizedUnderEveryTheme)
+class InventoryScreensLook : public ScreenLookTest,
+                             public ::testing::WithParamInterface<ThemeVariant>
 {
-    walkEveryTheme([this] { return inventoryScreens(); });
+};
+
+TEST_P(InventoryScreensLook, AreReadableAndFingerSized)
+{
+    walkTheme(GetParam(), [this] { return inventoryScreens(); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Apart, InventoryScreensLook, ::testing::ValuesIn(kAllThemeVariants),
+                         themeCaseName);
 
 // The stock list paints its rows itself, so the walk above cannot see them:
 // the placeholder mark of a category and of a product without a picture

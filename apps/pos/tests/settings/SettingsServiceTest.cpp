@@ -1,7 +1,7 @@
 #include "TempHome.h"
 #include "fixtures/RecordingSecureStore.h"
 
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/settings/SettingsService.h"
@@ -24,7 +24,6 @@ protected:
         TempHomeTest::SetUp();
         store = &RecordingSecureStore::install();
         DeviceConfigBackup::instance().resetForTests();
-        ThermalPrinterService::setLayoutSettings(PrintLayoutSettings{});
     }
 
     void putStored(const QString &key, const QString &value)
@@ -55,12 +54,14 @@ protected:
 
     RestaurantSettings loadedSettings()
     {
-        SettingsService service;
+        PrintLayoutHolder layout;
+        SettingsService service(layout);
         waitLoaded(service);
         return service.state();
     }
 
     RecordingSecureStore *store = nullptr;
+    PrintLayoutHolder printLayout;
 };
 
 TEST_F(SettingsServiceTest, FreshTerminalHasTheDefaults)
@@ -154,7 +155,7 @@ TEST_F(SettingsServiceTest, StoredTextsParseByTheRulesOfTheirKind)
 
 TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBack)
 {
-    SettingsService service;
+    SettingsService service(printLayout);
     waitLoaded(service);
     QSignalSpy changed(&service, &SettingsService::changed);
     const RestaurantSettings next =
@@ -193,7 +194,7 @@ TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBa
 
 TEST_F(SettingsServiceTest, SettingsKeysAreMirroredIntoTheBackupFile)
 {
-    SettingsService service;
+    SettingsService service(printLayout);
     waitLoaded(service);
     QCoro::waitFor(service.update(service.state().copyWith({.name = QStringLiteral("Dəniz")})));
     QFile file(documentsPath() + QStringLiteral("/velmora_device_config.json"));
@@ -205,7 +206,7 @@ TEST_F(SettingsServiceTest, SettingsKeysAreMirroredIntoTheBackupFile)
 
 TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForce)
 {
-    SettingsService service;
+    SettingsService service(printLayout);
     waitLoaded(service);
     putStored(QStringLiteral("settings_footer"), QStringLiteral("old footer"));
     store->failWriteOfKey = QStringLiteral("settings_locale"); // field 9 of 57
@@ -217,7 +218,7 @@ TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForc
 
     EXPECT_TRUE(waitForFailure(service.update(next)));
     EXPECT_EQ(service.state().locale, QStringLiteral("en"));
-    EXPECT_FALSE(ThermalPrinterService::layoutSettings().receiptEmphasis);
+    EXPECT_FALSE(printLayout.current().settings.receiptEmphasis);
     EXPECT_EQ(stored(QStringLiteral("settings_name")), QStringLiteral("New"));
     EXPECT_EQ(stored(QStringLiteral("settings_footer")), QStringLiteral("old footer"));
     EXPECT_EQ(settingsKeysWritten().size(), 8);
@@ -227,7 +228,7 @@ TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForc
 
 TEST_F(SettingsServiceTest, UpdatesCalledTogetherStoreWholeRecordsInCallOrder)
 {
-    SettingsService service;
+    SettingsService service(printLayout);
     waitLoaded(service);
     // Removals (the journal's, at the end of each batch) wait: the first
     // update is still storing when the others are called.
@@ -253,7 +254,7 @@ TEST_F(SettingsServiceTest, UpdatesCalledTogetherStoreWholeRecordsInCallOrder)
 
 TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythingChanges)
 {
-    SettingsService service;
+    SettingsService service(printLayout);
     waitLoaded(service);
     QSignalSpy changed(&service, &SettingsService::changed);
     for (const qint64 lines :
@@ -267,13 +268,13 @@ TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythi
         EXPECT_EQ(service.state().kotChefNoteLines, 3) << lines;
         EXPECT_EQ(service.state().name, QStringLiteral("Velmora")) << lines;
         EXPECT_TRUE(store->writtenKeys.isEmpty()) << lines;
-        EXPECT_EQ(ThermalPrinterService::layoutSettings().kot.chefNoteLines, 3) << lines;
+        EXPECT_EQ(printLayout.current().settings.kot.chefNoteLines, 3) << lines;
     }
     EXPECT_EQ(changed.count(), 0);
 
     QCoro::waitFor(service.update(service.state().copyWith(
             {.kotChefNoteLines = PrintLayoutSettings::kMaxChefNoteLines})));
-    EXPECT_EQ(ThermalPrinterService::layoutSettings().kot.chefNoteLines,
+    EXPECT_EQ(printLayout.current().settings.kot.chefNoteLines,
               PrintLayoutSettings::kMaxChefNoteLines);
 }
 
@@ -291,9 +292,11 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
     putStored(QStringLiteral("settings_receipt_kot_chef_note_lines"), QStringLiteral("0"));
     putStored(QStringLiteral("settings_receipt_feedback_qr_url"),
               QStringLiteral("https://r.example/{orderId}"));
-    SettingsService service;
+    // The raster switch is the hardware configuration's: the settings leave it.
+    printLayout.setRaster(true);
+    SettingsService service(printLayout);
     waitLoaded(service);
-    PrintLayoutSettings layout = ThermalPrinterService::layoutSettings();
+    PrintLayoutSettings layout = printLayout.current().settings;
     EXPECT_FALSE(layout.receiptEmphasis);
     EXPECT_EQ(layout.kot.chefNoteLines, 0);
     EXPECT_EQ(layout.receipt.feedbackQrUrl, QStringLiteral("https://r.example/{orderId}"));
@@ -305,13 +308,14 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
                                                      .receiptEmphasis = QStringLiteral("Normal"),
                                                      .kotTableSize = QStringLiteral("large"),
                                                      .kotShowUrgentTag = true})));
-    layout = ThermalPrinterService::layoutSettings();
+    layout = printLayout.current().settings;
     EXPECT_TRUE(layout.receiptEmphasis);
     EXPECT_FALSE(layout.receipt.showUnpaidStatus);
     EXPECT_EQ(layout.receipt.fontPreset, QStringLiteral("compact"));
     EXPECT_EQ(layout.kot.tableSize, QStringLiteral("large"));
     EXPECT_TRUE(layout.kot.showUrgentTag);
     EXPECT_EQ(layout, SettingsService::printLayoutOf(service.state()));
+    EXPECT_TRUE(printLayout.current().raster);
 }
 
 TEST(PrintLayoutOfTest, TakesEachPrintingSettingToItsLayoutField)

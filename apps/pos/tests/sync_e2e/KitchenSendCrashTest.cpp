@@ -172,11 +172,11 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
         GTEST_SKIP() << "runs only as the child of KitchenSendCrash";
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
-    OrderService orders(terminal.db, *terminal.service);
-    orders.setPrintPeers({.events = &terminal.events});
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintDispatch::NetworkSettings quick;
     quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-    PrintDispatch::setNetworkSettings(quick);
+    orders.setPrintPeers({.events = &terminal.events, .network = quick});
     FakeRawPrinter kitchen, bar;
     FakeRawPrinter broken(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
     const auto target = [](const FakeRawPrinter &printer) {

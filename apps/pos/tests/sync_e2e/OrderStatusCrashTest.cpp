@@ -169,7 +169,8 @@ TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
         GTEST_SKIP() << "runs only as the child of OrderStatusCrash";
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     const auto pick = [&](const auto &list) { return list.at(random.bounded(int(list.size()))); };
     const QList<OrderStatus> steps{OrderStatus::preparing, OrderStatus::ready, OrderStatus::served};

@@ -178,7 +178,8 @@ TEST(RecipeSaleKilled, ATerminalKilledAfterPayingPushesTheSaleOnceWhenStartedAga
         ASSERT_EQ(orders.size(), 1);
         EXPECT_EQ(orders.at(0).status(), orderStatusWord(OrderStatus::paid));
         ASSERT_EQ(pushAll(terminal), 0) << "every entry was accepted";
-        OrderService reopened(terminal.db, *terminal.service);
+        QuietTones tones;
+        OrderService reopened(terminal.db, *terminal.service, tones);
         const std::optional<OrderEntity> stored =
                 waitOrThrow(reopened.getOrderById(orders.at(0).id())).value();
         ASSERT_TRUE(stored && stored->serverId());
@@ -223,7 +224,8 @@ TEST(RecipeSaleKilledChild, PaysThenWaitsToBeKilled)
     ASSERT_FALSE(token.isEmpty());
     DemoSync terminal(server, token, store, sameHome(store));
     terminal.network.kinds = {"none"}; // nothing goes out before the kill
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     const Result<OrderEntity> created = waitOrThrow(
             orders.createOrder(teasAndAyran(), "usr", "tnt_demo_0001", "usr", "Orxan", 0));
     ASSERT_TRUE(created);

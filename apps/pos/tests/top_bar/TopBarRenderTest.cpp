@@ -2,6 +2,7 @@
 
 #include "core/placeholders/StandInServices.h"
 #include "features/pos/PosScreen.h"
+#include "features/pos/catalog/CatalogEditors.h"
 
 #include <QDir>
 #include <QMenu>
@@ -40,11 +41,13 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
     cart().addProduct(kTea);
 
     SignedOutSession signedOut;
+    NoCatalogEditors catalogEditors;
     PosScreen screen(*auth,
                      {.session = signedOut,
                       .data = *selling,
                       .display = display,
-                      .customerPicker = customerPicker},
+                      .customerPicker = customerPicker,
+                      .catalogEditors = catalogEditors},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

@@ -6,6 +6,7 @@
 
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/PrintText.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/hardware/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 
@@ -80,9 +81,12 @@ TEST(WaiterPrintDemoTest, AHandheldsOrderPrintsItsTicketsAndCopyOnceOnThisTermin
                       dir.filePath(QStringLiteral("velmora.sqlite")));
     terminal.network.kinds = {QStringLiteral("none")};
     CatalogSeed::loadInto(terminal.db);
-    OrderService orders(terminal.db, *terminal.service);
+    QuietTones tones;
+    OrderService orders(terminal.db, *terminal.service, tones);
     PrintLedger ledger(terminal.db);
-    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics);
+    const PrintLayoutHolder printLayout;
+    WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
+                               printLayout);
 
     FakeRawPrinter mainPrinter;
     FakeRawPrinter kitchenPrinter;

@@ -64,6 +64,7 @@
 #include "core/checkout/CartSend.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/checkout/LoyaltySettlement.h"
+#include "core/realtime/AlertTones.h"
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"
@@ -127,6 +128,7 @@ TerminalServices::TerminalServices(Options options)
             []() -> DiagnosticsLog & { return current().diagnosticsLog(); });
     setTranslationsAccess([]() -> TranslationsProvider & { return current().translations(); });
     try {
+        m_tones = options.tones ? std::move(options.tones) : std::make_unique<QuietTones>();
         m_backup = std::make_unique<DeviceConfigBackup>();
         m_storage =
                 std::make_unique<AppSecureStorage>(AppSecureStorage::kTerminalServiceName,
@@ -137,7 +139,8 @@ TerminalServices::TerminalServices(Options options)
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
         m_database = std::make_unique<AppDatabase>();
-        m_thermalPrinter = std::make_unique<ThermalPrinterService>();
+        m_printLayout = std::make_unique<PrintLayoutHolder>();
+        m_thermalPrinter = std::make_unique<ThermalPrinterService>(*m_printLayout);
         m_printJournal = std::make_unique<PrintJournal>();
         m_cashDrawer = std::make_unique<CashDrawerService>();
         m_printLedger = std::make_unique<PrintLedger>(*m_database);
@@ -268,6 +271,7 @@ TerminalServices::~TerminalServices()
     m_cashDrawer.reset();
     m_printJournal.reset(); // writes the journal's newest state
     m_thermalPrinter.reset();
+    m_printLayout.reset();
     m_database.reset(); // runs the queued jobs, closes the file, joins the worker thread
     m_session.reset();
     m_auth.reset();
@@ -277,6 +281,7 @@ TerminalServices::~TerminalServices()
     m_diagnostics.reset();
     m_storage.reset();
     m_backup.reset();
+    m_tones.reset();
 
     if (g_current == this)
         g_current = m_previous;
@@ -321,7 +326,7 @@ SettingsService &TerminalServices::settings()
     // Starts loading the stored values: first used when the root application is
     // built, after start-up refilled the secure store from the backup file.
     return onFirstUse(m_settings, "SettingsService",
-                      [] { return std::make_unique<SettingsService>(); });
+                      [this] { return std::make_unique<SettingsService>(printLayout()); });
 }
 
 TranslationsProvider &TerminalServices::translations()
@@ -414,8 +419,9 @@ LoyaltySettlement &TerminalServices::loyaltySettlement()
 
 OrderService &TerminalServices::orderService()
 {
-    return onFirstUse(m_orderService, "OrderService",
-                      [this] { return std::make_unique<OrderService>(database(), sync()); });
+    return onFirstUse(m_orderService, "OrderService", [this] {
+        return std::make_unique<OrderService>(database(), sync(), *m_tones);
+    });
 }
 
 RecentLocalPrints &TerminalServices::recentLocalPrints()
@@ -481,7 +487,7 @@ HardwareConfigService &TerminalServices::hardwareConfig()
 {
     return onFirstUse(m_hardwareConfig, "HardwareConfigService", [this] {
         return std::make_unique<HardwareConfigService>(secureStorage(), thermalPrinter(),
-                                                       cashDrawer());
+                                                       printLayout(), cashDrawer());
     });
 }
 
@@ -553,7 +559,8 @@ NotificationNotifier &TerminalServices::notifications()
 {
     return onFirstUse(m_notifications, "NotificationNotifier", [this] {
         m_notificationPrinter = std::make_unique<WaiterOrderPrinter>(
-                apiClient(), database(), printLedger(), orderService(), diagnosticsLog());
+                apiClient(), database(), printLedger(), orderService(), diagnosticsLog(),
+                printLayout());
         NotificationNotifier::Deps deps;
         deps.listeners = &posSocket();
         deps.printer = m_notificationPrinter.get();
@@ -562,6 +569,7 @@ NotificationNotifier &TerminalServices::notifications()
         deps.hardware = &hardwareConfig();
         deps.diagnostics = &diagnosticsLog();
         deps.recentPrints = &recentLocalPrints();
+        deps.tones = m_tones.get();
         deps.settings = [this] { return settings().state(); };
         deps.situation = [this] {
             const WaiterPrinterDeviceService &device = waiterPrinterDevice();
@@ -807,7 +815,7 @@ PosSocketService &TerminalServices::posSocket()
 LowStockNotifier &TerminalServices::lowStock()
 {
     return onFirstUse(m_lowStock, "LowStockNotifier", [this] {
-        return std::make_unique<LowStockNotifier>(posSocket(), apiClient());
+        return std::make_unique<LowStockNotifier>(posSocket(), apiClient(), *m_tones);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/FrameAssemblyServices.h"
 #include "core/hardware/nfc/NfcReader.h"
+#include "core/realtime/AlertTones.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <chrono>
@@ -60,6 +61,7 @@ class ComboRepository;
 class CashDrawerService;
 class PrintBridgeClient;
 class PrintJobsClient;
+class PrintLayoutHolder;
 class PrintLedger;
 class RecentLocalPrints;
 class PrintRoutingService;
@@ -107,6 +109,8 @@ public:
         std::unique_ptr<SecureStoreBackend> secureStore;
         // The NFC card reader; none: PC/SC.
         std::unique_ptr<NfcReader> nfcReader;
+        // Where the alert tones sound (the program: its audio output); none: quiet.
+        std::unique_ptr<AlertTones> tones;
     };
 
     // How long finishPendingWork waits at most.
@@ -142,6 +146,9 @@ public:
     }
     AuthService &authService() const { return made(m_auth, "AuthService"); }
     AppDatabase &database() const { return made(m_database, "AppDatabase"); }
+    // The print layout the settings and the hardware configuration keep
+    // current and every document is built in.
+    PrintLayoutHolder &printLayout() const { return made(m_printLayout, "PrintLayoutHolder"); }
     ThermalPrinterService &thermalPrinter() const
     {
         return made(m_thermalPrinter, "ThermalPrinterService");
@@ -272,6 +279,7 @@ private:
     bool m_finished = false;
     bool m_tearingDown = false;
 
+    std::unique_ptr<AlertTones> m_tones; // before everything that sounds them
     std::unique_ptr<DeviceConfigBackup> m_backup;
     std::unique_ptr<AppSecureStorage> m_storage;
     std::unique_ptr<DiagnosticsLog> m_diagnostics;
@@ -280,6 +288,7 @@ private:
     std::unique_ptr<StaffCredentialsCache> m_staffCache;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<PrintLayoutHolder> m_printLayout;
     std::unique_ptr<ThermalPrinterService> m_thermalPrinter;
     std::unique_ptr<PrintJournal> m_printJournal;
     std::unique_ptr<CashDrawerService> m_cashDrawer;

@@ -393,8 +393,8 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     // The older single-printer setup: the terminal's own network printer.
     if (!target && (!config || config->printerMode == PrinterMode::network)) {
         try {
-            co_return co_await ThermalPrinterService::instance().printKot(
-                    printLines, title, printOrder, showOrderRef, tableLabel, waiterName);
+            co_return co_await directPrinter().printKot(printLines, title, printOrder, showOrderRef,
+                                                        tableLabel, waiterName);
         } catch (const std::exception &error) {
             reportTicketError(title, order, QStringLiteral("network"),
                               QString::fromUtf8(error.what()));
@@ -424,8 +424,9 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     const int paperWidth = config ? config->paperWidth : 80;
     const KotLayoutMaker layout =
             m_printPeers.kotLayout ? m_printPeers.kotLayout : &ThermalPrinterService::buildKotBytes;
-    const QByteArray bytes = co_await layout(printLines, title, printOrder, paperWidth,
-                                             showOrderRef, tableLabel, waiterName);
+    const QByteArray bytes =
+            co_await layout(directPrinter().layout(), printLines, title, printOrder, paperWidth,
+                            showOrderRef, tableLabel, waiterName);
     const std::optional<QString> number = order.orderNumber() && !order.orderNumber()->isEmpty()
             ? order.orderNumber()
             : std::nullopt;
@@ -442,6 +443,7 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     // this send would have been: its lines guarded and "SENT".
     if (!ledgerKeys.isEmpty())
         options.ticket = PrintTicketLines{order.id(), title, ledgerKeys};
+    options.network = m_printPeers.network;
     co_return co_await PrintDispatch::sendBytes(*resolved, bytes, options);
 }
 

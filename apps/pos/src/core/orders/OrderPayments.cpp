@@ -151,7 +151,7 @@ QCoro::Task<Result<>> OrderService::finalizePayment(HardwareConfig hardware, boo
     if (!printed)
         qCWarning(lcOrders) << "receipt of order" << orderId << "did not print";
     else if (hardware.printerBeep)
-        AlertTones::playAlert();
+        m_tones.playAlert();
 
     // The control copy, on a printer of its own, also when the first receipt failed.
     const QString control = hardware.controlPrinterTarget.trimmed();

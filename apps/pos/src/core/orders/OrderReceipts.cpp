@@ -188,7 +188,8 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                                .waiterName = order.waiterName(),
                                .fiscal = fiscal};
             QByteArray bytes = co_await ThermalPrinterService::buildReceiptBytes(
-                    std::move(input), hardware ? hardware->paperWidth : 80);
+                    directPrinter().layout(), std::move(input),
+                    hardware ? hardware->paperWidth : 80);
             // A stored count beyond what the settings accept prints the most
             // they accept, never a roll of blank paper (or a huge buffer).
             if (hardware && hardware->printerTrailingLines > 0)
@@ -201,7 +202,8 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                                      .auditTrigger = QStringLiteral("RECEIPT"),
                                      .auditDocType = QStringLiteral("RECEIPT"),
                                      .auditStation = kCashierStation,
-                                     .auditDevice = &m_sync});
+                                     .auditDevice = &m_sync,
+                                     .network = m_printPeers.network});
         } catch (const std::exception &error) {
             const QString reason = QString::fromUtf8(error.what());
             qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
@@ -357,7 +359,7 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
                             .tableLabel = tableLabel,
                             .waiterName = waiterName};
             const QByteArray bytes = co_await ThermalPrinterService::buildCancelChitBytes(
-                    std::move(chit), hardware.paperWidth);
+                    directPrinter().layout(), std::move(chit), hardware.paperWidth);
             const bool ok = co_await PrintDispatch::sendBytes(
                     target.printer, bytes,
                     PrintSendOptions{.label = QStringLiteral("Ləğv çeki — ") + productName,
@@ -366,7 +368,8 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
                                      .auditOrderId = orderId,
                                      .auditOrderNumber = orderNumber,
                                      .auditStation = target.stationName,
-                                     .auditDevice = &m_sync});
+                                     .auditDevice = &m_sync,
+                                     .network = m_printPeers.network});
             if (ok) {
                 printed = true;
             } else {
@@ -412,7 +415,8 @@ QCoro::Task<bool> OrderService::openDrawerRouted(HardwareConfig hardware)
         co_return false;
     }
     if (PrintDispatch::isNative(*target))
-        co_return co_await PrintDispatch::sendBytes(*target, kDrawerKick,
-                                                    PrintSendOptions{.journal = false});
+        co_return co_await PrintDispatch::sendBytes(
+                *target, kDrawerKick,
+                PrintSendOptions{.journal = false, .network = m_printPeers.network});
     co_return co_await bridge().openCashDrawer(*target);
 }

@@ -186,15 +186,16 @@ std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QS
     return db.orders().getSingleOrNull(s, db.orders().col(QStringLiteral("id")).eq(id));
 }
 
-OrderService::OrderService(AppDatabase &db, SyncService &sync)
-    : OrderService(db, sync, ApiClient::instance())
+OrderService::OrderService(AppDatabase &db, SyncService &sync, AlertTones &tones)
+    : OrderService(db, sync, ApiClient::instance(), tones)
 {
 }
 
-OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api)
+OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones)
     : m_db(db)
     , m_sync(sync)
     , m_api(api)
+    , m_tones(tones)
 {
 }
 

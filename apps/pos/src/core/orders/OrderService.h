@@ -7,10 +7,13 @@
 #include "core/database/tables/Payments.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintDocuments.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/TipSplit.h"
+#include "core/realtime/AlertTones.h"
 #include "core/settings/RestaurantSettings.h"
 #include "core/result/Result.h"
 
@@ -44,9 +47,10 @@ class OrderService
 public:
     static OrderService &instance();
 
-    // Refunds go to the program's back-end client.
-    OrderService(AppDatabase &db, SyncService &sync);
-    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api);
+    // Refunds go to the program's back-end client. `tones` sounds the beep
+    // after a printed receipt.
+    OrderService(AppDatabase &db, SyncService &sync, AlertTones &tones);
+    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones);
 
     // The sync service it writes through; its device id names this terminal
     // in the print audit.
@@ -186,10 +190,11 @@ public:
     // What kitchen tickets, receipts, chits and the drawer kick go through and
     // report to; a null member is the terminal's own service (the thermal
     // printer service's kitchen ticket layout, the program's reporter...).
-    // For tests.
+    // Every document is built in the layout of the direct printer's service
+    // current at that print. For tests.
     using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
-            QList<PrintOrderLine> lines, QString title, PrintOrder order, int paperWidth,
-            bool showOrderRef, std::optional<QString> tableLabel,
+            PrintLayout layout, QList<PrintOrderLine> lines, QString title, PrintOrder order,
+            int paperWidth, bool showOrderRef, std::optional<QString> tableLabel,
             std::optional<QString> waiterName)>;
     struct PrintPeers
     {
@@ -199,6 +204,8 @@ public:
         ThermalPrinterService *directPrinter = nullptr;
         PrintBridgeClient *bridge = nullptr;
         CashDrawerService *drawer = nullptr;
+        // The network printers' transport; the real one unless given.
+        PrintNetworkSettings network;
     };
     void setPrintPeers(PrintPeers peers);
 
@@ -304,6 +311,7 @@ private:
     AppDatabase &m_db;
     SyncService &m_sync;
     ApiClient &m_api;
+    AlertTones &m_tones;
     // The guard over the same store as the lines it keeps from printing twice.
     PrintLedger m_ledger{m_db};
     // One kitchen send at a time per order id; a gate goes once nobody waits at it.

@@ -11,10 +11,12 @@
 
 Q_LOGGING_CATEGORY(lcLowStock, "velmora.realtime.lowstock")
 
-LowStockNotifier::LowStockNotifier(RealtimeListeners &socket, ApiClient &api, QObject *parent)
+LowStockNotifier::LowStockNotifier(RealtimeListeners &socket, ApiClient &api, AlertTones &tones,
+                                   QObject *parent)
     : Observable(parent)
     , m_socket(socket)
     , m_api(api)
+    , m_tones(tones)
 {
     m_listener = m_socket.addLowStockListener(
             [this](const LowStockNotification &warning) { onLowStock(warning); });
@@ -41,7 +43,7 @@ void LowStockNotifier::onLowStock(const LowStockNotification &warning)
             items.append(entry);
     }
     setItems(std::move(items));
-    AlertTones::playAlert();
+    m_tones.playAlert();
 }
 
 std::optional<QList<LowStockNotification>> LowStockNotifier::readServerList(const QJsonValue &body)

@@ -2,6 +2,7 @@
 
 #include "core/async/Observable.h"
 #include "core/placeholders/NeighbourServices.h"
+#include "core/realtime/AlertTones.h"
 #include "core/realtime/RealtimeListeners.h"
 
 #include <QJsonValue>
@@ -32,8 +33,10 @@ public:
 
     static LowStockNotifier &instance();
 
-    // Registers for the socket's low-stock warnings until destroyed.
-    LowStockNotifier(RealtimeListeners &socket, ApiClient &api, QObject *parent = nullptr);
+    // Registers for the socket's low-stock warnings until destroyed; each
+    // warning sounds through `tones`.
+    LowStockNotifier(RealtimeListeners &socket, ApiClient &api, AlertTones &tones,
+                     QObject *parent = nullptr);
     ~LowStockNotifier() override;
 
     const LowStockState &state() const { return m_state; }
@@ -54,6 +57,7 @@ private:
 
     RealtimeListeners &m_socket;
     ApiClient &m_api;
+    AlertTones &m_tones;
     RealtimeListeners::Handle m_listener = 0;
     LowStockState m_state;
 };

@@ -421,13 +421,16 @@ QCoro::Task<bool> NotificationNotifier::canClaimPrintJobs()
 
 void NotificationNotifier::playAlert()
 {
-    AlertTones::playAlert();
+    if (m_deps.tones)
+        m_deps.tones->playAlert();
 }
 void NotificationNotifier::playAlertBill()
 {
-    AlertTones::playAlertBill();
+    if (m_deps.tones)
+        m_deps.tones->playAlertBill();
 }
 void NotificationNotifier::playAlertManager()
 {
-    AlertTones::playAlertManager();
+    if (m_deps.tones)
+        m_deps.tones->playAlertManager();
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class AlertTones;
 class DiagnosticsLog;
 class HardwareConfigService;
 class OrderService;
@@ -68,6 +69,8 @@ public:
         // cancellations write it). Without one the holder keeps its own,
         // which only its own claims reach.
         RecentLocalPrints *recentPrints = nullptr;
+        // Where the tones sound; none: quiet.
+        AlertTones *tones = nullptr;
         // The restaurant settings at the moment of use.
         std::function<RestaurantSettings()> settings;
         // Who prints events nobody assigned (the chosen waiter-printer
@@ -103,9 +106,9 @@ public:
     void onItemsAdded(const ItemsAddedNotification &event);
     void onItemDeleted(const ItemDeletedNotification &event);
 
-    static void playAlert();
-    static void playAlertBill();
-    static void playAlertManager();
+    void playAlert();
+    void playAlertBill();
+    void playAlertManager();
 
     // The key of added lines: order id, ":", then "productIdxquantity" per
     // line in event order, joined by ",".

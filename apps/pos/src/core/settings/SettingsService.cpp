@@ -2,7 +2,7 @@
 
 #include "core/api/FriendlyErrors.h"
 #include "core/async/Detached.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QLoggingCategory>
@@ -21,8 +21,9 @@ bool chefNoteLinesInRange(qint64 lines)
 }
 } // namespace
 
-SettingsService::SettingsService(QObject *parent)
+SettingsService::SettingsService(PrintLayoutHolder &printLayout, QObject *parent)
     : QObject(parent)
+    , m_printLayout(printLayout)
 {
     // Nobody waits for the load: readers see the defaults until it completes.
     // The task runs on by itself; load catches its own failures.
@@ -52,7 +53,7 @@ QCoro::Task<> SettingsService::load()
         m_state = m_state.copyWith({.kotChefNoteLines = RestaurantSettings{}.kotChefNoteLines});
     }
     m_loaded = true;
-    syncPrinterEmphasis();
+    syncPrintLayout();
     emit changed(m_state);
     emit loaded();
 }
@@ -68,7 +69,7 @@ QCoro::Task<> SettingsService::update(RestaurantSettings next)
     RestaurantSettings previous = std::exchange(m_state, std::move(next));
     const quint64 mine = ++m_updates;
     emit changed(m_state);
-    syncPrinterEmphasis();
+    syncPrintLayout();
     // A copy: a second update may replace the state while this one writes.
     QList<SecureWrite> batch;
     for (const auto &[key, value] : m_state.toStoredValues())
@@ -86,7 +87,7 @@ QCoro::Task<> SettingsService::update(RestaurantSettings next)
         if (mine == m_updates) {
             m_state = std::move(previous);
             emit changed(m_state);
-            syncPrinterEmphasis();
+            syncPrintLayout();
         }
         throw;
     }
@@ -136,9 +137,9 @@ PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)
     return layout;
 }
 
-void SettingsService::syncPrinterEmphasis()
+void SettingsService::syncPrintLayout()
 {
-    ThermalPrinterService::setLayoutSettings(printLayoutOf(m_state));
+    m_printLayout.setSettings(printLayoutOf(m_state));
 }
 
 QCoro::Task<Result<>> SettingsService::changeLocale(QString locale)

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/async/SerialGate.h"
+#include "core/hardware/printer/PrintLayout.h"
 #include "core/result/Result.h"
 #include "core/settings/RestaurantSettings.h"
 
 #include <QObject>
 
 #include <QCoroTask>
-
-struct PrintLayoutSettings;
 
 // The state holder of the restaurant settings. Created with the defaults, it
 // loads the stored values once in the background and then notifies again;
@@ -17,14 +16,16 @@ class SettingsService : public QObject
 {
     Q_OBJECT
 public:
-    // Starts loading the stored values without waiting for them.
-    explicit SettingsService(QObject *parent = nullptr);
+    // Starts loading the stored values without waiting for them. Keeps the
+    // layout switches of `printLayout` (which outlives the service) in step
+    // with the state.
+    explicit SettingsService(PrintLayoutHolder &printLayout, QObject *parent = nullptr);
 
     const RestaurantSettings &state() const { return m_state; }
     bool isLoaded() const { return m_loaded; }
 
     // Makes `next` the state at once (watchers are notified even when nothing
-    // changed), hands the printing values to the printer service, then stores
+    // changed), hands the printing values to the print layout, then stores
     // all 57 keys in field order as one batch (AppSecureStorage::writeBatch).
     // Updates store one at a time in the order they were called. A refused
     // key fails the update at that key: the state keeps the new record, later
@@ -53,8 +54,9 @@ signals:
 
 private:
     QCoro::Task<> load();
-    void syncPrinterEmphasis();
+    void syncPrintLayout();
 
+    PrintLayoutHolder &m_printLayout;
     RestaurantSettings m_state;
     bool m_loaded = false;
     SerialGate m_writes;

@@ -1,7 +1,6 @@
 #include "features/app/FrameAssembly.h"
 
 #include "core/orders/SellingScreenData.h"
-#include "core/realtime/AlertTones.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/PrintJobsClient.h"
@@ -10,8 +9,6 @@
 FrameAssembly::FrameAssembly(FrameAssemblyServices services)
     : m_services(std::move(services))
 {
-    // The alert tones sound through the default audio output, when there is one.
-    AlertTones::setSink(&m_tones);
 }
 
 FrameAssembly::FrameAssembly(FrameAssemblyServices services, SignedInSessions &sessions)
@@ -20,10 +17,7 @@ FrameAssembly::FrameAssembly(FrameAssemblyServices services, SignedInSessions &s
     m_sessions = &sessions;
 }
 
-FrameAssembly::~FrameAssembly()
-{
-    AlertTones::setSink(nullptr);
-}
+FrameAssembly::~FrameAssembly() = default;
 
 FrameServices FrameAssembly::frame()
 {

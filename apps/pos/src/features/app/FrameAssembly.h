@@ -4,7 +4,6 @@
 #include "core/app/SignedInSession.h"
 #include "core/hardware/config/TerminalPeripherals.h"
 #include "core/placeholders/NeighbourServices.h"
-#include "core/realtime/ToneOutput.h"
 #include "core/settings/DisplayServices.h"
 
 #include <QObject>
@@ -16,8 +15,7 @@ SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services);
 
 // The frame's part of the program's assembly: it makes what only the frame
 // uses (the printer and cash drawer set-up, the window mode and interface
-// scales, the alert tones' audio output, which stays installed while this
-// object lives) and hands it, with the services it is given, to the root,
+// scales) and hands it, with the services it is given, to the root,
 // the start-up steps and the feature modules through their constructors.
 // The pages are built over the selling-screen data of `sessions`' signed-in
 // session; without sessions (a test's frame), over one set of the frame's own.
@@ -44,7 +42,6 @@ private:
     FrameAssemblyServices m_services;
     TerminalPeripherals m_peripherals;
     DeviceDisplay m_display;
-    ToneOutput m_tones;
     SignedInSessions *m_sessions = nullptr;
     std::shared_ptr<SellingScreenData> m_ownSellingData;
 };

@@ -213,9 +213,13 @@ void RecipeListScreen::addRecipe()
     // server refuses a second recipe for a product all the same.
     const Loadable<QList<Recipe>> &state = m_recipes->state();
     const bool current = state.hasData() && !m_recipes->isLoading();
+    const QList<ProductEntity> known = products();
     const QList<ProductEntity> offered =
-            withoutRecipe(products(), current ? state.value : QList<Recipe>());
-    if (offered.isEmpty()) {
+            withoutRecipe(known, current ? state.value : QList<Recipe>());
+    // "Every product has a recipe" only where there are products: a new
+    // terminal's menu arrives with its first sync after sign-in, and until
+    // then the picker opens saying nothing is found.
+    if (offered.isEmpty() && !known.isEmpty()) {
         TopToast::showSnack(this, SnackBar{.content = t(tr::recipeAllHaveRecipes)});
         return;
     }

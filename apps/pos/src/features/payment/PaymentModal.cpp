@@ -61,6 +61,9 @@ PaymentModal::PaymentModal(AppDialog &dialog, std::optional<OrderEntity> existin
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("paymentModal"));
+    // A child with a name, so that a test can read and run it short.
+    m_noticeTimer.setParent(this);
+    m_noticeTimer.setObjectName(QStringLiteral("paymentNoticeTimer"));
     m_noticeTimer.setSingleShot(true);
     m_noticeTimer.setInterval(kNoticeMs);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { m_methodNotice->hide(); });

@@ -23,29 +23,32 @@ CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
 
 namespace {
 
-QWidget *makeView(CatalogView view, SellingScreenData &data, QWidget *parent)
+QWidget *makeView(CatalogView view, SellingScreenData &data, CatalogEditors &editors,
+                  QWidget *parent)
 {
     switch (view) {
-    case CatalogView::combos: return new ComboCatalogGrid(data, parent);
-    case CatalogView::products: return new ProductGrid(data, parent);
+    case CatalogView::combos: return new ComboCatalogGrid(data, editors, parent);
+    case CatalogView::products: return new ProductGrid(data, editors, parent);
     case CatalogView::categories: break;
     }
-    return new CategoryCardGrid(data, parent);
+    return new CategoryCardGrid(data, editors, parent);
 }
 
 } // namespace
 
 CatalogColumn::CatalogColumn(SellingScreenData &data, SessionInterface &session,
-                             const DisplayInterface &display, QWidget *parent)
+                             const DisplayInterface &display, CatalogEditors &editors,
+                             QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_editors(editors)
 {
     setObjectName(QStringLiteral("CatalogColumn"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    m_toolbar = new CatalogToolbar(m_data, session, this);
+    m_toolbar = new CatalogToolbar(m_data, session, editors, this);
     m_searchBar = new SearchBar(m_data, this);
     m_selector = new CategorySelector(m_data, display, this);
     m_layout->addWidget(m_toolbar);
@@ -86,7 +89,7 @@ void CatalogColumn::refresh()
     if (m_viewWidget && view == m_view)
         return;
     m_view = view;
-    QWidget *next = makeView(view, m_data, this);
+    QWidget *next = makeView(view, m_data, m_editors, this);
     if (m_viewWidget) {
         // The layout hands back the old view's item; it is ours to delete.
         delete m_layout->replaceWidget(m_viewWidget, next);

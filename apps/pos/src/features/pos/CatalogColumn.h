@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CatalogEditors;
 class CatalogToolbar;
 class DisplayInterface;
 class SessionInterface;
@@ -31,9 +32,11 @@ class CatalogColumn : public QWidget
 {
     Q_OBJECT
 public:
-    // The toolbar's edit switch follows `session`; the chips' icons `display`.
+    // The toolbar's edit switch follows `session`; the chips' icons `display`;
+    // edit mode opens `editors`.
     CatalogColumn(SellingScreenData &data, SessionInterface &session,
-                  const DisplayInterface &display, QWidget *parent = nullptr);
+                  const DisplayInterface &display, CatalogEditors &editors,
+                  QWidget *parent = nullptr);
 
     CatalogView view() const { return m_view; }
     QWidget *viewWidget() const { return m_viewWidget; }
@@ -45,6 +48,7 @@ private:
     void refresh();
 
     SellingScreenData &m_data;
+    CatalogEditors &m_editors;
     QVBoxLayout *m_layout = nullptr;
     CatalogToolbar *m_toolbar = nullptr;
     SearchBar *m_searchBar = nullptr;

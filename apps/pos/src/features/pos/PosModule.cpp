@@ -6,32 +6,19 @@
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CombosListScreen.h"
-#include "features/pos/catalog/LiveCatalogEditors.h"
 
-namespace {
-
-class InstalledCatalogEditors
+PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
+                     SellingDataSource sellingData)
+    : m_session(session)
+    , m_display(display)
+    , m_sellingData(std::move(sellingData))
+    , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
+                       m_sellingData)
 {
-public:
-    explicit InstalledCatalogEditors(SellingDataSource sellingData)
-        : m_editors([](const QString &location) { AppRouter::instance().push(location); },
-                    std::move(sellingData))
-    {
-        CatalogEditors::install(&m_editors);
-    }
-    ~InstalledCatalogEditors() { CatalogEditors::install(nullptr); }
-    InstalledCatalogEditors(const InstalledCatalogEditors &) = delete;
-    InstalledCatalogEditors &operator=(const InstalledCatalogEditors &) = delete;
-
-private:
-    LiveCatalogEditors m_editors;
-};
-
-} // namespace
+}
 
 void PosModule::install(FeatureRegistry &registry)
 {
-    registry.keep<InstalledCatalogEditors>(m_sellingData);
     registry.addPage(QStringLiteral("pos"), [this](const RouteMatch &) -> QWidget * {
         return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
             PosScreenDeps deps;
@@ -41,7 +28,8 @@ void PosModule::install(FeatureRegistry &registry)
                                  PosScreenServices{.session = m_session,
                                                    .data = data,
                                                    .display = m_display,
-                                                   .customerPicker = m_customerPicker},
+                                                   .customerPicker = m_customerPicker,
+                                                   .catalogEditors = m_catalogEditors},
                                  std::move(deps));
         });
     });

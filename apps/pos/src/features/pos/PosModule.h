@@ -3,24 +3,21 @@
 #include "features/customers/CustomerSearchModal.h"
 #include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
+#include "features/pos/catalog/LiveCatalogEditors.h"
 
 class DisplayInterface;
 class SessionInterface;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
-// cart share until the customer screens exist.
+// cart share until the customer screens exist, and the catalog editors its
+// edit mode opens.
 class PosModule final : public FeatureModule
 {
 public:
     // The selling screen's catalog follows `session`, its icons `display`; it
     // and the catalog editors are built over the data `sellingData` hands out.
     PosModule(SessionInterface &session, const DisplayInterface &display,
-              SellingDataSource sellingData)
-        : m_session(session)
-        , m_display(display)
-        , m_sellingData(std::move(sellingData))
-    {
-    }
+              SellingDataSource sellingData);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -32,4 +29,6 @@ private:
     SessionInterface &m_session;
     const DisplayInterface &m_display;
     SellingDataSource m_sellingData;
+    // Declared after the data source it is built over.
+    LiveCatalogEditors m_catalogEditors;
 };

@@ -99,7 +99,8 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions
                                               : liveCartPanelActions(services.data),
                            services.data, services.customerPicker, this);
-    m_catalog = new CatalogColumn(services.data, services.session, services.display, this);
+    m_catalog = new CatalogColumn(services.data, services.session, services.display,
+                                  services.catalogEditors, this);
     body->addWidget(m_cart);
     body->addWidget(m_catalog, 1);
     column->addLayout(body, 1);

@@ -15,6 +15,7 @@
 
 class AuthService;
 class CatalogColumn;
+class CatalogEditors;
 class CustomerPickerInterface;
 class DisplayInterface;
 class SessionInterface;
@@ -54,6 +55,8 @@ struct PosScreenServices
     const DisplayInterface &display;
     // Opened by the cart's customer button.
     CustomerPickerInterface &customerPicker;
+    // What the catalog opens in edit mode.
+    CatalogEditors &catalogEditors;
 };
 
 // The default first-frame work: the feature switches are refreshed from the

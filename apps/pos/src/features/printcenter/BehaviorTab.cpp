@@ -194,8 +194,8 @@ void RasterSection::sendTestPrint()
         return;
     }
     setSending(true);
-    QCoro::connect(PrintCenterWork::sendRasterTest(*target, config.paperWidth), this,
-                   [this](const Result<bool> &result) {
+    QCoro::connect(PrintCenterWork::sendRasterTest(*target, config.paperWidth, m_deps.network),
+                   this, [this](const Result<bool> &result) {
                        setSending(false);
                        if (!result)
                            toast(this, PrintCenterTexts::kRasterError + result.failure().message,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/hardware/printer/PrintDispatch.h"
+#include "core/hardware/printer/PrintLayout.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -22,11 +25,15 @@ struct PrintCenterDeps
     std::function<QWidget *()> receiptTab;
     SettingsService &settings;
     HardwareConfigService &hardware;
+    // The terminal's print layout at this moment (the day report's raster switch).
+    std::function<PrintLayout()> printLayout;
     PrintRoutingService &routing;
     PrintJournal &journal;
     JournalReprint &reprint;
     ApiClient &api;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The network printers' transport (the real one unless given).
+    PrintNetworkSettings network;
     // Leaves the screen.
     std::function<void(const QString &)> go;
 };

@@ -12,6 +12,7 @@
 #include "core/hardware/printer/JournalReprint.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/orders/OrderService.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
@@ -36,6 +37,8 @@ void PrintCenterModule::install(FeatureRegistry &registry)
                                 .receiptTab = [] { return ReceiptModule::receiptScreen(true); },
                                 .settings = settingsProvider(),
                                 .hardware = hardwareConfigProvider(),
+                                .printLayout =
+                                        [] { return ThermalPrinterService::instance().layout(); },
                                 .routing = printRoutingProvider(),
                                 .journal = PrintJournal::instance(),
                                 .reprint = reprint,

@@ -2,6 +2,7 @@
 
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/RasterLine.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/result/Result.h"
@@ -50,7 +51,8 @@ QList<RasterLine> rasterTestLines();
 QCoro::Task<QByteArray> rasterTestBytes(int paperWidthMm);
 // Builds and prints the raster test page on `target` (journalled); a failure
 // while building or sending is the Failure.
-QCoro::Task<Result<bool>> sendRasterTest(QString target, int paperWidthMm);
+QCoro::Task<Result<bool>> sendRasterTest(QString target, int paperWidthMm,
+                                         PrintNetworkSettings network);
 
 // Local midnight of `now`'s day in UTC, as "yyyy-MM-ddTHH:mm:ss.zzzZ".
 QString dayStartUtc(const QDateTime &now);
@@ -69,9 +71,10 @@ std::optional<QString> dupKeyOf(const QJsonObject &event);
 // std::runtime_error when "data", "metrics" or "counts" is there but not an
 // object.
 QList<DayReportRow> dayReportRows(const QJsonValue &answer);
-// Fetches today's overview, lays it out for the paper width and prints it on
-// `target`: true when every printer of it printed.
-QCoro::Task<Result<bool>> printDayReport(ApiClient &api, QString target, int paperWidthMm,
-                                         QDateTime now);
+// Fetches today's overview, lays it out in `layout` for the paper width and
+// prints it on `target`: true when every printer of it printed.
+QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintLayout layout, QString target,
+                                         int paperWidthMm, QDateTime now,
+                                         PrintNetworkSettings network);
 
 } // namespace PrintCenterWork

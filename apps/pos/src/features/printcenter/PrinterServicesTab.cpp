@@ -293,7 +293,7 @@ void PrinterServicesTab::runTool(const QString &question, Tool tool,
                 notice = std::move(notice)](const PrintCenterWork::NamedTarget &chosen) {
                    if (m_busy)
                        return;
-                   run<bool>(caught(tool(chosen.target), "printerTool"),
+                   run<bool>(caught(tool(chosen.target, m_deps.network), "printerTool"),
                              [name = chosen.name, notice](const bool &ok) {
                                  return std::optional<Notice>(notice(name, ok));
                              });
@@ -338,7 +338,7 @@ void PrinterServicesTab::checkAll()
     QStringList addresses;
     for (const PrintCenterWork::NamedTarget &target : targets)
         addresses.append(target.target);
-    run<QList<bool>>(caught(PrintDispatch::resetEach(addresses), "printerCheck"),
+    run<QList<bool>>(caught(PrintDispatch::resetEach(addresses, m_deps.network), "printerCheck"),
                      [targets](const QList<bool> &reached) {
                          Notice notice;
                          notice.checks.emplace();

@@ -45,7 +45,7 @@ public:
     };
 
 private:
-    using Tool = std::function<QCoro::Task<bool>(QString)>;
+    using Tool = std::function<QCoro::Task<bool>(QString, PrintNetworkSettings)>;
     // The tab is busy while `action` runs; it redraws before and after, and
     // shows the notice made of its value (none when the action failed).
     template<typename T>

@@ -177,17 +177,18 @@ void ReportsTab::printNow()
         return;
     }
     setPrinting(true);
-    QCoro::connect(
-            PrintCenterWork::printDayReport(m_deps.api, target, config.paperWidth, m_deps.now()),
-            this, [this, target](const Result<bool> &result) {
-                setPrinting(false);
-                if (!result)
-                    toast(PrintCenterTexts::kErrorPrefix + result.failure().message,
-                          AppTheme::color(Semantic::danger));
-                else if (result.value())
-                    toast(PrintCenterTexts::kReportPrintedPrefix + target + QLatin1Char(')'),
-                          AppTheme::success());
-                else
-                    toast(PrintCenterTexts::kReportFailed, AppTheme::color(Semantic::danger));
-            });
+    QCoro::connect(PrintCenterWork::printDayReport(m_deps.api, m_deps.printLayout(), target,
+                                                   config.paperWidth, m_deps.now(), m_deps.network),
+                   this, [this, target](const Result<bool> &result) {
+                       setPrinting(false);
+                       if (!result)
+                           toast(PrintCenterTexts::kErrorPrefix + result.failure().message,
+                                 AppTheme::color(Semantic::danger));
+                       else if (result.value())
+                           toast(PrintCenterTexts::kReportPrintedPrefix + target + QLatin1Char(')'),
+                                 AppTheme::success());
+                       else
+                           toast(PrintCenterTexts::kReportFailed,
+                                 AppTheme::color(Semantic::danger));
+                   });
 }

@@ -35,7 +35,7 @@ QWidget *ReceiptModule::receiptScreen(bool embedded)
             .settings = settingsProvider(),
             .auth = authProvider(),
             .preview = {.hardware = [] { return hardwareConfigProvider().state(); },
-                        .raster = [] { return ThermalPrinterService::rasterPrinting(); }},
+                        .raster = [] { return ThermalPrinterService::instance().layout().raster; }},
             .pickLogoFile =
                     [] {
                         return QFileDialog::getOpenFileName(nullptr, ReceiptTexts::kLogoTitle,

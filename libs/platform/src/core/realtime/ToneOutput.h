@@ -28,8 +28,8 @@ class ToneWorker;
 // The program's tone output: each tone is synthesised and played through the
 // default audio output on a worker thread of its own; the caller never waits.
 // Without an audio output device (or one that cannot play the format) the
-// tones are quiet and nothing is reported. Install with AlertTones::setSink.
-class ToneOutput final : public AlertTones::Sink
+// tones are quiet and nothing is reported.
+class ToneOutput final : public AlertTones
 {
 public:
     static constexpr int kSampleRate = 22050;

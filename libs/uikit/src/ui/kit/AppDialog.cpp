@@ -18,6 +18,16 @@
 namespace {
 constexpr int kOpenMs = 150;
 constexpr int kCloseMs = 150;
+// Both transitions' time while a test has set one (0: the program's).
+int dialogTransitionMsForTests = 0;
+int openTransitionMs()
+{
+    return dialogTransitionMsForTests > 0 ? dialogTransitionMsForTests : kOpenMs;
+}
+int closeTransitionMs()
+{
+    return dialogTransitionMsForTests > 0 ? dialogTransitionMsForTests : kCloseMs;
+}
 constexpr qreal kStartScale = 0.92;
 constexpr int kBarrierAlpha = 138; // black at 54 %
 } // namespace
@@ -107,6 +117,11 @@ AppDialog::AppDialog(QWidget *context, bool barrierDismissible, Placement placem
         else
             settle();
     });
+}
+
+void AppDialog::setTransitionTimeForTests(std::chrono::milliseconds time)
+{
+    dialogTransitionMsForTests = static_cast<int>(std::max<qint64>(0, time.count()));
 }
 
 AppDialog::~AppDialog()
@@ -219,7 +234,7 @@ void AppDialog::showEvent(QShowEvent *event)
     layoutCard();
     if (!m_closing && m_transition->state() != QAbstractAnimation::Running && m_progress == 0.0) {
         m_transition->setDirection(QAbstractAnimation::Forward);
-        m_transition->setDuration(kOpenMs);
+        m_transition->setDuration(openTransitionMs());
         m_transition->start();
     }
 }
@@ -297,9 +312,10 @@ void AppDialog::closeWith(std::optional<QVariant> value)
     m_closing = true;
     m_result = std::move(value);
     m_transition->stop();
-    m_transition->setDuration(kCloseMs);
+    const int closeMs = closeTransitionMs();
+    m_transition->setDuration(closeMs);
     m_transition->setDirection(QAbstractAnimation::Backward);
-    m_transition->setCurrentTime(static_cast<int>(kCloseMs * m_progress));
+    m_transition->setCurrentTime(static_cast<int>(closeMs * m_progress));
     m_transition->start();
 }
 

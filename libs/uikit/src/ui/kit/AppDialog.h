@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -51,6 +52,10 @@ public:
     void closeWith(std::optional<QVariant> value);
 
     bool barrierDismissible() const { return m_barrierDismissible; }
+
+    // How long the opening and the closing transition run, for tests that wait
+    // for many dialogs and are not about the transition; 0 ms: the program's 150 ms.
+    static void setTransitionTimeForTests(std::chrono::milliseconds time);
 
 signals:
     // Emitted exactly once: with the value closed with, or none (barrier, Escape,

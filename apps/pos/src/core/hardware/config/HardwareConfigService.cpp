@@ -41,10 +41,12 @@ QCoro::Task<> readStored(AppSecureStorage &storage, std::shared_ptr<AsyncGate> l
 
 HardwareConfigService::HardwareConfigService(AppSecureStorage &storage,
                                              ThermalPrinterService &printer,
+                                             PrintLayoutHolder &printLayout,
                                              CashDrawerService &drawer, QObject *parent)
     : Observable(parent)
     , m_storage(storage)
     , m_printer(printer)
+    , m_printLayout(printLayout)
     , m_drawer(drawer)
 {
     startDetached(load(), "hardware configuration load");
@@ -119,7 +121,7 @@ void reportUnfinishedBatch(const QString &what)
 
 void HardwareConfigService::applyToServices(const HardwareConfig &config)
 {
-    ThermalPrinterService::setRasterPrinting(config.useRasterPrinting);
+    m_printLayout.setRaster(config.useRasterPrinting);
 
     // A blank host reaches no printer: the printer and drawer keep what they had.
     const QString host = config.printerTarget.trimmed();

@@ -11,12 +11,13 @@
 #include <memory>
 
 class CashDrawerService;
+class PrintLayoutHolder;
 class ThermalPrinterService;
 
 // The terminal's hardware configuration: read from the secure store when the
 // service is made, handed to the printing services (terminal name of the print
-// audit, raster switch and direct network printer of the thermal printer
-// service, cash drawer) after that load and after every update. Watchers see
+// audit, raster switch of the print layout, direct network printer of the
+// thermal printer service, cash drawer) after that load and after every update. Watchers see
 // the defaults until the load has ended; a load that fails keeps them and
 // applies nothing.
 class HardwareConfigService : public Observable
@@ -24,7 +25,8 @@ class HardwareConfigService : public Observable
 public:
     // Starts the load.
     HardwareConfigService(AppSecureStorage &storage, ThermalPrinterService &printer,
-                          CashDrawerService &drawer, QObject *parent = nullptr);
+                          PrintLayoutHolder &printLayout, CashDrawerService &drawer,
+                          QObject *parent = nullptr);
 
     static HardwareConfigService &instance();
 
@@ -53,6 +55,7 @@ private:
 
     AppSecureStorage &m_storage;
     ThermalPrinterService &m_printer;
+    PrintLayoutHolder &m_printLayout;
     CashDrawerService &m_drawer;
     HardwareConfig m_state;
     std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();

@@ -14,7 +14,9 @@ JournalReprint::JournalReprint(PrintJournal &journal, PrintLedger &ledger, Order
     : m_journal(journal)
     , m_ledger(ledger)
     , m_orders(orders)
-    , m_send(send ? std::move(send) : RawSender(&PrintDispatch::sendRaw))
+    , m_send(send ? std::move(send) : RawSender([](QString target, QByteArray bytes) {
+        return PrintDispatch::sendRaw(std::move(target), std::move(bytes));
+    }))
 {
 }
 

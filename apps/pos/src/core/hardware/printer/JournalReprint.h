@@ -31,7 +31,7 @@ class JournalReprint
 public:
     using RawSender = std::function<QCoro::Task<bool>(QString target, QByteArray bytes)>;
 
-    // `send` defaults to PrintDispatch::sendRaw.
+    // `send` defaults to PrintDispatch::sendRaw over the real network transport.
     JournalReprint(PrintJournal &journal, PrintLedger &ledger, OrderService &orders,
                    RawSender send = {});
 

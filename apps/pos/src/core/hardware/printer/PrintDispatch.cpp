@@ -36,20 +36,6 @@ const QString kUsb = QStringLiteral("usb:");
 
 const QByteArray kInit("\x1B\x40", 2);
 
-PrintDispatch::NetworkSettings defaultNetworkSettings()
-{
-    return PrintDispatch::NetworkSettings{5000ms,
-                                          [](std::chrono::milliseconds pause) -> QCoro::Task<> {
-                                              co_await QCoro::sleepFor(pause);
-                                          }};
-}
-
-PrintDispatch::NetworkSettings &currentNetworkSettings()
-{
-    static PrintDispatch::NetworkSettings settings = defaultNetworkSettings();
-    return settings;
-}
-
 QString endpoint(const PrintDispatch::NetworkAddress &address)
 {
     return address.host + QLatin1Char(':') + QString::number(address.port);
@@ -176,22 +162,25 @@ QCoro::Task<bool> PrintDispatch::sendBytes(QString target, QByteArray bytes,
     }
     // A blank text is sent as it is: it fails and leaves a failed entry.
     co_return co_await fanOut(target, [bytes, options](QString one) {
-        return sendOne(std::move(one), bytes, options.journal, options.label, options.ticket);
+        return sendOne(std::move(one), bytes, options.journal, options.label, options.ticket,
+                       options.network);
     });
 }
 
 QCoro::Task<bool> PrintDispatch::sendOne(QString target, QByteArray bytes, bool journal,
-                                         QString label, std::optional<PrintTicketLines> ticket)
+                                         QString label, std::optional<PrintTicketLines> ticket,
+                                         NetworkSettings network)
 {
     const QString normalized = normalizeTarget(target);
     const QByteArray document = kInit + bytes;
-    const bool ok = co_await transport(normalized, document);
+    const bool ok = co_await transport(normalized, document, std::move(network));
     if (journal)
         PrintJournal::instance().record(document, label, ok, normalized, ticket);
     co_return ok;
 }
 
-QCoro::Task<bool> PrintDispatch::transport(QString target, QByteArray bytes)
+QCoro::Task<bool> PrintDispatch::transport(QString target, QByteArray bytes,
+                                           NetworkSettings network)
 {
     if (target.startsWith(kSystem)) {
         const QString name = target.mid(kSystem.size());
@@ -205,16 +194,20 @@ QCoro::Task<bool> PrintDispatch::transport(QString target, QByteArray bytes)
                 [path, bytes] { return UsbRawPrinter::rawPrint(path, bytes); });
     }
     if (target.startsWith(kNetwork))
-        co_return co_await sendNetwork(target.mid(kNetwork.size()), bytes);
+        co_return co_await sendNetwork(target.mid(kNetwork.size()), bytes, std::move(network));
     // Print-bridge targets and blanks are never printed as bytes.
     qCInfo(lcDispatch) << "no byte transport for printer target" << target;
     co_return false;
 }
 
-QCoro::Task<bool> PrintDispatch::sendNetwork(QString rest, QByteArray bytes)
+QCoro::Task<bool> PrintDispatch::sendNetwork(QString rest, QByteArray bytes,
+                                             NetworkSettings settings)
 {
     const NetworkAddress address = networkAddress(rest);
-    const NetworkSettings settings = currentNetworkSettings();
+    if (!settings.sleep)
+        settings.sleep = [](std::chrono::milliseconds pause) -> QCoro::Task<> {
+            co_await QCoro::sleepFor(pause);
+        };
     QString lastError;
     for (int attempt = 1; attempt <= kNetworkAttempts; ++attempt) {
         RawTcpSender::Result result;
@@ -275,7 +268,8 @@ QCoro::Task<bool> PrintDispatch::fanOut(QString targets,
 
 namespace {
 
-QCoro::Task<bool> sendContentTo(QString target, QJsonArray content, int paperWidthMm)
+QCoro::Task<bool> sendContentTo(QString target, QJsonArray content, int paperWidthMm,
+                                PrintNetworkSettings network)
 {
     if (!PrintDispatch::isNative(target))
         co_return co_await PrintBridgeClient::instance().print(content, target);
@@ -285,22 +279,24 @@ QCoro::Task<bool> sendContentTo(QString target, QJsonArray content, int paperWid
                               << ": a feed item's \"lines\" is not a whole number";
         co_return false;
     }
-    co_return co_await PrintDispatch::sendBytes(target, *bytes);
+    co_return co_await PrintDispatch::sendBytes(target, *bytes, {.network = std::move(network)});
 }
 
 } // namespace
 
-QCoro::Task<bool> PrintDispatch::send(QString targets, QJsonArray content, int paperWidthMm)
+QCoro::Task<bool> PrintDispatch::send(QString targets, QJsonArray content, int paperWidthMm,
+                                      NetworkSettings network)
 {
-    co_return co_await fanOut(targets, [content, paperWidthMm](QString target) {
-        return sendContentTo(std::move(target), content, paperWidthMm);
+    co_return co_await fanOut(targets, [content, paperWidthMm, network](QString target) {
+        return sendContentTo(std::move(target), content, paperWidthMm, network);
     });
 }
 
-QCoro::Task<bool> PrintDispatch::sendRaw(QString targets, QByteArray bytes)
+QCoro::Task<bool> PrintDispatch::sendRaw(QString targets, QByteArray bytes, NetworkSettings network)
 {
-    co_return co_await fanOut(
-            targets, [bytes](QString target) { return transport(normalizeTarget(target), bytes); });
+    co_return co_await fanOut(targets, [bytes, network](QString target) {
+        return transport(normalizeTarget(target), bytes, network);
+    });
 }
 
 QByteArray PrintDispatch::cutPaperBytes()
@@ -318,26 +314,26 @@ QByteArray PrintDispatch::resetPrinterBytes()
     return kInit;
 }
 
-QCoro::Task<bool> PrintDispatch::cutPaper(QString targets)
+QCoro::Task<bool> PrintDispatch::cutPaper(QString targets, NetworkSettings network)
 {
-    co_return co_await sendRaw(targets, cutPaperBytes());
+    co_return co_await sendRaw(targets, cutPaperBytes(), std::move(network));
 }
 
-QCoro::Task<bool> PrintDispatch::feedPaper(QString targets)
+QCoro::Task<bool> PrintDispatch::feedPaper(QString targets, NetworkSettings network)
 {
-    co_return co_await sendRaw(targets, feedPaperBytes());
+    co_return co_await sendRaw(targets, feedPaperBytes(), std::move(network));
 }
 
-QCoro::Task<bool> PrintDispatch::resetPrinter(QString targets)
+QCoro::Task<bool> PrintDispatch::resetPrinter(QString targets, NetworkSettings network)
 {
-    co_return co_await sendRaw(targets, resetPrinterBytes());
+    co_return co_await sendRaw(targets, resetPrinterBytes(), std::move(network));
 }
 
-QCoro::Task<QList<bool>> PrintDispatch::resetEach(QStringList targets)
+QCoro::Task<QList<bool>> PrintDispatch::resetEach(QStringList targets, NetworkSettings network)
 {
     QList<bool> reached;
     for (const QString &target : targets)
-        reached.append(co_await resetPrinter(target));
+        reached.append(co_await resetPrinter(target, network));
     co_return reached;
 }
 
@@ -382,21 +378,4 @@ std::optional<QByteArray> PrintDispatch::contentBytes(const QJsonArray &content,
     }
     out += g.cut();
     return out;
-}
-
-void PrintDispatch::setNetworkSettings(NetworkSettings settings)
-{
-    if (!settings.sleep)
-        settings.sleep = defaultNetworkSettings().sleep;
-    currentNetworkSettings() = std::move(settings);
-}
-
-PrintDispatch::NetworkSettings PrintDispatch::networkSettings()
-{
-    return currentNetworkSettings();
-}
-
-void PrintDispatch::resetNetworkSettings()
-{
-    currentNetworkSettings() = defaultNetworkSettings();
 }

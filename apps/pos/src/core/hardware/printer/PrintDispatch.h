@@ -15,6 +15,16 @@
 
 class SyncServiceInterface;
 
+// The "network:" transport: the connect time-out of each attempt and how the
+// pauses between attempts are waited. The defaults are the real ones; a test
+// hands quicker ones to what it builds (tests record the pauses instead).
+struct PrintNetworkSettings
+{
+    using Sleeper = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+    std::chrono::milliseconds connectTimeout{5000};
+    Sleeper sleep; // none: a real pause
+};
+
 // How a document that goes through `PrintDispatch::sendBytes` is journalled
 // and audited. Without `auditTrigger` nothing is audited.
 struct PrintSendOptions
@@ -31,6 +41,7 @@ struct PrintSendOptions
     SyncServiceInterface *auditDevice = nullptr;
     // A kitchen ticket's guarded lines, kept in its journal entry.
     std::optional<PrintTicketLines> ticket;
+    PrintNetworkSettings network;
 };
 
 // The one road by which ready ESC/POS bytes reach a printer of the terminal.
@@ -43,9 +54,13 @@ struct PrintSendOptions
 // document at the same time; the print succeeds only when every one does.
 //
 // Every operation that prints finishes with a truth value and never throws.
+// Each takes the network transport's settings with the call (the real ones
+// unless given).
 class PrintDispatch
 {
 public:
+    using NetworkSettings = PrintNetworkSettings;
+
     static constexpr quint16 kDefaultPort = 9100;
     // A "network:" print is tried up to this often (pauses of 500 and 1000 ms),
     // but never again once the printer acknowledged every byte: a printer that
@@ -79,16 +94,18 @@ public:
     // Print-bridge content: native targets get it as ESC/POS bytes through
     // sendBytes (journalled, not audited), the others through the print
     // bridge. Content that cannot be converted is false for native targets.
-    static QCoro::Task<bool> send(QString targets, QJsonArray content, int paperWidthMm);
+    static QCoro::Task<bool> send(QString targets, QJsonArray content, int paperWidthMm,
+                                  NetworkSettings network = {});
     // Stored bytes again, exactly as they are: no reset, no journal, no audit.
-    static QCoro::Task<bool> sendRaw(QString targets, QByteArray bytes);
+    static QCoro::Task<bool> sendRaw(QString targets, QByteArray bytes,
+                                     NetworkSettings network = {});
 
     // Printer tools; no journal, no audit.
-    static QCoro::Task<bool> cutPaper(QString targets);
-    static QCoro::Task<bool> feedPaper(QString targets);
-    static QCoro::Task<bool> resetPrinter(QString targets);
+    static QCoro::Task<bool> cutPaper(QString targets, NetworkSettings network = {});
+    static QCoro::Task<bool> feedPaper(QString targets, NetworkSettings network = {});
+    static QCoro::Task<bool> resetPrinter(QString targets, NetworkSettings network = {});
     // A reset of each target, one printer after the other, never in parallel.
-    static QCoro::Task<QList<bool>> resetEach(QStringList targets);
+    static QCoro::Task<QList<bool>> resetEach(QStringList targets, NetworkSettings network = {});
     static QByteArray cutPaperBytes();
     static QByteArray feedPaperBytes();
     static QByteArray resetPrinterBytes();
@@ -100,24 +117,13 @@ public:
     // is present but not a whole number.
     static std::optional<QByteArray> contentBytes(const QJsonArray &content, int paperWidthMm);
 
-    // The network transport: connect time-out of each attempt and how the
-    // pauses between attempts are waited (tests record them instead).
-    using Sleeper = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
-    struct NetworkSettings
-    {
-        std::chrono::milliseconds connectTimeout{5000};
-        Sleeper sleep;
-    };
-    static void setNetworkSettings(NetworkSettings settings);
-    static NetworkSettings networkSettings();
-    // The real pauses and time-outs again.
-    static void resetNetworkSettings();
-
 private:
     static QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label,
-                                     std::optional<PrintTicketLines> ticket);
-    static QCoro::Task<bool> transport(QString normalizedTarget, QByteArray bytes);
-    static QCoro::Task<bool> sendNetwork(QString rest, QByteArray bytes);
+                                     std::optional<PrintTicketLines> ticket,
+                                     NetworkSettings network);
+    static QCoro::Task<bool> transport(QString normalizedTarget, QByteArray bytes,
+                                       NetworkSettings network);
+    static QCoro::Task<bool> sendNetwork(QString rest, QByteArray bytes, NetworkSettings network);
     static QCoro::Task<bool> fanOut(QString targets,
                                     std::function<QCoro::Task<bool>(QString)> action);
 };

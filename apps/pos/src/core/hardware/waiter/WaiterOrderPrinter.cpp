@@ -114,12 +114,16 @@ QStringList WaiterOrderPrinter::modifierNames(const QJsonValue &value)
 }
 
 WaiterOrderPrinter::WaiterOrderPrinter(ApiClient &api, AppDatabase &db, PrintLedger &ledger,
-                                       OrderService &orders, DiagnosticsLog &diagnostics)
+                                       OrderService &orders, DiagnosticsLog &diagnostics,
+                                       const PrintLayoutHolder &printLayout,
+                                       PrintNetworkSettings network)
     : m_api(api)
     , m_db(db)
     , m_ledger(ledger)
     , m_orders(orders)
     , m_diagnostics(diagnostics)
+    , m_printLayout(printLayout)
+    , m_network(std::move(network))
 {
 }
 
@@ -274,7 +278,7 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                 ticket.lines = ticketLines(claimed.lines);
                 ticket.stationName = heading;
                 const QByteArray bytes = co_await ThermalPrinterService::buildKotBytesRaw(
-                        ticket, paperWidth, showOrderRef);
+                        m_printLayout.current(), ticket, paperWidth, showOrderRef);
                 printed = co_await PrintDispatch::sendBytes(
                         *target, bytes,
                         PrintSendOptions{.label = QStringLiteral("Ofisiant bileti — ") + stationName
@@ -284,7 +288,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                          .auditOrderId = orderId,
                                          .auditOrderNumber = reference,
                                          .auditStation = stationName,
-                                         .auditDevice = &m_orders.syncService()});
+                                         .auditDevice = &m_orders.syncService(),
+                                         .network = m_network});
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
             }
@@ -342,8 +347,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
         ticket.lines = ticketLines(claimed.lines);
         ticket.stationName = kCashierScope;
         ticket.total = options.total;
-        const QByteArray bytes =
-                co_await ThermalPrinterService::buildKotBytesRaw(ticket, paperWidth, showOrderRef);
+        const QByteArray bytes = co_await ThermalPrinterService::buildKotBytesRaw(
+                m_printLayout.current(), ticket, paperWidth, showOrderRef);
         printed = co_await PrintDispatch::sendBytes(
                 *target, bytes,
                 PrintSendOptions{.label = QStringLiteral("Ofisiant bileti — Kassa #") + reference,
@@ -352,7 +357,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                  .auditOrderId = orderId,
                                  .auditOrderNumber = reference,
                                  .auditStation = kCashierStation,
-                                 .auditDevice = &m_orders.syncService()});
+                                 .auditDevice = &m_orders.syncService(),
+                                 .network = m_network});
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }

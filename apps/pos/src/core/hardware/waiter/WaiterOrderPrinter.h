@@ -2,6 +2,7 @@
 
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintDocuments.h"
 
 #include <QJsonValue>
@@ -17,6 +18,7 @@ class ApiClient;
 class AppDatabase;
 class DiagnosticsLog;
 class OrderService;
+class PrintLayoutHolder;
 class PrintLedger;
 
 // One line of an order sent from a waiter's handheld, as it is printed.
@@ -61,8 +63,11 @@ public:
     // The guard scope and printed title of the cashier's copy.
     static inline const QString kCashierScope = QStringLiteral("KASSA");
 
+    // The tickets are built in `printLayout`'s layout current at each print
+    // and sent over `network` (the real transport unless given).
     WaiterOrderPrinter(ApiClient &api, AppDatabase &db, PrintLedger &ledger, OrderService &orders,
-                       DiagnosticsLog &diagnostics);
+                       DiagnosticsLog &diagnostics, const PrintLayoutHolder &printLayout,
+                       PrintNetworkSettings network = {});
 
     // True when everything that had to print printed (lines already printed
     // count as printed). `waiterOrderPrint` is the older mode text ("off",
@@ -84,4 +89,6 @@ private:
     PrintLedger &m_ledger;
     OrderService &m_orders;
     DiagnosticsLog &m_diagnostics;
+    const PrintLayoutHolder &m_printLayout;
+    PrintNetworkSettings m_network;
 };

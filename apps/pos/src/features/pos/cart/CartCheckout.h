@@ -27,10 +27,6 @@ public:
     virtual void open(QWidget *context, std::function<void(bool saved)> done) = 0;
 };
 
-// The delivery-address dialog as the delivery-details step: address, phone
-// and an estimated delivery time 30 minutes from now.
-std::shared_ptr<DeliveryDetailsStep> makeDeliveryAddressDialogStep();
-
 // The delivery details screen (customer, courier, fee, time) as the step: the
 // one the program's Send uses.
 std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep();

@@ -17,13 +17,11 @@
 #include "features/customers/DeliveryDetailsScreen.h"
 #include "features/payment/PaymentModal.h"
 #include "features/tables/TableSelectorModal.h"
-#include "features/pos/topbar/DeliveryInfoDialog.h"
 #include "i18n/keys/bill.h"
 #include "i18n/keys/cart.h"
 #include "ui/kit/TopToast.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QPointer>
 
 #include <QCoroTask>
@@ -34,8 +32,6 @@
 namespace {
 
 // The toast tones of the cart's actions.
-constexpr int kDeliveryMinutes = 30;
-
 void toast(QWidget *panel, const QString &text, std::optional<QColor> colour)
 {
     if (panel)
@@ -46,35 +42,6 @@ QString wholeNumber(double value)
 {
     return QString::number(std::round(value), 'f', 0);
 }
-
-class DeliveryAddressDialogStep final : public DeliveryDetailsStep
-{
-public:
-    void open(QWidget *context, std::function<void(bool)> done) override
-    {
-        const CartState &cart = CartNotifier::instance().state();
-        showDeliveryInfoDialog(
-                context, cart.salesChannelName.value_or(QString()), cart.deliveryAddress,
-                cart.deliveryPhone, [done](std::optional<DeliveryInfo> info) {
-                    if (!info || info->address.isEmpty()) {
-                        done(false);
-                        return;
-                    }
-                    CartNotifier::DeliveryDetails details;
-                    details.address = info->address;
-                    // An empty phone takes the old one away, so it never goes
-                    // out with a new address.
-                    if (info->phone.isEmpty())
-                        details.clearPhone = true;
-                    else
-                        details.phone = info->phone;
-                    details.estimatedDeliveryAt =
-                            QDateTime::currentDateTime().addSecs(kDeliveryMinutes * 60);
-                    CartNotifier::instance().setDeliveryDetails(details);
-                    done(true);
-                });
-    }
-};
 
 class DeliveryDetailsScreenStep final : public DeliveryDetailsStep
 {
@@ -274,11 +241,6 @@ void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> f
 }
 
 } // namespace
-
-std::shared_ptr<DeliveryDetailsStep> makeDeliveryAddressDialogStep()
-{
-    return std::make_shared<DeliveryAddressDialogStep>();
-}
 
 std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep()
 {

@@ -11,16 +11,13 @@ class QWidget;
 
 // The catalog editors the selling screen opens in edit mode: the add-new
 // choice, the product, category and combo category dialogs and the combo
-// editor. Catalog management installs the real ones; until then the
-// stand-in opens nothing and changes nothing.
+// editor. The selling screen's module owns the real ones (LiveCatalogEditors)
+// and hands them to the catalog's toolbar and grids through their
+// constructors.
 class CatalogEditors
 {
 public:
     virtual ~CatalogEditors() = default;
-
-    static CatalogEditors &instance();
-    // Installs `editors` (owned by the caller); nullptr restores the stand-in.
-    static void install(CatalogEditors *editors);
 
     // Asks what to create (product, category, combo) and opens its editor.
     virtual void addNew(QWidget *context) = 0;
@@ -30,4 +27,15 @@ public:
     virtual void editComboCategory(QWidget *context,
                                    std::optional<ComboCategoryEntity> comboCategory) = 0;
     virtual void editCombo(QWidget *context, ComboEntity combo) = 0;
+};
+
+// The stand-in: opens nothing and changes nothing.
+class NoCatalogEditors final : public CatalogEditors
+{
+public:
+    void addNew(QWidget *) override { }
+    void editProduct(QWidget *, std::optional<ProductEntity>) override { }
+    void editCategory(QWidget *, std::optional<CategoryEntity>) override { }
+    void editComboCategory(QWidget *, std::optional<ComboCategoryEntity>) override { }
+    void editCombo(QWidget *, ComboEntity) override { }
 };

@@ -82,10 +82,12 @@ void ToolbarIcon::paintEvent(QPaintEvent *)
     m_icon.paint(painter, iconRect, m_active ? control : AppTheme::textMuted());
 }
 
-CatalogToolbar::CatalogToolbar(SellingScreenData &data, SessionInterface &session, QWidget *parent)
+CatalogToolbar::CatalogToolbar(SellingScreenData &data, SessionInterface &session,
+                               CatalogEditors &editors, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_session(session)
+    , m_editors(editors)
 {
     setObjectName(QStringLiteral("catalogToolbar"));
     setFixedHeight(CatalogStyle::kToolbarHeight);
@@ -130,8 +132,7 @@ CatalogToolbar::CatalogToolbar(SellingScreenData &data, SessionInterface &sessio
     controls->addWidget(m_editHint);
     m_addNew = new ToolbarIcon(QStringLiteral("toolbarAddNew"), m_controls);
     m_addNew->setAppIcon(AppIcons::named(QStringLiteral("add")));
-    connect(m_addNew, &ToolbarIcon::clicked, this,
-            [this] { CatalogEditors::instance().addNew(this); });
+    connect(m_addNew, &ToolbarIcon::clicked, this, [this] { m_editors.addNew(this); });
     controls->addWidget(m_addNew);
     controls->addStretch(1);
     m_editBadge = new QLabel(m_controls);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "CatalogSearchField.h"
+class CatalogEditors;
 class QLabel;
 class QHBoxLayout;
 class SellingScreenData;
@@ -43,8 +44,10 @@ class CatalogToolbar : public QWidget
 {
     Q_OBJECT
 public:
-    // The edit switch counts for catalog editors of `session` only.
-    CatalogToolbar(SellingScreenData &data, SessionInterface &session, QWidget *parent = nullptr);
+    // The edit switch counts for catalog editors of `session` only; the add
+    // button opens `editors`' add-new choice.
+    CatalogToolbar(SellingScreenData &data, SessionInterface &session, CatalogEditors &editors,
+                   QWidget *parent = nullptr);
 
     void setFavoritesOnly(bool on);
     // True while a product category or a combo category is open.
@@ -69,6 +72,7 @@ private:
 
     SellingScreenData &m_data;
     SessionInterface &m_session;
+    CatalogEditors &m_editors;
     bool m_favoritesOnly = false;
     bool m_inCategory = false;
 

@@ -23,14 +23,17 @@ namespace {
 // What was saved only here is announced in amber.
 } // namespace
 
-CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, QWidget *parent)
-    : CategoryCardGrid(data, Services{}, parent)
+CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
+                                   QWidget *parent)
+    : CategoryCardGrid(data, editors, Services{}, parent)
 {
 }
 
-CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, Services services, QWidget *parent)
+CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
+                                   Services services, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_editors(editors)
     , m_services(std::move(services))
     , m_view(new CategoryGridView(this))
     , m_combos(std::make_unique<ComboCategoriesFeed>(AppDatabase::instance()))
@@ -92,7 +95,7 @@ void CategoryCardGrid::openProductCategory(int index)
         return;
     const CategoryEntity category = m_categories[index];
     if (editModeInEffect()) {
-        CatalogEditors::instance().editCategory(this, category);
+        m_editors.editCategory(this, category);
         return;
     }
     m_data.selectedComboCategory().set(std::nullopt);
@@ -105,7 +108,7 @@ void CategoryCardGrid::openComboCategory(int index)
         return;
     const ComboCategoryEntity category = m_comboCategories[index];
     if (editModeInEffect()) {
-        CatalogEditors::instance().editComboCategory(this, category);
+        m_editors.editComboCategory(this, category);
         return;
     }
     if (!category.isActive()) {

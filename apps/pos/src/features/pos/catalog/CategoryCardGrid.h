@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class CatalogEditors;
 class CategoryGridView;
 class CategoryOrderSaver;
 class SellingScreenData;
@@ -30,8 +31,10 @@ public:
         std::function<bool()> isCatalogEditor;
     };
 
-    explicit CategoryCardGrid(SellingScreenData &data, QWidget *parent = nullptr);
-    CategoryCardGrid(SellingScreenData &data, Services services, QWidget *parent = nullptr);
+    // A tap in edit mode opens the category's editor from `editors`.
+    CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
+    CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors, Services services,
+                     QWidget *parent = nullptr);
     ~CategoryCardGrid() override;
 
     CategoryGridView *view() const { return m_view; }
@@ -47,6 +50,7 @@ private:
     void saveNewOrder(QList<CategoryEntity> ordered);
 
     SellingScreenData &m_data;
+    CatalogEditors &m_editors;
     Services m_services;
     CategoryGridView *m_view = nullptr;
     std::unique_ptr<ComboCategoriesFeed> m_combos;

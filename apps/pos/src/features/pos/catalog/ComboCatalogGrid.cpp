@@ -63,9 +63,11 @@ QList<ProductEntity> activeProducts(SellingScreenData &data)
 
 } // namespace
 
-ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, QWidget *parent)
+ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors,
+                                   QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_editors(editors)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -228,7 +230,7 @@ void ComboCatalogGrid::activate(const QModelIndex &index)
 {
     const ComboEntity combo = m_model->row(index.row()).combo;
     if (editModeInEffect()) {
-        CatalogEditors::instance().editCombo(this, combo);
+        m_editors.editCombo(this, combo);
         return;
     }
     if (!combo.isActive()) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class CatalogEditors;
 class ComboCardDelegate;
 class ComboListModel;
 class NetworkImageFades;
@@ -22,7 +23,8 @@ class ComboCatalogGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ComboCatalogGrid(SellingScreenData &data, QWidget *parent = nullptr);
+    // A tap in edit mode opens the combo's editor from `editors`.
+    ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
     ~ComboCatalogGrid() override;
 
     int columnCount() const;
@@ -47,6 +49,7 @@ private:
     bool editModeInEffect() const;
 
     SellingScreenData &m_data;
+    CatalogEditors &m_editors;
     std::optional<QString> m_categoryId;
     WatchedRows<ComboEntity> *m_combos = nullptr; // the data's, never owned
     QMetaObject::Connection m_combosChanged;

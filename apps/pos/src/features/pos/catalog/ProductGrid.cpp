@@ -36,9 +36,10 @@ constexpr int kEmptyIconSize = 72;
 
 } // namespace
 
-ProductGrid::ProductGrid(SellingScreenData &data, QWidget *parent)
+ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_editors(editors)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -209,7 +210,7 @@ void ProductGrid::activate(const QModelIndex &index, const QPoint &position)
         return;
     }
     if (editModeInEffect())
-        CatalogEditors::instance().editProduct(this, product);
+        m_editors.editProduct(this, product);
     else
         addProductToCart(this, product);
 }

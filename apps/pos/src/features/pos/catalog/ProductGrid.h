@@ -3,6 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
+class CatalogEditors;
 class NetworkImageFades;
 class ProductCardDelegate;
 class ProductListModel;
@@ -17,7 +18,8 @@ class ProductGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProductGrid(SellingScreenData &data, QWidget *parent = nullptr);
+    // A tap in edit mode opens the product's editor from `editors`.
+    ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
 
     // Cards per row at the grid's width (a list has one).
     int columnCount() const;
@@ -37,6 +39,7 @@ private:
     bool editModeInEffect() const;
 
     SellingScreenData &m_data;
+    CatalogEditors &m_editors;
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QWidget *m_errorHolder;

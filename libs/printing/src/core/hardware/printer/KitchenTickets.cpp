@@ -4,7 +4,7 @@
 
 #include "PrintFormat.h"
 #include "PrintLabels.h"
-#include "ThermalPrinterService.h"
+#include "PrintLayout.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -13,20 +13,6 @@ Q_LOGGING_CATEGORY(lcThermal, "velmora.printer.thermal")
 
 namespace {
 
-struct Copies
-{
-    PrintLayoutSettings layout;
-    bool raster = false;
-};
-
-// The settings copies are plain values of the program (written by the
-// settings and hardware services), read by the static builders.
-Copies &copies()
-{
-    static Copies values;
-    return values;
-}
-
 QString failureText(std::exception_ptr error)
 {
     try {
@@ -38,9 +24,8 @@ QString failureText(std::exception_ptr error)
     }
 }
 
-ReceiptBuilder textBuilder(int paperWidth)
+ReceiptBuilder textBuilder(const PrintLayoutSettings &s, int paperWidth)
 {
-    const PrintLayoutSettings &s = copies().layout;
     return ReceiptBuilder(paperSizeForWidth(paperWidth), s.receiptUnifiedMode, s.receiptEmphasis);
 }
 
@@ -50,15 +35,15 @@ enum class Buzzer { first, none };
 // with the buzzer signal in front when asked. A failing text form reaches the
 // caller. The builders run before this returns, so they may refer to the
 // caller's values.
-QCoro::Task<QByteArray> rasterOrText(const char *what, Buzzer buzzer,
-                                     std::function<QCoro::Task<QByteArray>()> raster,
+QCoro::Task<QByteArray> rasterOrText(const char *what, bool raster, Buzzer buzzer,
+                                     std::function<QCoro::Task<QByteArray>()> picture,
                                      std::function<QByteArray()> text)
 {
     const QByteArray front = buzzer == Buzzer::first ? xprinterBeep() : QByteArray();
-    if (copies().raster) {
+    if (raster) {
         std::exception_ptr failure;
         try {
-            const QByteArray bytes = co_await raster();
+            const QByteArray bytes = co_await picture();
             co_return front + bytes;
         } catch (...) {
             failure = std::current_exception();
@@ -70,36 +55,18 @@ QCoro::Task<QByteArray> rasterOrText(const char *what, Buzzer buzzer,
 }
 } // namespace
 
-ThermalPrinterService::ThermalPrinterService(RawTcpSender sender)
-    : m_sender(std::move(sender))
+ThermalPrinterService::ThermalPrinterService(const PrintLayoutHolder &layout, RawTcpSender sender)
+    : m_layout(layout)
+    , m_sender(std::move(sender))
 {
 }
 
-const PrintLayoutSettings &ThermalPrinterService::layoutSettings()
+QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(PrintLayout layout,
+                                                                 ReceiptInput input, int paperWidth)
 {
-    return copies().layout;
-}
-
-void ThermalPrinterService::setLayoutSettings(const PrintLayoutSettings &settings)
-{
-    copies().layout = settings;
-}
-
-bool ThermalPrinterService::rasterPrinting()
-{
-    return copies().raster;
-}
-
-void ThermalPrinterService::setRasterPrinting(bool on)
-{
-    copies().raster = on;
-}
-
-QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(ReceiptInput input, int paperWidth)
-{
-    const PrintLayoutSettings settings = copies().layout;
+    const PrintLayoutSettings &settings = layout.settings;
     co_return co_await rasterOrText(
-            "receipt", Buzzer::first,
+            "receipt", layout.raster, Buzzer::first,
             [&]() -> QCoro::Task<QByteArray> {
                 std::optional<QString> feedbackLink;
                 if (settings.receipt.showFeedbackQr)
@@ -108,17 +75,18 @@ QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(ReceiptInput in
                         .buildReceiptBytes(input, settings.receipt.feedbackQrLabel, feedbackLink,
                                            settings.receipt);
             },
-            [&] { return textBuilder(paperWidth).build(input, settings.receipt); });
+            [&] { return textBuilder(settings, paperWidth).build(input, settings.receipt); });
 }
 
-QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytes(QList<PrintOrderLine> lines,
+QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytes(PrintLayout layout,
+                                                             QList<PrintOrderLine> lines,
                                                              QString stationName, PrintOrder order,
                                                              int paperWidth, bool printReference,
                                                              std::optional<QString> tableLabel,
                                                              std::optional<QString> waiterName)
 {
     co_return co_await rasterOrText(
-            "kitchen ticket", Buzzer::first,
+            "kitchen ticket", layout.raster, Buzzer::first,
             [&]() -> QCoro::Task<QByteArray> {
                 KotTicket ticket;
                 for (const PrintOrderLine &line : lines)
@@ -134,46 +102,49 @@ QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytes(QList<PrintOrderLin
                 co_return co_await raster.renderBytes(raster.buildKotLines(ticket, printReference));
             },
             [&] {
-                return textBuilder(paperWidth)
+                return textBuilder(layout.settings, paperWidth)
                         .buildKot(lines, stationName, order,
-                                  KotLayout::fromSettings(copies().layout, printReference),
+                                  KotLayout::fromSettings(layout.settings, printReference),
                                   tableLabel, waiterName);
             });
 }
 
-QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytesRaw(KotTicket ticket, int paperWidth,
+QCoro::Task<QByteArray> ThermalPrinterService::buildKotBytesRaw(PrintLayout layout,
+                                                                KotTicket ticket, int paperWidth,
                                                                 bool printReference)
 {
     ticket.sourceNote = ReceiptBuilder::waiterSourceNote();
     co_return co_await rasterOrText(
-            "waiter ticket", Buzzer::first,
+            "waiter ticket", layout.raster, Buzzer::first,
             [&]() -> QCoro::Task<QByteArray> {
                 const RasterReceiptBuilder raster(paperWidth);
                 co_return co_await raster.renderBytes(raster.buildKotLines(ticket, printReference));
             },
             [&] {
-                return textBuilder(paperWidth)
+                return textBuilder(layout.settings, paperWidth)
                         .buildKotRaw(ticket,
-                                     KotLayout::fromSettings(copies().layout, printReference));
+                                     KotLayout::fromSettings(layout.settings, printReference));
             });
 }
 
-QCoro::Task<QByteArray> ThermalPrinterService::buildCancelChitBytes(CancelChit chit, int paperWidth)
+QCoro::Task<QByteArray> ThermalPrinterService::buildCancelChitBytes(PrintLayout layout,
+                                                                    CancelChit chit, int paperWidth)
 {
     co_return co_await rasterOrText(
-            "cancellation chit", Buzzer::first,
+            "cancellation chit", layout.raster, Buzzer::first,
             [&]() -> QCoro::Task<QByteArray> {
                 const RasterReceiptBuilder raster(paperWidth);
                 co_return co_await raster.renderBytes(raster.buildCancelChitLines(chit));
             },
-            [&] { return textBuilder(paperWidth).buildCancelChitRaw(chit); });
+            [&] { return textBuilder(layout.settings, paperWidth).buildCancelChitRaw(chit); });
 }
 
-QCoro::Task<QByteArray> ThermalPrinterService::buildDayReportBytes(QDateTime time, int paperWidth,
+QCoro::Task<QByteArray> ThermalPrinterService::buildDayReportBytes(PrintLayout layout,
+                                                                   QDateTime time, int paperWidth,
                                                                    QList<DayReportRow> rows)
 {
     co_return co_await rasterOrText(
-            "day report", Buzzer::none,
+            "day report", layout.raster, Buzzer::none,
             [&]() -> QCoro::Task<QByteArray> {
                 const QString date = time.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
                 const RasterReceiptBuilder raster(paperWidth);
@@ -262,8 +233,9 @@ QCoro::Task<bool> ThermalPrinterService::printReceipt(ReceiptInput input)
     QByteArray document;
     try {
         input.waiterName.reset();
-        ReceiptBuilder builder = textBuilder(paperWidth);
-        document = xprinterBeep() + builder.build(input, copies().layout.receipt);
+        const PrintLayoutSettings &settings = m_layout.current().settings;
+        ReceiptBuilder builder = textBuilder(settings, paperWidth);
+        document = xprinterBeep() + builder.build(input, settings.receipt);
     } catch (const std::exception &e) {
         qCWarning(lcThermal) << "receipt could not be laid out:" << e.what();
         co_return false;
@@ -280,11 +252,12 @@ QCoro::Task<bool> ThermalPrinterService::printKot(QList<PrintOrderLine> lines, Q
         co_return false;
     QByteArray document;
     try {
-        ReceiptBuilder builder = textBuilder(m_config->paperWidth);
+        const PrintLayoutSettings &settings = m_layout.current().settings;
+        ReceiptBuilder builder = textBuilder(settings, m_config->paperWidth);
         document = xprinterBeep()
                 + builder.buildKot(lines, stationName, order,
-                                   KotLayout::fromSettings(copies().layout, printReference),
-                                   tableLabel, waiterName);
+                                   KotLayout::fromSettings(settings, printReference), tableLabel,
+                                   waiterName);
     } catch (const std::exception &e) {
         qCWarning(lcThermal) << "kitchen ticket could not be laid out:" << e.what();
         co_return false;

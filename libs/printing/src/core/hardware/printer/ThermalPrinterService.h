@@ -2,6 +2,7 @@
 
 #include "EscPosGenerator.h"
 #include "PrintDocuments.h"
+#include "PrintLayout.h"
 #include "PrinterConfig.h"
 #include "RawTcpSender.h"
 
@@ -16,69 +17,52 @@
 #include <functional>
 #include <optional>
 
-// What the receipt and kitchen-ticket builders read of the restaurant settings
-// at every print. Only the settings service writes it, with
-// SettingsService::printLayoutOf (after the settings load and after every
-// change).
-struct PrintLayoutSettings
-{
-    bool receiptEmphasis = true; // false only when the setting is "normal"
-    bool receiptUnifiedMode = false;
-    ReceiptLayout receipt;
-    // The ticket switches but whether the reference line prints: that stays
-    // at its default here, whoever prints passes it (KotLayout::fromSettings).
-    KotLayout kot;
-
-    // The range of the chef-note lines setting: the settings service refuses
-    // any other count and the kitchen ticket never prints more.
-    static constexpr int kMinChefNoteLines = 0;
-    static constexpr int kMaxChefNoteLines = 10;
-
-    bool operator==(const PrintLayoutSettings &) const = default;
-};
-
 // One row of the day report: label and value; two empty texts are a spacer.
 using DayReportRow = QPair<QString, QString>;
 
 // The terminal's receipt-printer service.
 //
-// The static builders give the complete bytes of one document: the raster form
-// (a picture, RasterReceiptBuilder) when the raster switch is on, else, or
-// when the raster form fails, the text form (ReceiptBuilder), with the buzzer
-// signal in front. A failure of the text form reaches the caller.
+// The static builders give the complete bytes of one document in the layout
+// they are handed: the raster form (a picture, RasterReceiptBuilder) when its
+// raster switch is on, else, or when the raster form fails, the text form
+// (ReceiptBuilder), with the buzzer signal in front. A failure of the text
+// form reaches the caller.
 //
 // The instance (`instance()`) keeps the direct network printer of the older
 // single-printer setup and prints receipts, kitchen tickets and a test page on
-// it in the text form, without journal or retries.
+// it in the text form, without journal or retries, in the layout of the
+// holder it was made with.
 class ThermalPrinterService
 {
 public:
     // The terminal's (defined with the terminal's services).
     static ThermalPrinterService &instance();
 
-    explicit ThermalPrinterService(RawTcpSender sender = RawTcpSender());
+    // `layout` outlives the service.
+    explicit ThermalPrinterService(const PrintLayoutHolder &layout,
+                                   RawTcpSender sender = RawTcpSender());
 
-    static const PrintLayoutSettings &layoutSettings();
-    static void setLayoutSettings(const PrintLayoutSettings &settings);
-    // The copy of the hardware configuration's raster switch (off by default).
-    static bool rasterPrinting();
-    static void setRasterPrinting(bool on);
+    // The layout this service prints with at this moment (the terminal's, for
+    // the terminal's service).
+    const PrintLayout &layout() const { return m_layout.current(); }
 
-    static QCoro::Task<QByteArray> buildReceiptBytes(ReceiptInput input, int paperWidth);
-    static QCoro::Task<QByteArray> buildKotBytes(QList<PrintOrderLine> lines, QString stationName,
-                                                 PrintOrder order, int paperWidth,
-                                                 bool printReference,
+    static QCoro::Task<QByteArray> buildReceiptBytes(PrintLayout layout, ReceiptInput input,
+                                                     int paperWidth);
+    static QCoro::Task<QByteArray> buildKotBytes(PrintLayout layout, QList<PrintOrderLine> lines,
+                                                 QString stationName, PrintOrder order,
+                                                 int paperWidth, bool printReference,
                                                  std::optional<QString> tableLabel,
                                                  std::optional<QString> waiterName);
     // A waiter ticket (from a waiter's handheld): the ticket's own lines, with
     // the waiter source note; `ticket.total` on the cashier's copy.
-    static QCoro::Task<QByteArray> buildKotBytesRaw(KotTicket ticket, int paperWidth,
-                                                    bool printReference);
-    static QCoro::Task<QByteArray> buildCancelChitBytes(CancelChit chit, int paperWidth);
+    static QCoro::Task<QByteArray> buildKotBytesRaw(PrintLayout layout, KotTicket ticket,
+                                                    int paperWidth, bool printReference);
+    static QCoro::Task<QByteArray> buildCancelChitBytes(PrintLayout layout, CancelChit chit,
+                                                        int paperWidth);
     // The end-of-day report; no buzzer signal. Its text form uses the 58 mm
     // geometry only for exactly 58.
-    static QCoro::Task<QByteArray> buildDayReportBytes(QDateTime time, int paperWidth,
-                                                       QList<DayReportRow> rows);
+    static QCoro::Task<QByteArray> buildDayReportBytes(PrintLayout layout, QDateTime time,
+                                                       int paperWidth, QList<DayReportRow> rows);
     static QByteArray dayReportText(const QDateTime &time, int paperWidth,
                                     const QList<DayReportRow> &rows);
 
@@ -99,6 +83,7 @@ public:
 private:
     QCoro::Task<bool> printDirect(QByteArray document, QString what);
 
+    const PrintLayoutHolder &m_layout;
     RawTcpSender m_sender;
     std::optional<PrinterConfig> m_config;
 };
