@@ -33,12 +33,14 @@ int main(int argc, char **argv)
     // The alert tones sound through the default audio output, when there is one.
     TerminalServices services({.tones = std::make_unique<ToneOutput>()});
 
+    // What lives while a staff member is signed in (socket, print-job poll,
+    // the selling-screen data): made at each sign-in, ended at sign-out.
+    const FrameAssemblyServices frameServices = services.frameServices();
+    SignedInSessions signedIn(frameServices.session, signedInChannelsOf(frameServices));
     // What the frame uses besides: the sign-in session, the display, the
-    // peripherals, handed to the root, the start-up and the modules below.
-    FrameAssembly assembly(services.frameServices());
-    // What lives while a staff member is signed in (socket, print-job poll):
-    // made at each sign-in, ended at sign-out.
-    SignedInSessions signedIn(assembly.session(), assembly.signedInChannels());
+    // peripherals, handed to the root, the start-up and the modules below,
+    // whose pages are built over the signed-in session's data.
+    FrameAssembly assembly(frameServices, signedIn);
     // The features: their pages on their routes, their settings entries and
     // the services their screens need, until the program ends.
     FeatureRegistry features;

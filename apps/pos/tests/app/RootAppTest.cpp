@@ -3,6 +3,12 @@
 #include "ui/app/RestartScope.h"
 #include "core/app/SignedInSession.h"
 #include "core/cart/CartNotifier.h"
+#include "core/catalog/ProductFilter.h"
+#include "core/database/AppDatabase.h"
+#include "core/orders/SellingScreenData.h"
+#include "core/settings/DisplayServices.h"
+#include "features/pos/CatalogColumn.h"
+#include "features/pos/catalog/CatalogEditors.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
 #include "ui/router/RouterView.h"
@@ -71,7 +77,8 @@ protected:
                 .printJobs = printJobs,
                 .sync = sync,
                 .lowStock = lowStock,
-                .notifications = [] { return nullptr; }};
+                .notifications = [] { return nullptr; },
+                .db = AppDatabase::instance()};
     }
     RecSocket socket;
     RecPrintJobs printJobs;
@@ -131,6 +138,82 @@ TEST_F(SignedInSessionTest, TheSessionLivesFromSignInToSignOutOfTheSignInService
     emit session.changed(in(), out());
     EXPECT_EQ(sessions.current(), nullptr);
     EXPECT_EQ(g_calls, (QStringList{"socket.disconnect", "printJobs.stop"}));
+}
+
+// Each staff member finds the catalog's controls as they start, whatever the
+// one before left; a page built in an ended session still works when it is
+// shown after the next sign-in, and lets that session's data go with it.
+TEST_F(SignedInSessionTest, EachSignInStartsFreshSellingDataAndAnOlderPageKeepsItsOwn)
+{
+    struct Control
+    {
+        const char *name;
+        std::function<void(SellingScreenData &)> leave;
+        std::function<bool(SellingScreenData &)> atStart;
+    };
+    const Control controls[] = {
+            {"search text", [](SellingScreenData &d) { d.searchQuery().set("soup"); },
+             [](SellingScreenData &d) { return d.searchQuery().state().isEmpty(); }},
+            {"search open", [](SellingScreenData &d) { d.searchOpen().set(true); },
+             [](SellingScreenData &d) { return !d.searchOpen().state(); }},
+            {"favourites only", [](SellingScreenData &d) { d.favoritesOnly().set(true); },
+             [](SellingScreenData &d) { return !d.favoritesOnly().state(); }},
+            {"category", [](SellingScreenData &d) { d.selectedCategory().set("c-soup"); },
+             [](SellingScreenData &d) { return !d.selectedCategory().state(); }},
+            {"combo category",
+             [](SellingScreenData &d) { d.selectedComboCategory().set("cc-lunch"); },
+             [](SellingScreenData &d) { return !d.selectedComboCategory().state(); }},
+            {"edit mode", [](SellingScreenData &d) { d.catalogEditMode().set(true); },
+             [](SellingScreenData &d) { return !d.catalogEditMode().state(); }},
+            {"view mode",
+             [](SellingScreenData &d) { d.catalogViewMode().set(CatalogViewMode::list); },
+             [](SellingScreenData &d) {
+                 return d.catalogViewMode().state() == CatalogViewMode::grid;
+             }},
+            {"price filter", [](SellingScreenData &d) { d.productFilter().setRange(5, 20); },
+             [](SellingScreenData &d) { return !d.productFilter().state().isSet(); }},
+    };
+
+    SignedInSessions sessions(session, channels());
+    emit session.changed(out(), in());
+    std::shared_ptr<SellingScreenData> first = sessions.sellingData();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(sessions.sellingData(), first) << "one set for the whole session";
+    for (const Control &control : controls) {
+        control.leave(*first);
+        EXPECT_FALSE(control.atStart(*first)) << control.name;
+    }
+
+    // A page of the first session, kept as the router keeps a page it shows.
+    DeviceDisplay display;
+    NoCatalogEditors editors;
+    auto page = std::make_unique<CatalogColumn>(*first, session, display, editors);
+    keepSellingData(*page, *first);
+    page->show();
+    const std::weak_ptr<SellingScreenData> firstData = first;
+    first.reset();
+
+    emit session.changed(in(), out());
+    emit session.changed(out(), in());
+    std::shared_ptr<SellingScreenData> second = sessions.sellingData();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, firstData.lock());
+    for (const Control &control : controls)
+        EXPECT_TRUE(control.atStart(*second)) << control.name;
+
+    // The older page still reads and follows what it was built over.
+    ASSERT_FALSE(firstData.expired());
+    EXPECT_EQ(page->view(), CatalogView::combos);
+    firstData.lock()->selectedComboCategory().set(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->view(), CatalogView::products);
+    page.reset();
+    EXPECT_TRUE(firstData.expired()) << "the page let the ended session's data go";
+
+    const std::weak_ptr<SellingScreenData> secondData = second;
+    second.reset();
+    emit session.changed(in(), out());
+    EXPECT_TRUE(secondData.expired()) << "with no page over it, the data ends with its session";
 }
 
 // Whoever signs out leaves no lines for the next staff member; a sign-in, or

@@ -81,7 +81,8 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     screen.show();
     const QString out = testOutputPath(QStringLiteral("cart"));
     ASSERT_TRUE(QDir().mkpath(out));
-    ASSERT_TRUE(QTest::qWaitFor([] { return categoriesProvider().state().hasData(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&frame] { return frame.sellingData->categories().state().hasData(); }, 5000));
     ASSERT_TRUE(settled(&screen));
     EXPECT_TRUE(screen.grab().save(out + QStringLiteral("/cart_empty.png")));
 

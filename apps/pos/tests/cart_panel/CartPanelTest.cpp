@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "fixtures/TestSellingData.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,7 +137,7 @@ protected:
         CartNotifier::instance().clear();
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        panel = new CartPanel(recorded.actions(), picker);
+        panel = new CartPanel(recorded.actions(), *selling, picker);
         layout->addWidget(panel);
         window.resize(440, 768);
         window.show();
@@ -182,6 +184,7 @@ protected:
     }
 
     NoCustomerPicker picker;
+    std::shared_ptr<SellingScreenData> selling = makeTestSellingData();
     QWidget window;
     RecordedActions recorded;
     CartPanel *panel = nullptr;

@@ -36,6 +36,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "fixtures/TestSellingData.h"
+
 #include <gtest/gtest.h>
 #include "TestPaths.h"
 
@@ -95,6 +97,7 @@ protected:
         TerminalServices::Options options;
         options.secureStore = std::make_unique<InMemorySecureStore>();
         m_services = std::make_unique<TerminalServices>(std::move(options));
+        m_selling = makeTestSellingData();
         waitOrThrow(AppDatabase::instance().restaurantTables().insert(
                 RestaurantTablesCompanion::insert(QStringLiteral("t1"), kTenant,
                                                   QStringLiteral("5"),
@@ -107,7 +110,7 @@ protected:
         column->setGeometry(0, 0, 440, 768);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        strip = new CartActionStrip(picker, column);
+        strip = new CartActionStrip(*m_selling, picker, column);
         layout->addWidget(strip);
         layout->addStretch();
         window.show();
@@ -116,6 +119,7 @@ protected:
     {
         EXPECT_TRUE(QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000));
         delete strip;
+        m_selling.reset();
         m_services.reset();
         TempHomeTest::TearDown();
     }
@@ -214,6 +218,7 @@ protected:
     }
 
     std::unique_ptr<TerminalServices> m_services;
+    std::shared_ptr<SellingScreenData> m_selling;
     QWidget window;
     CartActionStrip *strip = nullptr;
     FakeCustomerPicker picker;

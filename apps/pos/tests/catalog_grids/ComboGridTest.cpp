@@ -34,11 +34,12 @@ protected:
     void SetUp() override
     {
         GridFixture::SetUp();
-        grid = std::make_unique<ComboCatalogGrid>(editors);
+        grid = std::make_unique<ComboCatalogGrid>(selling(), editors);
         grid->resize(900, 700);
         grid->show();
         // The active products, which name the components.
-        ASSERT_TRUE(QTest::qWaitFor([] { return allProductsProvider().state().hasData(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return selling().allProducts().state().hasData(); },
+                                    5000));
     }
     void TearDown() override
     {
@@ -74,7 +75,7 @@ protected:
 
 TEST_F(ComboGridTest, ATapAddsTheComboAsOneLineEachTimeWithItsToast)
 {
-    selectedComboCategoryProvider().set(QStringLiteral("cmbcat_lunch"));
+    selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
     ASSERT_TRUE(combosShown(1));
     settle();
     const QRect lunch = cellOf(QStringLiteral("Biznes nahar"));
@@ -100,7 +101,7 @@ TEST_F(ComboGridTest, AnInactiveComboOnlySaysSo)
 {
     insertCombo(QStringLiteral("cmb_off"), QStringLiteral("Köhnə dəst"),
                 QStringLiteral(R"([{"productId":"prd_plov","quantity":1}])"), false);
-    selectedComboCategoryProvider().set(QStringLiteral("cmbcat_lunch"));
+    selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
     ASSERT_TRUE(combosShown(2));
     settle();
     tap(grid->view(), cellOf(QStringLiteral("Köhnə dəst")).center());
@@ -129,7 +130,7 @@ TEST_F(ComboGridTest, ComponentLabelsNameOnlyActiveProducts)
                                R"({"productId":"gone_2","quantity":4}])"));
     insertCombo(QStringLiteral("cmb_broken"), QStringLiteral("Yazı səhvi"),
                 QStringLiteral("not json"));
-    selectedComboCategoryProvider().set(QStringLiteral("cmbcat_lunch"));
+    selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
     ASSERT_TRUE(combosShown(4));
 
     const auto rowNamed = [&](const QString &name) {
@@ -155,7 +156,7 @@ TEST_F(ComboGridTest, NothingSelectedEmptyCategoryAndColumns)
     for (QLabel *label : grid->findChildren<QLabel *>())
         EXPECT_FALSE(label->isVisible() && !label->text().isEmpty()) << label->text().toStdString();
 
-    selectedComboCategoryProvider().set(QStringLiteral("cmbcat_none"));
+    selling().selectedComboCategory().set(QStringLiteral("cmbcat_none"));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 auto *title = grid->findChild<QLabel *>(QStringLiteral("noCombosTitle"));
@@ -185,8 +186,8 @@ TEST_F(ComboGridTest, NothingSelectedEmptyCategoryAndColumns)
 
 TEST_F(ComboGridTest, EditModeForSomeoneWhoIsNoEditorStillSells)
 {
-    catalogEditModeProvider().set(true);
-    selectedComboCategoryProvider().set(QStringLiteral("cmbcat_lunch"));
+    selling().catalogEditMode().set(true);
+    selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
     ASSERT_TRUE(combosShown(1));
     settle();
     tap(grid->view(), cellOf(QStringLiteral("Biznes nahar")).center());

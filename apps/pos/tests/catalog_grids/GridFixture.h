@@ -13,6 +13,7 @@
 #include "fixtures/CatalogSeed.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/TestSellingData.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -34,11 +35,13 @@ protected:
         options.secureStore = std::make_unique<InMemorySecureStore>();
         m_services = std::make_unique<TerminalServices>(std::move(options));
         CatalogSeed::loadInto(AppDatabase::instance());
+        m_selling = makeTestSellingData();
         TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
     }
     void TearDown() override
     {
         TopToast::setDisplayDuration(std::chrono::milliseconds(5000));
+        m_selling.reset();
         m_services.reset();
         TempHomeTest::TearDown();
     }
@@ -52,15 +55,18 @@ protected:
     }
 
     // Waits until the filtered list has loaded with `count` products.
-    static bool productsShown(qsizetype count)
+    bool productsShown(qsizetype count)
     {
         return QTest::qWaitFor(
-                [count] {
-                    const auto &state = filteredProductsProvider().state();
+                [this, count] {
+                    const auto &state = selling().filteredProducts().state();
                     return state.hasData() && state.value.size() == count;
                 },
                 5000);
     }
+
+    // The selling-screen data of this test's store.
+    SellingScreenData &selling() { return *m_selling; }
 
     static void settle(int ms = 30)
     {
@@ -98,4 +104,5 @@ protected:
 
 private:
     std::unique_ptr<TerminalServices> m_services;
+    std::shared_ptr<SellingScreenData> m_selling;
 };

@@ -39,7 +39,7 @@ protected:
         insertProduct(QStringLiteral("look_coffee"), QStringLiteral("Espresso"),
                       QStringLiteral("cat_drinks"), 4,
                       {.modifiersJson = QStringLiteral(R"([{"name":"Şəkər","options":[]}])")});
-        favoritesProvider().toggle(QStringLiteral("prd_tea"));
+        selling().favorites().toggle(QStringLiteral("prd_tea"));
     }
     void TearDown() override
     {
@@ -96,11 +96,11 @@ TEST_F(GridLookTest, ProductsAsGridAndListAndCombos)
         const QString id = themeVariantId(variant);
         SCOPED_TRACE(id.toStdString());
 
-        selectedComboCategoryProvider().set(std::nullopt);
-        selectedCategoryProvider().set(QStringLiteral("cat_drinks"));
+        selling().selectedComboCategory().set(std::nullopt);
+        selling().selectedCategory().set(QStringLiteral("cat_drinks"));
         ASSERT_TRUE(productsShown(6));
-        catalogViewModeProvider().set(CatalogViewMode::grid);
-        auto *products = new ProductGrid(editors);
+        selling().catalogViewMode().set(CatalogViewMode::grid);
+        auto *products = new ProductGrid(selling(), editors);
         auto grid = page(products);
         save(*grid, id + QStringLiteral("_catalog_products_grid"));
         EXPECT_EQ(products->columnCount(), 4);
@@ -109,13 +109,13 @@ TEST_F(GridLookTest, ProductsAsGridAndListAndCombos)
         const QPoint gap = products->mapTo(grid.get(), QPoint(2, 2));
         EXPECT_EQ(shot.pixelColor(gap).rgb(), AppTheme::pageBg().rgb());
 
-        catalogViewModeProvider().set(CatalogViewMode::list);
+        selling().catalogViewMode().set(CatalogViewMode::list);
         save(*grid, id + QStringLiteral("_catalog_products_list"));
-        catalogViewModeProvider().set(CatalogViewMode::grid);
+        selling().catalogViewMode().set(CatalogViewMode::grid);
         grid.reset();
 
-        selectedComboCategoryProvider().set(QStringLiteral("cmbcat_lunch"));
-        auto *combos = new ComboCatalogGrid(editors);
+        selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
+        auto *combos = new ComboCatalogGrid(selling(), editors);
         auto comboPage = page(combos);
         ASSERT_TRUE(QTest::qWaitFor([&] { return combos->view()->isVisible(); }, 5000));
         save(*comboPage, id + QStringLiteral("_catalog_combos_grid"));

@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         GridFixture::SetUp();
-        grid = std::make_unique<ProductGrid>(editors);
+        grid = std::make_unique<ProductGrid>(selling(), editors);
         grid->resize(1000, 700);
         grid->show();
     }
@@ -81,7 +81,7 @@ protected:
 
     void openCategory(const QString &id, qsizetype expected)
     {
-        selectedCategoryProvider().set(id);
+        selling().selectedCategory().set(id);
         ASSERT_TRUE(productsShown(expected));
         settle();
     }
@@ -176,7 +176,7 @@ TEST_F(ProductGridTest, TheStarMarksAFavouriteAndSellsNothing)
 
     // The star of the card: a favourite, stored, and nothing added.
     tap(view(), ProductCardDelegate::favoriteHitRect(plov).center());
-    EXPECT_TRUE(favoritesProvider().contains(QStringLiteral("prd_plov")));
+    EXPECT_TRUE(selling().favorites().contains(QStringLiteral("prd_plov")));
     EXPECT_EQ(PreferenceStore::text(PreferenceKeys::kFavoriteProducts).value_or(QString()),
               QStringLiteral("prd_plov"));
     EXPECT_TRUE(cart().items.isEmpty());
@@ -186,11 +186,11 @@ TEST_F(ProductGridTest, TheStarMarksAFavouriteAndSellsNothing)
                         .toBool());
 
     // The star toggled from a favourites-only list takes the product off it.
-    favoritesOnlyProvider().set(true);
+    selling().favoritesOnly().set(true);
     ASSERT_TRUE(productsShown(1));
     settle();
     tap(view(), ProductCardDelegate::favoriteHitRect(cellOf(QStringLiteral("Şah plov"))).center());
-    EXPECT_FALSE(favoritesProvider().contains(QStringLiteral("prd_plov")));
+    EXPECT_FALSE(selling().favorites().contains(QStringLiteral("prd_plov")));
     EXPECT_EQ(PreferenceStore::text(PreferenceKeys::kFavoriteProducts).value_or(QString()),
               QString());
     EXPECT_TRUE(productsShown(0));
@@ -268,7 +268,7 @@ TEST_F(ProductGridTest, BadgesAndTheOutOfStockCover)
 TEST_F(ProductGridTest, ListModeShowsRowsThatSellOnATap)
 {
     openCategory(QStringLiteral("cat_hot"), 3);
-    catalogViewModeProvider().set(CatalogViewMode::list);
+    selling().catalogViewMode().set(CatalogViewMode::list);
     settle();
     EXPECT_EQ(view()->viewMode(), QListView::ListMode);
     EXPECT_EQ(grid->columnCount(), 1);
@@ -282,13 +282,13 @@ TEST_F(ProductGridTest, ListModeShowsRowsThatSellOnATap)
     const bool adds = productAddInPlace();
     const QRect plov = cellOf(QStringLiteral("Şah plov"));
     tap(view(), QPoint(plov.right() - 6, plov.top() + 6));
-    EXPECT_FALSE(favoritesProvider().contains(QStringLiteral("prd_plov")));
+    EXPECT_FALSE(selling().favorites().contains(QStringLiteral("prd_plov")));
     if (adds) {
         ASSERT_EQ(cart().items.size(), 1);
         EXPECT_EQ(cart().items.first().product.id, QStringLiteral("prd_plov"));
     }
 
-    catalogViewModeProvider().set(CatalogViewMode::grid);
+    selling().catalogViewMode().set(CatalogViewMode::grid);
     settle();
     EXPECT_EQ(view()->viewMode(), QListView::IconMode);
     EXPECT_EQ(grid->columnCount(), 4);
@@ -310,11 +310,11 @@ TEST_F(ProductGridTest, EmptyListsSayWhy)
             {"zzzz", true, tr::catalogNoSearchResults, "star_border"},
     };
     // A category without products.
-    selectedCategoryProvider().set(QStringLiteral("cat_empty"));
+    selling().selectedCategory().set(QStringLiteral("cat_empty"));
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.search) + (c.favoritesOnly ? " favourites" : ""));
-        searchQueryProvider().set(QString::fromUtf8(c.search));
-        favoritesOnlyProvider().set(c.favoritesOnly);
+        selling().searchQuery().set(QString::fromUtf8(c.search));
+        selling().favoritesOnly().set(c.favoritesOnly);
         ASSERT_TRUE(productsShown(0));
         settle();
         EXPECT_FALSE(view()->isVisible());
@@ -349,7 +349,7 @@ TEST_F(ProductGridTest, EditModeOpensTheEditorOnlyForCatalogEditors)
 
     // Signed out, the flag alone does not turn taps into edits.
     openCategory(QStringLiteral("cat_hot"), 3);
-    catalogEditModeProvider().set(true);
+    selling().catalogEditMode().set(true);
     settle();
     const bool adds = productAddInPlace();
     tap(view(), cardBody(cellOf(QStringLiteral("Lülə kabab"))));

@@ -67,20 +67,20 @@ TEST_F(CatalogLookTest, SearchFilterPickerAndEditModeAreRendered)
         QTest::keyClicks(toolbar->searchField()->edit(), QStringLiteral("bu"));
         save(id, "search_results");
 
-        searchOpenProvider().set(false);
-        searchQueryProvider().set(QString());
+        selling().searchOpen().set(false);
+        selling().searchQuery().set(QString());
         QTest::mouseClick(child("toolbarFilter"), Qt::LeftButton);
         save(id, "filter_sheet");
         closeDialog();
 
-        for (const ProductEntity &p : allProductsProvider().state().value)
+        for (const ProductEntity &p : selling().allProducts().state().value)
             if (p.id() == QStringLiteral("p-burger"))
                 addProductToCart(window.get(), p);
         save(id, "modifier_picker");
         closeDialog();
 
         session.setCatalogEditor(true);
-        catalogEditModeProvider().set(true);
+        selling().catalogEditMode().set(true);
         save(id, "toolbar_edit_mode");
         session.setCatalogEditor(false);
         window.reset();

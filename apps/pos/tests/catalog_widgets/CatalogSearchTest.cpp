@@ -41,14 +41,14 @@ TEST_F(CatalogSearchTest, TypingCountsInTheFieldAndTheStrip)
 {
     QLineEdit *edit = openSearch();
     ASSERT_NE(edit, nullptr);
-    EXPECT_TRUE(searchOpenProvider().state());
+    EXPECT_TRUE(selling().searchOpen().state());
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_FALSE(child("toolbarFilter")->isVisible()); // the field takes the controls' place
     EXPECT_TRUE(child("toolbarViewToggle")->isVisible());
     EXPECT_FALSE(strip->isVisible());
 
     QTest::keyClicks(edit, QStringLiteral("ayr"));
-    EXPECT_EQ(searchQueryProvider().state(), QStringLiteral("ayr"));
+    EXPECT_EQ(selling().searchQuery().state(), QStringLiteral("ayr"));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Ayran")});
     ASSERT_TRUE(count()->isVisible());
     EXPECT_EQ(count()->text(), QStringLiteral("1"));
@@ -85,11 +85,11 @@ TEST_F(CatalogSearchTest, TheStripCrossEmptiesTheSearchButTheFieldKeepsItsText)
     QTest::keyClicks(edit, QStringLiteral("plov"));
     ASSERT_TRUE(strip->isVisible());
     QTest::mouseClick(child("catalogSearchBarClear"), Qt::LeftButton);
-    EXPECT_EQ(searchQueryProvider().state(), QString());
+    EXPECT_EQ(selling().searchQuery().state(), QString());
     EXPECT_FALSE(strip->isVisible());
     EXPECT_EQ(listedNames().size(), kListed);
     EXPECT_EQ(edit->text(), QStringLiteral("plov"));
-    EXPECT_TRUE(searchOpenProvider().state());
+    EXPECT_TRUE(selling().searchOpen().state());
 }
 
 TEST_F(CatalogSearchTest, EnterAddsTheTopResultAndLeavesTheFieldReady)
@@ -102,8 +102,8 @@ TEST_F(CatalogSearchTest, EnterAddsTheTopResultAndLeavesTheFieldReady)
     EXPECT_EQ(CartNotifier::instance().state().items[0].product.id, QStringLiteral("p-ayran"));
     EXPECT_EQ(CartNotifier::instance().state().items[0].quantity, 1.0);
     EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(searchQueryProvider().state(), QString());
-    EXPECT_TRUE(searchOpenProvider().state());
+    EXPECT_EQ(selling().searchQuery().state(), QString());
+    EXPECT_TRUE(selling().searchOpen().state());
     EXPECT_TRUE(edit->hasFocus());
 
     // Again: one more of the same plain line.
@@ -146,7 +146,7 @@ TEST_F(CatalogSearchTest, EnterOnAProductWithModifiersOpensThePickerFirst)
     ASSERT_TRUE(waitForDialogToClose());
     EXPECT_EQ(cartLines(), 0);
     EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(searchQueryProvider().state(), QString());
+    EXPECT_EQ(selling().searchQuery().state(), QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 1000));
 
     // Confirmed: one line with the choice.
@@ -176,8 +176,8 @@ TEST_F(CatalogSearchTest, EscapeAndTheCrossCloseTheSearch)
         else
             QTest::mouseClick(child("catalogSearchClose"), Qt::LeftButton);
         QApplication::processEvents();
-        EXPECT_FALSE(searchOpenProvider().state());
-        EXPECT_EQ(searchQueryProvider().state(), QString());
+        EXPECT_FALSE(selling().searchOpen().state());
+        EXPECT_EQ(selling().searchQuery().state(), QString());
         EXPECT_EQ(toolbar->searchField(), nullptr);
         EXPECT_TRUE(child("toolbarFilter")->isVisible());
         EXPECT_FALSE(strip->isVisible());
@@ -187,14 +187,14 @@ TEST_F(CatalogSearchTest, EscapeAndTheCrossCloseTheSearch)
         QTest::mouseClick(child("toolbarSearch"), Qt::LeftButton);
         ASSERT_NE(toolbar->searchField(), nullptr);
         EXPECT_EQ(toolbar->searchField()->edit()->text(), QString());
-        searchOpenProvider().set(false);
+        selling().searchOpen().set(false);
         window.reset();
     }
 }
 
 TEST_F(CatalogSearchTest, TheSearchMarkFollowsTheSearchText)
 {
-    searchQueryProvider().set(QStringLiteral("pl"));
+    selling().searchQuery().set(QStringLiteral("pl"));
     showCatalog();
     // The field opens with what is being searched.
     auto *search = child<ToolbarIcon>("toolbarSearch");

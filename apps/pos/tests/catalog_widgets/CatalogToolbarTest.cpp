@@ -31,7 +31,7 @@ TEST_F(CatalogToolbarTest, HomeAndFavouritesAreTheFramesActions)
     EXPECT_FALSE(icon("toolbarFavorites")->isActive());
     QTest::mouseClick(icon("toolbarFavorites"), Qt::LeftButton);
     EXPECT_EQ(favorites.count(), 1);
-    EXPECT_FALSE(favoritesOnlyProvider().state()); // the frame decides
+    EXPECT_FALSE(selling().favoritesOnly().state()); // the frame decides
     toolbar->setFavoritesOnly(true);
     EXPECT_TRUE(icon("toolbarFavorites")->isActive());
 }
@@ -41,17 +41,17 @@ TEST_F(CatalogToolbarTest, TheViewToggleFlipsTheStoredViewModeAlsoWhileSearching
     showCatalog();
     EXPECT_EQ(icon("toolbarViewToggle")->toolTip(), t(tr::catalogListView));
     QTest::mouseClick(icon("toolbarViewToggle"), Qt::LeftButton);
-    EXPECT_EQ(catalogViewModeProvider().state(), CatalogViewMode::list);
+    EXPECT_EQ(selling().catalogViewMode().state(), CatalogViewMode::list);
     EXPECT_EQ(icon("toolbarViewToggle")->toolTip(), t(tr::catalogCardView));
 
     QTest::mouseClick(icon("toolbarSearch"), Qt::LeftButton);
     ASSERT_NE(toolbar->searchField(), nullptr);
     ASSERT_TRUE(icon("toolbarViewToggle")->isVisible());
     QTest::mouseClick(icon("toolbarViewToggle"), Qt::LeftButton);
-    EXPECT_EQ(catalogViewModeProvider().state(), CatalogViewMode::grid);
+    EXPECT_EQ(selling().catalogViewMode().state(), CatalogViewMode::grid);
 
     // A toolbar built later (the selling screen opened again) shows the value kept.
-    catalogViewModeProvider().set(CatalogViewMode::list);
+    selling().catalogViewMode().set(CatalogViewMode::list);
     showCatalog();
     EXPECT_EQ(icon("toolbarViewToggle")->toolTip(), t(tr::catalogCardView));
 }
@@ -59,7 +59,7 @@ TEST_F(CatalogToolbarTest, TheViewToggleFlipsTheStoredViewModeAlsoWhileSearching
 TEST_F(CatalogToolbarTest, EditModeControlsOnlyForCatalogEditors)
 {
     // Someone else left edit mode on: a waiter works in normal mode.
-    catalogEditModeProvider().set(true);
+    selling().catalogEditMode().set(true);
     session.setCatalogEditor(false);
     showCatalog();
     for (const char *name : {"toolbarEditMode", "toolbarEditHint", "toolbarAddNew"})
@@ -74,13 +74,13 @@ TEST_F(CatalogToolbarTest, EditModeControlsOnlyForCatalogEditors)
     EXPECT_EQ(icon("toolbarEditMode")->toolTip(), t(tr::catalogEditModeOff));
 
     QTest::mouseClick(icon("toolbarEditMode"), Qt::LeftButton);
-    EXPECT_FALSE(catalogEditModeProvider().state());
+    EXPECT_FALSE(selling().catalogEditMode().state());
     EXPECT_TRUE(icon("toolbarEditMode")->isVisible());
     EXPECT_FALSE(icon("toolbarAddNew")->isVisible());
     EXPECT_EQ(icon("toolbarEditMode")->toolTip(), t(tr::catalogEditModeOn));
 
     QTest::mouseClick(icon("toolbarEditMode"), Qt::LeftButton);
-    ASSERT_TRUE(catalogEditModeProvider().state());
+    ASSERT_TRUE(selling().catalogEditMode().state());
     EXPECT_TRUE(child("toolbarEditBadge")->isVisible());
     QTest::mouseClick(icon("toolbarAddNew"), Qt::LeftButton);
     EXPECT_EQ(editors.addNewCalls, 1);

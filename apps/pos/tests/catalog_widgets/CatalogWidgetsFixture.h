@@ -14,6 +14,7 @@
 #include "ui/kit/TopToast.h"
 
 #include "TaskWait.h"
+#include "fixtures/TestSellingData.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -70,7 +71,7 @@ inline const QString kTeaModifiers = QStringLiteral(
         R"("options":[{"id":"one","name":"Bir","price":0.0}]}])");
 } // namespace CatalogTestMenu
 
-// A window with the catalog toolbar and the results strip over the program's
+// A window with the catalog toolbar and the results strip over the test's
 // own selling-screen values, on a small menu written into the program's store:
 // Ayran 2, Burger 7.50 (modifiers), Çay 1.50 (optional modifiers), Dolma 6
 // (tracked, none in stock), Plov 120, Steyk 250, and an inactive product.
@@ -79,14 +80,18 @@ class CatalogWidgetsTest : public ::testing::Test
 protected:
     static constexpr int kListed = 6;
 
+    // Made for each test: it outlives the widgets the test builds over it.
+    std::shared_ptr<SellingScreenData> sellingData = makeTestSellingData();
+    SellingScreenData &selling() { return *sellingData; }
+
     void SetUp() override
     {
         resetHeldValues();
         CartNotifier::instance().clear();
         writeMenu();
         ASSERT_TRUE(QTest::qWaitFor(
-                [] {
-                    const auto &state = filteredProductsProvider().state();
+                [this] {
+                    const auto &state = selling().filteredProducts().state();
                     return state.hasData() && state.value.size() == kListed;
                 },
                 5000));
@@ -102,15 +107,15 @@ protected:
         resetHeldValues();
     }
 
-    static void resetHeldValues()
+    void resetHeldValues()
     {
-        searchQueryProvider().set(QString());
-        searchOpenProvider().set(false);
-        favoritesOnlyProvider().set(false);
-        selectedCategoryProvider().set(std::nullopt);
-        catalogEditModeProvider().set(false);
-        catalogViewModeProvider().set(CatalogViewMode::grid);
-        productFilterProvider().reset();
+        selling().searchQuery().set(QString());
+        selling().searchOpen().set(false);
+        selling().favoritesOnly().set(false);
+        selling().selectedCategory().set(std::nullopt);
+        selling().catalogEditMode().set(false);
+        selling().catalogViewMode().set(CatalogViewMode::grid);
+        selling().productFilter().reset();
     }
 
     static void writeMenu()
@@ -158,9 +163,9 @@ protected:
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        toolbar = new CatalogToolbar(session, editors, window.get());
+        toolbar = new CatalogToolbar(selling(), session, editors, window.get());
         column->addWidget(toolbar);
-        strip = new SearchBar(window.get());
+        strip = new SearchBar(selling(), window.get());
         column->addWidget(strip);
         column->addStretch();
         window->show();
@@ -175,10 +180,10 @@ protected:
         return window->findChild<T *>(QString::fromLatin1(name));
     }
 
-    static QStringList listedNames()
+    QStringList listedNames()
     {
         QStringList names;
-        const auto &state = filteredProductsProvider().state();
+        const auto &state = selling().filteredProducts().state();
         if (state.hasData())
             for (const ProductEntity &p : state.value)
                 names << p.name();

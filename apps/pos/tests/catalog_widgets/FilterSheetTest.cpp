@@ -53,7 +53,7 @@ TEST_F(FilterSheetTest, TheStartingFilterListsEveryActiveProductAtAnyPrice)
     showCatalog();
     EXPECT_EQ(listedNames(), (QStringList{"Ayran", "Burger", "Dolma", "Plov", "Steyk", "Çay"}));
     EXPECT_FALSE(filterMarked());
-    searchQueryProvider().set(QStringLiteral("s"));
+    selling().searchQuery().set(QStringLiteral("s"));
     EXPECT_TRUE(listedNames().contains(QStringLiteral("Steyk")));
     EXPECT_FALSE(listedNames().contains(QStringLiteral("Köhnə şorba"))); // inactive: never
 
@@ -78,11 +78,11 @@ TEST_F(FilterSheetTest, ApplyNarrowsTheListAndMarksTheFilter)
     EXPECT_EQ(slider->upper(), 100);
     EXPECT_EQ(in<QLabel>(sheet, "filterRangeLine")->text(),
               t(tr::catalogPriceRange) + QStringLiteral(" (5 ₼ — 100 ₼)"));
-    EXPECT_FALSE(productFilterProvider().state().isSet()); // only the sheet's copy moved
+    EXPECT_FALSE(selling().productFilter().state().isSet()); // only the sheet's copy moved
     press(sheet, "filterApply");
 
-    EXPECT_EQ(productFilterProvider().state().minPrice, 5.0);
-    EXPECT_EQ(productFilterProvider().state().maxPrice, std::optional<double>(100.0));
+    EXPECT_EQ(selling().productFilter().state().minPrice, 5.0);
+    EXPECT_EQ(selling().productFilter().state().maxPrice, std::optional<double>(100.0));
     EXPECT_EQ(listedNames(), (QStringList{"Burger", "Dolma"}));
     EXPECT_TRUE(filterMarked());
 
@@ -94,7 +94,7 @@ TEST_F(FilterSheetTest, ApplyNarrowsTheListAndMarksTheFilter)
     dragUpperTo(slider, 200);
     dragLowerTo(slider, 0);
     press(sheet, "filterApply");
-    EXPECT_EQ(productFilterProvider().state().maxPrice, std::nullopt);
+    EXPECT_EQ(selling().productFilter().state().maxPrice, std::nullopt);
     EXPECT_TRUE(listedNames().contains(QStringLiteral("Plov")));
     EXPECT_TRUE(listedNames().contains(QStringLiteral("Steyk")));
     EXPECT_FALSE(filterMarked());
@@ -102,8 +102,8 @@ TEST_F(FilterSheetTest, ApplyNarrowsTheListAndMarksTheFilter)
 
 TEST_F(FilterSheetTest, ResetPutsBackTheStartingFilterAndTheCrossChangesNothing)
 {
-    productFilterProvider().setRange(10, 130.0);
-    productFilterProvider().setInStockOnly(true);
+    selling().productFilter().setRange(10, 130.0);
+    selling().productFilter().setInStockOnly(true);
     showCatalog();
     EXPECT_TRUE(filterMarked());
     EXPECT_EQ(listedNames(), (QStringList{"Plov"}));
@@ -113,13 +113,13 @@ TEST_F(FilterSheetTest, ResetPutsBackTheStartingFilterAndTheCrossChangesNothing)
     dragUpperTo(in<RangeSlider>(sheet, "filterPriceSlider"), 50);
     in<QAbstractButton>(sheet, "filterInStock")->click();
     press(sheet, "filterClose");
-    EXPECT_EQ(productFilterProvider().state().maxPrice, std::optional<double>(130.0));
-    EXPECT_TRUE(productFilterProvider().state().inStockOnly);
+    EXPECT_EQ(selling().productFilter().state().maxPrice, std::optional<double>(130.0));
+    EXPECT_TRUE(selling().productFilter().state().inStockOnly);
 
     sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     press(sheet, "filterReset");
-    EXPECT_EQ(productFilterProvider().state(), ProductFilter{});
+    EXPECT_EQ(selling().productFilter().state(), ProductFilter{});
     EXPECT_EQ(listedNames().size(), kListed);
     EXPECT_FALSE(filterMarked());
 }
@@ -142,7 +142,7 @@ TEST_F(FilterSheetTest, TheSwitchesFilterStockAndMarkActiveOnly)
     in<QAbstractButton>(sheet, "filterInStock")->click();
     in<QAbstractButton>(sheet, "filterActive")->click();
     press(sheet, "filterApply");
-    EXPECT_FALSE(productFilterProvider().state().activeOnly);
+    EXPECT_FALSE(selling().productFilter().state().activeOnly);
     EXPECT_TRUE(filterMarked());
     EXPECT_EQ(listedNames().size(), kListed); // inactive products are still not for sale
 }

@@ -13,9 +13,9 @@
 class ModifierPickerTest : public CatalogWidgetsTest
 {
 protected:
-    static ProductEntity product(const QString &id)
+    ProductEntity product(const QString &id)
     {
-        for (const ProductEntity &p : allProductsProvider().state().value)
+        for (const ProductEntity &p : selling().allProducts().state().value)
             if (p.id() == id)
                 return p;
         throw std::runtime_error("no such product in the test menu");
@@ -186,8 +186,8 @@ TEST_F(ModifierPickerTest, AnUnreadableMenuStillLetsTheProductBeAdded)
     waitOrThrow(products.update(change,
                                 products.col(QStringLiteral("id")).eq(QStringLiteral("p-plov"))));
     ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                for (const ProductEntity &p : allProductsProvider().state().value)
+            [this] {
+                for (const ProductEntity &p : selling().allProducts().state().value)
                     if (p.id() == QStringLiteral("p-plov"))
                         return p.modifiersJson().has_value();
                 return false;
@@ -211,8 +211,8 @@ TEST_F(ModifierPickerTest, CatalogNamesAreShownAsWrittenNotAsMarkup)
     waitOrThrow(products.update(change,
                                 products.col(QStringLiteral("id")).eq(QStringLiteral("p-plov"))));
     ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                for (const ProductEntity &p : allProductsProvider().state().value)
+            [this] {
+                for (const ProductEntity &p : selling().allProducts().state().value)
                     if (p.id() == QStringLiteral("p-plov"))
                         return p.modifiersJson().has_value();
                 return false;

@@ -6,6 +6,7 @@
 #include "FakeBackend.h"
 #include "fixtures/FakeNetworkMonitor.h"
 #include "TaskWait.h"
+#include "fixtures/TestSellingData.h"
 
 #include "core/api/ApiClient.h"
 #include "core/catalog/CatalogFeeds.h"
@@ -90,13 +91,17 @@ bool settle(const std::function<bool()> &done, int ms = 5000)
 class CategoryCardGridTest : public ::testing::Test
 {
 protected:
+    // Made for each test: it outlives the grid the test builds over it.
+    std::shared_ptr<SellingScreenData> sellingData = makeTestSellingData();
+    SellingScreenData &selling() { return *sellingData; }
+
     void SetUp() override
     {
         db = &AppDatabase::instance();
         wipe();
-        selectedCategoryProvider().set(std::nullopt);
-        selectedComboCategoryProvider().set(std::nullopt);
-        catalogEditModeProvider().set(false);
+        selling().selectedCategory().set(std::nullopt);
+        selling().selectedComboCategory().set(std::nullopt);
+        selling().catalogEditMode().set(false);
 
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
         events = std::make_unique<EventReporter>(*api);
@@ -128,8 +133,8 @@ protected:
     void wipe()
     {
         waitOrThrow(db->wipeAll());
-        ASSERT_TRUE(settle([] {
-            const auto &state = categoriesProvider().state();
+        ASSERT_TRUE(settle([this] {
+            const auto &state = selling().categories().state();
             return state.hasData() && state.value.isEmpty();
         }));
     }
@@ -154,7 +159,7 @@ protected:
                     ComboCategoriesCompanion::insert("cc-off", "t1", "Night",
                                                      {.isActive = false, .sortOrder = 2}));
         }));
-        ASSERT_TRUE(settle([] { return categoriesProvider().state().value.size() == 5; }));
+        ASSERT_TRUE(settle([this] { return selling().categories().state().value.size() == 5; }));
     }
 
     // Waits until the cards of seed() are shown (both lists arrived: a late one
@@ -163,7 +168,7 @@ protected:
     void showGrid(QSize size = {1000, 760}, bool cards = true)
     {
         grid = std::make_unique<CategoryCardGrid>(
-                editors,
+                selling(), editors,
                 CategoryCardGrid::Services{&sync->categoryOrder(), [this] { return editor; }});
         grid->resize(size);
         grid->show();
@@ -301,7 +306,7 @@ TEST_F(CategoryCardGridTest, ACardDroppedOnAnotherTakesItsPlaceInTheStoreTheBody
         backend.clearRequests();
         backend.onJson("POST", kReorder, 200, QJsonObject{{"data", QJsonObject()}});
         seed();
-        catalogEditModeProvider().set(true);
+        selling().catalogEditMode().set(true);
         showGrid();
         EXPECT_EQ(shownOrder(), QStringList({"cat-a", "cat-b", "cat-c", "cat-d", "cat-e"}));
 
@@ -323,13 +328,13 @@ TEST_F(CategoryCardGridTest, ACardHeldAndLetGoOnItsOwnCellOrOutsideEditModeChang
 {
     backend.onJson("POST", kReorder, 200, QJsonObject());
     seed();
-    catalogEditModeProvider().set(true);
+    selling().catalogEditMode().set(true);
     showGrid();
     drag("card-cat-b", "card-cat-b");
     // Not a catalog editor: edit mode is not in effect, a hold is no drag.
     editor = false;
-    catalogEditModeProvider().set(false);
-    catalogEditModeProvider().set(true);
+    selling().catalogEditMode().set(false);
+    selling().catalogEditMode().set(true);
     drag("card-cat-a", "card-cat-d", false);
     QTest::qWait(100);
     EXPECT_EQ(backend.countOf("POST", kReorder), 0);
@@ -342,7 +347,7 @@ TEST_F(CategoryCardGridTest, AnOrderTheServerRefusesIsAnnouncedInAmberAndSentByT
     TopToast::setDisplayDuration(std::chrono::seconds(30));
     backend.onJson("POST", kReorder, 503, QJsonObject{{"message", "busy"}});
     seed();
-    catalogEditModeProvider().set(true);
+    selling().catalogEditMode().set(true);
     showGrid();
     drag("card-cat-a", "card-cat-d");
 
@@ -370,38 +375,38 @@ TEST_F(CategoryCardGridTest, ATapOpensACategoryOrInEditModeItsEditor)
     showGrid();
 
     // A product category replaces an open combo category.
-    selectedComboCategoryProvider().set(QStringLiteral("cc-on"));
+    selling().selectedComboCategory().set(QStringLiteral("cc-on"));
     tap("card-cat-b");
-    EXPECT_EQ(selectedCategoryProvider().state(), std::optional<QString>("cat-b"));
-    EXPECT_EQ(selectedComboCategoryProvider().state(), std::nullopt);
+    EXPECT_EQ(selling().selectedCategory().state(), std::optional<QString>("cat-b"));
+    EXPECT_EQ(selling().selectedComboCategory().state(), std::nullopt);
 
     tap("combo-cat-cc-on");
-    EXPECT_EQ(selectedComboCategoryProvider().state(), std::optional<QString>("cc-on"));
-    EXPECT_EQ(selectedCategoryProvider().state(), std::nullopt);
+    EXPECT_EQ(selling().selectedComboCategory().state(), std::optional<QString>("cc-on"));
+    EXPECT_EQ(selling().selectedCategory().state(), std::nullopt);
 
     // An inactive combo category only says so.
     tap("combo-cat-cc-off");
-    EXPECT_EQ(selectedComboCategoryProvider().state(), std::optional<QString>("cc-on"));
+    EXPECT_EQ(selling().selectedComboCategory().state(), std::optional<QString>("cc-on"));
     EXPECT_TRUE(toastText().contains(QStringLiteral("\"Night\" — ") + t(tr::catalogNotActive)))
             << toastText().toStdString();
     EXPECT_TRUE(editors.calls.isEmpty());
 
     // Edit mode: the editors, the selection stays.
-    catalogEditModeProvider().set(true);
+    selling().catalogEditMode().set(true);
     tap("card-cat-c");
     tap("combo-cat-cc-off");
     tap("combo-cat-cc-on");
     EXPECT_EQ(editors.calls,
               QStringList({"category:cat-c", "comboCategory:cc-off", "comboCategory:cc-on"}));
-    EXPECT_EQ(selectedComboCategoryProvider().state(), std::optional<QString>("cc-on"));
-    EXPECT_EQ(selectedCategoryProvider().state(), std::nullopt);
+    EXPECT_EQ(selling().selectedComboCategory().state(), std::optional<QString>("cc-on"));
+    EXPECT_EQ(selling().selectedCategory().state(), std::nullopt);
 
     // Edit mode is only in effect for catalog editors.
     editor = false;
-    catalogEditModeProvider().set(false);
-    catalogEditModeProvider().set(true);
+    selling().catalogEditMode().set(false);
+    selling().catalogEditMode().set(true);
     tap("card-cat-d");
-    EXPECT_EQ(selectedCategoryProvider().state(), std::optional<QString>("cat-d"));
+    EXPECT_EQ(selling().selectedCategory().state(), std::optional<QString>("cat-d"));
     EXPECT_EQ(editors.calls.size(), 3);
 }
 
@@ -417,10 +422,10 @@ TEST_F(CategoryCardGridTest, ASwipeScrollsTheCardsAndOpensNothing)
     QTest::mouseMove(surface(), start - QPoint(0, 100));
     QTest::mouseRelease(surface(), Qt::LeftButton, {}, start - QPoint(0, 100));
     EXPECT_EQ(bar->value(), 100);
-    EXPECT_EQ(selectedCategoryProvider().state(), std::nullopt);
+    EXPECT_EQ(selling().selectedCategory().state(), std::nullopt);
     // The cards moved with it: a tap still finds the card under the finger.
     tap("card-cat-c");
-    EXPECT_EQ(selectedCategoryProvider().state(), std::optional<QString>("cat-c"));
+    EXPECT_EQ(selling().selectedCategory().state(), std::optional<QString>("cat-c"));
 }
 
 TEST_F(CategoryCardGridTest, ColumnsFollowTheWidthAtEveryStep)
@@ -472,7 +477,7 @@ TEST_F(CategoryCardGridTest, TheHomeGridIsRenderedUnderTheDefaultAndADarkTheme)
         AppTheme::setVariant(variant);
         applyThemeToApplication(AppTheme::current());
         for (const bool editMode : {false, true}) {
-            catalogEditModeProvider().set(editMode);
+            selling().catalogEditMode().set(editMode);
             QWidget page;
             page.setAutoFillBackground(true);
             QPalette palette = page.palette();
@@ -480,7 +485,7 @@ TEST_F(CategoryCardGridTest, TheHomeGridIsRenderedUnderTheDefaultAndADarkTheme)
             page.setPalette(palette);
             page.resize(1366, 768);
             grid = std::make_unique<CategoryCardGrid>(
-                    editors,
+                    selling(), editors,
                     CategoryCardGrid::Services{&sync->categoryOrder(), [] { return true; }}, &page);
             grid->setGeometry(page.rect());
             page.show();

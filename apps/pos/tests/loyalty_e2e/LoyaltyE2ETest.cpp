@@ -229,6 +229,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     CustomerSearchModal picker;
     StandInFrame frame;
     const PosScreenServices tillServices{.session = frame.session,
+                                         .data = *frame.sellingData,
                                          .display = frame.display,
                                          .customerPicker = picker,
                                          .catalogEditors = frame.catalogEditors};

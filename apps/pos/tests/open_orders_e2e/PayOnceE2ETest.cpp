@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fixtures/TestSellingData.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -244,7 +246,9 @@ OrderDetailModal *openDetail()
 
 std::unique_ptr<OpenOrdersScreen> showBoard()
 {
-    auto board = std::make_unique<OpenOrdersScreen>(liveOpenOrdersSources());
+    const std::shared_ptr<SellingScreenData> data = makeTestSellingData();
+    auto board = std::make_unique<OpenOrdersScreen>(liveOpenOrdersSources(*data));
+    keepSellingData(*board, *data);
     board->resize(1366, 768);
     board->show();
     return board;

@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         setLanguage(QStringLiteral("en"));
-        resetSellingState();
+        resetSellingState(*frame.sellingData);
         clearTable("customers");
         // The process keeps one home for every test: card links start empty.
         for (const char *key : {"nfc.staff_map", "nfc.customer_map"})

@@ -35,10 +35,10 @@ protected:
     void SetUp() override
     {
         setLanguage(QStringLiteral("en"));
-        resetSellingState();
+        resetSellingState(*frame.sellingData);
         clearTable("categories");
     }
-    void TearDown() override { resetSellingState(); }
+    void TearDown() override { resetSellingState(*frame.sellingData); }
 
     std::unique_ptr<PosScreen> openScreen()
     {
@@ -216,29 +216,29 @@ TEST_F(PosScreenTest, TheCatalogColumnSwitchesViewsAndKeepsThemAcrossVisits)
     EXPECT_TRUE(shows((CategoryCardGrid *)nullptr));
     EXPECT_FALSE(catalog->categorySelector()->isVisible());
 
-    searchQueryProvider().set(QStringLiteral("   "));
+    frame.sellingData->searchQuery().set(QStringLiteral("   "));
     EXPECT_TRUE(shows((CategoryCardGrid *)nullptr)) << "a blank search keeps the home grid";
-    searchQueryProvider().set(QStringLiteral("so"));
+    frame.sellingData->searchQuery().set(QStringLiteral("so"));
     EXPECT_TRUE(shows((ProductGrid *)nullptr));
-    searchQueryProvider().set(QString());
+    frame.sellingData->searchQuery().set(QString());
 
-    selectedCategoryProvider().set(QStringLiteral("c-grill"));
+    frame.sellingData->selectedCategory().set(QStringLiteral("c-grill"));
     EXPECT_TRUE(shows((ProductGrid *)nullptr));
     EXPECT_TRUE(catalog->categorySelector()->isVisible());
 
     // A chip chooses the category; "All" goes back home.
     ASSERT_TRUE(QTest::qWaitFor([&] { return catalog->categorySelector()->chips().size() == 3; }));
     tapOn(catalog->categorySelector()->findChild<QWidget *>(QStringLiteral("chip-c-soup")));
-    EXPECT_EQ(selectedCategoryProvider().state(), QStringLiteral("c-soup"));
+    EXPECT_EQ(frame.sellingData->selectedCategory().state(), QStringLiteral("c-soup"));
     tapOn(catalog->categorySelector()->findChild<QWidget *>(QStringLiteral("chip-all")));
-    EXPECT_EQ(selectedCategoryProvider().state(), std::nullopt);
+    EXPECT_EQ(frame.sellingData->selectedCategory().state(), std::nullopt);
     EXPECT_TRUE(shows((CategoryCardGrid *)nullptr));
     EXPECT_FALSE(catalog->categorySelector()->isVisible());
 
     // A combo category wins over search and favourites.
-    searchQueryProvider().set(QStringLiteral("soup"));
-    favoritesOnlyProvider().set(true);
-    selectedComboCategoryProvider().set(QStringLiteral("cc-lunch"));
+    frame.sellingData->searchQuery().set(QStringLiteral("soup"));
+    frame.sellingData->favoritesOnly().set(true);
+    frame.sellingData->selectedComboCategory().set(QStringLiteral("cc-lunch"));
     EXPECT_TRUE(shows((ComboCatalogGrid *)nullptr));
     EXPECT_FALSE(catalog->categorySelector()->isVisible());
 
@@ -247,16 +247,16 @@ TEST_F(PosScreenTest, TheCatalogColumnSwitchesViewsAndKeepsThemAcrossVisits)
     screen = openScreen();
     catalog = screen->catalog();
     EXPECT_TRUE(shows((ComboCatalogGrid *)nullptr));
-    EXPECT_EQ(searchQueryProvider().state(), QStringLiteral("soup"));
-    EXPECT_TRUE(favoritesOnlyProvider().state());
+    EXPECT_EQ(frame.sellingData->searchQuery().state(), QStringLiteral("soup"));
+    EXPECT_TRUE(frame.sellingData->favoritesOnly().state());
 
     // The toolbar's home clears both selections; its favourites action flips.
-    selectedCategoryProvider().set(QStringLiteral("c-soup"));
+    frame.sellingData->selectedCategory().set(QStringLiteral("c-soup"));
     emit catalog->toolbar()->homeRequested();
-    EXPECT_EQ(selectedCategoryProvider().state(), std::nullopt);
-    EXPECT_EQ(selectedComboCategoryProvider().state(), std::nullopt);
+    EXPECT_EQ(frame.sellingData->selectedCategory().state(), std::nullopt);
+    EXPECT_EQ(frame.sellingData->selectedComboCategory().state(), std::nullopt);
     emit catalog->toolbar()->favoritesToggled();
-    EXPECT_FALSE(favoritesOnlyProvider().state());
+    EXPECT_FALSE(frame.sellingData->favoritesOnly().state());
     EXPECT_TRUE(shows((ProductGrid *)nullptr)) << "the search text is still there";
 }
 
@@ -266,7 +266,7 @@ TEST_F(PosScreenTest, TheChipStripListsActiveCategoriesInOrderAndMarksTheOpenOne
     addCategory(QStringLiteral("c-a"), QStringLiteral("Starters and small plates to share"), 1,
                 true, QStringLiteral("not a colour"));
     addCategory(QStringLiteral("c-off"), QStringLiteral("Retired"), 0, false);
-    CategorySelector strip(frame.display);
+    CategorySelector strip(*frame.sellingData, frame.display);
     std::vector<std::optional<QString>> chosen;
     QObject::connect(&strip, &CategorySelector::categorySelected,
                      [&](std::optional<QString> id) { chosen.push_back(id); });
@@ -327,8 +327,8 @@ TEST_F(PosScreenTest, RendersTheFrameInTheDefaultAndADarkTheme)
         AppTheme::setVariant(variant);
         applyThemeToApplication(AppTheme::current());
         for (const bool inCategory : {false, true}) {
-            selectedCategoryProvider().set(inCategory ? std::optional(QStringLiteral("c-soup"))
-                                                      : std::nullopt);
+            frame.sellingData->selectedCategory().set(
+                    inCategory ? std::optional(QStringLiteral("c-soup")) : std::nullopt);
             auto screen = openScreen();
             screen->sidebar()->setStaff(staffWithRole(QStringLiteral("OWNER")));
             (void)QTest::qWaitFor([&] {

@@ -6,6 +6,7 @@
 #include "fixtures/ShortDialogTransitions.h"
 #include "TempHome.h"
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/TestSellingData.h"
 #include "fixtures/ManualTicker.h"
 
 #include "features/hardware/PrintRoutingSettingsScreen.h"
@@ -94,6 +95,9 @@ public:
 
     std::unique_ptr<PrintRoutingSettingsScreen> open()
     {
+        // The categories read first, as a session's data has them once the
+        // selling screen has been open.
+        (void)QTest::qWaitFor([this] { return selling->categories().state().hasData(); }, 5000);
         auto screen = std::make_unique<PrintRoutingSettingsScreen>(
                 PrintRoutingDeps{.routing = routing,
                                  .hardware = hardware,
@@ -101,7 +105,7 @@ public:
                                  .configSync = sync,
                                  .waiterDevice = waiterDevice,
                                  .lan = lan,
-                                 .categories = categoriesProvider(),
+                                 .categories = selling->categories(),
                                  .bridge = bridge,
                                  .printers = printers,
                                  .scanNetwork = scanNetwork,
@@ -136,6 +140,8 @@ public:
             []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; };
     std::function<QCoro::Task<bool>(QString, QString)> installPrinter =
             [](QString, QString) -> QCoro::Task<bool> { co_return false; };
+    // The screen's categories, over the program's store.
+    std::shared_ptr<SellingScreenData> selling = makeTestSellingData();
 };
 
 // The presses and looks of a test on the routing screen.
@@ -149,9 +155,9 @@ struct RoutingUi
         if (!std::exchange(seeded, true))
             CatalogSeed::loadInto(AppDatabase::instance());
         ASSERT_TRUE(QTest::qWaitFor(
-                [] {
-                    return categoriesProvider().state().hasData()
-                            && categoriesProvider().state().value.size() >= 4;
+                [categories = makeTestSellingData()] {
+                    return categories->categories().state().hasData()
+                            && categories->categories().state().value.size() >= 4;
                 },
                 5000));
     }

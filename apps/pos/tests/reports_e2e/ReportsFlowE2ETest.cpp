@@ -156,11 +156,13 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
     CustomerSearchModal customerPicker;
-    LiveCatalogEditors catalogEditors(
-            [&router](const QString &location) { router.push(location); });
+    const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
+    LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
+                                      [selling] { return selling; });
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
                                                        {.session = assembly.session(),
+                                                        .data = *selling,
                                                         .display = assembly.display(),
                                                         .customerPicker = customerPicker,
                                                         .catalogEditors = catalogEditors},

@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fixtures/TestSellingData.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -141,9 +143,9 @@ void signInAndPull(const QString &pin)
     ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
     waitOrThrow(SyncService::instance().syncNow());
     ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return categoriesProvider().state().hasData()
-                        && categoriesProvider().state().value.size() >= 4;
+            [menu = makeTestSellingData()] {
+                return menu->categories().state().hasData()
+                        && menu->categories().state().value.size() >= 4;
             },
             kWaitMs))
             << "the demo menu was not pulled";
@@ -239,7 +241,8 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
     const auto services = servicesOverTheStoreFile();
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<HardwareModule>());
+    modules.push_back(
+            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; }));
     registry.install(std::move(modules));
 
     // Receipts go to a printer of their own, so the kitchen's counts tickets alone.
@@ -344,7 +347,8 @@ TEST(RoutingTerminal, RoutingIsTheSameAfterARestart)
     const auto services = servicesOverTheStoreFile();
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<HardwareModule>());
+    modules.push_back(
+            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; }));
     registry.install(std::move(modules));
     QFile targets(qEnvironmentVariable(kTargetsVariable));
     ASSERT_TRUE(targets.open(QIODevice::ReadOnly));

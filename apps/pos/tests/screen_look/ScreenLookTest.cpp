@@ -714,13 +714,14 @@ protected:
                  }},
                 {"dashboard",
                  [this] {
-                     return new DashboardScreen(standIns.emptyLowStock, standIns.customerPicker);
+                     return new DashboardScreen(*standIns.sellingData, standIns.emptyLowStock,
+                                                standIns.customerPicker);
                  },
                  {}},
                 {"open_orders",
-                 [] {
+                 [this] {
                      fillOpenTables();
-                     OpenOrdersSources sources = liveOpenOrdersSources();
+                     OpenOrdersSources sources = liveOpenOrdersSources(*standIns.sellingData);
                      sources.refresh = []() -> QCoro::Task<> { co_return; };
                      return new OpenOrdersScreen(sources);
                  },
@@ -844,9 +845,9 @@ protected:
                  [] {
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
-                 [](QWidget &w) {
+                 [this](QWidget &w) {
                      CategoryEditDialog::show(
-                             &w, liveCatalogEditorSources(),
+                             &w, liveCatalogEditorSources(*standIns.sellingData),
                              CategoryEntity(CategoryEntity::Data{
                                      .id = QStringLiteral("cat_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -860,9 +861,9 @@ protected:
                  [] {
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
-                 [](QWidget &w) {
+                 [this](QWidget &w) {
                      ProductEditDialog::show(
-                             &w, liveCatalogEditorSources(),
+                             &w, liveCatalogEditorSources(*standIns.sellingData),
                              ProductEntity(ProductEntity::Data{
                                      .id = QStringLiteral("prd_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -899,9 +900,10 @@ protected:
                  onScreenParts},
                 {"bot_settings", [this] { return botScreen(); }, {}, onScreenParts},
                 {"combos_list",
-                 [] {
+                 [this] {
                      fillCombos();
-                     auto *screen = new CombosListScreen(liveCombosListSources());
+                     auto *screen =
+                             new CombosListScreen(liveCombosListSources(*standIns.sellingData));
                      (void)QTest::qWaitFor([screen] { return screen->model()->rowCount() == 3; },
                                            5000);
                      return static_cast<QWidget *>(screen);
@@ -912,16 +914,17 @@ protected:
                      fillCombos();
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
-                 [](QWidget &w) {
-                     ComboEditScreen::show(&w, lookCombo(QStringLiteral("look-k2")), std::nullopt);
+                 [this](QWidget &w) {
+                     ComboEditScreen::show(&w, *standIns.sellingData,
+                                           lookCombo(QStringLiteral("look-k2")), std::nullopt);
                  }},
                 {"combo_category_editor",
                  [] {
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
-                 [](QWidget &w) {
+                 [this](QWidget &w) {
                      ComboCategoryEditDialog::show(
-                             &w,
+                             &w, *standIns.sellingData,
                              ComboCategoryEntity(ComboCategoryEntity::Data{
                                      .id = QStringLiteral("look-g1"),
                                      .tenantId = QStringLiteral("t1"),
@@ -1166,7 +1169,7 @@ protected:
                                                QJsonObject{{"id", "m3"}, {"name", "Zero"}}}}});
         if (!modifiers)
             modifiers = std::make_unique<ModifiersService>(*api, [] { return true; });
-        SellingScreenData &data = SellingScreenData::instance();
+        SellingScreenData &data = *standIns.sellingData;
         auto *screen = new ModifiersScreen(ModifiersSources{
                 .service = *modifiers,
                 .choices = {.categories = data.categories(), .products = data.allProducts()},

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "fixtures/TestSellingData.h"
+
 #include <gtest/gtest.h>
 #include "TestPaths.h"
 
@@ -79,6 +81,9 @@ TEST(TablePickingTest, LocalOpenOrdersDecideTheStatusAStoredOccupiedAloneDoesNot
 class TableSelectorModalTest : public TempHomeTest
 {
 protected:
+    // Over this test's store; the open picker keeps it.
+    std::shared_ptr<SellingScreenData> selling;
+
     void SetUp() override
     {
         TempHomeTest::SetUp();
@@ -87,6 +92,7 @@ protected:
         TerminalServices::Options options;
         options.secureStore = std::make_unique<InMemorySecureStore>();
         m_services = std::make_unique<TerminalServices>(std::move(options));
+        selling = makeTestSellingData();
         AppDatabase &db = AppDatabase::instance();
         const QList<std::tuple<QString, QString, QString, QString>> tables{
                 {"t1", "1", "Salon 2", "FREE"},
@@ -107,22 +113,24 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000));
+        selling.reset();
         m_services.reset();
         TempHomeTest::TearDown();
     }
 
     void open()
     {
-        showTableSelectorModal(&window, [this](std::optional<RestaurantTableEntity> table) {
-            answered = true;
-            answer = std::move(table);
-        });
+        showTableSelectorModal(&window, *selling,
+                               [this](std::optional<RestaurantTableEntity> table) {
+                                   answered = true;
+                                   answer = std::move(table);
+                               });
         picker = window.findChild<TableSelectorModal *>();
         ASSERT_TRUE(picker);
         ASSERT_TRUE(QTest::qWaitFor(
                 [this] {
-                    return tablesProvider().state().hasData()
-                            && occupiedTablesProvider().state().hasData()
+                    return selling->tables().state().hasData()
+                            && selling->occupiedTables().state().hasData()
                             && picker->findChild<QWidget *>(QStringLiteral("table-t1"));
                 },
                 5000));

@@ -44,6 +44,7 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
     NoCatalogEditors catalogEditors;
     PosScreen screen(*auth,
                      {.session = signedOut,
+                      .data = *selling,
                       .display = display,
                       .customerPicker = customerPicker,
                       .catalogEditors = catalogEditors},

@@ -207,7 +207,7 @@ TEST_F(TopBarTest, TheLeftGroupShowsTableClockAndLineCount)
     } cases[] = {{"t1", "Table 7"}, {"t2", "Table ?"}, {"missing", "Table ?"}};
     for (const auto &c : cases) {
         cart().setTable(QString::fromLatin1(c.table));
-        ASSERT_TRUE(QTest::qWaitFor([] { return tablesProvider().state().hasData(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return selling->tables().state().hasData(); }, 3000));
         EXPECT_EQ(bar->tableLabel()->text(), c.label) << c.table;
         EXPECT_TRUE(bar->tableLabel()->isVisible());
     }

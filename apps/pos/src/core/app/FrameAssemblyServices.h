@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AppDatabase;
 class SessionInterface;
 class LowStockNotifier;
 class PosSocketService;
@@ -20,4 +21,6 @@ struct FrameAssemblyServices
     LowStockNotifier &lowStock;
     // The incoming-notification holder, made at its first use.
     std::function<QObject *()> notifications;
+    // The local store the signed-in sessions' selling-screen data reads.
+    AppDatabase &database;
 };

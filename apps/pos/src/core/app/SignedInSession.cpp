@@ -2,10 +2,13 @@
 
 #include "core/async/Detached.h"
 #include "core/cart/CartNotifier.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/placeholders/NeighbourServices.h"
 
 SignedInSession::SignedInSession(SignedInChannels channels)
     : m_channels(std::move(channels))
+    , m_sellingData(std::make_shared<SellingScreenData>(
+              m_channels.db, [status = m_channels.syncStatus] { return status; }))
 {
     startDetached(m_channels.socket.connect(), "socket connect");
     m_channels.printJobs.start(m_channels.notifications);
@@ -37,12 +40,23 @@ void SignedInSessions::onChange(const std::optional<RouterSession> &previous,
 {
     const bool wasSignedIn = previous && previous->signedIn;
     if (next.signedIn && !wasSignedIn) {
+        m_signedOutData.reset();
         if (!m_current)
             m_current = std::make_unique<SignedInSession>(m_channels);
     } else if (!next.signedIn && wasSignedIn) {
         m_current.reset();
     }
     dropCartOnSignOut(previous, next);
+}
+
+std::shared_ptr<SellingScreenData> SignedInSessions::sellingData()
+{
+    if (m_current)
+        return m_current->sellingData();
+    if (!m_signedOutData)
+        m_signedOutData = std::make_shared<SellingScreenData>(
+                m_channels.db, [status = m_channels.syncStatus] { return status; });
+    return m_signedOutData;
 }
 
 void dropCartOnSignOut(const std::optional<RouterSession> &previous, const RouterSession &next)

@@ -8,7 +8,10 @@
 #include <memory>
 #include <optional>
 
+class AppDatabase;
 class LowStockInterface;
+class SellingScreenData;
+class SyncStatusSource;
 class PosSocketServiceInterface;
 class PrintJobsClientInterface;
 class SessionInterface;
@@ -23,12 +26,18 @@ struct SignedInChannels
     LowStockInterface &lowStock;
     // The incoming-notification holder the print-job poll hands its jobs to.
     std::function<QObject *()> notifications;
+    // What the session's selling-screen data reads: the local store and the
+    // sync status (none: the status stays loading).
+    AppDatabase &db;
+    SyncStatusSource *syncStatus = nullptr;
 };
 
 // What lives while a staff member is signed in: made at sign-in, it connects
 // the realtime socket, starts the print-job poll and runs one sync and a
-// low-stock refresh (none awaited); destroyed at sign-out, it disconnects the
-// socket and stops the poll. The sync service keeps running while signed out.
+// low-stock refresh (none awaited), and makes the selling-screen data, so the
+// catalog's controls start fresh for each staff member; destroyed at
+// sign-out, it disconnects the socket, stops the poll and lets the data go.
+// The sync service keeps running while signed out.
 class SignedInSession
 {
 public:
@@ -37,8 +46,14 @@ public:
     SignedInSession(const SignedInSession &) = delete;
     SignedInSession &operator=(const SignedInSession &) = delete;
 
+    // The pages and dialogs built during the session share it (see
+    // keepSellingData), so a page dropped only after the sign-out still reads
+    // live data; the session itself lets it go when it ends.
+    std::shared_ptr<SellingScreenData> sellingData() const { return m_sellingData; }
+
 private:
     SignedInChannels m_channels;
+    std::shared_ptr<SellingScreenData> m_sellingData;
 };
 
 // Makes the signed-in session when a staff member signs in and destroys it
@@ -57,9 +72,16 @@ public:
     // The live session, or null while nobody is signed in.
     SignedInSession *current() const { return m_current.get(); }
 
+    // The selling-screen data for a page or dialog about to be built: the live
+    // session's; while nobody is signed in (only a page built on its own, as
+    // the routes of the data's screens need a signed-in session), data of the
+    // signed-out time, dropped at the next sign-in.
+    std::shared_ptr<SellingScreenData> sellingData();
+
 private:
     SignedInChannels m_channels;
     std::unique_ptr<SignedInSession> m_current;
+    std::shared_ptr<SellingScreenData> m_signedOutData;
 };
 
 // A sign-out, however it came, empties the cart: no staff member finds

@@ -79,7 +79,6 @@
 #include "core/update/UpdateService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/settings/SettingsService.h"
-#include "core/orders/SellingScreenData.h"
 #include "core/orders/WaiterDeleteLockNotifier.h"
 
 #include <QCoreApplication>
@@ -237,7 +236,6 @@ TerminalServices::~TerminalServices()
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_catalogRepository.reset();
-    m_sellingScreenData.reset();
     m_orderService.reset();
     m_comboCategoryRepository.reset();
     m_comboRepository.reset();
@@ -449,14 +447,6 @@ CartSend &TerminalServices::cartSend()
     });
 }
 
-SellingScreenData &TerminalServices::sellingScreenData()
-{
-    // Its values start watching the local store when first used.
-    return onFirstUse(m_sellingScreenData, "SellingScreenData", [this] {
-        return std::make_unique<SellingScreenData>(database(), [this] { return &sync(); });
-    });
-}
-
 CatalogRepository &TerminalServices::catalogRepository()
 {
     return onFirstUse(m_catalogRepository, "CatalogRepository", [this] {
@@ -547,7 +537,8 @@ FrameAssemblyServices TerminalServices::frameServices()
             .socket = posSocket(),
             .printJobs = printJobs(),
             .lowStock = lowStock(),
-            .notifications = [this] { return static_cast<QObject *>(&notifications()); }};
+            .notifications = [this] { return static_cast<QObject *>(&notifications()); },
+            .database = database()};
 }
 
 FeatureServices TerminalServices::featureServices()
@@ -882,116 +873,6 @@ WaiterDeleteLockNotifier &waiterDeleteLockProvider()
 OrderService &OrderService::instance()
 {
     return TerminalServices::current().orderService();
-}
-
-SellingScreenData &SellingScreenData::instance()
-{
-    return TerminalServices::current().sellingScreenData();
-}
-
-OpenOrdersFeed &openOrdersProvider()
-{
-    return SellingScreenData::instance().openOrders();
-}
-
-TablesFeed &tablesProvider()
-{
-    return SellingScreenData::instance().tables();
-}
-
-ProductsFeed &allProductsProvider()
-{
-    return SellingScreenData::instance().allProducts();
-}
-
-ProductsFeed &productsProvider(const std::optional<QString> &categoryId)
-{
-    return SellingScreenData::instance().products(categoryId);
-}
-
-CategoriesFeed &categoriesProvider()
-{
-    return SellingScreenData::instance().categories();
-}
-
-CombosFeed &allCombosProvider()
-{
-    return SellingScreenData::instance().allCombos();
-}
-
-CombosFeed &combosByCategoryProvider(const QString &categoryId)
-{
-    return SellingScreenData::instance().combosByCategory(categoryId);
-}
-
-ComboCategoriesFeed &allComboCategoriesProvider()
-{
-    return SellingScreenData::instance().allComboCategories();
-}
-
-ComboCategoriesFeed &activeComboCategoriesProvider()
-{
-    return SellingScreenData::instance().activeComboCategories();
-}
-
-OccupiedTablesFeed &occupiedTablesProvider()
-{
-    return SellingScreenData::instance().occupiedTables();
-}
-
-FilteredProductsFeed &filteredProductsProvider()
-{
-    return SellingScreenData::instance().filteredProducts();
-}
-
-SyncStatusNotifier &syncStatusProvider()
-{
-    return SellingScreenData::instance().syncStatus();
-}
-
-HeldValue<QString> &searchQueryProvider()
-{
-    return SellingScreenData::instance().searchQuery();
-}
-
-HeldValue<bool> &searchOpenProvider()
-{
-    return SellingScreenData::instance().searchOpen();
-}
-
-HeldValue<bool> &favoritesOnlyProvider()
-{
-    return SellingScreenData::instance().favoritesOnly();
-}
-
-HeldValue<std::optional<QString>> &selectedCategoryProvider()
-{
-    return SellingScreenData::instance().selectedCategory();
-}
-
-HeldValue<std::optional<QString>> &selectedComboCategoryProvider()
-{
-    return SellingScreenData::instance().selectedComboCategory();
-}
-
-HeldValue<bool> &catalogEditModeProvider()
-{
-    return SellingScreenData::instance().catalogEditMode();
-}
-
-HeldValue<CatalogViewMode> &catalogViewModeProvider()
-{
-    return SellingScreenData::instance().catalogViewMode();
-}
-
-ProductFilterNotifier &productFilterProvider()
-{
-    return SellingScreenData::instance().productFilter();
-}
-
-FavoritesNotifier &favoritesProvider()
-{
-    return SellingScreenData::instance().favorites();
 }
 
 FeatureFlagsService &featureFlagsProvider()

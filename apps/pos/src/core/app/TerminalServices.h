@@ -68,7 +68,6 @@ class RecentLocalPrints;
 class PrintRoutingService;
 class SalesChannelService;
 class SalesChannelsNotifier;
-class SellingScreenData;
 class SettingsService;
 class StaffCredentialsCache;
 class SyncService;
@@ -209,7 +208,6 @@ public:
     // sync service, since it makes the bodies of their waiting writes.
     ComboRepository &comboRepository();
     ComboCategoryRepository &comboCategoryRepository();
-    SellingScreenData &sellingScreenData();
     // Writes the menu on the server as the signed-in staff member, then pulls it.
     CatalogRepository &catalogRepository();
     WaiterDeleteLockNotifier &waiterDeleteLock();
@@ -332,7 +330,6 @@ private:
     std::unique_ptr<RecentLocalPrints> m_recentLocalPrints; // before its writers and readers
     std::unique_ptr<CartSend> m_cartSend;
     std::unique_ptr<OrderCancellations> m_orderCancellations;
-    std::unique_ptr<SellingScreenData> m_sellingScreenData;
     std::unique_ptr<CatalogRepository> m_catalogRepository;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;

@@ -11,6 +11,8 @@
 #include "core/orders/TablesFeed.h"
 #include "core/sync/SyncStatusNotifier.h"
 
+#include <QObject>
+
 namespace {
 template<class T, class Make>
 T &madeOnce(std::unique_ptr<T> &slot, Make make)
@@ -155,4 +157,26 @@ ProductFilterNotifier &SellingScreenData::productFilter()
 FavoritesNotifier &SellingScreenData::favorites()
 {
     return madeOnce(m_favorites, [] { return std::make_unique<FavoritesNotifier>(); });
+}
+
+namespace {
+// A child of the holder: destroyed with it, after the children made before it.
+class SellingDataKeeper final : public QObject
+{
+public:
+    SellingDataKeeper(std::shared_ptr<SellingScreenData> data, QObject &holder)
+        : QObject(&holder)
+        , m_data(std::move(data))
+    {
+    }
+
+private:
+    std::shared_ptr<SellingScreenData> m_data;
+};
+} // namespace
+
+void keepSellingData(QObject &holder, SellingScreenData &data)
+{
+    if (std::shared_ptr<SellingScreenData> shared = data.weak_from_this().lock())
+        new SellingDataKeeper(std::move(shared), holder);
 }

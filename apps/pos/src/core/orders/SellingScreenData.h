@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppDatabase;
+class QObject;
 class CategoriesFeed;
 class ComboCategoriesFeed;
 class CombosFeed;
@@ -29,9 +30,9 @@ enum class CatalogViewMode { grid, list };
 // The live data the selling screen and the order, catalog and settings screens
 // read: watched queries of the local store, what the catalog's controls hold,
 // and what is derived from both. Each value is made at its first use and then
-// lives as long as this owner (one per program, in TerminalServices); none is
-// dropped when its last watcher goes.
-class SellingScreenData
+// lives as long as this owner; none is dropped when its last watcher goes.
+// Screens are given it through their constructors.
+class SellingScreenData : public std::enable_shared_from_this<SellingScreenData>
 {
 public:
     // `syncSource` gives the sync service the status follows, asked at the
@@ -41,8 +42,6 @@ public:
     ~SellingScreenData();
     SellingScreenData(const SellingScreenData &) = delete;
     SellingScreenData &operator=(const SellingScreenData &) = delete;
-
-    static SellingScreenData &instance();
 
     // The local store.
     OpenOrdersFeed &openOrders();
@@ -99,25 +98,23 @@ private:
     std::unique_ptr<SyncStatusNotifier> m_syncStatus;
 };
 
-// One-line accessors of the program's values (SellingScreenData::instance()).
-OpenOrdersFeed &openOrdersProvider();
-TablesFeed &tablesProvider();
-ProductsFeed &allProductsProvider();
-ProductsFeed &productsProvider(const std::optional<QString> &categoryId);
-CategoriesFeed &categoriesProvider();
-CombosFeed &allCombosProvider();
-CombosFeed &combosByCategoryProvider(const QString &categoryId);
-ComboCategoriesFeed &allComboCategoriesProvider();
-ComboCategoriesFeed &activeComboCategoriesProvider();
-OccupiedTablesFeed &occupiedTablesProvider();
-FilteredProductsFeed &filteredProductsProvider();
-SyncStatusNotifier &syncStatusProvider();
-HeldValue<QString> &searchQueryProvider();
-HeldValue<bool> &searchOpenProvider();
-HeldValue<bool> &favoritesOnlyProvider();
-HeldValue<std::optional<QString>> &selectedCategoryProvider();
-HeldValue<std::optional<QString>> &selectedComboCategoryProvider();
-HeldValue<bool> &catalogEditModeProvider();
-HeldValue<CatalogViewMode> &catalogViewModeProvider();
-ProductFilterNotifier &productFilterProvider();
-FavoritesNotifier &favoritesProvider();
+// Hands out the selling-screen data for a page or dialog about to be built.
+using SellingDataSource = std::function<std::shared_ptr<SellingScreenData>()>;
+
+// Keeps `data` alive as long as `holder` when it is shared (made by a signed-in
+// session): a page or dialog built over it holds it this way, so that it never
+// reads data already destroyed, however late it is dropped after a sign-out.
+// Data owned by a single owner (a test's) is left to that owner.
+void keepSellingData(QObject &holder, SellingScreenData &data);
+
+// Builds a page or dialog over the data `source` hands out (`build` gets the
+// data and returns the new object) and keeps the data with it.
+template<class Build>
+auto buildOverSellingData(const SellingDataSource &source, Build build)
+{
+    const std::shared_ptr<SellingScreenData> data = source();
+    auto *built = build(*data);
+    if (built)
+        keepSellingData(*built, *data);
+    return built;
+}

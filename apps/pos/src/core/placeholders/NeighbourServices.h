@@ -2,6 +2,7 @@
 
 #include "core/hardware/printer/PrinterConfig.h"
 #include "core/lan/LanPeer.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/router/RouterSession.h"
 
 #include <QList>
@@ -173,6 +174,8 @@ struct FrameServices
     PeripheralsInterface &peripherals;
     DisplayInterface &display;
     LowStockInterface &lowStock;
+    // The selling-screen data a page or dialog is built over.
+    SellingDataSource sellingData;
     // Makes the holders that live from the first frame to the end of the
     // program (incoming notifications, low-stock warnings); none: nothing to make.
     std::function<void()> makeHolders;

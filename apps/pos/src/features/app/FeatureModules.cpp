@@ -37,19 +37,22 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
     modules.push_back(std::make_unique<AuthModule>(program.backgrounds));
     // The launcher and the cart share the selling screen's customer picker.
-    auto pos = std::make_unique<PosModule>(services.session, services.display);
-    modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker()));
+    auto pos =
+            std::make_unique<PosModule>(services.session, services.display, services.sellingData);
+    modules.push_back(
+            std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData));
     modules.push_back(std::move(pos));
     modules.push_back(std::make_unique<SettingsModule>(program.autoAccept));
     modules.push_back(std::make_unique<StaffModule>());
     modules.push_back(std::make_unique<LoyaltyModule>());
-    modules.push_back(std::make_unique<ModifiersModule>());
+    modules.push_back(std::make_unique<ModifiersModule>(services.sellingData));
     modules.push_back(std::make_unique<TablesModule>());
     modules.push_back(std::make_unique<InventoryModule>(
             InventoryModule::Services{.lowStock = services.lowStock,
                                       .inventory = program.inventory,
                                       .recipes = program.recipes,
-                                      .catalog = program.catalog}));
+                                      .catalog = program.catalog,
+                                      .sellingData = services.sellingData}));
     modules.push_back(std::make_unique<ReportsModule>(program.reports, program.expenses));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
@@ -61,10 +64,10 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::make_unique<ThemeSettingsModule>());
     modules.push_back(std::make_unique<AuditModule>(program.audit));
     modules.push_back(std::make_unique<SupportModule>(program.support));
-    auto hardware = std::make_unique<HardwareModule>();
+    auto hardware = std::make_unique<HardwareModule>(services.sellingData);
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
-    modules.push_back(std::make_unique<OrdersModule>());
+    modules.push_back(std::make_unique<OrdersModule>(services.sellingData));
     modules.push_back(std::make_unique<TerminalsModule>());
     modules.push_back(std::make_unique<ReceiptModule>());
     modules.push_back(std::make_unique<ServiceModeModule>());

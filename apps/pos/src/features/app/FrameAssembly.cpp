@@ -1,5 +1,6 @@
 #include "features/app/FrameAssembly.h"
 
+#include "core/orders/SellingScreenData.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/PrintJobsClient.h"
@@ -10,27 +11,51 @@ FrameAssembly::FrameAssembly(FrameAssemblyServices services)
 {
 }
 
+FrameAssembly::FrameAssembly(FrameAssemblyServices services, SignedInSessions &sessions)
+    : FrameAssembly(std::move(services))
+{
+    m_sessions = &sessions;
+}
+
 FrameAssembly::~FrameAssembly() = default;
 
 FrameServices FrameAssembly::frame()
 {
     std::function<QObject *()> notifications = m_services.notifications;
-    return FrameServices{.session = m_services.session,
-                         .sync = m_services.sync,
-                         .peripherals = m_peripherals,
-                         .display = m_display,
-                         .lowStock = m_services.lowStock,
-                         .makeHolders = [notifications] {
-                             if (notifications)
-                                 notifications();
-                         }};
+    return FrameServices{
+            .session = m_services.session,
+            .sync = m_services.sync,
+            .peripherals = m_peripherals,
+            .display = m_display,
+            .lowStock = m_services.lowStock,
+            .sellingData = [this]() -> std::shared_ptr<SellingScreenData> {
+                if (m_sessions)
+                    return m_sessions->sellingData();
+                if (!m_ownSellingData)
+                    m_ownSellingData = std::make_shared<SellingScreenData>(
+                            m_services.database,
+                            [&sync = m_services.sync]() -> SyncStatusSource * { return &sync; });
+                return m_ownSellingData;
+            },
+            .makeHolders =
+                    [notifications] {
+                        if (notifications)
+                            notifications();
+                    }};
 }
 
 SignedInChannels FrameAssembly::signedInChannels() const
 {
-    return {.socket = m_services.socket,
-            .printJobs = m_services.printJobs,
-            .sync = m_services.sync,
-            .lowStock = m_services.lowStock,
-            .notifications = m_services.notifications};
+    return signedInChannelsOf(m_services);
+}
+
+SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services)
+{
+    return {.socket = services.socket,
+            .printJobs = services.printJobs,
+            .sync = services.sync,
+            .lowStock = services.lowStock,
+            .notifications = services.notifications,
+            .db = services.database,
+            .syncStatus = &services.sync};
 }

@@ -10,14 +10,20 @@
 
 #include <functional>
 
+// What a signed-in session starts and stops, from the program's services.
+SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services);
+
 // The frame's part of the program's assembly: it makes what only the frame
 // uses (the printer and cash drawer set-up, the window mode and interface
 // scales) and hands it, with the services it is given, to the root,
 // the start-up steps and the feature modules through their constructors.
+// The pages are built over the selling-screen data of `sessions`' signed-in
+// session; without sessions (a test's frame), over one set of the frame's own.
 class FrameAssembly
 {
 public:
     explicit FrameAssembly(FrameAssemblyServices services);
+    FrameAssembly(FrameAssemblyServices services, SignedInSessions &sessions);
     ~FrameAssembly();
     FrameAssembly(const FrameAssembly &) = delete;
     FrameAssembly &operator=(const FrameAssembly &) = delete;
@@ -36,4 +42,6 @@ private:
     FrameAssemblyServices m_services;
     TerminalPeripherals m_peripherals;
     DeviceDisplay m_display;
+    SignedInSessions *m_sessions = nullptr;
+    std::shared_ptr<SellingScreenData> m_ownSellingData;
 };

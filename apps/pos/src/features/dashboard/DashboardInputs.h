@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class SellingScreenData;
 class LowStockListInterface;
 
 // What the launcher shows of the sign-in session.
@@ -31,9 +32,10 @@ public:
     virtual int openOrdersCount() const = 0;
     virtual int lowStockCount() const = 0;
 
-    // The program's own values (session holder, text provider, local store,
-    // low-stock list), owned by `parent`.
-    static DashboardInputs *live(LowStockListInterface &lowStock, QObject *parent);
+    // The program's own values (session holder, text provider, the open orders
+    // of `data`, low-stock list), owned by `parent`.
+    static DashboardInputs *live(SellingScreenData &data, LowStockListInterface &lowStock,
+                                 QObject *parent);
 
 signals:
     void changed();

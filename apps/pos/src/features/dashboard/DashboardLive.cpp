@@ -16,11 +16,12 @@ namespace {
 class LiveDashboardInputs final : public DashboardInputs
 {
 public:
-    LiveDashboardInputs(LowStockListInterface &lowStock, QObject *parent)
+    LiveDashboardInputs(SellingScreenData &data, LowStockListInterface &lowStock, QObject *parent)
         : DashboardInputs(parent)
+        , m_data(data)
         , m_lowStock(lowStock)
     {
-        connect(&openOrdersProvider(), &Observable::changed, this, &DashboardInputs::changed);
+        connect(&m_data.openOrders(), &Observable::changed, this, &DashboardInputs::changed);
         connect(&translationsProvider(), &TranslationsProvider::changed, this,
                 [this] { emit changed(); });
         connect(&authProvider(), &AuthService::changed, this, [this] { emit changed(); });
@@ -33,17 +34,19 @@ public:
         return DashboardSession{auth.userName, auth.isManager(), auth.isAdministrator()};
     }
     Translations texts() const override { return translationsProvider().state(); }
-    int openOrdersCount() const override { return openOrdersProvider().count(); }
+    int openOrdersCount() const override { return m_data.openOrders().count(); }
     int lowStockCount() const override { return m_lowStock.count(); }
 
 private:
+    SellingScreenData &m_data;
     LowStockListInterface &m_lowStock;
 };
 } // namespace
 
-DashboardInputs *DashboardInputs::live(LowStockListInterface &lowStock, QObject *parent)
+DashboardInputs *DashboardInputs::live(SellingScreenData &data, LowStockListInterface &lowStock,
+                                       QObject *parent)
 {
-    return new LiveDashboardInputs(lowStock, parent);
+    return new LiveDashboardInputs(data, lowStock, parent);
 }
 
 DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker)

@@ -12,7 +12,10 @@ void DashboardModule::install(FeatureRegistry &registry)
             registry.keep<LowStockLauncherCount>(LowStockNotifier::instance());
     CustomerPickerInterface &picker = m_customerPicker;
     registry.addPage(QStringLiteral("dashboard"),
-                     [&lowStock, &picker](const RouteMatch &) -> QWidget * {
-                         return new DashboardScreen(lowStock, picker);
+                     [this, &lowStock, &picker](const RouteMatch &) -> QWidget * {
+                         return buildOverSellingData(
+                                 m_sellingData, [&lowStock, &picker](SellingScreenData &data) {
+                                     return new DashboardScreen(data, lowStock, picker);
+                                 });
                      });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
 class CustomerPickerInterface;
@@ -9,9 +10,11 @@ class CustomerPickerInterface;
 class DashboardModule final : public FeatureModule
 {
 public:
-    // The customers card opens `customerPicker`, which outlives the module.
-    explicit DashboardModule(CustomerPickerInterface &customerPicker)
+    // The customers card opens `customerPicker`, which outlives the module;
+    // the open-orders count comes from `sellingData`.
+    DashboardModule(CustomerPickerInterface &customerPicker, SellingDataSource sellingData)
         : m_customerPicker(customerPicker)
+        , m_sellingData(std::move(sellingData))
     {
     }
     QString name() const override { return QStringLiteral("dashboard"); }
@@ -19,4 +22,5 @@ public:
 
 private:
     CustomerPickerInterface &m_customerPicker;
+    SellingDataSource m_sellingData;
 };

@@ -80,9 +80,9 @@ private:
     DashboardScreen *m_screen;
 };
 
-DashboardScreen::DashboardScreen(LowStockListInterface &lowStock,
+DashboardScreen::DashboardScreen(SellingScreenData &data, LowStockListInterface &lowStock,
                                  CustomerPickerInterface &customerPicker, QWidget *parent)
-    : DashboardScreen(DashboardInputs::live(lowStock, nullptr),
+    : DashboardScreen(DashboardInputs::live(data, lowStock, nullptr),
                       DashboardActions::live(customerPicker), parent)
 {
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
 class DashboardHeader;
 class CustomerPickerInterface;
 class DashboardInputs;
@@ -47,10 +48,10 @@ class DashboardScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // Wired to the program's services; the low-stock count and the customer
-    // picker are the module's and outlive the screen.
-    DashboardScreen(LowStockListInterface &lowStock, CustomerPickerInterface &customerPicker,
-                    QWidget *parent = nullptr);
+    // Wired to the program's services and the open orders of `data`; the
+    // low-stock count and the customer picker are the module's and outlive the screen.
+    DashboardScreen(SellingScreenData &data, LowStockListInterface &lowStock,
+                    CustomerPickerInterface &customerPicker, QWidget *parent = nullptr);
     // `inputs` (not null) becomes a child of the screen.
     DashboardScreen(DashboardInputs *inputs, DashboardActions actions, QWidget *parent = nullptr);
 

@@ -46,23 +46,26 @@ QWidget *HardwareModule::hardwareScreen(bool embedded) const
 
 QWidget *HardwareModule::routingScreen(bool embedded) const
 {
-    return new PrintRoutingSettingsScreen(PrintRoutingDeps{
-            .routing = printRoutingProvider(),
-            .hardware = hardwareConfigProvider(),
-            .saver = *m_saver,
-            .configSync = *m_configSync,
-            .waiterDevice = WaiterPrinterDeviceService::instance(),
-            .lan = lanSyncProvider(),
-            .categories = categoriesProvider(),
-            .bridge = PrintBridgeClient::instance(),
-            .printers = [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
-            .scanNetwork = [] { return PrinterDiscovery().scanNetwork(); },
-            .installPrinter =
-                    [](QString address, QString name) {
-                        return PrinterDiscovery().installNetworkPrinter(address, name);
-                    },
-            .go = [](const QString &location) { AppRouter::instance().go(location); },
-            .embedded = embedded});
+    return buildOverSellingData(m_sellingData, [this, embedded](SellingScreenData &data) {
+        return new PrintRoutingSettingsScreen(PrintRoutingDeps{
+                .routing = printRoutingProvider(),
+                .hardware = hardwareConfigProvider(),
+                .saver = *m_saver,
+                .configSync = *m_configSync,
+                .waiterDevice = WaiterPrinterDeviceService::instance(),
+                .lan = lanSyncProvider(),
+                .categories = data.categories(),
+                .bridge = PrintBridgeClient::instance(),
+                .printers =
+                        [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
+                .scanNetwork = [] { return PrinterDiscovery().scanNetwork(); },
+                .installPrinter =
+                        [](QString address, QString name) {
+                            return PrinterDiscovery().installNetworkPrinter(address, name);
+                        },
+                .go = [](const QString &location) { AppRouter::instance().go(location); },
+                .embedded = embedded});
+    });
 }
 
 void HardwareModule::install(FeatureRegistry &registry)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
 class PrintConfigSync;
@@ -13,6 +14,11 @@ class QWidget;
 class HardwareModule final : public FeatureModule
 {
 public:
+    // The routing screen's categories come from `sellingData`.
+    explicit HardwareModule(SellingDataSource sellingData)
+        : m_sellingData(std::move(sellingData))
+    {
+    }
     QString name() const override { return QStringLiteral("hardware"); }
     void install(FeatureRegistry &registry) override;
 
@@ -20,6 +26,7 @@ public:
     QWidget *routingScreen(bool embedded) const;
 
 private:
+    SellingDataSource m_sellingData;
     PrintSetupSaver *m_saver = nullptr;
     PrintConfigSync *m_configSync = nullptr;
 };

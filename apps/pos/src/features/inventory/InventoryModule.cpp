@@ -62,22 +62,26 @@ InventorySources inventorySources(const InventoryModule::Services &services)
             .now = [] { return QDateTime::currentDateTime(); },
             // Back to the page it was opened from; opened directly, to the settings.
             .editProduct =
-                    [](QWidget *context, const QString &productId,
-                       std::function<void(InventorySources::Edited)> done) {
+                    [sellingData = services.sellingData](
+                            QWidget *context, const QString &productId,
+                            std::function<void(InventorySources::Edited)> done) {
                         QCoro::connect(
                                 localProduct(productId), context,
-                                [context, done](std::optional<ProductEntity> product) {
+                                [context, done, sellingData](std::optional<ProductEntity> product) {
                                     if (!product) {
                                         done(InventorySources::Edited::notLocal);
                                         return;
                                     }
-                                    ProductEditDialog::show(
-                                            context, liveCatalogEditorSources(), product,
-                                            [done](std::optional<bool> saved) {
-                                                done(saved.value_or(false)
-                                                             ? InventorySources::Edited::changed
-                                                             : InventorySources::Edited::unchanged);
-                                            });
+                                    buildOverSellingData(sellingData, [&](SellingScreenData &data) {
+                                        return ProductEditDialog::show(
+                                                context, liveCatalogEditorSources(data), product,
+                                                [done](std::optional<bool> saved) {
+                                                    done(saved.value_or(false)
+                                                                 ? InventorySources::Edited::changed
+                                                                 : InventorySources::Edited::
+                                                                         unchanged);
+                                                });
+                                    });
                                 });
                     },
             .deleteProduct =
@@ -96,7 +100,7 @@ InventorySources inventorySources(const InventoryModule::Services &services)
     };
 }
 
-RecipeListSources recipeSources(const InventoryModule::Services &services)
+RecipeListSources recipeSources(const InventoryModule::Services &services, SellingScreenData &data)
 {
     InventoryService &inventory = services.inventory;
     return RecipeListSources{
@@ -105,7 +109,7 @@ RecipeListSources recipeSources(const InventoryModule::Services &services)
                        .newIdempotencyKey =
                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }},
             .recipes = [] { return recipesProvider(); },
-            .products = allProductsProvider(),
+            .products = data.allProducts(),
             .back = inventorySources(services).back,
     };
 }
@@ -125,7 +129,9 @@ void InventoryModule::install(FeatureRegistry &registry)
         return static_cast<QWidget *>(new StockCategoriesScreen(inventorySources(services)));
     });
     registry.addPage(QStringLiteral("recipes"), [services](const RouteMatch &) {
-        return static_cast<QWidget *>(new RecipeListScreen(recipeSources(services)));
+        return buildOverSellingData(services.sellingData, [&](SellingScreenData &data) {
+            return static_cast<QWidget *>(new RecipeListScreen(recipeSources(services, data)));
+        });
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("recipes"),
                                .sectionId = QStringLiteral("restaurant"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
 class CatalogRepository;
@@ -22,10 +23,12 @@ public:
         RecipeService &recipes;
         // Deletes a menu product from the stock list's product editor.
         CatalogRepository &catalog;
+        // The recipes' products and the product editor's categories.
+        SellingDataSource sellingData;
     };
 
     explicit InventoryModule(Services services)
-        : m_services(services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("inventory"); }

@@ -18,22 +18,23 @@ void ModifiersModule::install(FeatureRegistry &registry)
         const AuthState &state = AuthService::instance().state();
         return state.isSignedIn() && state.isManager();
     });
-    registry.addPage(QStringLiteral("modifiers_settings"), [&service](const RouteMatch &) {
-        SellingScreenData &data = SellingScreenData::instance();
-        return static_cast<QWidget *>(new ModifiersScreen(ModifiersSources{
-                .service = service,
-                .choices = {.categories = data.categories(), .products = data.allProducts()},
-                .newIdempotencyKey =
-                        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
-                // Back to the hub it was opened from; opened directly, to the hub.
-                .back =
-                        [] {
-                            AppRouter &router = AppRouter::instance();
-                            if (router.canPop())
-                                router.pop();
-                            else
-                                router.go(QStringLiteral("/settings"));
-                        }}));
+    registry.addPage(QStringLiteral("modifiers_settings"), [this, &service](const RouteMatch &) {
+        return buildOverSellingData(m_sellingData, [&service](SellingScreenData &data) {
+            return static_cast<QWidget *>(new ModifiersScreen(ModifiersSources{
+                    .service = service,
+                    .choices = {.categories = data.categories(), .products = data.allProducts()},
+                    .newIdempotencyKey =
+                            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                    // Back to the hub it was opened from; opened directly, to the hub.
+                    .back =
+                            [] {
+                                AppRouter &router = AppRouter::instance();
+                                if (router.canPop())
+                                    router.pop();
+                                else
+                                    router.go(QStringLiteral("/settings"));
+                            }}));
+        });
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("modifiers_settings"),
                                .sectionId = QStringLiteral("restaurant"),

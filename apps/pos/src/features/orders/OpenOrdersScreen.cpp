@@ -270,18 +270,20 @@ QWidget *stripChip(const StripChip &chip, std::function<void()> tapped, QWidget 
 
 } // namespace
 
-OpenOrdersSources liveOpenOrdersSources()
+OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data)
 {
     return OpenOrdersSources{
-            .openOrders = &openOrdersProvider(),
-            .occupiedTables = &occupiedTablesProvider(),
+            .openOrders = &data.openOrders(),
+            .occupiedTables = &data.occupiedTables(),
             .refresh = [] { return SyncService::instance().pullOpenOrdersThenMasterData(); },
             .openTable =
-                    [](QWidget *context, const OccupiedTable &table) {
-                        TableOrdersSheet::show(context, table.table.id());
+                    [&data](QWidget *context, const OccupiedTable &table) {
+                        TableOrdersSheet::show(context, data, table.table.id());
                     },
-            .openOrder = [](QWidget *context,
-                            const QString &orderId) { OrderDetailModal::show(context, orderId); },
+            .openOrder =
+                    [&data](QWidget *context, const QString &orderId) {
+                        OrderDetailModal::show(context, data, orderId);
+                    },
             .leave = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },
     };

@@ -13,6 +13,7 @@
 class OpenOrdersFeed;
 class QLabel;
 class QProgressBar;
+class SellingScreenData;
 class QScrollArea;
 class QStackedLayout;
 class QToolButton;
@@ -33,7 +34,7 @@ struct OpenOrdersSources
 };
 
 // The program's lists, pulls, sheet, detail and router.
-OpenOrdersSources liveOpenOrdersSources();
+OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data);
 
 // The open-tables board: three figures over the occupied tables, the strip of
 // open orders that are not dine-in, and the occupied tables by floor, each

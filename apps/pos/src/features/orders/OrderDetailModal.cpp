@@ -1,4 +1,5 @@
 #include "features/orders/OrderDetailModal.h"
+#include "core/orders/SellingScreenData.h"
 
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
@@ -163,7 +164,7 @@ void askRefundReason(QWidget *context, double paid,
 
 } // namespace
 
-OrderDetailSources liveOrderDetailSources()
+OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
 {
     return OrderDetailSources{
             .read =
@@ -213,7 +214,11 @@ OrderDetailSources liveOrderDetailSources()
                        std::function<void(std::optional<bool>)> done) {
                         showPaymentModal(context, order, std::move(done));
                     },
-            .pickTable = showTableSelectorModal,
+            .pickTable =
+                    [&data](QWidget *context,
+                            std::function<void(std::optional<RestaurantTableEntity>)> done) {
+                        showTableSelectorModal(context, data, std::move(done));
+                    },
             .pickType = pickSalesType,
             .askRefund = askRefundReason,
             .guard =
@@ -270,12 +275,20 @@ OrderDetailModal::OrderDetailModal(AppDialog &dialog, QString orderId, OrderDeta
     reload();
 }
 
-void OrderDetailModal::show(QWidget *context, const QString &orderId,
-                            std::optional<OrderDetailSources> sources)
+void OrderDetailModal::show(QWidget *context, SellingScreenData &data, const QString &orderId)
 {
-    OrderDetailSources given = sources ? std::move(*sources) : liveOrderDetailSources();
+    AppDialog *dialog = openAppDialog(
+            [orderId, given = liveOrderDetailSources(data)](AppDialog &dialog) -> QWidget * {
+                return new OrderDetailModal(dialog, orderId, given);
+            },
+            context);
+    keepSellingData(*dialog, data);
+}
+
+void OrderDetailModal::show(QWidget *context, const QString &orderId, OrderDetailSources sources)
+{
     openAppDialog(
-            [orderId, given](AppDialog &dialog) -> QWidget * {
+            [orderId, given = std::move(sources)](AppDialog &dialog) -> QWidget * {
                 return new OrderDetailModal(dialog, orderId, given);
             },
             context);

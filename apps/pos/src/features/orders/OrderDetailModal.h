@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
+
 class AppDialog;
 class QPushButton;
 class QVBoxLayout;
@@ -76,7 +78,7 @@ struct OrderDetailSources
     std::function<QDateTime()> now;
 };
 
-OrderDetailSources liveOrderDetailSources();
+OrderDetailSources liveOrderDetailSources(SellingScreenData &data);
 
 // One stored order in full: header with the type change, the lines in kitchen
 // batches, deleted lines (here and on the server), the figures, payments and
@@ -92,9 +94,11 @@ public:
     OrderDetailModal(AppDialog &dialog, QString orderId, OrderDetailSources sources,
                      QWidget *parent = nullptr);
 
-    // Opens the detail of the stored order over the window of `context`.
-    static void show(QWidget *context, const QString &orderId,
-                     std::optional<OrderDetailSources> sources = std::nullopt);
+    // Opens the detail of the stored order over the window of `context`, over
+    // the program's services; its table picker lists the tables of `data`.
+    static void show(QWidget *context, SellingScreenData &data, const QString &orderId);
+    // The same over the sources given.
+    static void show(QWidget *context, const QString &orderId, OrderDetailSources sources);
 
     const std::optional<OrderSnapshot> &snapshot() const { return m_snapshot; }
     const QList<QJsonObject> &deletedLines() const { return m_deleted; }

@@ -162,13 +162,15 @@ DataLabel *figure(QWidget *parent, const QColor &colour, int size)
 
 } // namespace
 
-OrderHistorySources liveOrderHistorySources()
+OrderHistorySources liveOrderHistorySources(SellingScreenData &data)
 {
     return OrderHistorySources{
             .db = &AppDatabase::instance(),
             .tables = nullptr,
-            .openDetail = [](QWidget *context,
-                             QString orderId) { OrderDetailModal::show(context, orderId); },
+            .openDetail =
+                    [&data](QWidget *context, QString orderId) {
+                        OrderDetailModal::show(context, data, orderId);
+                    },
             .back = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },
     };

@@ -13,6 +13,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class SellingScreenData;
 class TablesFeed;
 
 // What the history reads and where it goes; tests pass their own.
@@ -25,7 +26,7 @@ struct OrderHistorySources
     std::function<QDateTime()> now;
 };
 
-OrderHistorySources liveOrderHistorySources();
+OrderHistorySources liveOrderHistorySources(SellingScreenData &data);
 
 // The orders of one day on this terminal's store, newest first: a day button
 // (365 days back at most), the filter chips, the summary of the listed orders

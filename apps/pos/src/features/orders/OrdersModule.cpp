@@ -6,10 +6,14 @@
 
 void OrdersModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("open_orders"), [](const RouteMatch &) -> QWidget * {
-        return new OpenOrdersScreen(liveOpenOrdersSources());
+    registry.addPage(QStringLiteral("open_orders"), [this](const RouteMatch &) -> QWidget * {
+        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
+            return new OpenOrdersScreen(liveOpenOrdersSources(data));
+        });
     });
-    registry.addPage(QStringLiteral("order_history"), [](const RouteMatch &) -> QWidget * {
-        return new OrderHistoryScreen(liveOrderHistorySources());
+    registry.addPage(QStringLiteral("order_history"), [this](const RouteMatch &) -> QWidget * {
+        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
+            return new OrderHistoryScreen(liveOrderHistorySources(data));
+        });
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
 // The open-tables board at "/orders/open", with its table sheet and the order
@@ -7,6 +8,14 @@
 class OrdersModule final : public FeatureModule
 {
 public:
+    // The board, the sheets and the history read `sellingData`.
+    explicit OrdersModule(SellingDataSource sellingData)
+        : m_sellingData(std::move(sellingData))
+    {
+    }
     QString name() const override { return QStringLiteral("orders"); }
     void install(FeatureRegistry &registry) override;
+
+private:
+    SellingDataSource m_sellingData;
 };

@@ -78,11 +78,11 @@ void confirmFreeTable(QWidget *context, const OccupiedTable &table, std::functio
 
 } // namespace
 
-TableSheetSources liveTableSheetSources()
+TableSheetSources liveTableSheetSources(SellingScreenData &data)
 {
     return TableSheetSources{
-            .occupiedTables = &occupiedTablesProvider(),
-            .tables = &tablesProvider(),
+            .occupiedTables = &data.occupiedTables(),
+            .tables = &data.tables(),
             .auth = [] { return authProvider().state(); },
             .lines = [](QString orderId) { return AppDatabase::instance().getOrderItems(orderId); },
             .reprintAll =
@@ -100,8 +100,10 @@ TableSheetSources liveTableSheetSources()
                     [](QString orderId, QString tableId) {
                         return OrderService::instance().transferOrderToTable(orderId, tableId);
                     },
-            .openOrder = [](QWidget *context,
-                            const QString &orderId) { OrderDetailModal::show(context, orderId); },
+            .openOrder =
+                    [&data](QWidget *context, const QString &orderId) {
+                        OrderDetailModal::show(context, data, orderId);
+                    },
             .confirmFree = confirmFreeTable,
             .pickTable =
                     [](QWidget *context, QList<RestaurantTableEntity> tables,
@@ -510,12 +512,20 @@ void TableOrdersSheet::startMove(const OccupiedTable &table, const RestaurantTab
                    });
 }
 
-void TableOrdersSheet::show(QWidget *context, const QString &tableId,
-                            std::optional<TableSheetSources> sources)
+void TableOrdersSheet::show(QWidget *context, SellingScreenData &data, const QString &tableId)
 {
-    TableSheetSources given = sources ? std::move(*sources) : liveTableSheetSources();
+    AppDialog *dialog = openAppDialog(
+            [tableId, given = liveTableSheetSources(data)](AppDialog &dialog) -> QWidget * {
+                return new TableOrdersSheet(dialog, tableId, given);
+            },
+            context);
+    keepSellingData(*dialog, data);
+}
+
+void TableOrdersSheet::show(QWidget *context, const QString &tableId, TableSheetSources sources)
+{
     openAppDialog(
-            [tableId, given](AppDialog &dialog) -> QWidget * {
+            [tableId, given = std::move(sources)](AppDialog &dialog) -> QWidget * {
                 return new TableOrdersSheet(dialog, tableId, given);
             },
             context);

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
+
 class AppDialog;
 class QLabel;
 class QPushButton;
@@ -46,7 +48,7 @@ struct TableSheetSources
             pickTable;
 };
 
-TableSheetSources liveTableSheetSources();
+TableSheetSources liveTableSheetSources(SellingScreenData &data);
 
 // The orders of one table with their lines, and what is done to the whole
 // table: take payment (in the detail of its first unpaid order), print every
@@ -61,9 +63,11 @@ public:
     TableOrdersSheet(AppDialog &dialog, QString tableId, TableSheetSources sources,
                      QWidget *parent = nullptr);
 
-    // Opens the sheet for the table over the window of `context`.
-    static void show(QWidget *context, const QString &tableId,
-                     std::optional<TableSheetSources> sources = std::nullopt);
+    // Opens the sheet for the table of `data` over the window of `context`, over
+    // the program's services.
+    static void show(QWidget *context, SellingScreenData &data, const QString &tableId);
+    // The same over the sources given.
+    static void show(QWidget *context, const QString &tableId, TableSheetSources sources);
 
     bool isBusy() const { return m_busy; }
     bool isClosed() const { return m_closed; }

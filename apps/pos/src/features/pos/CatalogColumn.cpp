@@ -23,21 +23,24 @@ CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
 
 namespace {
 
-QWidget *makeView(CatalogView view, CatalogEditors &editors, QWidget *parent)
+QWidget *makeView(CatalogView view, SellingScreenData &data, CatalogEditors &editors,
+                  QWidget *parent)
 {
     switch (view) {
-    case CatalogView::combos: return new ComboCatalogGrid(editors, parent);
-    case CatalogView::products: return new ProductGrid(editors, parent);
+    case CatalogView::combos: return new ComboCatalogGrid(data, editors, parent);
+    case CatalogView::products: return new ProductGrid(data, editors, parent);
     case CatalogView::categories: break;
     }
-    return new CategoryCardGrid(editors, parent);
+    return new CategoryCardGrid(data, editors, parent);
 }
 
 } // namespace
 
-CatalogColumn::CatalogColumn(SessionInterface &session, const DisplayInterface &display,
-                             CatalogEditors &editors, QWidget *parent)
+CatalogColumn::CatalogColumn(SellingScreenData &data, SessionInterface &session,
+                             const DisplayInterface &display, CatalogEditors &editors,
+                             QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_editors(editors)
 {
     setObjectName(QStringLiteral("CatalogColumn"));
@@ -45,34 +48,34 @@ CatalogColumn::CatalogColumn(SessionInterface &session, const DisplayInterface &
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    m_toolbar = new CatalogToolbar(session, editors, this);
-    m_searchBar = new SearchBar(this);
-    m_selector = new CategorySelector(display, this);
+    m_toolbar = new CatalogToolbar(m_data, session, editors, this);
+    m_searchBar = new SearchBar(m_data, this);
+    m_selector = new CategorySelector(m_data, display, this);
     m_layout->addWidget(m_toolbar);
     m_layout->addWidget(m_searchBar);
     m_layout->addWidget(m_selector);
 
-    connect(m_toolbar, &CatalogToolbar::homeRequested, this, [] {
-        selectedCategoryProvider().set(std::nullopt);
-        selectedComboCategoryProvider().set(std::nullopt);
+    connect(m_toolbar, &CatalogToolbar::homeRequested, this, [this] {
+        m_data.selectedCategory().set(std::nullopt);
+        m_data.selectedComboCategory().set(std::nullopt);
     });
     connect(m_toolbar, &CatalogToolbar::favoritesToggled, this,
-            [] { favoritesOnlyProvider().set(!favoritesOnlyProvider().state()); });
+            [this] { m_data.favoritesOnly().set(!m_data.favoritesOnly().state()); });
     connect(m_selector, &CategorySelector::categorySelected, this,
-            [](std::optional<QString> id) { selectedCategoryProvider().set(std::move(id)); });
+            [this](std::optional<QString> id) { m_data.selectedCategory().set(std::move(id)); });
 
     for (Observable *watched : std::initializer_list<Observable *>{
-                 &selectedCategoryProvider(), &selectedComboCategoryProvider(),
-                 &favoritesOnlyProvider(), &searchQueryProvider()})
+                 &m_data.selectedCategory(), &m_data.selectedComboCategory(),
+                 &m_data.favoritesOnly(), &m_data.searchQuery()})
         connect(watched, &Observable::changed, this, &CatalogColumn::refresh);
     refresh();
 }
 
 void CatalogColumn::refresh()
 {
-    const std::optional<QString> category = selectedCategoryProvider().state();
-    const std::optional<QString> combo = selectedComboCategoryProvider().state();
-    const bool favoritesOnly = favoritesOnlyProvider().state();
+    const std::optional<QString> category = m_data.selectedCategory().state();
+    const std::optional<QString> combo = m_data.selectedComboCategory().state();
+    const bool favoritesOnly = m_data.favoritesOnly().state();
 
     m_toolbar->setFavoritesOnly(favoritesOnly);
     m_toolbar->setInCategory(category.has_value() || combo.has_value());
@@ -80,13 +83,13 @@ void CatalogColumn::refresh()
     m_selector->setVisible(category.has_value());
 
     const CatalogView view =
-            chooseCatalogView(combo, category, searchQueryProvider().state(), favoritesOnly);
+            chooseCatalogView(combo, category, m_data.searchQuery().state(), favoritesOnly);
     // The grids follow the shared state themselves; only a change of kind
     // replaces the view, so scrolling survives a new search letter.
     if (m_viewWidget && view == m_view)
         return;
     m_view = view;
-    QWidget *next = makeView(view, m_editors, this);
+    QWidget *next = makeView(view, m_data, m_editors, this);
     if (m_viewWidget) {
         // The layout hands back the old view's item; it is ours to delete.
         delete m_layout->replaceWidget(m_viewWidget, next);

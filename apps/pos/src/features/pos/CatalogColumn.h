@@ -11,6 +11,7 @@ class DisplayInterface;
 class SessionInterface;
 class CategorySelector;
 class QVBoxLayout;
+class SellingScreenData;
 class SearchBar;
 
 // Which catalog view the column shows.
@@ -33,8 +34,9 @@ class CatalogColumn : public QWidget
 public:
     // The toolbar's edit switch follows `session`; the chips' icons `display`;
     // edit mode opens `editors`.
-    CatalogColumn(SessionInterface &session, const DisplayInterface &display,
-                  CatalogEditors &editors, QWidget *parent = nullptr);
+    CatalogColumn(SellingScreenData &data, SessionInterface &session,
+                  const DisplayInterface &display, CatalogEditors &editors,
+                  QWidget *parent = nullptr);
 
     CatalogView view() const { return m_view; }
     QWidget *viewWidget() const { return m_viewWidget; }
@@ -45,6 +47,7 @@ public:
 private:
     void refresh();
 
+    SellingScreenData &m_data;
     CatalogEditors &m_editors;
     QVBoxLayout *m_layout = nullptr;
     CatalogToolbar *m_toolbar = nullptr;

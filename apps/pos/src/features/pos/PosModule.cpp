@@ -7,26 +7,35 @@
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CombosListScreen.h"
 
-PosModule::PosModule(SessionInterface &session, const DisplayInterface &display)
-    : m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); })
-    , m_session(session)
+PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
+                     SellingDataSource sellingData)
+    : m_session(session)
     , m_display(display)
+    , m_sellingData(std::move(sellingData))
+    , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
+                       m_sellingData)
 {
 }
 
 void PosModule::install(FeatureRegistry &registry)
 {
-    const PosScreenServices services{.session = m_session,
-                                     .display = m_display,
-                                     .customerPicker = m_customerPicker,
-                                     .catalogEditors = m_catalogEditors};
-    registry.addPage(QStringLiteral("pos"), [services](const RouteMatch &) -> QWidget * {
-        PosScreenDeps deps;
-        deps.go = [](const QString &location) { AppRouter::instance().go(location); };
-        deps.push = [](const QString &location) { AppRouter::instance().push(location); };
-        return new PosScreen(AuthService::instance(), services, std::move(deps));
+    registry.addPage(QStringLiteral("pos"), [this](const RouteMatch &) -> QWidget * {
+        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
+            PosScreenDeps deps;
+            deps.go = [](const QString &location) { AppRouter::instance().go(location); };
+            deps.push = [](const QString &location) { AppRouter::instance().push(location); };
+            return new PosScreen(AuthService::instance(),
+                                 PosScreenServices{.session = m_session,
+                                                   .data = data,
+                                                   .display = m_display,
+                                                   .customerPicker = m_customerPicker,
+                                                   .catalogEditors = m_catalogEditors},
+                                 std::move(deps));
+        });
     });
-    registry.addPage(QStringLiteral("combos"), [](const RouteMatch &) -> QWidget * {
-        return new CombosListScreen(liveCombosListSources());
+    registry.addPage(QStringLiteral("combos"), [this](const RouteMatch &) -> QWidget * {
+        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
+            return new CombosListScreen(liveCombosListSources(data));
+        });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/CustomerSearchModal.h"
+#include "core/orders/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
@@ -13,8 +14,10 @@ class SessionInterface;
 class PosModule final : public FeatureModule
 {
 public:
-    // The selling screen's catalog follows `session`, its icons `display`.
-    PosModule(SessionInterface &session, const DisplayInterface &display);
+    // The selling screen's catalog follows `session`, its icons `display`; it
+    // and the catalog editors are built over the data `sellingData` hands out.
+    PosModule(SessionInterface &session, const DisplayInterface &display,
+              SellingDataSource sellingData);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -23,7 +26,9 @@ public:
 
 private:
     CustomerSearchModal m_customerPicker;
-    LiveCatalogEditors m_catalogEditors;
     SessionInterface &m_session;
     const DisplayInterface &m_display;
+    SellingDataSource m_sellingData;
+    // Declared after the data source it is built over.
+    LiveCatalogEditors m_catalogEditors;
 };

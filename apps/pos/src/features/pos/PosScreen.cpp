@@ -90,16 +90,17 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_topBar = new TopNavBar(m_auth, services.display,
+    m_topBar = new TopNavBar(m_auth, services.data, services.display,
                              TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
     column->addWidget(m_topBar);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions : liveCartPanelActions(),
-                           services.customerPicker, this);
-    m_catalog =
-            new CatalogColumn(services.session, services.display, services.catalogEditors, this);
+    m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions
+                                              : liveCartPanelActions(services.data),
+                           services.data, services.customerPicker, this);
+    m_catalog = new CatalogColumn(services.data, services.session, services.display,
+                                  services.catalogEditors, this);
     body->addWidget(m_cart);
     body->addWidget(m_catalog, 1);
     column->addLayout(body, 1);

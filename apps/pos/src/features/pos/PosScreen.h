@@ -19,6 +19,7 @@ class CatalogEditors;
 class CustomerPickerInterface;
 class DisplayInterface;
 class SessionInterface;
+class SellingScreenData;
 class LeftSidebar;
 class NfcEventStream;
 class TopNavBar;
@@ -48,6 +49,8 @@ struct PosScreenServices
 {
     // The catalog's edit switch counts for catalog editors of this session.
     SessionInterface &session;
+    // What the catalog, the cart's table pickers and the top bar read and set.
+    SellingScreenData &data;
     // The icons of the rail, the top bar and the category chips follow its icon scale.
     const DisplayInterface &display;
     // Opened by the cart's customer button.

@@ -149,9 +149,10 @@ void styleChip(QPushButton *chip, bool active, const QColor &color)
 
 } // namespace
 
-TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
+TableSelectorModal::TableSelectorModal(AppDialog &dialog, SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
+    , m_data(data)
 {
     setObjectName(QStringLiteral("tableSelectorModal"));
     // A dark header band: back, the icon and the title, new table, close.
@@ -182,7 +183,7 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
     m_new->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
     m_new->setMinimumHeight(AppTheme::kMinTouchSize - 4);
     connect(m_new, &QPushButton::clicked, this, [this] {
-        const auto &tables = tablesProvider().state();
+        const auto &tables = m_data.tables().state();
         openTableCreateMenu(m_new, TablePicking::floorsOf(tables.value));
     });
     headerRow->addWidget(m_new);
@@ -253,8 +254,8 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
     m_area->addWidget(m_content);
     column->addWidget(areaHost, 1);
 
-    connect(&tablesProvider(), &Observable::changed, this, &TableSelectorModal::rebuild);
-    connect(&occupiedTablesProvider(), &Observable::changed, this, &TableSelectorModal::rebuild);
+    connect(&m_data.tables(), &Observable::changed, this, &TableSelectorModal::rebuild);
+    connect(&m_data.occupiedTables(), &Observable::changed, this, &TableSelectorModal::rebuild);
     connect(&authProvider(), &AuthService::changed, this, &TableSelectorModal::rebuild);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &TableSelectorModal::rebuild);
@@ -267,7 +268,7 @@ TableSelectorModal::TableSelectorModal(AppDialog &dialog, QWidget *parent)
 
 QString TableSelectorModal::currentFloor() const
 {
-    const QStringList floors = TablePicking::floorsOf(tablesProvider().state().value);
+    const QStringList floors = TablePicking::floorsOf(m_data.tables().state().value);
     if (m_chosenFloor && floors.contains(*m_chosenFloor))
         return *m_chosenFloor;
     return floors.value(0);
@@ -292,7 +293,7 @@ void TableSelectorModal::rebuildTexts()
 void TableSelectorModal::rebuild()
 {
     rebuildTexts();
-    const auto &tables = tablesProvider().state();
+    const auto &tables = m_data.tables().state();
     m_new->setVisible(authProvider().state().isCatalogEditor() && tables.hasData());
 
     if (m_failure) {
@@ -315,7 +316,7 @@ void TableSelectorModal::rebuild()
     }
     m_area->setCurrentWidget(m_content);
 
-    const QSet<QString> occupied = TablePicking::occupiedTableIds(occupiedTablesProvider().state());
+    const QSet<QString> occupied = TablePicking::occupiedTableIds(m_data.occupiedTables().state());
     const QStringList floors = TablePicking::floorsOf(tables.value);
     const QString current = currentFloor();
 
@@ -385,14 +386,18 @@ void TableSelectorModal::choose(const RestaurantTableEntity &table)
     m_dialog.closeWith(QVariant::fromValue(table));
 }
 
-void showTableSelectorModal(QWidget *context,
+void showTableSelectorModal(QWidget *context, SellingScreenData &data,
                             std::function<void(std::optional<RestaurantTableEntity>)> done)
 {
-    openAppDialogOf<RestaurantTableEntity>(
-            [](AppDialog &dialog) -> QWidget * { return new TableSelectorModal(dialog); }, context,
+    AppDialog *picker = openAppDialogOf<RestaurantTableEntity>(
+            [&data](AppDialog &dialog) -> QWidget * {
+                return new TableSelectorModal(dialog, data);
+            },
+            context,
             [done = std::move(done)](std::optional<RestaurantTableEntity> table) {
                 if (done)
                     done(std::move(table));
             },
             true, AppDialog::Placement::fullWindow);
+    keepSellingData(*picker, data);
 }

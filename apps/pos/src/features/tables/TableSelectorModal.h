@@ -15,6 +15,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QToolButton;
+class SellingScreenData;
 
 // The full-window table picker: the active tables floor by floor, each with its
 // seats and the status the local open orders give it, filtered by status. A
@@ -23,7 +24,7 @@ class TableSelectorModal : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TableSelectorModal(AppDialog &dialog, QWidget *parent = nullptr);
+    TableSelectorModal(AppDialog &dialog, SellingScreenData &data, QWidget *parent = nullptr);
 
     TablePicking::Filter filter() const { return m_filter; }
     // The floor shown: the chosen one while it exists, else the first.
@@ -36,6 +37,7 @@ private:
     QWidget *tileFor(const RestaurantTableEntity &table, const QString &status);
 
     AppDialog &m_dialog;
+    SellingScreenData &m_data;
     TablePicking::Filter m_filter = TablePicking::Filter::all;
     std::optional<QString> m_chosenFloor;
 
@@ -55,5 +57,5 @@ private:
 
 // Opens the picker over the window of `context`; `done` gets the table tapped,
 // or none when it was closed without a choice.
-void showTableSelectorModal(QWidget *context,
+void showTableSelectorModal(QWidget *context, SellingScreenData &data,
                             std::function<void(std::optional<RestaurantTableEntity>)> done);

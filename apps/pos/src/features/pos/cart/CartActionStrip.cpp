@@ -48,8 +48,10 @@ void CartActionIcon::paintIcon()
                     .icon(m_highlighted ? AppTheme::accent() : AppTheme::textSecondary()));
 }
 
-CartActionStrip::CartActionStrip(CustomerPickerInterface &customerPicker, QWidget *parent)
+CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
+                                 QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_customerPicker(customerPicker)
 {
     setObjectName(QStringLiteral("cartActionStrip"));
@@ -132,7 +134,7 @@ void CartActionStrip::refresh()
 void CartActionStrip::chooseTable()
 {
     // Only the table: the guest count is asked from the empty cart's guide.
-    showTableSelectorModal(this, [](std::optional<RestaurantTableEntity> table) {
+    showTableSelectorModal(this, m_data, [](std::optional<RestaurantTableEntity> table) {
         if (table)
             CartNotifier::instance().setTable(table->id());
     });

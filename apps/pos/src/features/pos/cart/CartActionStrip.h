@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class CustomerPickerInterface;
+class SellingScreenData;
 class QPushButton;
 
 // One 44 x 44 icon control of the strip; its icon takes the accent colour
@@ -31,14 +32,17 @@ class CartActionStrip : public QWidget
 {
     Q_OBJECT
 public:
-    // The customer button opens `customerPicker`, which outlives the strip.
-    explicit CartActionStrip(CustomerPickerInterface &customerPicker, QWidget *parent = nullptr);
+    // The customer button opens `customerPicker`, which outlives the strip; the
+    // table picker lists the tables of `data`.
+    CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
+                    QWidget *parent = nullptr);
 
 private:
     void refresh();
     void chooseTable();
     void chooseCustomer();
 
+    SellingScreenData &m_data;
     CustomerPickerInterface &m_customerPicker;
     CartActionIcon *m_table = nullptr;
     QPushButton *m_addCustomer = nullptr;

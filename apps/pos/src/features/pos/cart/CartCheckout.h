@@ -12,6 +12,7 @@
 #include <optional>
 
 class CartNotifier;
+class SellingScreenData;
 class CartSend;
 class HardwareConfigService;
 class LoyaltySettlement;
@@ -56,5 +57,6 @@ struct CheckoutDeps
 
 // The program's services, with the delivery-details step of the panel's
 // actions.
-CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails);
+CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
+                              SellingScreenData &data);
 CartPanelActions cartPanelActions(CheckoutDeps deps);

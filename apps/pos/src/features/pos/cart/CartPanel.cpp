@@ -18,8 +18,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-CartPanel::CartPanel(CartPanelActions actions, CustomerPickerInterface &customerPicker,
-                     QWidget *parent)
+CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
+                     CustomerPickerInterface &customerPicker, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("PosCartPanel"));
@@ -29,12 +29,12 @@ CartPanel::CartPanel(CartPanelActions actions, CustomerPickerInterface &customer
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
 
-    m_strip = new CartActionStrip(customerPicker, this);
+    m_strip = new CartActionStrip(data, customerPicker, this);
     m_banner = new LoyaltyBanner(this);
     m_header = new CartListHeader(this);
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("cartBody"));
-    m_guide = new EmptyCartGuide(this, m_body);
+    m_guide = new EmptyCartGuide(data, this, m_body);
     m_lines = new CartLineList(m_body);
     m_body->addWidget(m_guide);
     m_body->addWidget(m_lines);

@@ -7,6 +7,7 @@
 class CartActionStrip;
 class CartLineList;
 class CustomerPickerInterface;
+class SellingScreenData;
 class CartListHeader;
 class CartTotals;
 class EmptyCartGuide;
@@ -23,9 +24,10 @@ class CartPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The strip's customer button opens `customerPicker`, which outlives the panel.
-    CartPanel(CartPanelActions actions, CustomerPickerInterface &customerPicker,
-              QWidget *parent = nullptr);
+    // The strip's customer button opens `customerPicker`, which outlives the
+    // panel; the table pickers list the tables of `data`.
+    CartPanel(CartPanelActions actions, SellingScreenData &data,
+              CustomerPickerInterface &customerPicker, QWidget *parent = nullptr);
 
     CartLineList *lines() const { return m_lines; }
     EmptyCartGuide *guide() const { return m_guide; }

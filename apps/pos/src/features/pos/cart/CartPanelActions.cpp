@@ -247,7 +247,8 @@ std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep()
     return std::make_shared<DeliveryDetailsScreenStep>();
 }
 
-CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails)
+CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
+                              SellingScreenData &data)
 {
     CheckoutDeps deps;
     deps.auth = [] { return authProvider().state(); };
@@ -258,9 +259,9 @@ CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetai
     deps.orders = &OrderService::instance();
     deps.hardware = &hardwareConfigProvider();
     deps.loyaltySettlement = &LoyaltySettlement::instance();
-    deps.pickTable = [](QWidget *context,
-                        std::function<void(std::optional<RestaurantTableEntity>)> done) {
-        showTableSelectorModal(context, std::move(done));
+    deps.pickTable = [&data](QWidget *context,
+                             std::function<void(std::optional<RestaurantTableEntity>)> done) {
+        showTableSelectorModal(context, data, std::move(done));
     };
     deps.deliveryDetails = std::move(deliveryDetails);
     deps.openPayment = [](QWidget *context, std::function<void(std::optional<bool>)> done) {
@@ -284,20 +285,20 @@ CartPanelActions cartPanelActions(CheckoutDeps deps)
     return actions;
 }
 
-CartPanelActions liveCartPanelActions()
+CartPanelActions liveCartPanelActions(SellingScreenData &data)
 {
     // The services are reached at the press, not when the panel is built; the
     // delivery-details step is the actions' own.
     const std::shared_ptr<DeliveryDetailsStep> delivery = makeDeliveryDetailsScreenStep();
     CartPanelActions actions;
-    actions.send = [delivery](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery)).send(panel, std::move(finished));
+    actions.send = [delivery, &data](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data)).send(panel, std::move(finished));
     };
-    actions.pay = [delivery](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery)).pay(panel, std::move(finished));
+    actions.pay = [delivery, &data](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data)).pay(panel, std::move(finished));
     };
-    actions.printBill = [delivery](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery)).printBill(panel, std::move(finished));
+    actions.printBill = [delivery, &data](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data)).printBill(panel, std::move(finished));
     };
     return actions;
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class SellingScreenData;
+
 // What the cart panel's Send, Payment and print-bill buttons do. Each gets
 // the panel as its context (toasts and dialogs open over its window; nothing
 // is shown once it is gone) and calls `finished` when its work has ended,
@@ -17,5 +19,5 @@ struct CartPanelActions
 };
 
 // The program's own actions over the order service, the payment dialog and
-// the printers.
-CartPanelActions liveCartPanelActions();
+// the printers; the table picker lists the tables of `data`.
+CartPanelActions liveCartPanelActions(SellingScreenData &data);

@@ -161,8 +161,9 @@ void EmptyCartStep::paintEvent(QPaintEvent *)
     }
 }
 
-EmptyCartGuide::EmptyCartGuide(QWidget *panel, QWidget *parent)
+EmptyCartGuide::EmptyCartGuide(SellingScreenData &data, QWidget *panel, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_panel(panel)
 {
     setObjectName(QStringLiteral("emptyCartGuide"));
@@ -208,17 +209,19 @@ void EmptyCartGuide::retranslate()
 void EmptyCartGuide::chooseTable()
 {
     QWidget *context = m_panel ? m_panel.data() : this;
-    showTableSelectorModal(context, [panel = m_panel](std::optional<RestaurantTableEntity> table) {
-        if (!table)
-            return;
-        CartNotifier &cart = CartNotifier::instance();
-        cart.setTable(table->id());
-        // The count is asked once per cart, and only while the panel is there.
-        if (!panel || !panel->isVisible() || cart.state().guestCount)
-            return;
-        showGuestCountPicker(panel, 0, [](std::optional<int> count) {
-            if (count && *count > 0)
-                CartNotifier::instance().setGuestCount(*count);
-        });
-    });
+    showTableSelectorModal(context, m_data,
+                           [panel = m_panel](std::optional<RestaurantTableEntity> table) {
+                               if (!table)
+                                   return;
+                               CartNotifier &cart = CartNotifier::instance();
+                               cart.setTable(table->id());
+                               // The count is asked once per cart, and only while the panel is
+                               // there.
+                               if (!panel || !panel->isVisible() || cart.state().guestCount)
+                                   return;
+                               showGuestCountPicker(panel, 0, [](std::optional<int> count) {
+                                   if (count && *count > 0)
+                                       CartNotifier::instance().setGuestCount(*count);
+                               });
+                           });
 }

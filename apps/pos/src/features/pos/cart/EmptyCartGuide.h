@@ -6,6 +6,7 @@
 
 class QLabel;
 class QVariantAnimation;
+class SellingScreenData;
 
 // The empty cart's receipt icon, breathing slowly. Its two animations exist
 // only while it is shown: they start when it appears and are released when it
@@ -57,7 +58,8 @@ class EmptyCartGuide : public QWidget
 {
     Q_OBJECT
 public:
-    explicit EmptyCartGuide(QWidget *panel, QWidget *parent = nullptr);
+    // The table picker lists the tables of `data`.
+    EmptyCartGuide(SellingScreenData &data, QWidget *panel, QWidget *parent = nullptr);
     void retranslate();
 
     AnimatedBrandIcon *icon() const { return m_icon; }
@@ -65,6 +67,7 @@ public:
 private:
     void chooseTable();
 
+    SellingScreenData &m_data;
     QPointer<QWidget> m_panel;
     AnimatedBrandIcon *m_icon = nullptr;
     QLabel *m_title = nullptr;

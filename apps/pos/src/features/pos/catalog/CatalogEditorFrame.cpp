@@ -35,9 +35,9 @@ constexpr int kBadgeSide = 40;
 
 } // namespace
 
-CatalogEditorSources liveCatalogEditorSources()
+CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data)
 {
-    return {catalogRepositoryProvider(), PicturePicker::instance(), categoriesProvider()};
+    return {catalogRepositoryProvider(), PicturePicker::instance(), data.categories()};
 }
 
 CatalogEditorFrame::CatalogEditorFrame(AppDialog &dialog, CatalogEditorSources sources, bool isNew,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
 class AppDialog;
 class CatalogRepository;
 class CategoriesFeed;
@@ -31,8 +32,8 @@ struct CatalogEditorSources
     CategoriesFeed &categories;
 };
 
-// The program's own.
-CatalogEditorSources liveCatalogEditorSources();
+// The program's own, with the categories of `data`.
+CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data);
 
 // What the category and product editors share: the header with its badge
 // and close button, the scrolling fields, the error box, the delete, cancel

@@ -21,15 +21,16 @@
 
 namespace {
 // The number of products listed now (0 while no list is available).
-qsizetype listedCount()
+qsizetype listedCount(SellingScreenData &data)
 {
-    const FilteredProductsState &listed = filteredProductsProvider().state();
+    const FilteredProductsState &listed = data.filteredProducts().state();
     return listed.hasData() ? listed.value.size() : 0;
 }
 } // namespace
 
-CatalogSearchField::CatalogSearchField(QWidget *parent)
+CatalogSearchField::CatalogSearchField(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
 {
     setObjectName(QStringLiteral("catalogSearchField"));
     auto *row = new QHBoxLayout(this);
@@ -40,7 +41,7 @@ CatalogSearchField::CatalogSearchField(QWidget *parent)
     m_edit->setObjectName(QStringLiteral("catalogSearchEdit"));
     m_edit->addAction(AppIcons::named(QStringLiteral("search")).icon(AppTheme::textMuted()),
                       QLineEdit::LeadingPosition);
-    m_edit->setText(searchQueryProvider().state());
+    m_edit->setText(m_data.searchQuery().state());
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
 
@@ -58,10 +59,10 @@ CatalogSearchField::CatalogSearchField(QWidget *parent)
     row->addWidget(m_clear);
 
     connect(m_edit, &QLineEdit::textChanged, this,
-            [](const QString &text) { searchQueryProvider().set(text); });
+            [this](const QString &text) { m_data.searchQuery().set(text); });
     connect(m_edit, &QLineEdit::returnPressed, this, &CatalogSearchField::addTopResult);
-    connect(&searchQueryProvider(), &Observable::changed, this, &CatalogSearchField::refresh);
-    connect(&filteredProductsProvider(), &Observable::changed, this, &CatalogSearchField::refresh);
+    connect(&m_data.searchQuery(), &Observable::changed, this, &CatalogSearchField::refresh);
+    connect(&m_data.filteredProducts(), &Observable::changed, this, &CatalogSearchField::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &CatalogSearchField::refresh);
     refresh();
@@ -87,11 +88,11 @@ void CatalogSearchField::refresh()
 {
     m_edit->setPlaceholderText(t(tr::catalogSearchHint));
     m_clear->setToolTip(t(tr::commonClear));
-    const bool searching = !searchQueryProvider().state().trimmed().isEmpty();
+    const bool searching = !m_data.searchQuery().state().trimmed().isEmpty();
     m_count->setVisible(searching);
     if (!searching)
         return;
-    const qsizetype count = listedCount();
+    const qsizetype count = listedCount(m_data);
     m_count->setText(QString::number(count));
     setTextColor(m_count, count == 0 ? AppTheme::color(Semantic::danger) : AppTheme::controlText());
 }
@@ -102,7 +103,7 @@ void CatalogSearchField::addTopResult()
     // nobody chose, so Enter adds nothing then.
     if (m_edit->text().trimmed().isEmpty())
         return;
-    const FilteredProductsState &listed = filteredProductsProvider().state();
+    const FilteredProductsState &listed = m_data.filteredProducts().state();
     if (!listed.hasData() || listed.value.isEmpty())
         return;
     const ProductEntity top = listed.value.first();
@@ -110,13 +111,13 @@ void CatalogSearchField::addTopResult()
         if (!field)
             return;
         field->m_edit->clear();
-        searchQueryProvider().set(QString());
+        field->m_data.searchQuery().set(QString());
         field->m_edit->setFocus(Qt::OtherFocusReason);
     });
 }
 
 void CatalogSearchField::close()
 {
-    searchQueryProvider().set(QString());
-    searchOpenProvider().set(false);
+    m_data.searchQuery().set(QString());
+    m_data.searchOpen().set(false);
 }

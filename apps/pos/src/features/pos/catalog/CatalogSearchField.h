@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class SellingScreenData;
 class QToolButton;
 
 // The toolbar's search field: every change of its text is the search text;
@@ -13,7 +14,7 @@ class CatalogSearchField : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CatalogSearchField(QWidget *parent = nullptr);
+    explicit CatalogSearchField(SellingScreenData &data, QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return m_edit; }
 
@@ -26,6 +27,7 @@ private:
     void close();
     void refresh();
 
+    SellingScreenData &m_data;
     QLineEdit *m_edit = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_clear = nullptr;

@@ -82,8 +82,10 @@ void ToolbarIcon::paintEvent(QPaintEvent *)
     m_icon.paint(painter, iconRect, m_active ? control : AppTheme::textMuted());
 }
 
-CatalogToolbar::CatalogToolbar(SessionInterface &session, CatalogEditors &editors, QWidget *parent)
+CatalogToolbar::CatalogToolbar(SellingScreenData &data, SessionInterface &session,
+                               CatalogEditors &editors, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_session(session)
     , m_editors(editors)
 {
@@ -105,11 +107,11 @@ CatalogToolbar::CatalogToolbar(SessionInterface &session, CatalogEditors &editor
     controls->setSpacing(4);
     m_search = new ToolbarIcon(QStringLiteral("toolbarSearch"), m_controls);
     m_search->setAppIcon(AppIcons::named(QStringLiteral("search")));
-    connect(m_search, &ToolbarIcon::clicked, this, [] { searchOpenProvider().set(true); });
+    connect(m_search, &ToolbarIcon::clicked, this, [this] { m_data.searchOpen().set(true); });
     controls->addWidget(m_search);
     m_filter = new ToolbarIcon(QStringLiteral("toolbarFilter"), m_controls);
     m_filter->setAppIcon(AppIcons::named(QStringLiteral("tune")));
-    connect(m_filter, &ToolbarIcon::clicked, this, [this] { openFilterSheet(this); });
+    connect(m_filter, &ToolbarIcon::clicked, this, [this] { openFilterSheet(this, m_data); });
     controls->addWidget(m_filter);
     m_favorites = new ToolbarIcon(QStringLiteral("toolbarFavorites"), m_controls);
     connect(m_favorites, &ToolbarIcon::clicked, this, &CatalogToolbar::favoritesToggled);
@@ -118,8 +120,8 @@ CatalogToolbar::CatalogToolbar(SessionInterface &session, CatalogEditors &editor
     controls->addWidget(m_editDivider);
     m_editMode = new ToolbarIcon(QStringLiteral("toolbarEditMode"), m_controls);
     m_editMode->setAppIcon(AppIcons::settings());
-    connect(m_editMode, &ToolbarIcon::clicked, this, [] {
-        HeldValue<bool> &flag = catalogEditModeProvider();
+    connect(m_editMode, &ToolbarIcon::clicked, this, [this] {
+        HeldValue<bool> &flag = m_data.catalogEditMode();
         flag.set(!flag.state());
     });
     controls->addWidget(m_editMode);
@@ -142,18 +144,18 @@ CatalogToolbar::CatalogToolbar(SessionInterface &session, CatalogEditors &editor
     m_row->addWidget(m_controls, 1);
 
     m_viewToggle = new ToolbarIcon(QStringLiteral("toolbarViewToggle"), this);
-    connect(m_viewToggle, &ToolbarIcon::clicked, this, [] {
-        HeldValue<CatalogViewMode> &mode = catalogViewModeProvider();
+    connect(m_viewToggle, &ToolbarIcon::clicked, this, [this] {
+        HeldValue<CatalogViewMode> &mode = m_data.catalogViewMode();
         mode.set(mode.state() == CatalogViewMode::grid ? CatalogViewMode::list
                                                        : CatalogViewMode::grid);
     });
     m_row->addWidget(m_viewToggle);
 
     for (const Observable *value : std::initializer_list<const Observable *>{
-                 &searchQueryProvider(), &productFilterProvider(), &catalogEditModeProvider(),
-                 &catalogViewModeProvider()})
+                 &m_data.searchQuery(), &m_data.productFilter(), &m_data.catalogEditMode(),
+                 &m_data.catalogViewMode()})
         connect(value, &Observable::changed, this, &CatalogToolbar::refresh);
-    connect(&searchOpenProvider(), &Observable::changed, this, &CatalogToolbar::syncSearchField);
+    connect(&m_data.searchOpen(), &Observable::changed, this, &CatalogToolbar::syncSearchField);
     connect(&m_session, &SessionInterface::changed, this, &CatalogToolbar::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &CatalogToolbar::refresh);
@@ -174,14 +176,14 @@ void CatalogToolbar::setInCategory(bool inCategory)
 
 bool CatalogToolbar::editModeInEffect() const
 {
-    return catalogEditModeProvider().state() && m_session.current().catalogEditor;
+    return m_data.catalogEditMode().state() && m_session.current().catalogEditor;
 }
 
 void CatalogToolbar::syncSearchField()
 {
-    const bool open = searchOpenProvider().state();
+    const bool open = m_data.searchOpen().state();
     if (open && !m_searchField) {
-        m_searchField = new CatalogSearchField(this);
+        m_searchField = new CatalogSearchField(m_data, this);
         // In the place of the controls, up to the view toggle.
         m_row->insertWidget(m_row->indexOf(m_controls) + 1, m_searchField, 1);
         m_searchField->show();
@@ -204,9 +206,9 @@ void CatalogToolbar::refresh()
     m_home->setToolTip(m_inCategory ? t(tr::catalogBackToCategories) : t(tr::catalogHomePage));
     m_controls->setVisible(!searchOpen);
 
-    m_search->setActive(!searchQueryProvider().state().isEmpty());
+    m_search->setActive(!m_data.searchQuery().state().isEmpty());
     m_search->setToolTip(t(tr::catalogSearch));
-    m_filter->setActive(productFilterProvider().state().isSet());
+    m_filter->setActive(m_data.productFilter().state().isSet());
     m_filter->setToolTip(t(tr::catalogFilter));
     m_favorites->setActive(m_favoritesOnly);
     m_favorites->setAppIcon(m_favoritesOnly ? AppIcons::named(QStringLiteral("star"))
@@ -230,7 +232,7 @@ void CatalogToolbar::refresh()
     badge.setColor(QPalette::WindowText, AppTheme::controlText());
     m_editBadge->setPalette(badge);
 
-    const bool grid = catalogViewModeProvider().state() == CatalogViewMode::grid;
+    const bool grid = m_data.catalogViewMode().state() == CatalogViewMode::grid;
     m_viewToggle->setAppIcon(grid ? AppIcons::viewList() : AppIcons::viewGrid());
     m_viewToggle->setToolTip(grid ? t(tr::catalogListView) : t(tr::catalogCardView));
     update();

@@ -10,6 +10,7 @@
 class CatalogEditors;
 class QLabel;
 class QHBoxLayout;
+class SellingScreenData;
 class SessionInterface;
 
 // A small square icon button of the catalog toolbar with its tooltip. Active:
@@ -45,7 +46,8 @@ class CatalogToolbar : public QWidget
 public:
     // The edit switch counts for catalog editors of `session` only; the add
     // button opens `editors`' add-new choice.
-    CatalogToolbar(SessionInterface &session, CatalogEditors &editors, QWidget *parent = nullptr);
+    CatalogToolbar(SellingScreenData &data, SessionInterface &session, CatalogEditors &editors,
+                   QWidget *parent = nullptr);
 
     void setFavoritesOnly(bool on);
     // True while a product category or a combo category is open.
@@ -68,6 +70,7 @@ private:
     void refresh();
     void syncSearchField();
 
+    SellingScreenData &m_data;
     SessionInterface &m_session;
     CatalogEditors &m_editors;
     bool m_favoritesOnly = false;

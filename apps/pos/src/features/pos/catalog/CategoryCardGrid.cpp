@@ -23,13 +23,16 @@ namespace {
 // What was saved only here is announced in amber.
 } // namespace
 
-CategoryCardGrid::CategoryCardGrid(CatalogEditors &editors, QWidget *parent)
-    : CategoryCardGrid(editors, Services{}, parent)
+CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
+                                   QWidget *parent)
+    : CategoryCardGrid(data, editors, Services{}, parent)
 {
 }
 
-CategoryCardGrid::CategoryCardGrid(CatalogEditors &editors, Services services, QWidget *parent)
+CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
+                                   Services services, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_editors(editors)
     , m_services(std::move(services))
     , m_view(new CategoryGridView(this))
@@ -50,9 +53,9 @@ CategoryCardGrid::CategoryCardGrid(CatalogEditors &editors, Services services, Q
             &CategoryCardGrid::openComboCategory);
     connect(m_view, &CategoryGridView::productCategoryDropped, this, &CategoryCardGrid::reorder);
 
-    connect(&categoriesProvider(), &Observable::changed, this, &CategoryCardGrid::refresh);
+    connect(&m_data.categories(), &Observable::changed, this, &CategoryCardGrid::refresh);
     connect(m_combos.get(), &Observable::changed, this, &CategoryCardGrid::refresh);
-    connect(&catalogEditModeProvider(), &Observable::changed, this, &CategoryCardGrid::refresh);
+    connect(&m_data.catalogEditMode(), &Observable::changed, this, &CategoryCardGrid::refresh);
     connect(&authProvider(), &AuthService::changed, this, &CategoryCardGrid::refresh);
     refresh();
 }
@@ -61,12 +64,12 @@ CategoryCardGrid::~CategoryCardGrid() = default;
 
 bool CategoryCardGrid::editModeInEffect() const
 {
-    return catalogEditModeProvider().state() && m_services.isCatalogEditor();
+    return m_data.catalogEditMode().state() && m_services.isCatalogEditor();
 }
 
 void CategoryCardGrid::refresh()
 {
-    const CategoriesFeed::State &categories = categoriesProvider().state();
+    const CategoriesFeed::State &categories = m_data.categories().state();
     const ComboCategoriesFeed::State &combos = m_combos->state();
     m_view->setEditMode(editModeInEffect());
     if (categories.isLoading()) {
@@ -95,8 +98,8 @@ void CategoryCardGrid::openProductCategory(int index)
         m_editors.editCategory(this, category);
         return;
     }
-    selectedComboCategoryProvider().set(std::nullopt);
-    selectedCategoryProvider().set(category.id());
+    m_data.selectedComboCategory().set(std::nullopt);
+    m_data.selectedCategory().set(category.id());
 }
 
 void CategoryCardGrid::openComboCategory(int index)
@@ -116,8 +119,8 @@ void CategoryCardGrid::openComboCategory(int index)
                         AppTheme::textSecondary()});
         return;
     }
-    selectedCategoryProvider().set(std::nullopt);
-    selectedComboCategoryProvider().set(category.id());
+    m_data.selectedCategory().set(std::nullopt);
+    m_data.selectedComboCategory().set(category.id());
 }
 
 void CategoryCardGrid::reorder(int from, int to)

@@ -12,6 +12,7 @@
 class CatalogEditors;
 class CategoryGridView;
 class CategoryOrderSaver;
+class SellingScreenData;
 class ComboCategoriesFeed;
 
 // The catalog's home: one card per product category and per combo category.
@@ -31,8 +32,9 @@ public:
     };
 
     // A tap in edit mode opens the category's editor from `editors`.
-    explicit CategoryCardGrid(CatalogEditors &editors, QWidget *parent = nullptr);
-    CategoryCardGrid(CatalogEditors &editors, Services services, QWidget *parent = nullptr);
+    CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
+    CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors, Services services,
+                     QWidget *parent = nullptr);
     ~CategoryCardGrid() override;
 
     CategoryGridView *view() const { return m_view; }
@@ -47,6 +49,7 @@ private:
     void reorder(int from, int to);
     void saveNewOrder(QList<CategoryEntity> ordered);
 
+    SellingScreenData &m_data;
     CatalogEditors &m_editors;
     Services m_services;
     CategoryGridView *m_view = nullptr;

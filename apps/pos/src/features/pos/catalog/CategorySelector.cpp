@@ -166,8 +166,10 @@ std::optional<QColor> CategorySelector::parseHex(const QString &text)
     return QColor::fromRgba(QRgb(quint32(value)));
 }
 
-CategorySelector::CategorySelector(const DisplayInterface &display, QWidget *parent)
+CategorySelector::CategorySelector(SellingScreenData &data, const DisplayInterface &display,
+                                   QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_display(display)
 {
     setObjectName(QStringLiteral("CategorySelector"));
@@ -203,7 +205,7 @@ CategorySelector::CategorySelector(const DisplayInterface &display, QWidget *par
     m_scroll->setWidget(strip);
     m_stack->addWidget(m_scroll);
 
-    connect(&categoriesProvider(), &Observable::changed, this, &CategorySelector::rebuild);
+    connect(&m_data.categories(), &Observable::changed, this, &CategorySelector::rebuild);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &CategorySelector::rebuild);
     rebuild();
@@ -228,7 +230,7 @@ QList<CategoryChip *> CategorySelector::chips() const
 
 void CategorySelector::rebuild()
 {
-    const auto &state = categoriesProvider().state();
+    const auto &state = m_data.categories().state();
     if (m_failure) {
         m_stack->removeWidget(m_failure);
         m_failure->deleteLater();

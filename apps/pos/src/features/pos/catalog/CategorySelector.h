@@ -13,6 +13,7 @@ class QVariantAnimation;
 class QStackedLayout;
 class DisplayInterface;
 struct AppIcon;
+class SellingScreenData;
 
 // One chip of the strip: an icon above a label of at most two lines, on a
 // light panel, or filled with the theme's primary colour while selected (the
@@ -49,8 +50,9 @@ class CategorySelector : public QWidget
 {
     Q_OBJECT
 public:
-    // The chips' icons follow `display`'s icon scale.
-    explicit CategorySelector(const DisplayInterface &display, QWidget *parent = nullptr);
+    // One chip per category of `data`; the chips' icons follow `display`'s icon scale.
+    CategorySelector(SellingScreenData &data, const DisplayInterface &display,
+                     QWidget *parent = nullptr);
 
     void setSelectedCategory(const std::optional<QString> &categoryId);
 
@@ -70,6 +72,7 @@ private:
     void rebuild();
     void markSelection();
 
+    SellingScreenData &m_data;
     const DisplayInterface &m_display;
     std::optional<QString> m_selected;
     QStackedLayout *m_stack = nullptr;

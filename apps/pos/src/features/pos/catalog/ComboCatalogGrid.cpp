@@ -55,16 +55,18 @@ CartCombo cartComboOf(const ComboEntity &combo)
 }
 
 // The active products; none while they load or when they failed.
-QList<ProductEntity> activeProducts()
+QList<ProductEntity> activeProducts(SellingScreenData &data)
 {
-    const auto &state = allProductsProvider().state();
+    const auto &state = data.allProducts().state();
     return state.hasData() ? state.value : QList<ProductEntity>();
 }
 
 } // namespace
 
-ComboCatalogGrid::ComboCatalogGrid(CatalogEditors &editors, QWidget *parent)
+ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors,
+                                   QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_editors(editors)
     , m_stack(new QStackedLayout(this))
 {
@@ -129,11 +131,11 @@ ComboCatalogGrid::ComboCatalogGrid(CatalogEditors &editors, QWidget *parent)
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_view);
 
-    connect(&selectedComboCategoryProvider(), &Observable::changed, this,
+    connect(&m_data.selectedComboCategory(), &Observable::changed, this,
             [this] { followCategory(); });
     const auto redraw = [this] { refresh(); };
-    connect(&allProductsProvider(), &Observable::changed, this, redraw);
-    connect(&catalogEditModeProvider(), &Observable::changed, this, redraw);
+    connect(&m_data.allProducts(), &Observable::changed, this, redraw);
+    connect(&m_data.catalogEditMode(), &Observable::changed, this, redraw);
     connect(&authProvider(), &AuthService::changed, this, redraw);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, [this, title, hint] {
         title->setText(t(tr::comboNoCombosTitle));
@@ -147,7 +149,7 @@ ComboCatalogGrid::~ComboCatalogGrid() = default;
 
 void ComboCatalogGrid::followCategory()
 {
-    const std::optional<QString> selected = selectedComboCategoryProvider().state();
+    const std::optional<QString> selected = m_data.selectedComboCategory().state();
     if (selected == m_categoryId && (m_combos || !selected))
         return;
     m_categoryId = selected;
@@ -155,7 +157,7 @@ void ComboCatalogGrid::followCategory()
     m_combos = nullptr;
     if (selected) {
         // The program's watched list of the category, shared with every reader.
-        m_combos = &combosByCategoryProvider(*selected);
+        m_combos = &m_data.combosByCategory(*selected);
         m_combosChanged = connect(m_combos, &Observable::changed, this, [this] { refresh(); });
     }
     refresh();
@@ -163,7 +165,7 @@ void ComboCatalogGrid::followCategory()
 
 bool ComboCatalogGrid::editModeInEffect() const
 {
-    return CatalogGridRules::editModeInEffect(catalogEditModeProvider().state(),
+    return CatalogGridRules::editModeInEffect(m_data.catalogEditMode().state(),
                                               authProvider().state());
 }
 
@@ -195,7 +197,7 @@ void ComboCatalogGrid::refresh()
         return;
     }
     QHash<QString, QString> names;
-    for (const ProductEntity &product : activeProducts())
+    for (const ProductEntity &product : activeProducts(m_data))
         names.insert(product.id(), product.name());
     m_model->setCombos(state.value, names);
     if (state.value.isEmpty()) {
@@ -237,7 +239,7 @@ void ComboCatalogGrid::activate(const QModelIndex &index)
     }
     // Products still loading: the line then describes the combo by its own text.
     QList<CartProduct> products;
-    for (const ProductEntity &product : activeProducts())
+    for (const ProductEntity &product : activeProducts(m_data))
         products << cartProductOf(product);
     CartNotifier::instance().addCombo(cartComboOf(combo), products);
     showAddedToCart(this, combo.name());

@@ -15,6 +15,7 @@ class ComboListModel;
 class NetworkImageFades;
 class QLabel;
 class QListView;
+class SellingScreenData;
 class QStackedLayout;
 
 // The combos of the open combo category as cards.
@@ -23,7 +24,7 @@ class ComboCatalogGrid : public QWidget
     Q_OBJECT
 public:
     // A tap in edit mode opens the combo's editor from `editors`.
-    explicit ComboCatalogGrid(CatalogEditors &editors, QWidget *parent = nullptr);
+    ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
     ~ComboCatalogGrid() override;
 
     int columnCount() const;
@@ -47,9 +48,10 @@ private:
     void activate(const QModelIndex &index);
     bool editModeInEffect() const;
 
+    SellingScreenData &m_data;
     CatalogEditors &m_editors;
     std::optional<QString> m_categoryId;
-    WatchedRows<ComboEntity> *m_combos = nullptr; // the program's, never owned
+    WatchedRows<ComboEntity> *m_combos = nullptr; // the data's, never owned
     QMetaObject::Connection m_combosChanged;
     QStackedLayout *m_stack;
     QWidget *m_none;

@@ -1,5 +1,7 @@
 #include "ComboCategoryEditDialog.h"
 
+#include "core/orders/SellingScreenData.h"
+
 #include "CatalogEditorParts.h"
 
 #include "core/auth/AuthService.h"
@@ -44,9 +46,9 @@ qint64 typedSortOrder(const QString &text)
 
 } // namespace
 
-ComboCategoryEditorSources liveComboCategoryEditorSources()
+ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data)
 {
-    return {liveCatalogEditorSources(), comboCategoryRepositoryProvider(),
+    return {liveCatalogEditorSources(data), comboCategoryRepositoryProvider(),
             [] { return tenantIdProvider(); }};
 }
 
@@ -148,11 +150,14 @@ AppDialog *ComboCategoryEditDialog::show(QWidget *context, ComboCategoryEditorSo
             context, done ? std::move(done) : [](std::optional<bool>) {}, false);
 }
 
-AppDialog *ComboCategoryEditDialog::show(QWidget *context,
+AppDialog *ComboCategoryEditDialog::show(QWidget *context, SellingScreenData &data,
                                          std::optional<ComboCategoryEntity> category,
                                          std::function<void(std::optional<bool>)> done)
 {
-    return show(context, liveComboCategoryEditorSources(), std::move(category), std::move(done));
+    AppDialog *dialog = show(context, liveComboCategoryEditorSources(data), std::move(category),
+                             std::move(done));
+    keepSellingData(*dialog, data);
+    return dialog;
 }
 
 void ComboCategoryEditDialog::showActive()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
 class ColorSwatch;
 class ComboCategoryRepository;
 class ImagePickerTile;
@@ -27,8 +28,8 @@ struct ComboCategoryEditorSources
     std::function<std::optional<QString>()> tenantId;
 };
 
-// The program's own.
-ComboCategoryEditorSources liveComboCategoryEditorSources();
+// The program's own, with the categories of `data`.
+ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data);
 
 // Creates, changes or deletes a combo category; it lives on this terminal
 // only, so every write is local and works offline. A delete is refused while
@@ -46,7 +47,9 @@ public:
     static AppDialog *show(QWidget *context, ComboCategoryEditorSources sources,
                            std::optional<ComboCategoryEntity> category,
                            std::function<void(std::optional<bool>)> done = {});
-    static AppDialog *show(QWidget *context, std::optional<ComboCategoryEntity> category,
+    // Over the program's own sources, keeping `data` while it is open.
+    static AppDialog *show(QWidget *context, SellingScreenData &data,
+                           std::optional<ComboCategoryEntity> category,
                            std::function<void(std::optional<bool>)> done = {});
 
     static const QStringList &swatchColors();

@@ -95,14 +95,16 @@ private:
 
 } // namespace
 
-ComboEditorSources liveComboEditorSources()
+ComboEditorSources liveComboEditorSources(SellingScreenData &data)
 {
-    return {liveCatalogEditorSources(),
+    return {liveCatalogEditorSources(data),
             comboRepositoryProvider(),
-            activeComboCategoriesProvider(),
-            allProductsProvider(),
+            data.activeComboCategories(),
+            data.allProducts(),
             [] { return tenantIdProvider(); },
-            [](QWidget *context) { ComboCategoryEditDialog::show(context, std::nullopt); }};
+            [&data](QWidget *context) {
+                ComboCategoryEditDialog::show(context, data, std::nullopt);
+            }};
 }
 
 ComboEditScreen::ComboEditScreen(AppDialog &dialog, ComboEditorSources sources,
@@ -421,12 +423,15 @@ AppDialog *ComboEditScreen::show(QWidget *context, ComboEditorSources sources,
             AppDialog::Placement::fullWindow);
 }
 
-AppDialog *ComboEditScreen::show(QWidget *context, std::optional<ComboEntity> combo,
+AppDialog *ComboEditScreen::show(QWidget *context, SellingScreenData &data,
+                                 std::optional<ComboEntity> combo,
                                  std::optional<QString> preselectedCategory,
                                  std::function<void(std::optional<bool>)> done)
 {
-    return show(context, liveComboEditorSources(), std::move(combo), std::move(preselectedCategory),
-                std::move(done));
+    AppDialog *dialog = show(context, liveComboEditorSources(data), std::move(combo),
+                             std::move(preselectedCategory), std::move(done));
+    keepSellingData(*dialog, data);
+    return dialog;
 }
 
 void ComboEditScreen::refreshCategories()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
 class AppDialog;
 class ComboCategoriesFeed;
 class ComboChecklistModel;
@@ -41,8 +42,8 @@ struct ComboEditorSources
     std::function<void(QWidget *context)> newCategory;
 };
 
-// The program's own.
-ComboEditorSources liveComboEditorSources();
+// The program's own, with the categories and products of `data`.
+ComboEditorSources liveComboEditorSources(SellingScreenData &data);
 
 // The full-window page on which a manager makes, changes or deletes a combo:
 // its group, picture, name, price, description and active flag on the left,
@@ -62,7 +63,9 @@ public:
                            std::optional<ComboEntity> combo,
                            std::optional<QString> preselectedCategory,
                            std::function<void(std::optional<bool>)> done = {});
-    static AppDialog *show(QWidget *context, std::optional<ComboEntity> combo,
+    // Over the program's own sources, keeping `data` while it is open.
+    static AppDialog *show(QWidget *context, SellingScreenData &data,
+                           std::optional<ComboEntity> combo,
                            std::optional<QString> preselectedCategory,
                            std::function<void(std::optional<bool>)> done = {});
 

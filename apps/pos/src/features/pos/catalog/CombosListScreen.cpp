@@ -72,18 +72,17 @@ void drawIcon(QPainter &p, const QString &name, const QRectF &area, int size, co
 
 } // namespace
 
-CombosListSources liveCombosListSources()
+CombosListSources liveCombosListSources(SellingScreenData &data)
 {
-    SellingScreenData &data = SellingScreenData::instance();
     return {data.allComboCategories(),
             data.allCombos(),
             data.allProducts(),
-            [](QWidget *context, std::optional<ComboEntity> combo,
-               std::optional<QString> category) {
-                ComboEditScreen::show(context, std::move(combo), std::move(category));
+            [&data](QWidget *context, std::optional<ComboEntity> combo,
+                    std::optional<QString> category) {
+                ComboEditScreen::show(context, data, std::move(combo), std::move(category));
             },
-            [](QWidget *context, std::optional<ComboCategoryEntity> category) {
-                ComboCategoryEditDialog::show(context, std::move(category));
+            [&data](QWidget *context, std::optional<ComboCategoryEntity> category) {
+                ComboCategoryEditDialog::show(context, data, std::move(category));
             },
             [] {
                 AppRouter &router = AppRouter::instance();

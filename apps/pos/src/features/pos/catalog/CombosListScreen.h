@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
 class ComboCategoriesFeed;
 class ComboListModel;
 class CombosFeed;
@@ -40,8 +41,8 @@ struct CombosListSources
     std::function<void()> back;
 };
 
-// The program's own.
-CombosListSources liveCombosListSources();
+// The program's own, over `data`.
+CombosListSources liveCombosListSources(SellingScreenData &data);
 
 // A pill of the combos list's group strip: an icon and a label in its colour,
 // filled when selected, faded with a no-entry sign when inactive. A press

@@ -65,9 +65,10 @@ ToggleSwitch *switchRow(QVBoxLayout *column, QLabel *&title, QLabel *&sub, const
 
 } // namespace
 
-FilterSheet::FilterSheet(AppDialog &dialog, QWidget *parent)
+FilterSheet::FilterSheet(AppDialog &dialog, SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
+    , m_data(data)
 {
     setObjectName(QStringLiteral("filterSheet"));
     // A sheet spans the window up to the width a sheet keeps on wide screens.
@@ -100,7 +101,7 @@ FilterSheet::FilterSheet(AppDialog &dialog, QWidget *parent)
     setTextStyle(m_range, 15, QFont::DemiBold);
     column->addWidget(m_range);
 
-    const ProductFilter &filter = productFilterProvider().state();
+    const ProductFilter &filter = m_data.productFilter().state();
     m_slider = new RangeSlider(kPriceSliderMin, kPriceSliderMax, kPriceSliderStep, this);
     m_slider->setObjectName(QStringLiteral("filterPriceSlider"));
     m_slider->setValueText([](int value) { return priceText(value) + QStringLiteral(" ₼"); });
@@ -154,7 +155,7 @@ void FilterSheet::refresh()
 
 void FilterSheet::apply()
 {
-    ProductFilterNotifier &filter = productFilterProvider();
+    ProductFilterNotifier &filter = m_data.productFilter();
     // The slider's top end lifts the upper bound altogether: a dearer product
     // must stay sellable from the catalog.
     const int upper = m_slider->upper();
@@ -167,12 +168,14 @@ void FilterSheet::apply()
 
 void FilterSheet::reset()
 {
-    productFilterProvider().reset();
+    m_data.productFilter().reset();
     m_dialog.closeWith(QVariant(true));
 }
 
-void openFilterSheet(QWidget *context)
+void openFilterSheet(QWidget *context, SellingScreenData &data)
 {
-    openAppDialog([](AppDialog &dialog) -> QWidget * { return new FilterSheet(dialog); }, context,
-                  {}, true, AppDialog::Placement::bottomSheet);
+    AppDialog *sheet = openAppDialog(
+            [&data](AppDialog &dialog) -> QWidget * { return new FilterSheet(dialog, data); },
+            context, {}, true, AppDialog::Placement::bottomSheet);
+    keepSellingData(*sheet, data);
 }

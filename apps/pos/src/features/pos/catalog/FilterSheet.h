@@ -5,6 +5,7 @@
 class AppDialog;
 class QLabel;
 class RangeSlider;
+class SellingScreenData;
 class ToggleSwitch;
 
 // The catalog's filter sheet: a price range, in stock only and active only.
@@ -15,7 +16,7 @@ class FilterSheet : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FilterSheet(AppDialog &dialog, QWidget *parent = nullptr);
+    FilterSheet(AppDialog &dialog, SellingScreenData &data, QWidget *parent = nullptr);
 
     RangeSlider *slider() const { return m_slider; }
 
@@ -25,6 +26,7 @@ private:
     void reset();
 
     AppDialog &m_dialog;
+    SellingScreenData &m_data;
     QLabel *m_title = nullptr;
     QLabel *m_range = nullptr;
     RangeSlider *m_slider = nullptr;
@@ -40,4 +42,4 @@ private:
 };
 
 // Opens the filter sheet over the window of `context`.
-void openFilterSheet(QWidget *context);
+void openFilterSheet(QWidget *context, SellingScreenData &data);

@@ -8,8 +8,10 @@
 
 #include <QPointer>
 
-LiveCatalogEditors::LiveCatalogEditors(std::function<void(const QString &)> push)
+LiveCatalogEditors::LiveCatalogEditors(std::function<void(const QString &)> push,
+                                       SellingDataSource sellingData)
     : m_push(std::move(push))
+    , m_sellingData(std::move(sellingData))
 {
 }
 
@@ -32,21 +34,28 @@ void LiveCatalogEditors::addNew(QWidget *context)
 
 void LiveCatalogEditors::editProduct(QWidget *context, std::optional<ProductEntity> product)
 {
-    ProductEditDialog::show(context, liveCatalogEditorSources(), std::move(product));
+    buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
+        return ProductEditDialog::show(context, liveCatalogEditorSources(data), std::move(product));
+    });
 }
 
 void LiveCatalogEditors::editCategory(QWidget *context, std::optional<CategoryEntity> category)
 {
-    CategoryEditDialog::show(context, liveCatalogEditorSources(), std::move(category));
+    buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
+        return CategoryEditDialog::show(context, liveCatalogEditorSources(data),
+                                        std::move(category));
+    });
 }
 
 void LiveCatalogEditors::editComboCategory(QWidget *context,
                                            std::optional<ComboCategoryEntity> comboCategory)
 {
-    ComboCategoryEditDialog::show(context, std::move(comboCategory));
+    const std::shared_ptr<SellingScreenData> data = m_sellingData();
+    ComboCategoryEditDialog::show(context, *data, std::move(comboCategory));
 }
 
 void LiveCatalogEditors::editCombo(QWidget *context, ComboEntity combo)
 {
-    ComboEditScreen::show(context, std::move(combo), std::nullopt);
+    const std::shared_ptr<SellingScreenData> data = m_sellingData();
+    ComboEditScreen::show(context, *data, std::move(combo), std::nullopt);
 }

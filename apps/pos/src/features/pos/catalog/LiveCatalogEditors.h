@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogEditors.h"
+#include "core/orders/SellingScreenData.h"
 
 #include <QString>
 
@@ -12,8 +13,9 @@
 class LiveCatalogEditors final : public CatalogEditors
 {
 public:
-    // `push` opens a route over the current screen.
-    explicit LiveCatalogEditors(std::function<void(const QString &)> push);
+    // `push` opens a route over the current screen; each editor is built over
+    // the data `sellingData` hands out when it opens.
+    LiveCatalogEditors(std::function<void(const QString &)> push, SellingDataSource sellingData);
 
     void addNew(QWidget *context) override;
     void editProduct(QWidget *context, std::optional<ProductEntity> product) override;
@@ -24,4 +26,5 @@ public:
 
 private:
     std::function<void(const QString &)> m_push;
+    SellingDataSource m_sellingData;
 };

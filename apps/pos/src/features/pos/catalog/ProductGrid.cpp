@@ -36,8 +36,9 @@ constexpr int kEmptyIconSize = 72;
 
 } // namespace
 
-ProductGrid::ProductGrid(CatalogEditors &editors, QWidget *parent)
+ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_editors(editors)
     , m_stack(new QStackedLayout(this))
 {
@@ -84,12 +85,12 @@ ProductGrid::ProductGrid(CatalogEditors &editors, QWidget *parent)
     m_stack->addWidget(m_view);
 
     const auto redraw = [this] { refresh(); };
-    connect(&filteredProductsProvider(), &Observable::changed, this, redraw);
-    connect(&favoritesProvider(), &Observable::changed, this, redraw);
-    connect(&catalogViewModeProvider(), &Observable::changed, this, redraw);
-    connect(&catalogEditModeProvider(), &Observable::changed, this, redraw);
-    connect(&searchQueryProvider(), &Observable::changed, this, redraw);
-    connect(&favoritesOnlyProvider(), &Observable::changed, this, redraw);
+    connect(&m_data.filteredProducts(), &Observable::changed, this, redraw);
+    connect(&m_data.favorites(), &Observable::changed, this, redraw);
+    connect(&m_data.catalogViewMode(), &Observable::changed, this, redraw);
+    connect(&m_data.catalogEditMode(), &Observable::changed, this, redraw);
+    connect(&m_data.searchQuery(), &Observable::changed, this, redraw);
+    connect(&m_data.favoritesOnly(), &Observable::changed, this, redraw);
     connect(&authProvider(), &AuthService::changed, this, redraw);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, redraw);
     refresh();
@@ -97,22 +98,22 @@ ProductGrid::ProductGrid(CatalogEditors &editors, QWidget *parent)
 
 bool ProductGrid::editModeInEffect() const
 {
-    return CatalogGridRules::editModeInEffect(catalogEditModeProvider().state(),
+    return CatalogGridRules::editModeInEffect(m_data.catalogEditMode().state(),
                                               authProvider().state());
 }
 
 int ProductGrid::columnCount() const
 {
-    if (catalogViewModeProvider().state() == CatalogViewMode::list)
+    if (m_data.catalogViewMode().state() == CatalogViewMode::list)
         return 1;
     return CatalogGridRules::columnsForWidth(width());
 }
 
 void ProductGrid::refresh()
 {
-    const FilteredProductsState &state = filteredProductsProvider().state();
+    const FilteredProductsState &state = m_data.filteredProducts().state();
     QSet<QString> favorites;
-    for (const QString &id : favoritesProvider().state())
+    for (const QString &id : m_data.favorites().state())
         favorites.insert(id);
     m_model->setFavorites(favorites);
     m_delegate->setEditMode(editModeInEffect());
@@ -138,8 +139,8 @@ void ProductGrid::refresh()
     m_shownError.clear();
     m_model->setProducts(state.value);
     if (state.value.isEmpty()) {
-        const bool searching = !searchQueryProvider().state().trimmed().isEmpty();
-        const bool favoritesOnly = favoritesOnlyProvider().state();
+        const bool searching = !m_data.searchQuery().state().trimmed().isEmpty();
+        const bool favoritesOnly = m_data.favoritesOnly().state();
         m_emptyText->setText(searching               ? t(tr::catalogNoSearchResults)
                                      : favoritesOnly ? t(tr::catalogNoFavorites)
                                                      : t(tr::catalogNoProductsInCategory));
@@ -158,7 +159,7 @@ void ProductGrid::refresh()
 
 void ProductGrid::refreshLook()
 {
-    const bool list = catalogViewModeProvider().state() == CatalogViewMode::list;
+    const bool list = m_data.catalogViewMode().state() == CatalogViewMode::list;
     const auto mode = list ? ProductCardDelegate::Mode::row : ProductCardDelegate::Mode::card;
     if (m_delegate->mode() != mode
         || m_view->viewMode() != (list ? QListView::ListMode : QListView::IconMode)) {
@@ -174,7 +175,7 @@ void ProductGrid::refreshLook()
 
 void ProductGrid::layoutCells()
 {
-    const bool list = catalogViewModeProvider().state() == CatalogViewMode::list;
+    const bool list = m_data.catalogViewMode().state() == CatalogViewMode::list;
     // The grid's own width (the view has its size only while it is shown),
     // less the room of the scroll bar, kept whether it shows or not so that
     // its coming and going never changes the cell size.
@@ -205,7 +206,7 @@ void ProductGrid::activate(const QModelIndex &index, const QPoint &position)
     const ProductEntity product = m_model->product(index.row());
     if (m_delegate->mode() == ProductCardDelegate::Mode::card
         && ProductCardDelegate::favoriteHitRect(m_view->visualRect(index)).contains(position)) {
-        favoritesProvider().toggle(product.id());
+        m_data.favorites().toggle(product.id());
         return;
     }
     if (editModeInEffect())

@@ -10,6 +10,7 @@ class ProductListModel;
 class QLabel;
 class QListView;
 class QStackedLayout;
+class SellingScreenData;
 class ProductEntity;
 
 // The filtered product list of the catalog as cards or rows.
@@ -18,7 +19,7 @@ class ProductGrid : public QWidget
     Q_OBJECT
 public:
     // A tap in edit mode opens the product's editor from `editors`.
-    explicit ProductGrid(CatalogEditors &editors, QWidget *parent = nullptr);
+    ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
 
     // Cards per row at the grid's width (a list has one).
     int columnCount() const;
@@ -37,6 +38,7 @@ private:
     void activate(const QModelIndex &index, const QPoint &position);
     bool editModeInEffect() const;
 
+    SellingScreenData &m_data;
     CatalogEditors &m_editors;
     QStackedLayout *m_stack;
     QWidget *m_loading;

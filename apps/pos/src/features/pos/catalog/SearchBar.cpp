@@ -15,8 +15,9 @@
 #include <QPainter>
 #include <QToolButton>
 
-SearchBar::SearchBar(QWidget *parent)
+SearchBar::SearchBar(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
 {
     setObjectName(QStringLiteral("catalogSearchBar"));
     auto *row = new QHBoxLayout(this);
@@ -35,11 +36,11 @@ SearchBar::SearchBar(QWidget *parent)
     m_clear->setProperty("bare", true);
     m_clear->setIcon(AppIcons::named(QStringLiteral("close")).icon(AppTheme::textMuted()));
     m_clear->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
-    connect(m_clear, &QToolButton::clicked, this, [] { searchQueryProvider().set(QString()); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_data.searchQuery().set(QString()); });
     row->addWidget(m_clear);
 
-    connect(&searchQueryProvider(), &Observable::changed, this, &SearchBar::refresh);
-    connect(&filteredProductsProvider(), &Observable::changed, this, &SearchBar::refresh);
+    connect(&m_data.searchQuery(), &Observable::changed, this, &SearchBar::refresh);
+    connect(&m_data.filteredProducts(), &Observable::changed, this, &SearchBar::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &SearchBar::refresh);
     refresh();
 }
@@ -51,12 +52,12 @@ QString SearchBar::line() const
 
 void SearchBar::refresh()
 {
-    const QString query = searchQueryProvider().state();
+    const QString query = m_data.searchQuery().state();
     setVisible(!query.isEmpty());
     m_clear->setToolTip(t(tr::commonClear));
     if (query.isEmpty())
         return;
-    const FilteredProductsState &listed = filteredProductsProvider().state();
+    const FilteredProductsState &listed = m_data.filteredProducts().state();
     const qsizetype count = listed.hasData() ? listed.value.size() : 0;
     m_line->setText(QStringLiteral("\"") + query + QStringLiteral("\" ")
                     + t(tr::catalogSearchPrefix) + QStringLiteral(": ") + QString::number(count)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class SellingScreenData;
 class QToolButton;
 
 // The results strip under the catalog toolbar: names the search and counts
@@ -12,7 +13,7 @@ class SearchBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SearchBar(QWidget *parent = nullptr);
+    explicit SearchBar(SellingScreenData &data, QWidget *parent = nullptr);
 
     QString line() const;
 
@@ -22,6 +23,7 @@ protected:
 private:
     void refresh();
 
+    SellingScreenData &m_data;
     QLabel *m_icon = nullptr;
     QLabel *m_line = nullptr;
     QToolButton *m_clear = nullptr;

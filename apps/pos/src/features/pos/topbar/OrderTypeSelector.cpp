@@ -10,8 +10,9 @@
 
 #include <QHBoxLayout>
 
-OrderTypeSelector::OrderTypeSelector(QWidget *parent)
+OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
 {
     setObjectName(QStringLiteral("orderTypeSelector"));
     auto *row = new QHBoxLayout(this);
@@ -69,7 +70,7 @@ void OrderTypeSelector::chooseDineIn()
         return;
     // Nothing changes until a table is chosen: closing the picker keeps the
     // order as it was.
-    showTableSelectorModal(this, [](std::optional<RestaurantTableEntity> table) {
+    showTableSelectorModal(this, m_data, [](std::optional<RestaurantTableEntity> table) {
         if (!table)
             return;
         CartNotifier &cart = CartNotifier::instance();

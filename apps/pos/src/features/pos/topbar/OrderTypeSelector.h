@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class OrderTypeChip;
+class SellingScreenData;
 
 // The bar's order-type chips: dine-in (always), take-away and delivery (each
 // while the tenant's switch is on). Dine-in asks for a table first; the
@@ -12,7 +13,8 @@ class OrderTypeSelector : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OrderTypeSelector(QWidget *parent = nullptr);
+    // The table picker lists the tables of `data`.
+    explicit OrderTypeSelector(SellingScreenData &data, QWidget *parent = nullptr);
 
     OrderTypeChip *dineInChip() const { return m_dineIn; }
     OrderTypeChip *takeawayChip() const { return m_takeaway; }
@@ -23,6 +25,7 @@ private:
     void chooseDineIn();
     void chooseWithoutTable(const QString &orderType);
 
+    SellingScreenData &m_data;
     OrderTypeChip *m_dineIn = nullptr;
     OrderTypeChip *m_takeaway = nullptr;
     OrderTypeChip *m_delivery = nullptr;

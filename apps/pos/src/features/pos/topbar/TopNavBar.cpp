@@ -37,10 +37,11 @@
 
 #include <chrono>
 
-TopNavBar::TopNavBar(AuthService &auth, const DisplayInterface &display, TopNavBarDeps deps,
-                     QWidget *parent)
+TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
+                     TopNavBarDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
+    , m_data(data)
     , m_display(display)
     , m_deps(std::move(deps))
     , m_notifications(m_deps.notifications ? *m_deps.notifications
@@ -65,7 +66,7 @@ TopNavBar::TopNavBar(AuthService &auth, const DisplayInterface &display, TopNavB
 
     connect(&m_auth, &AuthService::changed, this, &TopNavBar::refreshStaff);
     connect(&CartNotifier::instance(), &CartNotifier::changed, this, &TopNavBar::refreshCart);
-    connect(&tablesProvider(), &Observable::changed, this, &TopNavBar::refreshTable);
+    connect(&m_data.tables(), &Observable::changed, this, &TopNavBar::refreshTable);
     connect(&m_notifications, &Observable::changed, this, &TopNavBar::refreshBell);
     connect(&m_lowStock, &Observable::changed, this, &TopNavBar::refreshBell);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &TopNavBar::retranslate);
@@ -124,7 +125,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
-    m_orderTypes = new OrderTypeSelector(chips);
+    m_orderTypes = new OrderTypeSelector(m_data, chips);
     m_channels = new SalesChannelChips(chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);
@@ -266,7 +267,7 @@ void TopNavBar::refreshTable()
     if (!cart.tableId)
         return;
     const Translations &texts = translationsProvider().state();
-    const auto &tables = tablesProvider().state();
+    const auto &tables = m_data.tables().state();
     if (tables.hasData()) {
         for (const RestaurantTableEntity &table : tables.value) {
             if (table.id() == *cart.tableId) {

@@ -25,6 +25,7 @@ class QLabel;
 class SalesChannelChips;
 class SyncTicker;
 class UpdateButton;
+class SellingScreenData;
 class ConnectionStatusIcon;
 
 // What the top bar does outside itself, and what it reads that tests replace.
@@ -54,9 +55,9 @@ class TopNavBar : public QWidget
 {
     Q_OBJECT
 public:
-    // The icons follow `display`'s icon scale.
-    TopNavBar(AuthService &auth, const DisplayInterface &display, TopNavBarDeps deps,
-              QWidget *parent = nullptr);
+    // The cart's table is one of `data`'s; the icons follow `display`'s icon scale.
+    TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
+              TopNavBarDeps deps, QWidget *parent = nullptr);
     ~TopNavBar() override;
 
     // "HH:mm" on the 24-hour clock.
@@ -100,6 +101,7 @@ private:
     void signOut();
 
     AuthService &m_auth;
+    SellingScreenData &m_data;
     const DisplayInterface &m_display;
     TopNavBarDeps m_deps;
     NotificationNotifier &m_notifications;
