@@ -14,32 +14,43 @@
 
 namespace {
 
-// A TCP listener on 127.0.0.1 on `*port`, or a free port when it is 0;
-// receive buffer set before listening, so accepted sockets inherit it.
+// A TCP socket on 127.0.0.1 on `*port`, or a free port when it is 0, that
+// listens unless `backlog` is negative; receive buffer set before listening,
+// so accepted sockets inherit it. A socket bound without listening refuses
+// every connection and keeps the port from any other program meanwhile.
 int listenOnLoopback(int backlog, int receiveBuffer, quint16 *port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto bindTo = [&](bool reuse) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            throw std::runtime_error("FakeRawPrinter: socket");
+        if (reuse) {
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        }
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(*port);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || (backlog >= 0 && ::listen(fd, backlog) != 0)) {
+            ::close(fd);
+            return -1;
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        *port = ntohs(address.sin_port);
+        return fd;
+    };
+    // A port given again: the earlier listener's connections may still
+    // linger in TIME_WAIT. A refusing socket first tries to hold it alone.
+    int fd = (*port != 0 && backlog >= 0) ? bindTo(true) : bindTo(false);
+    if (fd < 0 && *port != 0 && backlog < 0)
+        fd = bindTo(true);
     if (fd < 0)
-        throw std::runtime_error("FakeRawPrinter: socket");
-    if (*port != 0) {
-        // The earlier listener's connections may still linger in TIME_WAIT.
-        const int reuse = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    }
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(*port);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(fd, backlog) != 0) {
-        ::close(fd);
         throw std::runtime_error("FakeRawPrinter: bind/listen");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    *port = ntohs(address.sin_port);
     return fd;
 }
 
@@ -51,12 +62,12 @@ FakeRawPrinter::FakeRawPrinter(Options options, QObject *parent)
     , m_port(options.port)
 {
     switch (options.mode) {
-    case Mode::refuse: {
-        // A port that was free a moment ago and has nobody listening now.
-        const int fd = listenOnLoopback(1, 0, &m_port);
-        ::close(fd);
+    case Mode::refuse:
+        // Bound but not listening, for as long as the printer lives: a
+        // connection is refused, and no other program takes the port while
+        // the printer is off (a sender's next attempt would reach it).
+        m_listenFd = listenOnLoopback(-1, 0, &m_port);
         return;
-    }
     case Mode::neverAccept: {
         m_listenFd = listenOnLoopback(0, 0, &m_port);
         // Fill the accept queue with connections of our own; later connection

@@ -16,7 +16,8 @@ class QTimer;
 //
 // Modes:
 // - takeAll: reads everything and closes when the sender has closed its side;
-// - refuse: nothing listens on the port (connections are refused);
+// - refuse: nothing listens on the port (connections are refused), which it
+//   holds while it lives;
 // - closeAfter: reads `closeAfterBytes` bytes, then closes with the rest unread;
 // - stopReading: reads nothing, so the sender's writes back up;
 // - slow: reads `readChunkBytes` every `readIntervalMs`;
@@ -64,7 +65,7 @@ private:
     Options m_options;
     quint16 m_port = 0;
     QTcpServer *m_server = nullptr;
-    int m_listenFd = -1;    // neverAccept: the listener nobody serves
+    int m_listenFd = -1;    // neverAccept: the listener nobody serves; refuse: the port held
     QList<int> m_queuedFds; // neverAccept: the connections filling its queue
     QList<QByteArray> m_received;
     QList<QPointer<QTcpSocket>> m_sockets;

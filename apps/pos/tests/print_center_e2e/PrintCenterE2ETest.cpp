@@ -253,7 +253,10 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(sync));
 
     // The kitchen printer is off: table 2's ticket fails and waits in the journal.
+    // Its port stays held, so no other test's listener answers there meanwhile.
     kitchen.reset();
+    kitchen = std::make_unique<FakeRawPrinter>(
+            FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse, .port = kitchenPort});
     ASSERT_NO_FATAL_FAILURE(addBreakfast(*pos, QStringLiteral("Qayğanaq")));
     cart.setTable(QStringLiteral("tbl_salon_2"));
     tap(send);
@@ -272,6 +275,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->text(), QStringLiteral("1"));
+    kitchen.reset();
     kitchen = std::make_unique<FakeRawPrinter>(FakeRawPrinter::Options{.port = kitchenPort});
     auto *retry = centre->findChild<QAbstractButton *>(QStringLiteral("pcRetryAll"));
     ASSERT_NE(retry, nullptr);
