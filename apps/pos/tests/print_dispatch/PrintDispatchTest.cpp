@@ -231,13 +231,16 @@ TEST_F(DispatchTest, OneFailingTargetFailsTheCallWithoutHoldingUpTheOther)
 
 TEST_F(DispatchTest, APrinterThatRefusesTwiceAndThenAcceptsPrintsAfterBothPauses)
 {
-    FakeRawPrinter refusing(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::refuse});
-    const quint16 port = refusing.port();
+    auto refusing = std::make_unique<FakeRawPrinter>(
+            FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::refuse});
+    const quint16 port = refusing->port();
     LoopbackPrinter late;
     bool listening = false;
     onPause = [&](int pause) {
-        if (pause == 2)
+        if (pause == 2) {
+            refusing.reset();
             listening = late.listen(port);
+        }
     };
     EXPECT_TRUE(QCoro::waitFor(
             PrintDispatch::sendBytes(networkTarget(port), "DOC", {.network = network})));
