@@ -47,6 +47,13 @@ TEST(AppRouter, StartsAtTheSplashAndGoReplacesTheStack)
     EXPECT_EQ(router.stack(), QStringList{"/dashboard"});
     router.pop(); // the last page stays
     EXPECT_EQ(router.stack(), QStringList{"/dashboard"});
+
+    // A back arrow: to the page below, or from a page opened directly to the given one.
+    router.push("/settings");
+    router.popOr("/pos");
+    EXPECT_EQ(router.stack(), QStringList{"/dashboard"});
+    router.popOr("/settings");
+    EXPECT_EQ(router.stack(), QStringList{"/settings"});
 }
 
 TEST(AppRouter, RedirectReadsTheSessionAtEachNavigation)

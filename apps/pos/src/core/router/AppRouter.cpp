@@ -78,6 +78,14 @@ void AppRouter::pop()
     setStack(next);
 }
 
+void AppRouter::popOr(const QString &location)
+{
+    if (canPop())
+        pop();
+    else
+        go(location);
+}
+
 void AppRouter::setStack(QStringList stack)
 {
     m_stack = std::move(stack);

@@ -31,6 +31,9 @@ public:
     void push(const QString &location);
     void pop(); // back to the page below; no-op on the last page
     bool canPop() const;
+    // Back to the page below or, on the last page (one opened directly),
+    // to `location`: how a page's back arrow leaves it.
+    void popOr(const QString &location);
 
     // The page on top resolved against the route table; none for an unknown path.
     std::optional<RouteMatch> currentMatch() const;

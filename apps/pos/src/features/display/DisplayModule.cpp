@@ -13,11 +13,7 @@ void DisplayModule::install(FeatureRegistry &registry)
     registry.addPage(QStringLiteral("ui_scale_settings"), [&display](const RouteMatch &) {
         return static_cast<QWidget *>(new UiScaleSettingsScreen(display, [] {
             // Back to the hub it was opened from; opened directly, to the hub.
-            AppRouter &router = AppRouter::instance();
-            if (router.canPop())
-                router.pop();
-            else
-                router.go(QStringLiteral("/settings"));
+            AppRouter::instance().popOr(QStringLiteral("/settings"));
         }));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("ui_scale_settings"),

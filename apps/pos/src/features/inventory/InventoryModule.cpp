@@ -89,14 +89,7 @@ InventorySources inventorySources(const InventoryModule::Services &services)
                         return deleteMenuProduct(catalog, std::move(productId));
                     },
             .open = [](const QString &path) { AppRouter::instance().push(path); },
-            .back =
-                    [] {
-                        AppRouter &router = AppRouter::instance();
-                        if (router.canPop())
-                            router.pop();
-                        else
-                            router.go(QStringLiteral("/settings"));
-                    },
+            .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); },
     };
 }
 

@@ -22,14 +22,7 @@ void LoyaltyModule::install(FeatureRegistry &registry)
                 .cards = NfcEnrollmentStore::instance(),
                 .consoleUrl = loyaltyConsoleUrl(),
                 .openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); },
-                .back =
-                        [] {
-                            AppRouter &router = AppRouter::instance();
-                            if (router.canPop())
-                                router.pop();
-                            else
-                                router.go(QStringLiteral("/settings"));
-                        }});
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("loyalty_settings"),
                                .sectionId = QStringLiteral("restaurant"),

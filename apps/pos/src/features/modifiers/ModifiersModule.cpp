@@ -26,14 +26,7 @@ void ModifiersModule::install(FeatureRegistry &registry)
                     .newIdempotencyKey =
                             [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
                     // Back to the hub it was opened from; opened directly, to the hub.
-                    .back =
-                            [] {
-                                AppRouter &router = AppRouter::instance();
-                                if (router.canPop())
-                                    router.pop();
-                                else
-                                    router.go(QStringLiteral("/settings"));
-                            }}));
+                    .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
         });
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("modifiers_settings"),

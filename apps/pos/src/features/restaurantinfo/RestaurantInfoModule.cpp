@@ -13,13 +13,7 @@ void RestaurantInfoModule::install(FeatureRegistry &registry)
         return static_cast<QWidget *>(new RestaurantInfoScreen(RestaurantInfoSources{
                 .settings = settingsProvider(),
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] {
-                    AppRouter &router = AppRouter::instance();
-                    if (router.canPop())
-                        router.pop();
-                    else
-                        router.go(QStringLiteral("/settings"));
-                }}));
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("restaurant_info"),
                                .sectionId = QStringLiteral("restaurant"),

@@ -16,11 +16,7 @@ namespace {
 // Back to the hub it was opened from; opened directly, to the hub.
 void backToHub()
 {
-    AppRouter &router = AppRouter::instance();
-    if (router.canPop())
-        router.pop();
-    else
-        router.go(QStringLiteral("/settings"));
+    AppRouter::instance().popOr(QStringLiteral("/settings"));
 }
 
 } // namespace

@@ -18,21 +18,15 @@ void ServiceModeModule::install(FeatureRegistry &registry)
     ServiceModePassword &password =
             registry.keep<ServiceModePassword>(AppSecureStorage::instance());
     registry.addPage(QStringLiteral("service_mode"), [&password](const RouteMatch &) -> QWidget * {
-        return new ServiceModeScreen(
-                ServiceModeDeps{.password = password,
-                                .log = DiagnosticsLog::instance(),
-                                .lan = lanSyncProvider(),
-                                .hardware = hardwareConfigProvider(),
-                                .routing = printRoutingProvider(),
-                                .version = AppVersion::current(),
-                                // Back to the hub it was opened from; opened directly, to the hub.
-                                .back = [] {
-                                    AppRouter &router = AppRouter::instance();
-                                    if (router.canPop())
-                                        router.pop();
-                                    else
-                                        router.go(QStringLiteral("/settings"));
-                                }});
+        return new ServiceModeScreen(ServiceModeDeps{
+                .password = password,
+                .log = DiagnosticsLog::instance(),
+                .lan = lanSyncProvider(),
+                .hardware = hardwareConfigProvider(),
+                .routing = printRoutingProvider(),
+                .version = AppVersion::current(),
+                // Back to the hub it was opened from; opened directly, to the hub.
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("service_mode"),
                                .sectionId = QStringLiteral("system"),

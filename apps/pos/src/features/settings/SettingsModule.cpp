@@ -100,11 +100,7 @@ QString pickBackgroundPicture(QWidget *parent)
 
 void backToSettingsHub()
 {
-    AppRouter &router = AppRouter::instance();
-    if (router.canPop())
-        router.pop();
-    else
-        router.go(QStringLiteral("/settings"));
+    AppRouter::instance().popOr(QStringLiteral("/settings"));
 }
 
 } // namespace

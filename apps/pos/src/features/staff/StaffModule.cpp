@@ -28,14 +28,7 @@ void StaffModule::install(FeatureRegistry &registry)
                                                  }},
                 .openApps = [](QWidget *context) { AppDownloadDialog::show(context); },
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back =
-                        [] {
-                            AppRouter &router = AppRouter::instance();
-                            if (router.canPop())
-                                router.pop();
-                            else
-                                router.go(QStringLiteral("/settings"));
-                        }});
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("staff_settings"),
                                .sectionId = QStringLiteral("restaurant"),

@@ -23,14 +23,7 @@ void StatusModule::install(FeatureRegistry &registry)
                 .lan = lanSyncProvider(),
                 .version = AppVersion::current(),
                 .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
-                .back =
-                        [] {
-                            AppRouter &router = AppRouter::instance();
-                            if (router.canPop())
-                                router.pop();
-                            else
-                                router.go(QStringLiteral("/settings"));
-                        }}));
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("status"),
                                .sectionId = QStringLiteral("system"),

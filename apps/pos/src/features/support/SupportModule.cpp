@@ -14,13 +14,7 @@ void SupportModule::install(FeatureRegistry &registry)
         return static_cast<QWidget *>(new SupportSettingsScreen(SupportSettingsSources{
                 .launcher = launcher,
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] {
-                    AppRouter &router = AppRouter::instance();
-                    if (router.canPop())
-                        router.pop();
-                    else
-                        router.go(QStringLiteral("/settings"));
-                }}));
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("support"),
                                .sectionId = QStringLiteral("system"),

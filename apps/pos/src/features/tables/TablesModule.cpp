@@ -18,13 +18,7 @@ void TablesModule::install(FeatureRegistry &registry)
                 .service = service,
                 .db = AppDatabase::instance(),
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] {
-                    AppRouter &router = AppRouter::instance();
-                    if (router.canPop())
-                        router.pop();
-                    else
-                        router.go(QStringLiteral("/settings"));
-                }}));
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("table_status"),
                                .sectionId = QStringLiteral("restaurant"),

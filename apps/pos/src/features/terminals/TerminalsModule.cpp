@@ -9,16 +9,10 @@
 void TerminalsModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("terminals"), [](const RouteMatch &) -> QWidget * {
-        return new TerminalsScreen(
-                TerminalsSources{.lan = lanSyncProvider(),
-                                 // Back to the hub it was opened from; opened directly, to the hub.
-                                 .back = [] {
-                                     AppRouter &router = AppRouter::instance();
-                                     if (router.canPop())
-                                         router.pop();
-                                     else
-                                         router.go(QStringLiteral("/settings"));
-                                 }});
+        return new TerminalsScreen(TerminalsSources{
+                .lan = lanSyncProvider(),
+                // Back to the hub it was opened from; opened directly, to the hub.
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("terminals"),
                                .sectionId = QStringLiteral("system"),

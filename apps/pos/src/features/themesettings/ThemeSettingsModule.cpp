@@ -13,13 +13,7 @@ void ThemeSettingsModule::install(FeatureRegistry &registry)
         return static_cast<QWidget *>(new ThemeSettingsScreen(ThemeSettingsSources{
                 .variants = themeVariantProvider(),
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] {
-                    AppRouter &router = AppRouter::instance();
-                    if (router.canPop())
-                        router.pop();
-                    else
-                        router.go(QStringLiteral("/settings"));
-                }}));
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("theme_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
