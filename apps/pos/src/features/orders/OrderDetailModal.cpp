@@ -277,17 +277,13 @@ OrderDetailModal::OrderDetailModal(AppDialog &dialog, QString orderId, OrderDeta
 
 void OrderDetailModal::show(QWidget *context, SellingScreenData &data, const QString &orderId)
 {
-    AppDialog *dialog = openAppDialog(
-            [orderId, given = liveOrderDetailSources(data)](AppDialog &dialog) -> QWidget * {
-                return new OrderDetailModal(dialog, orderId, given);
-            },
-            context);
-    keepSellingData(*dialog, data);
+    keepSellingData(*show(context, orderId, liveOrderDetailSources(data)), data);
 }
 
-void OrderDetailModal::show(QWidget *context, const QString &orderId, OrderDetailSources sources)
+AppDialog *OrderDetailModal::show(QWidget *context, const QString &orderId,
+                                  OrderDetailSources sources)
 {
-    openAppDialog(
+    return openAppDialog(
             [orderId, given = std::move(sources)](AppDialog &dialog) -> QWidget * {
                 return new OrderDetailModal(dialog, orderId, given);
             },

@@ -98,7 +98,7 @@ public:
     // the program's services; its table picker lists the tables of `data`.
     static void show(QWidget *context, SellingScreenData &data, const QString &orderId);
     // The same over the sources given.
-    static void show(QWidget *context, const QString &orderId, OrderDetailSources sources);
+    static AppDialog *show(QWidget *context, const QString &orderId, OrderDetailSources sources);
 
     const std::optional<OrderSnapshot> &snapshot() const { return m_snapshot; }
     const QList<QJsonObject> &deletedLines() const { return m_deleted; }

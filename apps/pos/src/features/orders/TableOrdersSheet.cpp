@@ -514,17 +514,13 @@ void TableOrdersSheet::startMove(const OccupiedTable &table, const RestaurantTab
 
 void TableOrdersSheet::show(QWidget *context, SellingScreenData &data, const QString &tableId)
 {
-    AppDialog *dialog = openAppDialog(
-            [tableId, given = liveTableSheetSources(data)](AppDialog &dialog) -> QWidget * {
-                return new TableOrdersSheet(dialog, tableId, given);
-            },
-            context);
-    keepSellingData(*dialog, data);
+    keepSellingData(*show(context, tableId, liveTableSheetSources(data)), data);
 }
 
-void TableOrdersSheet::show(QWidget *context, const QString &tableId, TableSheetSources sources)
+AppDialog *TableOrdersSheet::show(QWidget *context, const QString &tableId,
+                                  TableSheetSources sources)
 {
-    openAppDialog(
+    return openAppDialog(
             [tableId, given = std::move(sources)](AppDialog &dialog) -> QWidget * {
                 return new TableOrdersSheet(dialog, tableId, given);
             },

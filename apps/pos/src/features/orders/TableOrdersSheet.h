@@ -67,7 +67,7 @@ public:
     // the program's services.
     static void show(QWidget *context, SellingScreenData &data, const QString &tableId);
     // The same over the sources given.
-    static void show(QWidget *context, const QString &tableId, TableSheetSources sources);
+    static AppDialog *show(QWidget *context, const QString &tableId, TableSheetSources sources);
 
     bool isBusy() const { return m_busy; }
     bool isClosed() const { return m_closed; }
