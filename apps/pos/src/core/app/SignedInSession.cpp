@@ -5,10 +5,15 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/placeholders/NeighbourServices.h"
 
+std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channels)
+{
+    return std::make_shared<SellingScreenData>(channels.db,
+                                               [status = channels.syncStatus] { return status; });
+}
+
 SignedInSession::SignedInSession(SignedInChannels channels)
     : m_channels(std::move(channels))
-    , m_sellingData(std::make_shared<SellingScreenData>(
-              m_channels.db, [status = m_channels.syncStatus] { return status; }))
+    , m_sellingData(sellingDataOf(m_channels))
 {
     startDetached(m_channels.socket.connect(), "socket connect");
     m_channels.printJobs.start(m_channels.notifications);
@@ -54,8 +59,7 @@ std::shared_ptr<SellingScreenData> SignedInSessions::sellingData()
     if (m_current)
         return m_current->sellingData();
     if (!m_signedOutData)
-        m_signedOutData = std::make_shared<SellingScreenData>(
-                m_channels.db, [status = m_channels.syncStatus] { return status; });
+        m_signedOutData = sellingDataOf(m_channels);
     return m_signedOutData;
 }
 

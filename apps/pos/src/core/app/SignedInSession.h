@@ -32,6 +32,9 @@ struct SignedInChannels
     SyncStatusSource *syncStatus = nullptr;
 };
 
+// A new set of selling-screen data over the store and sync status of `channels`.
+std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channels);
+
 // What lives while a staff member is signed in: made at sign-in, it connects
 // the realtime socket, starts the print-job poll and runs one sync and a
 // low-stock refresh (none awaited), and makes the selling-screen data, so the

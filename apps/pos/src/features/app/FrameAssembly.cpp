@@ -22,26 +22,23 @@ FrameAssembly::~FrameAssembly() = default;
 FrameServices FrameAssembly::frame()
 {
     std::function<QObject *()> notifications = m_services.notifications;
-    return FrameServices{
-            .session = m_services.session,
-            .sync = m_services.sync,
-            .peripherals = m_peripherals,
-            .display = m_display,
-            .lowStock = m_services.lowStock,
-            .sellingData = [this]() -> std::shared_ptr<SellingScreenData> {
-                if (m_sessions)
-                    return m_sessions->sellingData();
-                if (!m_ownSellingData)
-                    m_ownSellingData = std::make_shared<SellingScreenData>(
-                            m_services.database,
-                            [&sync = m_services.sync]() -> SyncStatusSource * { return &sync; });
-                return m_ownSellingData;
-            },
-            .makeHolders =
-                    [notifications] {
-                        if (notifications)
-                            notifications();
-                    }};
+    return FrameServices{.session = m_services.session,
+                         .sync = m_services.sync,
+                         .peripherals = m_peripherals,
+                         .display = m_display,
+                         .lowStock = m_services.lowStock,
+                         .sellingData = [this]() -> std::shared_ptr<SellingScreenData> {
+                             if (m_sessions)
+                                 return m_sessions->sellingData();
+                             if (!m_ownSellingData)
+                                 m_ownSellingData = sellingDataOf(signedInChannels());
+                             return m_ownSellingData;
+                         },
+                         .makeHolders =
+                                 [notifications] {
+                                     if (notifications)
+                                         notifications();
+                                 }};
 }
 
 SignedInChannels FrameAssembly::signedInChannels() const
