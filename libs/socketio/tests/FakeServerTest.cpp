@@ -360,10 +360,12 @@ TEST(ClientWithFakeServer, ReconnectsWithGrowingDelaysAndGivesUpAfterItsAttempts
     const QList<std::pair<int, int>> expected{{1, 90}, {2, 180}, {3, 200}};
     EXPECT_EQ(probe.reconnects, expected);
     ASSERT_EQ(probe.reconnectAt.size(), 3);
-    // Each attempt waited its delay before failing and scheduling the next
-    // (a coarse timer may fire up to 5 % early).
-    EXPECT_GE(probe.reconnectAt[1] - probe.reconnectAt[0], 90 * 95 / 100);
-    EXPECT_GE(probe.reconnectAt[2] - probe.reconnectAt[1], 180 * 95 / 100);
+    // Each attempt waited its delay before failing and scheduling the next.
+    // A coarse timer may fire up to 5 % early, and both ends are read in whole
+    // milliseconds, which costs one more.
+    const auto earliest = [](int delayMs) { return delayMs * 95 / 100 - 1; };
+    EXPECT_GE(probe.reconnectAt[1] - probe.reconnectAt[0], earliest(90));
+    EXPECT_GE(probe.reconnectAt[2] - probe.reconnectAt[1], earliest(180));
     EXPECT_EQ(probe.closeReasons.size(), 4); // the first try and three attempts
     EXPECT_EQ(probe.connectErrors.size(), 4);
     // The socket hears why, in words, not just the closing.
