@@ -1,7 +1,9 @@
 #include "core/app/TerminalServices.h"
+#include "core/checkout/CartSend.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
 
+#include "fixtures/TestSellingData.h"
 #include "PrivateSecretService.h"
 
 #include <gtest/gtest.h>
@@ -64,3 +66,8 @@ public:
         ::testing::AddGlobalTestEnvironment(new TerminalServicesEnvironment);
 
 } // namespace
+
+std::unique_ptr<CartSend> makeTestCartSend(CartNotifier &cart)
+{
+    return TerminalServices::current().makeCartSend(cart);
+}

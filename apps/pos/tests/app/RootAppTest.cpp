@@ -1,5 +1,9 @@
+#include "core/placeholders/StandInServices.h"
 #include "core/theme/AppTheme.h"
 #include "core/app/DesignScale.h"
+#include "features/dashboard/LauncherServices.h"
+#include "features/pos/cart/CartLineRow.h"
+#include "features/pos/cart/CartPanel.h"
 #include "ui/app/RestartScope.h"
 #include "core/app/SignedInSession.h"
 #include "core/cart/CartNotifier.h"
@@ -18,6 +22,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -216,21 +222,91 @@ TEST_F(SignedInSessionTest, EachSignInStartsFreshSellingDataAndAnOlderPageKeepsI
     EXPECT_TRUE(secondData.expired()) << "with no page over it, the data ends with its session";
 }
 
-// Whoever signs out leaves no lines for the next staff member; a sign-in, or
-// a change of a signed-in session, leaves the cart alone.
+// Whoever signs out leaves no lines for the next staff member; a change of a
+// signed-in session leaves the cart alone.
 TEST_F(SignedInSessionTest, SigningOutEmptiesTheCart)
 {
-    CartNotifier &cart = CartNotifier::instance();
+    SignedInSessions sessions(session, channels());
+    emit session.changed(out(), in());
+    ASSERT_NE(sessions.current(), nullptr);
+    CartNotifier &cart = sessions.current()->cart();
+    EXPECT_EQ(&sessions.sellingData()->cart(), &cart) << "the session's data holds its cart";
     cart.addProduct(CartProduct{.id = QStringLiteral("tea"), .name = QStringLiteral("Tea")});
     cart.setTable(QStringLiteral("t4"));
     const CartState filled = cart.state();
-    SignedInSessions sessions(session, channels());
-    emit session.changed(out(), in());
-    emit session.changed(in(), in());
+    RouterSession manager = in();
+    manager.manager = true;
+    emit session.changed(in(), manager);
+    ASSERT_NE(sessions.current(), nullptr);
+    EXPECT_EQ(&sessions.current()->cart(), &cart);
     EXPECT_EQ(cart.state(), filled);
 
-    emit session.changed(in(), out());
-    EXPECT_EQ(cart.state(), CartState{});
+    // Held as a page holds it, so the emptied cart can still be read.
+    const std::shared_ptr<SellingScreenData> held = sessions.sellingData();
+    emit session.changed(manager, out());
+    EXPECT_EQ(held->cart().state(), CartState{});
+}
+
+// Lines one staff member left are never in the next one's cart, whatever role
+// signs in next; a cart panel built in the ended session, shown after the next
+// sign-in, still works on its own cart and never reaches the new one.
+TEST_F(SignedInSessionTest, TheNextSessionStartsWithAnEmptyCartAndAnOlderPageKeepsItsOwn)
+{
+    SignedInSessions sessions(session, channels());
+    RouterSession cashier = in();
+    cashier.catalogEditor = true;
+    emit session.changed(out(), cashier);
+    std::shared_ptr<SellingScreenData> first = sessions.sellingData();
+    ASSERT_TRUE(first);
+
+    // A cart panel of the first session, kept as the router keeps a page it shows.
+    NoCustomerPicker picker;
+    const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
+    auto page = std::make_unique<CartPanel>(CartPanelActions{nothing, nothing, nothing}, *first,
+                                            picker);
+    keepSellingData(*page, *first);
+    first->cart().addProduct(CartProduct{
+            .id = QStringLiteral("plov"), .name = QStringLiteral("Plov"), .price = 8.0});
+    first->cart().setGuestCount(3);
+    ASSERT_EQ(page->lines()->rows().size(), 1);
+    const std::weak_ptr<SellingScreenData> firstData = first;
+    first.reset();
+
+    for (const RouterSession &next : [] {
+             RouterSession waiter = in();
+             waiter.waiter = true;
+             RouterSession manager = in();
+             manager.manager = true;
+             return std::array{waiter, manager};
+         }()) {
+        const RouterSession previous = sessions.current() ? in() : out();
+        emit session.changed(previous, out());
+        emit session.changed(out(), next);
+        std::shared_ptr<SellingScreenData> live = sessions.sellingData();
+        ASSERT_TRUE(live);
+        EXPECT_NE(live, firstData.lock());
+        EXPECT_EQ(live->cart().state(), CartState{}) << "waiter " << next.waiter;
+
+        // The new session's lines never show on the older page.
+        live->cart().addProduct(CartProduct{
+                .id = QStringLiteral("tea"), .name = QStringLiteral("Tea"), .price = 1.5});
+        page->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(page->lines()->rows().isEmpty());
+    }
+
+    // The older page still changes its own cart, which reaches nobody else.
+    ASSERT_FALSE(firstData.expired());
+    EXPECT_EQ(firstData.lock()->cart().state(), CartState{}) << "emptied at its sign-out";
+    firstData.lock()->cart().addProduct(CartProduct{
+            .id = QStringLiteral("soup"), .name = QStringLiteral("Soup"), .price = 4.0});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->lines()->rows().size(), 1);
+    EXPECT_EQ(sessions.sellingData()->cart().state().items.size(), 1);
+    EXPECT_EQ(sessions.sellingData()->cart().state().items.first().product.id,
+              QStringLiteral("tea"));
+    page.reset();
+    EXPECT_TRUE(firstData.expired()) << "the page let the ended session's cart go";
 }
 
 TEST(TextScale, SystemScaleTimesInterfaceFontScale)

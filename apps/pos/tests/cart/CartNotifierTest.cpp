@@ -1,6 +1,8 @@
 #include "fixtures/CartTestData.h"
 
 #include "core/cart/CartNotifier.h"
+#include "core/orders/SellingScreenData.h"
+#include "fixtures/TestSellingData.h"
 
 #include <QSignalSpy>
 
@@ -483,7 +485,16 @@ TEST_F(CartNotifierTest, ClearGivesBackTheInitialCart)
     EXPECT_EQ(changes.count(), 1);
 }
 
-TEST(CartNotifierInstance, OneCartForTheWholeProgram)
+// Everything built over one set of selling-screen data shares its cart; another
+// set (the next session's) starts with a cart of its own.
+TEST(CartOfSellingData, OneCartPerSetOfSellingDataAndNoneShared)
 {
-    EXPECT_EQ(&CartNotifier::instance(), &CartNotifier::instance());
+    const std::shared_ptr<SellingScreenData> first = makeTestSellingData();
+    const std::shared_ptr<SellingScreenData> second = makeTestSellingData();
+    EXPECT_EQ(&first->cart(), &first->cart());
+    EXPECT_NE(&first->cart(), &second->cart());
+    first->cart().addProduct(
+            CartProduct{.id = QStringLiteral("tea"), .name = QStringLiteral("Tea")});
+    EXPECT_EQ(second->cart().state(), CartState{});
+    EXPECT_EQ(&first->cartSend(), &first->cartSend());
 }

@@ -66,9 +66,6 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     clearCatalog();
     CatalogSeed::loadInto(AppDatabase::instance());
     setService(0);
-    CartNotifier &cart = CartNotifier::instance();
-    cart.clear();
-
     PosScreenDeps deps;
     deps.go = [](const QString &) {};
     deps.push = [](const QString &) {};
@@ -76,6 +73,7 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
     deps.cartActions = CartPanelActions{nothing, nothing, nothing};
     StandInFrame frame;
+    CartNotifier &cart = frame.sellingData->cart();
     PosScreen screen(AuthService::instance(), frame.pos(), std::move(deps));
     screen.resize(1366, 768);
     screen.show();

@@ -48,19 +48,6 @@ CartItem line(const char *id, const char *name, double price, double quantity = 
     return item;
 }
 
-void fillCart(const QList<CartItem> &items)
-{
-    CartNotifier &cart = CartNotifier::instance();
-    cart.clear();
-    for (int i = 0; i < items.size(); ++i)
-        cart.restoreItemAt(i, items[i]);
-}
-
-QList<CartItem> cartLines()
-{
-    return CartNotifier::instance().state().items;
-}
-
 void updateSettings(std::optional<QString> locale, std::optional<double> servicePercent)
 {
     SettingsService &settings = settingsProvider();
@@ -134,7 +121,7 @@ protected:
         AppFonts::loadInter();
         applyThemeToApplication(AppTheme::current());
         updateSettings(QStringLiteral("en"), 0.0);
-        CartNotifier::instance().clear();
+        cart().clear();
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         panel = new CartPanel(recorded.actions(), *selling, picker);
@@ -145,7 +132,7 @@ protected:
     }
     void TearDown() override
     {
-        CartNotifier::instance().clear();
+        cart().clear();
         updateSettings(QStringLiteral("en"), 0.0);
         EXPECT_TRUE(QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000));
     }
@@ -182,6 +169,15 @@ protected:
         ASSERT_LT(index, rows().size());
         click(rows().at(index)->findChild<QWidget *>(QString::fromLatin1(name)));
     }
+
+    CartNotifier &cart() const { return selling->cart(); }
+    void fillCart(const QList<CartItem> &items) const
+    {
+        cart().clear();
+        for (int i = 0; i < items.size(); ++i)
+            cart().restoreItemAt(i, items[i]);
+    }
+    QList<CartItem> cartLines() const { return cart().state().items; }
 
     NoCustomerPicker picker;
     std::shared_ptr<SellingScreenData> selling = makeTestSellingData();
@@ -235,7 +231,7 @@ TEST_F(CartPanelTest, AnEmptyCartShowsTheGuideZeroTotalsAndNoWayToSendOrPay)
     EXPECT_FALSE(panel->guide()->isVisible());
     EXPECT_FALSE(icon->isAnimating());
     EXPECT_TRUE(icon->findChildren<QObject *>().isEmpty());
-    CartNotifier::instance().clear();
+    cart().clear();
     EXPECT_TRUE(icon->isAnimating());
 
     // The language is followed without reopening.
@@ -391,7 +387,7 @@ TEST_F(CartPanelTest, DeleteRemovesAtOnceAndTheLastToastsUndoPutsThatLineBack)
 
     // The cart emptied meanwhile: the line comes back as the only one.
     clickInRow(1, "lineDelete");
-    CartNotifier::instance().clear();
+    cart().clear();
     undo();
     EXPECT_EQ(cartLines(), (QList<CartItem>{tea}));
 }
@@ -404,7 +400,7 @@ TEST_F(CartPanelTest, OnlyARowWithANewPositionOrProductEnters)
             out << row->property("entering").toBool();
         return out;
     };
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = this->cart();
     cart.addProduct(line("p1", "Plov", 8).product);
     EXPECT_EQ(entering(), (QList<bool>{true}));
     clickInRow(0, "qtyPlus");
@@ -527,7 +523,7 @@ TEST_F(CartPanelTest, ButtonsAndTheBannerFollowLinesTableAndAttachedOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fillCart(c.lines ? QList<CartItem>{line("p1", "Plov", 8)} : QList<CartItem>{});
-        CartNotifier &cart = CartNotifier::instance();
+        CartNotifier &cart = this->cart();
         if (c.table)
             cart.setTable(QStringLiteral("t5"));
         if (c.attached)
@@ -549,11 +545,10 @@ TEST_F(CartPanelTest, ButtonsAndTheBannerFollowLinesTableAndAttachedOrder)
 
     // Closing the banner detaches the cart; its lines stay.
     fillCart({line("p1", "Plov", 8)});
-    CartNotifier::instance().attachToOrder(std::nullopt, QStringLiteral("o-12"), std::nullopt,
-                                           std::nullopt);
+    cart().attachToOrder(std::nullopt, QStringLiteral("o-12"), std::nullopt, std::nullopt);
     EXPECT_EQ(part<ClampedText>("cartAttachedText")->text(), QStringLiteral("Adding to order: "));
     click(part("cartDetach"));
-    EXPECT_FALSE(CartNotifier::instance().state().attachedOrderId);
+    EXPECT_FALSE(cart().state().attachedOrderId);
     EXPECT_EQ(cartLines().size(), 1);
     EXPECT_TRUE(part("cartPay")->isEnabled());
 }
@@ -561,7 +556,7 @@ TEST_F(CartPanelTest, ButtonsAndTheBannerFollowLinesTableAndAttachedOrder)
 TEST_F(CartPanelTest, EachButtonRunsItsActionOnceUntilItHasFinished)
 {
     fillCart({line("p1", "Plov", 8)});
-    CartNotifier::instance().setTable(QStringLiteral("t5"));
+    cart().setTable(QStringLiteral("t5"));
     for (const char *name : {"cartSend", "cartPay", "cartPrintBill"}) {
         SCOPED_TRACE(name);
         auto *button = part<QPushButton>(name);
@@ -572,7 +567,7 @@ TEST_F(CartPanelTest, EachButtonRunsItsActionOnceUntilItHasFinished)
         EXPECT_FALSE(button->isEnabled());
         // A second press while it runs does nothing; a cart change keeps it off.
         click(button);
-        CartNotifier::instance().addProduct(line("p2", "Çay", 1).product);
+        cart().addProduct(line("p2", "Çay", 1).product);
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(recorded.calls.size(), before + 1);
         recorded.finishers.last()();
@@ -634,11 +629,11 @@ protected:
 TEST_F(CartGuideTest, StepOneSetsTheTableThenAsksTheGuestsOnlyWhenTheCartHasNoCount)
 {
     chooseTable(nullptr);
-    EXPECT_FALSE(CartNotifier::instance().state().tableId);
+    EXPECT_FALSE(cart().state().tableId);
     EXPECT_TRUE(noneVisible<GuestCountPicker>());
 
     chooseTable("t1");
-    EXPECT_EQ(CartNotifier::instance().state().tableId, std::optional<QString>("t1"));
+    EXPECT_EQ(cart().state().tableId, std::optional<QString>("t1"));
     GuestCountPicker *guests = visibleWidget<GuestCountPicker>();
     ASSERT_TRUE(guests);
     EXPECT_EQ(guests->count(), 0);
@@ -646,14 +641,14 @@ TEST_F(CartGuideTest, StepOneSetsTheTableThenAsksTheGuestsOnlyWhenTheCartHasNoCo
     click(guests->findChild<QPushButton *>("guestChip3"));
     click(guests->findChild<QPushButton *>("guestSave"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 3000));
-    EXPECT_EQ(CartNotifier::instance().state().guestCount, std::optional<int>(3));
+    EXPECT_EQ(cart().state().guestCount, std::optional<int>(3));
 
     // With a count already there, another table leaves it alone.
     chooseTable("t2");
-    EXPECT_EQ(CartNotifier::instance().state().tableId, std::optional<QString>("t2"));
+    EXPECT_EQ(cart().state().tableId, std::optional<QString>("t2"));
     QApplication::processEvents();
     EXPECT_TRUE(noneVisible<GuestCountPicker>());
-    EXPECT_EQ(CartNotifier::instance().state().guestCount, std::optional<int>(3));
+    EXPECT_EQ(cart().state().guestCount, std::optional<int>(3));
 }
 
 } // namespace

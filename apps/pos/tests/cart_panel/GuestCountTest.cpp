@@ -40,13 +40,13 @@ class GuestCountTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CartNotifier::instance().clear();
+        cart.clear();
         window.resize(800, 600);
-        chip = new GuestChip(&window);
+        chip = new GuestChip(cart, &window);
         window.show();
     }
-    void TearDown() override { CartNotifier::instance().clear(); }
-    std::optional<int> guests() const { return CartNotifier::instance().state().guestCount; }
+    void TearDown() override { cart.clear(); }
+    std::optional<int> guests() const { return cart.state().guestCount; }
     // Taps the chip, then a button of the picker that opens; waits until it closed.
     void chooseWith(const std::function<void(GuestCountPicker *)> &steps, const char *button)
     {
@@ -59,6 +59,7 @@ protected:
         QApplication::processEvents();
     }
 
+    CartNotifier cart;
     QWidget window;
     GuestChip *chip = nullptr;
 };

@@ -41,20 +41,21 @@ protected:
 
     void open(bool manager, const CartItem &line)
     {
-        CartNotifier::instance().clear();
-        CartNotifier::instance().restoreItemAt(0, line);
+        cart.clear();
+        cart.restoreItemAt(0, line);
         window.resize(1366, 768);
         window.show();
         openAppDialog(
                 [&, manager, line](AppDialog &dialog) -> QWidget * {
-                    sheet = new ItemActionModal(dialog, 0, line, [manager] { return manager; });
+                    sheet = new ItemActionModal(dialog, cart, 0, line,
+                                                [manager] { return manager; });
                     return sheet;
                 },
                 &window, [this](const std::optional<QVariant> &) { closed = true; }, true,
                 AppDialog::Placement::bottomSheet);
         ASSERT_TRUE(sheet);
     }
-    void TearDown() override { CartNotifier::instance().clear(); }
+    void TearDown() override { cart.clear(); }
 
     template<typename T>
     T *part(const char *name)
@@ -72,12 +73,13 @@ protected:
         else
             QTest::keyClicks(field, text);
     }
-    CartItem stored() const { return CartNotifier::instance().state().items.at(0); }
+    CartItem stored() const { return cart.state().items.at(0); }
     bool waitClosed()
     {
         return QTest::qWaitFor([this] { return closed; }, 2000);
     }
 
+    CartNotifier cart;
     QWidget window;
     QPointer<ItemActionModal> sheet;
     bool closed = false;
@@ -178,7 +180,7 @@ TEST_F(ItemActionModalTest, ABlankNoteIsRemovedCancelChangesNothingAndDeleteRemo
     open(false, soup());
     QTest::mouseClick(part<QToolButton>("itemDelete"), Qt::LeftButton);
     ASSERT_TRUE(waitClosed());
-    EXPECT_TRUE(CartNotifier::instance().state().items.isEmpty());
+    EXPECT_TRUE(cart.state().items.isEmpty());
 }
 
 } // namespace

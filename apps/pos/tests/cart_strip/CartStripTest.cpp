@@ -124,10 +124,10 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    static CartNotifier &cart() { return CartNotifier::instance(); }
+    CartNotifier &cart() const { return m_selling->cart(); }
 
     // Two lines worth 20.00 before discounts, each with a discount of its own.
-    static void fillCart()
+    void fillCart() const
     {
         cart().clear();
         cart().addProduct(product("p-kebab", "Lülə kabab", 6.0), {.quantity = 2});
@@ -136,7 +136,7 @@ protected:
         cart().applyDiscountToItem(1, 5);
         ASSERT_DOUBLE_EQ(cart().state().subtotal(), 20.0);
     }
-    static QList<double> discounts()
+    QList<double> discounts() const
     {
         QList<double> out;
         for (const CartItem &line : cart().state().items)
@@ -255,7 +255,7 @@ TEST_F(CartStripTest, TheAmountIsAppliedToEveryLineOrAnsweredInTheDialog)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         fillCart();
-        showCartDiscountDialog(&window, [] { return true; });
+        showCartDiscountDialog(&window, cart(), [] { return true; });
         QPointer<CartDiscountDialog> dialog = opened<CartDiscountDialog>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->mode(), Mode::percent);
@@ -282,7 +282,7 @@ TEST_F(CartStripTest, AFreeCartTakesAPercentButNoAmount)
 {
     cart().clear();
     cart().addProduct(product("p-water", "Su", 0.0), {.quantity = 3});
-    showCartDiscountDialog(&window, [] { return true; });
+    showCartDiscountDialog(&window, cart(), [] { return true; });
     QPointer<CartDiscountDialog> dialog = opened<CartDiscountDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(in<QLabel>(dialog, "discountBillTotal")->text(),
@@ -358,7 +358,7 @@ TEST_F(CartStripTest, AboveTwentyPercentInEitherModeTakesAManager)
         SCOPED_TRACE(std::string(c.manager ? "manager " : "cashier ") + c.typed);
         fillCart();
         TopToast::showSnack(&window, SnackBar{QStringLiteral("before")});
-        showCartDiscountDialog(&window, [&c] { return c.manager; });
+        showCartDiscountDialog(&window, cart(), [&c] { return c.manager; });
         QPointer<CartDiscountDialog> dialog = opened<CartDiscountDialog>();
         ASSERT_TRUE(dialog);
         if (c.mode == Mode::manat)
@@ -487,7 +487,7 @@ TEST_F(CartStripTest, AChosenCustomerIsSetOnTheCartAndClosingThePickerKeepsIt)
     setLoyalty(true);
     picker.answer = customer();
     tap("stripAddCustomer");
-    ASSERT_TRUE(QTest::qWaitFor([] { return cart().state().customerId.has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cart().state().customerId.has_value(); }, 2000));
     EXPECT_EQ(picker.shownOver, strip);
     EXPECT_EQ(cart().state().customerId, QStringLiteral("c-7"));
     EXPECT_EQ(cart().state().customerName, QStringLiteral("Aysel Məmmədova"));
@@ -562,7 +562,7 @@ TEST_F(CartStripTest, Renders)
     EXPECT_FALSE(control<CartActionIcon>("stripDiscount")->highlighted());
     EXPECT_TRUE(window.grab().save(out + QStringLiteral("/strip.png")));
 
-    showCartDiscountDialog(&window, [] { return true; });
+    showCartDiscountDialog(&window, cart(), [] { return true; });
     QPointer<CartDiscountDialog> dialog = opened<CartDiscountDialog>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(settled(dialog));

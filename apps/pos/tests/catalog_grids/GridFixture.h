@@ -74,7 +74,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static const CartState &cart() { return CartNotifier::instance().state(); }
+    const CartState &cart() const { return m_selling->cart().state(); }
 
     // A left click where a finger would tap.
     static void tap(QListView *view, const QPoint &at)

@@ -104,9 +104,9 @@ protected:
                                                       .tenantId = QStringLiteral("t"),
                                                       .name = QStringLiteral("Probe"),
                                                       .price = 1.0});
-        addProductToCart(grid.get(), plain);
+        addProductToCart(grid.get(), selling(), plain);
         const bool added = !cart().items.isEmpty();
-        CartNotifier::instance().clear();
+        selling().cart().clear();
         return added;
     }
 

@@ -75,7 +75,7 @@ TEST_F(CatalogLookTest, SearchFilterPickerAndEditModeAreRendered)
 
         for (const ProductEntity &p : selling().allProducts().state().value)
             if (p.id() == QStringLiteral("p-burger"))
-                addProductToCart(window.get(), p);
+                addProductToCart(window.get(), selling(), p);
         save(id, "modifier_picker");
         closeDialog();
 

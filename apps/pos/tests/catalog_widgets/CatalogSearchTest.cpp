@@ -34,7 +34,7 @@ protected:
         return field ? field->edit() : nullptr;
     }
     QLabel *count() const { return child<QLabel>("catalogSearchCount"); }
-    static int cartLines() { return int(CartNotifier::instance().state().items.size()); }
+    int cartLines() const { return int(cart().state().items.size()); }
 };
 
 TEST_F(CatalogSearchTest, TypingCountsInTheFieldAndTheStrip)
@@ -99,8 +99,8 @@ TEST_F(CatalogSearchTest, EnterAddsTheTopResultAndLeavesTheFieldReady)
     QTest::keyClicks(edit, QStringLiteral("ayr"));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(cartLines(), 1);
-    EXPECT_EQ(CartNotifier::instance().state().items[0].product.id, QStringLiteral("p-ayran"));
-    EXPECT_EQ(CartNotifier::instance().state().items[0].quantity, 1.0);
+    EXPECT_EQ(cart().state().items[0].product.id, QStringLiteral("p-ayran"));
+    EXPECT_EQ(cart().state().items[0].quantity, 1.0);
     EXPECT_EQ(edit->text(), QString());
     EXPECT_EQ(selling().searchQuery().state(), QString());
     EXPECT_TRUE(selling().searchOpen().state());
@@ -110,7 +110,7 @@ TEST_F(CatalogSearchTest, EnterAddsTheTopResultAndLeavesTheFieldReady)
     QTest::keyClicks(edit, QStringLiteral("ayran"));
     QTest::keyClick(edit, Qt::Key_Enter);
     ASSERT_EQ(cartLines(), 1);
-    EXPECT_EQ(CartNotifier::instance().state().items[0].quantity, 2.0);
+    EXPECT_EQ(cart().state().items[0].quantity, 2.0);
 }
 
 TEST_F(CatalogSearchTest, EnterOnABlankOrEmptyListAddsNothing)
@@ -160,7 +160,7 @@ TEST_F(CatalogSearchTest, EnterOnAProductWithModifiersOpensThePickerFirst)
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("modifierAdd")), Qt::LeftButton);
     ASSERT_TRUE(waitForDialogToClose());
     ASSERT_EQ(cartLines(), 1);
-    EXPECT_EQ(CartNotifier::instance().state().items[0].product.id, QStringLiteral("p-burger"));
+    EXPECT_EQ(cart().state().items[0].product.id, QStringLiteral("p-burger"));
     EXPECT_EQ(edit->text(), QString());
 }
 

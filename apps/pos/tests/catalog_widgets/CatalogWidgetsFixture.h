@@ -83,11 +83,12 @@ protected:
     // Made for each test: it outlives the widgets the test builds over it.
     std::shared_ptr<SellingScreenData> sellingData = makeTestSellingData();
     SellingScreenData &selling() { return *sellingData; }
+    CartNotifier &cart() const { return sellingData->cart(); }
 
     void SetUp() override
     {
         resetHeldValues();
-        CartNotifier::instance().clear();
+        cart().clear();
         writeMenu();
         ASSERT_TRUE(QTest::qWaitFor(
                 [this] {

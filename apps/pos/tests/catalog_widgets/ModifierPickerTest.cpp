@@ -25,7 +25,7 @@ protected:
     {
         showCatalog();
         doneCalls = 0;
-        addProductToCart(window.get(), product(productId), [this] { ++doneCalls; });
+        addProductToCart(window.get(), selling(), product(productId), [this] { ++doneCalls; });
         dialog = openDialog();
         return dialog ? dialog->findChild<ModifierModal *>() : nullptr;
     }
@@ -53,7 +53,7 @@ protected:
     {
         return dialog->findChild<QLabel *>(QString::fromLatin1(name))->text();
     }
-    static const QList<CartItem> &lines() { return CartNotifier::instance().state().items; }
+    const QList<CartItem> &lines() const { return cart().state().items; }
 
     QPointer<AppDialog> dialog;
     int doneCalls = 0;
@@ -63,8 +63,8 @@ TEST_F(ModifierPickerTest, AProductWithoutModifiersIsAddedAtOnce)
 {
     showCatalog();
     int done = 0;
-    addProductToCart(window.get(), product(QStringLiteral("p-ayran")), [&] { ++done; });
-    addProductToCart(window.get(), product(QStringLiteral("p-ayran")), [&] { ++done; });
+    addProductToCart(window.get(), selling(), product(QStringLiteral("p-ayran")), [&] { ++done; });
+    addProductToCart(window.get(), selling(), product(QStringLiteral("p-ayran")), [&] { ++done; });
     EXPECT_FALSE(openDialog());
     EXPECT_EQ(done, 2);
     ASSERT_EQ(lines().size(), 1);
@@ -147,7 +147,7 @@ TEST_F(ModifierPickerTest, ConfirmingAddsOneLineWithTheChoiceNoteAndQuantity)
 
 TEST_F(ModifierPickerTest, NoChoiceAndABlankNoteMergeWithThePlainLine)
 {
-    CartNotifier::instance().addProduct(cartProductFrom(product(QStringLiteral("p-tea"))));
+    cart().addProduct(cartProductFrom(product(QStringLiteral("p-tea"))));
     ASSERT_NE(open(QStringLiteral("p-tea")), nullptr);
     EXPECT_TRUE(addButton()->isEnabled()); // optional groups never block
     tap("quantityPlus");

@@ -478,7 +478,7 @@ std::string linesFrom(const QStringList &printed, const QString &line, qsizetype
 void cashierSellsTheCombo(TerminalServices &services, PosScreen &pos, FakeRawPrinter &kitchen)
 {
     CatalogColumn &catalog = *pos.catalog();
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = pos.cart();
     AppDatabase &db = services.database();
     const std::optional<CategoryEntity> category =
             storedNamed<CategoryEntity>(db.categories(), kMenuCategory);

@@ -191,7 +191,7 @@ TEST_P(DataTextTest, TheSheetOfACartLine)
     line.notes = hostile();
     cart().restoreItemAt(0, line);
     window.show();
-    showItemActionModal(&window, 0, line);
+    showItemActionModal(&window, *selling, 0, line);
     AppDialog *dialog = dialogOnScreen();
     ASSERT_NE(dialog, nullptr);
     expectShownAsWritten({dialog});

@@ -195,7 +195,7 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
     std::unique_ptr<PosScreen> screen;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = screen->cart();
 
     // Delivery, then two breakfast products.
     ASSERT_TRUE(waitShown(QStringLiteral("orderTypeDelivery")));

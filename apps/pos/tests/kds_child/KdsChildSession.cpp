@@ -73,7 +73,7 @@ TEST(KdsChildSession, SendsTwoProductsThenSeesTheCookReadyAndServeThem)
     std::unique_ptr<PosScreen> screen;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = screen->cart();
 
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return catalog.categorySelector()->findChild<QWidget *>("chip-cat_breakfast"); },

@@ -159,7 +159,7 @@ void sellAtTheCounter(AuthService &auth, QString &orderId)
     std::unique_ptr<PosScreen> screen;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = screen->cart();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return catalog.categorySelector()->findChild<QWidget *>("chip-cat_breakfast"); },
             demorun::kWaitMs));
@@ -178,8 +178,9 @@ void sellAtTheCounter(AuthService &auth, QString &orderId)
             db.orders().select(Query{.where = db.orders().col("table_id").eq("tbl_salon_1")}));
     ASSERT_EQ(orders.size(), 1);
     std::optional<std::optional<bool>> paid;
-    showPaymentModal(screen.get(), orders.first(),
-                     [&](std::optional<bool> outcome) { paid = outcome; });
+    showPaymentModal(
+            screen.get(), orders.first(), [&](std::optional<bool> outcome) { paid = outcome; },
+            livePaymentModalDeps(screen->data()));
     ASSERT_TRUE(demorun::waitShown(QStringLiteral("paymentMethod_CASH")));
     demorun::tap(demorun::shownWidget(QStringLiteral("paymentMethod_CASH")));
     demorun::tap(demorun::shownWidget(QStringLiteral("paymentComplete")));

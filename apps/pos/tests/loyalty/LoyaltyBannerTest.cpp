@@ -29,14 +29,14 @@ protected:
     void SetUp() override
     {
         applyThemeToApplication(AppTheme::current());
-        CartNotifier::instance().clear();
+        cart.clear();
         loyaltytest::setLoyalty(true);
         window.resize(1366, 768);
         auto *column = new QWidget(&window);
         column->setGeometry(56, 60, 440, 700);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        banner = new LoyaltyBanner(column);
+        banner = new LoyaltyBanner(cart, column);
         layout->addWidget(banner);
         layout->addStretch();
         window.show();
@@ -46,7 +46,7 @@ protected:
         for (AppDialog *open : window.findChildren<AppDialog *>())
             open->reject();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window.findChild<AppDialog *>(); }, 3000));
-        CartNotifier::instance().clear();
+        cart.clear();
         loyaltytest::setLoyalty(true);
     }
 
@@ -59,6 +59,7 @@ protected:
     QString text(const char *name) { return bit<QLabel>(name)->text(); }
     QAbstractButton *redeem() { return bit<QAbstractButton>("loyaltyRedeem"); }
 
+    CartNotifier cart;
     QWidget window;
     LoyaltyBanner *banner = nullptr;
 };
@@ -137,7 +138,7 @@ TEST_F(LoyaltyBannerTest, ShowsTheCustomerTierPointsAndWorthAndUsePointsOnlyWhen
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         loyaltytest::setLoyalty(c.enabled, c.allowRedeem, c.pointsPerManat);
-        loyaltytest::fillCart(c.lines ? QList<double>{12.5} : QList<double>{}, c.points);
+        loyaltytest::fillCart(cart, c.lines ? QList<double>{12.5} : QList<double>{}, c.points);
         ASSERT_TRUE(banner->isVisible());
         EXPECT_EQ(text("loyaltyName"), QStringLiteral("Leyla Həsənova"));
         EXPECT_EQ(shown("loyaltyTier"), !c.tier.isEmpty());
@@ -157,10 +158,10 @@ TEST_F(LoyaltyBannerTest, ShowsTheCustomerTierPointsAndWorthAndUsePointsOnlyWhen
 
 TEST_F(LoyaltyBannerTest, HiddenWithoutACustomerOrWithTheProgrammeOffAndBackWhenSwitchedOn)
 {
-    loyaltytest::fillCart({12.5}, std::nullopt);
+    loyaltytest::fillCart(cart, {12.5}, std::nullopt);
     EXPECT_FALSE(banner->isVisible());
 
-    loyaltytest::fillCart({12.5}, 300);
+    loyaltytest::fillCart(cart, {12.5}, 300);
     EXPECT_TRUE(banner->isVisible());
     loyaltytest::setLoyalty(false);
     EXPECT_FALSE(banner->isVisible());
@@ -168,14 +169,14 @@ TEST_F(LoyaltyBannerTest, HiddenWithoutACustomerOrWithTheProgrammeOffAndBackWhen
     EXPECT_TRUE(banner->isVisible());
 
     // A customer without a name still gets a banner.
-    CartNotifier::instance().setCustomerLite(QString(), QStringLiteral("c1"));
+    cart.setCustomerLite(QString(), QStringLiteral("c1"));
     EXPECT_EQ(text("loyaltyName"), QStringLiteral("—"));
 }
 
 TEST_F(LoyaltyBannerTest, UsedPointsShowAsABadgeAndTheButtonChangesThem)
 {
-    loyaltytest::fillCart({30, 10}, 600);
-    CartNotifier::instance().redeemPoints(25);
+    loyaltytest::fillCart(cart, {30, 10}, 600);
+    cart.redeemPoints(25);
     ASSERT_TRUE(shown("loyaltyUsed"));
     EXPECT_EQ(text("loyaltyUsed"), QStringLiteral("−25 işlədilir"));
     EXPECT_EQ(redeem()->text(), QStringLiteral("Dəyiş"));
@@ -190,35 +191,35 @@ TEST_F(LoyaltyBannerTest, UsedPointsShowAsABadgeAndTheButtonChangesThem)
     QTest::mouseClick(part<QPushButton>(dialog, "redeemCancel"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("loyaltyUsed"); }, 3000));
     EXPECT_EQ(redeem()->text(), QStringLiteral("Bal işlət"));
-    EXPECT_EQ(CartNotifier::instance().state().items.at(0).discountPercent, 0);
+    EXPECT_EQ(cart.state().items.at(0).discountPercent, 0);
 }
 
 TEST_F(LoyaltyBannerTest, TheCloseButtonRemovesTheCustomerAndThePointsDiscount)
 {
-    loyaltytest::fillCart({30, 10}, 600);
-    CartNotifier::instance().redeemPoints(25);
+    loyaltytest::fillCart(cart, {30, 10}, 600);
+    cart.redeemPoints(25);
     QTest::mouseClick(bit<QToolButton>("loyaltyRemove"), Qt::LeftButton);
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &after = cart.state();
     EXPECT_FALSE(banner->isVisible());
-    EXPECT_FALSE(cart.customerId);
-    EXPECT_FALSE(cart.customerLoyaltyPoints);
-    EXPECT_EQ(cart.redeemedPoints, 0);
-    ASSERT_EQ(cart.items.size(), 2);
-    for (const CartItem &item : cart.items)
+    EXPECT_FALSE(after.customerId);
+    EXPECT_FALSE(after.customerLoyaltyPoints);
+    EXPECT_EQ(after.redeemedPoints, 0);
+    ASSERT_EQ(after.items.size(), 2);
+    for (const CartItem &item : after.items)
         EXPECT_EQ(item.discountPercent, 0);
 }
 
 // The line sheet while points are redeemed: the points decide the discount.
 TEST_F(LoyaltyBannerTest, TheLineSheetRefusesDiscountChangesWhilePointsAreRedeemed)
 {
-    loyaltytest::fillCart({30, 10}, 600);
-    CartNotifier::instance().redeemPoints(25);
+    loyaltytest::fillCart(cart, {30, 10}, 600);
+    cart.redeemPoints(25);
     const auto openSheet = [this] {
-        const CartItem line = CartNotifier::instance().state().items.at(0);
+        const CartItem line = cart.state().items.at(0);
         QPointer<ItemActionModal> sheet;
         openAppDialog(
                 [&](AppDialog &dialog) -> QWidget * {
-                    sheet = new ItemActionModal(dialog, 0, line, [] { return true; });
+                    sheet = new ItemActionModal(dialog, cart, 0, line, [] { return true; });
                     return sheet;
                 },
                 &window, {}, true, AppDialog::Placement::bottomSheet);
@@ -241,12 +242,12 @@ TEST_F(LoyaltyBannerTest, TheLineSheetRefusesDiscountChangesWhilePointsAreRedeem
     part<QPlainTextEdit>(sheet, "itemNote")->setPlainText(QStringLiteral("az duzlu"));
     QTest::mouseClick(part<QPushButton>(sheet, "itemSave"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 3000));
-    const CartItem saved = CartNotifier::instance().state().items.at(0);
+    const CartItem saved = cart.state().items.at(0);
     EXPECT_EQ(saved.discountPercent, 62.5);
     EXPECT_EQ(saved.notes, QStringLiteral("az duzlu"));
 
     // Cancelling the points is the way back to discounts by hand.
-    CartNotifier::instance().redeemPoints(0);
+    cart.redeemPoints(0);
     sheet = openSheet();
     ASSERT_TRUE(sheet);
     QTest::mouseClick(part<QPushButton>(sheet, "discountPreset10"), Qt::LeftButton);
@@ -270,9 +271,9 @@ TEST_F(LoyaltyBannerTest, RendersEveryTierAndTheRedeemDialog)
     int y = 24;
     for (const Look &look :
          {Look{40, 0}, Look{150, 0}, Look{820, 0}, Look{2500, 0}, Look{0, 0}, Look{600, 25}}) {
-        loyaltytest::fillCart({30, 10}, look.points);
+        loyaltytest::fillCart(cart, {30, 10}, look.points);
         if (look.redeemed > 0)
-            CartNotifier::instance().redeemPoints(look.redeemed);
+            cart.redeemPoints(look.redeemed);
         ASSERT_TRUE(banner->isVisible());
         // Every fact fits: a narrow column wraps them instead of cutting them off.
         const auto fits = [this] {
@@ -290,7 +291,7 @@ TEST_F(LoyaltyBannerTest, RendersEveryTierAndTheRedeemDialog)
     painter.end();
     EXPECT_TRUE(sheet.save(out + QStringLiteral("/loyalty_banners.png")));
 
-    loyaltytest::fillCart({30, 10}, 600);
+    loyaltytest::fillCart(cart, {30, 10}, 600);
     QTest::mouseClick(redeem(), Qt::LeftButton);
     AppDialog *dialog = postest::openDialog();
     ASSERT_TRUE(dialog);

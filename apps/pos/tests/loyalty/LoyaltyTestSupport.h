@@ -30,12 +30,11 @@ inline void setLoyalty(bool enabled, bool allowRedeem = true, double pointsPerMa
     ASSERT_EQ(featureFlagsProvider().state().loyalty.pointsPerManat, pointsPerManat);
 }
 
-// The program's cart with one line per price and, when `points` is given, a
-// customer with that balance.
-inline void fillCart(const QList<double> &prices, std::optional<double> points,
+// `cart` with one line per price and, when `points` is given, a customer with
+// that balance.
+inline void fillCart(CartNotifier &cart, const QList<double> &prices, std::optional<double> points,
                      const QString &name = QStringLiteral("Leyla Həsənova"))
 {
-    CartNotifier &cart = CartNotifier::instance();
     cart.clear();
     for (qsizetype i = 0; i < prices.size(); ++i)
         cart.addProduct(makeProduct(QStringLiteral("p%1").arg(i), prices.at(i)));

@@ -29,7 +29,7 @@ protected:
         if (dialog)
             dialog->reject();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog; }, 3000));
-        CartNotifier::instance().clear();
+        cart.clear();
         loyaltytest::setLoyalty(true);
     }
 
@@ -38,10 +38,11 @@ protected:
     {
         finished = false;
         result.reset();
-        showRedeemDialog(&window, kGold, availablePoints, [this](std::optional<double> points) {
-            finished = true;
-            result = points;
-        });
+        showRedeemDialog(&window, cart, kGold, availablePoints,
+                         [this](std::optional<double> points) {
+                             finished = true;
+                             result = points;
+                         });
         dialog = postest::openDialog();
         return dialog ? dialog->findChild<RedeemPointsDialog *>() : nullptr;
     }
@@ -61,12 +62,13 @@ protected:
         QTest::mouseClick(button(name), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([this] { return finished; }, 3000));
     }
-    static void expectEveryLine(double percent)
+    void expectEveryLine(double percent) const
     {
-        for (const CartItem &item : CartNotifier::instance().state().items)
+        for (const CartItem &item : cart.state().items)
             EXPECT_NEAR(item.discountPercent, percent, 1e-9);
     }
 
+    CartNotifier cart;
     QWidget window;
     QPointer<AppDialog> dialog;
     bool finished = false;
@@ -78,7 +80,7 @@ protected:
 TEST_F(RedeemDialogTest, FortyManatAndTwentyFivePointsStartAtTheMaximumAndGiveSixtyTwoAndAHalf)
 {
     loyaltytest::setLoyalty(true);
-    loyaltytest::fillCart({30, 10}, 25);
+    loyaltytest::fillCart(cart, {30, 10}, 25);
     ASSERT_TRUE(open(25));
     EXPECT_LE(dialog->card()->width(), 360);
     EXPECT_EQ(text("redeemAccumulated"), QStringLiteral("25 bal"));
@@ -93,28 +95,28 @@ TEST_F(RedeemDialogTest, FortyManatAndTwentyFivePointsStartAtTheMaximumAndGiveSi
     press("redeemApply");
     EXPECT_EQ(result, 25.0);
     expectEveryLine(62.5);
-    EXPECT_EQ(CartNotifier::instance().state().redeemedPoints, 25);
+    EXPECT_EQ(cart.state().redeemedPoints, 25);
     EXPECT_EQ(postest::toastText(), QStringLiteral("✓ 25 bal tətbiq edildi"));
 }
 
 TEST_F(RedeemDialogTest, ThirtyManatAtTwoPointsPerManatTakeSixtyPointsForTheWholeCart)
 {
     loyaltytest::setLoyalty(true, true, 2);
-    loyaltytest::fillCart({20, 10}, 100);
+    loyaltytest::fillCart(cart, {20, 10}, 100);
     ASSERT_TRUE(open(100));
     EXPECT_EQ(text("redeemMax"), QStringLiteral("Maksimum: 60 bal (30.00 ₼)"));
     EXPECT_EQ(field()->text(), QStringLiteral("60"));
     EXPECT_EQ(text("redeemHelper"), QStringLiteral("= 30.00 ₼ endirim"));
     press("redeemApply");
     expectEveryLine(100);
-    EXPECT_DOUBLE_EQ(CartNotifier::instance().state().total(), 0);
-    EXPECT_EQ(CartNotifier::instance().state().redeemedPoints, 60);
+    EXPECT_DOUBLE_EQ(cart.state().total(), 0);
+    EXPECT_EQ(cart.state().redeemedPoints, 60);
 }
 
 TEST_F(RedeemDialogTest, OnlyValuesFromZeroToTheMaximumCanBeAppliedAndCloseChangesNothing)
 {
     loyaltytest::setLoyalty(true, true, 2);
-    loyaltytest::fillCart({20, 10}, 100);
+    loyaltytest::fillCart(cart, {20, 10}, 100);
     ASSERT_TRUE(open(100));
     struct Case
     {
@@ -146,17 +148,17 @@ TEST_F(RedeemDialogTest, OnlyValuesFromZeroToTheMaximumCanBeAppliedAndCloseChang
     EXPECT_FALSE(finished);
 
     QPointer<QWidget> toastBefore = TopToast::current();
-    const CartState before = CartNotifier::instance().state();
+    const CartState before = cart.state();
     press("redeemClose");
     EXPECT_FALSE(result);
-    EXPECT_EQ(CartNotifier::instance().state(), before);
+    EXPECT_EQ(cart.state(), before);
     EXPECT_EQ(TopToast::current(), toastBefore.data());
 }
 
 TEST_F(RedeemDialogTest, AMaximumWithAFractionStartsAtTheWholeNumberBelowIt)
 {
     loyaltytest::setLoyalty(true);
-    loyaltytest::fillCart({24.6}, 100);
+    loyaltytest::fillCart(cart, {24.6}, 100);
     ASSERT_TRUE(open(100));
     EXPECT_EQ(field()->text(), QStringLiteral("24"));
     EXPECT_TRUE(button("redeemApply")->isEnabled());
@@ -169,8 +171,8 @@ TEST_F(RedeemDialogTest, CancelAndApplyingZeroBothTakeThePointsDiscountOff)
     loyaltytest::setLoyalty(true);
     for (const bool viaCancel : {true, false}) {
         SCOPED_TRACE(viaCancel ? "Cancel" : "Apply 0");
-        loyaltytest::fillCart({30, 10}, 25);
-        CartNotifier::instance().redeemPoints(10);
+        loyaltytest::fillCart(cart, {30, 10}, 25);
+        cart.redeemPoints(10);
         ASSERT_TRUE(open(25));
         // The dialog starts at what is redeemed and offers the way back.
         EXPECT_EQ(field()->text(), QStringLiteral("10"));
@@ -183,7 +185,7 @@ TEST_F(RedeemDialogTest, CancelAndApplyingZeroBothTakeThePointsDiscountOff)
         }
         EXPECT_EQ(result, 0.0);
         expectEveryLine(0);
-        EXPECT_EQ(CartNotifier::instance().state().redeemedPoints, 0);
+        EXPECT_EQ(cart.state().redeemedPoints, 0);
         EXPECT_EQ(postest::toastText(), QStringLiteral("✓ Bal endirimi ləğv olundu"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog; }, 3000));
     }
@@ -193,8 +195,8 @@ TEST_F(RedeemDialogTest, ARedemptionAboveTheMaximumOfNowOpensInErrorUntilLowered
 {
     // Redeemed at 1 point per manat; the tenant now counts 0.5.
     loyaltytest::setLoyalty(true);
-    loyaltytest::fillCart({30, 10}, 100);
-    CartNotifier::instance().redeemPoints(25);
+    loyaltytest::fillCart(cart, {30, 10}, 100);
+    cart.redeemPoints(25);
     loyaltytest::setLoyalty(true, true, 0.5);
     ASSERT_TRUE(open(100));
     EXPECT_EQ(field()->text(), QStringLiteral("25"));
@@ -205,14 +207,14 @@ TEST_F(RedeemDialogTest, ARedemptionAboveTheMaximumOfNowOpensInErrorUntilLowered
     press("redeemApply");
     // Applied at the rate read when the dialog opened: 20 points are 40 ₼.
     expectEveryLine(100);
-    EXPECT_EQ(CartNotifier::instance().state().redemptionPointsPerManat, 0.5);
+    EXPECT_EQ(cart.state().redemptionPointsPerManat, 0.5);
 }
 
 TEST_F(RedeemDialogTest, AtZeroPointsPerManatOnlyZeroIsAppliedAndItClearsTheDiscounts)
 {
     loyaltytest::setLoyalty(true, true, 0);
-    loyaltytest::fillCart({30, 10}, 25);
-    CartNotifier::instance().applyDiscountToItem(0, 10);
+    loyaltytest::fillCart(cart, {30, 10}, 25);
+    cart.applyDiscountToItem(0, 10);
     ASSERT_TRUE(open(25));
     EXPECT_EQ(text("redeemMax"), QStringLiteral("Maksimum: 0 bal (0.00 ₼)"));
     EXPECT_EQ(field()->text(), QStringLiteral("0"));
@@ -227,8 +229,8 @@ TEST_F(RedeemDialogTest, AtZeroPointsPerManatOnlyZeroIsAppliedAndItClearsTheDisc
 
 TEST_F(RedeemDialogTest, AnEmptyCartGetsTheToastAndNoDialog)
 {
-    loyaltytest::fillCart({}, 25);
-    showRedeemDialog(&window, kGold, 25, [this](std::optional<double> points) {
+    loyaltytest::fillCart(cart, {}, 25);
+    showRedeemDialog(&window, cart, kGold, 25, [this](std::optional<double> points) {
         finished = true;
         result = points;
     });
@@ -241,11 +243,11 @@ TEST_F(RedeemDialogTest, AnEmptyCartGetsTheToastAndNoDialog)
 TEST_F(RedeemDialogTest, AClosedScreenDropsTheResult)
 {
     loyaltytest::setLoyalty(true);
-    loyaltytest::fillCart({30, 10}, 25);
+    loyaltytest::fillCart(cart, {30, 10}, 25);
     auto *panel = new QWidget(&window);
     panel->show();
     bool called = false;
-    showRedeemDialog(panel, kGold, 25, [&](std::optional<double>) { called = true; });
+    showRedeemDialog(panel, cart, kGold, 25, [&](std::optional<double>) { called = true; });
     dialog = postest::openDialog();
     ASSERT_TRUE(dialog);
     QPointer<QPushButton> apply = part<QPushButton>(dialog, "redeemApply");
@@ -255,5 +257,5 @@ TEST_F(RedeemDialogTest, AClosedScreenDropsTheResult)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog; }, 3000));
     EXPECT_FALSE(called);
     expectEveryLine(0);
-    EXPECT_EQ(CartNotifier::instance().state().redeemedPoints, 0);
+    EXPECT_EQ(cart.state().redeemedPoints, 0);
 }

@@ -167,7 +167,7 @@ void pick(CatalogColumn &catalog, const QString &category, const QStringList &pr
 
 void payInCash(PosScreen &screen)
 {
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = screen.cart();
     tap(screen.cartPanel()->findChild<QWidget *>(QStringLiteral("cartPay")));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
@@ -234,7 +234,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                                          .customerPicker = picker,
                                          .catalogEditors = frame.catalogEditors};
     LoyaltyRepository &repository = loyaltyRepositoryProvider();
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = frame.sellingData->cart();
 
     // --- The first sale: the seeded customer attached in the picker, 42.70 in cash
     // (18.50 + 9.00 + 8.90 + 3.80 + 2.50).

@@ -168,7 +168,7 @@ TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
     ASSERT_NE(sauce, nullptr) << "the picker does not offer the sauce";
     tap(sauce);
     tap(shownWidget(QStringLiteral("modifierAdd")));
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = pos->cart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().items.size() == 1; }, kWaitMs));
     cart.setTable(QStringLiteral("tbl_salon_1"));
     tap(pos->cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend")));

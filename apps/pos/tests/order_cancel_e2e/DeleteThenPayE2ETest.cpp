@@ -171,8 +171,8 @@ void pressSend()
     PosScreen *pos = visibleOfType<PosScreen>();
     ASSERT_NE(pos, nullptr);
     press(pos->cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return CartNotifier::instance().state().isEmpty(); },
-                                cancel_e2e::kWaitMs))
+    ASSERT_TRUE(
+            QTest::qWaitFor([pos] { return pos->cart().state().isEmpty(); }, cancel_e2e::kWaitMs))
             << "the cart was not sent";
 }
 
@@ -232,7 +232,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     press(categories->viewport(), categories->cardRect("card-cat_breakfast").center());
     pressProduct(QStringLiteral("Omlet"));
     pressProduct(QStringLiteral("Pendir boşqabı"));
-    CartNotifier::instance().setTable(kDeletePayTable);
+    pos->cart().setTable(kDeletePayTable);
     pressSend();
     ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() >= 1; }, cancel_e2e::kWaitMs))
             << "no kitchen ticket";

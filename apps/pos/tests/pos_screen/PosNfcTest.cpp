@@ -51,7 +51,7 @@ protected:
         // The process keeps one home for every test: card links start empty.
         for (const char *key : {"nfc.staff_map", "nfc.customer_map"})
             PreferenceStore::remove(QString::fromLatin1(key));
-        CartNotifier::instance().setCustomer(std::nullopt);
+        cart().setCustomer(std::nullopt);
         auto reader = std::make_unique<ScriptedNfcReader>();
         this->reader = reader.get();
         NfcService::instance().setReader(std::move(reader));
@@ -131,6 +131,7 @@ protected:
 
     ScriptedNfcReader *reader = nullptr;
     StandInFrame frame;
+    CartNotifier &cart() const { return frame.sellingData->cart(); }
     std::unique_ptr<PosScreen> screen;
 };
 
@@ -159,7 +160,7 @@ TEST_F(PosNfcTest, AStaffCardIsNamedAndChangesNobody)
                                 3000))
             << toastText().toStdString();
     EXPECT_EQ(AuthService::instance().state(), before);
-    EXPECT_FALSE(CartNotifier::instance().state().customerId.has_value());
+    EXPECT_FALSE(cart().state().customerId.has_value());
 }
 
 TEST_F(PosNfcTest, ACustomerCardPutsTheCustomerIntoTheCartWithTheTierToast)
@@ -186,7 +187,7 @@ TEST_F(PosNfcTest, ACustomerCardPutsTheCustomerIntoTheCartWithTheTierToast)
         // The process keeps one home for every test: card links start empty.
         for (const char *key : {"nfc.staff_map", "nfc.customer_map"})
             PreferenceStore::remove(QString::fromLatin1(key));
-        CartNotifier::instance().setCustomer(std::nullopt);
+        cart().setCustomer(std::nullopt);
         addCustomer(QStringLiteral("cust-1"), QStringLiteral("Leyla"), c.points);
         setLoyalty(c.loyalty);
 
@@ -202,9 +203,9 @@ TEST_F(PosNfcTest, ACustomerCardPutsTheCustomerIntoTheCartWithTheTierToast)
         open();
         ASSERT_TRUE(pollingStarts());
         reader->queueCard(QStringLiteral("0c0001"));
-        ASSERT_TRUE(QTest::qWaitFor(
-                [] { return CartNotifier::instance().state().customerId.has_value(); }, 3000));
-        const CartState &cart = CartNotifier::instance().state();
+        ASSERT_TRUE(
+                QTest::qWaitFor([this] { return cart().state().customerId.has_value(); }, 3000));
+        const CartState &cart = this->cart().state();
         EXPECT_EQ(cart.customerId, QStringLiteral("cust-1"));
         EXPECT_EQ(cart.customerName, QStringLiteral("Leyla"));
         EXPECT_EQ(cart.customerTier, c.cartTier) << "the cart keeps its own tier rule";
@@ -222,7 +223,7 @@ TEST_F(PosNfcTest, ACardOfACustomerNoLongerStoredDoesNothing)
     ASSERT_TRUE(pollingStarts());
     reader->queueCard(QStringLiteral("0C0002"));
     QTest::qWait(400);
-    EXPECT_FALSE(CartNotifier::instance().state().customerId.has_value());
+    EXPECT_FALSE(cart().state().customerId.has_value());
     EXPECT_EQ(toastText(), QString());
     EXPECT_EQ(openDialog(200), nullptr);
 }
@@ -274,7 +275,7 @@ TEST_F(PosNfcTest, AnUnknownCardIsLinkedToACustomerChosenFromTheLatestVisits)
     EXPECT_EQ(QCoro::waitFor(
                       NfcEnrollmentStore::instance().findCustomerByUid(QStringLiteral("AB12CD"))),
               QStringLiteral("new"));
-    EXPECT_FALSE(CartNotifier::instance().state().customerId.has_value())
+    EXPECT_FALSE(cart().state().customerId.has_value())
             << "the next scan puts the customer into the cart, not the link";
 }
 

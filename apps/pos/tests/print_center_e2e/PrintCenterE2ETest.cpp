@@ -158,10 +158,10 @@ void addBreakfast(PosScreen &pos, const QString &product)
                 [&] { return !categories->cardRect("card-cat_breakfast").isEmpty(); }, kWaitMs));
         tap(categories->viewport(), categories->cardRect("card-cat_breakfast").center());
     }
-    const qsizetype before = CartNotifier::instance().state().items.size();
+    const qsizetype before = pos.cart().state().items.size();
     ASSERT_NO_FATAL_FAILURE(tapProduct(catalog, product));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return CartNotifier::instance().state().items.size() == before + 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pos.cart().state().items.size() == before + 1; },
+                                kWaitMs));
 }
 
 QByteArray connectionHolding(const FakeRawPrinter &printer, const QByteArray &part)
@@ -224,7 +224,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kCashierPin));
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, terminal->posServices(), pos));
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = pos->cart();
     ASSERT_NO_FATAL_FAILURE(addBreakfast(*pos, QStringLiteral("Omlet")));
     cart.setTable(QStringLiteral("tbl_salon_1"));
     QWidget *send = pos->cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend"));
@@ -235,7 +235,9 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(sync));
     const OrderEntity sale = localOrders().first();
     std::optional<std::optional<bool>> paid;
-    showPaymentModal(pos.get(), sale, [&](std::optional<bool> outcome) { paid = outcome; });
+    showPaymentModal(
+            pos.get(), sale, [&](std::optional<bool> outcome) { paid = outcome; },
+            livePaymentModalDeps(pos->data()));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentCompleteAndPrint")));

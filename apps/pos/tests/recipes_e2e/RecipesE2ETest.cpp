@@ -362,7 +362,7 @@ void cashierSellsTwoTeas(TerminalServices &services, int &bellBefore)
             [&] { return catalog.categorySelector()->findChild<QWidget *>("chip-cat_drinks"); },
             kWaitMs));
     tap(catalog.categorySelector()->findChild<QWidget *>("chip-cat_drinks"));
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = pos->cart();
     ASSERT_NO_FATAL_FAILURE(demorun::tapProduct(catalog, kTea));
     ASSERT_NO_FATAL_FAILURE(demorun::tapProduct(catalog, kTea));
     ASSERT_TRUE(QTest::qWaitFor(

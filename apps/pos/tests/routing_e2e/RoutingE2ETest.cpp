@@ -303,7 +303,7 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
     screen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
     CatalogColumn &catalog = *screen->catalog();
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = screen->cart();
     CategoryGridView *categories = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {

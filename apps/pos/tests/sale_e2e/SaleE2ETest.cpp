@@ -145,7 +145,7 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
     std::unique_ptr<PosScreen> screen;
     ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
     CatalogColumn &catalog = *screen->catalog();
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = screen->cart();
 
     // The pizza category's card, then the pizza with a large size.
     CategoryGridView *categories = nullptr;
@@ -197,7 +197,9 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
     // The order screens open the payment dialog for the stored order.
     const OrderEntity sent = localOrders().first();
     std::optional<std::optional<bool>> paid;
-    showPaymentModal(screen.get(), sent, [&](std::optional<bool> outcome) { paid = outcome; });
+    showPaymentModal(
+            screen.get(), sent, [&](std::optional<bool> outcome) { paid = outcome; },
+            livePaymentModalDeps(screen->data()));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentComplete")));

@@ -310,7 +310,7 @@ void fillOpenTables()
     }));
 }
 
-void fillSellingScreenData()
+void fillSellingScreenData(CartNotifier &cart)
 {
     SettingsService &settings = settingsProvider();
     QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
@@ -327,7 +327,6 @@ void fillSellingScreenData()
                               QString::fromUtf8(QJsonDocument(channels).toJson()));
     QCoro::waitFor(salesChannelsProvider().reload());
 
-    CartNotifier &cart = CartNotifier::instance();
     cart.clear();
     cart.addProduct(CartProduct{.id = QStringLiteral("soup"),
                                 .tenantId = QStringLiteral("t1"),
@@ -508,7 +507,7 @@ protected:
     }
     void TearDown() override
     {
-        CartNotifier::instance().clear();
+        standIns.sellingData->cart().clear();
         AppTheme::setVariant(ThemeVariant::orvanta);
         applyThemeToApplication(AppTheme::current());
         modifiers.reset();
@@ -826,7 +825,7 @@ protected:
                  {}},
                 {"pos",
                  [this] {
-                     fillSellingScreenData();
+                     fillSellingScreenData(standIns.sellingData->cart());
                      return new PosScreen(*auth, standIns.pos(),
                                           PosScreenDeps{.go = [](const QString &) {},
                                                         .push = [](const QString &) {},
@@ -1968,7 +1967,7 @@ TEST_F(ScreenLookTest, TheExpensesScreensAreReadableAndFingerSizedUnderEveryThem
 // render per language is kept.
 TEST_F(ScreenLookTest, TheSellingScreenSpeaksTheChosenLanguage)
 {
-    fillSellingScreenData();
+    fillSellingScreenData(standIns.sellingData->cart());
     PosScreen screen(*auth, standIns.pos(),
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},

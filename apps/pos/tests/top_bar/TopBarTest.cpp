@@ -4,6 +4,8 @@
 #include "core/auth/AuthSession.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
+#include "core/placeholders/NeighbourServices.h"
+#include "core/placeholders/StandInServices.h"
 #include "core/theme/AppTheme.h"
 #include "features/notifications/NotificationPanel.h"
 #include "features/pos/topbar/NotificationBell.h"
@@ -60,6 +62,20 @@ void choose(QMenu *menu, const char *entry)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }, 2000)) << entry;
 }
+
+// The realtime channels a signed-in session starts, doing nothing here.
+class QuietSessionSocket final : public PosSocketServiceInterface
+{
+public:
+    QCoro::Task<> connect() override { co_return; }
+    void disconnect() override { }
+};
+class QuietSessionPrintJobs final : public PrintJobsClientInterface
+{
+public:
+    void start(std::function<QObject *()>) override { }
+    void stop() override { }
+};
 
 } // namespace
 
@@ -466,14 +482,31 @@ TEST_F(TopBarTest, TheMenuSignsOutAtOnceTheIconOnlyAfterItsQuestion)
 // one an empty cart.
 TEST_F(TopBarTest, ASignOutAsksBeforeDroppingUnsentLinesAndTheNextStaffMemberStartsEmpty)
 {
-    // The cart rule of a sign-out, followed as the program's sessions follow it.
+    // The program's signed-in sessions, following the sign-ins; the bar is
+    // built over the live session's data, as the program builds its pages.
+    QuietSessionSocket socket;
+    QuietSessionPrintJobs printJobs;
+    NoSync noSync;
+    NoLowStockRefresh noLowStock;
+    SignedOutSession neverChanges;
+    SignedInSessions sessions(neverChanges,
+                              {.socket = socket,
+                               .printJobs = printJobs,
+                               .sync = noSync,
+                               .lowStock = noLowStock,
+                               .notifications = [] { return nullptr; },
+                               .db = AppDatabase::instance()});
     RouterSession last = AuthSession::toRouterSession(auth->state());
     QObject frame;
-    QObject::connect(auth.get(), &AuthService::changed, &frame, [&last](const AuthState &state) {
-        const RouterSession next = AuthSession::toRouterSession(state);
-        dropCartOnSignOut(last, next);
-        last = next;
-    });
+    QObject::connect(auth.get(), &AuthService::changed, &frame,
+                     [this, &last, &sessions](const AuthState &state) {
+                         const RouterSession next = AuthSession::toRouterSession(state);
+                         sessions.onChange(last, next);
+                         last = next;
+                         // The ended session's page (and cart) stays until replaced.
+                         if (next.signedIn)
+                             selling = sessions.sellingData();
+                     });
     const QString question = QStringLiteral(
             "You are logging out as Nigar Kitchen.\nThe next waiter must log in with their PIN.\n\n"
             "The cart has lines not sent to the kitchen; signing out removes them.");
@@ -625,6 +658,6 @@ TEST_F(TopBarTest, ChipsAreShownWholeOrOfferedBehindTheMoreChip)
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
     choose(menu, "channel-yango");
-    EXPECT_TRUE(QTest::qWaitFor([] { return cart().state().salesChannelId == "yango"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return cart().state().salesChannelId == "yango"; }, 2000));
     EXPECT_TRUE(more->isSelected());
 }

@@ -183,8 +183,8 @@ void dayDiscountLastLine(PosScreen &pos)
     ASSERT_NO_FATAL_FAILURE(tap(demorun::settledWidget(QStringLiteral("discountPreset10"))));
     ASSERT_NO_FATAL_FAILURE(tap(demorun::settledWidget(QStringLiteral("itemSave"))));
     ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                const CartState &cart = CartNotifier::instance().state();
+            [&pos] {
+                const CartState &cart = pos.cart().state();
                 return !cart.items.isEmpty() && cart.items.last().discountPercent == 10;
             },
             kWaitMs));
@@ -208,8 +208,7 @@ void daySellTakeaway(PosScreen &pos, const QString &product, OrderEntity &sold)
     ASSERT_TRUE(waitShown(QStringLiteral("orderTypeTakeaway")));
     ASSERT_NO_FATAL_FAILURE(tap(shownWidget(QStringLiteral("orderTypeTakeaway"))));
     ASSERT_TRUE(QTest::qWaitFor(
-            [] { return CartNotifier::instance().state().orderType == QLatin1String("TAKEAWAY"); },
-            kWaitMs));
+            [&pos] { return pos.cart().state().orderType == QLatin1String("TAKEAWAY"); }, kWaitMs));
     ASSERT_NO_FATAL_FAILURE(demorun::addBreakfast(pos, product));
     ASSERT_NO_FATAL_FAILURE(tap(pos.cartPanel()->findChild<QWidget *>(QStringLiteral("cartPay"))));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));

@@ -3,8 +3,11 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class AppDatabase;
+class CartNotifier;
+class CartSend;
 class SessionInterface;
 class LowStockNotifier;
 class PosSocketService;
@@ -23,4 +26,6 @@ struct FrameAssemblyServices
     std::function<QObject *()> notifications;
     // The local store the signed-in sessions' selling-screen data reads.
     AppDatabase &database;
+    // Makes the Send of a session's cart.
+    std::function<std::unique_ptr<CartSend>(CartNotifier &)> cartSend;
 };

@@ -7,8 +7,8 @@
 
 std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channels)
 {
-    return std::make_shared<SellingScreenData>(channels.db,
-                                               [status = channels.syncStatus] { return status; });
+    return std::make_shared<SellingScreenData>(
+            channels.db, [status = channels.syncStatus] { return status; }, channels.cartSend);
 }
 
 SignedInSession::SignedInSession(SignedInChannels channels)
@@ -25,6 +25,14 @@ SignedInSession::~SignedInSession()
 {
     m_channels.socket.disconnect();
     m_channels.printJobs.stop();
+    // A page still showing the cart until the sign-out's navigation replaces it
+    // shows it empty, as the lines left with the staff member who signed out.
+    cart().clear();
+}
+
+CartNotifier &SignedInSession::cart() const
+{
+    return m_sellingData->cart();
 }
 
 SignedInSessions::SignedInSessions(SessionInterface &session, SignedInChannels channels,
@@ -51,7 +59,6 @@ void SignedInSessions::onChange(const std::optional<RouterSession> &previous,
     } else if (!next.signedIn && wasSignedIn) {
         m_current.reset();
     }
-    dropCartOnSignOut(previous, next);
 }
 
 std::shared_ptr<SellingScreenData> SignedInSessions::sellingData()
@@ -61,10 +68,4 @@ std::shared_ptr<SellingScreenData> SignedInSessions::sellingData()
     if (!m_signedOutData)
         m_signedOutData = sellingDataOf(m_channels);
     return m_signedOutData;
-}
-
-void dropCartOnSignOut(const std::optional<RouterSession> &previous, const RouterSession &next)
-{
-    if (previous && previous->signedIn && !next.signedIn)
-        CartNotifier::instance().clear();
 }

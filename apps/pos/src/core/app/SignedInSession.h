@@ -9,6 +9,8 @@
 #include <optional>
 
 class AppDatabase;
+class CartNotifier;
+class CartSend;
 class LowStockInterface;
 class SellingScreenData;
 class SyncStatusSource;
@@ -30,6 +32,8 @@ struct SignedInChannels
     // sync status (none: the status stays loading).
     AppDatabase &db;
     SyncStatusSource *syncStatus = nullptr;
+    // Makes the Send of the session's cart.
+    std::function<std::unique_ptr<CartSend>(CartNotifier &)> cartSend;
 };
 
 // A new set of selling-screen data over the store and sync status of `channels`.
@@ -38,9 +42,9 @@ std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channel
 // What lives while a staff member is signed in: made at sign-in, it connects
 // the realtime socket, starts the print-job poll and runs one sync and a
 // low-stock refresh (none awaited), and makes the selling-screen data, so the
-// catalog's controls start fresh for each staff member; destroyed at
-// sign-out, it disconnects the socket, stops the poll and lets the data go.
-// The sync service keeps running while signed out.
+// catalog's controls and the cart start fresh for each staff member; destroyed
+// at sign-out, it disconnects the socket, stops the poll, empties the cart and
+// lets the data go. The sync service keeps running while signed out.
 class SignedInSession
 {
 public:
@@ -53,6 +57,8 @@ public:
     // keepSellingData), so a page dropped only after the sign-out still reads
     // live data; the session itself lets it go when it ends.
     std::shared_ptr<SellingScreenData> sellingData() const { return m_sellingData; }
+    // The session's cart (in its selling-screen data).
+    CartNotifier &cart() const;
 
 private:
     SignedInChannels m_channels;
@@ -86,8 +92,3 @@ private:
     std::unique_ptr<SignedInSession> m_current;
     std::shared_ptr<SellingScreenData> m_signedOutData;
 };
-
-// A sign-out, however it came, empties the cart: no staff member finds
-// another's lines (the sign-out screens ask first). A sign-in, or a change of a
-// signed-in session, leaves the cart alone.
-void dropCartOnSignOut(const std::optional<RouterSession> &previous, const RouterSession &next);

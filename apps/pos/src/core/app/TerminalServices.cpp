@@ -170,7 +170,6 @@ TerminalServices::TerminalServices(Options options)
         m_theme = std::make_unique<ThemeService>();
         m_designScale = std::make_unique<DesignScale>();
         m_router = std::make_unique<AppRouter>();
-        m_cart = std::make_unique<CartNotifier>();
         m_lanDiscovery = std::make_unique<LanDiscoveryService>(m_diagnostics.get());
         m_lanElection = std::make_unique<LanElectionService>(*m_lanDiscovery);
         LanServer::Options lanServerOptions;
@@ -209,7 +208,6 @@ TerminalServices::~TerminalServices()
     m_inventory.reset();
     // Holds the printing configuration services reset below.
     m_orderCancellations.reset();
-    m_cartSend.reset();
     m_autoAccept.reset();
     m_printJobs.reset();
     m_notifications.reset();
@@ -253,7 +251,6 @@ TerminalServices::~TerminalServices()
     m_lanServer.reset();
     m_lanElection.reset();
     m_lanDiscovery.reset();
-    m_cart.reset();
     m_router.reset();
     m_designScale.reset();
     m_theme.reset();
@@ -439,12 +436,10 @@ OrderCancellations &TerminalServices::orderCancellations()
     });
 }
 
-CartSend &TerminalServices::cartSend()
+std::unique_ptr<CartSend> TerminalServices::makeCartSend(CartNotifier &cart)
 {
-    return onFirstUse(m_cartSend, "CartSend", [this] {
-        return std::make_unique<CartSend>(orderService(), database(), cart(), hardwareConfig(),
-                                          printRouting(), diagnosticsLog(), recentLocalPrints());
-    });
+    return std::make_unique<CartSend>(orderService(), database(), cart, hardwareConfig(),
+                                      printRouting(), diagnosticsLog(), recentLocalPrints());
 }
 
 CatalogRepository &TerminalServices::catalogRepository()
@@ -538,7 +533,8 @@ FrameAssemblyServices TerminalServices::frameServices()
             .printJobs = printJobs(),
             .lowStock = lowStock(),
             .notifications = [this] { return static_cast<QObject *>(&notifications()); },
-            .database = database()};
+            .database = database(),
+            .cartSend = [this](CartNotifier &cart) { return makeCartSend(cart); }};
 }
 
 FeatureServices TerminalServices::featureServices()
@@ -940,19 +936,9 @@ OrderCancellations &OrderCancellations::instance()
     return TerminalServices::current().orderCancellations();
 }
 
-CartSend &CartSend::instance()
-{
-    return TerminalServices::current().cartSend();
-}
-
 LoyaltySettlement &LoyaltySettlement::instance()
 {
     return TerminalServices::current().loyaltySettlement();
-}
-
-CartNotifier &CartNotifier::instance()
-{
-    return TerminalServices::current().cart();
 }
 
 EventReporter &EventReporter::instance()

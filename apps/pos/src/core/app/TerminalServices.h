@@ -179,7 +179,6 @@ public:
     ThemeService &themeService() const { return made(m_theme, "ThemeService"); }
     DesignScale &designScale() const { return made(m_designScale, "DesignScale"); }
     AppRouter &router() const { return made(m_router, "AppRouter"); }
-    CartNotifier &cart() const { return made(m_cart, "CartNotifier"); }
     // This terminal on its restaurant's local network; silent until started
     // with a tenant id stored (LanSyncService).
     LanSyncServiceInterface &lanSync() const;
@@ -198,8 +197,9 @@ public:
     // What this terminal printed itself lately, which the server's echoes
     // must not print again.
     RecentLocalPrints &recentLocalPrints();
-    // The cart's Send; made at first use.
-    CartSend &cartSend();
+    // A Send of `cart` over this terminal's services (each session's cart has
+    // its own).
+    std::unique_ptr<CartSend> makeCartSend(CartNotifier &cart);
     OrderCancellations &orderCancellations();
     // Made with the sync service: its refusal hooks must be in place before
     // the first replay of the pending server writes.
@@ -309,7 +309,6 @@ private:
     std::unique_ptr<ThemeService> m_theme;
     std::unique_ptr<DesignScale> m_designScale;
     std::unique_ptr<AppRouter> m_router;
-    std::unique_ptr<CartNotifier> m_cart;
     std::unique_ptr<LanDiscoveryService> m_lanDiscovery;
     std::unique_ptr<LanElectionService> m_lanElection;
     std::unique_ptr<LanServer> m_lanServer;
@@ -328,7 +327,6 @@ private:
     std::unique_ptr<ComboCategoryRepository> m_comboCategoryRepository;
     std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<RecentLocalPrints> m_recentLocalPrints; // before its writers and readers
-    std::unique_ptr<CartSend> m_cartSend;
     std::unique_ptr<OrderCancellations> m_orderCancellations;
     std::unique_ptr<CatalogRepository> m_catalogRepository;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;

@@ -11,19 +11,16 @@
 
 #include <optional>
 
-// The one cart of the terminal. Holds an immutable CartState; every operation
-// builds a new state through copyWith, replaces the held one and emits
-// `changed`. Operations run on the event loop and finish synchronously. The
-// cart lives in memory only: a restart starts with the empty cart.
+// The cart a staff member builds (one per signed-in session). Holds an immutable CartState; every
+// operation builds a new state through copyWith, replaces the held one and emits `changed`.
+// Operations run on the event loop and finish synchronously. The cart lives in memory only: a
+// restart starts with the empty cart.
 class CartNotifier : public QObject
 {
     Q_OBJECT
 
 public:
     explicit CartNotifier(QObject *parent = nullptr);
-
-    // The cart shared by the whole program (held by TerminalServices).
-    static CartNotifier &instance();
 
     [[nodiscard]] const CartState &state() const { return m_state; }
 

@@ -58,8 +58,6 @@ struct CartSendOutcome
 class CartSend
 {
 public:
-    static CartSend &instance();
-
     CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
              HardwareConfigService &hardware, PrintRoutingService &routing,
              DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints);

@@ -1,17 +1,22 @@
 #include "core/orders/SellingScreenData.h"
 
+#include "core/cart/CartNotifier.h"
+
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/ComboCategoriesFeed.h"
 #include "core/catalog/CombosFeed.h"
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
 #include "core/catalog/ProductFilter.h"
+#include "core/checkout/CartSend.h"
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
 #include "core/sync/SyncStatusNotifier.h"
 
 #include <QObject>
+
+#include <stdexcept>
 
 namespace {
 template<class T, class Make>
@@ -30,9 +35,11 @@ HeldValue<T> &heldOnce(std::unique_ptr<HeldValue<T>> &slot, T initial)
 } // namespace
 
 SellingScreenData::SellingScreenData(AppDatabase &db,
-                                     std::function<SyncStatusSource *()> syncSource)
+                                     std::function<SyncStatusSource *()> syncSource,
+                                     CartSendMaker makeCartSend)
     : m_db(db)
     , m_syncSource(std::move(syncSource))
+    , m_makeCartSend(std::move(makeCartSend))
 {
 }
 
@@ -174,6 +181,20 @@ private:
     std::shared_ptr<SellingScreenData> m_data;
 };
 } // namespace
+
+CartNotifier &SellingScreenData::cart()
+{
+    return madeOnce(m_cart, [] { return std::make_unique<CartNotifier>(); });
+}
+
+CartSend &SellingScreenData::cartSend()
+{
+    return madeOnce(m_cartSend, [this] {
+        if (!m_makeCartSend)
+            throw std::logic_error("selling-screen data without a cart send");
+        return m_makeCartSend(cart());
+    });
+}
 
 void keepSellingData(QObject &holder, SellingScreenData &data)
 {

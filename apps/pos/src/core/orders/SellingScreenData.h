@@ -11,6 +11,8 @@
 
 class AppDatabase;
 class QObject;
+class CartNotifier;
+class CartSend;
 class CategoriesFeed;
 class ComboCategoriesFeed;
 class CombosFeed;
@@ -27,18 +29,23 @@ class TablesFeed;
 // How the catalog shows products.
 enum class CatalogViewMode { grid, list };
 
+// Makes the Send of a cart (the program's services and the given cart).
+using CartSendMaker = std::function<std::unique_ptr<CartSend>(CartNotifier &cart)>;
+
 // The live data the selling screen and the order, catalog and settings screens
 // read: watched queries of the local store, what the catalog's controls hold,
-// and what is derived from both. Each value is made at its first use and then
-// lives as long as this owner; none is dropped when its last watcher goes.
-// Screens are given it through their constructors.
+// and what is derived from both, and the cart being built with its Send. Each
+// value is made at its first use and then lives as long as this owner; none is
+// dropped when its last watcher goes. Screens are given it through their
+// constructors.
 class SellingScreenData : public std::enable_shared_from_this<SellingScreenData>
 {
 public:
     // `syncSource` gives the sync service the status follows, asked at the
-    // status's first use; none: the status stays loading.
-    explicit SellingScreenData(AppDatabase &db,
-                               std::function<SyncStatusSource *()> syncSource = {});
+    // status's first use; none: the status stays loading. `makeCartSend` makes
+    // the cart's Send at its first use; none: asking for it throws.
+    explicit SellingScreenData(AppDatabase &db, std::function<SyncStatusSource *()> syncSource = {},
+                               CartSendMaker makeCartSend = {});
     ~SellingScreenData();
     SellingScreenData(const SellingScreenData &) = delete;
     SellingScreenData &operator=(const SellingScreenData &) = delete;
@@ -72,9 +79,20 @@ public:
     ProductFilterNotifier &productFilter();                     // no upper price bound
     FavoritesNotifier &favorites();                             // read from the preferences
 
+    // The cart being built over this data, empty at first. Each session's data
+    // has its own: no staff member finds another's lines, and a page still
+    // showing an ended session's cart never reaches the next one's.
+    CartNotifier &cart();
+    // Turns this cart into orders; one send at a time.
+    CartSend &cartSend();
+
 private:
     AppDatabase &m_db;
     std::function<SyncStatusSource *()> m_syncSource;
+    CartSendMaker m_makeCartSend;
+    std::unique_ptr<CartNotifier> m_cart;
+    // Destroyed before the cart it reads.
+    std::unique_ptr<CartSend> m_cartSend;
     std::unique_ptr<OpenOrdersFeed> m_openOrders;
     std::unique_ptr<TablesFeed> m_tables;
     std::map<std::optional<QString>, std::unique_ptr<ProductsFeed>> m_products;

@@ -54,5 +54,6 @@ SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services)
             .lowStock = services.lowStock,
             .notifications = services.notifications,
             .db = services.database,
-            .syncStatus = &services.sync};
+            .syncStatus = &services.sync,
+            .cartSend = services.cartSend};
 }

@@ -429,10 +429,10 @@ QString savedAddressChipText(const QJsonObject &entry)
             + QStringLiteral(": ") + address;
 }
 
-DeliveryDetailsSources DeliveryDetailsSources::live()
+DeliveryDetailsSources DeliveryDetailsSources::live(CartNotifier &cart)
 {
     DeliveryDetailsSources sources;
-    sources.cart = &CartNotifier::instance();
+    sources.cart = &cart;
     sources.api = &ApiClient::instance();
     sources.pickCustomer = [](QWidget *context,
                               std::function<void(std::optional<PickedCustomer>)> done) {

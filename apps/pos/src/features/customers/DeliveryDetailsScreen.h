@@ -11,7 +11,8 @@ class ApiClient;
 class CartNotifier;
 class QWidget;
 
-// What the delivery details screen works over; `live()` gives the program's.
+// What the delivery details screen works over; `live(cart)` gives the
+// program's, over that cart.
 struct DeliveryDetailsSources
 {
     CartNotifier *cart = nullptr;
@@ -22,7 +23,7 @@ struct DeliveryDetailsSources
             pickCourier;
     std::function<QDateTime()> now;
 
-    static DeliveryDetailsSources live();
+    static DeliveryDetailsSources live(CartNotifier &cart);
 };
 
 // The delivery details, a full-window dialog that completes a delivery order

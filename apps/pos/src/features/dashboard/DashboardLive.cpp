@@ -49,7 +49,7 @@ DashboardInputs *DashboardInputs::live(SellingScreenData &data, LowStockListInte
     return new LiveDashboardInputs(data, lowStock, parent);
 }
 
-DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker)
+DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker, CartNotifier &cart)
 {
     DashboardActions actions;
     actions.push = [](const QString &location) { AppRouter::instance().push(location); };
@@ -67,8 +67,8 @@ DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker)
         }
         co_return std::nullopt;
     };
-    actions.setCartCustomer = [](const CustomerEntity &customer) {
-        CartNotifier::instance().setCustomer(
+    actions.setCartCustomer = [&cart](const CustomerEntity &customer) {
+        cart.setCustomer(
                 CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
     };
     return actions;

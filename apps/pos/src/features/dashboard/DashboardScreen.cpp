@@ -5,6 +5,7 @@
 #include "LauncherStyle.h"
 
 #include "core/i18n/Translations.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
@@ -83,7 +84,7 @@ private:
 DashboardScreen::DashboardScreen(SellingScreenData &data, LowStockListInterface &lowStock,
                                  CustomerPickerInterface &customerPicker, QWidget *parent)
     : DashboardScreen(DashboardInputs::live(data, lowStock, nullptr),
-                      DashboardActions::live(customerPicker), parent)
+                      DashboardActions::live(customerPicker, data.cart()), parent)
 {
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class CartNotifier;
 class SellingScreenData;
 class DashboardHeader;
 class CustomerPickerInterface;
@@ -37,8 +38,9 @@ struct DashboardActions
     // Makes the row the customer of the cart being built.
     std::function<void(const CustomerEntity &customer)> setCartCustomer;
 
-    // Picks through `customerPicker`, which must outlive the actions.
-    static DashboardActions live(CustomerPickerInterface &customerPicker);
+    // Picks through `customerPicker`, which must outlive the actions, into
+    // `cart`, which the page holding the actions keeps.
+    static DashboardActions live(CustomerPickerInterface &customerPicker, CartNotifier &cart);
 };
 
 // The home launcher: a page of large module cards that open the main areas of

@@ -210,9 +210,10 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
                                                                             reason);
                     },
             .pay =
-                    [](QWidget *context, OrderEntity order,
-                       std::function<void(std::optional<bool>)> done) {
-                        showPaymentModal(context, order, std::move(done));
+                    [&data](QWidget *context, OrderEntity order,
+                            std::function<void(std::optional<bool>)> done) {
+                        showPaymentModal(context, order, std::move(done),
+                                         livePaymentModalDeps(data));
                     },
             .pickTable =
                     [&data](QWidget *context,
@@ -245,9 +246,9 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
                                 orderId, reason, auth, online, OrdersStyle::kServerCheckMs);
                     },
             .attach =
-                    [](const QString &label, const OrderEntity &order) {
-                        CartNotifier::instance().attachToOrder(label, order.id(), order.orderType(),
-                                                               order.tableId());
+                    [&data](const QString &label, const OrderEntity &order) {
+                        data.cart().attachToOrder(label, order.id(), order.orderType(),
+                                                  order.tableId());
                         AppRouter::instance().go(QStringLiteral("/pos"));
                     },
             .now = [] { return QDateTime::currentDateTime(); },

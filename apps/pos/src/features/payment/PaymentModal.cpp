@@ -640,12 +640,10 @@ void PaymentModal::fail(const QString &message)
 }
 
 void showPaymentModal(QWidget *context, std::optional<OrderEntity> existingOrder,
-                      std::function<void(std::optional<bool>)> done,
-                      std::optional<PaymentModalDeps> deps)
+                      std::function<void(std::optional<bool>)> done, PaymentModalDeps deps)
 {
-    PaymentModalDeps chosen = deps ? std::move(*deps) : livePaymentModalDeps();
     auto builder = [existingOrder = std::move(existingOrder),
-                    chosen = std::move(chosen)](AppDialog &dialog) -> QWidget * {
+                    chosen = std::move(deps)](AppDialog &dialog) -> QWidget * {
         auto *modal = new PaymentModal(dialog, existingOrder, chosen);
         return modal;
     };

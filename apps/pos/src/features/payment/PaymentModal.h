@@ -111,7 +111,7 @@ private:
 // Opens the payment window over the window of `context`, for the cart when
 // `existingOrder` is none. `done` gets true after a payment, false after
 // back, cancel or "print the bill", none when the window went away otherwise
-// (only while `context` lives). Tests pass their own `deps`.
+// (only while `context` lives). The program passes `livePaymentModalDeps`,
+// tests their own.
 void showPaymentModal(QWidget *context, std::optional<OrderEntity> existingOrder,
-                      std::function<void(std::optional<bool>)> done = {},
-                      std::optional<PaymentModalDeps> deps = std::nullopt);
+                      std::function<void(std::optional<bool>)> done, PaymentModalDeps deps);

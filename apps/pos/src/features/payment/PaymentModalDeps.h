@@ -21,6 +21,7 @@
 #include <optional>
 
 class CartNotifier;
+class SellingScreenData;
 class CartSend;
 class OrderService;
 class QWidget;
@@ -90,10 +91,14 @@ struct PaymentModalDeps
     PaymentActions actions;
 };
 
-// The program's own: the sign-in, cart, settings, connection status and
-// payment methods, and the order service, online bank dialog and staff list.
-PaymentModalDeps livePaymentModalDeps();
+// The program's own: the sign-in, the cart of `data` and its Send, settings,
+// connection status and payment methods, and the order service, online bank
+// dialog and staff list.
+PaymentModalDeps livePaymentModalDeps(SellingScreenData &data);
 
 // The payment work over these services, with the program's online bank dialog
-// and staff list.
-PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart);
+// and staff list. `keep` (none: the caller's services outlive every payment)
+// holds `kitchen` and `cart` for as long as the actions live, since a payment
+// may run on after its dialog.
+PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart,
+                                  std::shared_ptr<const void> keep = {});

@@ -1,5 +1,6 @@
 #include "PaymentModalDeps.h"
 
+#include "core/orders/SellingScreenData.h"
 #include "PashaBankPaymentDialog.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
@@ -13,15 +14,17 @@
 
 namespace {
 
-// Follows the program's own holders.
+// Follows the program's own holders and the given cart.
 class LivePaymentInputs : public PaymentInputsSource
 {
 public:
-    LivePaymentInputs()
+    explicit LivePaymentInputs(std::shared_ptr<SellingScreenData> keep, CartNotifier &cart)
+        : m_keep(std::move(keep))
+        , m_cart(cart)
     {
         const auto notify = [this] { emit changed(); };
         connect(&authProvider(), &AuthService::changed, this, notify);
-        connect(&CartNotifier::instance(), &CartNotifier::changed, this, notify);
+        connect(&m_cart, &CartNotifier::changed, this, notify);
         connect(&settingsProvider(), &SettingsService::changed, this, notify);
         connect(&translationsProvider(), &TranslationsProvider::changed, this, notify);
         connect(&connectionStatusProvider(), &ConnectionStatusNotifier::changed, this, notify);
@@ -32,7 +35,7 @@ public:
     {
         PaymentInputs inputs;
         inputs.auth = authProvider().state();
-        inputs.cart = CartNotifier::instance().state();
+        inputs.cart = m_cart.state();
         inputs.settings = settingsProvider().state();
         inputs.connection = connectionStatusProvider().state();
         for (const PaymentMethodOption &method : PaymentMethodsService::instance().visible())
@@ -42,13 +45,19 @@ public:
 
     bool networkUp() const override { return isOnlineProvider().isOnline(); }
     HardwareConfig hardware() const override { return hardwareConfigProvider().state(); }
+
+private:
+    std::shared_ptr<SellingScreenData> m_keep;
+    CartNotifier &m_cart;
 };
 
 } // namespace
 
-PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart)
+PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart,
+                                  std::shared_ptr<const void> keep)
 {
-    // The services outlive every payment: a payment may run on after its dialog.
+    // The order service outlives every payment; the cart and its Send live as
+    // long as `keep` or as their owner says.
     PaymentActions actions;
     actions.createOrder = [&orders](CartState cart, QString cashierId, QString tenantId,
                                     QString waiterId, QString waiterName, double serviceCharge) {
@@ -66,7 +75,7 @@ PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartN
     actions.queueTips = [&orders](QString clientId, OrderEntity order, QList<TipSplit> splits) {
         return orders.queueTips(std::move(clientId), std::move(order), std::move(splits));
     };
-    actions.sendToKitchen = [&kitchen](OrderEntity order, RestaurantSettings settings) {
+    actions.sendToKitchen = [&kitchen, keep](OrderEntity order, RestaurantSettings settings) {
         return kitchen.sendPaidCart(std::move(order), std::move(settings));
     };
     actions.finalizePayment = [&orders](HardwareConfig hardware, bool paidInCash, bool online,
@@ -78,7 +87,7 @@ PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartN
     actions.readOrder = [&orders](QString orderId) {
         return orders.getOrderById(std::move(orderId));
     };
-    actions.clearCart = [&cart] { cart.clear(); };
+    actions.clearCart = [&cart, keep] { cart.clear(); };
     actions.onlineBank = [](QWidget *context, QString orderId, QString orderNumber,
                             QString tenantId, double amount,
                             std::function<void(std::optional<PashaBankResult>)> done) {
@@ -89,9 +98,10 @@ PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartN
     return actions;
 }
 
-PaymentModalDeps livePaymentModalDeps()
+PaymentModalDeps livePaymentModalDeps(SellingScreenData &data)
 {
-    return {std::make_shared<LivePaymentInputs>(),
-            paymentActionsOver(OrderService::instance(), CartSend::instance(),
-                               CartNotifier::instance())};
+    // Shared data (a session's) stays with the payment however late it ends.
+    std::shared_ptr<SellingScreenData> keep = data.weak_from_this().lock();
+    return {std::make_shared<LivePaymentInputs>(keep, data.cart()),
+            paymentActionsOver(OrderService::instance(), data.cartSend(), data.cart(), keep)};
 }

@@ -11,6 +11,7 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/placeholders/SalesChannelsReload.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/CatalogColumn.h"
@@ -77,6 +78,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     : QWidget(parent)
     , m_auth(auth)
     , m_deps(std::move(deps))
+    , m_data(services.data)
 {
     setObjectName(QStringLiteral("PosScreen"));
     setAutoFillBackground(true);
@@ -228,10 +230,14 @@ void PosScreen::onCardMatched(const QString &uid, const NfcMatch &match)
     }
 }
 
+CartNotifier &PosScreen::cart() const
+{
+    return m_data.cart();
+}
+
 void PosScreen::showCustomerCard(const CustomerEntity &customer)
 {
-    CartNotifier::instance().setCustomer(
-            CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
+    cart().setCustomer(CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
     TopToast::showSnack(this,
                         customerCardSnack(customer, featureFlagsProvider().state().loyalty.enabled,
                                           translationsProvider().state()));

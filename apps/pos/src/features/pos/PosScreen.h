@@ -20,6 +20,7 @@ class CustomerPickerInterface;
 class DisplayInterface;
 class SessionInterface;
 class SellingScreenData;
+class CartNotifier;
 class LeftSidebar;
 class NfcEventStream;
 class TopNavBar;
@@ -86,6 +87,10 @@ public:
     TopNavBar *topBar() const { return m_topBar; }
     CartPanel *cartPanel() const { return m_cart; }
     CatalogColumn *catalog() const { return m_catalog; }
+    // What the screen was built over, and its cart, which the screen shows and
+    // changes.
+    SellingScreenData &data() const { return m_data; }
+    CartNotifier &cart() const;
 
     // True while this screen runs the card poll.
     bool isNfcPolling() const { return m_nfcPolling; }
@@ -109,6 +114,7 @@ private:
 
     AuthService &m_auth;
     PosScreenDeps m_deps;
+    SellingScreenData &m_data;
     LeftSidebar *m_sidebar = nullptr;
     TopNavBar *m_topBar = nullptr;
     CartPanel *m_cart = nullptr;

@@ -6,6 +6,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/dashboard/LauncherServices.h"
@@ -17,6 +18,7 @@
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -83,13 +85,15 @@ CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterfac
 
     m_discount = new CartActionIcon(QStringLiteral("percent"), this);
     m_discount->setObjectName(QStringLiteral("stripDiscount"));
-    connect(m_discount, &QToolButton::clicked, this, [this] { showCartDiscountDialog(this); });
+    connect(m_discount, &QToolButton::clicked, this,
+            [this] { showCartDiscountDialog(this, m_data.cart()); });
     row->addWidget(m_discount);
     row->addWidget(hairline(this, Qt::Vertical, 24));
 
     m_note = new CartActionIcon(QStringLiteral("chat_bubble_outline"), this);
     m_note->setObjectName(QStringLiteral("stripNote"));
-    connect(m_note, &QToolButton::clicked, this, [this] { showOrderNoteDialog(this); });
+    connect(m_note, &QToolButton::clicked, this,
+            [this] { showOrderNoteDialog(this, m_data.cart()); });
     row->addWidget(m_note);
     row->addStretch(1);
 
@@ -100,7 +104,7 @@ CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterfac
             [this] { TopToast::showSnack(this, SnackBar{t(tr::navPrintAutoHint)}); });
     row->addWidget(m_print);
 
-    connect(&CartNotifier::instance(), &CartNotifier::changed, this, &CartActionStrip::refresh);
+    connect(&m_data.cart(), &CartNotifier::changed, this, &CartActionStrip::refresh);
     connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this,
             &CartActionStrip::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
@@ -110,7 +114,7 @@ CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterfac
 
 void CartActionStrip::refresh()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_data.cart().state();
     const bool hasCustomer = cart.customerId || cart.customerName;
     const bool labelled = featureFlagsProvider().state().loyalty.enabled && !hasCustomer;
 
@@ -134,20 +138,22 @@ void CartActionStrip::refresh()
 void CartActionStrip::chooseTable()
 {
     // Only the table: the guest count is asked from the empty cart's guide.
-    showTableSelectorModal(this, m_data, [](std::optional<RestaurantTableEntity> table) {
-        if (table)
-            CartNotifier::instance().setTable(table->id());
-    });
+    showTableSelectorModal(this, m_data,
+                           [held = QPointer<CartNotifier>(&m_data.cart())](
+                                   std::optional<RestaurantTableEntity> table) {
+                               if (table && held)
+                                   held->setTable(table->id());
+                           });
 }
 
 void CartActionStrip::chooseCustomer()
 {
     // Closing the picker without a choice keeps the customer the cart has.
     QCoro::connect(m_customerPicker.show(this), this,
-                   [](const std::optional<CustomerEntity> &customer) {
+                   [this](const std::optional<CustomerEntity> &customer) {
                        if (!customer)
                            return;
-                       CartNotifier::instance().setCustomer(CartCustomer{
-                               customer->id(), customer->fullName(), customer->loyaltyPoints()});
+                       m_data.cart().setCustomer(CartCustomer{customer->id(), customer->fullName(),
+                                                              customer->loyaltyPoints()});
                    });
 }

@@ -27,9 +27,9 @@ public:
     virtual void open(QWidget *context, std::function<void(bool saved)> done) = 0;
 };
 
-// The delivery details screen (customer, courier, fee, time) as the step: the
-// one the program's Send uses.
-std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep();
+// The delivery details screen (customer, courier, fee, time) over `cart` as
+// the step: the one the program's Send uses.
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier &cart);
 
 // What the cart panel's actions read and call; `liveCheckoutDeps` wires the
 // program's own, tests pass their own.
@@ -53,10 +53,14 @@ struct CheckoutDeps
     // The payment dialog for the cart: true after a completed payment.
     std::function<void(QWidget *context, std::function<void(std::optional<bool>)> done)>
             openPayment;
+    // What owns `cart` and `send` when it is shared (a session's selling-screen
+    // data): every Send under way holds it, so a panel dropped in the middle of
+    // one, even after the sign-out, leaves the Send something to finish on.
+    std::shared_ptr<const void> keep;
 };
 
-// The program's services, with the delivery-details step of the panel's
-// actions.
+// The program's services and the cart of `data` with its Send, with the
+// delivery-details step of the panel's actions.
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
                               SellingScreenData &data);
 CartPanelActions cartPanelActions(CheckoutDeps deps);

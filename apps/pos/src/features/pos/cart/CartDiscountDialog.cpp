@@ -42,9 +42,8 @@ QPushButton *modeButton(const char *name, QWidget *parent)
 
 // Every line gets the percent, first to last, over whatever discount it had.
 // Redeemed points own the lines' discount until the redemption is cancelled.
-void applyToEveryLine(QWidget *context, double percent)
+void applyToEveryLine(QWidget *context, CartNotifier &cart, double percent)
 {
-    CartNotifier &cart = CartNotifier::instance();
     if (cart.state().redeemedPoints > 0.0) {
         TopToast::showSnack(
                 context,
@@ -196,9 +195,9 @@ void CartDiscountDialog::showUnderField()
     }
 }
 
-void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager)
+void showCartDiscountDialog(QWidget *context, CartNotifier &holder, std::function<bool()> isManager)
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = holder.state();
     if (cart.isEmpty()) {
         TopToast::showSnack(context, SnackBar{t(tr::posCartEmpty)});
         return;
@@ -216,8 +215,9 @@ void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager)
                 return new CartDiscountDialog(dialog, subtotal, isManager);
             },
             context,
-            [place](std::optional<double> percent) {
+            // Answered only while `context`, and so the page holding the cart, lives.
+            [place, &holder](std::optional<double> percent) {
                 if (percent && place)
-                    applyToEveryLine(place, *percent);
+                    applyToEveryLine(place, holder, *percent);
             });
 }

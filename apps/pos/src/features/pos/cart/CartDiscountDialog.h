@@ -7,6 +7,7 @@
 #include <functional>
 
 class AppDialog;
+class CartNotifier;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +52,7 @@ private:
 
 // The strip's discount control: with an empty cart only the "cart is empty"
 // toast; while redeemed points discount the lines, the toast that says so.
-// Otherwise the dialog over the window of `context` with the cart's subtotal,
-// and the percent it closes with goes on every line, first to last.
-void showCartDiscountDialog(QWidget *context, std::function<bool()> isManager = {});
+// Otherwise the dialog over the window of `context` with the subtotal of
+// `cart`, and the percent it closes with goes on every line, first to last.
+void showCartDiscountDialog(QWidget *context, CartNotifier &cart,
+                            std::function<bool()> isManager = {});

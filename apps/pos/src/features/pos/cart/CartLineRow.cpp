@@ -8,6 +8,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/cart.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyleHints>
 #include <QTimer>
@@ -200,8 +202,9 @@ void CartListHeader::retranslate()
     m_total->setText(t(tr::cartColTotal));
 }
 
-CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
+CartLineRow::CartLineRow(SellingScreenData &data, int index, const CartItem &item, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
     , m_index(index)
     , m_item(item)
 {
@@ -256,9 +259,8 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
     const double quantity = item.quantity;
     m_stepper = new QtyStepper(
             quantity,
-            [index, quantity] { CartNotifier::instance().updateQuantity(index, quantity - 1); },
-            [index, quantity] { CartNotifier::instance().updateQuantity(index, quantity + 1); },
-            this);
+            [this, index, quantity] { m_data.cart().updateQuantity(index, quantity - 1); },
+            [this, index, quantity] { m_data.cart().updateQuantity(index, quantity + 1); }, this);
     row->addWidget(m_stepper);
     QLabel *price =
             columnLabel(Money::format(item.unitPrice()), kPriceColumn, Qt::AlignRight, this);
@@ -275,7 +277,7 @@ CartLineRow::CartLineRow(int index, const CartItem &item, QWidget *parent)
                                       AppTheme::color(Semantic::danger), kDeleteColumn, this);
     remove->setToolTip(t(tr::commonDelete));
     connect(remove, &QAbstractButton::clicked, this,
-            [this] { deleteCartLineWithUndo(this, m_index, m_item); });
+            [this] { deleteCartLineWithUndo(this, m_data.cart(), m_index, m_item); });
     row->addWidget(remove);
     m_delete = remove;
 
@@ -325,27 +327,30 @@ void CartLineRow::paintEvent(QPaintEvent *)
 
 void CartLineRow::openSheet()
 {
-    showItemActionModal(this, m_index, m_item);
+    showItemActionModal(this, m_data, m_index, m_item);
 }
 
-void deleteCartLineWithUndo(QWidget *context, int index, const CartItem &line)
+void deleteCartLineWithUndo(QWidget *context, CartNotifier &cart, int index, const CartItem &line)
 {
-    CartNotifier::instance().removeItem(index);
+    cart.removeItem(index);
     // The undo puts back the very line (quantity, modifiers, discount and
     // note); the holder clamps the position to the lines there are by then.
     TopToast::showSnack(
             context,
             SnackBar{.content = line.product.name + QLatin1Char(' ') + t(tr::cartItemDeleted),
-                     .action = SnackBarAction{.label = t(tr::cartUndo),
-                                              .textColor = AppTheme::color(Semantic::onColour),
-                                              .onPressed = [index, line] {
-                                                  CartNotifier::instance().restoreItemAt(index,
-                                                                                         line);
-                                              }}});
+                     .action = SnackBarAction{
+                             .label = t(tr::cartUndo),
+                             .textColor = AppTheme::color(Semantic::onColour),
+                             // The toast can outlast the cart when its session ends.
+                             .onPressed = [held = QPointer<CartNotifier>(&cart), index, line] {
+                                 if (held)
+                                     held->restoreItemAt(index, line);
+                             }}});
 }
 
-CartLineList::CartLineList(QWidget *parent)
+CartLineList::CartLineList(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
+    , m_data(data)
 {
     setObjectName(QStringLiteral("cartLines"));
     auto *layout = new QVBoxLayout(this);
@@ -384,7 +389,7 @@ void CartLineList::showLines(const QList<CartItem> &items)
     QSet<QString> keys;
     for (int i = 0; i < items.size(); ++i) {
         const QString key = keyOf(i, items[i]);
-        auto *row = new CartLineRow(i, items[i]);
+        auto *row = new CartLineRow(m_data, i, items[i]);
         const bool entering = !m_shownKeys.contains(key);
         row->setProperty("entering", entering);
         QWidget *placed = entering ? static_cast<QWidget *>(new SlideFadeIn(row)) : row;

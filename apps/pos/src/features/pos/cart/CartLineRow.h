@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class CartNotifier;
 class QLabel;
+class SellingScreenData;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -52,7 +54,9 @@ class CartLineRow : public QWidget
 {
     Q_OBJECT
 public:
-    CartLineRow(int index, const CartItem &item, QWidget *parent = nullptr);
+    // A line of the cart of `data`, whose sheet opens over it.
+    CartLineRow(SellingScreenData &data, int index, const CartItem &item,
+                QWidget *parent = nullptr);
 
     int index() const { return m_index; }
 
@@ -65,6 +69,7 @@ private:
     void openSheet();
     bool besideControls(QPoint at) const;
 
+    SellingScreenData &m_data;
     int m_index;
     CartItem m_item;
     QWidget *m_stepper = nullptr;
@@ -73,9 +78,9 @@ private:
     bool m_pressed = false;
 };
 
-// Removes the line at `index` at once and offers to put it back where it was
-// from a toast over the window of `context`.
-void deleteCartLineWithUndo(QWidget *context, int index, const CartItem &line);
+// Removes the line at `index` of `cart` at once and offers to put it back where
+// it was from a toast over the window of `context`.
+void deleteCartLineWithUndo(QWidget *context, CartNotifier &cart, int index, const CartItem &line);
 
 // The scrolling list of the cart's lines. Each rebuild makes the rows anew
 // from the cart; a row whose key (position and product id) was not shown
@@ -84,7 +89,7 @@ class CartLineList : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CartLineList(QWidget *parent = nullptr);
+    explicit CartLineList(SellingScreenData &data, QWidget *parent = nullptr);
 
     void showLines(const QList<CartItem> &items);
     QList<CartLineRow *> rows() const;
@@ -92,6 +97,7 @@ public:
     static QString keyOf(int index, const CartItem &item);
 
 private:
+    SellingScreenData &m_data;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_rows = nullptr;

@@ -9,6 +9,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
@@ -21,6 +22,7 @@
 CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
                      CustomerPickerInterface &customerPicker, QWidget *parent)
     : QWidget(parent)
+    , m_cart(data.cart())
 {
     setObjectName(QStringLiteral("PosCartPanel"));
     setFixedWidth(PosStyle::kCartWidth);
@@ -30,15 +32,15 @@ CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
     column->setSpacing(0);
 
     m_strip = new CartActionStrip(data, customerPicker, this);
-    m_banner = new LoyaltyBanner(this);
+    m_banner = new LoyaltyBanner(data.cart(), this);
     m_header = new CartListHeader(this);
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("cartBody"));
     m_guide = new EmptyCartGuide(data, this, m_body);
-    m_lines = new CartLineList(m_body);
+    m_lines = new CartLineList(data, m_body);
     m_body->addWidget(m_guide);
     m_body->addWidget(m_lines);
-    m_totals = new CartTotals(std::move(actions), this, this);
+    m_totals = new CartTotals(data.cart(), std::move(actions), this, this);
 
     column->addWidget(m_strip);
     column->addWidget(m_banner);
@@ -48,7 +50,7 @@ CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
     column->addWidget(hairline(this));
     column->addWidget(m_totals);
 
-    connect(&CartNotifier::instance(), &CartNotifier::changed, this, &CartPanel::refresh);
+    connect(&m_cart, &CartNotifier::changed, this, &CartPanel::refresh);
     connect(&settingsProvider(), &SettingsService::changed, this, &CartPanel::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &CartPanel::refresh);
     connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this, &CartPanel::refresh);
@@ -57,7 +59,7 @@ CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
 
 void CartPanel::refresh()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_cart.state();
     m_header->retranslate();
     m_guide->retranslate();
     m_lines->showLines(cart.items);

@@ -6,6 +6,7 @@
 
 class CartActionStrip;
 class CartLineList;
+class CartNotifier;
 class CustomerPickerInterface;
 class SellingScreenData;
 class CartListHeader;
@@ -24,8 +25,8 @@ class CartPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The strip's customer button opens `customerPicker`, which outlives the
-    // panel; the table pickers list the tables of `data`.
+    // The cart of `data`; the strip's customer button opens `customerPicker`,
+    // which outlives the panel; the table pickers list the tables of `data`.
     CartPanel(CartPanelActions actions, SellingScreenData &data,
               CustomerPickerInterface &customerPicker, QWidget *parent = nullptr);
 
@@ -39,6 +40,7 @@ protected:
 private:
     void refresh();
 
+    CartNotifier &m_cart;
     CartActionStrip *m_strip = nullptr;
     LoyaltyBanner *m_banner = nullptr;
     CartListHeader *m_header = nullptr;

@@ -12,6 +12,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderVocabulary.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
 #include "features/customers/DeliveryDetailsScreen.h"
@@ -46,10 +47,19 @@ QString wholeNumber(double value)
 class DeliveryDetailsScreenStep final : public DeliveryDetailsStep
 {
 public:
+    explicit DeliveryDetailsScreenStep(CartNotifier &cart)
+        : m_cart(cart)
+    {
+    }
+
+    // Asked only by a Send under way, which holds the cart.
     void open(QWidget *context, std::function<void(bool)> done) override
     {
-        showDeliveryDetailsScreen(context, DeliveryDetailsSources::live(), std::move(done));
+        showDeliveryDetailsScreen(context, DeliveryDetailsSources::live(m_cart), std::move(done));
     }
+
+private:
+    CartNotifier &m_cart;
 };
 
 // One Send: the checks in front of the order service, then its work.
@@ -242,9 +252,9 @@ void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> f
 
 } // namespace
 
-std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep()
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier &cart)
 {
-    return std::make_shared<DeliveryDetailsScreenStep>();
+    return std::make_shared<DeliveryDetailsScreenStep>(cart);
 }
 
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
@@ -254,8 +264,8 @@ CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetai
     deps.auth = [] { return authProvider().state(); };
     deps.settings = [] { return settingsProvider().state(); };
     deps.loyalty = [] { return featureFlagsProvider().state().loyalty; };
-    deps.cart = &CartNotifier::instance();
-    deps.send = &CartSend::instance();
+    deps.cart = &data.cart();
+    deps.send = &data.cartSend();
     deps.orders = &OrderService::instance();
     deps.hardware = &hardwareConfigProvider();
     deps.loyaltySettlement = &LoyaltySettlement::instance();
@@ -264,9 +274,10 @@ CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetai
         showTableSelectorModal(context, data, std::move(done));
     };
     deps.deliveryDetails = std::move(deliveryDetails);
-    deps.openPayment = [](QWidget *context, std::function<void(std::optional<bool>)> done) {
-        showPaymentModal(context, std::nullopt, std::move(done));
+    deps.openPayment = [&data](QWidget *context, std::function<void(std::optional<bool>)> done) {
+        showPaymentModal(context, std::nullopt, std::move(done), livePaymentModalDeps(data));
     };
+    deps.keep = data.weak_from_this().lock();
     return deps;
 }
 
@@ -289,7 +300,8 @@ CartPanelActions liveCartPanelActions(SellingScreenData &data)
 {
     // The services are reached at the press, not when the panel is built; the
     // delivery-details step is the actions' own.
-    const std::shared_ptr<DeliveryDetailsStep> delivery = makeDeliveryDetailsScreenStep();
+    const std::shared_ptr<DeliveryDetailsStep> delivery =
+            makeDeliveryDetailsScreenStep(data.cart());
     CartPanelActions actions;
     actions.send = [delivery, &data](QWidget *panel, std::function<void()> finished) {
         cartPanelActions(liveCheckoutDeps(delivery, data)).send(panel, std::move(finished));

@@ -127,8 +127,10 @@ void PaymentButton::setBill(double bill)
     m_bill->setValue(bill);
 }
 
-CartTotals::CartTotals(CartPanelActions actions, QWidget *panel, QWidget *parent)
+CartTotals::CartTotals(CartNotifier &cart, CartPanelActions actions, QWidget *panel,
+                       QWidget *parent)
     : QWidget(parent)
+    , m_cart(cart)
     , m_actions(std::move(actions))
     , m_panel(panel)
 {
@@ -166,8 +168,7 @@ CartTotals::CartTotals(CartPanelActions actions, QWidget *panel, QWidget *parent
     m_detach->setIcon(AppIcons::named(QStringLiteral("close")).icon(AppTheme::textSecondary()));
     m_detach->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
     // The lines stay in the cart; only the link to the open order goes.
-    connect(m_detach, &QToolButton::clicked, this,
-            [] { CartNotifier::instance().clearAttached(); });
+    connect(m_detach, &QToolButton::clicked, this, [this] { m_cart.clearAttached(); });
     bannerRow->addWidget(m_detach);
     column->addWidget(m_attached);
 
@@ -204,7 +205,7 @@ CartTotals::CartTotals(CartPanelActions actions, QWidget *panel, QWidget *parent
 
 void CartTotals::refresh()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_cart.state();
     const double servicePercent = settingsProvider().state().serviceChargePercent;
 
     m_discount->setLabel(t(tr::cartTotalRowDiscount));

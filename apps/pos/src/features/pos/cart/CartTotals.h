@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class CartNotifier;
 class AnimatedAmount;
 class ClampedText;
 class PressScale;
@@ -58,7 +59,9 @@ class CartTotals : public QWidget
 {
     Q_OBJECT
 public:
-    CartTotals(CartPanelActions actions, QWidget *panel, QWidget *parent = nullptr);
+    // The totals of `cart`.
+    CartTotals(CartNotifier &cart, CartPanelActions actions, QWidget *panel,
+               QWidget *parent = nullptr);
 
     // Draws everything again from the cart, the service percentage and the
     // language as they are now.
@@ -69,6 +72,7 @@ private:
     void run(Running which);
     bool &flagOf(Running which);
 
+    CartNotifier &m_cart;
     CartPanelActions m_actions;
     QPointer<QWidget> m_panel;
     bool m_sendRunning = false;

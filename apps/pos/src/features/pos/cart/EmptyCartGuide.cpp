@@ -5,6 +5,7 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/tables/TableSelectorModal.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -187,7 +189,8 @@ EmptyCartGuide::EmptyCartGuide(SellingScreenData &data, QWidget *panel, QWidget 
     column->addWidget(m_hint);
     column->addSpacing(6);
 
-    m_table = new EmptyCartStep(1, QStringLiteral("table_restaurant"), true, new GuestChip, this);
+    m_table = new EmptyCartStep(1, QStringLiteral("table_restaurant"), true,
+                                new GuestChip(m_data.cart()), this);
     connect(m_table, &QAbstractButton::clicked, this, &EmptyCartGuide::chooseTable);
     m_add = new EmptyCartStep(2, QStringLiteral("add_shopping_cart"), false, nullptr, this);
     m_send = new EmptyCartStep(3, QStringLiteral("send"), false, nullptr, this);
@@ -210,18 +213,19 @@ void EmptyCartGuide::chooseTable()
 {
     QWidget *context = m_panel ? m_panel.data() : this;
     showTableSelectorModal(context, m_data,
-                           [panel = m_panel](std::optional<RestaurantTableEntity> table) {
-                               if (!table)
+                           [panel = m_panel, held = QPointer<CartNotifier>(&m_data.cart())](
+                                   std::optional<RestaurantTableEntity> table) {
+                               if (!table || !held)
                                    return;
-                               CartNotifier &cart = CartNotifier::instance();
+                               CartNotifier &cart = *held;
                                cart.setTable(table->id());
                                // The count is asked once per cart, and only while the panel is
                                // there.
                                if (!panel || !panel->isVisible() || cart.state().guestCount)
                                    return;
-                               showGuestCountPicker(panel, 0, [](std::optional<int> count) {
-                                   if (count && *count > 0)
-                                       CartNotifier::instance().setGuestCount(*count);
+                               showGuestCountPicker(panel, 0, [held](std::optional<int> count) {
+                                   if (held && count && *count > 0)
+                                       held->setGuestCount(*count);
                                });
                            });
 }

@@ -123,21 +123,22 @@ void showGuestCountPicker(QWidget *context, int initial,
             });
 }
 
-GuestChip::GuestChip(QWidget *parent)
+GuestChip::GuestChip(CartNotifier &cart, QWidget *parent)
     : QAbstractButton(parent)
+    , m_cart(cart)
 {
     setObjectName(QStringLiteral("guestChip"));
     setCursor(Qt::PointingHandCursor);
-    connect(&CartNotifier::instance(), &CartNotifier::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_cart, &CartNotifier::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
-        const int current = CartNotifier::instance().state().guestCount.value_or(0);
-        showGuestCountPicker(this, current, [](std::optional<int> count) {
+        const int current = m_cart.state().guestCount.value_or(0);
+        showGuestCountPicker(this, current, [this](std::optional<int> count) {
             if (!count)
                 return;
             if (*count > 0)
-                CartNotifier::instance().setGuestCount(*count);
+                m_cart.setGuestCount(*count);
             else
-                CartNotifier::instance().clearGuestCount();
+                m_cart.clearGuestCount();
         });
     });
 }
@@ -151,7 +152,7 @@ void GuestChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const std::optional<int> guests = CartNotifier::instance().state().guestCount;
+    const std::optional<int> guests = m_cart.state().guestCount;
     const bool set = guests && *guests >= 1;
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor fill = AppTheme::accent();

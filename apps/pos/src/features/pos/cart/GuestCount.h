@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class CartNotifier;
 class AppDialog;
 class QLabel;
 class QPushButton;
@@ -44,9 +45,12 @@ class GuestChip : public QAbstractButton
 {
     Q_OBJECT
 public:
-    explicit GuestChip(QWidget *parent = nullptr);
+    explicit GuestChip(CartNotifier &cart, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    CartNotifier &m_cart;
 };

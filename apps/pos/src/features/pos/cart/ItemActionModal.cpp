@@ -4,6 +4,7 @@
 #include "core/cart/CartDiscountInput.h"
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/cart.h"
@@ -50,10 +51,11 @@ QString wholeQuantityText(double value)
 
 } // namespace
 
-ItemActionModal::ItemActionModal(AppDialog &dialog, int index, CartItem line,
+ItemActionModal::ItemActionModal(AppDialog &dialog, CartNotifier &cart, int index, CartItem line,
                                  std::function<bool()> isManager, QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
+    , m_cart(cart)
     , m_index(index)
     , m_line(std::move(line))
     , m_isManager(isManager ? std::move(isManager) : std::function<bool()>(isManagerProvider))
@@ -181,7 +183,7 @@ void ItemActionModal::applyDiscount(double percent)
 {
     // Redeemed points decide every line's discount; a change by hand would put
     // the discount and the points spent out of step.
-    if (percent != m_discount && CartNotifier::instance().state().redeemedPoints > 0.0) {
+    if (percent != m_discount && m_cart.state().redeemedPoints > 0.0) {
         TopToast::showSnack(
                 this,
                 SnackBar{t(tr::cartPointsDiscountActive), AppTheme::color(Semantic::warning)});
@@ -219,22 +221,22 @@ void ItemActionModal::save()
     const QString note = m_note->toPlainText().trimmed();
     CartItem saved = m_line.copyWith({.discountPercent = std::clamp(m_discount, 0.0, 100.0)});
     saved.notes = note.isEmpty() ? std::nullopt : std::optional<QString>(note);
-    CartNotifier::instance().updateItem(m_index, saved);
+    m_cart.updateItem(m_index, saved);
     m_dialog.closeWith(QVariant(true));
 }
 
 void ItemActionModal::remove()
 {
-    CartNotifier::instance().removeItem(m_index);
+    m_cart.removeItem(m_index);
     m_dialog.closeWith(QVariant(true));
 }
 
-void showItemActionModal(QWidget *context, int index, const CartItem &line,
+void showItemActionModal(QWidget *context, SellingScreenData &data, int index, const CartItem &line,
                          std::function<void()> done)
 {
-    openAppDialog(
-            [index, line](AppDialog &dialog) -> QWidget * {
-                return new ItemActionModal(dialog, index, line);
+    AppDialog *sheet = openAppDialog(
+            [&data, index, line](AppDialog &dialog) -> QWidget * {
+                return new ItemActionModal(dialog, data.cart(), index, line);
             },
             context,
             [done = std::move(done)](const std::optional<QVariant> &) {
@@ -242,4 +244,5 @@ void showItemActionModal(QWidget *context, int index, const CartItem &line,
                     done();
             },
             true, AppDialog::Placement::bottomSheet);
+    keepSellingData(*sheet, data);
 }

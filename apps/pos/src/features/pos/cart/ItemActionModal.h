@@ -7,6 +7,8 @@
 #include <functional>
 
 class AppDialog;
+class CartNotifier;
+class SellingScreenData;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,7 +25,7 @@ class ItemActionModal : public QWidget
 public:
     // `isManager` tells whether the signed-in staff member is a manager (the
     // session's answer unless a test gives another).
-    ItemActionModal(AppDialog &dialog, int index, CartItem line,
+    ItemActionModal(AppDialog &dialog, CartNotifier &cart, int index, CartItem line,
                     std::function<bool()> isManager = {}, QWidget *parent = nullptr);
 
     // The discount Save would store, before it is limited to 0..100.
@@ -37,6 +39,7 @@ private:
     void refresh();
 
     AppDialog &m_dialog;
+    CartNotifier &m_cart;
     int m_index;
     CartItem m_line;
     std::function<bool()> m_isManager;
@@ -54,7 +57,8 @@ private:
     QPushButton *m_save = nullptr;
 };
 
-// Opens the sheet of the line at `index` over the window of `context`; `done`
-// runs when it has closed, whatever happened.
-void showItemActionModal(QWidget *context, int index, const CartItem &line,
+// Opens the sheet of the line at `index` of the cart of `data` over the window
+// of `context`, keeping the data while open; `done` runs when it has closed,
+// whatever happened.
+void showItemActionModal(QWidget *context, SellingScreenData &data, int index, const CartItem &line,
                          std::function<void()> done = {});

@@ -181,8 +181,9 @@ AppIcon LoyaltyBanner::tierIcon(const std::optional<QString> &tier)
     return icon;
 }
 
-LoyaltyBanner::LoyaltyBanner(QWidget *parent)
+LoyaltyBanner::LoyaltyBanner(CartNotifier &cart, QWidget *parent)
     : QWidget(parent)
+    , m_cart(cart)
 {
     setObjectName(QStringLiteral("loyaltyBanner"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -242,11 +243,10 @@ LoyaltyBanner::LoyaltyBanner(QWidget *parent)
     m_remove->setProperty("bare", true);
     m_remove->setIconSize(QSize(18, 18));
     m_remove->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
-    connect(m_remove, &QToolButton::clicked, this,
-            [] { CartNotifier::instance().setCustomer(std::nullopt); });
+    connect(m_remove, &QToolButton::clicked, this, [this] { m_cart.setCustomer(std::nullopt); });
     row->addWidget(m_remove);
 
-    connect(&CartNotifier::instance(), &CartNotifier::changed, this, &LoyaltyBanner::refresh);
+    connect(&m_cart, &CartNotifier::changed, this, &LoyaltyBanner::refresh);
     connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this, &LoyaltyBanner::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &LoyaltyBanner::refresh);
     refresh();
@@ -254,7 +254,7 @@ LoyaltyBanner::LoyaltyBanner(QWidget *parent)
 
 void LoyaltyBanner::refresh()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_cart.state();
     const LoyaltyFlags &loyalty = featureFlagsProvider().state().loyalty;
     if (!cart.customerId || !loyalty.enabled) {
         hide();
@@ -302,8 +302,8 @@ void LoyaltyBanner::refresh()
 
 void LoyaltyBanner::openRedeemDialog()
 {
-    const CartState &cart = CartNotifier::instance().state();
-    showRedeemDialog(this, m_colour, cart.customerLoyaltyPoints.value_or(0.0));
+    const CartState &cart = m_cart.state();
+    showRedeemDialog(this, m_cart, m_colour, cart.customerLoyaltyPoints.value_or(0.0));
 }
 
 void LoyaltyBanner::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class CartNotifier;
 class QAbstractButton;
 class QLabel;
 class QToolButton;
@@ -19,7 +20,7 @@ class LoyaltyBanner : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LoyaltyBanner(QWidget *parent = nullptr);
+    explicit LoyaltyBanner(CartNotifier &cart, QWidget *parent = nullptr);
 
     // The colour and icon a tier word ("Gold") is shown in; no tier or a word
     // this program does not know takes the muted colour and a person outline.
@@ -33,6 +34,7 @@ private:
     void refresh();
     void openRedeemDialog();
 
+    CartNotifier &m_cart;
     QColor m_colour;
     RoundedPanel *m_mark = nullptr;
     QLabel *m_markIcon = nullptr;

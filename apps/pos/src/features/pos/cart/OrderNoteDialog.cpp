@@ -66,14 +66,14 @@ void OrderNoteDialog::refresh()
     m_save->setText(t(tr::commonSave));
 }
 
-void showOrderNoteDialog(QWidget *context)
+void showOrderNoteDialog(QWidget *context, CartNotifier &cart)
 {
-    const QString note = CartNotifier::instance().state().notes.value_or(QString());
+    const QString note = cart.state().notes.value_or(QString());
     openAppDialogOf<QString>(
             [note](AppDialog &dialog) -> QWidget * { return new OrderNoteDialog(dialog, note); },
             context,
-            [](std::optional<QString> saved) {
-                CartNotifier &cart = CartNotifier::instance();
+            // Answered only while `context`, and so the page holding the cart, lives.
+            [&cart](std::optional<QString> saved) {
                 if (!saved)
                     return;
                 if (saved->isEmpty())

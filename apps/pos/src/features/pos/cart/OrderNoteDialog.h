@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppDialog;
+class CartNotifier;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -25,6 +26,6 @@ private:
     QPushButton *m_save = nullptr;
 };
 
-// Opens the dialog over the window of `context` with the cart's note; a saved
-// empty text takes the note off the cart, any other becomes its note.
-void showOrderNoteDialog(QWidget *context);
+// Opens the dialog over the window of `context` with the note of `cart`; a
+// saved empty text takes the note off the cart, any other becomes its note.
+void showOrderNoteDialog(QWidget *context, CartNotifier &cart);

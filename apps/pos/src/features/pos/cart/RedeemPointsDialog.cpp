@@ -218,10 +218,10 @@ void RedeemPointsDialog::refresh()
     m_apply->setText(t(tr::commonApply));
 }
 
-void showRedeemDialog(QWidget *context, const QColor &tierColour, double availablePoints,
-                      std::function<void(std::optional<double>)> done)
+void showRedeemDialog(QWidget *context, CartNotifier &holder, const QColor &tierColour,
+                      double availablePoints, std::function<void(std::optional<double>)> done)
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = holder.state();
     if (cart.items.isEmpty()) {
         TopToast::showSnack(context, SnackBar{t(tr::posCartEmpty)});
         if (done)
@@ -241,10 +241,10 @@ void showRedeemDialog(QWidget *context, const QColor &tierColour, double availab
             },
             context,
             // Runs only while `context` lives: a closed cart panel drops the result.
-            [context, unit = input.pointsPerManat,
+            [context, &holder, unit = input.pointsPerManat,
              done = std::move(done)](std::optional<double> points) {
                 if (points) {
-                    CartNotifier::instance().redeemPoints(*points, unit);
+                    holder.redeemPoints(*points, unit);
                     const QString text = *points > 0.0 ? QStringLiteral("✓ ") + wholePoints(*points)
                                     + QLatin1Char(' ') + t(tr::cartPointsApplied)
                                                        : t(tr::cartPointsDiscountCancelled);

@@ -7,6 +7,7 @@
 #include <optional>
 
 class AppDialog;
+class CartNotifier;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -70,11 +71,11 @@ private:
     QPushButton *m_apply = nullptr;
 };
 
-// Opens the redeem dialog over the window of `context` for the cart as it is
+// Opens the redeem dialog over the window of `context` for `cart` as it is
 // now, with the customer's `availablePoints`: an empty cart gets the toast
 // "cart is empty" and no dialog. A result is handed to the cart (the points at
 // the points per manat read when the dialog opened) and confirmed by a toast;
 // Close changes nothing. `done` gets the result (none for Close or an empty
 // cart), and runs only while `context` lives.
-void showRedeemDialog(QWidget *context, const QColor &tierColour, double availablePoints,
-                      std::function<void(std::optional<double>)> done = {});
+void showRedeemDialog(QWidget *context, CartNotifier &cart, const QColor &tierColour,
+                      double availablePoints, std::function<void(std::optional<double>)> done = {});

@@ -107,7 +107,7 @@ void CatalogSearchField::addTopResult()
     if (!listed.hasData() || listed.value.isEmpty())
         return;
     const ProductEntity top = listed.value.first();
-    addProductToCart(this, top, [field = QPointer<CatalogSearchField>(this)] {
+    addProductToCart(this, m_data, top, [field = QPointer<CatalogSearchField>(this)] {
         if (!field)
             return;
         field->m_edit->clear();

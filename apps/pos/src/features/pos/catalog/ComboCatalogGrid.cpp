@@ -241,7 +241,7 @@ void ComboCatalogGrid::activate(const QModelIndex &index)
     QList<CartProduct> products;
     for (const ProductEntity &product : activeProducts(m_data))
         products << cartProductOf(product);
-    CartNotifier::instance().addCombo(cartComboOf(combo), products);
+    m_data.cart().addCombo(cartComboOf(combo), products);
     showAddedToCart(this, combo.name());
 }
 

@@ -1,5 +1,6 @@
 #include "ModifierModal.h"
 
+#include "core/orders/SellingScreenData.h"
 #include "ProductAdd.h"
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -196,9 +197,11 @@ protected:
 
 } // namespace
 
-ModifierModal::ModifierModal(AppDialog &dialog, ProductEntity product, QWidget *parent)
+ModifierModal::ModifierModal(AppDialog &dialog, CartNotifier &cart, ProductEntity product,
+                             QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
+    , m_cart(cart)
     , m_product(std::move(product))
     , m_choice(parseModifierGroups(m_product.modifiersJson().value_or(QString())))
 {
@@ -395,7 +398,7 @@ void ModifierModal::confirm()
         return;
     m_answered = true;
     const QString note = m_note->toPlainText().trimmed();
-    CartNotifier::instance().addProduct(
+    m_cart.addProduct(
             cartProductFrom(m_product),
             CartNotifier::AddOptions{m_choice.selections(),
                                      note.isEmpty() ? std::nullopt : std::optional<QString>(note),
@@ -403,15 +406,16 @@ void ModifierModal::confirm()
     m_dialog.closeWith(QVariant(true));
 }
 
-void showModifierModal(QWidget *context, const ProductEntity &product,
+void showModifierModal(QWidget *context, SellingScreenData &data, const ProductEntity &product,
                        std::function<void(std::optional<bool>)> onFinished)
 {
-    auto builder = [product](AppDialog &dialog) -> QWidget * {
-        return new ModifierModal(dialog, product);
+    auto builder = [&data, product](AppDialog &dialog) -> QWidget * {
+        return new ModifierModal(dialog, data.cart(), product);
     };
-    openAppDialogOf<bool>(builder, context,
-                          [onFinished = std::move(onFinished)](std::optional<bool> added) {
-                              if (onFinished)
-                                  onFinished(added);
-                          });
+    AppDialog *dialog = openAppDialogOf<bool>(
+            builder, context, [onFinished = std::move(onFinished)](std::optional<bool> added) {
+                if (onFinished)
+                    onFinished(added);
+            });
+    keepSellingData(*dialog, data);
 }

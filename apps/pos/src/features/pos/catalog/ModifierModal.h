@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class SellingScreenData;
+class CartNotifier;
 class AppDialog;
 class QAbstractButton;
 class QLabel;
@@ -25,7 +27,9 @@ public:
     static constexpr int kMinQuantity = 1;
     static constexpr int kMaxQuantity = 99;
 
-    ModifierModal(AppDialog &dialog, ProductEntity product, QWidget *parent = nullptr);
+    // Adds to `cart`.
+    ModifierModal(AppDialog &dialog, CartNotifier &cart, ProductEntity product,
+                  QWidget *parent = nullptr);
 
     const ModifierChoice &choice() const { return m_choice; }
     int quantity() const { return m_quantity; }
@@ -38,6 +42,7 @@ private:
     void confirm();
 
     AppDialog &m_dialog;
+    CartNotifier &m_cart;
     ProductEntity m_product;
     ModifierChoice m_choice;
     int m_quantity = kMinQuantity;
@@ -56,8 +61,9 @@ private:
     QPushButton *m_add = nullptr;
 };
 
-// Opens the picker for `product` over the window of `context`. `onFinished`
+// Opens the picker for `product` over the window of `context`, adding to the
+// cart of `data` and keeping the data while open. `onFinished`
 // gets true after the product was added, false after the cross, none when it
 // was dismissed from outside (only while `context` lives).
-void showModifierModal(QWidget *context, const ProductEntity &product,
+void showModifierModal(QWidget *context, SellingScreenData &data, const ProductEntity &product,
                        std::function<void(std::optional<bool>)> onFinished = {});

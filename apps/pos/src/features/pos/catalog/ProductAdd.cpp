@@ -1,5 +1,6 @@
 #include "ProductAdd.h"
 
+#include "core/orders/SellingScreenData.h"
 #include "ModifierModal.h"
 #include "core/cart/CartNotifier.h"
 
@@ -23,16 +24,17 @@ CartProduct cartProductFrom(const ProductEntity &product)
     return cart;
 }
 
-void addProductToCart(QWidget *context, const ProductEntity &product, std::function<void()> done)
+void addProductToCart(QWidget *context, SellingScreenData &data, const ProductEntity &product,
+                      std::function<void()> done)
 {
     if (productHasModifiers(product)) {
-        showModifierModal(context, product, [done = std::move(done)](std::optional<bool>) {
+        showModifierModal(context, data, product, [done = std::move(done)](std::optional<bool>) {
             if (done)
                 done();
         });
         return;
     }
-    CartNotifier::instance().addProduct(cartProductFrom(product));
+    data.cart().addProduct(cartProductFrom(product));
     if (done)
         done();
 }

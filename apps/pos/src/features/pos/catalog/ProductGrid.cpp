@@ -212,5 +212,5 @@ void ProductGrid::activate(const QModelIndex &index, const QPoint &position)
     if (editModeInEffect())
         m_editors.editProduct(this, product);
     else
-        addProductToCart(this, product);
+        addProductToCart(this, m_data, product);
 }

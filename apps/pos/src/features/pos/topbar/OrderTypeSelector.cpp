@@ -4,11 +4,13 @@
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderVocabulary.h"
+#include "core/orders/SellingScreenData.h"
 #include "features/tables/TableSelectorModal.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "i18n/keys/pos.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 
 OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
@@ -33,7 +35,7 @@ OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, QWidget *parent)
     connect(m_delivery, &QAbstractButton::clicked, this,
             [this] { chooseWithoutTable(orderTypeWord(OrderType::delivery)); });
 
-    connect(&CartNotifier::instance(), &CartNotifier::changed, this, &OrderTypeSelector::refresh);
+    connect(&m_data.cart(), &CartNotifier::changed, this, &OrderTypeSelector::refresh);
     connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this,
             &OrderTypeSelector::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
@@ -44,7 +46,7 @@ OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, QWidget *parent)
 void OrderTypeSelector::refresh()
 {
     const Translations &texts = translationsProvider().state();
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_data.cart().state();
     const FeatureFlags &flags = featureFlagsProvider().state();
 
     m_dineIn->setText(texts.t(tr::posDineIn));
@@ -65,23 +67,25 @@ void OrderTypeSelector::refresh()
 
 void OrderTypeSelector::chooseDineIn()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_data.cart().state();
     if (cart.orderType == orderTypeWord(OrderType::dineIn) && cart.tableId)
         return;
     // Nothing changes until a table is chosen: closing the picker keeps the
     // order as it was.
-    showTableSelectorModal(this, m_data, [](std::optional<RestaurantTableEntity> table) {
-        if (!table)
-            return;
-        CartNotifier &cart = CartNotifier::instance();
-        cart.setOrderType(orderTypeWord(OrderType::dineIn));
-        cart.setTable(table->id());
-    });
+    showTableSelectorModal(this, m_data,
+                           [held = QPointer<CartNotifier>(&m_data.cart())](
+                                   std::optional<RestaurantTableEntity> table) {
+                               if (!table || !held)
+                                   return;
+                               CartNotifier &cart = *held;
+                               cart.setOrderType(orderTypeWord(OrderType::dineIn));
+                               cart.setTable(table->id());
+                           });
 }
 
 void OrderTypeSelector::chooseWithoutTable(const QString &orderType)
 {
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = m_data.cart();
     cart.setOrderType(orderType);
     if (cart.state().tableId)
         cart.setTable(std::nullopt);

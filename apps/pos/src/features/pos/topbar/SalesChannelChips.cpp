@@ -7,8 +7,9 @@
 
 #include <QHBoxLayout>
 
-SalesChannelChips::SalesChannelChips(QWidget *parent)
+SalesChannelChips::SalesChannelChips(CartNotifier &cart, QWidget *parent)
     : QWidget(parent)
+    , m_cart(cart)
 {
     setObjectName(QStringLiteral("salesChannelChips"));
     m_row = new QHBoxLayout(this);
@@ -17,8 +18,7 @@ SalesChannelChips::SalesChannelChips(QWidget *parent)
     // Nothing to show until a list with channels arrives.
     hide();
     connect(&salesChannelsProvider(), &Observable::changed, this, &SalesChannelChips::onChannels);
-    connect(&CartNotifier::instance(), &CartNotifier::changed, this,
-            &SalesChannelChips::refreshSelection);
+    connect(&m_cart, &CartNotifier::changed, this, &SalesChannelChips::refreshSelection);
     onChannels();
 }
 
@@ -50,7 +50,7 @@ void SalesChannelChips::onChannels()
 
 void SalesChannelChips::refreshSelection()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_cart.state();
     for (qsizetype i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setSelected(cart.salesChannelId == m_channels[i].id);
 }
@@ -61,7 +61,7 @@ void SalesChannelChips::choose(const SalesChannel &channel)
         applyChannel(channel);
         return;
     }
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_cart.state();
     showDeliveryInfoDialog(
             this, channel.name, cart.deliveryAddress, cart.deliveryPhone,
             [this, channel](std::optional<DeliveryInfo> info) {
@@ -71,7 +71,7 @@ void SalesChannelChips::choose(const SalesChannel &channel)
                 // so an old number is never sent with a new
                 // address.
                 const bool noPhone = info->phone.isEmpty();
-                CartNotifier::instance().setDeliveryDetails({
+                m_cart.setDeliveryDetails({
                         .address = info->address,
                         .phone = noPhone ? std::nullopt : std::optional<QString>(info->phone),
                         .clearPhone = noPhone,
@@ -82,7 +82,7 @@ void SalesChannelChips::choose(const SalesChannel &channel)
 
 void SalesChannelChips::applyChannel(const SalesChannel &channel)
 {
-    CartNotifier &cart = CartNotifier::instance();
+    CartNotifier &cart = m_cart;
     cart.setSalesChannel(channel.id, channel.name);
     if (cart.state().tableId)
         cart.setTable(std::nullopt);

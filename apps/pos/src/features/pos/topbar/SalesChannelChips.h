@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class CartNotifier;
 class OrderTypeChip;
 class QHBoxLayout;
 
@@ -17,7 +18,8 @@ class SalesChannelChips : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SalesChannelChips(QWidget *parent = nullptr);
+    // The channel of `cart`.
+    explicit SalesChannelChips(CartNotifier &cart, QWidget *parent = nullptr);
 
     // The chips on show, in the list's order; each is named "channel-<id>".
     QList<OrderTypeChip *> chips() const { return m_chips; }
@@ -28,6 +30,7 @@ private:
     void choose(const SalesChannel &channel);
     void applyChannel(const SalesChannel &channel);
 
+    CartNotifier &m_cart;
     QHBoxLayout *m_row = nullptr;
     QList<SalesChannel> m_channels;
     QList<OrderTypeChip *> m_chips;

@@ -65,7 +65,7 @@ TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayIn
     buildRight(row);
 
     connect(&m_auth, &AuthService::changed, this, &TopNavBar::refreshStaff);
-    connect(&CartNotifier::instance(), &CartNotifier::changed, this, &TopNavBar::refreshCart);
+    connect(&m_data.cart(), &CartNotifier::changed, this, &TopNavBar::refreshCart);
     connect(&m_data.tables(), &Observable::changed, this, &TopNavBar::refreshTable);
     connect(&m_notifications, &Observable::changed, this, &TopNavBar::refreshBell);
     connect(&m_lowStock, &Observable::changed, this, &TopNavBar::refreshBell);
@@ -126,7 +126,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
     m_orderTypes = new OrderTypeSelector(m_data, chips);
-    m_channels = new SalesChannelChips(chips);
+    m_channels = new SalesChannelChips(m_data.cart(), chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);
     m_chips = new ChipStrip(chips, this);
@@ -254,7 +254,7 @@ void TopNavBar::refreshStaff()
 
 void TopNavBar::refreshCart()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_data.cart().state();
     m_lineCount->setVisible(!cart.items.isEmpty());
     m_lineCountText->setText(QStringLiteral("#") + QString::number(cart.items.size()));
     refreshTable();
@@ -262,7 +262,7 @@ void TopNavBar::refreshCart()
 
 void TopNavBar::refreshTable()
 {
-    const CartState &cart = CartNotifier::instance().state();
+    const CartState &cart = m_data.cart().state();
     m_table->setVisible(cart.tableId.has_value());
     if (!cart.tableId)
         return;
@@ -306,17 +306,17 @@ void TopNavBar::retranslate()
 
 void TopNavBar::confirmNewOrder()
 {
-    if (CartNotifier::instance().state().isEmpty())
+    if (m_data.cart().state().isEmpty())
         return;
-    askToClearCart(this, [](bool clear) {
+    askToClearCart(this, [this](bool clear) {
         if (clear)
-            CartNotifier::instance().clear();
+            m_data.cart().clear();
     });
 }
 
 void TopNavBar::confirmLogout()
 {
-    const bool dropsCartLines = !CartNotifier::instance().state().isEmpty();
+    const bool dropsCartLines = !m_data.cart().state().isEmpty();
     askToSignOut(this, m_auth.state().userName, dropsCartLines, [this](bool leave) {
         if (leave)
             signOut();
@@ -327,18 +327,18 @@ void TopNavBar::openProfileMenu()
 {
     if (m_menu)
         return;
-    m_menu = buildProfileMenu(
-            m_auth.state(),
-            ProfileMenuActions{.push = m_deps.push,
-                               .logout =
-                                       [this] {
-                                           // At once, unless it would drop lines never sent.
-                                           if (CartNotifier::instance().state().isEmpty())
-                                               signOut();
-                                           else
-                                               confirmLogout();
-                                       }},
-            this);
+    m_menu = buildProfileMenu(m_auth.state(),
+                              ProfileMenuActions{.push = m_deps.push,
+                                                 .logout =
+                                                         [this] {
+                                                             // At once, unless it would drop lines
+                                                             // never sent.
+                                                             if (m_data.cart().state().isEmpty())
+                                                                 signOut();
+                                                             else
+                                                                 confirmLogout();
+                                                         }},
+                              this);
     m_menu->popup(m_profile->mapToGlobal(QPoint(0, m_profile->height() + 4)));
 }
 

@@ -50,7 +50,7 @@ struct TopNavBarDeps
 // Right: new order, open tables, the update button, the connection icon, the
 // order history (not for waiters), the profile menu, sign-out and the bell,
 // which opens the notification panel over the window. It changes the cart
-// only through `CartNotifier` and talks to no server itself.
+// only through the cart of its selling-screen data and talks to no server itself.
 class TopNavBar : public QWidget
 {
     Q_OBJECT
