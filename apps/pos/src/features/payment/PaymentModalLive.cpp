@@ -1,6 +1,5 @@
 #include "PaymentModalDeps.h"
 
-#include "core/orders/SellingScreenData.h"
 #include "PashaBankPaymentDialog.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
@@ -9,6 +8,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderService.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/payments/PaymentMethods.h"
 #include "core/settings/SettingsService.h"
 

@@ -1,10 +1,10 @@
 #include "ModifierModal.h"
 
-#include "core/orders/SellingScreenData.h"
 #include "ProductAdd.h"
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
+#include "core/orders/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/modifier.h"

@@ -1,8 +1,8 @@
 #include "ProductAdd.h"
 
-#include "core/orders/SellingScreenData.h"
 #include "ModifierModal.h"
 #include "core/cart/CartNotifier.h"
+#include "core/orders/SellingScreenData.h"
 
 bool productHasModifiers(const ProductEntity &product)
 {
