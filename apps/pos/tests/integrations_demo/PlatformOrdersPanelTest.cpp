@@ -136,13 +136,11 @@ protected:
         NotificationPanelActions actions;
         actions.close = [this] { panel->hide(); };
         NotificationPanelSources sources;
-        sources.notifications = list.get();
-        sources.lowStock = lowStock.get();
-        sources.socket = socketStatus.get();
         sources.api = api.get();
         sources.clock = [] { return QDateTime::currentDateTime(); };
         sources.mayAnswer = [] { return true; };
-        panel = new NotificationPanel(std::move(actions), std::move(sources), &window);
+        panel = new NotificationPanel(std::move(actions), {*list, *lowStock, *socketStatus},
+                                      std::move(sources), &window);
         panel->show();
         QCoreApplication::processEvents();
     }
@@ -371,13 +369,11 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     NotificationPanelActions actions;
     actions.close = [this] { panel->hide(); };
     NotificationPanelSources sources;
-    sources.notifications = &notifications;
-    sources.lowStock = lowStock.get();
-    sources.socket = socketStatus.get();
     sources.api = api.get();
     sources.clock = [] { return QDateTime::currentDateTime(); };
     sources.mayAnswer = [] { return true; };
-    panel = new NotificationPanel(std::move(actions), std::move(sources), &window);
+    panel = new NotificationPanel(std::move(actions), {notifications, *lowStock, *socketStatus},
+                                  std::move(sources), &window);
     panel->show();
 
     const QJsonObject made = platformOrder(demo, QStringLiteral("W-LIVE-1"), 2);

@@ -160,13 +160,15 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
                                       [selling] { return selling; });
     std::unique_ptr<PosScreen> pos;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
-                                                       {.session = assembly.session(),
-                                                        .data = *selling,
-                                                        .display = assembly.display(),
-                                                        .customerPicker = customerPicker,
-                                                        .catalogEditors = catalogEditors},
-                                                       pos));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::showSellingScreen(auth,
+                                       {.session = assembly.session(),
+                                        .data = *selling,
+                                        .display = assembly.display(),
+                                        .customerPicker = customerPicker,
+                                        .catalogEditors = catalogEditors,
+                                        .notifications = services.featureServices().notifications},
+                                       pos));
     OrderEntity cash;
     OrderEntity card;
     ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(

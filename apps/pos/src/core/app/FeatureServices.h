@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/realtime/NotificationHolders.h"
+
 #include <functional>
 
 class AuditService;
@@ -37,4 +39,7 @@ struct FeatureServices
     // The tenant's auto-accept switches: their first use starts their load,
     // so they are made when the first screen asks for them.
     std::function<AutoAcceptNotifier &()> autoAccept;
+    // What the top bar's bell, the notification panel, the launcher's stock
+    // count and the status screen read.
+    NotificationHolders notifications;
 };

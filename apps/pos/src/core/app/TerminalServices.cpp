@@ -555,7 +555,10 @@ FeatureServices TerminalServices::featureServices()
             .scale = designScale(),
             .recipes = recipes(),
             .catalog = catalogRepository(),
-            .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); }};
+            .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); },
+            .notifications = {.notifications = notifications(),
+                              .lowStock = lowStock(),
+                              .socket = socketStatus()}};
 }
 
 SessionInterface &TerminalServices::session()
@@ -883,21 +886,6 @@ FeatureFlagsService &featureFlagsProvider()
 std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
 {
     return TerminalServices::current().themeVariant();
-}
-
-LowStockNotifier &LowStockNotifier::instance()
-{
-    return TerminalServices::current().lowStock();
-}
-
-NotificationNotifier &NotificationNotifier::instance()
-{
-    return TerminalServices::current().notifications();
-}
-
-SocketStatusNotifier &SocketStatusNotifier::instance()
-{
-    return TerminalServices::current().socketStatus();
 }
 
 AppRouter &AppRouter::instance()

@@ -37,10 +37,10 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
     modules.push_back(std::make_unique<AuthModule>(program.backgrounds));
     // The launcher and the cart share the selling screen's customer picker.
-    auto pos =
-            std::make_unique<PosModule>(services.session, services.display, services.sellingData);
-    modules.push_back(
-            std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData));
+    auto pos = std::make_unique<PosModule>(services.session, services.display, services.sellingData,
+                                           program.notifications);
+    modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData,
+                                                        program.notifications.lowStock));
     modules.push_back(std::move(pos));
     modules.push_back(std::make_unique<SettingsModule>(program.autoAccept));
     modules.push_back(std::make_unique<StaffModule>());
@@ -56,7 +56,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::make_unique<ReportsModule>(program.reports, program.expenses));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
-    modules.push_back(std::make_unique<StatusModule>());
+    modules.push_back(std::make_unique<StatusModule>(program.notifications.socket));
     modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery));
     modules.push_back(std::make_unique<DisplayModule>(services.display));
     modules.push_back(std::make_unique<SaleSetupModule>(program.salesChannels));

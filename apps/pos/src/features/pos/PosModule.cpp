@@ -8,10 +8,11 @@
 #include "features/pos/catalog/CombosListScreen.h"
 
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
-                     SellingDataSource sellingData)
+                     SellingDataSource sellingData, NotificationHolders notifications)
     : m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
+    , m_notifications(notifications)
     , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
                        m_sellingData)
 {
@@ -29,7 +30,8 @@ void PosModule::install(FeatureRegistry &registry)
                                                    .data = data,
                                                    .display = m_display,
                                                    .customerPicker = m_customerPicker,
-                                                   .catalogEditors = m_catalogEditors},
+                                                   .catalogEditors = m_catalogEditors,
+                                                   .notifications = m_notifications},
                                  std::move(deps));
         });
     });

@@ -2,6 +2,7 @@
 
 #include "features/customers/CustomerSearchModal.h"
 #include "core/orders/SellingScreenData.h"
+#include "core/realtime/NotificationHolders.h"
 #include "features/module/FeatureModule.h"
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
@@ -15,9 +16,10 @@ class PosModule final : public FeatureModule
 {
 public:
     // The selling screen's catalog follows `session`, its icons `display`; it
-    // and the catalog editors are built over the data `sellingData` hands out.
+    // and the catalog editors are built over the data `sellingData` hands out;
+    // its top bar shows `notifications`.
     PosModule(SessionInterface &session, const DisplayInterface &display,
-              SellingDataSource sellingData);
+              SellingDataSource sellingData, NotificationHolders notifications);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -29,6 +31,7 @@ private:
     SessionInterface &m_session;
     const DisplayInterface &m_display;
     SellingDataSource m_sellingData;
+    NotificationHolders m_notifications;
     // Declared after the data source it is built over.
     LiveCatalogEditors m_catalogEditors;
 };
