@@ -10,6 +10,8 @@
 
 class AppDatabase;
 class LowStockInterface;
+class LowStockNotifier;
+class NotificationNotifier;
 class SellingScreenData;
 class SyncStatusSource;
 class PosSocketServiceInterface;
@@ -26,6 +28,10 @@ struct SignedInChannels
     LowStockInterface &lowStock;
     // The incoming-notification holder the print-job poll hands its jobs to.
     std::function<QObject *()> notifications;
+    // What a staff member is shown in the notification panel (the incoming
+    // notifications, the stock warnings); none: nothing to empty at sign-out.
+    NotificationNotifier *notificationList = nullptr;
+    LowStockNotifier *lowStockList = nullptr;
     // What the session's selling-screen data reads: the local store and the
     // sync status (none: the status stays loading).
     AppDatabase &db;
@@ -39,8 +45,12 @@ std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channel
 // the realtime socket, starts the print-job poll and runs one sync and a
 // low-stock refresh (none awaited), and makes the selling-screen data, so the
 // catalog's controls start fresh for each staff member; destroyed at
-// sign-out, it disconnects the socket, stops the poll and lets the data go.
-// The sync service keeps running while signed out.
+// sign-out, it disconnects the socket, stops the poll, lets the data go and
+// empties the notification panel's lists, so the next staff member is not
+// shown what this one was. The sync service keeps running while signed out,
+// and so do the notification holders: a waiter order posted over the local
+// network while nobody is signed in is still printed, and what was printed
+// is still printed only once.
 class SignedInSession
 {
 public:

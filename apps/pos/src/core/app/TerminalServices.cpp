@@ -538,6 +538,7 @@ FrameAssemblyServices TerminalServices::frameServices()
             .printJobs = printJobs(),
             .lowStock = lowStock(),
             .notifications = [this] { return static_cast<QObject *>(&notifications()); },
+            .notificationList = notifications(),
             .database = database()};
 }
 
