@@ -235,7 +235,7 @@ public:
     LowStockNotifier &lowStock();
     SocketStatusNotifier &socketStatus();
     // The incoming orders, calls and automatic printing of what other devices
-    // announce; made by the root application when it starts.
+    // announce; made with the frame's services, before the first frame.
     NotificationNotifier &notifications();
     // The server's print jobs; polls only between start and stop.
     PrintJobsClient &printJobs();
