@@ -4,10 +4,8 @@
 #include "core/auth/AuthSession.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
-#include "core/placeholders/StandInServices.h"
 #include "core/theme/AppTheme.h"
 #include "features/notifications/NotificationPanel.h"
-#include "features/notifications/NotificationRow.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "features/pos/topbar/OrderTypeSelector.h"
@@ -144,99 +142,6 @@ TEST_F(TopBarTest, TheBellTogglesThePanelWhichMarksRowsReadAndClosesOnATapOutsid
     ASSERT_TRUE(open);
     bar.reset();
     EXPECT_FALSE(open);
-}
-
-namespace {
-
-// The realtime socket and the print-job poll of a signed-in session here:
-// nothing to connect to.
-class IdleSessionSocket final : public PosSocketServiceInterface
-{
-public:
-    QCoro::Task<> connect() override { co_return; }
-    void disconnect() override { }
-};
-class IdleSessionPrintJobs final : public PrintJobsClientInterface
-{
-public:
-    void start(std::function<QObject *()>) override { }
-    void stop() override { }
-};
-
-// The ids of the notification rows the panel shows, sorted.
-QStringList shownNotificationIds(const NotificationPanel &panel)
-{
-    QStringList ids;
-    for (const NotificationRow *row : panel.findChildren<NotificationRow *>())
-        if (row->isVisible())
-            ids << row->notification().id;
-    ids.sort();
-    return ids;
-}
-
-} // namespace
-
-// Whoever signs in next is not shown what the one before saw: the sign-out
-// empties the bell's lists. A bar and its open panel made before the sign-out
-// go on working after the next sign-in; what the server announces again is
-// new to the next staff member and listed, what was dismissed stays out.
-TEST_F(TopBarTest, TheNextSignInIsNotShownTheNotificationsOfTheOneBefore)
-{
-    AuthSession session(*auth);
-    IdleSessionSocket socket;
-    IdleSessionPrintJobs printJobs;
-    NoSync sync;
-    NoLowStockRefresh lowStockRefresh;
-    SignedInSessions sessions(
-            session,
-            {.socket = socket,
-             .printJobs = printJobs,
-             .sync = sync,
-             .lowStock = lowStockRefresh,
-             .notifications = [this] { return static_cast<QObject *>(notifications.get()); },
-             .notificationList = notifications.get(),
-             .lowStockList = lowStock.get(),
-             .db = AppDatabase::instance()});
-
-    signIn(QStringLiteral("MANAGER"), QStringLiteral("Murad Manager"));
-    ASSERT_NE(sessions.current(), nullptr);
-    openBar();
-    for (const char *id : {"o1", "o2", "o3"})
-        notifications->onOrder(incoming(QString::fromLatin1(id)));
-    notifications->dismiss(QStringLiteral("o3"));
-    realtime.warn(QStringLiteral("milk"));
-    ASSERT_EQ(bar->bell()->badgeText(), QStringLiteral("3"));
-    tap(bar->bell());
-    const QPointer<NotificationPanel> panel = bar->panel();
-    ASSERT_TRUE(panel);
-    EXPECT_EQ(shownNotificationIds(*panel), (QStringList{"o1", "o2"}));
-    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("notifStockSection"))->isVisible());
-
-    // Signed out with the panel still open; a waiter signs in.
-    QCoro::waitFor(auth->logout());
-    ASSERT_EQ(sessions.current(), nullptr);
-    signIn(QStringLiteral("WAITER"), QStringLiteral("Elvin Waiter"));
-    ASSERT_NE(sessions.current(), nullptr);
-    EXPECT_TRUE(notifications->state().items.isEmpty());
-    EXPECT_TRUE(lowStock->state().items.isEmpty());
-    EXPECT_EQ(bar->bell()->badgeText(), QString());
-    ASSERT_TRUE(panel);
-    EXPECT_TRUE(panel->isVisible());
-    EXPECT_TRUE(shownNotificationIds(*panel).isEmpty());
-    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("notifStockSection"))->isVisible());
-    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("notifEmpty"))->isVisible());
-
-    // The same bar and panel follow what arrives now.
-    for (const char *id : {"o1", "o3", "o4"})
-        notifications->onOrder(incoming(QString::fromLatin1(id)));
-    realtime.warn(QStringLiteral("flour"));
-    EXPECT_EQ(shownNotificationIds(*panel), (QStringList{"o1", "o4"}));
-    EXPECT_EQ(bar->bell()->badgeText(), QStringLiteral("3"));
-    tap(bar->bell());
-    EXPECT_EQ(bar->panel(), nullptr);
-    tap(bar->bell());
-    ASSERT_NE(bar->panel(), nullptr);
-    EXPECT_EQ(shownNotificationIds(*bar->panel()), (QStringList{"o1", "o4"}));
 }
 
 TEST_F(TopBarTest, NewOrderAsksOnlyWithLinesAndOnlyYesClearsTheCart)

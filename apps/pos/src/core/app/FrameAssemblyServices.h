@@ -7,7 +7,6 @@
 class AppDatabase;
 class SessionInterface;
 class LowStockNotifier;
-class NotificationNotifier;
 class PosSocketService;
 class PrintJobsClient;
 class SyncService;
@@ -22,8 +21,6 @@ struct FrameAssemblyServices
     LowStockNotifier &lowStock;
     // The incoming-notification holder, made at its first use.
     std::function<QObject *()> notifications;
-    // The same holder, for what reads its list.
-    NotificationNotifier &notificationList;
     // The local store the signed-in sessions' selling-screen data reads.
     AppDatabase &database;
 };

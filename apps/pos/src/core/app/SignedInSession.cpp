@@ -4,8 +4,6 @@
 #include "core/cart/CartNotifier.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/placeholders/NeighbourServices.h"
-#include "core/realtime/LowStockNotifier.h"
-#include "core/realtime/NotificationNotifier.h"
 
 std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channels)
 {
@@ -27,10 +25,6 @@ SignedInSession::~SignedInSession()
 {
     m_channels.socket.disconnect();
     m_channels.printJobs.stop();
-    if (m_channels.notificationList)
-        m_channels.notificationList->startOver();
-    if (m_channels.lowStockList)
-        m_channels.lowStockList->clear();
 }
 
 SignedInSessions::SignedInSessions(SessionInterface &session, SignedInChannels channels,

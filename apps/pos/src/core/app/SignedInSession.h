@@ -10,8 +10,6 @@
 
 class AppDatabase;
 class LowStockInterface;
-class LowStockNotifier;
-class NotificationNotifier;
 class SellingScreenData;
 class SyncStatusSource;
 class PosSocketServiceInterface;
@@ -28,10 +26,6 @@ struct SignedInChannels
     LowStockInterface &lowStock;
     // The incoming-notification holder the print-job poll hands its jobs to.
     std::function<QObject *()> notifications;
-    // What a staff member is shown in the notification panel (the incoming
-    // notifications, the stock warnings); none: nothing to empty at sign-out.
-    NotificationNotifier *notificationList = nullptr;
-    LowStockNotifier *lowStockList = nullptr;
     // What the session's selling-screen data reads: the local store and the
     // sync status (none: the status stays loading).
     AppDatabase &db;
@@ -45,12 +39,8 @@ std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channel
 // the realtime socket, starts the print-job poll and runs one sync and a
 // low-stock refresh (none awaited), and makes the selling-screen data, so the
 // catalog's controls start fresh for each staff member; destroyed at
-// sign-out, it disconnects the socket, stops the poll, lets the data go and
-// empties the notification panel's lists, so the next staff member is not
-// shown what this one was. The sync service keeps running while signed out,
-// and so do the notification holders: a waiter order posted over the local
-// network while nobody is signed in is still printed, and what was printed
-// is still printed only once.
+// sign-out, it disconnects the socket, stops the poll and lets the data go.
+// The sync service keeps running while signed out.
 class SignedInSession
 {
 public:

@@ -538,7 +538,6 @@ FrameAssemblyServices TerminalServices::frameServices()
             .printJobs = printJobs(),
             .lowStock = lowStock(),
             .notifications = [this] { return static_cast<QObject *>(&notifications()); },
-            .notificationList = notifications(),
             .database = database()};
 }
 

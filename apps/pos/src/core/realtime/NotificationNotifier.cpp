@@ -130,12 +130,6 @@ void NotificationNotifier::clearAll()
         setItems({});
 }
 
-void NotificationNotifier::startOver()
-{
-    if (!m_state.items.isEmpty())
-        setItems({});
-}
-
 void NotificationNotifier::onOrder(const QrOrderNotification &record)
 {
     if (record.kind == kOrderKind && m_dismissedIds.contains(record.id))

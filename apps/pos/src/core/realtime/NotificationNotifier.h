@@ -88,9 +88,6 @@ public:
     void markRead(const QString &id, const QString &kind = {});
     void dismiss(const QString &id, const QString &kind = {});
     void clearAll();
-    // Empties the list for whoever signs in next. Unlike clearAll nothing is
-    // held back: what is announced again later is new to them and is listed.
-    void startOver();
 
     // One server print job: true when it is done (printed, nothing to print,
     // or already printed here), false when printing failed or the needed

@@ -53,8 +53,6 @@ SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services)
             .sync = services.sync,
             .lowStock = services.lowStock,
             .notifications = services.notifications,
-            .notificationList = &services.notificationList,
-            .lowStockList = &services.lowStock,
             .db = services.database,
             .syncStatus = &services.sync};
 }
