@@ -1,4 +1,4 @@
-#include "../ShownTexts.h"
+#include "fixtures/ShownTexts.h"
 #include "EventWait.h"
 #include "fixtures/FakeLanSync.h"
 #include "FakeBackend.h"
