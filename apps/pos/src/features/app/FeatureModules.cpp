@@ -57,7 +57,8 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
     modules.push_back(std::make_unique<StatusModule>());
-    modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery));
+    modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery,
+                                                           program.ekassa));
     modules.push_back(std::make_unique<DisplayModule>(services.display));
     modules.push_back(std::make_unique<SaleSetupModule>(program.salesChannels));
     modules.push_back(std::make_unique<RestaurantInfoModule>());
