@@ -6,6 +6,7 @@
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
 class DisplayInterface;
+class PicturePicker;
 class SessionInterface;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
@@ -15,9 +16,10 @@ class PosModule final : public FeatureModule
 {
 public:
     // The selling screen's catalog follows `session`, its icons `display`; it
-    // and the catalog editors are built over the data `sellingData` hands out.
+    // and the catalog editors are built over the data `sellingData` hands out;
+    // the editors pick pictures with `pictures`, which outlives the module.
     PosModule(SessionInterface &session, const DisplayInterface &display,
-              SellingDataSource sellingData);
+              SellingDataSource sellingData, PicturePicker &pictures);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -29,6 +31,7 @@ private:
     SessionInterface &m_session;
     const DisplayInterface &m_display;
     SellingDataSource m_sellingData;
-    // Declared after the data source it is built over.
+    PicturePicker &m_pictures;
+    // Declared after the data source and picker it is built over.
     LiveCatalogEditors m_catalogEditors;
 };
