@@ -1,8 +1,10 @@
 #include "core/app/TerminalServices.h"
+#include "core/orders/OrderService.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
 
 #include "PrivateSecretService.h"
+#include "fixtures/ProgramPrintPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -64,3 +66,13 @@ public:
         ::testing::AddGlobalTestEnvironment(new TerminalServicesEnvironment);
 
 } // namespace
+
+OrderService::PrintPeers programPrintPeers()
+{
+    TerminalServices &services = TerminalServices::current();
+    return {.ekassa = services.ekassa(),
+            .events = services.eventReporter(),
+            .directPrinter = services.thermalPrinter(),
+            .bridge = services.printBridge(),
+            .drawer = services.cashDrawer()};
+}

@@ -847,7 +847,7 @@ protected:
                  },
                  [this](QWidget &w) {
                      CategoryEditDialog::show(
-                             &w, liveCatalogEditorSources(*standIns.sellingData),
+                             &w, liveCatalogEditorSources(*standIns.sellingData, standIns.pictures),
                              CategoryEntity(CategoryEntity::Data{
                                      .id = QStringLiteral("cat_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -863,7 +863,7 @@ protected:
                  },
                  [this](QWidget &w) {
                      ProductEditDialog::show(
-                             &w, liveCatalogEditorSources(*standIns.sellingData),
+                             &w, liveCatalogEditorSources(*standIns.sellingData, standIns.pictures),
                              ProductEntity(ProductEntity::Data{
                                      .id = QStringLiteral("prd_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -902,8 +902,8 @@ protected:
                 {"combos_list",
                  [this] {
                      fillCombos();
-                     auto *screen =
-                             new CombosListScreen(liveCombosListSources(*standIns.sellingData));
+                     auto *screen = new CombosListScreen(
+                             liveCombosListSources(*standIns.sellingData, standIns.pictures));
                      (void)QTest::qWaitFor([screen] { return screen->model()->rowCount() == 3; },
                                            5000);
                      return static_cast<QWidget *>(screen);
@@ -915,7 +915,7 @@ protected:
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
                  [this](QWidget &w) {
-                     ComboEditScreen::show(&w, *standIns.sellingData,
+                     ComboEditScreen::show(&w, *standIns.sellingData, standIns.pictures,
                                            lookCombo(QStringLiteral("look-k2")), std::nullopt);
                  }},
                 {"combo_category_editor",
@@ -924,7 +924,7 @@ protected:
                  },
                  [this](QWidget &w) {
                      ComboCategoryEditDialog::show(
-                             &w, *standIns.sellingData,
+                             &w, *standIns.sellingData, standIns.pictures,
                              ComboCategoryEntity(ComboCategoryEntity::Data{
                                      .id = QStringLiteral("look-g1"),
                                      .tenantId = QStringLiteral("t1"),

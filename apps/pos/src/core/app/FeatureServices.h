@@ -11,6 +11,7 @@ class BotSettingsClient;
 class DesignScale;
 class CatalogRepository;
 class DeliveryIntegrationService;
+class EkassaService;
 class ExpensesService;
 class InventoryService;
 class RecipeService;
@@ -31,6 +32,8 @@ struct FeatureServices
     SalesChannelService &salesChannels;
     BotSettingsClient &botSettings;
     DeliveryIntegrationService &delivery;
+    // The fiscal receipts the integrations list.
+    EkassaService &ekassa;
     InventoryService &inventory;
     // The splash is drawn to it; the root's size sets it.
     DesignScale &scale;

@@ -229,14 +229,14 @@ TerminalServices::~TerminalServices()
     m_waiterPrinterDevice.reset();
     m_botSettings.reset();
     m_deliveryIntegrations.reset();
-    m_ekassa.reset();
     m_printRouting.reset();
     m_hardwareConfig.reset();
-    m_printBridge.reset();
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_catalogRepository.reset();
     m_orderService.reset();
+    m_ekassa.reset(); // after the order service, which uses both
+    m_printBridge.reset();
     m_comboCategoryRepository.reset();
     m_comboRepository.reset();
     m_loyaltySettlement.reset();
@@ -420,7 +420,13 @@ LoyaltySettlement &TerminalServices::loyaltySettlement()
 OrderService &TerminalServices::orderService()
 {
     return onFirstUse(m_orderService, "OrderService", [this] {
-        return std::make_unique<OrderService>(database(), sync(), *m_tones);
+        return std::make_unique<OrderService>(
+                database(), sync(), apiClient(), *m_tones,
+                OrderService::PrintPeers{.ekassa = ekassa(),
+                                         .events = eventReporter(),
+                                         .directPrinter = thermalPrinter(),
+                                         .bridge = printBridge(),
+                                         .drawer = cashDrawer()});
     });
 }
 
@@ -551,6 +557,7 @@ FeatureServices TerminalServices::featureServices()
             .salesChannels = salesChannelService(),
             .botSettings = botSettings(),
             .delivery = deliveryIntegrations(),
+            .ekassa = ekassa(),
             .inventory = inventory(),
             .scale = designScale(),
             .recipes = recipes(),
@@ -918,11 +925,6 @@ StaffRepository &StaffRepository::instance()
     return TerminalServices::current().staffRepository();
 }
 
-EkassaService &EkassaService::instance()
-{
-    return TerminalServices::current().ekassa();
-}
-
 OrderCancellations &OrderCancellations::instance()
 {
     return TerminalServices::current().orderCancellations();
@@ -941,11 +943,6 @@ LoyaltySettlement &LoyaltySettlement::instance()
 CartNotifier &CartNotifier::instance()
 {
     return TerminalServices::current().cart();
-}
-
-EventReporter &EventReporter::instance()
-{
-    return TerminalServices::current().eventReporter();
 }
 
 TableCreator &TableCreator::instance()

@@ -8,13 +8,15 @@
 #include "features/pos/catalog/CombosListScreen.h"
 
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
-                     SellingDataSource sellingData, NotificationHolders notifications)
+                     SellingDataSource sellingData, NotificationHolders notifications,
+                     PicturePicker &pictures)
     : m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
     , m_notifications(notifications)
+    , m_pictures(pictures)
     , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
-                       m_sellingData)
+                       m_sellingData, pictures)
 {
 }
 
@@ -36,8 +38,8 @@ void PosModule::install(FeatureRegistry &registry)
         });
     });
     registry.addPage(QStringLiteral("combos"), [this](const RouteMatch &) -> QWidget * {
-        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
-            return new CombosListScreen(liveCombosListSources(data));
+        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
+            return new CombosListScreen(liveCombosListSources(data, m_pictures));
         });
     });
 }

@@ -7,6 +7,7 @@
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
 class DisplayInterface;
+class PicturePicker;
 class SessionInterface;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
@@ -17,9 +18,11 @@ class PosModule final : public FeatureModule
 public:
     // The selling screen's catalog follows `session`, its icons `display`; it
     // and the catalog editors are built over the data `sellingData` hands out;
-    // its top bar shows `notifications`.
+    // its top bar shows `notifications`; the editors pick pictures with
+    // `pictures`, which outlives the module.
     PosModule(SessionInterface &session, const DisplayInterface &display,
-              SellingDataSource sellingData, NotificationHolders notifications);
+              SellingDataSource sellingData, NotificationHolders notifications,
+              PicturePicker &pictures);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -32,6 +35,7 @@ private:
     const DisplayInterface &m_display;
     SellingDataSource m_sellingData;
     NotificationHolders m_notifications;
-    // Declared after the data source it is built over.
+    PicturePicker &m_pictures;
+    // Declared after the data source and picker it is built over.
     LiveCatalogEditors m_catalogEditors;
 };
