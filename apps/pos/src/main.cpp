@@ -7,6 +7,7 @@
 #include "features/app/FrameAssembly.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "features/module/FeatureRegistry.h"
+#include "features/pos/catalog/PicturePicker.h"
 #include "ui/startup/GuardedApplication.h"
 
 #include <QCoroTask>
@@ -43,8 +44,10 @@ int main(int argc, char **argv)
     FrameAssembly assembly(frameServices, signedIn);
     // The features: their pages on their routes, their settings entries and
     // the services their screens need, until the program ends.
+    // The catalog editors take their pictures from the system's file dialog.
+    FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices()));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

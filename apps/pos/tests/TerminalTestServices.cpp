@@ -1,10 +1,12 @@
 #include "core/app/TerminalServices.h"
 #include "core/checkout/CartSend.h"
+#include "core/orders/OrderService.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/storage/InMemorySecureStore.h"
 
-#include "fixtures/TestSellingData.h"
 #include "PrivateSecretService.h"
+#include "fixtures/ProgramPrintPeers.h"
+#include "fixtures/TestSellingData.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +72,14 @@ public:
 std::unique_ptr<CartSend> makeTestCartSend(CartNotifier &cart)
 {
     return TerminalServices::current().makeCartSend(cart);
+}
+
+OrderService::PrintPeers programPrintPeers()
+{
+    TerminalServices &services = TerminalServices::current();
+    return {.ekassa = services.ekassa(),
+            .events = services.eventReporter(),
+            .directPrinter = services.thermalPrinter(),
+            .bridge = services.printBridge(),
+            .drawer = services.cashDrawer()};
 }

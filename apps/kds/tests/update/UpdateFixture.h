@@ -1,7 +1,7 @@
 #pragma once
 
 // The signing key pair of the shared self-update's own tests.
-#include "../../../pos/tests/fixtures/UpdateTestSupport.h"
+#include "UpdateTestSupport.h"
 
 #include "core/app/KdsServices.h"
 #include "core/async/Detached.h"

@@ -39,6 +39,17 @@
 
 namespace {
 
+// The print peers of the process's services.
+OrderService::PrintPeers programPrintPeers()
+{
+    TerminalServices &services = TerminalServices::current();
+    return {.ekassa = services.ekassa(),
+            .events = services.eventReporter(),
+            .directPrinter = services.thermalPrinter(),
+            .bridge = services.printBridge(),
+            .drawer = services.cashDrawer()};
+}
+
 constexpr int kRounds = 5;
 constexpr int kSendsPerRound = 8;
 
@@ -122,7 +133,7 @@ struct Terminal
         , staff(api, AppSecureStorage::instance())
         , db(dir.filePath(QStringLiteral("velmora.sqlite")))
         , sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics)
-        , orders(db, sync, tones)
+        , orders(db, sync, tones, programPrintPeers())
     {
         QCoro::waitFor(db.customSelect(QStringLiteral("SELECT 1")));
     }

@@ -31,11 +31,11 @@ const QStringList kTyped = {QStringLiteral("toyuq şorba"), QStringLiteral("kaba
                             QStringLiteral("шашлык кур"), QStringLiteral("limonad 4999"),
                             QStringLiteral("xyz")};
 
-QList<ModifierChoice> menu()
+QList<OfferedProduct> menu()
 {
-    QList<ModifierChoice> products;
+    QList<OfferedProduct> products;
     for (int i = 0; i < kModifierProducts; ++i)
-        products << ModifierChoice{QStringLiteral("prd_%1").arg(i),
+        products << OfferedProduct{QStringLiteral("prd_%1").arg(i),
                                    kNameWords[i % kNameWords.size()] + QLatin1Char(' ')
                                            + kNameWords[(i / kNameWords.size()) % kNameWords.size()]
                                            + QLatin1Char(' ') + QString::number(i)};
@@ -47,11 +47,11 @@ QList<ModifierChoice> menu()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QList<ModifierChoice> products = menu();
+    const QList<OfferedProduct> products = menu();
     ModifierProductsModel model;
     model.setProducts(products);
     QStringList lowered;
-    for (const ModifierChoice &product : products)
+    for (const OfferedProduct &product : products)
         lowered << product.name.toLower();
 
     std::vector<double> project;

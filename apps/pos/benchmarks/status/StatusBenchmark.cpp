@@ -91,7 +91,7 @@ int runTerminal(int argc, char **argv)
 
     StatusScreen screen(StatusScreenSources{
             .connection = connectionStatusProvider(),
-            .socket = SocketStatusNotifier::instance(),
+            .socket = TerminalServices::current().socketStatus(),
             .hardware = hardwareConfigProvider(),
             .routing = printRoutingProvider(),
             .lan = lanSyncProvider(),

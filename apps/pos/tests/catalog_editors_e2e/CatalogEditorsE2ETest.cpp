@@ -231,9 +231,8 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
     TerminalServices &services = TerminalServices::current();
     AuthService &auth = services.authService();
     PickedPicture picker;
-    PicturePicker::install(&picker);
     std::unique_ptr<demorun::DemoTerminal> terminal;
-    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
+    ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal, &picker));
     AppRouter &router = AppRouter::instance();
 
     ASSERT_NO_FATAL_FAILURE(
@@ -305,7 +304,6 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
         EXPECT_EQ(storedProduct(db)->price(), 5.0);
         changePrice(db, terminal->catalogEditors, terminal->root.get(), QStringLiteral("6"));
     }
-    PicturePicker::install(nullptr);
     QCoro::waitFor(auth.logout(false));
 }
 

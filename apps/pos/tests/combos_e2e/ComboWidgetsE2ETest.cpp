@@ -10,6 +10,7 @@
 #include "features/app/VelmoraApp.h"
 #include "features/modifiers/ModifiersScreen.h"
 #include "features/module/FeatureRegistry.h"
+#include "features/pos/catalog/PicturePicker.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
@@ -581,8 +582,9 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
     FrameAssembly assembly(services.frameServices());
+    FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices()));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     AppRouter &router = AppRouter::instance();

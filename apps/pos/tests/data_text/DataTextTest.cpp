@@ -76,12 +76,12 @@ protected:
     NotificationPanel *openPanel()
     {
         NotificationPanelSources sources;
-        sources.notifications = notifications.get();
-        sources.lowStock = lowStock.get();
         sources.api = api.get();
         sources.mayAnswer = [] { return true; };
-        auto *panel =
-                new NotificationPanel(NotificationPanelActions{}, std::move(sources), &window);
+        auto *panel = new NotificationPanel(
+                NotificationPanelActions{},
+                {*notifications, *lowStock, TerminalServices::current().socketStatus()},
+                std::move(sources), &window);
         panel->setGeometry(window.width() - NotificationPanel::kWidth, 64,
                            NotificationPanel::kWidth, 600);
         window.show();

@@ -240,8 +240,8 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
 {
     StandInFrame frame;
     FeatureRegistry registry;
-    registry.install(
-            featureModules(frame.services(), TerminalServices::current().featureServices()));
+    registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
+                                    frame.pictures));
     for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
                               "open_orders", "terminals", "recipes"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
@@ -259,8 +259,8 @@ TEST(FeatureModules, TheAuditIsOfferedToOwnersAndAdministratorsOnly)
 {
     StandInFrame frame;
     FeatureRegistry registry;
-    registry.install(
-            featureModules(frame.services(), TerminalServices::current().featureServices()));
+    registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
+                                    frame.pictures));
     EXPECT_TRUE(registry.hasPage(QStringLiteral("audit_log")));
     const auto offers = [&registry](const RouterSession &session) {
         QStringList routes;

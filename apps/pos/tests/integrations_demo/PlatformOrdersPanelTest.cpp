@@ -8,6 +8,7 @@
 #include "EventWait.h"
 #include "FakeRawPrinter.h"
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoSync.h"
 #include "fixtures/FakeLowStockSocket.h"
 #include "fixtures/RecordingTones.h"
@@ -136,13 +137,11 @@ protected:
         NotificationPanelActions actions;
         actions.close = [this] { panel->hide(); };
         NotificationPanelSources sources;
-        sources.notifications = list.get();
-        sources.lowStock = lowStock.get();
-        sources.socket = socketStatus.get();
         sources.api = api.get();
         sources.clock = [] { return QDateTime::currentDateTime(); };
         sources.mayAnswer = [] { return true; };
-        panel = new NotificationPanel(std::move(actions), std::move(sources), &window);
+        panel = new NotificationPanel(std::move(actions), {*list, *lowStock, *socketStatus},
+                                      std::move(sources), &window);
         panel->show();
         QCoreApplication::processEvents();
     }
@@ -264,7 +263,7 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
@@ -325,7 +324,7 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
@@ -371,13 +370,11 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     NotificationPanelActions actions;
     actions.close = [this] { panel->hide(); };
     NotificationPanelSources sources;
-    sources.notifications = &notifications;
-    sources.lowStock = lowStock.get();
-    sources.socket = socketStatus.get();
     sources.api = api.get();
     sources.clock = [] { return QDateTime::currentDateTime(); };
     sources.mayAnswer = [] { return true; };
-    panel = new NotificationPanel(std::move(actions), std::move(sources), &window);
+    panel = new NotificationPanel(std::move(actions), {notifications, *lowStock, *socketStatus},
+                                  std::move(sources), &window);
     panel->show();
 
     const QJsonObject made = platformOrder(demo, QStringLiteral("W-LIVE-1"), 2);

@@ -363,7 +363,7 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     PrintRoutingConfig routing = TerminalServices::current().printRouting().state();
     routing.waiterOrderPrint = QStringLiteral("kitchen");
     ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
-    NotificationNotifier &notifications = NotificationNotifier::instance();
+    NotificationNotifier &notifications = TerminalServices::current().notifications();
     PosSocketService &socket = TerminalServices::current().posSocket();
     waitOrThrow(socket.connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, kWaitMs));
@@ -372,7 +372,10 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     till.resize(1366, 768);
     NotificationPanelActions actions;
     actions.close = [] {};
-    auto *panel = new NotificationPanel(std::move(actions), &till);
+    auto *panel = new NotificationPanel(std::move(actions),
+                                        {notifications, TerminalServices::current().lowStock(),
+                                         TerminalServices::current().socketStatus()},
+                                        {}, &till);
     till.show();
     panel->show();
     const auto rowOf = [panel](const QString &id) -> NotificationRow * {

@@ -76,7 +76,7 @@ using demorun::waitShown;
 
 bool lowStockHolds(const QString &name)
 {
-    for (const LowStockNotification &entry : LowStockNotifier::instance().state().items)
+    for (const LowStockNotification &entry : TerminalServices::current().lowStock().state().items)
         if (entry.name == name)
             return true;
     return false;

@@ -3,7 +3,7 @@
 // the low-stock screen, a lost answer and a stale count; a stock product in a
 // new category; tracking a menu product; a category's delete text.
 #include "DemoBackendProcess.h"
-#include "ShownTexts.h"
+#include "fixtures/ShownTexts.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/FakeLowStockSocket.h"

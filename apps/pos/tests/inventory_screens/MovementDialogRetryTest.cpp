@@ -3,7 +3,7 @@
 // takes a new one, and a movement recorded before a threshold failure is
 // not sent again.
 #include "FakeBackend.h"
-#include "ShownTexts.h"
+#include "fixtures/ShownTexts.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 

@@ -2,7 +2,7 @@
 // what it refuses to send, a conflict and a long failure; the list's names and
 // its product picker; saves and deletes against the demo back end.
 #include "DemoBackendProcess.h"
-#include "ShownTexts.h"
+#include "fixtures/ShownTexts.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 

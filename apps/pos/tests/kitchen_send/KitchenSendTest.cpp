@@ -147,20 +147,15 @@ TEST_F(KitchenSendTest, AStationWhoseLayoutFailsLeavesItsLinesForTheNextSend)
 {
     FakeRawPrinter grill, bar, kitchen;
     bool barBroken = true;
-    orders->setPrintPeers(
-            {.kotLayout =
-                     [&barBroken](PrintLayout layout, QList<PrintOrderLine> lines, QString title,
-                                  PrintOrder order, int paperWidth, bool showOrderRef,
-                                  std::optional<QString> tableLabel,
-                                  std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
-                 if (barBroken && title == QLatin1String("Bar"))
-                     throw std::runtime_error("layout broke");
-                 co_return co_await ThermalPrinterService::buildKotBytes(
-                         layout, lines, title, order, paperWidth, showOrderRef, tableLabel,
-                         waiterName);
-             },
-             .events = events.get(),
-             .network = quickNetwork()});
+    usePrintPeers([&barBroken](PrintLayout layout, QList<PrintOrderLine> lines, QString title,
+                               PrintOrder order, int paperWidth, bool showOrderRef,
+                               std::optional<QString> tableLabel,
+                               std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
+        if (barBroken && title == QLatin1String("Bar"))
+            throw std::runtime_error("layout broke");
+        co_return co_await ThermalPrinterService::buildKotBytes(
+                layout, lines, title, order, paperWidth, showOrderRef, tableLabel, waiterName);
+    });
     const OrderEntity placed = orderOf({"salad", "drink", "hot"});
     const HardwareConfig config = stationPrinters(grill, bar, kitchen);
 
@@ -345,21 +340,18 @@ TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSen
             co_await service->pullOpenOrders();
         };
         bool pulled = false;
-        orders->setPrintPeers(
-                {.kotLayout = [&](PrintLayout layout, QList<PrintOrderLine> printLines,
-                                  QString title, PrintOrder printed, int paperWidth,
-                                  bool showOrderRef, std::optional<QString> tableLabel,
-                                  std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
-                     if (!pulled) {
-                         pulled = true;
-                         co_await pullLands();
-                     }
-                     co_return co_await ThermalPrinterService::buildKotBytes(
-                             layout, printLines, title, printed, paperWidth, showOrderRef,
-                             tableLabel, waiterName);
-                 },
-                 .events = events.get(),
-                 .network = quickNetwork()});
+        usePrintPeers([&](PrintLayout layout, QList<PrintOrderLine> printLines, QString title,
+                          PrintOrder printed, int paperWidth, bool showOrderRef,
+                          std::optional<QString> tableLabel,
+                          std::optional<QString> waiterName) -> QCoro::Task<QByteArray> {
+            if (!pulled) {
+                pulled = true;
+                co_await pullLands();
+            }
+            co_return co_await ThermalPrinterService::buildKotBytes(
+                    layout, printLines, title, printed, paperWidth, showOrderRef, tableLabel,
+                    waiterName);
+        });
         if (when == PullLands::beforeTheSend) {
             pulled = true;
             waitOrThrow(pullLands());
@@ -426,7 +418,7 @@ TEST_F(KitchenSendTest, ATicketGoesOverTheNetworkTransportTheServiceWasHanded)
         pauses.append(pause);
         co_return;
     };
-    orders->setPrintPeers({.events = events.get(), .network = recording});
+    usePrintPeers({}, recording);
     FakeRawPrinter grill, bar;
     FakeRawPrinter kitchen(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
     const OrderEntity placed = orderOf({"hot"});

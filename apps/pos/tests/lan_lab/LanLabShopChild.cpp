@@ -6,6 +6,7 @@
 
 #include "LabForwarder.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/hardware/config/PrintRoutingService.h"
@@ -270,8 +271,9 @@ TEST(LanLabChild, KeepsAShop)
     PrintRoutingConfig routing = printRoutingProvider().state();
     routing.waiterOrderPrint = QStringLiteral("kitchen");
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(routing)));
-    NotificationNotifier::instance();
-    NotificationPanel panel{NotificationPanelActions{}};
+    TerminalServices &owner = TerminalServices::current();
+    NotificationPanel panel{NotificationPanelActions{},
+                            {owner.notifications(), owner.lowStock(), owner.socketStatus()}};
     panel.resize(NotificationPanel::kWidth, 600);
     panel.show();
     LanClient handheld;

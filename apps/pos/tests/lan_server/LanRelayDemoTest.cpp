@@ -4,6 +4,7 @@
 // to the demo back end, which holds it paid once, even when the slave later
 // pushes the same entries itself.
 #include "fixtures/DemoSync.h"
+#include "fixtures/ProgramPrintPeers.h"
 
 #include "core/lan/LanClient.h"
 #include "core/lan/LanDatagram.h"
@@ -61,7 +62,7 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
     CatalogSeed::loadInto(master.db);
     CatalogSeed::loadInto(slave.db);
     QuietTones tones;
-    OrderService orders(slave.db, *slave.service, tones);
+    OrderService orders(slave.db, *slave.service, tones, programPrintPeers());
 
     // The master on loopback, hearing the slave.
     const LanKey key = *LanKey::fromTenantId(kDemoTenant);

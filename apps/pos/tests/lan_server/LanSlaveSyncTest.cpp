@@ -17,6 +17,7 @@
 #include "core/sync/SyncService.h"
 
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/FakeNetworkMonitor.h"
 
 #include <QTemporaryDir>
@@ -506,7 +507,7 @@ protected:
         diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
         sync = std::make_unique<SyncService>(*slaveDb, *api, AppSecureStorage::instance(), network,
                                              *events, *staff, *diagnostics);
-        orders = std::make_unique<OrderService>(*slaveDb, *sync, tones);
+        orders = std::make_unique<OrderService>(*slaveDb, *sync, tones, programPrintPeers());
         hearMaster();
     }
 

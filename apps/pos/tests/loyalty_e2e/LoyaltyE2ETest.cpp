@@ -232,7 +232,8 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                                          .data = *frame.sellingData,
                                          .display = frame.display,
                                          .customerPicker = picker,
-                                         .catalogEditors = frame.catalogEditors};
+                                         .catalogEditors = frame.catalogEditors,
+                                         .notifications = StandInFrame::ownerNotifications()};
     LoyaltyRepository &repository = loyaltyRepositoryProvider();
     CartNotifier &cart = frame.sellingData->cart();
 

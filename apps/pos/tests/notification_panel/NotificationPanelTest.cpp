@@ -124,13 +124,11 @@ protected:
         };
         actions.push = [this](const QString &location) { pushed << location; };
         NotificationPanelSources sources;
-        sources.notifications = list.get();
-        sources.lowStock = lowStock.get();
-        sources.socket = socketStatus.get();
         sources.api = &api;
         sources.clock = [] { return kNow; };
         sources.mayAnswer = [this] { return mayAnswer; };
-        panel = new NotificationPanel(std::move(actions), std::move(sources), &window);
+        panel = new NotificationPanel(std::move(actions), {*list, *lowStock, *socketStatus},
+                                      std::move(sources), &window);
         panel->move(window.width() - NotificationPanel::kWidth - 12, 64);
         panel->show();
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 // Server print jobs end to end: a job put in the demo back end's queue is
 // claimed by this terminal, printed on its station printer and acknowledged.
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "EventWait.h"
 #include "fixtures/RecordingTones.h"
 #include "fixtures/DemoSync.h"
@@ -56,7 +57,7 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
                       dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,

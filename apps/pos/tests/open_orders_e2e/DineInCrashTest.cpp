@@ -1,4 +1,5 @@
 #include "fixtures/KilledChild.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoSync.h"
 
 #include "BuildFlavour.h"
@@ -111,7 +112,7 @@ TEST(DineInCrashChild, ChangesTypesUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     QRandomGenerator random(QRandomGenerator::global()->generate());
     WritingAnnouncement writing;
     for (;;) {

@@ -1,4 +1,5 @@
 #include "fixtures/KilledChild.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/CatalogSeed.h"
 #include "fixtures/DemoSync.h"
 
@@ -101,7 +102,7 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
                       QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;

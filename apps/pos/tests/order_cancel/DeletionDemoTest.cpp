@@ -1,4 +1,5 @@
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoSync.h"
 #include "FakeRawPrinter.h"
 
@@ -48,7 +49,8 @@ protected:
                                               dir.filePath(QStringLiteral("velmora.sqlite")));
         terminal->network.kinds = {"none"};
         CatalogSeed::loadInto(terminal->db);
-        orders = std::make_unique<OrderService>(terminal->db, *terminal->service, tones);
+        orders = std::make_unique<OrderService>(terminal->db, *terminal->service, tones,
+                                                programPrintPeers());
         routing = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
         hardware = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(), thermal,
                                                            printLayout, drawer);

@@ -10,6 +10,7 @@
 #include "features/app/FrameAssembly.h"
 #include "features/app/VelmoraApp.h"
 #include "features/module/FeatureRegistry.h"
+#include "features/pos/catalog/PicturePicker.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/OrderHistoryRows.h"
 #include "features/orders/OrderHistoryScreen.h"
@@ -205,8 +206,9 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     // The program's frame: its assembly, its modules and its root.
     TerminalServices &services = TerminalServices::current();
     FrameAssembly assembly(services.frameServices());
+    FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices()));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, services.designScale(), assembly.frame());

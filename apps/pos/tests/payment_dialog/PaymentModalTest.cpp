@@ -1,6 +1,6 @@
 #include "PaymentDialogFixture.h"
 
-#include "../ShownTexts.h"
+#include "fixtures/ShownTexts.h"
 #include "core/orders/Money.h"
 #include "core/settings/SettingsService.h"
 #include "i18n/keys/item.h"

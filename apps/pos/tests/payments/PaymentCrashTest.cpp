@@ -1,4 +1,5 @@
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoSync.h"
 #include "fixtures/KilledChild.h"
 
@@ -108,7 +109,7 @@ TEST(PaymentCrash, KilledWhileTakingPaymentsItLeavesNoHalfRecordedPayment)
         if (rows.isEmpty())
             continue;
         QuietTones tones;
-        OrderService orders(terminal.db, *terminal.service, tones);
+        OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
         const PaymentEntity last = rows.first();
         ASSERT_TRUE(waitOrThrow(
                 orders.addPayment(last.id(), last.method(), last.orderId(), {}, last.amount())));
@@ -128,7 +129,7 @@ TEST(PaymentCrashChild, TakesPaymentsUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     const QStringList tables{"tbl_salon_1", "tbl_salon_2"};
     int n = 0;
     WritingAnnouncement writing;

@@ -15,7 +15,7 @@ protected:
     {
         DemoOrdersTest::SetUp();
         m_orders = std::make_unique<OrderService>(m_terminal->db, *m_terminal->service,
-                                                  m_terminal->api, m_tones);
+                                                  m_terminal->api, m_tones, programPrintPeers());
     }
 
     QJsonObject serverOrder(const QString &id)

@@ -18,12 +18,8 @@ protected:
     // The order service again, its refunds going through `client`.
     void remake(ApiClient &client)
     {
-        orders = std::make_unique<OrderService>(*db, *service, client, tones);
-        orders->setPrintPeers({.ekassa = ekassa.get(),
-                               .events = events.get(),
-                               .directPrinter = &directPrinter,
-                               .bridge = bridgeClient.get(),
-                               .drawer = &drawerService});
+        orders.reset();
+        orders = std::make_unique<OrderService>(*db, *service, client, tones, printPeers());
     }
 
     // A stored open order of one line priced `total`, at `tableId` when given.

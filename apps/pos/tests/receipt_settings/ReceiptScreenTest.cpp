@@ -4,7 +4,7 @@
 // Renders are kept in test-output/receipt_settings.
 #include "fixtures/RecordingSecureStore.h"
 
-#include "ShownTexts.h"
+#include "fixtures/ShownTexts.h"
 
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"

@@ -26,9 +26,16 @@ using ReceiptDemo = DemoOrdersTest;
 TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
 {
     DemoSync &terminal = *m_terminal;
-    OrderService &orders = *m_orders;
+    // The fiscal records and alerts of this terminal's back end.
     EkassaService ekassa(terminal.api);
-    orders.setPrintPeers({.ekassa = &ekassa, .events = &terminal.events});
+    const OrderService::PrintPeers program = programPrintPeers();
+    m_orders.reset();
+    OrderService orders(terminal.db, *terminal.service, m_tones,
+                        {.ekassa = ekassa,
+                         .events = terminal.events,
+                         .directPrinter = program.directPrinter,
+                         .bridge = program.bridge,
+                         .drawer = program.drawer});
 
     CartItem tea;
     tea.product = CartProduct{.id = QStringLiteral("prd_tea"),

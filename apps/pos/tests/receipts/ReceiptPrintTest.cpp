@@ -63,12 +63,7 @@ TEST_F(ReceiptPrint, APaidSaleWaitsBrieflyForItsFiscalId)
         SCOPED_TRACE(c.name);
         reset();
         SteppedClock clock;
-        ekassa = std::make_unique<EkassaService>(*api, clock.clock());
-        orders->setPrintPeers({.ekassa = ekassa.get(),
-                               .events = events.get(),
-                               .directPrinter = &directPrinter,
-                               .bridge = bridgeClient.get(),
-                               .drawer = &drawerService});
+        useEkassa(std::make_unique<EkassaService>(*api, clock.clock()));
         const OrderEntity sale = storedSale(c.status);
         int tries = 0;
         backend.on("GET", kOrderPath + sale.id(), [&](const RecordedRequest &) {

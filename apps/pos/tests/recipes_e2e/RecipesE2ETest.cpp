@@ -160,7 +160,7 @@ using demorun::waitShown;
 
 bool warned(const QString &name)
 {
-    for (const LowStockNotification &entry : LowStockNotifier::instance().state().items)
+    for (const LowStockNotification &entry : TerminalServices::current().lowStock().state().items)
         if (entry.name == name)
             return true;
     return false;

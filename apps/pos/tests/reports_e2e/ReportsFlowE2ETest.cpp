@@ -23,6 +23,7 @@
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
+#include "features/pos/catalog/PicturePicker.h"
 #include "features/payment/PaymentModal.h"
 #include "features/pos/PosScreen.h"
 #include "features/reports/ReportPrintDialog.h"
@@ -131,8 +132,9 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
     FrameAssembly assembly(services.frameServices());
+    FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices()));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, services.designScale(), assembly.frame());
@@ -158,15 +160,17 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     CustomerSearchModal customerPicker;
     const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
     LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
-                                      [selling] { return selling; });
+                                      [selling] { return selling; }, pictures);
     std::unique_ptr<PosScreen> pos;
-    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth,
-                                                       {.session = assembly.session(),
-                                                        .data = *selling,
-                                                        .display = assembly.display(),
-                                                        .customerPicker = customerPicker,
-                                                        .catalogEditors = catalogEditors},
-                                                       pos));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::showSellingScreen(auth,
+                                       {.session = assembly.session(),
+                                        .data = *selling,
+                                        .display = assembly.display(),
+                                        .customerPicker = customerPicker,
+                                        .catalogEditors = catalogEditors,
+                                        .notifications = services.featureServices().notifications},
+                                       pos));
     OrderEntity cash;
     OrderEntity card;
     ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(

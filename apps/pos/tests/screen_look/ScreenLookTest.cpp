@@ -1,4 +1,4 @@
-#include "../ShownTexts.h"
+#include "fixtures/ShownTexts.h"
 #include "EventWait.h"
 #include "fixtures/FakeLanSync.h"
 #include "FakeBackend.h"
@@ -846,7 +846,7 @@ protected:
                  },
                  [this](QWidget &w) {
                      CategoryEditDialog::show(
-                             &w, liveCatalogEditorSources(*standIns.sellingData),
+                             &w, liveCatalogEditorSources(*standIns.sellingData, standIns.pictures),
                              CategoryEntity(CategoryEntity::Data{
                                      .id = QStringLiteral("cat_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -862,7 +862,7 @@ protected:
                  },
                  [this](QWidget &w) {
                      ProductEditDialog::show(
-                             &w, liveCatalogEditorSources(*standIns.sellingData),
+                             &w, liveCatalogEditorSources(*standIns.sellingData, standIns.pictures),
                              ProductEntity(ProductEntity::Data{
                                      .id = QStringLiteral("prd_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -901,8 +901,8 @@ protected:
                 {"combos_list",
                  [this] {
                      fillCombos();
-                     auto *screen =
-                             new CombosListScreen(liveCombosListSources(*standIns.sellingData));
+                     auto *screen = new CombosListScreen(
+                             liveCombosListSources(*standIns.sellingData, standIns.pictures));
                      (void)QTest::qWaitFor([screen] { return screen->model()->rowCount() == 3; },
                                            5000);
                      return static_cast<QWidget *>(screen);
@@ -914,7 +914,7 @@ protected:
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
                  [this](QWidget &w) {
-                     ComboEditScreen::show(&w, *standIns.sellingData,
+                     ComboEditScreen::show(&w, *standIns.sellingData, standIns.pictures,
                                            lookCombo(QStringLiteral("look-k2")), std::nullopt);
                  }},
                 {"combo_category_editor",
@@ -923,7 +923,7 @@ protected:
                  },
                  [this](QWidget &w) {
                      ComboCategoryEditDialog::show(
-                             &w, *standIns.sellingData,
+                             &w, *standIns.sellingData, standIns.pictures,
                              ComboCategoryEntity(ComboCategoryEntity::Data{
                                      .id = QStringLiteral("look-g1"),
                                      .tenantId = QStringLiteral("t1"),

@@ -1,5 +1,6 @@
 #include "fixtures/KilledChild.h"
 #include "fixtures/DemoSync.h"
+#include "fixtures/ProgramPrintPeers.h"
 
 #include "fixtures/CatalogSeed.h"
 
@@ -173,10 +174,16 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
     PrintDispatch::NetworkSettings quick;
     quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-    orders.setPrintPeers({.events = &terminal.events, .network = quick});
+    const OrderService::PrintPeers program = programPrintPeers();
+    OrderService orders(terminal.db, *terminal.service, tones,
+                        {.ekassa = program.ekassa,
+                         .events = terminal.events,
+                         .directPrinter = program.directPrinter,
+                         .bridge = program.bridge,
+                         .drawer = program.drawer,
+                         .network = quick});
     FakeRawPrinter kitchen, bar;
     FakeRawPrinter broken(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
     const auto target = [](const FakeRawPrinter &printer) {

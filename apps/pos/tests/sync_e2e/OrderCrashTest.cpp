@@ -1,4 +1,5 @@
 #include "fixtures/KilledChild.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoSync.h"
 
 #include "BuildFlavour.h"
@@ -141,7 +142,7 @@ TEST(OrderCrashChild, ChangesOrdersUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     const QStringList products{"prd_tea", "prd_ayran", "prd_kebab", "prd_dolma"};
     const QStringList tables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
     QRandomGenerator random(QRandomGenerator::global()->generate());

@@ -1,4 +1,5 @@
 #include "fixtures/KilledChild.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoSync.h"
 
 #include "BuildFlavour.h"
@@ -170,7 +171,7 @@ TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     QRandomGenerator random(QRandomGenerator::global()->generate());
     const auto pick = [&](const auto &list) { return list.at(random.bounded(int(list.size()))); };
     const QList<OrderStatus> steps{OrderStatus::preparing, OrderStatus::ready, OrderStatus::served};

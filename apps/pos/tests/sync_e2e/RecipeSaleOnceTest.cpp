@@ -1,4 +1,5 @@
 #include "fixtures/DemoOrdersTest.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/KilledChild.h"
 
 #include "core/orders/OrderService.h"
@@ -179,7 +180,7 @@ TEST(RecipeSaleKilled, ATerminalKilledAfterPayingPushesTheSaleOnceWhenStartedAga
         EXPECT_EQ(orders.at(0).status(), orderStatusWord(OrderStatus::paid));
         ASSERT_EQ(pushAll(terminal), 0) << "every entry was accepted";
         QuietTones tones;
-        OrderService reopened(terminal.db, *terminal.service, tones);
+        OrderService reopened(terminal.db, *terminal.service, tones, programPrintPeers());
         const std::optional<OrderEntity> stored =
                 waitOrThrow(reopened.getOrderById(orders.at(0).id())).value();
         ASSERT_TRUE(stored && stored->serverId());
@@ -225,7 +226,7 @@ TEST(RecipeSaleKilledChild, PaysThenWaitsToBeKilled)
     DemoSync terminal(server, token, store, sameHome(store));
     terminal.network.kinds = {"none"}; // nothing goes out before the kill
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     const Result<OrderEntity> created = waitOrThrow(
             orders.createOrder(teasAndAyran(), "usr", "tnt_demo_0001", "usr", "Orxan", 0));
     ASSERT_TRUE(created);

@@ -47,7 +47,8 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
                       .data = *selling,
                       .display = display,
                       .customerPicker = customerPicker,
-                      .catalogEditors = catalogEditors},
+                      .catalogEditors = catalogEditors,
+                      .notifications = holders()},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});
@@ -58,7 +59,7 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
         record.id = QStringLiteral("qr-%1").arg(i);
         record.source = QStringLiteral("QR");
         record.receivedAt = QDateTime::currentDateTime();
-        NotificationNotifier::instance().onOrder(record);
+        notifications->onOrder(record);
     }
     QTest::qWait(50);
 

@@ -8,6 +8,7 @@
 #include "core/placeholders/StandInServices.h"
 #include "core/theme/AppTheme.h"
 #include "features/notifications/NotificationPanel.h"
+#include "features/notifications/NotificationRow.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "features/pos/topbar/OrderTypeSelector.h"
@@ -158,6 +159,85 @@ TEST_F(TopBarTest, TheBellTogglesThePanelWhichMarksRowsReadAndClosesOnATapOutsid
     ASSERT_TRUE(open);
     bar.reset();
     EXPECT_FALSE(open);
+}
+
+namespace {
+
+// The realtime socket and the print-job poll of a signed-in session here:
+// nothing to connect to.
+class IdleSessionSocket final : public PosSocketServiceInterface
+{
+public:
+    QCoro::Task<> connect() override { co_return; }
+    void disconnect() override { }
+};
+class IdleSessionPrintJobs final : public PrintJobsClientInterface
+{
+public:
+    void start(std::function<QObject *()>) override { }
+    void stop() override { }
+};
+
+// The ids of the notification rows the panel shows, sorted.
+QStringList shownNotificationIds(const NotificationPanel &panel)
+{
+    QStringList ids;
+    for (const NotificationRow *row : panel.findChildren<NotificationRow *>())
+        if (row->isVisible())
+            ids << row->notification().id;
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+// Staff change at the terminal all day: an incoming order nobody has taken yet
+// waits for whoever signs in next, and a bar with its panel open across the
+// change goes on following the list.
+TEST_F(TopBarTest, IncomingOrdersWaitForTheNextStaffMemberAfterASignOut)
+{
+    AuthSession session(*auth);
+    IdleSessionSocket socket;
+    IdleSessionPrintJobs printJobs;
+    NoSync sync;
+    NoLowStockRefresh lowStockRefresh;
+    SignedInSessions sessions(
+            session,
+            {.socket = socket,
+             .printJobs = printJobs,
+             .sync = sync,
+             .lowStock = lowStockRefresh,
+             .notifications = [this] { return static_cast<QObject *>(notifications.get()); },
+             .db = AppDatabase::instance()});
+
+    signIn(QStringLiteral("MANAGER"), QStringLiteral("Murad Manager"));
+    ASSERT_NE(sessions.current(), nullptr);
+    openBar();
+    for (const char *id : {"o1", "o2", "o3"})
+        notifications->onOrder(incoming(QString::fromLatin1(id)));
+    notifications->dismiss(QStringLiteral("o3"));
+    realtime.warn(QStringLiteral("milk"));
+    ASSERT_EQ(bar->bell()->badgeText(), QStringLiteral("3"));
+    tap(bar->bell());
+    const QPointer<NotificationPanel> panel = bar->panel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownNotificationIds(*panel), (QStringList{"o1", "o2"}));
+    const QString badgeBefore = bar->bell()->badgeText(); // the open panel read the orders
+
+    // Signed out with the panel still open; a waiter signs in.
+    QCoro::waitFor(auth->logout());
+    ASSERT_EQ(sessions.current(), nullptr);
+    signIn(QStringLiteral("WAITER"), QStringLiteral("Elvin Waiter"));
+    ASSERT_NE(sessions.current(), nullptr);
+    EXPECT_EQ(bar->bell()->badgeText(), badgeBefore);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownNotificationIds(*panel), (QStringList{"o1", "o2"}));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("notifStockSection"))->isVisible());
+
+    // What arrives now joins them; the dismissed one stays out.
+    for (const char *id : {"o3", "o4"})
+        notifications->onOrder(incoming(QString::fromLatin1(id)));
+    EXPECT_EQ(shownNotificationIds(*panel), (QStringList{"o1", "o2", "o4"}));
 }
 
 TEST_F(TopBarTest, NewOrderAsksOnlyWithLinesAndOnlyYesClearsTheCart)

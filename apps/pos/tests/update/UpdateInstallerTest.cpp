@@ -1,4 +1,4 @@
-#include "fixtures/UpdateTestSupport.h"
+#include "UpdateTestSupport.h"
 
 #include "core/update/UpdateError.h"
 #include "core/update/UpdateHandOver.h"

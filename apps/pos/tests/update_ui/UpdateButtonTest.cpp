@@ -1,4 +1,4 @@
-#include "fixtures/UpdateTestSupport.h"
+#include "UpdateTestSupport.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"

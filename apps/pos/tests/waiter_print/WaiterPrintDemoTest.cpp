@@ -1,6 +1,7 @@
 // Waiter printing end to end: an order a waiter's handheld pushed to the demo
 // back end under its own device id prints on this terminal's printers, once.
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoSync.h"
 #include "FakeRawPrinter.h"
 
@@ -82,7 +83,7 @@ TEST(WaiterPrintDemoTest, AHandheldsOrderPrintsItsTicketsAndCopyOnceOnThisTermin
     terminal.network.kinds = {QStringLiteral("none")};
     CatalogSeed::loadInto(terminal.db);
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones);
+    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
     PrintLedger ledger(terminal.db);
     const PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,

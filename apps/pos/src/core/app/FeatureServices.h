@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/realtime/NotificationHolders.h"
+
 #include <functional>
 
 class AuditService;
@@ -9,6 +11,7 @@ class BotSettingsClient;
 class DesignScale;
 class CatalogRepository;
 class DeliveryIntegrationService;
+class EkassaService;
 class ExpensesService;
 class InventoryService;
 class RecipeService;
@@ -29,6 +32,8 @@ struct FeatureServices
     SalesChannelService &salesChannels;
     BotSettingsClient &botSettings;
     DeliveryIntegrationService &delivery;
+    // The fiscal receipts the integrations list.
+    EkassaService &ekassa;
     InventoryService &inventory;
     // The splash is drawn to it; the root's size sets it.
     DesignScale &scale;
@@ -37,4 +42,7 @@ struct FeatureServices
     // The tenant's auto-accept switches: their first use starts their load,
     // so they are made when the first screen asks for them.
     std::function<AutoAcceptNotifier &()> autoAccept;
+    // What the top bar's bell, the notification panel, the launcher's stock
+    // count and the status screen read.
+    NotificationHolders notifications;
 };

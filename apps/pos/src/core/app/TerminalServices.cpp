@@ -227,14 +227,14 @@ TerminalServices::~TerminalServices()
     m_waiterPrinterDevice.reset();
     m_botSettings.reset();
     m_deliveryIntegrations.reset();
-    m_ekassa.reset();
     m_printRouting.reset();
     m_hardwareConfig.reset();
-    m_printBridge.reset();
     m_backgroundPictures.reset();
     m_waiterDeleteLock.reset();
     m_catalogRepository.reset();
     m_orderService.reset();
+    m_ekassa.reset(); // after the order service, which uses both
+    m_printBridge.reset();
     m_comboCategoryRepository.reset();
     m_comboRepository.reset();
     m_loyaltySettlement.reset();
@@ -417,7 +417,13 @@ LoyaltySettlement &TerminalServices::loyaltySettlement()
 OrderService &TerminalServices::orderService()
 {
     return onFirstUse(m_orderService, "OrderService", [this] {
-        return std::make_unique<OrderService>(database(), sync(), *m_tones);
+        return std::make_unique<OrderService>(
+                database(), sync(), apiClient(), *m_tones,
+                OrderService::PrintPeers{.ekassa = ekassa(),
+                                         .events = eventReporter(),
+                                         .directPrinter = thermalPrinter(),
+                                         .bridge = printBridge(),
+                                         .drawer = cashDrawer()});
     });
 }
 
@@ -547,11 +553,15 @@ FeatureServices TerminalServices::featureServices()
             .salesChannels = salesChannelService(),
             .botSettings = botSettings(),
             .delivery = deliveryIntegrations(),
+            .ekassa = ekassa(),
             .inventory = inventory(),
             .scale = designScale(),
             .recipes = recipes(),
             .catalog = catalogRepository(),
-            .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); }};
+            .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); },
+            .notifications = {.notifications = notifications(),
+                              .lowStock = lowStock(),
+                              .socket = socketStatus()}};
 }
 
 SessionInterface &TerminalServices::session()
@@ -881,21 +891,6 @@ std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
     return TerminalServices::current().themeVariant();
 }
 
-LowStockNotifier &LowStockNotifier::instance()
-{
-    return TerminalServices::current().lowStock();
-}
-
-NotificationNotifier &NotificationNotifier::instance()
-{
-    return TerminalServices::current().notifications();
-}
-
-SocketStatusNotifier &SocketStatusNotifier::instance()
-{
-    return TerminalServices::current().socketStatus();
-}
-
 AppRouter &AppRouter::instance()
 {
     return TerminalServices::current().router();
@@ -926,11 +921,6 @@ StaffRepository &StaffRepository::instance()
     return TerminalServices::current().staffRepository();
 }
 
-EkassaService &EkassaService::instance()
-{
-    return TerminalServices::current().ekassa();
-}
-
 OrderCancellations &OrderCancellations::instance()
 {
     return TerminalServices::current().orderCancellations();
@@ -939,11 +929,6 @@ OrderCancellations &OrderCancellations::instance()
 LoyaltySettlement &LoyaltySettlement::instance()
 {
     return TerminalServices::current().loyaltySettlement();
-}
-
-EventReporter &EventReporter::instance()
-{
-    return TerminalServices::current().eventReporter();
 }
 
 TableCreator &TableCreator::instance()

@@ -235,7 +235,7 @@ public:
     LowStockNotifier &lowStock();
     SocketStatusNotifier &socketStatus();
     // The incoming orders, calls and automatic printing of what other devices
-    // announce; made by the root application when it starts.
+    // announce; made with the frame's services, before the first frame.
     NotificationNotifier &notifications();
     // The server's print jobs; polls only between start and stop.
     PrintJobsClient &printJobs();
@@ -325,16 +325,17 @@ private:
     std::unique_ptr<LoyaltySettlement> m_loyaltySettlement;
     std::unique_ptr<ComboRepository> m_comboRepository;
     std::unique_ptr<ComboCategoryRepository> m_comboCategoryRepository;
+    // Before the order service, which prints and reads fiscal records through them.
+    std::unique_ptr<PrintBridgeClient> m_printBridge;
+    std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<RecentLocalPrints> m_recentLocalPrints; // before its writers and readers
     std::unique_ptr<OrderCancellations> m_orderCancellations;
     std::unique_ptr<CatalogRepository> m_catalogRepository;
     std::unique_ptr<WaiterDeleteLockNotifier> m_waiterDeleteLock;
     std::unique_ptr<BackgroundPictures> m_backgroundPictures;
-    std::unique_ptr<PrintBridgeClient> m_printBridge;
     std::unique_ptr<HardwareConfigService> m_hardwareConfig;
     std::unique_ptr<PrintRoutingService> m_printRouting;
-    std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<DeliveryIntegrationService> m_deliveryIntegrations;
     std::unique_ptr<BotSettingsClient> m_botSettings;
     std::unique_ptr<AuthSession> m_session;

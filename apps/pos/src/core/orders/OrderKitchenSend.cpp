@@ -135,11 +135,6 @@ PrintOrderLine printLineOf(const OrderItemEntity &line)
     return out;
 }
 
-void OrderService::setPrintPeers(PrintPeers peers)
-{
-    m_printPeers = std::move(peers);
-}
-
 QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
                                                       QList<OrderItemEntity> lines,
                                                       OrderEntity order, PrintRoutingConfig routing,
@@ -413,7 +408,7 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
         try {
             const QJsonArray content = ReceiptTemplate::buildKot(
                     printLines, title, printOrder, showOrderRef, tableLabel, waiterName);
-            co_return co_await PrintBridgeClient::instance().print(content, *resolved);
+            co_return co_await bridge().print(content, *resolved);
         } catch (const std::exception &error) {
             reportTicketError(title, order, QStringLiteral("bridge"),
                               QString::fromUtf8(error.what()));

@@ -81,32 +81,6 @@ struct CancelTarget
 
 } // namespace
 
-EkassaService &OrderService::ekassa() const
-{
-    return m_printPeers.ekassa ? *m_printPeers.ekassa : EkassaService::instance();
-}
-
-EventReporter &OrderService::events() const
-{
-    return m_printPeers.events ? *m_printPeers.events : EventReporter::instance();
-}
-
-ThermalPrinterService &OrderService::directPrinter() const
-{
-    return m_printPeers.directPrinter ? *m_printPeers.directPrinter
-                                      : ThermalPrinterService::instance();
-}
-
-PrintBridgeClient &OrderService::bridge() const
-{
-    return m_printPeers.bridge ? *m_printPeers.bridge : PrintBridgeClient::instance();
-}
-
-CashDrawerService &OrderService::drawer() const
-{
-    return m_printPeers.drawer ? *m_printPeers.drawer : CashDrawerService::instance();
-}
-
 QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig> hardware,
                                                    QList<OrderItemEntity> lines, OrderEntity order,
                                                    QList<PaymentEntity> payments,

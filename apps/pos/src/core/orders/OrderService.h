@@ -47,10 +47,32 @@ class OrderService
 public:
     static OrderService &instance();
 
+    // What kitchen tickets, receipts, chits and the drawer kick go through
+    // and report to. Every document is built in the layout of
+    // `directPrinter` current at that print.
+    using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
+            PrintLayout layout, QList<PrintOrderLine> lines, QString title, PrintOrder order,
+            int paperWidth, bool showOrderRef, std::optional<QString> tableLabel,
+            std::optional<QString> waiterName)>;
+    struct PrintPeers
+    {
+        EkassaService &ekassa;
+        EventReporter &events;
+        ThermalPrinterService &directPrinter;
+        PrintBridgeClient &bridge;
+        CashDrawerService &drawer;
+        // How a kitchen ticket is laid out; none: the thermal printer
+        // service's kitchen ticket layout.
+        KotLayoutMaker kotLayout = {};
+        // The network printers' transport; the real one unless given.
+        PrintNetworkSettings network = {};
+    };
+
     // Refunds go to the program's back-end client. `tones` sounds the beep
     // after a printed receipt.
-    OrderService(AppDatabase &db, SyncService &sync, AlertTones &tones);
-    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones);
+    OrderService(AppDatabase &db, SyncService &sync, AlertTones &tones, PrintPeers peers);
+    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones,
+                 PrintPeers peers);
 
     // The sync service it writes through; its device id names this terminal
     // in the print audit.
@@ -187,28 +209,6 @@ public:
                                          std::optional<HardwareConfig> config, QString orderId,
                                          PrintRoutingConfig routing, bool showOrderRef);
 
-    // What kitchen tickets, receipts, chits and the drawer kick go through and
-    // report to; a null member is the terminal's own service (the thermal
-    // printer service's kitchen ticket layout, the program's reporter...).
-    // Every document is built in the layout of the direct printer's service
-    // current at that print. For tests.
-    using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
-            PrintLayout layout, QList<PrintOrderLine> lines, QString title, PrintOrder order,
-            int paperWidth, bool showOrderRef, std::optional<QString> tableLabel,
-            std::optional<QString> waiterName)>;
-    struct PrintPeers
-    {
-        KotLayoutMaker kotLayout;
-        EkassaService *ekassa = nullptr;
-        EventReporter *events = nullptr;
-        ThermalPrinterService *directPrinter = nullptr;
-        PrintBridgeClient *bridge = nullptr;
-        CashDrawerService *drawer = nullptr;
-        // The network printers' transport; the real one unless given.
-        PrintNetworkSettings network;
-    };
-    void setPrintPeers(PrintPeers peers);
-
     // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
     // None of these throws or gives a failure: a print gives true only when it
     // printed; what went wrong goes to the application log, the problem log
@@ -279,11 +279,11 @@ private:
     // network mode, else with the kick on the main printer. True when delivered.
     QCoro::Task<bool> openDrawerRouted(HardwareConfig hardware);
 
-    EkassaService &ekassa() const;
-    EventReporter &events() const;
-    ThermalPrinterService &directPrinter() const;
-    PrintBridgeClient &bridge() const;
-    CashDrawerService &drawer() const;
+    EkassaService &ekassa() const { return m_printPeers.ekassa; }
+    EventReporter &events() const { return m_printPeers.events; }
+    ThermalPrinterService &directPrinter() const { return m_printPeers.directPrinter; }
+    PrintBridgeClient &bridge() const { return m_printPeers.bridge; }
+    CashDrawerService &drawer() const { return m_printPeers.drawer; }
 
     QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
     // Marks the stored lines "SENT" in one transaction; a line keeps the time

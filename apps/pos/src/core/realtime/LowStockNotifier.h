@@ -31,8 +31,6 @@ public:
     // What the socket keeps at most; a refresh from the server is not cut.
     static constexpr int kMaxSocketEntries = 50;
 
-    static LowStockNotifier &instance();
-
     // Registers for the socket's low-stock warnings until destroyed; each
     // warning sounds through `tones`.
     LowStockNotifier(RealtimeListeners &socket, ApiClient &api, AlertTones &tones,

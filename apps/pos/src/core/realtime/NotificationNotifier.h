@@ -78,8 +78,6 @@ public:
         std::function<WaiterPrintSituation()> situation;
     };
 
-    static NotificationNotifier &instance();
-
     explicit NotificationNotifier(Deps deps, QObject *parent = nullptr);
     ~NotificationNotifier() override;
 

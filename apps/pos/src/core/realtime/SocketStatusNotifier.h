@@ -10,8 +10,6 @@ class SocketStatusNotifier final : public Observable
 {
     Q_OBJECT
 public:
-    static SocketStatusNotifier &instance();
-
     explicit SocketStatusNotifier(RealtimeListeners &socket, QObject *parent = nullptr);
     ~SocketStatusNotifier() override;
 

@@ -15,7 +15,6 @@ class ApiClient;
 class EventReporter
 {
 public:
-    static EventReporter &instance();
     explicit EventReporter(ApiClient &api, std::function<QDateTime()> clock = {});
 
     QCoro::Task<> report(QString type, QString message, QString details);

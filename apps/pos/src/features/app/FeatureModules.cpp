@@ -31,16 +31,17 @@
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
-                                                           const FeatureServices &program)
+                                                           const FeatureServices &program,
+                                                           PicturePicker &pictures)
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
     modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
     modules.push_back(std::make_unique<AuthModule>(program.backgrounds));
     // The launcher and the cart share the selling screen's customer picker.
-    auto pos =
-            std::make_unique<PosModule>(services.session, services.display, services.sellingData);
-    modules.push_back(
-            std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData));
+    auto pos = std::make_unique<PosModule>(services.session, services.display, services.sellingData,
+                                           program.notifications, pictures);
+    modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData,
+                                                        program.notifications.lowStock));
     modules.push_back(std::move(pos));
     modules.push_back(std::make_unique<SettingsModule>(program.autoAccept));
     modules.push_back(std::make_unique<StaffModule>());
@@ -52,12 +53,14 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                       .inventory = program.inventory,
                                       .recipes = program.recipes,
                                       .catalog = program.catalog,
-                                      .sellingData = services.sellingData}));
+                                      .sellingData = services.sellingData,
+                                      .pictures = pictures}));
     modules.push_back(std::make_unique<ReportsModule>(program.reports, program.expenses));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
-    modules.push_back(std::make_unique<StatusModule>());
-    modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery));
+    modules.push_back(std::make_unique<StatusModule>(program.notifications.socket));
+    modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery,
+                                                           program.ekassa));
     modules.push_back(std::make_unique<DisplayModule>(services.display));
     modules.push_back(std::make_unique<SaleSetupModule>(program.salesChannels));
     modules.push_back(std::make_unique<RestaurantInfoModule>());

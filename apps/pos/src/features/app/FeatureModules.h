@@ -2,6 +2,7 @@
 
 #include "features/module/FeatureModule.h"
 
+class PicturePicker;
 struct FeatureServices;
 struct FrameServices;
 
@@ -10,6 +11,8 @@ struct FrameServices;
 
 // The terminal's feature modules, in the order they are installed; those that
 // need the frame's services get them from `services`, those that need the
-// program's from `program`; both outlive them.
+// program's from `program`; the catalog editors pick pictures with
+// `pictures`. All of them outlive the modules.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
-                                                           const FeatureServices &program);
+                                                           const FeatureServices &program,
+                                                           PicturePicker &pictures);

@@ -1,6 +1,5 @@
 #include "features/dashboard/DashboardModule.h"
 
-#include "core/realtime/LowStockNotifier.h"
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/LowStockLauncherCount.h"
 #include "features/module/FeatureRegistry.h"
@@ -8,8 +7,7 @@
 void DashboardModule::install(FeatureRegistry &registry)
 {
     // The launcher counts the entries of the program's low-stock list.
-    LowStockLauncherCount &lowStock =
-            registry.keep<LowStockLauncherCount>(LowStockNotifier::instance());
+    LowStockLauncherCount &lowStock = registry.keep<LowStockLauncherCount>(m_lowStock);
     CustomerPickerInterface &picker = m_customerPicker;
     registry.addPage(QStringLiteral("dashboard"),
                      [this, &lowStock, &picker](const RouteMatch &) -> QWidget * {

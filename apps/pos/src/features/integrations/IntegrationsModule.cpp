@@ -48,9 +48,10 @@ void IntegrationsModule::install(FeatureRegistry &registry)
                  .open = [](const QString &location) { AppRouter::instance().push(location); },
                  .back = [] { IntegrationsLook::goBack(QStringLiteral("/settings")); }});
     });
-    registry.addPage(QStringLiteral("ekassa_receipts"), [](const RouteMatch &) -> QWidget * {
-        return new EkassaReceiptsScreen({.service = EkassaService::instance(),
-                                         .back = [] { IntegrationsLook::goBack(kHubPath); }});
+    EkassaService &ekassa = m_ekassa;
+    registry.addPage(QStringLiteral("ekassa_receipts"), [&ekassa](const RouteMatch &) -> QWidget * {
+        return new EkassaReceiptsScreen(
+                {.service = ekassa, .back = [] { IntegrationsLook::goBack(kHubPath); }});
     });
     DeliveryIntegrationService &delivery = m_delivery;
     registry.addPage(QStringLiteral("delivery_integrations"),

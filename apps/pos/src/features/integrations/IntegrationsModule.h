@@ -4,6 +4,7 @@
 
 class BotSettingsClient;
 class DeliveryIntegrationService;
+class EkassaService;
 
 // The integrations: the hub at "/settings/integrations" (a row of the
 // settings hub) with the fiscal switch, the fiscal receipts, the delivery
@@ -12,10 +13,13 @@ class IntegrationsModule final : public FeatureModule
 {
 public:
     // The notification bot's screen reads and writes its settings through
-    // `bot`, the delivery platforms' screens theirs through `delivery`.
-    IntegrationsModule(BotSettingsClient &bot, DeliveryIntegrationService &delivery)
+    // `bot`, the delivery platforms' screens theirs through `delivery`; the
+    // fiscal receipts come from `ekassa`.
+    IntegrationsModule(BotSettingsClient &bot, DeliveryIntegrationService &delivery,
+                       EkassaService &ekassa)
         : m_bot(bot)
         , m_delivery(delivery)
+        , m_ekassa(ekassa)
     {
     }
     QString name() const override { return QStringLiteral("integrations"); }
@@ -24,4 +28,5 @@ public:
 private:
     BotSettingsClient &m_bot;
     DeliveryIntegrationService &m_delivery;
+    EkassaService &m_ekassa;
 };

@@ -46,6 +46,7 @@ InventorySources inventorySources(const InventoryModule::Services &services)
 {
     LowStockInterface &lowStock = services.lowStock;
     CatalogRepository &catalog = services.catalog;
+    PicturePicker &pictures = services.pictures;
     return InventorySources{
             .service = services.inventory,
             .stockList = [] { return stockListProvider(); },
@@ -62,20 +63,21 @@ InventorySources inventorySources(const InventoryModule::Services &services)
             .now = [] { return QDateTime::currentDateTime(); },
             // Back to the page it was opened from; opened directly, to the settings.
             .editProduct =
-                    [sellingData = services.sellingData](
-                            QWidget *context, const QString &productId,
-                            std::function<void(InventorySources::Edited)> done) {
+                    [sellingData = services.sellingData,
+                     &pictures](QWidget *context, const QString &productId,
+                                std::function<void(InventorySources::Edited)> done) {
                         QCoro::connect(
                                 localProduct(productId), context,
-                                [context, done, sellingData](std::optional<ProductEntity> product) {
+                                [context, done, sellingData,
+                                 &pictures](std::optional<ProductEntity> product) {
                                     if (!product) {
                                         done(InventorySources::Edited::notLocal);
                                         return;
                                     }
                                     buildOverSellingData(sellingData, [&](SellingScreenData &data) {
                                         return ProductEditDialog::show(
-                                                context, liveCatalogEditorSources(data), product,
-                                                [done](std::optional<bool> saved) {
+                                                context, liveCatalogEditorSources(data, pictures),
+                                                product, [done](std::optional<bool> saved) {
                                                     done(saved.value_or(false)
                                                                  ? InventorySources::Edited::changed
                                                                  : InventorySources::Edited::

@@ -6,6 +6,7 @@
 class CatalogRepository;
 class InventoryService;
 class LowStockInterface;
+class PicturePicker;
 class RecipeService;
 
 // The inventory: the stock list, the low-stock list, the stock categories
@@ -25,6 +26,8 @@ public:
         CatalogRepository &catalog;
         // The recipes' products and the product editor's categories.
         SellingDataSource sellingData;
+        // Where the product editor gets a picture file from.
+        PicturePicker &pictures;
     };
 
     explicit InventoryModule(Services services)

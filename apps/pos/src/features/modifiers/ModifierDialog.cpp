@@ -275,11 +275,11 @@ void ModifierDialog::showCategories()
 void ModifierDialog::showProducts()
 {
     const auto &state = m_sources.products.state();
-    QList<ModifierChoice> products;
+    QList<OfferedProduct> products;
     if (state.hasValue) {
         products.reserve(state.value.size());
         for (const ProductEntity &product : state.value)
-            products << ModifierChoice{product.id(), product.name()};
+            products << OfferedProduct{product.id(), product.name()};
     }
     m_model->setProducts(products);
 }

@@ -5,12 +5,12 @@ ModifierProductsModel::ModifierProductsModel(QObject *parent)
 {
 }
 
-void ModifierProductsModel::setProducts(const QList<ModifierChoice> &products)
+void ModifierProductsModel::setProducts(const QList<OfferedProduct> &products)
 {
     m_products = products;
     m_lowerNames.clear();
     m_lowerNames.reserve(products.size());
-    for (const ModifierChoice &product : products)
+    for (const OfferedProduct &product : products)
         m_lowerNames << product.name.toLower();
     refilter();
 }
@@ -58,7 +58,7 @@ QVariant ModifierProductsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown.size())
         return {};
-    const ModifierChoice &product = m_products.at(m_shown.at(index.row()));
+    const OfferedProduct &product = m_products.at(m_shown.at(index.row()));
     switch (role) {
     case Qt::DisplayRole: return product.name;
     case Qt::CheckStateRole: return m_chosenSet.contains(product.id) ? Qt::Checked : Qt::Unchecked;

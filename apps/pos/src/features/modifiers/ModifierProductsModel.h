@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // A product the modifier dialog offers.
-struct ModifierChoice
+struct OfferedProduct
 {
     QString id;
     QString name;
@@ -26,7 +26,7 @@ public:
 
     explicit ModifierProductsModel(QObject *parent = nullptr);
 
-    void setProducts(const QList<ModifierChoice> &products);
+    void setProducts(const QList<OfferedProduct> &products);
     void setSearch(const QString &search);
     void setChosen(const QStringList &ids);
     const QStringList &chosen() const { return m_chosen; }
@@ -42,7 +42,7 @@ signals:
 private:
     void refilter();
 
-    QList<ModifierChoice> m_products;
+    QList<OfferedProduct> m_products;
     QStringList m_lowerNames;
     QList<int> m_shown; // indices into m_products
     QString m_needle;

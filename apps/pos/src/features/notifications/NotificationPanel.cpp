@@ -141,25 +141,15 @@ private:
 
 } // namespace
 
-NotificationPanel::NotificationPanel(NotificationPanelActions actions, QWidget *parent)
-    : NotificationPanel(std::move(actions), NotificationPanelSources{}, parent)
-{
-}
-
-NotificationPanel::NotificationPanel(NotificationPanelActions actions,
+NotificationPanel::NotificationPanel(NotificationPanelActions actions, NotificationHolders holders,
                                      NotificationPanelSources sources, QWidget *parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
+    , m_holders(holders)
     , m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("notificationPanel"));
     setFixedWidth(kWidth);
-    if (!m_sources.notifications)
-        m_sources.notifications = &NotificationNotifier::instance();
-    if (!m_sources.lowStock)
-        m_sources.lowStock = &LowStockNotifier::instance();
-    if (!m_sources.socket)
-        m_sources.socket = &SocketStatusNotifier::instance();
     if (!m_sources.api)
         m_sources.api = &ApiClient::instance();
     if (!m_sources.clock)
@@ -169,9 +159,9 @@ NotificationPanel::NotificationPanel(NotificationPanelActions actions,
 
     build();
     retranslate();
-    connect(m_sources.notifications, &Observable::changed, this, [this] { refresh(); });
-    connect(m_sources.lowStock, &Observable::changed, this, [this] { refresh(); });
-    connect(m_sources.socket, &Observable::changed, this, [this] { refreshHeader(); });
+    connect(&m_holders.notifications, &Observable::changed, this, [this] { refresh(); });
+    connect(&m_holders.lowStock, &Observable::changed, this, [this] { refresh(); });
+    connect(&m_holders.socket, &Observable::changed, this, [this] { refreshHeader(); });
     connect(&translationsProvider(), &TranslationsProvider::changed, this, [this] {
         // The rows are redrawn in place: answers under way stay.
         retranslate();
@@ -280,8 +270,8 @@ void NotificationPanel::refresh()
     refreshHeader();
     refreshStock();
     refreshRows();
-    const bool anyStock = !m_sources.lowStock->state().items.isEmpty();
-    const bool anyRow = !m_sources.notifications->state().items.isEmpty();
+    const bool anyStock = !m_holders.lowStock.state().items.isEmpty();
+    const bool anyRow = !m_holders.notifications.state().items.isEmpty();
     m_empty->setVisible(!anyStock && !anyRow);
     m_rowScroll->setVisible(anyRow);
     // Placed by the top bar outside any layout: it takes its new height itself.
@@ -291,10 +281,10 @@ void NotificationPanel::refresh()
 
 void NotificationPanel::refreshHeader()
 {
-    const int unread = m_sources.notifications->state().unreadCount();
+    const int unread = m_holders.notifications.state().unreadCount();
     m_title->setText(t(tr::navNotifications)
                      + (unread > 0 ? QStringLiteral(" (%1)").arg(unread) : QString()));
-    const bool online = m_sources.socket->state();
+    const bool online = m_holders.socket.state();
     const QColor color = online ? AppTheme::accent() : AppTheme::color(Semantic::danger);
     QPixmap dot(QSize(8, 8) * devicePixelRatioF());
     dot.setDevicePixelRatio(devicePixelRatioF());
@@ -313,13 +303,13 @@ void NotificationPanel::refreshHeader()
                                                  {AppTheme::surface()}, 3.0)
                         : AppTheme::color(Semantic::danger));
     m_socketText->setProperty("online", online);
-    m_clearAll->setVisible(!m_sources.notifications->state().items.isEmpty()
-                           || !m_sources.lowStock->state().items.isEmpty());
+    m_clearAll->setVisible(!m_holders.notifications.state().items.isEmpty()
+                           || !m_holders.lowStock.state().items.isEmpty());
 }
 
 void NotificationPanel::refreshStock()
 {
-    const QList<LowStockNotification> &items = m_sources.lowStock->state().items;
+    const QList<LowStockNotification> &items = m_holders.lowStock.state().items;
     m_stockSection->setVisible(!items.isEmpty());
     while (QLayoutItem *item = m_stockRows->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
@@ -332,7 +322,7 @@ void NotificationPanel::refreshStock()
         const QString productId = entry.productId;
         auto *row = new LowStockRow(
                 entry, [this] { openInventory(); },
-                [this, productId] { m_sources.lowStock->dismiss(productId); },
+                [this, productId] { m_holders.lowStock.dismiss(productId); },
                 m_stockScroll->widget());
         m_stockRows->addWidget(row);
     }
@@ -342,7 +332,7 @@ void NotificationPanel::refreshStock()
 
 void NotificationPanel::refreshRows()
 {
-    const QList<QrOrderNotification> &items = m_sources.notifications->state().items;
+    const QList<QrOrderNotification> &items = m_holders.notifications.state().items;
     QHash<QString, QPointer<NotificationRow>> kept;
     for (const QrOrderNotification &n : items) {
         const QString key = NotificationRow::keyOf(n);
@@ -352,7 +342,7 @@ void NotificationPanel::refreshRows()
         } else {
             NotificationRowContext context;
             context.api = m_sources.api;
-            context.list = m_sources.notifications;
+            context.list = &m_holders.notifications;
             context.clock = m_sources.clock;
             context.mayAnswer = m_sources.mayAnswer;
             context.anchor = this;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/realtime/NotificationHolders.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -9,14 +11,11 @@
 #include <functional>
 
 class ApiClient;
-class LowStockNotifier;
-class NotificationNotifier;
 class NotificationRow;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-class SocketStatusNotifier;
 
 // What the notification panel does outside itself; the top bar hands these.
 struct NotificationPanelActions
@@ -29,13 +28,10 @@ struct NotificationPanelActions
     std::function<void(const QString &location)> push;
 };
 
-// Where the panel reads its lists and sends its answers. Left empty, each is
-// the program's own (tests pass their holders, back end, clock and role).
+// Where the panel sends its answers. Left empty, each is the program's own
+// (tests pass their back end, clock and role).
 struct NotificationPanelSources
 {
-    NotificationNotifier *notifications = nullptr;
-    LowStockNotifier *lowStock = nullptr;
-    SocketStatusNotifier *socket = nullptr;
     ApiClient *api = nullptr;
     // The time rows measure their age against.
     std::function<QDateTime()> clock;
@@ -50,9 +46,8 @@ class NotificationPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NotificationPanel(NotificationPanelActions actions, QWidget *parent = nullptr);
-    NotificationPanel(NotificationPanelActions actions, NotificationPanelSources sources,
-                      QWidget *parent = nullptr);
+    NotificationPanel(NotificationPanelActions actions, NotificationHolders holders,
+                      NotificationPanelSources sources = {}, QWidget *parent = nullptr);
 
     static constexpr int kWidth = 340;
     static constexpr int kStockListMaxHeight = 200;
@@ -72,6 +67,7 @@ private:
     void answered(const QString &message);
 
     NotificationPanelActions m_actions;
+    NotificationHolders m_holders;
     NotificationPanelSources m_sources;
 
     QLabel *m_title = nullptr;

@@ -8,12 +8,15 @@
 #include "features/pos/catalog/CombosListScreen.h"
 
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
-                     SellingDataSource sellingData)
+                     SellingDataSource sellingData, NotificationHolders notifications,
+                     PicturePicker &pictures)
     : m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
+    , m_notifications(notifications)
+    , m_pictures(pictures)
     , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
-                       m_sellingData)
+                       m_sellingData, pictures)
 {
 }
 
@@ -29,13 +32,14 @@ void PosModule::install(FeatureRegistry &registry)
                                                    .data = data,
                                                    .display = m_display,
                                                    .customerPicker = m_customerPicker,
-                                                   .catalogEditors = m_catalogEditors},
+                                                   .catalogEditors = m_catalogEditors,
+                                                   .notifications = m_notifications},
                                  std::move(deps));
         });
     });
     registry.addPage(QStringLiteral("combos"), [this](const RouteMatch &) -> QWidget * {
-        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
-            return new CombosListScreen(liveCombosListSources(data));
+        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
+            return new CombosListScreen(liveCombosListSources(data, m_pictures));
         });
     });
 }

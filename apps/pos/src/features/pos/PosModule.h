@@ -2,10 +2,12 @@
 
 #include "features/customers/CustomerSearchModal.h"
 #include "core/orders/SellingScreenData.h"
+#include "core/realtime/NotificationHolders.h"
 #include "features/module/FeatureModule.h"
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
 class DisplayInterface;
+class PicturePicker;
 class SessionInterface;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
@@ -15,9 +17,12 @@ class PosModule final : public FeatureModule
 {
 public:
     // The selling screen's catalog follows `session`, its icons `display`; it
-    // and the catalog editors are built over the data `sellingData` hands out.
+    // and the catalog editors are built over the data `sellingData` hands out;
+    // its top bar shows `notifications`; the editors pick pictures with
+    // `pictures`, which outlives the module.
     PosModule(SessionInterface &session, const DisplayInterface &display,
-              SellingDataSource sellingData);
+              SellingDataSource sellingData, NotificationHolders notifications,
+              PicturePicker &pictures);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -29,6 +34,8 @@ private:
     SessionInterface &m_session;
     const DisplayInterface &m_display;
     SellingDataSource m_sellingData;
-    // Declared after the data source it is built over.
+    NotificationHolders m_notifications;
+    PicturePicker &m_pictures;
+    // Declared after the data source and picker it is built over.
     LiveCatalogEditors m_catalogEditors;
 };

@@ -92,7 +92,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_topBar = new TopNavBar(m_auth, services.data, services.display,
+    m_topBar = new TopNavBar(m_auth, services.data, services.display, services.notifications,
                              TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
     column->addWidget(m_topBar);
     auto *body = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/database/tables/Customers.h"
 #include "core/hardware/nfc/NfcMatch.h"
+#include "core/realtime/NotificationHolders.h"
 #include "features/pos/cart/CartPanel.h"
 #include "ui/kit/TopToast.h"
 
@@ -58,6 +59,8 @@ struct PosScreenServices
     CustomerPickerInterface &customerPicker;
     // What the catalog opens in edit mode.
     CatalogEditors &catalogEditors;
+    // What the top bar's bell counts and its panel shows.
+    NotificationHolders notifications;
 };
 
 // The default first-frame work: the feature switches are refreshed from the

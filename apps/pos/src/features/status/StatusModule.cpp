@@ -7,17 +7,16 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/placeholders/NeighbourServices.h"
-#include "core/realtime/SocketStatusNotifier.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/sys.h"
 
 void StatusModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("status"), [](const RouteMatch &) {
+    registry.addPage(QStringLiteral("status"), [this](const RouteMatch &) {
         return static_cast<QWidget *>(new StatusScreen(StatusScreenSources{
                 .connection = connectionStatusProvider(),
-                .socket = SocketStatusNotifier::instance(),
+                .socket = m_socket,
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
                 .lan = lanSyncProvider(),

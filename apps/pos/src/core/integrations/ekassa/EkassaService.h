@@ -41,8 +41,6 @@ public:
     // Without `mayManage` every retry is refused.
     explicit EkassaService(ApiClient &api, Clock clock = Clock::system(), MayManage mayManage = {});
 
-    static EkassaService &instance();
-
     // The record of one order (its id as the terminal stores it), or none: no
     // record yet (404), no connection, a time-out or a reply that cannot be
     // read. Any other failure of the back end is a Failure.

@@ -35,9 +35,9 @@ constexpr int kBadgeSide = 40;
 
 } // namespace
 
-CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data)
+CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data, PicturePicker &picker)
 {
-    return {catalogRepositoryProvider(), PicturePicker::instance(), data.categories()};
+    return {catalogRepositoryProvider(), picker, data.categories()};
 }
 
 CatalogEditorFrame::CatalogEditorFrame(AppDialog &dialog, CatalogEditorSources sources, bool isNew,

@@ -46,9 +46,10 @@ qint64 typedSortOrder(const QString &text)
 
 } // namespace
 
-ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data)
+ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data,
+                                                          PicturePicker &picker)
 {
-    return {liveCatalogEditorSources(data), comboCategoryRepositoryProvider(),
+    return {liveCatalogEditorSources(data, picker), comboCategoryRepositoryProvider(),
             [] { return tenantIdProvider(); }};
 }
 
@@ -151,11 +152,12 @@ AppDialog *ComboCategoryEditDialog::show(QWidget *context, ComboCategoryEditorSo
 }
 
 AppDialog *ComboCategoryEditDialog::show(QWidget *context, SellingScreenData &data,
+                                         PicturePicker &picker,
                                          std::optional<ComboCategoryEntity> category,
                                          std::function<void(std::optional<bool>)> done)
 {
-    AppDialog *dialog = show(context, liveComboCategoryEditorSources(data), std::move(category),
-                             std::move(done));
+    AppDialog *dialog = show(context, liveComboCategoryEditorSources(data, picker),
+                             std::move(category), std::move(done));
     keepSellingData(*dialog, data);
     return dialog;
 }

@@ -28,8 +28,9 @@ struct ComboCategoryEditorSources
     std::function<std::optional<QString>()> tenantId;
 };
 
-// The program's own, with the categories of `data`.
-ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data);
+// The program's own, with the categories of `data`, picking pictures with `picker`.
+ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data,
+                                                          PicturePicker &picker);
 
 // Creates, changes or deletes a combo category; it lives on this terminal
 // only, so every write is local and works offline. A delete is refused while
@@ -48,7 +49,7 @@ public:
                            std::optional<ComboCategoryEntity> category,
                            std::function<void(std::optional<bool>)> done = {});
     // Over the program's own sources, keeping `data` while it is open.
-    static AppDialog *show(QWidget *context, SellingScreenData &data,
+    static AppDialog *show(QWidget *context, SellingScreenData &data, PicturePicker &picker,
                            std::optional<ComboCategoryEntity> category,
                            std::function<void(std::optional<bool>)> done = {});
 

@@ -95,15 +95,15 @@ private:
 
 } // namespace
 
-ComboEditorSources liveComboEditorSources(SellingScreenData &data)
+ComboEditorSources liveComboEditorSources(SellingScreenData &data, PicturePicker &picker)
 {
-    return {liveCatalogEditorSources(data),
+    return {liveCatalogEditorSources(data, picker),
             comboRepositoryProvider(),
             data.activeComboCategories(),
             data.allProducts(),
             [] { return tenantIdProvider(); },
-            [&data](QWidget *context) {
-                ComboCategoryEditDialog::show(context, data, std::nullopt);
+            [&data, &picker](QWidget *context) {
+                ComboCategoryEditDialog::show(context, data, picker, std::nullopt);
             }};
 }
 
@@ -423,12 +423,12 @@ AppDialog *ComboEditScreen::show(QWidget *context, ComboEditorSources sources,
             AppDialog::Placement::fullWindow);
 }
 
-AppDialog *ComboEditScreen::show(QWidget *context, SellingScreenData &data,
+AppDialog *ComboEditScreen::show(QWidget *context, SellingScreenData &data, PicturePicker &picker,
                                  std::optional<ComboEntity> combo,
                                  std::optional<QString> preselectedCategory,
                                  std::function<void(std::optional<bool>)> done)
 {
-    AppDialog *dialog = show(context, liveComboEditorSources(data), std::move(combo),
+    AppDialog *dialog = show(context, liveComboEditorSources(data, picker), std::move(combo),
                              std::move(preselectedCategory), std::move(done));
     keepSellingData(*dialog, data);
     return dialog;

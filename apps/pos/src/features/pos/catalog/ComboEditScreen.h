@@ -42,8 +42,9 @@ struct ComboEditorSources
     std::function<void(QWidget *context)> newCategory;
 };
 
-// The program's own, with the categories and products of `data`.
-ComboEditorSources liveComboEditorSources(SellingScreenData &data);
+// The program's own, with the categories and products of `data`, picking
+// pictures with `picker`.
+ComboEditorSources liveComboEditorSources(SellingScreenData &data, PicturePicker &picker);
 
 // The full-window page on which a manager makes, changes or deletes a combo:
 // its group, picture, name, price, description and active flag on the left,
@@ -64,7 +65,7 @@ public:
                            std::optional<QString> preselectedCategory,
                            std::function<void(std::optional<bool>)> done = {});
     // Over the program's own sources, keeping `data` while it is open.
-    static AppDialog *show(QWidget *context, SellingScreenData &data,
+    static AppDialog *show(QWidget *context, SellingScreenData &data, PicturePicker &picker,
                            std::optional<ComboEntity> combo,
                            std::optional<QString> preselectedCategory,
                            std::function<void(std::optional<bool>)> done = {});

@@ -72,17 +72,17 @@ void drawIcon(QPainter &p, const QString &name, const QRectF &area, int size, co
 
 } // namespace
 
-CombosListSources liveCombosListSources(SellingScreenData &data)
+CombosListSources liveCombosListSources(SellingScreenData &data, PicturePicker &picker)
 {
     return {data.allComboCategories(),
             data.allCombos(),
             data.allProducts(),
-            [&data](QWidget *context, std::optional<ComboEntity> combo,
-                    std::optional<QString> category) {
-                ComboEditScreen::show(context, data, std::move(combo), std::move(category));
+            [&data, &picker](QWidget *context, std::optional<ComboEntity> combo,
+                             std::optional<QString> category) {
+                ComboEditScreen::show(context, data, picker, std::move(combo), std::move(category));
             },
-            [&data](QWidget *context, std::optional<ComboCategoryEntity> category) {
-                ComboCategoryEditDialog::show(context, data, std::move(category));
+            [&data, &picker](QWidget *context, std::optional<ComboCategoryEntity> category) {
+                ComboCategoryEditDialog::show(context, data, picker, std::move(category));
             },
             [] {
                 AppRouter &router = AppRouter::instance();

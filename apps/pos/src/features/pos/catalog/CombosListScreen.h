@@ -18,6 +18,7 @@ class CombosFeed;
 class DataLabel;
 class NetworkImageFades;
 class NetworkImageLoader;
+class PicturePicker;
 class ProductsFeed;
 class QHBoxLayout;
 class QLabel;
@@ -41,8 +42,8 @@ struct CombosListSources
     std::function<void()> back;
 };
 
-// The program's own, over `data`.
-CombosListSources liveCombosListSources(SellingScreenData &data);
+// The program's own, over `data`; its editors pick pictures with `picker`.
+CombosListSources liveCombosListSources(SellingScreenData &data, PicturePicker &picker);
 
 // A pill of the combos list's group strip: an icon and a label in its colour,
 // filled when selected, faded with a no-entry sign when inactive. A press

@@ -9,9 +9,10 @@
 #include <QPointer>
 
 LiveCatalogEditors::LiveCatalogEditors(std::function<void(const QString &)> push,
-                                       SellingDataSource sellingData)
+                                       SellingDataSource sellingData, PicturePicker &picker)
     : m_push(std::move(push))
     , m_sellingData(std::move(sellingData))
+    , m_picker(picker)
 {
 }
 
@@ -35,14 +36,15 @@ void LiveCatalogEditors::addNew(QWidget *context)
 void LiveCatalogEditors::editProduct(QWidget *context, std::optional<ProductEntity> product)
 {
     buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
-        return ProductEditDialog::show(context, liveCatalogEditorSources(data), std::move(product));
+        return ProductEditDialog::show(context, liveCatalogEditorSources(data, m_picker),
+                                       std::move(product));
     });
 }
 
 void LiveCatalogEditors::editCategory(QWidget *context, std::optional<CategoryEntity> category)
 {
     buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
-        return CategoryEditDialog::show(context, liveCatalogEditorSources(data),
+        return CategoryEditDialog::show(context, liveCatalogEditorSources(data, m_picker),
                                         std::move(category));
     });
 }
@@ -51,11 +53,11 @@ void LiveCatalogEditors::editComboCategory(QWidget *context,
                                            std::optional<ComboCategoryEntity> comboCategory)
 {
     const std::shared_ptr<SellingScreenData> data = m_sellingData();
-    ComboCategoryEditDialog::show(context, *data, std::move(comboCategory));
+    ComboCategoryEditDialog::show(context, *data, m_picker, std::move(comboCategory));
 }
 
 void LiveCatalogEditors::editCombo(QWidget *context, ComboEntity combo)
 {
     const std::shared_ptr<SellingScreenData> data = m_sellingData();
-    ComboEditScreen::show(context, *data, std::move(combo), std::nullopt);
+    ComboEditScreen::show(context, *data, m_picker, std::move(combo), std::nullopt);
 }

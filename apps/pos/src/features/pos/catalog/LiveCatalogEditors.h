@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class PicturePicker;
+
 // The catalog editors the selling screen opens: the add choice, the product,
 // category and combo category dialogs and the combo editor; a new combo is
 // made on the combos list ("/catalog/combos").
@@ -14,8 +16,10 @@ class LiveCatalogEditors final : public CatalogEditors
 {
 public:
     // `push` opens a route over the current screen; each editor is built over
-    // the data `sellingData` hands out when it opens.
-    LiveCatalogEditors(std::function<void(const QString &)> push, SellingDataSource sellingData);
+    // the data `sellingData` hands out when it opens and picks pictures with
+    // `picker`, which outlives it.
+    LiveCatalogEditors(std::function<void(const QString &)> push, SellingDataSource sellingData,
+                       PicturePicker &picker);
 
     void addNew(QWidget *context) override;
     void editProduct(QWidget *context, std::optional<ProductEntity> product) override;
@@ -27,4 +31,5 @@ public:
 private:
     std::function<void(const QString &)> m_push;
     SellingDataSource m_sellingData;
+    PicturePicker &m_picker;
 };

@@ -6,35 +6,14 @@
 #include <QFileDialog>
 #include <QPointer>
 
-namespace {
-
-class FileDialogPicker final : public PicturePicker
+void FileDialogPicker::pick(QWidget *context, std::function<void(std::optional<QString>)> picked)
 {
-public:
-    void pick(QWidget *context, std::function<void(std::optional<QString>)> picked) override
-    {
-        QPointer<QWidget> guard(context);
-        const QString filter =
-                t(tr::catImagePickerLabel) + QStringLiteral(" (*.jpg *.jpeg *.png *.webp)");
-        const QString path = QFileDialog::getOpenFileName(context, QString(), QString(), filter);
-        // The dialog runs its own loop: the editor may have gone meanwhile.
-        if (!guard)
-            return;
-        picked(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
-    }
-};
-
-FileDialogPicker g_fileDialog;
-PicturePicker *g_installedPicker = nullptr;
-
-} // namespace
-
-PicturePicker &PicturePicker::instance()
-{
-    return g_installedPicker ? *g_installedPicker : g_fileDialog;
-}
-
-void PicturePicker::install(PicturePicker *picker)
-{
-    g_installedPicker = picker;
+    QPointer<QWidget> guard(context);
+    const QString filter =
+            t(tr::catImagePickerLabel) + QStringLiteral(" (*.jpg *.jpeg *.png *.webp)");
+    const QString path = QFileDialog::getOpenFileName(context, QString(), QString(), filter);
+    // The dialog runs its own loop: the editor may have gone meanwhile.
+    if (!guard)
+        return;
+    picked(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
 }

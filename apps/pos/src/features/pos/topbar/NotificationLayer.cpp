@@ -14,13 +14,13 @@ constexpr int kFallbackHeight = 120;
 } // namespace
 
 NotificationLayer::NotificationLayer(QWidget *window, QWidget *anchor,
-                                     NotificationPanelActions actions)
+                                     NotificationPanelActions actions, NotificationHolders holders)
     : QWidget(window)
     , m_anchor(anchor)
 {
     setObjectName(QStringLiteral("notificationLayer"));
     setAttribute(Qt::WA_NoSystemBackground);
-    m_panel = new NotificationPanel(std::move(actions), this);
+    m_panel = new NotificationPanel(std::move(actions), holders, {}, this);
     window->installEventFilter(this);
     m_panel->installEventFilter(this);
     place();

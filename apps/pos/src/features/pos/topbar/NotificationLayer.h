@@ -13,7 +13,8 @@ class NotificationLayer : public QWidget
 {
     Q_OBJECT
 public:
-    NotificationLayer(QWidget *window, QWidget *anchor, NotificationPanelActions actions);
+    NotificationLayer(QWidget *window, QWidget *anchor, NotificationPanelActions actions,
+                      NotificationHolders holders);
 
     NotificationPanel *panel() const { return m_panel; }
 

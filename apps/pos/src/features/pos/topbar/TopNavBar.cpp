@@ -38,15 +38,15 @@
 #include <chrono>
 
 TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
-                     TopNavBarDeps deps, QWidget *parent)
+                     NotificationHolders holders, TopNavBarDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_data(data)
     , m_display(display)
     , m_deps(std::move(deps))
-    , m_notifications(m_deps.notifications ? *m_deps.notifications
-                                           : NotificationNotifier::instance())
-    , m_lowStock(m_deps.lowStock ? *m_deps.lowStock : LowStockNotifier::instance())
+    , m_holders(holders)
+    , m_notifications(holders.notifications)
+    , m_lowStock(holders.lowStock)
 {
     setObjectName(QStringLiteral("PosTopBar"));
     setFixedHeight(PosStyle::kTopBarHeight);
@@ -198,7 +198,7 @@ void TopNavBar::showPanel()
         if (m_deps.push)
             m_deps.push(location);
     };
-    m_layer = new NotificationLayer(window(), this, std::move(actions));
+    m_layer = new NotificationLayer(window(), this, std::move(actions), m_holders);
     connect(m_layer, &NotificationLayer::tappedOutside, this, &TopNavBar::dismissPanel);
     // What the panel shows now has been seen: the bell counts only what
     // arrives after this.

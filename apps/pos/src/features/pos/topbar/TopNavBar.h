@@ -40,9 +40,6 @@ struct TopNavBarDeps
     std::function<QTime()> now;
     // What redraws the clock; none: a tick every 30 s.
     std::function<std::unique_ptr<SyncTicker>()> makeClockTicker;
-    // The lists the bell counts; none: the program's.
-    NotificationNotifier *notifications = nullptr;
-    LowStockNotifier *lowStock = nullptr;
 };
 
 // The strip across the top of the selling screen. Left: the cart's table, the
@@ -55,9 +52,10 @@ class TopNavBar : public QWidget
 {
     Q_OBJECT
 public:
-    // The cart's table is one of `data`'s; the icons follow `display`'s icon scale.
+    // The cart's table is one of `data`'s; the icons follow `display`'s icon
+    // scale; the bell counts, and its panel shows, what `holders` hold.
     TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
-              TopNavBarDeps deps, QWidget *parent = nullptr);
+              NotificationHolders holders, TopNavBarDeps deps, QWidget *parent = nullptr);
     ~TopNavBar() override;
 
     // "HH:mm" on the 24-hour clock.
@@ -104,6 +102,7 @@ private:
     SellingScreenData &m_data;
     const DisplayInterface &m_display;
     TopNavBarDeps m_deps;
+    NotificationHolders m_holders;
     NotificationNotifier &m_notifications;
     LowStockNotifier &m_lowStock;
     std::unique_ptr<SyncTicker> m_clockTicker;
