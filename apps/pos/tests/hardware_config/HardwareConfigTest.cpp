@@ -1,7 +1,7 @@
 // The hardware configuration: how the stored keys are read, the targets it
 // gives, the keys an update writes, and what a load or update hands to the
 // printing services.
-#include "RecordingSecureStore.h"
+#include "RecordingStoreBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
@@ -215,7 +215,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        auto backend = std::make_unique<RecordingSecureStore>();
+        auto backend = std::make_unique<RecordingStoreBackend>();
         store = backend.get();
         storage = std::make_unique<AppSecureStorage>(std::move(backend));
     }
@@ -228,7 +228,7 @@ protected:
         return service;
     }
 
-    RecordingSecureStore *store = nullptr;
+    RecordingStoreBackend *store = nullptr;
     std::unique_ptr<AppSecureStorage> storage;
     PrintLayoutHolder printLayout;
     ThermalPrinterService printer{printLayout};
@@ -469,9 +469,9 @@ TEST_F(HardwareConfigServiceTest, KeyRefusedAfterTheCommitIsFinishedAtTheNextSta
     EXPECT_EQ(DiagnosticsLog::instance().entries().first().category, QStringLiteral("system"));
 
     // The next start: a store that takes the key again.
-    auto reopened = std::make_unique<RecordingSecureStore>();
+    auto reopened = std::make_unique<RecordingStoreBackend>();
     reopened->values = store->values;
-    RecordingSecureStore *reopenedStore = reopened.get();
+    RecordingStoreBackend *reopenedStore = reopened.get();
     AppSecureStorage nextStorage(std::move(reopened));
     PrintLayoutHolder nextLayout;
     ThermalPrinterService nextPrinter(nextLayout);

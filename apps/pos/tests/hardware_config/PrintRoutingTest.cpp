@@ -1,6 +1,6 @@
 // The print routing: stations of a category, the waiter-order choice, and how
 // the stored text is read and written.
-#include "RecordingSecureStore.h"
+#include "RecordingStoreBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
@@ -179,7 +179,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        auto backend = std::make_unique<RecordingSecureStore>();
+        auto backend = std::make_unique<RecordingStoreBackend>();
         store = backend.get();
         storage = std::make_unique<AppSecureStorage>(std::move(backend));
     }
@@ -190,7 +190,7 @@ protected:
         return service;
     }
 
-    RecordingSecureStore *store = nullptr;
+    RecordingStoreBackend *store = nullptr;
     std::unique_ptr<AppSecureStorage> storage;
 };
 
@@ -252,7 +252,7 @@ TEST_F(PrintRoutingServiceTest, RefusedKeyAfterTheCommitLeavesTheSaveStanding)
     EXPECT_EQ(service->state(), config);
     EXPECT_FALSE(store->values.contains(SecureStoreKeys::kPrintRouting));
     // The next start (the store takes the key again) reads the new record.
-    auto reopened = std::make_unique<RecordingSecureStore>();
+    auto reopened = std::make_unique<RecordingStoreBackend>();
     reopened->values = store->values;
     AppSecureStorage nextStorage(std::move(reopened));
     PrintRoutingService next(nextStorage);
