@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -654,7 +655,12 @@ TEST(ExpensesRoute, TheReportsModuleBindsTheExpensesScreen)
 class ExpensesDemoTest : public TempHomeTest
 {
 protected:
-    DemoBackendProcess demo;
+    // The demo reads an expense's zone-less date on the restaurant's clock; the
+    // restaurant is in this terminal's zone, as `scripts/run` sets it. Left at
+    // the demo's own default, an expense made between midnight here and
+    // midnight there fell on the day before and never reached today's list.
+    DemoBackendProcess demo{{{QStringLiteral("VELMORA_DEMO_TZ"),
+                              QString::fromUtf8(QTimeZone::systemTimeZoneId())}}};
 };
 
 TEST_F(ExpensesDemoTest, AnExpenseWhoseAnswerIsLostIsRecordedOnceWhenSavedAgain)
