@@ -76,10 +76,5 @@ std::unique_ptr<CartSend> makeTestCartSend(CartNotifier &cart)
 
 OrderService::PrintPeers programPrintPeers()
 {
-    TerminalServices &services = TerminalServices::current();
-    return {.ekassa = services.ekassa(),
-            .events = services.eventReporter(),
-            .directPrinter = services.thermalPrinter(),
-            .bridge = services.printBridge(),
-            .drawer = services.cashDrawer()};
+    return TerminalServices::current().printPeers();
 }

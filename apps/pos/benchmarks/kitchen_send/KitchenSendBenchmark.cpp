@@ -39,17 +39,6 @@
 
 namespace {
 
-// The print peers of the process's services.
-OrderService::PrintPeers programPrintPeers()
-{
-    TerminalServices &services = TerminalServices::current();
-    return {.ekassa = services.ekassa(),
-            .events = services.eventReporter(),
-            .directPrinter = services.thermalPrinter(),
-            .bridge = services.printBridge(),
-            .drawer = services.cashDrawer()};
-}
-
 constexpr int kRounds = 5;
 constexpr int kSendsPerRound = 8;
 
@@ -133,7 +122,7 @@ struct Terminal
         , staff(api, AppSecureStorage::instance())
         , db(dir.filePath(QStringLiteral("velmora.sqlite")))
         , sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics)
-        , orders(db, sync, tones, programPrintPeers())
+        , orders(db, sync, tones, TerminalServices::current().printPeers())
     {
         QCoro::waitFor(db.customSelect(QStringLiteral("SELECT 1")));
     }

@@ -29,17 +29,6 @@
 
 namespace {
 
-// The print peers of the process's services.
-OrderService::PrintPeers programPrintPeers()
-{
-    TerminalServices &services = TerminalServices::current();
-    return {.ekassa = services.ekassa(),
-            .events = services.eventReporter(),
-            .directPrinter = services.thermalPrinter(),
-            .bridge = services.printBridge(),
-            .drawer = services.cashDrawer()};
-}
-
 constexpr int kOrders = 1000;
 
 class Offline : public NetworkMonitor
@@ -80,7 +69,7 @@ int main(int argc, char **argv)
     AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));
     SyncService sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics);
     QuietTones tones;
-    OrderService orders(db, sync, tones, programPrintPeers());
+    OrderService orders(db, sync, tones, TerminalServices::current().printPeers());
     SellingScreenData screen(db);
     const auto &open = screen.openOrders();
     while (!open.state().hasData())

@@ -417,14 +417,18 @@ LoyaltySettlement &TerminalServices::loyaltySettlement()
 OrderService &TerminalServices::orderService()
 {
     return onFirstUse(m_orderService, "OrderService", [this] {
-        return std::make_unique<OrderService>(
-                database(), sync(), apiClient(), *m_tones,
-                OrderService::PrintPeers{.ekassa = ekassa(),
-                                         .events = eventReporter(),
-                                         .directPrinter = thermalPrinter(),
-                                         .bridge = printBridge(),
-                                         .drawer = cashDrawer()});
+        return std::make_unique<OrderService>(database(), sync(), apiClient(), *m_tones,
+                                              printPeers());
     });
+}
+
+OrderService::PrintPeers TerminalServices::printPeers()
+{
+    return {.ekassa = ekassa(),
+            .events = eventReporter(),
+            .directPrinter = thermalPrinter(),
+            .bridge = printBridge(),
+            .drawer = cashDrawer()};
 }
 
 RecentLocalPrints &TerminalServices::recentLocalPrints()

@@ -3,6 +3,7 @@
 #include "core/app/FeatureServices.h"
 #include "core/app/FrameAssemblyServices.h"
 #include "core/hardware/nfc/NfcReader.h"
+#include "core/orders/OrderService.h"
 #include "core/realtime/AlertTones.h"
 #include "core/storage/AppSecureStorage.h"
 
@@ -194,6 +195,10 @@ public:
     // Starts nothing by itself: its cycle begins with start().
     SyncService &sync();
     OrderService &orderService();
+    // What the order service prints and records with (fiscal service, event
+    // reporter, direct printer, bridge, drawer); tests and benchmarks give
+    // the order services they make the same.
+    OrderService::PrintPeers printPeers();
     // What this terminal printed itself lately, which the server's echoes
     // must not print again.
     RecentLocalPrints &recentLocalPrints();
