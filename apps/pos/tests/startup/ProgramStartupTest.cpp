@@ -72,8 +72,7 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
                                  .sync = sync,
                                  .peripherals = frame.peripherals,
                                  .display = frame.display,
-                                 .lowStock = frame.lowStock,
-                                 .makeHolders = {}};
+                                 .lowStock = frame.lowStock};
     ProgramStartupSteps steps(lan, services, TerminalServices::current().themeService(),
                               TerminalServices::current().designScale());
     EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));

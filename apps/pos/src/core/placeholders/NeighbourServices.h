@@ -176,7 +176,4 @@ struct FrameServices
     LowStockInterface &lowStock;
     // The selling-screen data a page or dialog is built over.
     SellingDataSource sellingData;
-    // Makes the holders that live from the first frame to the end of the
-    // program (incoming notifications, low-stock warnings); none: nothing to make.
-    std::function<void()> makeHolders;
 };

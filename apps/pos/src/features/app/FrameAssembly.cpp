@@ -21,7 +21,6 @@ FrameAssembly::~FrameAssembly() = default;
 
 FrameServices FrameAssembly::frame()
 {
-    std::function<QObject *()> notifications = m_services.notifications;
     return FrameServices{.session = m_services.session,
                          .sync = m_services.sync,
                          .peripherals = m_peripherals,
@@ -33,12 +32,7 @@ FrameServices FrameAssembly::frame()
                              if (!m_ownSellingData)
                                  m_ownSellingData = sellingDataOf(signedInChannels());
                              return m_ownSellingData;
-                         },
-                         .makeHolders =
-                                 [notifications] {
-                                     if (notifications)
-                                         notifications();
-                                 }};
+                         }};
 }
 
 SignedInChannels FrameAssembly::signedInChannels() const

@@ -28,10 +28,6 @@ VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, const FrameService
     setObjectName(QStringLiteral("VelmoraApp"));
     setWindowTitle(titleText());
 
-    // These holders live from the first frame to the end of the program.
-    if (services.makeHolders)
-        services.makeHolders();
-
     SessionInterface &session = services.session;
     m_router.setSessionSource([&session] { return session.current(); });
 
