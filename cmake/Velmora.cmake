@@ -91,7 +91,9 @@ endfunction()
 # the generated file (CMake's own unity build writes absolute ones), so the
 # compiler cache still hits in another clone. Sources are grouped by folder,
 # at most BATCH of them in a unit (0: the whole folder), so touching one file
-# recompiles only its neighbours. The sources stay in the target as headers, so
+# recompiles only its neighbours; ACROSS_FOLDERS puts all of the target's
+# sources in units regardless of their folders (a test program made of several
+# test folders). The sources stay in the target as headers, so
 # automoc and IDEs see them; the compiler's dependency file rebuilds a unit when
 # one of them changes. Names at namespace scope must therefore be unique within
 # a unit (an anonymous namespace does not separate them).
@@ -100,7 +102,7 @@ function(velmora_unity_build target)
   if(NOT VELMORA_UNITY_BUILD)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BATCH" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ACROSS_FOLDERS" "BATCH" "")
   if(NOT DEFINED arg_BATCH)
     set(arg_BATCH 0)
   endif()
@@ -124,6 +126,8 @@ function(velmora_unity_build target)
   foreach(file IN LISTS files ITEMS "<end>")
     if(file STREQUAL "<end>")
       set(this_folder "<end>")
+    elseif(arg_ACROSS_FOLDERS)
+      set(this_folder "<all>")
     else()
       get_filename_component(this_folder ${file} DIRECTORY)
     endif()
@@ -220,17 +224,30 @@ function(velmora_add_test_temp_checks)
                        PROPERTIES FIXTURES_CLEANUP ${VELMORA_TEST_FIXTURE})
 endfunction()
 
-# Every sub-folder of an app's tests/ that holds .cpp files becomes one GoogleTest
-# executable (<prefix>_<folder>_tests) linked against the app library and the test
-# support library; its test suites are registered with CTest one by one. Sources lying
-# directly in tests/ (an app's own test bootstrap) are compiled once, into an
-# object library every one of them links. The sub-folder "fixtures" is no test
-# program: it holds the fixtures several test folders share (a test folder
-# includes them as "fixtures/<name>.h", never another test folder's files), and
-# its sources join the bootstrap. Extra arguments are compile definitions for
-# the bootstrap's TestPaths.cpp only: the absolute folders of the clone stay off
-# every other compile line, so the compiler cache hits in another clone.
+# Every sub-folder of an app's tests/ that holds .cpp files is a test folder:
+# its own tests and the headers only they use. Test folders are built into
+# GoogleTest programs linked against the app library and the test support
+# library, and each program's test suites are registered with CTest one by one.
+# PROGRAMS groups folders that belong to one feature into one program,
+# "<name>: <folder> <folder> ...", built as <prefix>_<name>_tests; a folder no
+# group names is a program of its own, <prefix>_<folder>_tests. A program is
+# compiled as one unit (velmora_unity_build ACROSS_FOLDERS): each unit parses
+# the Qt, GoogleTest and QCoro headers again, which took most of a test
+# folder's compile time, so fewer programs build much faster. Its folders'
+# names at namespace scope must therefore be unique across the program.
+# `velmora_test_program(<prefix> <folder> <var>)` gives the program a folder
+# is built into.
+#
+# Sources lying directly in tests/ (an app's own test bootstrap) are compiled
+# once, into an object library every program links. The sub-folder "fixtures"
+# is no test folder: it holds the fixtures several test folders share (a test
+# folder includes them as "fixtures/<name>.h", never another test folder's
+# files), and its sources join the bootstrap. DEFINITIONS are compile
+# definitions for the bootstrap's TestPaths.cpp only: the absolute folders of
+# the clone stay off every other compile line, so the compiler cache hits in
+# another clone.
 function(velmora_add_test_folders prefix tests_dir app_lib)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "PROGRAMS;DEFINITIONS")
   file(GLOB shared_sources CONFIGURE_DEPENDS ${tests_dir}/*.cpp ${tests_dir}/fixtures/*.cpp
        ${tests_dir}/fixtures/*.h)
   set(bootstrap ${prefix}_test_bootstrap)
@@ -241,28 +258,85 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
     COMPILE_DEFINITIONS
       VELMORA_TESTS_DIR="${tests_dir}"
       VELMORA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
-      ${ARGN})
+      ${arg_DEFINITIONS})
   velmora_warnings(${bootstrap})
   velmora_test_code(${bootstrap})
 
   # CONFIGURE_DEPENDS: a new test folder makes the build run CMake again.
   file(GLOB children CONFIGURE_DEPENDS RELATIVE ${tests_dir} ${tests_dir}/*)
+  set(folders "")
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${tests_dir}/${child} AND NOT child STREQUAL "fixtures")
-      file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${tests_dir}/${child}/*.cpp ${tests_dir}/${child}/*.h)
-      file(GLOB_RECURSE qrcs CONFIGURE_DEPENDS ${tests_dir}/${child}/*.qrc)
-      if(sources)
-        set(exe ${prefix}_${child}_tests)
-        add_executable(${exe} ${sources} ${qrcs})
-        target_include_directories(${exe} PRIVATE ${tests_dir}/${child})
-        target_link_libraries(${exe} PRIVATE ${bootstrap})
-        velmora_warnings(${exe})
-        velmora_test_code(${exe})
-        velmora_unity_build(${exe})
-        velmora_add_test_suites(${exe})
-      endif()
+      list(APPEND folders ${child})
     endif()
   endforeach()
+
+  # Which program each folder goes into.
+  set(programs "")
+  foreach(group IN LISTS arg_PROGRAMS)
+    if(NOT group MATCHES "^([a-z0-9_]+): *(.+)$")
+      message(FATAL_ERROR "Test programs: \"${group}\" is not \"<name>: <folder> ...\"")
+    endif()
+    set(program ${CMAKE_MATCH_1})
+    string(REGEX REPLACE " +" ";" members "${CMAKE_MATCH_2}")
+    foreach(folder IN LISTS members)
+      if(NOT folder IN_LIST folders)
+        message(FATAL_ERROR "Test program ${program}: ${tests_dir}/${folder} is no test folder")
+      endif()
+      if(DEFINED program_of_${folder})
+        message(FATAL_ERROR "Test folder ${folder} is in two programs")
+      endif()
+      set(program_of_${folder} ${program})
+    endforeach()
+    list(APPEND programs ${program})
+    set(folders_of_${program} ${members})
+  endforeach()
+  foreach(folder IN LISTS folders)
+    if(NOT DEFINED program_of_${folder})
+      set(program_of_${folder} ${folder})
+      list(APPEND programs ${folder})
+      set(folders_of_${folder} ${folder})
+    endif()
+  endforeach()
+
+  foreach(program IN LISTS programs)
+    set(sources "")
+    set(qrcs "")
+    set(includes "")
+    foreach(folder IN LISTS folders_of_${program})
+      file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${tests_dir}/${folder}/*.cpp
+           ${tests_dir}/${folder}/*.h)
+      file(GLOB_RECURSE folder_qrcs CONFIGURE_DEPENDS ${tests_dir}/${folder}/*.qrc)
+      list(APPEND sources ${folder_sources})
+      list(APPEND qrcs ${folder_qrcs})
+      list(APPEND includes ${tests_dir}/${folder})
+    endforeach()
+    if(NOT sources MATCHES "\\.cpp(;|$)")
+      continue()
+    endif()
+    set(exe ${prefix}_${program}_tests)
+    add_executable(${exe} ${sources} ${qrcs})
+    target_include_directories(${exe} PRIVATE ${includes})
+    target_link_libraries(${exe} PRIVATE ${bootstrap})
+    velmora_warnings(${exe})
+    velmora_test_code(${exe})
+    velmora_unity_build(${exe} ACROSS_FOLDERS)
+    velmora_add_test_suites(${exe})
+    foreach(folder IN LISTS folders_of_${program})
+      set_property(GLOBAL PROPERTY VELMORA_TEST_PROGRAM_${prefix}_${folder} ${exe})
+    endforeach()
+  endforeach()
+endfunction()
+
+# Sets `var` to the test program that `folder` of the `prefix` app's tests is
+# built into (see velmora_add_test_folders), or to "" when there is none.
+function(velmora_test_program prefix folder var)
+  get_property(exe GLOBAL PROPERTY VELMORA_TEST_PROGRAM_${prefix}_${folder})
+  if(exe AND TARGET ${exe})
+    set(${var} ${exe} PARENT_SCOPE)
+  else()
+    set(${var} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Runs AUTOMOC's moc without the compiler's own include folders (the C++

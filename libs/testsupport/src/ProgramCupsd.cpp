@@ -40,8 +40,12 @@ namespace ProgramCupsd {
 
 bool install()
 {
-    ::testing::AddGlobalTestEnvironment(new ProgramCupsdEnvironment);
-    return true;
+    // Several files of one program may ask for it; the program gets one.
+    static const bool installed = [] {
+        ::testing::AddGlobalTestEnvironment(new ProgramCupsdEnvironment);
+        return true;
+    }();
+    return installed;
 }
 
 DisposableCupsd *running()

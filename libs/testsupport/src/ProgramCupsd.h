@@ -9,7 +9,8 @@
 // and thread-pool threads outlive a test: made once up front, every thread of
 // the program that uses CUPS talks to this service and never to the machine's.
 //
-// Register it at namespace scope of one file of the test program:
+// Register it at namespace scope of each file that needs it (the program gets
+// one, however many files ask):
 //     const bool kCupsForProgram = ProgramCupsd::install();
 namespace ProgramCupsd {
 

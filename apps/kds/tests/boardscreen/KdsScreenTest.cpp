@@ -1,5 +1,6 @@
 #include "ScreenFixture.h"
 
+#include "ui/board/BoardColors.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"

@@ -40,11 +40,11 @@
 
 namespace {
 
-const QString kAuditApi = QStringLiteral("/api/v1");
-const QString kSummaryPath = kAuditApi + QStringLiteral("/audit/tenant/summary");
-const QString kLogsPath = kAuditApi + QStringLiteral("/audit/tenant/logs");
-const QString kSessionsPath = kAuditApi + QStringLiteral("/audit/tenant/sessions");
-const QString kCsvPath = kAuditApi + QStringLiteral("/audit/tenant/export.csv");
+const QString kAuditScreenApi = QStringLiteral("/api/v1");
+const QString kSummaryPath = kAuditScreenApi + QStringLiteral("/audit/tenant/summary");
+const QString kLogsPath = kAuditScreenApi + QStringLiteral("/audit/tenant/logs");
+const QString kSessionsPath = kAuditScreenApi + QStringLiteral("/audit/tenant/sessions");
+const QString kCsvPath = kAuditScreenApi + QStringLiteral("/audit/tenant/export.csv");
 
 // Wednesday 16 December 2026, 14:35 on the terminal's clock.
 QDateTime auditNow()
@@ -91,7 +91,7 @@ public:
     {
         TempHomeTest::SetUp();
         AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kAuditApi);
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kAuditScreenApi);
         service = std::make_unique<AuditService>(*api);
         backend.onJson("GET", kSummaryPath, 200, auditScreenJson(R"({"data":{
             "period":"today","from":"2026-12-15T20:00:00.000Z","total":42,

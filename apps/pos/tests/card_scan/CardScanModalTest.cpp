@@ -30,7 +30,7 @@ namespace {
 
 // How long the tests wait at most for what must happen (only a broken dialog
 // takes that long).
-constexpr int kPatienceMs = 30000;
+constexpr int kScanPatienceMs = 30000;
 
 QList<AppDialog *> visibleDialogs()
 {
@@ -76,7 +76,7 @@ protected:
             d->closeWith(std::nullopt);
         // No listener left behind once the dialogs are gone.
         EXPECT_TRUE(QTest::qWaitFor([] { return !UsbCardReaderService::instance().isAttached(); },
-                                    kPatienceMs));
+                                    kScanPatienceMs));
         TempHomeTest::TearDown();
     }
 
@@ -120,7 +120,7 @@ protected:
         return answer;
     }
     static std::optional<QString> await(const std::shared_ptr<Answer> &answer,
-                                        int timeoutMs = kPatienceMs)
+                                        int timeoutMs = kScanPatienceMs)
     {
         if (!QTest::qWaitFor([&] { return answer->given; }, timeoutMs))
             return QStringLiteral("<still open>");
@@ -135,12 +135,12 @@ protected:
 TEST_F(CardScanModalTest, AUsbCardClosesTheDialogWithItsUidAfterShowingIt)
 {
     auto answer = scan(QStringLiteral("Staff card"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kScanPatienceMs));
     AppDialog *dialog = scanDialog();
     EXPECT_TRUE(dialog->barrierDismissible());
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
               QStringLiteral("Staff card"));
-    ASSERT_EQ(dialogOnScreen(kPatienceMs, QStringLiteral("cardScanModal")), dialog)
+    ASSERT_EQ(dialogOnScreen(kScanPatienceMs, QStringLiteral("cardScanModal")), dialog)
             << "the render waits for the opening transition";
     QDir().mkpath(testOutputPath(QStringLiteral("pos_card_scan")));
     dialog->grab().save(testOutputPath(QStringLiteral("pos_card_scan/card-scan-waiting.png")));
@@ -184,7 +184,7 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
     QPointer<AppDialog> belowDialog = visibleDialogs().first();
 
     auto answer = scan(QStringLiteral("Staff card"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kScanPatienceMs));
     int finished = 0;
     QObject::connect(scanDialog(), &AppDialog::finishedWith, [this, &finished] {
         ++finished;
@@ -202,7 +202,7 @@ TEST_F(CardScanModalTest, ASecondCardWithinTheShortPauseChangesNothingAndClosesN
     ASSERT_TRUE(belowDialog);
     EXPECT_TRUE(belowDialog->isVisible());
     belowDialog->closeWith(std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return belowAnswered; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return belowAnswered; }, kScanPatienceMs));
 }
 
 TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
@@ -212,7 +212,7 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
         // Only the time-out case has a short limit: the others close by hand.
         CardScanModal::setTimeoutForTests(QByteArray(how) == "timeout" ? 400ms : 0ms);
         auto answer = scan(QStringLiteral("Customer card"));
-        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kScanPatienceMs));
         AppDialog *dialog = scanDialog();
         if (QByteArray(how) == "cancel")
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancel")),
@@ -220,7 +220,7 @@ TEST_F(CardScanModalTest, ClosesWithNothingOnTimeoutCancelOrATapOutside)
         else if (QByteArray(how) == "barrier")
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(await(answer), std::nullopt);
-        ASSERT_TRUE(QTest::qWaitFor(nothingListens, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor(nothingListens, kScanPatienceMs));
         // A card after the close goes to nobody.
         typeCard(QStringLiteral("04A7B2C1"));
         EXPECT_TRUE(visibleDialogs().isEmpty());
@@ -263,7 +263,7 @@ TEST_F(CardScanModalTest, ItsTextsFollowTheChosenLanguage)
         QCoro::waitFor(settings.update(
                 settings.state().copyWith({.locale = QString::fromLatin1(c.code)})));
         auto answer = scan(QStringLiteral("Staff card"));
-        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([] { return scanDialog() != nullptr; }, kScanPatienceMs));
         AppDialog *dialog = scanDialog();
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("text"))->text(),
                   QString::fromUtf8(c.prompt));
@@ -273,7 +273,7 @@ TEST_F(CardScanModalTest, ItsTextsFollowTheChosenLanguage)
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
                   QString::fromUtf8(c.read));
         EXPECT_EQ(await(answer), std::optional<QString>(QStringLiteral("04A7B2C1")));
-        ASSERT_TRUE(QTest::qWaitFor(nothingListens, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor(nothingListens, kScanPatienceMs));
     }
     QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
 }

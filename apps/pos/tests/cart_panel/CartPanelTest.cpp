@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include "fixtures/TestSellingData.h"
+#include "fixtures/PosTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,7 @@ void updateSettings(std::optional<QString> locale, std::optional<double> service
     QCoro::waitFor(settings.update(next));
 }
 
-QString toastText()
-{
-    QWidget *toast = TopToast::current();
-    auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
-    return label ? label->text() : QString();
-}
+using postest::toastText;
 
 template<typename T>
 T *visibleWidget()

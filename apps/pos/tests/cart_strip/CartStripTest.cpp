@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 #include "TestPaths.h"
+#include "fixtures/PosTestSupport.h"
 
 namespace {
 
@@ -77,12 +78,7 @@ public:
     QWidget *shownOver = nullptr;
 };
 
-QString toastText()
-{
-    QWidget *toast = TopToast::current();
-    auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
-    return label ? label->text() : QString();
-}
+using postest::toastText;
 
 // The strip at the top of a 440-wide cart column of a 1366 x 768 window, over
 // a fresh home with one table and the picker a fake.

@@ -31,7 +31,7 @@
 namespace {
 
 // Records what the catalog editors were asked to open.
-class RecordingEditors : public CatalogEditors
+class ProductGridEditors : public CatalogEditors
 {
 public:
     void addNew(QWidget *) override { }
@@ -111,7 +111,7 @@ protected:
     }
 
     // What the grid's edit mode opens.
-    RecordingEditors editors;
+    ProductGridEditors editors;
     std::unique_ptr<ProductGrid> grid;
 };
 

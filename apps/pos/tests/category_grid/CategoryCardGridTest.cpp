@@ -63,7 +63,7 @@ public:
     QCoro::Task<> pullOpenOrders() override { co_return; }
 };
 
-class RecordingEditors : public CatalogEditors
+class CategoryGridEditors : public CatalogEditors
 {
 public:
     QStringList calls;
@@ -282,7 +282,7 @@ protected:
     std::unique_ptr<StaffCredentialsCache> staff;
     std::unique_ptr<DiagnosticsLog> diagnostics;
     std::unique_ptr<SyncService> sync;
-    RecordingEditors editors;
+    CategoryGridEditors editors;
     std::unique_ptr<CategoryCardGrid> grid;
     bool editor = true;
 };

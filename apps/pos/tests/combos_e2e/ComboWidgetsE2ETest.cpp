@@ -4,6 +4,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
+#include "core/sync/PendingServerWrites.h"
 #include "core/sync/SyncService.h"
 #include "features/app/FeatureModules.h"
 #include "features/app/FrameAssembly.h"

@@ -23,6 +23,7 @@
 
 #include <set>
 #include "TestPaths.h"
+#include "fixtures/PosTestSupport.h"
 
 using namespace std::chrono_literals;
 
@@ -50,12 +51,7 @@ QPointer<AppDialog> openDialog()
     return nullptr;
 }
 
-QString toastText()
-{
-    QWidget *toast = TopToast::current();
-    auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
-    return label ? label->text() : QString();
-}
+using postest::toastText;
 
 // Waits (at most 2 s, the machine may be busy) until the card's transition ends at `target`.
 bool settlesAt(const ModuleCard *card, qreal target)

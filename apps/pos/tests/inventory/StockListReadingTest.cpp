@@ -5,6 +5,7 @@
 #include "core/inventory/MovementHistory.h"
 #include "core/inventory/StockListModel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
 #include <QTimeZone>

@@ -43,7 +43,7 @@
 // a file), the second started on the preferences the first one left.
 namespace {
 
-const char *const kSessionVariable = "VELMORA_LOOK_E2E_SESSION";
+const char *const kLookSessionVariable = "VELMORA_LOOK_E2E_SESSION";
 const char *const kStopVariable = "VELMORA_LOOK_E2E_STOP";
 const char *const kStoppedVariable = "VELMORA_LOOK_E2E_STOPPED";
 const char *const kPreferencesVariable = "VELMORA_LOOK_E2E_PREFERENCES";
@@ -62,7 +62,7 @@ TEST(LookE2E, OwnersThemeAndTextSizeHoldForACashierOnlineOfflineAndAfterARestart
     const ChildTempFolder temp;
     QProcessEnvironment env = temp.environment();
     env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo->baseUrl());
-    env.insert(QLatin1String(kSessionVariable), QStringLiteral("1"));
+    env.insert(QLatin1String(kLookSessionVariable), QStringLiteral("1"));
     env.insert(QLatin1String(kStopVariable), stopPath);
     env.insert(QLatin1String(kStoppedVariable), stoppedPath);
     env.insert(QLatin1String(kPreferencesVariable), preferencesPath);
@@ -181,7 +181,7 @@ void expectCashierWithoutSettings(const DisplayInterface &display, QWidget *root
 
 TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
 {
-    if (!qEnvironmentVariableIsSet(kSessionVariable))
+    if (!qEnvironmentVariableIsSet(kLookSessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run started by LookE2E";
 
     TerminalServices &services = TerminalServices::current();
@@ -251,7 +251,7 @@ TEST(LookSession, OwnerSetsTheLookThenACashierWorksInIt)
 
 TEST(LookSession, TheNextStartOpensInTheStoredLook)
 {
-    if (!qEnvironmentVariableIsSet(kSessionVariable))
+    if (!qEnvironmentVariableIsSet(kLookSessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run started by LookE2E";
 
     // This run's home gets the preferences the first one left, before the

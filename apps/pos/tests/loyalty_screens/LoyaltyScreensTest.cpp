@@ -45,9 +45,9 @@
 
 namespace {
 
-const QString kConfigApi = QStringLiteral("/api/v1/loyalty/config");
-const QString kCustomersApi = QStringLiteral("/api/v1/customers");
-const QString kOrdersApi = QStringLiteral("/api/v1/orders");
+const QString kLoyaltyConfigApi = QStringLiteral("/api/v1/loyalty/config");
+const QString kLoyaltyCustomersApi = QStringLiteral("/api/v1/customers");
+const QString kLoyaltyOrdersApi = QStringLiteral("/api/v1/orders");
 
 QJsonObject customerJson(const QString &id, const QString &name, double points,
                          const QString &tier = {})
@@ -102,11 +102,11 @@ protected:
 
     void serveConfig(const QJsonObject &data)
     {
-        backend.onJson("GET", kConfigApi, 200, QJsonObject{{"data", data}});
+        backend.onJson("GET", kLoyaltyConfigApi, 200, QJsonObject{{"data", data}});
     }
     void serveCustomers(const QJsonArray &rows)
     {
-        backend.onJson("GET", kCustomersApi, 200,
+        backend.onJson("GET", kLoyaltyCustomersApi, 200,
                        QJsonObject{{"data", QJsonObject{{"items", rows}}}});
     }
 
@@ -259,8 +259,9 @@ TEST_F(LoyaltyScreensTest, TheSearchIsSentTrimmedAndATextSeenBeforeComesFromTheC
 
     auto *field = in<QLineEdit>(s, "loyaltySearch");
     field->setText(QStringLiteral("  kam  "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.countOf("GET", kCustomersApi) == 2; }, 5000));
-    EXPECT_EQ(backend.requestsTo(kCustomersApi).last().query.queryItemValue("q"), "kam");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.countOf("GET", kLoyaltyCustomersApi) == 2; },
+                                5000));
+    EXPECT_EQ(backend.requestsTo(kLoyaltyCustomersApi).last().query.queryItemValue("q"), "kam");
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return text(s, "loyaltyEmptyText") == t(tr::modLoyaltyEmptyFiltered); }, 5000));
 
@@ -269,7 +270,7 @@ TEST_F(LoyaltyScreensTest, TheSearchIsSentTrimmedAndATextSeenBeforeComesFromTheC
             [&] { return text(s, "loyaltyEmptyText") == t(tr::modLoyaltyEmptyNoCustomers); },
             5000));
     QTest::qWait(100);
-    EXPECT_EQ(backend.countOf("GET", kCustomersApi), 2)
+    EXPECT_EQ(backend.countOf("GET", kLoyaltyCustomersApi), 2)
             << "the unfiltered list came from the cache";
 
     // Refresh asks again for the settings and the current text only.
@@ -277,15 +278,15 @@ TEST_F(LoyaltyScreensTest, TheSearchIsSentTrimmedAndATextSeenBeforeComesFromTheC
     click(s, "loyaltyRefresh");
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return rows() && rows()->rowCount() == 1 && shown("loyaltyCustomers"); }, 5000));
-    EXPECT_EQ(backend.countOf("GET", kConfigApi), 2);
-    EXPECT_EQ(backend.countOf("GET", kCustomersApi), 3);
+    EXPECT_EQ(backend.countOf("GET", kLoyaltyConfigApi), 2);
+    EXPECT_EQ(backend.countOf("GET", kLoyaltyCustomersApi), 3);
 }
 
 TEST_F(LoyaltyScreensTest, FailuresShowTheirErrorCards)
 {
-    backend.onJson("GET", kConfigApi, 500, QJsonObject{});
+    backend.onJson("GET", kLoyaltyConfigApi, 500, QJsonObject{});
     backend.onJson("GET", "/api/v1/crm/config", 404, QJsonObject{{"message", "Not found"}});
-    backend.on("GET", kCustomersApi, FakeResponse{.status = 403, .body = ""});
+    backend.on("GET", kLoyaltyCustomersApi, FakeResponse{.status = 403, .body = ""});
     LoyaltyScreen *s = openScreen();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return shown("loyaltyConfigError") && shown("loyaltyCustomersError"); }, 5000));
@@ -321,7 +322,7 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
 {
     const TimeZone baku("Asia/Baku");
     serveConfig({{"earned", 2.5}});
-    backend.onJson("GET", kOrdersApi, 200,
+    backend.onJson("GET", kLoyaltyOrdersApi, 200,
                    QJsonObject{{"data",
                                 QJsonArray{QJsonObject{{"id", "o1"},
                                                        {"orderNumber", "1024"},
@@ -350,12 +351,13 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
     EXPECT_EQ(text(d, "loyaltyDetailVisits"), QStringLiteral("2 visits · total 45.50 ₼"));
 
     // A failed refresh shows the error card; the next one the rows again.
-    backend.onJson("GET", kOrdersApi, 500, QJsonObject{{"message", "Sınaq xətası"}});
+    backend.onJson("GET", kLoyaltyOrdersApi, 500, QJsonObject{{"message", "Sınaq xətası"}});
     click(d, "loyaltyDetailRefresh");
     ASSERT_TRUE(QTest::qWaitFor([&] { return in(d, "loyaltyHistoryError")->isVisibleTo(&window); },
                                 5000));
     EXPECT_EQ(text(d, "loyaltyHistoryErrorText"), QStringLiteral("Sınaq xətası"));
-    EXPECT_EQ(backend.countOf("GET", kConfigApi), 2) << "a refresh reads the settings again too";
+    EXPECT_EQ(backend.countOf("GET", kLoyaltyConfigApi), 2)
+            << "a refresh reads the settings again too";
 }
 
 TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)

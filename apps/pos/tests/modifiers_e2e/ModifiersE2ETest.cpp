@@ -38,8 +38,8 @@
 // this test started; the server is then checked from here.
 namespace {
 
-const char *const kSessionVariable = "VELMORA_MODIFIERS_E2E_SESSION";
-const char *const kResultVariable = "VELMORA_MODIFIERS_E2E_RESULT";
+const char *const kModifiersSessionVariable = "VELMORA_MODIFIERS_E2E_SESSION";
+const char *const kModifiersResultVariable = "VELMORA_MODIFIERS_E2E_RESULT";
 const QString kSauce = QStringLiteral("Sarımsaq sousu");
 
 TEST(ModifiersE2E, AManagersNewModifierIsOfferedAtTheTillAndSoldOnce)
@@ -50,8 +50,8 @@ TEST(ModifiersE2E, AManagersNewModifierIsOfferedAtTheTillAndSoldOnce)
     ASSERT_TRUE(dir.isValid());
     const QString resultPath = dir.filePath("order-id");
     ASSERT_NO_FATAL_FAILURE(demorun::runTerminalPart(demo, QStringLiteral("ModifiersSession.*"),
-                                                     kSessionVariable, kResultVariable, resultPath,
-                                                     150000));
+                                                     kModifiersSessionVariable,
+                                                     kModifiersResultVariable, resultPath, 150000));
     QFile result(resultPath);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the terminal's run named no order";
     const QString serverId = QString::fromUtf8(result.readAll()).trimmed();
@@ -101,7 +101,7 @@ bool landsOnModifiers(const QString &location)
 
 TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
 {
-    if (!qEnvironmentVariableIsSet(kSessionVariable))
+    if (!qEnvironmentVariableIsSet(kModifiersSessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run started by ModifiersE2E";
 
     TerminalServices &services = TerminalServices::current();
@@ -179,7 +179,7 @@ TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
     const QList<OrderEntity> orders = waitOrThrow(db.orders().select(Query{}));
     ASSERT_EQ(orders.size(), 1);
     ASSERT_TRUE(orders.first().serverId().has_value());
-    QFile result(qEnvironmentVariable(kResultVariable));
+    QFile result(qEnvironmentVariable(kModifiersResultVariable));
     ASSERT_TRUE(result.open(QIODevice::WriteOnly));
     result.write(orders.first().serverId()->toUtf8());
     pos.reset();

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kPath = QStringLiteral("/api/v1/menu/sales-channels");
+const QString kSalesChannelsPath = QStringLiteral("/api/v1/menu/sales-channels");
 
 QJsonObject channelJson(const QString &id, const QString &name, bool requiresAddress = false,
                         bool isActive = true, int sortOrder = 1)
@@ -137,7 +137,7 @@ TEST_F(SalesChannelServiceTest, FetchReadsTheAnswerAndCachesOnlyTheActiveList)
         SCOPED_TRACE(c.name);
         PreferenceStore::remove(PreferenceKeys::kSalesChannelsCache);
         backend.clearRequests();
-        backend.onJson("GET", kPath, 200, c.answer);
+        backend.onJson("GET", kSalesChannelsPath, 200, c.answer);
 
         EXPECT_EQ(fetch(true), c.expected);
         EXPECT_EQ(backend.requests().first().query.toString(), QStringLiteral("includeInactive=1"));
@@ -153,7 +153,7 @@ TEST_F(SalesChannelServiceTest, AFailedFetchGivesTheCachedList)
 {
     const QList<SalesChannel> cached{channel("c1", "Telefon", true, true, 1),
                                      channel("c9", "Köhnə", false, false, 5)};
-    backend.onJson("GET", kPath, 200,
+    backend.onJson("GET", kSalesChannelsPath, 200,
                    QJsonObject{{"data", QJsonArray{cached[0].toJson(), cached[1].toJson()}}});
     ASSERT_EQ(fetch(), cached);
     EXPECT_FALSE(waitOrThrow(service->list(true)).fromCache);
@@ -174,7 +174,7 @@ TEST_F(SalesChannelServiceTest, AFailedFetchGivesTheCachedList)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.on("GET", kPath, c.answer);
+        backend.on("GET", kSalesChannelsPath, c.answer);
         EXPECT_EQ(fetch(), cached);
         EXPECT_EQ(fetch(true), cached) << "the full list falls back to the cache too";
         EXPECT_TRUE(waitOrThrow(service->list(true)).fromCache) << "and says so";
@@ -182,7 +182,7 @@ TEST_F(SalesChannelServiceTest, AFailedFetchGivesTheCachedList)
     }
 
     // Without a readable cache the list is empty.
-    backend.on("GET", kPath, FakeResponse::json(500, QJsonObject{}));
+    backend.on("GET", kSalesChannelsPath, FakeResponse::json(500, QJsonObject{}));
     for (const QString &broken :
          {QString(), QStringLiteral("{\"a\":1}"), QStringLiteral("[{\"id\":1,\"isActive\":0}]"),
           QStringLiteral("not json")}) {
@@ -195,10 +195,10 @@ TEST_F(SalesChannelServiceTest, AFailedFetchGivesTheCachedList)
 TEST_F(SalesChannelServiceTest, CreateUpdateAndRemoveSendTheirRequests)
 {
     const QJsonObject answer = channelJson("c 1/x?", "Kuryer", true, true, 4);
-    backend.onJson("POST", kPath, 201, QJsonObject{{"data", answer}});
+    backend.onJson("POST", kSalesChannelsPath, 201, QJsonObject{{"data", answer}});
     // Recorded decoded: the whole id after the prefix, with no query, shows it
     // went as one segment.
-    const QString itemPath = kPath + QStringLiteral("/c 1/x?");
+    const QString itemPath = kSalesChannelsPath + QStringLiteral("/c 1/x?");
     backend.onJson("PATCH", itemPath, 200, answer);
     backend.onJson("DELETE", itemPath, 200, QJsonObject{});
     ASSERT_TRUE(PreferenceStore::write(PreferenceKeys::kSalesChannelsCache, QStringLiteral("[]")));
@@ -206,7 +206,7 @@ TEST_F(SalesChannelServiceTest, CreateUpdateAndRemoveSendTheirRequests)
     const Result<SalesChannel> created = waitOrThrow(service->create("Kuryer", true));
     ASSERT_TRUE(created) << created.failure().message.toStdString();
     EXPECT_EQ(created.value(), SalesChannel::fromJson(answer));
-    EXPECT_EQ(backend.requestsTo(kPath).last().json(),
+    EXPECT_EQ(backend.requestsTo(kSalesChannelsPath).last().json(),
               (QJsonObject{{"name", "Kuryer"}, {"requiresAddress", true}}));
 
     const Result<SalesChannel> updated = waitOrThrow(service->update(
@@ -234,7 +234,7 @@ TEST_F(SalesChannelServiceTest, CreateUpdateAndRemoveSendTheirRequests)
 
 TEST_F(SalesChannelServiceTest, AChannelCreatedSwitchedOffEndsSwitchedOff)
 {
-    const QString itemPath = kPath + QStringLiteral("/c7");
+    const QString itemPath = kSalesChannelsPath + QStringLiteral("/c7");
     struct Case
     {
         const char *name;
@@ -254,12 +254,12 @@ TEST_F(SalesChannelServiceTest, AChannelCreatedSwitchedOffEndsSwitchedOff)
         SCOPED_TRACE(c.name);
         backend.clearRequests();
         backend.onJson(
-                "POST", kPath, 201,
+                "POST", kSalesChannelsPath, 201,
                 QJsonObject{{"data", channelJson("c7", "Gizli", false, !c.serverTakesTheFlag, 4)}});
         backend.on("PATCH", itemPath, c.patchAnswer);
         const Result<SalesChannel> created = waitOrThrow(service->create("Gizli", false, false));
         EXPECT_EQ(
-                backend.requestsTo(kPath).last().json(),
+                backend.requestsTo(kSalesChannelsPath).last().json(),
                 (QJsonObject{{"name", "Gizli"}, {"requiresAddress", false}, {"isActive", false}}));
         ASSERT_EQ(backend.countOf("PATCH", itemPath), c.patches);
         if (c.patches > 0)
@@ -290,7 +290,7 @@ TEST_F(SalesChannelServiceTest, AChannelIdIsOneSegmentOfItsPathOrNothingIsSent)
             backend.clearRequests();
             place.call(c.id);
             EXPECT_EQ(pathsSentBesides(backend.requests(), {}),
-                      pathFor(c, kPath + QLatin1Char('/')));
+                      pathFor(c, kSalesChannelsPath + QLatin1Char('/')));
         }
     }
 }
@@ -311,22 +311,22 @@ TEST_F(SalesChannelServiceTest, ChangesThatFailReachTheCaller)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.on("POST", kPath, c.answer);
-        backend.on("PATCH", kPath + QStringLiteral("/c1"), c.answer);
-        backend.on("DELETE", kPath + QStringLiteral("/c1"), c.answer);
+        backend.on("POST", kSalesChannelsPath, c.answer);
+        backend.on("PATCH", kSalesChannelsPath + QStringLiteral("/c1"), c.answer);
+        backend.on("DELETE", kSalesChannelsPath + QStringLiteral("/c1"), c.answer);
         const Result<SalesChannel> created = waitOrThrow(service->create("A", false));
         ASSERT_FALSE(created);
         EXPECT_FALSE(created.failure().message.isEmpty());
         EXPECT_FALSE(waitOrThrow(service->update("c1", {.name = QStringLiteral("B")})));
     }
-    backend.on("DELETE", kPath + QStringLiteral("/c1"),
+    backend.on("DELETE", kSalesChannelsPath + QStringLiteral("/c1"),
                FakeResponse::json(404, QJsonObject{{"message", "not found"}}));
     EXPECT_FALSE(waitOrThrow(service->remove("c1")));
 }
 
 TEST_F(SalesChannelServiceTest, TheChannelListLoadsOnceAndAgainOnReload)
 {
-    backend.onJson("GET", kPath, 200, QJsonArray{channelJson("c1", "Telefon", true)});
+    backend.onJson("GET", kSalesChannelsPath, 200, QJsonArray{channelJson("c1", "Telefon", true)});
     SalesChannelsNotifier list(*service);
     EXPECT_TRUE(list.state().isLoading());
     QSignalSpy changes(&list, &Observable::changed);
@@ -337,12 +337,12 @@ TEST_F(SalesChannelServiceTest, TheChannelListLoadsOnceAndAgainOnReload)
     EXPECT_EQ(changes.size(), 1);
 
     // The server goes away: the cached list stands in, unchanged, so nobody is told.
-    backend.on("GET", kPath, FakeResponse{.hangUp = true});
+    backend.on("GET", kSalesChannelsPath, FakeResponse{.hangUp = true});
     waitOrThrow(list.reload());
     EXPECT_EQ(list.state().value, QList<SalesChannel>{channel("c1", "Telefon", true)});
     EXPECT_EQ(changes.size(), 1);
 
-    backend.onJson("GET", kPath, 200,
+    backend.onJson("GET", kSalesChannelsPath, 200,
                    QJsonObject{{"data", QJsonArray{channelJson("c2", "Platforma")}}});
     waitOrThrow(list.reload());
     EXPECT_EQ(list.state().value, QList<SalesChannel>{channel("c2", "Platforma")});
@@ -351,7 +351,7 @@ TEST_F(SalesChannelServiceTest, TheChannelListLoadsOnceAndAgainOnReload)
 
 TEST_F(SalesChannelServiceTest, ReloadsAskedForDuringAFetchShareOneMoreFetch)
 {
-    backend.onJson("GET", kPath, 200, QJsonArray{channelJson("c1", "Telefon")}, 200);
+    backend.onJson("GET", kSalesChannelsPath, 200, QJsonArray{channelJson("c1", "Telefon")}, 200);
     SalesChannelsNotifier list(*service);
     QCoro::Task<> first = list.reload();
     QCoro::Task<> second = list.reload();
@@ -359,7 +359,7 @@ TEST_F(SalesChannelServiceTest, ReloadsAskedForDuringAFetchShareOneMoreFetch)
     waitOrThrow(std::move(first));
     waitOrThrow(std::move(second));
     waitOrThrow(std::move(third));
-    EXPECT_EQ(backend.countOf("GET", kPath), 2);
+    EXPECT_EQ(backend.countOf("GET", kSalesChannelsPath), 2);
     EXPECT_TRUE(list.state().hasData());
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kPath = QStringLiteral("/api/v1/hr/employees");
+const QString kEmployeesPath = QStringLiteral("/api/v1/hr/employees");
 
 class StaffList : public TempHomeTest
 {
@@ -45,7 +45,7 @@ TEST_F(StaffList, ReadsAListOrAnObjectWithADataList)
     };
     for (const QJsonValue &answer : {QJsonValue(staff), QJsonValue(QJsonObject{{"data", staff}})}) {
         SCOPED_TRACE(answer.isArray() ? "a list" : "an object with data");
-        backend.onJson("GET", kPath, 200, answer);
+        backend.onJson("GET", kEmployeesPath, 200, answer);
 
         const QList<StaffMember> members = list();
 
@@ -76,7 +76,7 @@ TEST_F(StaffList, AFailedRequestOrAnAnswerOfNeitherFormReachesTheCaller)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.onJson("GET", kPath, c.status, c.body);
+        backend.onJson("GET", kEmployeesPath, c.status, c.body);
         EXPECT_TRUE(failure());
     }
 }

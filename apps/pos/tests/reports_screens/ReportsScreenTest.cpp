@@ -25,6 +25,7 @@
 #include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/PosTestSupport.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -313,12 +314,7 @@ public:
     QCoro::Task<> deleteAll() override { co_return; }
 };
 
-QString toastText()
-{
-    QWidget *toast = TopToast::current();
-    auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
-    return label ? label->text() : QString();
-}
+using postest::toastText;
 
 TEST_F(ReportsScreenTest, AnHoursSaveTheStoreRefusesSaysWhyInsteadOfNothing)
 {

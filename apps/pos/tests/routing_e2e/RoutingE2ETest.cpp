@@ -2,6 +2,7 @@
 #include "DemoBackendProcess.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
+#include "fixtures/DemoTerminalRun.h"
 #include "fixtures/FileSecureStore.h"
 #include "fixtures/StandInFrame.h"
 
@@ -59,7 +60,10 @@ namespace {
 
 const char *const kStoreVariable = "VELMORA_ROUTING_E2E_STORE";
 const char *const kTargetsVariable = "VELMORA_ROUTING_E2E_TARGETS";
-constexpr int kWaitMs = 30000;
+using demorun::kWaitMs;
+using demorun::shownWidget;
+using demorun::tap;
+using demorun::tapProduct;
 
 // Runs the terminal's part `test` of this program against `demo`.
 void runTerminal(DemoBackendProcess &demo, const QString &test, const QString &store,
@@ -175,22 +179,6 @@ QPushButton *categoryButton(QWidget *page, const QString &id)
     return page->findChild<QPushButton *>(QStringLiteral("routeCategory_") + id);
 }
 
-template<class W = QWidget>
-W *shownWidget(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->objectName() == name && w->isVisible())
-            if (auto *found = qobject_cast<W *>(w))
-                return found;
-    return nullptr;
-}
-
-void tap(QWidget *widget, QPoint at = {})
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
-}
-
 void routeCategory(QWidget *page, const QString &category, const QStringList &tick)
 {
     tap(categoryButton(page, category));
@@ -204,26 +192,6 @@ void routeCategory(QWidget *page, const QString &category, const QStringList &ti
     shownWidget<QPushButton>(QStringLiteral("routePickSave"))->click();
     ASSERT_TRUE(QTest::qWaitFor([] { return !shownWidget(QStringLiteral("routePickDialog")); },
                                 kWaitMs));
-}
-
-void tapProduct(CatalogColumn &catalog, const QString &name)
-{
-    ProductGrid *grid = nullptr;
-    QModelIndex index;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                grid = qobject_cast<ProductGrid *>(catalog.viewWidget());
-                if (!grid || !grid->view()->isVisible())
-                    return false;
-                const QModelIndexList found =
-                        grid->view()->model()->match(grid->view()->model()->index(0, 0),
-                                                     Qt::DisplayRole, name, 1, Qt::MatchExactly);
-                index = found.isEmpty() ? QModelIndex() : found.first();
-                return index.isValid() && !grid->view()->visualRect(index).isEmpty();
-            },
-            kWaitMs))
-            << name.toStdString() << " is not on the product grid";
-    tap(grid->view()->viewport(), grid->view()->visualRect(index).center());
 }
 
 void tapCategoryChip(CatalogColumn &catalog, const QString &id)

@@ -39,8 +39,8 @@
 // here, independently of the terminal's own code.
 namespace {
 
-const char *const kSessionVariable = "VELMORA_SALE_E2E_SESSION";
-const char *const kResultVariable = "VELMORA_SALE_E2E_RESULT";
+const char *const kSaleSessionVariable = "VELMORA_SALE_E2E_SESSION";
+const char *const kSaleResultVariable = "VELMORA_SALE_E2E_RESULT";
 
 QJsonArray openOrders(DemoBackendProcess &demo, const QString &token)
 {
@@ -61,8 +61,8 @@ TEST(SaleE2E, DineInOrderIsSentToTheKitchenOnceAndPaidOnceInCash)
     ASSERT_TRUE(dir.isValid());
     const QString resultPath = dir.filePath("order-id");
     ASSERT_NO_FATAL_FAILURE(demorun::runTerminalPart(demo, QStringLiteral("SaleSession.*"),
-                                                     kSessionVariable, kResultVariable, resultPath,
-                                                     100000));
+                                                     kSaleSessionVariable, kSaleResultVariable,
+                                                     resultPath, 100000));
 
     QFile result(resultPath);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the terminal's run named no order";
@@ -123,7 +123,7 @@ QList<OrderEntity> localOrders()
 
 TEST(SaleSession, PickSendPayThenSendAndPushAgain)
 {
-    if (!qEnvironmentVariableIsSet(kSessionVariable))
+    if (!qEnvironmentVariableIsSet(kSaleSessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run started by SaleE2E";
 
     // The device is set up for the demo restaurant and the cashier signs in.
@@ -220,7 +220,7 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
     EXPECT_EQ(orders.first().status(), QStringLiteral("PAID"));
     ASSERT_TRUE(orders.first().serverId().has_value());
 
-    QFile result(qEnvironmentVariable(kResultVariable));
+    QFile result(qEnvironmentVariable(kSaleResultVariable));
     ASSERT_TRUE(result.open(QIODevice::WriteOnly));
     result.write(orders.first().serverId()->toUtf8());
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-const bool kCupsForProgram = ProgramCupsd::install();
+const bool kServiceModeCupsForProgram = ProgramCupsd::install();
 
 TEST(ServiceModeEndToEnd, EveryConfiguredDestinationShowsReady)
 {

@@ -51,7 +51,7 @@
 
 namespace {
 
-const QString kStaffApi = QStringLiteral("/api/v1/hr/employees");
+const QString kEmployeesApi = QStringLiteral("/api/v1/hr/employees");
 
 QJsonObject memberJson(const QString &id, const QString &name, const QString &email,
                        const QString &role)
@@ -111,7 +111,7 @@ protected:
 
     void serveList(const QJsonArray &members)
     {
-        backend.onJson("GET", kStaffApi, 200, QJsonObject{{"data", members}});
+        backend.onJson("GET", kEmployeesApi, 200, QJsonObject{{"data", members}});
     }
 
     StaffListScreen *openList()
@@ -322,10 +322,10 @@ TEST_F(StaffScreensTest, TheListCountsFiltersAndMarksLinkedCards)
     click(screen.get(), "staffApps");
     EXPECT_EQ(backs, 1);
     EXPECT_EQ(appsOpened, 1);
-    const qsizetype reads = backend.countOf("GET", kStaffApi);
+    const qsizetype reads = backend.countOf("GET", kEmployeesApi);
     click(screen.get(), "staffRefresh");
-    ASSERT_TRUE(
-            QTest::qWaitFor([&] { return backend.countOf("GET", kStaffApi) == reads + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.countOf("GET", kEmployeesApi) == reads + 1; },
+                                5000));
 }
 
 TEST_F(StaffScreensTest, AnEmptyListSaysSoAndAFailedLoadShowsWhy)
@@ -336,7 +336,7 @@ TEST_F(StaffScreensTest, AnEmptyListSaysSoAndAFailedLoadShowsWhy)
     type(screen.get(), "staffSearch", QStringLiteral(" "));
     EXPECT_TRUE(in<QWidget>(screen.get(), "staffEmptyFiltered"));
 
-    backend.onJson("GET", kStaffApi, 403, QJsonObject{});
+    backend.onJson("GET", kEmployeesApi, 403, QJsonObject{});
     waitOrThrow(staffList->reload());
     auto *error = in<DataLabel>(screen.get(), "staffLoadError");
     ASSERT_TRUE(error && error->isVisible());
@@ -390,7 +390,7 @@ TEST_F(StaffScreensTest, ANewMemberIsCheckedBeforeAnythingIsSent)
     EXPECT_TRUE(backend.requests().isEmpty()) << "a refused form is never sent";
 
     // The server's refusal is shown, the dialog stays with what was typed.
-    backend.onJson("POST", kStaffApi, 409, QJsonObject{{"message", "PIN artıq istifadədədir"}});
+    backend.onJson("POST", kEmployeesApi, 409, QJsonObject{{"message", "PIN artıq istifadədədir"}});
     type(dialog, "staffPassword", QStringLiteral("abcd"));
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->saving(); }, 5000));
@@ -398,12 +398,12 @@ TEST_F(StaffScreensTest, ANewMemberIsCheckedBeforeAnythingIsSent)
     EXPECT_EQ(in<QLineEdit>(dialog, "staffName")->text(), "Aysel");
     EXPECT_FALSE(answered);
 
-    backend.onJson("POST", kStaffApi, 201,
+    backend.onJson("POST", kEmployeesApi, 201,
                    QJsonObject{{"data", memberJson("u-9", "Aysel", "a@b.test", "CASHIER")}});
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
     EXPECT_EQ(answer, std::optional<bool>(true));
-    const QJsonObject sent = backend.requestsTo(kStaffApi).last().json();
+    const QJsonObject sent = backend.requestsTo(kEmployeesApi).last().json();
     EXPECT_EQ(sent.value("role").toString(), "CASHIER");
     EXPECT_EQ(sent.value("pin").toString(), "1234");
     EXPECT_TRUE(sent.value("canAcceptPayment").toBool());
@@ -430,12 +430,12 @@ TEST_F(StaffScreensTest, AnEditKeepsAnEmptyPinAndTheRoleSwitchKeepsThePermission
     EXPECT_EQ(in<DataLabel>(dialog, "staffRoleDescription")->text(),
               StaffRole::byCode("MANAGER").description);
 
-    backend.onJson("PATCH", kStaffApi + "/u-1", 200,
+    backend.onJson("PATCH", kEmployeesApi + "/u-1", 200,
                    memberJson("u-1", "Aysel Məmmədova", "aysel@velmora.test", "MANAGER"));
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
     EXPECT_EQ(answer, std::optional<bool>(true));
-    const QJsonObject sent = backend.requestsTo(kStaffApi + "/u-1").last().json();
+    const QJsonObject sent = backend.requestsTo(kEmployeesApi + "/u-1").last().json();
     EXPECT_FALSE(sent.contains("pin")) << "an empty PIN keeps the account's PIN";
     EXPECT_FALSE(sent.contains("password"));
     EXPECT_EQ(sent.value("role").toString(), "MANAGER");
@@ -451,11 +451,11 @@ TEST_F(StaffScreensTest, AnEditKeepsAnEmptyPinAndTheRoleSwitchKeepsThePermission
                 << role.code.toStdString();
     EXPECT_EQ(in<DataLabel>(dialog, "staffRoleDescription")->text(),
               StaffRole::byCode("MANAGER").description);
-    backend.onJson("PATCH", kStaffApi + "/u-3", 200,
+    backend.onJson("PATCH", kEmployeesApi + "/u-3", 200,
                    memberJson("u-3", "Orxan", "owner@velmora.test", "OWNER"));
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
-    EXPECT_EQ(backend.requestsTo(kStaffApi + "/u-3").last().json().value("role").toString(),
+    EXPECT_EQ(backend.requestsTo(kEmployeesApi + "/u-3").last().json().value("role").toString(),
               "OWNER");
 
     // A manager may not touch an owner: nothing is offered and nothing sent.
@@ -531,11 +531,12 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
             [&] { return bannerText(dialog, "staffEditInfo").contains("04A1B2C3"); }, 5000));
     type(dialog, "staffName", QStringLiteral("Leyla"));
     type(dialog, "staffPin", QStringLiteral("1357"));
-    backend.onJson("PATCH", kStaffApi + "/u-4", 200,
+    backend.onJson("PATCH", kEmployeesApi + "/u-4", 200,
                    memberJson("u-4", "Leyla", "leyla@velmora.test", "WAITER"));
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
-    EXPECT_EQ(backend.requestsTo(kStaffApi + "/u-4").last().json().value("pin").toString(), "1357");
+    EXPECT_EQ(backend.requestsTo(kEmployeesApi + "/u-4").last().json().value("pin").toString(),
+              "1357");
     EXPECT_EQ(waitOrThrow(cards.pinForUid(QStringLiteral("04A1B2C3"))), QStringLiteral("1357"))
             << "a card must not keep a PIN the account no longer has";
 }
@@ -558,9 +559,9 @@ TEST_F(StaffScreensTest, ADeletionIsConfirmedFirstAndLetsGoOfTheMembersCard)
     EXPECT_TRUE(confirm->content()->findChildren<DataLabel *>().size() >= 2);
     click(confirm->content(), "staffDeleteCancel");
     QTest::qWait(400);
-    EXPECT_EQ(backend.countOf("DELETE", kStaffApi + "/u-4"), 0);
+    EXPECT_EQ(backend.countOf("DELETE", kEmployeesApi + "/u-4"), 0);
 
-    backend.onJson("DELETE", kStaffApi + "/u-4", 200, QJsonObject{});
+    backend.onJson("DELETE", kEmployeesApi + "/u-4", 200, QJsonObject{});
     serveList(QJsonArray{});
     click(edit->content(), "staffEditDelete");
     confirm = dialogOnScreen(3000, QStringLiteral("staffDeleteConfirm"));
@@ -569,7 +570,7 @@ TEST_F(StaffScreensTest, ADeletionIsConfirmedFirstAndLetsGoOfTheMembersCard)
     ASSERT_TRUE(
             QTest::qWaitFor([&] { return in<QWidget>(screen.get(), "staffEmptyNoStaff"); }, 5000))
             << "the list is read again after a deletion";
-    EXPECT_EQ(backend.countOf("DELETE", kStaffApi + "/u-4"), 1);
+    EXPECT_EQ(backend.countOf("DELETE", kEmployeesApi + "/u-4"), 1);
     EXPECT_EQ(waitOrThrow(cards.findStaffByUid(QStringLiteral("CC03"))), std::nullopt);
     EXPECT_EQ(waitOrThrow(cards.pinForUid(QStringLiteral("CC03"))), std::nullopt)
             << "a deleted member's card PIN could later sign in someone else";
@@ -590,11 +591,11 @@ TEST_F(StaffScreensTest, ATypedPinAndPasswordReachNoLog)
     type(dialog, "staffEmail", QStringLiteral("nigar@velmora.test"));
     type(dialog, "staffPassword", QStringLiteral("Sirr-9753"));
     type(dialog, "staffPin", QStringLiteral("8642"));
-    backend.onJson("POST", kStaffApi, 500, QJsonObject{{"error", "boom"}});
+    backend.onJson("POST", kEmployeesApi, 500, QJsonObject{{"error", "boom"}});
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->saving(); }, 5000));
     EXPECT_FALSE(bannerText(dialog, "staffEditError").isEmpty());
-    backend.onJson("POST", kStaffApi, 201,
+    backend.onJson("POST", kEmployeesApi, 201,
                    memberJson("u-8", "Nigar", "nigar@velmora.test", "CASHIER"));
     click(dialog, "staffEditSave");
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));

@@ -28,7 +28,7 @@
 namespace {
 
 const char *kKitchenSendStoreVariable = "VELMORA_KITCHEN_SEND_CRASH_CHILD_STORE";
-const QStringList kTables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
+const QStringList kSalonTables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
 // Product, its name and the category the demo menu gives it.
 struct MenuLine
 {
@@ -222,7 +222,7 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
                                            .price = 2.0};
                 cart.items << line;
             }
-            cart.tableId = pick(kTables);
+            cart.tableId = pick(kSalonTables);
             const Result<OrderEntity> created =
                     waitOrThrow(orders.createOrder(cart, "u", "tnt_demo_0001", "u", "U", 0));
             ASSERT_TRUE(created);

@@ -16,10 +16,10 @@ const CartProduct kSoup{.id = QStringLiteral("soup"),
                         .tenantId = QStringLiteral("t1"),
                         .name = QStringLiteral("Mərci şorbası"),
                         .price = 4.5};
-const CartProduct kTea{.id = QStringLiteral("tea"),
-                       .tenantId = QStringLiteral("t1"),
-                       .name = QStringLiteral("Çay"),
-                       .price = 2.0};
+const CartProduct kBarTea{.id = QStringLiteral("tea"),
+                          .tenantId = QStringLiteral("t1"),
+                          .name = QStringLiteral("Çay"),
+                          .price = 2.0};
 
 } // namespace
 
@@ -38,7 +38,7 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
             QJsonObject{{"id", "wolt"}, {"name", "Wolt"}, {"requiresAddress", true}},
             QJsonObject{{"id", "bolt"}, {"name", "Bolt Food"}, {"requiresAddress", true}}});
     cart().addProduct(kSoup, {.quantity = 2});
-    cart().addProduct(kTea);
+    cart().addProduct(kBarTea);
 
     SignedOutSession signedOut;
     NoCatalogEditors catalogEditors;

@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace {
-QPointer<AppDialog> openDialog()
+QPointer<AppDialog> visibleDialog()
 {
     for (QWidget *w : QApplication::allWidgets()) {
         if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
@@ -57,7 +57,7 @@ TEST(AppDialogTest, ABarrierTapClosesTheDialogWithNoneByDefault)
     Answers answers;
     openAppDialogOf<bool>(confirmContent, &window, answers.record());
     QTest::qWait(50);
-    QPointer<AppDialog> dialog = openDialog();
+    QPointer<AppDialog> dialog = visibleDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->geometry(), window.rect()); // the barrier covers the window, inside it
 
@@ -77,7 +77,7 @@ TEST(AppDialogTest, ANonDismissibleDialogIgnoresTheBarrierAndEscape)
     Answers answers;
     openAppDialogOf<bool>(confirmContent, &window, answers.record(), /*barrierDismissible=*/false);
     QTest::qWait(50);
-    QPointer<AppDialog> dialog = openDialog();
+    QPointer<AppDialog> dialog = visibleDialog();
     ASSERT_TRUE(dialog);
 
     tapBarrier(dialog);
@@ -102,7 +102,7 @@ TEST(AppDialogTest, TheOpenerHearsOfADialogThatWentAwayButNothingOnceItIsGoneIts
     Answers answers;
     openAppDialogOf<bool>(confirmContent, screen, answers.record());
     QTest::qWait(20);
-    delete openDialog().data();
+    delete visibleDialog().data();
     EXPECT_EQ(answers.count, 1);
     EXPECT_EQ(answers.last, std::nullopt);
 
@@ -123,7 +123,7 @@ TEST(AppDialogTest, TheOpenerHearsOfADialogThatWentAwayButNothingOnceItIsGoneIts
             ++delivered;
         });
         QTest::qWait(20);
-        QPointer<AppDialog> dialog = openDialog();
+        QPointer<AppDialog> dialog = visibleDialog();
         ASSERT_TRUE(dialog);
         QObject::connect(opener, &QObject::destroyed, [alive] { *alive = false; });
         delete opener;
@@ -145,7 +145,7 @@ TEST(AppDialogTest, ASheetStandsOnTheBottomEdgeCentredAndStillTakesTaps)
     Answers answers;
     openAppDialogOf<bool>(confirmContent, &window, answers.record(), true,
                           AppDialog::Placement::bottomSheet);
-    QPointer<AppDialog> dialog = openDialog();
+    QPointer<AppDialog> dialog = visibleDialog();
     ASSERT_TRUE(dialog);
     // Once it has risen, the card sits on the window's bottom edge in the middle.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->card()->graphicsEffect(); }, 10000));

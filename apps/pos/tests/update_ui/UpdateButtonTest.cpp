@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include "TestPaths.h"
+#include "fixtures/PosTestSupport.h"
 
 using namespace std::chrono_literals;
 
@@ -61,14 +62,9 @@ void click(AppDialog *dialog, const char *buttonName)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QString toastText()
-{
-    QWidget *toast = TopToast::current();
-    auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
-    return label ? label->text() : QString();
-}
+using postest::toastText;
 
-QByteArray installerBytes()
+QByteArray offeredInstallerBytes()
 {
     QByteArray data;
     for (int i = 0; i < 200000; ++i)
@@ -264,7 +260,7 @@ TEST_F(UpdateButtonTest, AMandatoryUpdateCannotBeWavedAwayButItsConfirmationCanB
 
 TEST_F(UpdateButtonTest, AConfirmedUpdateDownloadsWithProgressAndHandsOver)
 {
-    const QByteArray installer = installerBytes();
+    const QByteArray installer = offeredInstallerBytes();
     serve(installer, key.sign(installer), /*delayMs=*/300);
     offer(release(QStringLiteral("2.9.0")));
 
@@ -295,7 +291,7 @@ TEST_F(UpdateButtonTest, AConfirmedUpdateDownloadsWithProgressAndHandsOver)
 
 TEST_F(UpdateButtonTest, CancelDuringTheDownloadClosesTheDialogOnceAndShowsTheReason)
 {
-    const QByteArray installer = installerBytes();
+    const QByteArray installer = offeredInstallerBytes();
     serve(installer, key.sign(installer), /*delayMs=*/5000);
     offer(release(QStringLiteral("2.9.0")));
 
@@ -330,7 +326,7 @@ TEST_F(UpdateButtonTest, ARefusedInstallerShowsTheRedToastAndStartsNothing)
     } cases[] = {{"bad signature", false, true}, {"no installer address", true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray installer = installerBytes();
+        const QByteArray installer = offeredInstallerBytes();
         serve(installer,
               c.badSignature ? key.sign(QByteArrayLiteral("another file")) : key.sign(installer));
         UpdateInfo info = release(QStringLiteral("2.9.0"));
