@@ -176,13 +176,15 @@ QCoro::Task<bool> watchedConnect(ProbeWatch &watch, QString host, quint16 port,
     co_return accepted;
 }
 
-// Two listeners on one port nothing else on 127.0.0.0/8 listens on.
+// Two listeners on one port, on a subnet of the loopback range that no other
+// test listens on: other tests' listeners on 127.0.0.1 take ports of the same
+// ephemeral range, and one that got this port during the scan would be found.
 bool listenOnSamePort(QTcpServer &first, QTcpServer &second)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (!first.listen(QHostAddress(QStringLiteral("127.0.0.7")), 0))
+        if (!first.listen(QHostAddress(QStringLiteral("127.0.44.7")), 0))
             return false;
-        if (second.listen(QHostAddress(QStringLiteral("127.0.0.50")), first.serverPort()))
+        if (second.listen(QHostAddress(QStringLiteral("127.0.44.50")), first.serverPort()))
             return true;
         first.close();
     }
@@ -198,7 +200,7 @@ TEST(PrinterDiscoveryScan, FindsTheListenersOfTheSubnet)
 
     ProbeWatch watch;
     PrinterDiscovery::Options options;
-    options.subnet = QStringLiteral("127.0.0");
+    options.subnet = QStringLiteral("127.0.44");
     options.probePort = port;
     options.neighbourTablePath = fixture("loopback-printers.txt");
     options.connect = [&watch](QString host, quint16 p, std::chrono::milliseconds timeout) {
@@ -208,8 +210,8 @@ TEST(PrinterDiscoveryScan, FindsTheListenersOfTheSubnet)
 
     // Text order: .50 before .7. The table's entry for .9 adds no printer.
     const QList<DiscoveredPrinter> expected{
-            network("127.0.0.50", port, "Şəbəkə: 127.0.0.50 · 00:1B:2C:3D:4E:50"),
-            network("127.0.0.7", port, "Şəbəkə: 127.0.0.7 · 00:1B:2C:3D:4E:07"),
+            network("127.0.44.50", port, "Şəbəkə: 127.0.44.50 · 00:1B:2C:3D:4E:50"),
+            network("127.0.44.7", port, "Şəbəkə: 127.0.44.7 · 00:1B:2C:3D:4E:07"),
     };
     EXPECT_EQ(found, expected);
 
@@ -217,12 +219,12 @@ TEST(PrinterDiscoveryScan, FindsTheListenersOfTheSubnet)
     EXPECT_EQ(watch.inFlight, 0);
     QStringList everyHost;
     for (int host = 1; host <= 254; ++host)
-        everyHost.append(QStringLiteral("127.0.0.%1").arg(host));
+        everyHost.append(QStringLiteral("127.0.44.%1").arg(host));
     QStringList probed = watch.hosts;
     std::sort(probed.begin(), probed.end());
     std::sort(everyHost.begin(), everyHost.end());
     EXPECT_EQ(probed, everyHost);
-    EXPECT_EQ(watch.hosts.mid(0, 3), (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
+    EXPECT_EQ(watch.hosts.mid(0, 3), (QStringList{"127.0.44.1", "127.0.44.2", "127.0.44.3"}));
 }
 
 QCoro::Task<bool> acceptOnly(QSet<QString> accepting, QString host)
