@@ -4,6 +4,7 @@
 #include "features/dashboard/DashboardScreen.h"
 
 #include "ui/kit/AppDialog.h"
+#include "fixtures/DialogOnScreen.h"
 #include "ui/kit/TopToast.h"
 
 #include <QApplication>
@@ -40,15 +41,6 @@ DashboardSession manager(std::optional<QString> name = QStringLiteral("Aysel"))
 DashboardSession staff(std::optional<QString> name = QStringLiteral("Murad"))
 {
     return {std::move(name), false};
-}
-
-QPointer<AppDialog> openDialog()
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
-            return d;
-    }
-    return nullptr;
 }
 
 using postest::toastText;
@@ -94,7 +86,7 @@ protected:
     void TearDown() override
     {
         delete screen;
-        if (QPointer<AppDialog> d = openDialog())
+        if (QPointer<AppDialog> d = visibleDialog())
             delete d.data();
         QApplication::processEvents();
     }
@@ -310,7 +302,7 @@ TEST_F(DashboardScreenTest, KdsStartsTheProgramEveryClickAndShowsTheToast)
     click(kds);
     EXPECT_EQ(started, QStringList({kdsPath, kdsPath}));
     EXPECT_EQ(toastText(), "✓ KDS is opening...");
-    EXPECT_FALSE(openDialog());
+    EXPECT_FALSE(visibleDialog());
 }
 
 TEST_F(DashboardScreenTest, KdsMissingUnusableOrFailingToStartShowsTheNotInstalledDialog)
@@ -345,7 +337,7 @@ TEST_F(DashboardScreenTest, KdsMissingUnusableOrFailingToStartShowsTheNotInstall
         TopToast::showSnack(screen, SnackBar{.content = QStringLiteral("-")});
         click(cardTitled("KDS"));
         QTest::qWait(50);
-        QPointer<AppDialog> dialog = openDialog();
+        QPointer<AppDialog> dialog = visibleDialog();
         ASSERT_TRUE(dialog) << c.name;
         auto *title = dialog->findChild<QLabel *>(QStringLiteral("kdsNotInstalledTitle"));
         ASSERT_TRUE(title) << c.name;

@@ -1,4 +1,5 @@
 #include "ui/kit/AppDialog.h"
+#include "fixtures/DialogOnScreen.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -10,15 +11,6 @@
 #include <memory>
 
 namespace {
-QPointer<AppDialog> visibleDialog()
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
-            return d;
-    }
-    return nullptr;
-}
-
 QWidget *confirmContent(AppDialog &dialog)
 {
     auto *panel = new QWidget;
