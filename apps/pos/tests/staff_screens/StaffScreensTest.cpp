@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -607,11 +608,15 @@ TEST_F(StaffScreensTest, ATypedPinAndPasswordReachNoLog)
     QStringList diagnostics;
     for (const DiagEntry &entry : DiagnosticsLog::instance().entries())
         diagnostics << entry.message << entry.details.value_or(QString());
-    for (const QString &secret : {QStringLiteral("Sirr-9753"), QStringLiteral("8642")}) {
-        SCOPED_TRACE(secret.toStdString());
-        EXPECT_FALSE(lines.join('\n').contains(secret));
-        EXPECT_FALSE(diagnostics.join('\n').contains(secret));
-    }
+    const QString logged = lines.join('\n');
+    const QString recorded = diagnostics.join('\n');
+    EXPECT_FALSE(logged.contains(QStringLiteral("Sirr-9753")));
+    EXPECT_FALSE(recorded.contains(QStringLiteral("Sirr-9753")));
+    // With every debug category on, Qt's own lines carry addresses and ids
+    // (0x55d8642a…, ports): the PIN counts where it stands as a number of its own.
+    const QRegularExpression pin(QStringLiteral("(?<![0-9A-Fa-f])8642(?![0-9A-Fa-f])"));
+    EXPECT_FALSE(logged.contains(pin));
+    EXPECT_FALSE(recorded.contains(pin));
     EXPECT_TRUE(backend.requests().last().body.contains("Sirr-9753")); // it was sent
 }
 
