@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Names a statement must quote: quotes, spaces, key words, letters beyond ASCII.
@@ -140,4 +142,56 @@ TEST_F(SessionTest, TwoSelectsTakenInTurnEachKeepTheirOwnColumns)
         EXPECT_EQ(turned.first().value(QStringLiteral("a")), QStringLiteral("y"));
         EXPECT_EQ(turned.first().value(QStringLiteral("b")), qint64(2));
     }
+}
+
+namespace {
+// What the group and others may do with a file: nothing, for the store.
+mode_t othersBits(const QString &path)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0) << path.toStdString();
+    return info.st_mode & (S_IRWXG | S_IRWXO);
+}
+
+// Files made while a typical umask of 022 is in force.
+struct Umask022
+{
+    mode_t previous = ::umask(022);
+    ~Umask022() { ::umask(previous); }
+};
+} // namespace
+
+TEST(SessionFileModes, ANewStoreAndItsJournalFilesAreTheUsersAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    Umask022 umask;
+    Session session(path);
+    session.select(QStringLiteral("PRAGMA journal_mode = WAL"));
+    session.execute(QStringLiteral("CREATE TABLE customers (name TEXT)"));
+    session.execute(QStringLiteral("INSERT INTO customers VALUES ('Anar')"));
+    for (const QString &file : {path, path + "-wal", path + "-shm"})
+        EXPECT_EQ(othersBits(file), 0u) << file.toStdString();
+}
+
+TEST(SessionFileModes, AnEarlierReadableStoreIsMadePrivateAndKeepsItsRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));
+    {
+        Session earlier(path);
+        earlier.select(QStringLiteral("PRAGMA journal_mode = WAL"));
+        earlier.execute(QStringLiteral("CREATE TABLE customers (name TEXT)"));
+        earlier.execute(QStringLiteral("INSERT INTO customers VALUES ('Anar')"));
+    }
+    ::chmod(path.toLocal8Bit().constData(), 0644);
+    Umask022 umask;
+    Session session(path);
+    EXPECT_EQ(othersBits(path), 0u);
+    const QList<SqlRow> rows = session.select(QStringLiteral("SELECT name FROM customers"));
+    ASSERT_EQ(rows.size(), 1);
+    session.execute(QStringLiteral("INSERT INTO customers VALUES ('Leyla')"));
+    EXPECT_EQ(othersBits(path + "-wal"), 0u);
 }

@@ -152,4 +152,30 @@ TEST(ReportPrint, TheNoteGoesAfterTheRuleAsText)
             withReportPagePolicy(ruleless).startsWith(QStringLiteral("<head><meta http-equiv")));
 }
 
+TEST(ReportPrint, TextCopiesCarryNoControlOrDirectionCharacters)
+{
+    // Names from the server and the staff with every character that would
+    // move, hide or reorder text in an editor, or drive a printer.
+    const QList<char16_t> hostile{0x00, 0x07, 0x0C, 0x0D,   0x10,   0x1B,   0x1C,   0x1D,
+                                  0x7F, 0x85, 0x9B, 0x2028, 0x2029, 0x200E, 0x202E, 0x2066};
+    QString name = QStringLiteral("Dolma");
+    for (const char16_t c : hostile)
+        name += QChar(c) + QStringLiteral("x");
+    ReportPrintInput in = printInput();
+    in.note = name;
+    in.periodLabel = name;
+    in.topProducts = {{name, 1, 5}};
+    in.payments = {{name, 1, 5}};
+    for (const QString &copy : {buildThermalText(in), buildA4Text(in)}) {
+        for (const QChar c : copy) {
+            const char16_t u = c.unicode();
+            if (u == u'\n')
+                continue;
+            EXPECT_FALSE(hostile.contains(u)) << "U+" << QString::number(u, 16).toStdString();
+        }
+        EXPECT_TRUE(copy.contains(QStringLiteral("Dolma x x"))) << copy.toStdString();
+        EXPECT_TRUE(copy.contains(QStringLiteral("₼"))) << "the letters stay Unicode";
+    }
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 class EnvGuard
 {
@@ -76,6 +78,21 @@ TEST_F(CrashLogWrite, MakesTheFolderUnderHomeAndWritesUtf8)
     EXPECT_TRUE(text.contains("Source: UI\n"));
     EXPECT_TRUE(text.contains("== Message ==\nÖdəniş alınmadı\n"));
     EXPECT_TRUE(text.endsWith("== Stack Trace ==\n\n"));
+}
+
+TEST_F(CrashLogWrite, OnlyItsUserMayReadTheLogWhateverTheUmask)
+{
+    EnvGuard profile("USERPROFILE");
+    qunsetenv("USERPROFILE");
+    const mode_t previous = ::umask(022);
+    const QString path = CrashLog::write("UI", "Müştəri: Anar, +994 50 000 00 00", "");
+    ::umask(previous);
+    ASSERT_FALSE(path.isEmpty());
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+    EXPECT_EQ(QFile::permissions(CrashLog::crashFolder())
+                      & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              ownerOnly | QFile::ExeOwner);
 }
 
 TEST_F(CrashLogWrite, AnUnwritableFolderIsIgnored)

@@ -6,7 +6,35 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The store holds customers' names, phones and addresses, so it is readable by
+// its user alone whatever the umask: the file is made 0600 before SQLite opens
+// it (SQLite gives its -wal and -shm files the mode of the store), and a store
+// made by an earlier version loses the group and other bits, its journal files
+// with it.
+void keepPrivate(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:")
+        || path.startsWith(QLatin1String("file:")))
+        return;
+    const QByteArray file = path.toLocal8Bit();
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray name = file + suffix;
+        struct stat info
+        {
+        };
+        if (::stat(name.constData(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)))
+            ::chmod(name.constData(), info.st_mode & ~(S_IRWXG | S_IRWXO) & 07777);
+    }
+}
 
 // Resets a cached statement when its use ends, whatever happened.
 struct StatementUse
@@ -39,6 +67,7 @@ QVariant columnValue(sqlite3_stmt *stmt, int i)
 
 Session::Session(const QString &path)
 {
+    keepPrivate(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

@@ -1,5 +1,6 @@
 #include "core/reports/ReportPrint.h"
 
+#include "core/hardware/printer/PrintText.h"
 #include "core/orders/Money.h"
 
 #include <QJsonObject>
@@ -41,6 +42,17 @@ QJsonObject textItem(const QString &text, bool center = false, bool bold = false
     if (large)
         item.insert(QStringLiteral("size"), QStringLiteral("large"));
     return item;
+}
+
+// Names come from the server and the staff: a copy of a report is read in an
+// editor, where a control character or a direction override would hide or
+// reorder what follows it, so each line is cleaned before it is joined.
+QString joinedLines(const QStringList &lines)
+{
+    QString out;
+    for (const QString &line : lines)
+        out += PrintText::withoutControls(line) + QLatin1Char('\n');
+    return out;
 }
 
 QJsonObject separatorItem()
@@ -235,7 +247,7 @@ QString buildThermalText(const ReportPrintInput &input)
               << light;
     }
     lines << heavy << QStringLiteral("   Çap edildi: Velmora") << heavy;
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return joinedLines(lines);
 }
 
 QString buildA4Text(const ReportPrintInput &input)
@@ -296,5 +308,5 @@ QString buildA4Text(const ReportPrintInput &input)
         lines << QString();
     }
     lines << rule << QStringLiteral("     Çap edildi: Velmora Terminal") << rule;
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return joinedLines(lines);
 }

@@ -84,9 +84,13 @@ QString write(const QString &source, const QString &message, const QString &stac
         const QString folder = crashFolder();
         if (!QDir().mkpath(folder))
             return {};
+        // A crash log can hold what was on the screen: the folder is ours, so
+        // only its user may list or read it.
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString path = QDir::toNativeSeparators(folder + QLatin1Char('/') + fileNameFor(now));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                       QFile::ReadOwner | QFile::WriteOwner))
             return {};
         const QByteArray bytes = content(source, message, stack, now, osVersion()).toUtf8();
         if (file.write(bytes) != bytes.size())

@@ -214,6 +214,19 @@ QString PrintText::ascii(const QString &text)
     return out;
 }
 
+QString PrintText::withoutControls(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        const bool layout = u == 0x061C || u == 0x200E || u == 0x200F || u == 0x2028 || u == 0x2029
+                || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (isControl(u) || layout)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 QJsonArray PrintText::asciiContent(const QJsonArray &content)
 {
     QJsonArray out;

@@ -18,6 +18,12 @@ public:
     // a printer command nor break a line; printable ASCII stays as it is.
     static QString ascii(const QString &text);
 
+    // The same cleaning for text that stays Unicode (a report copy opened in an
+    // editor): control characters, the line and paragraph separators and the
+    // bidirectional marks, overrides and isolates (which reorder or hide what
+    // follows them) each become a blank; every other character stays.
+    static QString withoutControls(const QString &text);
+
     // A new list of print-bridge content items in which every item whose "text"
     // is a string is a copy with only that text transliterated; all other items
     // are kept as they are.
