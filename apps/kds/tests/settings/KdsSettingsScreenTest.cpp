@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -167,6 +168,24 @@ TEST_F(KdsSettingsScreenTest, SavingSaysSoAndRenders)
     EXPECT_EQ(kds::FloatingMessage::current()->text(), "Tənzimləmələr yadda saxlanıldı");
     EXPECT_EQ(kds::FloatingMessage::current()->ground(), kds::AppTheme::secondary());
     EXPECT_TRUE(s.saveButton()->isEnabled());
+}
+
+// A store that refuses the write is said so, never reported as saved.
+TEST_F(KdsSettingsScreenTest, ARefusedSaveSaysItFailed)
+{
+    KdsSettingsScreen &s = open();
+    ASSERT_TRUE(PreferenceStore::write(QStringLiteral("kds.kit_name"), QStringLiteral("Mətbəx")));
+    // A folder where the settings file was: nothing can be written there.
+    const QString path = QSettings().fileName();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    s.saveButton()->click();
+    ASSERT_NE(kds::FloatingMessage::current(), nullptr);
+    EXPECT_NE(kds::FloatingMessage::current()->text(), "Tənzimləmələr yadda saxlanıldı");
+    EXPECT_TRUE(kds::FloatingMessage::current()->text().contains("saxlanılmadı"));
+    EXPECT_EQ(kds::FloatingMessage::current()->ground(), kds::AppTheme::error());
+    EXPECT_TRUE(s.saveButton()->isEnabled());
+    ASSERT_TRUE(QDir(path).removeRecursively());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "core/storage/PreferenceStore.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSysInfo>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -27,6 +30,34 @@ TEST_F(PreferenceStoreTest, KeepsTextsAndNumbersAndForgetsRemovedKeys)
     PreferenceStore::remove(PreferenceKeys::kThemeVariant);
     EXPECT_FALSE(PreferenceStore::contains(PreferenceKeys::kThemeVariant));
 }
+// A process killed while it wrote the settings leaves their lock behind: the
+// next write takes it over at once instead of waiting on the screen's thread
+// for Qt's 30 s.
+TEST_F(PreferenceStoreTest, ALockLeftByAKilledWriterIsTakenOverAtOnce)
+{
+    ASSERT_TRUE(PreferenceStore::write(PreferenceKeys::kThemeVariant, QStringLiteral("light")));
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForFinished());
+    const QByteArray deadOwner = QByteArray::number(gone.processId()) + "\nvelmora_pos\n"
+            + QSysInfo::machineHostName().toUtf8() + "\n";
+    const QString lockPath = QSettings().fileName() + QStringLiteral(".lock");
+    for (const QByteArray &left : {QByteArray(), deadOwner}) {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(left);
+        lock.close();
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(
+                PreferenceStore::write(PreferenceKeys::kThemeVariant, QStringLiteral("obsidian")));
+        PreferenceStore::setValue(PreferenceKeys::kUiFontScale, 1.2);
+        EXPECT_LT(took.elapsed(), 5000) << left.constData();
+        EXPECT_EQ(PreferenceStore::text(PreferenceKeys::kThemeVariant), QStringLiteral("obsidian"));
+        PreferenceStore::setValue(PreferenceKeys::kThemeVariant, QStringLiteral("light"));
+    }
+}
+
 // A write the store refused must not come true later: the process keeps
 // unsaved changes and would save them with the next write that succeeds.
 TEST_F(PreferenceStoreTest, AWriteThatFailedIsNotSavedByALaterOne)

@@ -141,11 +141,15 @@ void KdsSettingsScreen::save()
     const QList<SettingChoice> &settings = settingChoices();
     for (qsizetype i = 0; i < settings.size(); ++i)
         values.chosen.insert(settings[i].key, m_selects[i]->held());
-    if (!values.save())
+    const bool saved = values.save();
+    if (!saved)
         qWarning() << "kds: the settings could not all be stored";
     m_save->setText(settingstexts::kSave);
     m_save->setEnabled(true);
-    FloatingMessage::show(this, settingstexts::kSaved, AppTheme::secondary());
+    if (saved)
+        FloatingMessage::show(this, settingstexts::kSaved, AppTheme::secondary());
+    else
+        FloatingMessage::show(this, settingstexts::kNotSaved, AppTheme::error());
 }
 
 } // namespace kds

@@ -9,6 +9,8 @@ inline const QString kTitle = QStringLiteral("Tənzimləmələr");
 inline const QString kSave = QStringLiteral("Yadda saxla");
 inline const QString kSaving = QStringLiteral("Saxlanılır...");
 inline const QString kSaved = QStringLiteral("Tənzimləmələr yadda saxlanıldı");
+inline const QString kNotSaved =
+        QStringLiteral("Tənzimləmələr yadda saxlanılmadı. Yenidən cəhd edin.");
 inline const QString kGeneral = QStringLiteral("Ümumi");
 inline const QString kOrderHandling = QStringLiteral("Sifariş idarəetməsi");
 inline const QString kKitchenName = QStringLiteral("Mətbəxin adı");

@@ -1,6 +1,38 @@
 #include "core/storage/PreferenceStore.h"
 
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+// Qt waits for the settings file's lock on the screen's thread, and takes over
+// a lock it cannot read (left empty by a process killed while it made it) only
+// after 30 s. A lock whose owner is gone is removed before each write instead:
+// one that names no owner, or one made on this machine by a process that no
+// longer runs. A lock held by a live process is left to Qt's usual short wait.
+void takeOverStaleLock(const QSettings &settings)
+{
+    const QString lockPath = settings.fileName() + QStringLiteral(".lock");
+    if (!QFileInfo::exists(lockPath))
+        return;
+    QLockFile lock(lockPath);
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    const bool named = lock.getLockInfo(&pid, &host, &program);
+    const bool ownerGone = !named
+            || (host == QSysInfo::machineHostName() && pid > 0 && ::kill(pid_t(pid), 0) != 0
+                && errno == ESRCH);
+    if (ownerGone)
+        QFile::remove(lockPath);
+}
+
+} // namespace
 
 bool PreferenceStore::contains(const QString &key)
 {
@@ -23,13 +55,16 @@ std::optional<QString> PreferenceStore::text(const QString &key)
 void PreferenceStore::setValue(const QString &key, const QVariant &value)
 {
     QSettings settings;
+    takeOverStaleLock(settings);
     settings.setValue(key, value);
     settings.sync();
 }
 
 void PreferenceStore::remove(const QString &key)
 {
-    QSettings().remove(key);
+    QSettings settings;
+    takeOverStaleLock(settings);
+    settings.remove(key);
 }
 
 bool PreferenceStore::write(const QString &key, const QVariant &value)
@@ -44,6 +79,7 @@ bool PreferenceStore::write(const QString &key, const QVariant &value)
         return false;
     const std::optional<QVariant> before =
             settings.contains(key) ? std::optional<QVariant>(settings.value(key)) : std::nullopt;
+    takeOverStaleLock(settings);
     settings.setValue(key, value);
     settings.sync();
     if (settings.status() == QSettings::NoError)
