@@ -238,6 +238,26 @@ TEST_F(PrintCenterScreenTest, RetryingFailedPrintsSendsTheTicketAgainAndLeavesTh
     EXPECT_FALSE(child<DataLabel>(screen.get(), "printCenterBadge")->isVisible());
 }
 
+// An action that fails on its way (the store, the journal, the transport
+// throwing) is said, never ended silently with the busy state cleared.
+TEST_F(PrintCenterScreenTest, AReprintOrRetryThatFailsOnItsWaySaysSo)
+{
+    reprint = std::make_unique<JournalReprint>(PrintJournal::instance(), *ledger, *orders,
+                                               [](QString, QByteArray) -> QCoro::Task<bool> {
+                                                   throw std::runtime_error("transport gone");
+                                                   co_return false;
+                                               });
+    PrintJournal::instance().record(QByteArrayLiteral("\x1b@ticket"), QStringLiteral("Mətbəx"),
+                                    false, QStringLiteral("tcp:127.0.0.1:9"));
+    const auto screen = open(4);
+    press(screen.get(), "pcReprint");
+    EXPECT_TRUE(toastSays(QStringLiteral("Çap alınmadı."))) << toastText().toStdString();
+    press(screen.get(), "pcRetryAll");
+    EXPECT_TRUE(toastSays(QStringLiteral("Təkrar cəhd alınmadı — printeri yoxlayın.")))
+            << toastText().toStdString();
+    EXPECT_EQ(PrintJournal::instance().failed().size(), 1);
+}
+
 TEST_F(PrintCenterScreenTest, ToolsWithoutAnyPrinterSendNothing)
 {
     HardwareConfig none;

@@ -61,6 +61,7 @@ inline const QString kReprintFailed = QStringLiteral("Çap alınmadı.");
 inline const QString kNoFailed = QStringLiteral("Uğursuz çap yoxdur.");
 inline const QString kRetriedSuffix = QStringLiteral(" çap təkrar göndərildi.");
 inline const QString kRetryFailed = QStringLiteral("Təkrar cəhd alınmadı — printeri yoxlayın.");
+inline const QString kCheckFailed = QStringLiteral("Printerləri yoxlamaq alınmadı.");
 // When a journal entry was printed.
 inline const QString kJournalTime = QStringLiteral("dd.MM HH:mm:ss");
 

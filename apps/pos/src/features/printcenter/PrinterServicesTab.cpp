@@ -227,15 +227,16 @@ void PrinterServicesTab::toast(const QString &message, bool error)
 
 template<typename T>
 void PrinterServicesTab::run(QCoro::Task<std::optional<T>> action,
-                             std::function<std::optional<Notice>(const T &)> noticeOf)
+                             std::function<std::optional<Notice>(const T &)> noticeOf,
+                             const QString &failed)
 {
     m_busy = true;
     redraw();
-    // A failed action clears the flag all the same, without a message.
     QCoro::connect(std::move(action), this,
-                   [this, noticeOf = std::move(noticeOf)](const std::optional<T> &value) {
-                       const std::optional<Notice> notice =
-                               value ? noticeOf(*value) : std::optional<Notice>();
+                   [this, noticeOf = std::move(noticeOf), failed](const std::optional<T> &value) {
+                       const std::optional<Notice> notice = value
+                               ? noticeOf(*value)
+                               : std::optional<Notice>(Notice{failed, true});
                        m_busy = false;
                        if (notice && notice->checks)
                            m_checkResults = notice->checks;
@@ -293,10 +294,12 @@ void PrinterServicesTab::runTool(const QString &question, Tool tool,
                 notice = std::move(notice)](const PrintCenterWork::NamedTarget &chosen) {
                    if (m_busy)
                        return;
-                   run<bool>(caught(tool(chosen.target, m_deps.network), "printerTool"),
-                             [name = chosen.name, notice](const bool &ok) {
-                                 return std::optional<Notice>(notice(name, ok));
-                             });
+                   run<bool>(
+                           caught(tool(chosen.target, m_deps.network), "printerTool"),
+                           [name = chosen.name, notice](const bool &ok) {
+                               return std::optional<Notice>(notice(name, ok));
+                           },
+                           notice(chosen.name, false).message);
                });
 }
 
@@ -338,14 +341,16 @@ void PrinterServicesTab::checkAll()
     QStringList addresses;
     for (const PrintCenterWork::NamedTarget &target : targets)
         addresses.append(target.target);
-    run<QList<bool>>(caught(PrintDispatch::resetEach(addresses, m_deps.network), "printerCheck"),
-                     [targets](const QList<bool> &reached) {
-                         Notice notice;
-                         notice.checks.emplace();
-                         for (qsizetype i = 0; i < targets.size() && i < reached.size(); ++i)
-                             notice.checks->append({targets.at(i).name, reached.at(i)});
-                         return std::optional<Notice>(notice);
-                     });
+    run<QList<bool>>(
+            caught(PrintDispatch::resetEach(addresses, m_deps.network), "printerCheck"),
+            [targets](const QList<bool> &reached) {
+                Notice notice;
+                notice.checks.emplace();
+                for (qsizetype i = 0; i < targets.size() && i < reached.size(); ++i)
+                    notice.checks->append({targets.at(i).name, reached.at(i)});
+                return std::optional<Notice>(notice);
+            },
+            PrintCenterTexts::kCheckFailed);
 }
 
 void PrinterServicesTab::reprint(const QString &jobId)
@@ -369,7 +374,8 @@ void PrinterServicesTab::reprint(const QString &jobId)
                 case JournalReprint::Outcome::noBytes: break;
                 }
                 return std::optional<Notice>(Notice{PrintCenterTexts::kReprintFailed, true});
-            });
+            },
+            PrintCenterTexts::kReprintFailed);
 }
 
 void PrinterServicesTab::retryFailed()
@@ -389,6 +395,7 @@ void PrinterServicesTab::retryFailed()
                                                         false});
                 if (count.printedBefore > 0)
                     return std::optional<Notice>(Notice{PrintCenterTexts::kNoFailed, false});
-                return std::optional<Notice>(Notice{PrintCenterTexts::kRetryFailed, false});
-            });
+                return std::optional<Notice>(Notice{PrintCenterTexts::kRetryFailed, true});
+            },
+            PrintCenterTexts::kRetryFailed);
 }

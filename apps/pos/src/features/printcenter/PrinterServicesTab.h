@@ -47,10 +47,11 @@ public:
 private:
     using Tool = std::function<QCoro::Task<bool>(QString, PrintNetworkSettings)>;
     // The tab is busy while `action` runs; it redraws before and after, and
-    // shows the notice made of its value (none when the action failed).
+    // shows the notice made of its value, or `failed` as an error when the
+    // action itself failed (it never ends silently).
     template<typename T>
     void run(QCoro::Task<std::optional<T>> action,
-             std::function<std::optional<Notice>(const T &)> noticeOf);
+             std::function<std::optional<Notice>(const T &)> noticeOf, const QString &failed);
     void pickTarget(const QString &question,
                     std::function<void(const PrintCenterWork::NamedTarget &)> chosen);
     void runTool(const QString &question, Tool tool,
