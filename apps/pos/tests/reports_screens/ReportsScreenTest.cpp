@@ -285,6 +285,15 @@ TEST_F(ReportsScreenTest, TheHoursDialogSavesIntoTheSettingsAndNarrowsThePeriod)
     content->applyPreset(24, 3);
     EXPECT_EQ(content->rangeHint(),
               QStringLiteral("Gecə növbəsi: 24:00 → növbəti gün 03:00 (3 saat)"));
+    EXPECT_TRUE(save->isEnabled());
+    // 24:00 is the next day's 00:00: a window of no hours is refused as equal hours.
+    content->applyPreset(24, 0);
+    EXPECT_EQ(content->rangeHint(), QStringLiteral("Başlanğıc və son eyni ola bilməz"));
+    EXPECT_FALSE(save->isEnabled());
+    content->applyPreset(23, 0);
+    EXPECT_EQ(content->rangeHint(),
+              QStringLiteral("Gecə növbəsi: 23:00 → növbəti gün 00:00 (1 saat)"));
+    EXPECT_TRUE(save->isEnabled());
     QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPreset_1")),
                       Qt::LeftButton);
     EXPECT_EQ(content->rangeHint(), QStringLiteral("Aralıq: 08:00–20:00 (12 saat)"));

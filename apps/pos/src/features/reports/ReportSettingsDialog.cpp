@@ -184,9 +184,15 @@ void ReportSettingsDialog::applyPreset(int from, int to)
     refresh();
 }
 
+bool ReportSettingsDialog::sameMoment() const
+{
+    // 24:00 is the next day's 00:00: from 24 to 0 is a window of no hours.
+    return !(m_from == 0 && m_to == 24) && (m_from == m_to || (m_from == 24 && m_to == 0));
+}
+
 bool ReportSettingsDialog::valid() const
 {
-    return (m_from == 0 && m_to == 24) || m_from != m_to;
+    return !sameMoment();
 }
 
 bool ReportSettingsDialog::overnight() const
@@ -198,7 +204,7 @@ QString ReportSettingsDialog::rangeHint() const
 {
     if (m_from == 0 && m_to == 24)
         return ReportTexts::kHintWholeDay;
-    if (m_from == m_to)
+    if (sameMoment())
         return ReportTexts::kHintSameHours;
     if (m_from > m_to)
         return ReportTexts::kHintOvernight + hourLabel(m_from) + ReportTexts::kHintNextDay

@@ -33,6 +33,8 @@ public:
     ReportSettingsDialog(AppDialog &dialog, int hourFrom, int hourTo, const QString &note);
 
     void applyPreset(int from, int to);
+    // Start and end at one moment (equal hours but the whole day, or 24 and 0).
+    bool sameMoment() const;
     bool valid() const;
     bool overnight() const;
     QString rangeHint() const;
