@@ -18,6 +18,7 @@ struct BoardOrder
     const char *type = "DINE_IN";
     const char *number = nullptr;
     const char *channel = nullptr;
+    const char *table = "t";
 };
 
 std::optional<QString> textOrNone(const char *text)
@@ -33,7 +34,7 @@ OrderEntity boardOrder(const BoardOrder &row)
                                          .orderType = QString::fromUtf8(row.type),
                                          .salesChannelName = textOrNone(row.channel),
                                          .status = QString::fromUtf8(row.status),
-                                         .tableId = QStringLiteral("t"),
+                                         .tableId = textOrNone(row.table),
                                          .waiterName = textOrNone(row.waiter),
                                          .totalAmount = row.total,
                                          .paidAmount = row.paid,
@@ -189,16 +190,18 @@ TEST_F(BoardRulesTest, SummaryCountsOccupiedTablesAndAnOverpaidOrderLowersTheUnp
     EXPECT_DOUBLE_EQ(below->unpaid, -4.0);
 }
 
-TEST_F(BoardRulesTest, StripShowsOnlyOrdersThatAreNotDineIn)
+TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersWithoutATable)
 {
     const QList<OrderEntity> open = {
             boardOrder({"dine", "OPEN", 5, 10, 0, nullptr, "DINE_IN", "7"}),
             boardOrder({"abcdefghij", "OPEN", 5, 12.5, 0, nullptr, "TAKEAWAY"}),
             boardOrder({"abc", "READY", 5, 3, 0, nullptr, "DELIVERY", nullptr, " Wolt "}),
             boardOrder({"x", "OPEN", 5, 4, 0, nullptr, "EXPRESS", "42", "  "}),
+            boardOrder({"notable", "OPEN", 5, 6, 0, nullptr, "DINE_IN", "43", nullptr, nullptr}),
+            boardOrder({"blank", "OPEN", 5, 7, 0, nullptr, "DINE_IN", "44", nullptr, " "}),
     };
     const QList<StripChip> chips = stripChips(open);
-    ASSERT_EQ(chips.size(), 3);
+    ASSERT_EQ(chips.size(), 5);
     struct Expected
     {
         bool takeaway;
@@ -208,8 +211,10 @@ TEST_F(BoardRulesTest, StripShowsOnlyOrdersThatAreNotDineIn)
     };
     const Expected expected[] = {{true, "Al Apar", "#ABCDEF", "12.50 ₼"},
                                  {false, "Wolt · Çatdırılma", "#ABC", "3.00 ₼"},
-                                 {false, "Çatdırılma", "#42", "4.00 ₼"}};
-    for (int i = 0; i < 3; ++i) {
+                                 {false, "Çatdırılma", "#42", "4.00 ₼"},
+                                 {true, "Restoranda", "#43", "6.00 ₼"},
+                                 {true, "Restoranda", "#44", "7.00 ₼"}};
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(chips[i].takeaway, expected[i].takeaway);
         EXPECT_EQ(chips[i].typeLabel, QString::fromUtf8(expected[i].label));

@@ -140,12 +140,19 @@ QList<StripChip> stripChips(const QList<OrderEntity> &openOrders)
     const QString takeaway = orderTypeWord(OrderType::takeaway);
     QList<StripChip> chips;
     for (const OrderEntity &order : openOrders) {
-        if (order.orderType() == dineIn)
+        // A dine-in order sent before a table was chosen sits at no table card:
+        // the strip shows it, so it is never reachable from history alone.
+        const bool tableless = order.orderType() == dineIn
+                && order.tableId().value_or(QString()).trimmed().isEmpty();
+        if (order.orderType() == dineIn && !tableless)
             continue;
         StripChip chip;
         chip.orderId = order.id();
-        chip.takeaway = order.orderType() == takeaway;
-        chip.typeLabel = labelWithChannel(t(chip.takeaway ? tr::posTakeawayAlt : tr::posDelivery),
+        chip.takeaway = order.orderType() == takeaway || tableless;
+        chip.dineIn = tableless;
+        chip.typeLabel = labelWithChannel(t(tableless               ? tr::posDineIn
+                                                    : chip.takeaway ? tr::posTakeawayAlt
+                                                                    : tr::posDelivery),
                                           order.salesChannelName());
         chip.reference = orderReference(order, 6);
         chip.openedAt = order.openedAt().toLocalTime().toString(QStringLiteral("HH:mm"));

@@ -67,12 +67,14 @@ struct StripChip
 {
     QString orderId;
     bool takeaway = false; // else delivery and every other type
+    bool dineIn = false;   // a dine-in order without a table (in the take-away colour)
     QString typeLabel;     // with the sales channel in front
     QString reference;     // "#" and the number, or six characters of the id
     QString openedAt;      // "HH:mm", local time
     QString total;         // "12.50 ₼"
 };
-// The chips of the open orders that are not "DINE_IN", in their order.
+// The chips of the open orders that are not "DINE_IN", and of the dine-in
+// orders without a table, in their order.
 QList<StripChip> stripChips(const QList<OrderEntity> &openOrders);
 // The strip's heading: "TAKEAWAY / DELIVERY (3)".
 QString stripHeading(int count);

@@ -246,8 +246,9 @@ QWidget *stripChip(const StripChip &chip, std::function<void()> tapped, QWidget 
     auto *typeRow = new QHBoxLayout;
     typeRow->setSpacing(6);
     auto *icon = new QLabel(panel);
-    icon->setPixmap(AppIcons::named(chip.takeaway ? QStringLiteral("takeout_dining")
-                                                  : QStringLiteral("delivery_dining"))
+    icon->setPixmap(AppIcons::named(chip.dineIn             ? QStringLiteral("restaurant")
+                                            : chip.takeaway ? QStringLiteral("takeout_dining")
+                                                            : QStringLiteral("delivery_dining"))
                             .pixmap(16, accent, panel->devicePixelRatioF()));
     typeRow->addWidget(icon);
     auto *type = new DataLabel(chip.typeLabel, panel);
