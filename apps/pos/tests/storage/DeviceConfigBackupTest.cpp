@@ -375,3 +375,29 @@ TEST(InMemorySecureStoreTest, ReadAllLeavesTheStoreAsItIs)
     EXPECT_EQ(QCoro::waitFor(store.read(QStringLiteral("a"))), QStringLiteral("1"));
 }
 } // namespace
+
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/storage/InMemorySecureStore.h"
+
+namespace {
+// The first start on a device whose secure store came back empty (a new
+// keyring) but whose backup file holds its set-up: the services made before
+// the start-up steps run read the restored keys, not blanks.
+TEST_F(DeviceConfigBackupTest, ServicesReadingTheStoreFirstSeeTheRestoredKeys)
+{
+    writeFile(R"({"hardware.printer.mode":"network","hardware.printer.target":"192.0.2.10",)"
+              R"("hardware.printer.port":"9100","device_id":"dev-7"})");
+    AppSecureStorage emptied(QStringLiteral("velmora_pos_test"),
+                             std::make_unique<InMemorySecureStore>(), &backup());
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
+    CashDrawerService drawer;
+    HardwareConfigService hardware{emptied, thermal, printLayout, drawer};
+    QCoro::waitFor(hardware.ready());
+    EXPECT_EQ(hardware.state().printerMode, PrinterMode::network);
+    EXPECT_EQ(hardware.state().printerTarget, QStringLiteral("192.0.2.10"));
+    EXPECT_EQ(QCoro::waitFor(emptied.read(QStringLiteral("device_id"))), QStringLiteral("dev-7"));
+}
+} // namespace

@@ -89,20 +89,33 @@ QCoro::Task<> AppSecureStorage::finishLeftoverBatch()
     const auto turn = co_await m_leftoverCheck.enter();
     if (m_leftoverChecked)
         co_return;
-    // A store that cannot be read now is asked again by the next operation.
+    // A store that cannot be read now is asked again by the next operation;
+    // until this is done every other operation waits at the gate above.
     const std::optional<QString> journal = co_await m_backend->read(batchJournalKey());
-    m_leftoverChecked = true;
-    if (!journal)
-        co_return;
-    const std::optional<QList<SecureWrite>> batch = journalBatch(*journal);
-    if (!batch) {
-        qCWarning(lcSecureStorage) << "an unreadable batch journal was dropped";
-        co_await m_backend->remove(batchJournalKey());
-        co_return;
+    if (journal) {
+        const std::optional<QList<SecureWrite>> batch = journalBatch(*journal);
+        if (!batch) {
+            qCWarning(lcSecureStorage) << "an unreadable batch journal was dropped";
+            co_await m_backend->remove(batchJournalKey());
+        } else {
+            qCInfo(lcSecureStorage) << "finishing a batch of" << batch->size()
+                                    << "keys an earlier run left unfinished";
+            co_await applyJournalled(*batch);
+        }
     }
-    qCInfo(lcSecureStorage) << "finishing a batch of" << batch->size()
-                            << "keys an earlier run left unfinished";
-    co_await applyJournalled(*batch);
+    // A store emptied under the device (a new keyring, a reinstalled system)
+    // is refilled from the backup file before anything reads it, so no service
+    // starts from a blank key that the backup holds.
+    if (m_backup) {
+        const int restored = co_await m_backup->restore(
+                [this](QString key) { return m_backend->read(std::move(key)); },
+                [this](QString key, QString value) {
+                    return m_backend->write(std::move(key), std::move(value));
+                });
+        if (restored > 0)
+            qCInfo(lcSecureStorage) << restored << "device keys were restored from the backup";
+    }
+    m_leftoverChecked = true;
 }
 
 QCoro::Task<bool> AppSecureStorage::applyJournalled(QList<SecureWrite> batch)

@@ -96,7 +96,8 @@ public:
 private:
     class Running;
 
-    // Finishes a journal left by an earlier run, once, before anything else.
+    // Once, before anything else: finishes a journal left by an earlier run,
+    // then refills from the backup file the device keys the store lacks.
     QCoro::Task<> finishLeftoverBatch();
     // Writes the batch's keys, mirrors it into the backup file and removes
     // the journal; false (journal kept) when the store refused one of them.
