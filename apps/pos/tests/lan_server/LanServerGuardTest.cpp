@@ -3,7 +3,10 @@
 
 #include "FakeBackend.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -269,10 +272,12 @@ TEST_F(LanServerTest, SixteenConnectionsAtOnceAndEachOnlyForItsTimeLimit)
     LanServer::Options options = serverOptions();
     options.limits.requestTime = 300ms;
     startServer(options);
-    // Sixteen connections that send nothing are each cut at the time limit.
+    // Sixteen connections from sixteen devices that send nothing are each cut
+    // at the time limit.
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < 16; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(idle.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i))));
         idle.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), server->port());
         ASSERT_TRUE(idle.back()->waitForConnected(5000));
     }
@@ -289,6 +294,65 @@ TEST_F(LanServerTest, SixteenConnectionsAtOnceAndEachOnlyForItsTimeLimit)
     for (const auto &socket : idle)
         EXPECT_TRUE(socket->readAll().isEmpty());
     // Then a new one is served.
+    EXPECT_EQ(get(QStringLiteral("/health")).status, 200);
+}
+
+// A device without the restaurant's key keeps opening connections and sends
+// nothing on them; the terminals' signed requests are all answered meanwhile.
+TEST_F(LanServerTest, ADeviceHoldingIdleConnectionsShutsNoTerminalOut)
+{
+    LanServer::Options options = serverOptions();
+    options.limits.headTime = 400ms;
+    startServer(options);
+    const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    int refusedAtOnce = 0;
+    const auto renew = [&] {
+        for (auto &socket : flood)
+            if (socket->state() == QAbstractSocket::UnconnectedState) {
+                if (!socket->readAll().isEmpty())
+                    ++refusedAtOnce;
+                socket.reset();
+            }
+        std::erase(flood, nullptr);
+        while (flood.size() < 16) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->bind(stranger);
+            flood.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), server->port());
+        }
+    };
+    QTimer renewing;
+    QObject::connect(&renewing, &QTimer::timeout, renew);
+    renewing.start(20);
+    renew();
+    QTest::qWait(200);
+    int answered = 0;
+    for (int i = 0; i < 30; ++i) {
+        if (get(QStringLiteral("/health")).status == 200)
+            ++answered;
+        QTest::qWait(30);
+    }
+    renewing.stop();
+    EXPECT_EQ(answered, 30);
+    EXPECT_GT(refusedAtOnce, 0) << "the stranger's connections beyond its share are refused";
+}
+
+// A connection that has sent no complete head within the head time is cut
+// long before the request's time limit.
+TEST_F(LanServerTest, AnIdleConnectionIsCutAtTheHeadTime)
+{
+    LanServer::Options options = serverOptions();
+    options.limits.headTime = 300ms;
+    startServer(options);
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress(QHostAddress::LocalHost), server->port());
+    ASSERT_TRUE(idle.waitForConnected(5000));
+    idle.write("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; },
+                                5000));
+    EXPECT_LT(took.elapsed(), 5000);
     EXPECT_EQ(get(QStringLiteral("/health")).status, 200);
 }
 

@@ -80,6 +80,18 @@ LanServerFront::LanServerFront(LanFrontLimits limits, QObject *parent)
 {
 }
 
+namespace {
+// "::ffff:10.0.0.5" and "10.0.0.5" are one device.
+QString addressKey(const QHostAddress &address)
+{
+    bool mapped = false;
+    const quint32 ipv4 = address.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+constexpr char kHandedOn[] = "velmoraHandedOn";
+} // namespace
+
 void LanServerFront::incomingConnection(qintptr handle)
 {
     auto *socket = new QTcpSocket(this);
@@ -87,8 +99,6 @@ void LanServerFront::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
-    ++m_open;
-    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
     // Nothing beyond the head is read until the head has been vetted.
     socket->setReadBufferSize(m_limits.headBytes);
     QTimer::singleShot(m_limits.requestTime, socket, [socket] {
@@ -96,10 +106,25 @@ void LanServerFront::incomingConnection(qintptr handle)
         socket->deleteLater();
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (m_open > m_limits.connections) {
+    const QString from = addressKey(socket->peerAddress());
+    if (m_open >= m_limits.connections
+        || m_openFrom.value(from) >= m_limits.connectionsPerAddress) {
         refuse(socket, 503, "too many connections");
         return;
     }
+    ++m_open;
+    ++m_openFrom[from];
+    connect(socket, &QObject::destroyed, this, [this, from] {
+        --m_open;
+        if (--m_openFrom[from] <= 0)
+            m_openFrom.remove(from);
+    });
+    QTimer::singleShot(m_limits.headTime, socket, [socket] {
+        if (socket->property(kHandedOn).toBool())
+            return;
+        socket->abort();
+        socket->deleteLater();
+    });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { vet(socket); });
     if (socket->bytesAvailable() > 0)
         vet(socket);
@@ -140,6 +165,7 @@ void LanServerFront::vet(QTcpSocket *socket)
 
 void LanServerFront::handOn(QTcpSocket *socket)
 {
+    socket->setProperty(kHandedOn, true);
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     addPendingConnection(socket);
     emit newConnection();
