@@ -71,6 +71,10 @@ void Client::Private::startTransport()
     ws = new QWebSocket;
     ws->setMaxAllowedIncomingMessageSize(quint64(qMax<qint64>(1, options.maxIncomingBytes)));
     ws->setMaxAllowedIncomingFrameSize(quint64(qMax<qint64>(1, options.maxIncomingBytes)));
+    // The socket under it holds no more than one largest frame and a little:
+    // a server that sends without end (in the handshake or a frame) cannot
+    // fill memory before the limits above are looked at.
+    ws->setReadBufferSize(qMax<qint64>(1, options.maxIncomingBytes) + 64 * 1024);
     const auto counter = inTransport;
     QObject::connect(ws, &QWebSocket::textMessageReceived, q, [this, counter](const QString &f) {
         InTransport guard(counter);

@@ -95,7 +95,7 @@ QCoro::Task<std::optional<QImage>> BackgroundPictures::loadPicture(QString addre
         co_return std::nullopt;
     }
     QImage image;
-    if (!image.loadFromData(reply->readAll(), format.constData()))
+    if (!image.loadFromData(limits.body(), format.constData()))
         co_return std::nullopt;
     co_return image;
 }

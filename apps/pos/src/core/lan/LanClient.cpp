@@ -147,7 +147,7 @@ QCoro::Task<LanReply> LanClient::request(QByteArray method, QString path, QByteA
     if (!status.isValid())
         throw LanClientError((what + QStringLiteral(": ") + raw->errorString()).toStdString());
 
-    LanReply answer{status.toInt(), raw->readAll()};
+    LanReply answer{status.toInt(), limits.body()};
     const QString signature =
             QString::fromLatin1(raw->rawHeader(LanHttpSignature::kSignatureHeader));
     if (!LanHttpSignature::verifyReply(key, stamp.nonce, answer.status, answer.body, signature))

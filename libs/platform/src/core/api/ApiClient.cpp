@@ -477,10 +477,10 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
     const bool cut = redirects.refused() || limits.tooLarge() || timedOut;
     QJsonValue body;
     if (!cut && answered)
-        body = co_await decodeApiAnswer(raw->readAll());
+        body = co_await decodeApiAnswer(limits.body());
     else if (!cut && raw->error() == QNetworkReply::NoError)
-        body = request.options.undecodedText ? QJsonValue(QString::fromUtf8(raw->readAll()))
-                                             : co_await decodeApiAnswer(raw->readAll());
+        body = request.options.undecodedText ? QJsonValue(QString::fromUtf8(limits.body()))
+                                             : co_await decodeApiAnswer(limits.body());
 
     Outcome outcome;
     if (redirects.refused()) {

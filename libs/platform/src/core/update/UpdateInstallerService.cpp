@@ -172,7 +172,7 @@ QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &targ
     QNetworkReply *raw = reply.get();
     const RedirectGuard redirects(raw, QStringLiteral("The update download"),
                                   RedirectGuard::Follow::withinOrigin);
-    const ReplyLimits limits(raw, maxBytes, deadline);
+    const ReplyLimits limits(raw, maxBytes, deadline, ReplyLimits::Reading::byCaller);
     bool writeFailed = false;
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &file, &writeFailed] {
         const QByteArray chunk = raw->readAll();

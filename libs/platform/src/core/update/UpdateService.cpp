@@ -71,7 +71,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check(QUrl url)
         qCInfo(lcUpdate) << "Update check failed:" << status << reply->errorString();
         co_return std::nullopt;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = limits.body();
     if (body.trimmed().isEmpty())
         co_return std::nullopt;
     QJsonParseError parseError;

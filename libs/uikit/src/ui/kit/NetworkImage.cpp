@@ -182,7 +182,7 @@ void NetworkImageLoader::onDownloaded(const QString &url, QNetworkReply *reply,
         fail(url);
         return;
     }
-    decode(url, reply->readAll(), true);
+    decode(url, limits.body(), true);
 }
 
 void NetworkImageLoader::decode(const QString &url, QByteArray bytes, bool storeOnDisk)

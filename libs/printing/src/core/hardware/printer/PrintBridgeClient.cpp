@@ -96,7 +96,7 @@ QCoro::Task<PrintBridgeClient::Answer> PrintBridgeClient::request(QByteArray met
     Answer answer;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     answer.status = status.isValid() ? status.toInt() : 0;
-    const QByteArray data = limits.tooLarge() ? QByteArray() : raw->readAll();
+    const QByteArray data = limits.tooLarge() ? QByteArray() : limits.body();
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error == QJsonParseError::NoError)
