@@ -95,12 +95,11 @@ SyncJson::List payloadItems(Session &s, const AppDatabase &db, const CartState &
                 if (!products.contains(component.productId))
                     qCWarning(lcOrders) << "combo" << comboId << "component" << component.productId
                                         << "is not stored; left out";
-        int position = 0;
+        // A part's place counts the stored parts only.
         for (qsizetype k = 0; k < found.size(); ++k) {
             const ComboItem &component = found.at(k);
             SyncJson item;
-            item.text(QStringLiteral("clientItemId"),
-                      comboComponentItemId(lineIds.at(i), position++))
+            item.text(QStringLiteral("clientItemId"), comboComponentItemId(lineIds.at(i), int(k)))
                     .text(QStringLiteral("productId"), component.productId)
                     .amount(QStringLiteral("quantity"), component.quantity * line.quantity);
             const double listPrice = listPrices.at(k) * line.quantity;
@@ -115,7 +114,7 @@ SyncJson::List payloadItems(Session &s, const AppDatabase &db, const CartState &
             item.text(QStringLiteral("notes"), note);
             items.add(item);
         }
-        if (position == 0)
+        if (found.isEmpty())
             throw ComboWithoutItems(combo->name());
     }
     return items;
