@@ -88,8 +88,8 @@ function pricedLine(item, { productId, quantity, unitPrice, discountPercent, vat
 // modifier it knows, else the price sent with it). A product the catalog
 // does not know costs 0.
 //
-// A part of a combo comes with the percent that brings the parts down to the
-// combo's price and a note naming the combo. The terminal bills a combo at
+// A part of a combo comes with the percent that brings it down to its share of
+// the combo's price and a note naming the combo. The terminal bills a combo at
 // its price, not as a discount, so the part's share of that price is its unit
 // price here too: the subtotal (and the service charge on it) is the same on
 // both sides.
@@ -105,6 +105,55 @@ function pushedLine(item, catalog) {
     discountPercent = 0;
   }
   return pricedLine(item, { productId, quantity, unitPrice, discountPercent, vatRate: catalog.vatRate(productId), modifiers }, catalog);
+}
+
+// Whole qəpik of `amount` shared out in proportion to `weights`, as the
+// terminal shares a combo's price out over its parts: each share is its
+// qəpik cut down, and what the cuts leave over goes whole to the part of the
+// largest weight (the first of equals), so the shares add up to the amount.
+function qepikShares(amount, weights) {
+  const total = Math.round(amount * 100 + Math.sign(amount) * 1e-7);
+  const sum = weights.reduce((acc, w) => acc + w, 0);
+  let largest = 0;
+  weights.forEach((w, i) => {
+    if (w > weights[largest]) largest = i;
+  });
+  const shares = weights.map((w) => {
+    if (!(sum > 0)) return 0;
+    // A share that is a whole qəpik in decimals may come out a hair below it.
+    const exact = (total * w) / sum;
+    return Math.floor(exact + Math.abs(exact) * 1e-12);
+  });
+  shares[largest] += total - shares.reduce((acc, v) => acc + v, 0);
+  return shares;
+}
+
+// The lines of one pushed list. The parts of a combo come one after another
+// with the same combo note; together they are billed at what their percents
+// bring them to, to the qəpik, shared out over them in whole qəpik in
+// proportion to those amounts. So each part is a whole qəpik amount and the
+// parts add up to the combo's price: the bill's lines come to its subtotal.
+function pushedLines(items, catalog) {
+  const lines = items.map((i) => pushedLine(i, catalog));
+  for (let start = 0; start < lines.length; ) {
+    const note = lines[start].notes;
+    let end = start + 1;
+    if (note !== null && note.startsWith(COMBO_NOTE)) {
+      while (end < lines.length && lines[end].notes === note) end += 1;
+      const parts = lines.slice(start, end);
+      const shares = qepikShares(
+        parts.reduce((sum, l) => sum + l.totalAmount, 0),
+        parts.map((l) => l.totalAmount),
+      );
+      parts.forEach((l, i) => {
+        if (l.quantity === 0) return;
+        l.totalAmount = shares[i] / 100;
+        l.unitPrice = l.totalAmount / l.quantity;
+      });
+    }
+    start = end;
+  }
+  return lines;
 }
 
 // A line of an order made on another device: the unit price it gives, else
@@ -574,7 +623,7 @@ class OrderBook {
 
 const HANDLERS = {
   'order create'(book, clientId, payload, pushedBy, pushedById) {
-    const items = newLines(null, list(payload, 'items').map((i) => pushedLine(i, this.catalog)));
+    const items = newLines(null, pushedLines(list(payload, 'items'), this.catalog));
     // The money comes from the lines as priced here; the terminal's figures
     // only give the service charge's rate.
     const serviceCharge = { amount: number(payload, 'serviceCharge'), atSubtotal: number(payload, 'subtotal') };
@@ -613,7 +662,7 @@ const HANDLERS = {
     const order = book.requireOrder(text(payload, 'orderId', { required: true }));
     // An empty list is accepted: the terminal takes deleted lines out of
     // entries it has not sent yet, and such an entry has nothing left to add.
-    const added = newLines(order, list(payload, 'items').map((i) => pushedLine(i, this.catalog)));
+    const added = newLines(order, pushedLines(list(payload, 'items'), this.catalog));
     changeLines(order, () => order.items.push(...added));
     // A line added to a paid order is sold too: notePaid takes its stock.
     book.statusChanged.add(order);

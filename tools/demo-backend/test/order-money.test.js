@@ -119,6 +119,47 @@ test('a combo\'s parts come to the combo\'s price before discounts, as the termi
   assert.ok(order.items.every((l) => l.discountPercent === 0 && l.discountAmount === 0));
 });
 
+test('a combo\'s parts are whole qəpik and add up to its price, whatever the percents leave over', async (t) => {
+  const { api, push, get } = await session();
+  t.after(() => api.close());
+  const price = { prd_kebab: 12, prd_shepherd: 5.5, prd_ayran: 2, prd_tea: 1.5, prd_caesar: 8.9, prd_water: 1 };
+  // The percent the older terminal gave every part alike: (1 - combo price / list prices) x 100.
+  const alike = (comboPrice, parts) => {
+    const list = parts.reduce((sum, [id, qty]) => sum + price[id] * qty, 0);
+    return parts.map(() => (1 - comboPrice / list) * 100);
+  };
+  // The percents the terminal gives now: each part brought to its qəpik share.
+  const shared = (shares) => (comboPrice, parts, lineQty) =>
+    parts.map(([id, qty], i) => (1 - shares[i] / 100 / (price[id] * qty * lineQty)) * 100);
+  const cases = [
+    // name, combo price, parts [product, quantity in the combo], combo quantity, percents, the parts' totals
+    ['the business lunch at 17', 17, [['prd_kebab', 1], ['prd_shepherd', 1], ['prd_ayran', 1]], 1, alike, [10.47, 4.79, 1.74]],
+    ['as the terminal now shares it', 17, [['prd_kebab', 1], ['prd_shepherd', 1], ['prd_ayran', 1]], 1, shared([1047, 479, 174]), [10.47, 4.79, 1.74]],
+    ['a prime amount of qəpik (17.03)', 17.03, [['prd_kebab', 1], ['prd_shepherd', 1], ['prd_ayran', 1]], 1, alike, [10.49, 4.8, 1.74]],
+    ['one qəpik', 0.01, [['prd_kebab', 1], ['prd_shepherd', 1], ['prd_ayran', 1]], 1, alike, [0.01, 0, 0]],
+    ['sold three times', 17, [['prd_kebab', 1], ['prd_shepherd', 1], ['prd_ayran', 1]], 3, alike, [31.39, 14.38, 5.23]],
+    ['a part twice in the combo, sold twice', 9.97, [['prd_caesar', 1], ['prd_tea', 2], ['prd_water', 1]], 2, alike, [13.77, 4.63, 1.54]],
+    ['two parts', 0.07, [['prd_tea', 1], ['prd_water', 1]], 1, alike, [0.05, 0.02]],
+    ['seven parts of one price', 1.01, Array.from({ length: 7 }, () => ['prd_water', 1]), 1, alike, [0.17, 0.14, 0.14, 0.14, 0.14, 0.14, 0.14]],
+  ];
+  for (const [i, [name, comboPrice, parts, lineQty, percents, totals]] of cases.entries()) {
+    const sent = percents(comboPrice, parts, lineQty);
+    const items = parts.map(([productId, qty], k) => ({
+      clientItemId: `c-${i}-${k}`, productId, quantity: qty * lineQty, discountPercent: sent[k], notes: '[Kombo: Test]',
+    }));
+    const expected = Math.round(comboPrice * lineQty * 100);
+    const [result] = await push([create(`o-${i}`, items, { subtotal: expected / 100 })]);
+    assert.equal(result.status, 'success', name);
+    const order = await get(`o-${i}`);
+    const cents = order.items.map((l) => l.totalAmount * 100);
+    assert.ok(cents.every((c) => Math.abs(c - Math.round(c)) < 1e-6), `${name}: ${cents}`);
+    assert.equal(Math.round(cents.reduce((a, c) => a + c, 0)), expected, name);
+    assert.equal(Math.round(order.subtotal * 100), expected, name);
+    order.items.forEach((l) => assert.ok(Math.abs(l.unitPrice * l.quantity - l.totalAmount) < 1e-9, name));
+    assert.deepEqual(order.items.map((l) => Math.round(l.totalAmount * 100) / 100), totals, name);
+  }
+});
+
 test('an order discount stays through added and deleted lines, as far as the total reaches', async (t) => {
   const { api, push, get } = await session();
   t.after(() => api.close());

@@ -4,6 +4,7 @@
 #include "fixtures/KitchenSendFixture.h"
 
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/orders/OrderPayloads.h"
 
 #include <gtest/gtest.h>
 
@@ -297,26 +298,80 @@ TEST_F(KitchenSendTest, AFailedStatusChangeIsTheSendsFailureAndPrintsNothing)
 // Once the order and its status reached the server, an open-orders pull puts
 // the server's copy of each line in place of the local one: the server's id,
 // the same client item id, "NEW" while the server has not heard of a ticket.
+// A combo line's copies are its parts, under ids made from the line's id.
 // Landing while a ticket prints, or between the caller's read of the lines
 // and the send, it must not cost the kitchen its ticket nor the printed lines
 // their "SENT" (a line left "NEW" is deleted without a chit).
 TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSent)
 {
     enum class PullLands { whileTheTicketPrints, beforeTheSend };
-    for (const PullLands when : {PullLands::whileTheTicketPrints, PullLands::beforeTheSend}) {
-        SCOPED_TRACE(when == PullLands::beforeTheSend ? "before the send" : "while printing");
+    struct Case
+    {
+        const char *name;
+        bool combo; // hot and drink as one combo line, else a line each
+        PullLands when;
+        // Per printer, the products of each ticket it got.
+        QStringList grill, bar, kitchen;
+    };
+    const QList<Case> cases{
+            {"plain lines, while printing",
+             false,
+             PullLands::whileTheTicketPrints,
+             {"hot"},
+             {"drink"},
+             {}},
+            {"plain lines, before the send",
+             false,
+             PullLands::beforeTheSend,
+             {"hot"},
+             {"drink"},
+             {}},
+            // The combo line itself, on the main kitchen's ticket with its parts.
+            {"a combo line, while printing",
+             true,
+             PullLands::whileTheTicketPrints,
+             {},
+             {},
+             {"combo"}},
+            // Its parts, each to its own station.
+            {"a combo line, before the send",
+             true,
+             PullLands::beforeTheSend,
+             {"hot"},
+             {"drink"},
+             {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         fresh();
         signIn();
         FakeRawPrinter grill, bar, kitchen;
-        const OrderEntity placed = orderOf({"hot", "drink"});
+        OrderEntity placed;
+        if (c.combo) {
+            addCombo("cmb", "Lunch", 3, {{"hot", 1}, {"drink", 1}});
+            placed = create(cart({comboLine("cmb", 3)}, QStringLiteral("tbl_1")));
+        } else {
+            placed = orderOf({"hot", "drink"});
+        }
         const QList<OrderItemEntity> read = lines(placed.id());
         QJsonArray serverLines;
-        for (const OrderItemEntity &line : read)
-            serverLines << QJsonObject{
-                    {"id", "itm-" + line.productId()},   {"clientItemId", *line.clientItemId()},
-                    {"productId", line.productId()},     {"productName", line.productName()},
-                    {"quantity", line.quantity()},       {"unitPrice", line.unitPrice()},
-                    {"totalAmount", line.totalAmount()}, {"status", "NEW"}};
+        const auto serverLine = [&](const QString &productId, const QString &clientItemId) {
+            serverLines << QJsonObject{{"id", "itm-" + productId},
+                                       {"clientItemId", clientItemId},
+                                       {"productId", productId},
+                                       {"productName", "Name " + productId},
+                                       {"quantity", 1},
+                                       {"unitPrice", 1.5},
+                                       {"totalAmount", 1.5},
+                                       {"status", "NEW"}};
+        };
+        if (c.combo) {
+            serverLine("hot", OrderPayloads::comboComponentItemId(read.first().id(), 0));
+            serverLine("drink", OrderPayloads::comboComponentItemId(read.first().id(), 1));
+        } else {
+            for (const OrderItemEntity &line : read)
+                serverLine(line.productId(), *line.clientItemId());
+        }
         backend.onJson("GET", "/api/v1/orders/open", 200,
                        QJsonObject{{"data",
                                     QJsonArray{QJsonObject{{"id", "srv-1"},
@@ -352,7 +407,7 @@ TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSen
                     layout, printLines, title, printed, paperWidth, showOrderRef, tableLabel,
                     waiterName);
         });
-        if (when == PullLands::beforeTheSend) {
+        if (c.when == PullLands::beforeTheSend) {
             pulled = true;
             waitOrThrow(pullLands());
         }
@@ -368,16 +423,45 @@ TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSen
             ids << row.id();
         ids.sort();
         EXPECT_EQ(ids, (QStringList{"itm-drink", "itm-hot"})) << "the pull took the lines";
-        EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot"});
-        EXPECT_EQ(ticketsOn(bar, kProducts), QStringList{"drink"});
+        QStringList kitchenTickets;
+        for (const QByteArray &bytes : kitchen.connections())
+            kitchenTickets << (bytes.contains("Combo cmb") ? "combo" : "other");
+        EXPECT_EQ(ticketsOn(grill, kProducts), c.grill);
+        EXPECT_EQ(ticketsOn(bar, kProducts), c.bar);
+        EXPECT_EQ(kitchenTickets, c.kitchen);
         QStringList sentNow = sentProducts(placed.id());
         sentNow.sort();
         EXPECT_EQ(sentNow, (QStringList{"drink", "hot"}));
 
         // The next send has nothing left to print.
+        const int tickets =
+                grill.connectionCount() + bar.connectionCount() + kitchen.connectionCount();
         ASSERT_TRUE(send(config, placed, routing()));
-        EXPECT_EQ(grill.connectionCount() + bar.connectionCount() + kitchen.connectionCount(), 2);
+        EXPECT_EQ(grill.connectionCount() + bar.connectionCount() + kitchen.connectionCount(),
+                  tickets);
     }
+}
+
+// A line that is no longer stored in any form (taken back meanwhile) never
+// reached the kitchen: the others print, and the send does not count as done.
+TEST_F(KitchenSendTest, ALineNoLongerStoredIsNoSuccess)
+{
+    FakeRawPrinter grill, bar, kitchen;
+    addCombo("cmb", "Lunch", 3, {{"salad", 1}, {"cake", 1}});
+    const OrderEntity placed = create(cart(
+            {line("hot", 2.0), line("drink", 2.0), comboLine("cmb", 3)}, QStringLiteral("tbl_1")));
+    const QList<OrderItemEntity> read = lines(placed.id());
+    for (const qsizetype gone : {1, 2})
+        waitOrThrow(
+                db->orderItems().deleteWhere(db->orderItems().col("id").eq(read.at(gone).id())));
+
+    const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+            stationPrinters(grill, bar, kitchen), read, placed, routing(), settings(), true));
+    ASSERT_TRUE(sent) << sent.failure().message.toStdString();
+    EXPECT_FALSE(sent.value());
+    EXPECT_EQ(ticketsOn(grill, kProducts), QStringList{"hot"});
+    EXPECT_EQ(bar.connectionCount() + kitchen.connectionCount(), 0);
+    EXPECT_EQ(sentProducts(placed.id()), QStringList{"hot"});
 }
 
 // resolveTableNumber: the label tickets, chits and receipts print.

@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 // Line deletion against the demo back end: the terminal's line ids are not
@@ -320,4 +322,78 @@ TEST_F(DeletionDemo, EachWayADeletionEndsHereAndOnTheServer)
                     there.value("totalAmount").toDouble(),
                     waitOrThrow(orders->getOrderById(orderId)).value()->totalAmount()));
     }
+}
+
+// A combo goes to the server as its parts. Sent to the kitchen, pushed and
+// pulled back, the order holds the parts as the kitchen has them: each a whole
+// qəpik amount, together the combo's price; deleting one prints its chit; and
+// a send of the order's lines afterwards prints only what is new.
+TEST_F(DeletionDemo, AComboSentAndPulledBackIsInTheKitchenAsItsParts)
+{
+    FakeRawPrinter kitchen;
+    HardwareConfig config;
+    config.printerMode = PrinterMode::usb;
+    config.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
+    waitOrThrow(routing->ready());
+    ASSERT_TRUE(waitOrThrow(hardware->update(config)));
+    restaurant.autoPrintKot = true;
+    const auto push = [this] {
+        for (int round = 0; round < 5; ++round)
+            if (waitOrThrow(terminal->service->pushPending()) == 0)
+                break;
+    };
+    const auto sendAll = [&](const QString &orderId) {
+        const OrderEntity order = *waitOrThrow(orders->getOrderById(orderId)).value();
+        const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+                hardware->state(), lines(orderId), order, routing->state(), restaurant, true));
+        EXPECT_TRUE(sent && sent.value());
+    };
+
+    CartState cart;
+    cart.tableId = QStringLiteral("tbl_salon_2");
+    CartItem lunch = demoLine(QStringLiteral("combo:cmb_business_lunch"), 17);
+    lunch.product.name = QStringLiteral("Biznes nahar");
+    lunch.product.vatRate = 0;
+    cart.items = {lunch};
+    const Result<OrderEntity> made =
+            waitOrThrow(orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Leyla", 0));
+    ASSERT_TRUE(made);
+    const QString orderId = made.value().id();
+    push();
+    sendAll(orderId);
+    ASSERT_EQ(kitchen.connectionCount(), 1);
+    push();
+
+    waitOrThrow(terminal->service->pullOpenOrders());
+    const QList<OrderItemEntity> parts = lines(orderId);
+    ASSERT_EQ(parts.size(), 3);
+    double sum = 0;
+    OrderItemEntity kebab;
+    for (const OrderItemEntity &part : parts) {
+        EXPECT_EQ(part.status(), QStringLiteral("SENT")) << part.productId().toStdString();
+        EXPECT_TRUE(part.sentAt().has_value());
+        EXPECT_NEAR(part.totalAmount() * 100, std::round(part.totalAmount() * 100), 1e-6);
+        sum += Money::round(part.totalAmount());
+        if (part.productId() == QLatin1String("prd_kebab"))
+            kebab = part;
+    }
+    EXPECT_TRUE(Money::equal(sum, 17)) << sum;
+    EXPECT_TRUE(Money::equal(sum, waitOrThrow(orders->getOrderById(orderId)).value()->subtotal()));
+
+    const OrderCancellations::Outcome deleted = remove(orderId, kebab);
+    EXPECT_EQ(deleted.kind, OrderCancellations::Outcome::Kind::deleted)
+            << deleted.message.toStdString();
+    DemoSync::settle([] { return detachedTasksRunning() == 0; }, 20000);
+    ASSERT_EQ(kitchen.connectionCount(), 2);
+    EXPECT_TRUE(kitchen.connections().at(1).contains("!!! LEGV !!!"));
+
+    CartState more;
+    more.items = {demoLine(QStringLiteral("prd_tea"), 1.5)};
+    ASSERT_TRUE(waitOrThrow(
+            orders->addItemsToOrder(more, *waitOrThrow(orders->getOrderById(orderId)).value())));
+    sendAll(orderId);
+    ASSERT_EQ(kitchen.connectionCount(), 3);
+    const QByteArray ticket = kitchen.connections().at(2);
+    EXPECT_TRUE(ticket.contains("prd_tea"));
+    EXPECT_FALSE(ticket.contains("Ayran") || ticket.contains("salat"));
 }

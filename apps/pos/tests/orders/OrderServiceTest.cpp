@@ -1,4 +1,5 @@
 #include "fixtures/OrderServiceFixture.h"
+#include "core/orders/Money.h"
 #include "i18n/keys/orders.h"
 
 #include <QUuid>
@@ -205,6 +206,76 @@ TEST_F(OrderCreationTest, ComboLinesAreSentAsTheirComponents)
         }
         const QStringList ids = clientItemIds(payload);
         EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    }
+}
+
+TEST_F(OrderCreationTest, AComboIsSentAsPartsOfWholeQepikThatAddUpToItsPrice)
+{
+    // What the server bills a part at: its list price for its quantity, less
+    // the part's percent.
+    struct Case
+    {
+        const char *name;
+        double comboPrice;
+        QList<double> partPrices;
+        QList<int> partQuantities; // in one combo
+        double lineQuantity;
+        QList<double> partTotals;
+    };
+    const QList<Case> cases = {
+            {"the business lunch: alike it was 10.46 + 4.79 + 1.74, a qəpik short",
+             17,
+             {12, 5.5, 2},
+             {1, 1, 1},
+             1,
+             {10.47, 4.79, 1.74}},
+            {"a prime number of qəpik", 17.03, {12, 5.5, 2}, {1, 1, 1}, 1, {10.49, 4.80, 1.74}},
+            {"one qəpik", 0.01, {12, 5.5, 2}, {1, 1, 1}, 1, {0.01, 0, 0}},
+            {"sold three times", 17, {12, 5.5, 2}, {1, 1, 1}, 3, {31.39, 14.38, 5.23}},
+            {"a part twice in the combo, sold twice",
+             9.97,
+             {8.9, 1.5, 1},
+             {1, 2, 1},
+             2,
+             {13.77, 4.63, 1.54}},
+            {"seven parts of one price",
+             1.01,
+             QList<double>(7, 1.0),
+             QList<int>(7, 1),
+             1,
+             {0.17, 0.14, 0.14, 0.14, 0.14, 0.14, 0.14}},
+            {"a part priced 0 gets nothing; the remainder goes to the first of the dearest",
+             3.01,
+             {0, 2, 2},
+             {1, 1, 1},
+             1,
+             {0, 1.51, 1.50}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        QList<ComboItem> components;
+        for (int i = 0; i < c.partPrices.size(); ++i) {
+            const QString id = QStringLiteral("part%1").arg(i);
+            addProduct(id, c.partPrices.at(i));
+            components << ComboItem{id, c.partQuantities.at(i)};
+        }
+        addCombo(QStringLiteral("cmb"), QStringLiteral("Lunch"), c.comboPrice, components);
+        create(cart({comboLine(QStringLiteral("cmb"), c.comboPrice, c.lineQuantity)}));
+
+        const QJsonArray items = json(rows().at(0).payload()).value("items").toArray();
+        ASSERT_EQ(items.size(), c.partTotals.size());
+        double sum = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            const QJsonObject item = items.at(i).toObject();
+            const double billed = c.partPrices.at(i) * item.value("quantity").toDouble()
+                    * (1 - item.value("discountPercent").toDouble() / 100);
+            EXPECT_NEAR(billed, c.partTotals.at(i), 1e-9) << i;
+            EXPECT_GE(item.value("discountPercent").toDouble(), 0);
+            EXPECT_LE(item.value("discountPercent").toDouble(), 100);
+            sum += Money::round(billed);
+        }
+        EXPECT_TRUE(Money::equal(sum, c.comboPrice * c.lineQuantity)) << sum;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "fixtures/PathIdCases.h"
 
+#include "core/orders/OrderPayloads.h"
 #include "core/sync/ServerOrder.h"
 
 #include <QJsonDocument>
@@ -638,6 +639,63 @@ TEST_F(OpenOrdersPullTest, LinesPrintedHereStaySent)
     const QHash<QString, QString> expected{
             {"s-a", "SENT"}, {"s-b", "NEW"}, {"s-c", "NEW"}, {"s-d", "READY"}};
     EXPECT_EQ(statuses, expected);
+}
+
+// A combo line went to the server as its parts, each under an id made from
+// the line's id and the part's place. Brought back by the pull, each part is
+// what its line was here: "SENT" at the time of the line's send, or "NEW"; a
+// plain line printed here keeps its send time too. What the server says of a
+// part itself (here "READY") still wins.
+TEST_F(OpenOrdersPullTest, APulledComboLineIsItsPartsInTheStateTheLineHadHere)
+{
+    local({.id = "loc-1", .serverId = "srv-1"});
+    const QDateTime sentAt = QDateTime::fromSecsSinceEpoch(1741341600, Qt::UTC);
+    const auto stored = [&](const QString &id, const QString &productId, bool sent) {
+        waitOrThrow(db->orderItems().insert(OrderItemsCompanion::insert(
+                id, "loc-1", productId, "X", 1, 17, 17,
+                {.clientItemId = id,
+                 .status = sent ? "SENT" : "NEW",
+                 .sentAt = sent ? std::optional<QDateTime>(sentAt) : std::nullopt})));
+    };
+    stored("combo-sent", "combo:cmb-1", true);
+    stored("combo-new", "combo:cmb-2", false);
+    stored("plain", "prd-1", true);
+    const auto part = [](const QString &id, const QString &clientItemId,
+                         const QString &status = "NEW") {
+        QJsonObject line = serverLine(id);
+        line.insert("clientItemId", clientItemId);
+        line.insert("status", status);
+        return line;
+    };
+    using OrderPayloads::comboComponentItemId;
+    list({serverOrder("srv-1",
+                      {{"items",
+                        QJsonArray{part("s-plain", "plain"),
+                                   part("s-sent-0", comboComponentItemId("combo-sent", 0)),
+                                   part("s-sent-1", comboComponentItemId("combo-sent", 1)),
+                                   part("s-sent-2", comboComponentItemId("combo-sent", 2), "READY"),
+                                   part("s-new-0", comboComponentItemId("combo-new", 0)),
+                                   part("s-new-1", comboComponentItemId("combo-new", 1))}}})});
+    pull();
+
+    // "id status sent-time" of each stored line.
+    const auto states = [this] {
+        QStringList out;
+        for (const OrderItemEntity &line : waitOrThrow(db->getOrderItems("loc-1")))
+            out << line.id() + ' ' + line.status() + ' '
+                            + (line.sentAt() ? line.sentAt()->toUTC().toString(Qt::ISODate) : "-");
+        out.sort();
+        return out;
+    };
+    const QStringList lines = states();
+    const QString at = sentAt.toString(Qt::ISODate);
+    EXPECT_EQ(lines,
+              (QStringList{"s-new-0 NEW -", "s-new-1 NEW -", "s-plain SENT " + at,
+                           "s-sent-0 SENT " + at, "s-sent-1 SENT " + at, "s-sent-2 READY -"}));
+
+    // Pulled again unchanged: the parts are stored as the server has them now.
+    pull();
+    EXPECT_EQ(states(), lines);
 }
 
 // One bad order in the list costs only that order: the others are merged, and

@@ -165,50 +165,62 @@ QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
                     // order's previous one finds what that one printed "SENT".
                     // A line an open-orders pull has since replaced with the
                     // server's copy (the server's id, the same client item id)
-                    // is found by its client item id within the order.
+                    // is found by its client item id within the order; a
+                    // combo line by the ids its parts went to the server with.
                     QVariantList ids;
-                    QVariantList clientItemIds;
-                    for (const OrderItemEntity &line : lines) {
+                    for (const OrderItemEntity &line : lines)
                         ids << line.id();
-                        if (hasClientItemId(line))
-                            clientItemIds << *line.clientItemId();
-                    }
                     const OrderItemsTable &items = m_db.orderItems();
-                    Expr wanted = items.col(QStringLiteral("id")).isIn(ids);
-                    if (!clientItemIds.isEmpty())
-                        wanted = wanted
-                                || (items.col(QStringLiteral("order_id")).eq(orderId)
-                                    && items.col(QStringLiteral("client_item_id"))
-                                               .isIn(clientItemIds));
                     QHash<QString, OrderItemEntity> byId;
                     QHash<QString, OrderItemEntity> byClientItemId;
-                    for (const OrderItemEntity &row : co_await items.select(Query{wanted})) {
+                    qsizetype orderLines = 0;
+                    for (const OrderItemEntity &row : co_await items.select(
+                                 Query{items.col(QStringLiteral("id")).isIn(ids)
+                                       || items.col(QStringLiteral("order_id")).eq(orderId)})) {
                         byId.insert(row.id(), row);
-                        if (row.orderId() == orderId && hasClientItemId(row))
+                        if (row.orderId() != orderId)
+                            continue;
+                        ++orderLines;
+                        if (hasClientItemId(row))
                             byClientItemId.insert(*row.clientItemId(), row);
                     }
                     QList<OrderItemEntity> unsent;
                     QSet<QString> taken;
+                    QStringList gone;
                     const QString sent = orderLineStatusWord(OrderLineStatus::sent);
                     for (const OrderItemEntity &line : lines) {
-                        const OrderItemEntity *row = nullptr;
-                        if (const auto same = byId.constFind(line.id()); same != byId.cend()) {
-                            row = &*same;
-                        } else if (hasClientItemId(line)) {
-                            const auto copy = byClientItemId.constFind(*line.clientItemId());
-                            if (copy != byClientItemId.cend())
-                                row = &*copy;
+                        QList<const OrderItemEntity *> rows;
+                        if (const auto same = byId.constFind(line.id()); same != byId.cend())
+                            rows << &*same;
+                        else if (hasClientItemId(line)
+                                 && byClientItemId.contains(*line.clientItemId()))
+                            rows << &*byClientItemId.constFind(*line.clientItemId());
+                        if (rows.isEmpty() && OrderPayloads::isComboProductId(line.productId())) {
+                            for (const QString &part :
+                                 OrderPayloads::comboComponentItemIds(line.id(), orderLines))
+                                if (const auto copy = byClientItemId.constFind(part);
+                                    copy != byClientItemId.cend())
+                                    rows << &*copy;
                         }
-                        if (!row || row->status() == sent || taken.contains(row->id()))
-                            continue;
-                        taken.insert(row->id());
-                        unsent.append(*row);
+                        if (rows.isEmpty())
+                            gone << line.id();
+                        for (const OrderItemEntity *row : rows) {
+                            if (row->status() == sent || taken.contains(row->id()))
+                                continue;
+                            taken.insert(row->id());
+                            unsent.append(*row);
+                        }
                     }
-                    if (unsent.isEmpty())
-                        result = true;
-                    else
-                        result = co_await sendKitchen(config, unsent, stored.value(), routing,
-                                                      showOrderRef);
+                    bool printed = true;
+                    if (!unsent.isEmpty())
+                        printed = co_await sendKitchen(config, unsent, stored.value(), routing,
+                                                       showOrderRef);
+                    // A line no longer stored in any form never reached the
+                    // kitchen: the send did not do what it was asked.
+                    if (!gone.isEmpty())
+                        qCWarning(lcOrders) << "kitchen send of order" << orderId
+                                            << "found these lines no longer stored:" << gone;
+                    result = printed && gone.isEmpty();
                 }
             }
         } catch (const std::exception &error) {

@@ -1,7 +1,10 @@
 #include "core/orders/OrderPayloads.h"
 
+#include "core/orders/Money.h"
+
 #include <QUuid>
 
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -127,6 +130,40 @@ QString comboComponentItemId(const QString &lineId, int position)
     return QUuid::createUuidV5(QUuid::fromString(lineId),
                                lineId + QLatin1Char('/') + QString::number(position))
             .toString(QUuid::WithoutBraces);
+}
+
+QStringList comboComponentItemIds(const QString &lineId, qsizetype count)
+{
+    QStringList ids;
+    for (qsizetype position = 0; position < count; ++position)
+        ids << comboComponentItemId(lineId, int(position));
+    return ids;
+}
+
+QList<qint64> qepikShares(double amount, const QList<double> &weights)
+{
+    QList<qint64> shares(weights.size(), 0);
+    if (weights.isEmpty())
+        return shares;
+    const qint64 total = std::llround(Money::round(amount) * 100.0);
+    double sum = 0.0;
+    qsizetype largest = 0;
+    for (qsizetype i = 0; i < weights.size(); ++i) {
+        sum += weights.at(i);
+        if (weights.at(i) > weights.at(largest))
+            largest = i;
+    }
+    qint64 given = 0;
+    if (sum > 0.0)
+        for (qsizetype i = 0; i < weights.size(); ++i) {
+            // A share that is a whole qəpik in decimals may come out a hair
+            // below it in binary; it keeps its qəpik.
+            const double exact = double(total) * weights.at(i) / sum;
+            shares[i] = qint64(std::floor(exact + std::abs(exact) * 1e-12));
+            given += shares.at(i);
+        }
+    shares[largest] += total - given;
+    return shares;
 }
 
 std::optional<QByteArray> withoutListElements(const QByteArray &objectText, const QString &key,

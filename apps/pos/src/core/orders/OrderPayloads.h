@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,15 @@ SyncJson::List modifierList(const QList<ModifierSelection> &modifiers);
 // first payload item) of a combo line: a name-based UUID of the line id and
 // the position, so that whoever knows the line can find its components again.
 QString comboComponentItemId(const QString &lineId, int position);
+// The ids of the parts at positions 0 to `count` - 1.
+QStringList comboComponentItemIds(const QString &lineId, qsizetype count);
+
+// `amount` in whole qəpik shared out in proportion to `weights` (none below 0):
+// each share is the qəpik of its part cut down, and what the cuts leave over
+// (less than a qəpik a part) goes whole to the part of the largest weight (the
+// first of equals), so the shares always add up to the amount rounded to the
+// qəpik. All weights 0: everything on the first part. One share per weight.
+QList<qint64> qepikShares(double amount, const QList<double> &weights);
 
 // The JSON object text with the elements at `indices` taken out of its
 // top-level list `key`; every other byte stays as it was (member order and

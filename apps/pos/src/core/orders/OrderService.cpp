@@ -66,36 +66,55 @@ SyncJson::List payloadItems(Session &s, const AppDatabase &db, const CartState &
                      s, Query{db.products().col(QStringLiteral("id")).isIn(productIds)}))
             products.insert(product.id(), product);
 
+        // The parts whose product is stored, each with its list price for the
+        // combo's quantity of it.
+        QList<ComboItem> found;
+        QList<double> listPrices;
         double sum = 0.0;
         for (const ComboItem &component : components)
-            if (products.contains(component.productId))
-                sum += products.value(component.productId).price() * component.quantity;
+            if (products.contains(component.productId)) {
+                found << component;
+                listPrices << products.value(component.productId).price() * component.quantity;
+                sum += listPrices.last();
+            }
         const bool priced = sum > 0.0;
         const double percent =
                 priced ? std::clamp((1.0 - combo->price() / sum) * 100.0, 0.0, 100.0) : 0.0;
+        // A combo cheaper than its parts: its price for the line's quantity is
+        // shared out over the parts in whole qəpik, and each part gets the
+        // percent that brings it to its share, so the parts billed add up to
+        // the combo's price to the qəpik.
+        const bool discounted = priced && percent > 0.0;
+        const QList<qint64> shares = discounted
+                ? qepikShares(std::max(combo->price(), 0.0) * line.quantity, listPrices)
+                : QList<qint64>();
         const QString note = QStringLiteral("[Kombo: ") + combo->name() + QLatin1Char(']');
 
-        int position = 0;
-        for (const ComboItem &component : components) {
-            if (!products.contains(component.productId)) {
-                if (priced)
+        if (priced)
+            for (const ComboItem &component : components)
+                if (!products.contains(component.productId))
                     qCWarning(lcOrders) << "combo" << comboId << "component" << component.productId
                                         << "is not stored; left out";
-                continue;
-            }
+        // A part's place counts the stored parts only.
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            const ComboItem &component = found.at(k);
             SyncJson item;
-            item.text(QStringLiteral("clientItemId"),
-                      comboComponentItemId(lineIds.at(i), position++))
+            item.text(QStringLiteral("clientItemId"), comboComponentItemId(lineIds.at(i), int(k)))
                     .text(QStringLiteral("productId"), component.productId)
                     .amount(QStringLiteral("quantity"), component.quantity * line.quantity);
-            if (priced)
+            const double listPrice = listPrices.at(k) * line.quantity;
+            if (discounted && listPrice > 0.0)
+                item.amount(QStringLiteral("discountPercent"),
+                            std::clamp((1.0 - double(shares.at(k)) / 100.0 / listPrice) * 100.0,
+                                       0.0, 100.0));
+            else if (priced)
                 item.amount(QStringLiteral("discountPercent"), percent);
             else
                 item.integer(QStringLiteral("discountPercent"), 0);
             item.text(QStringLiteral("notes"), note);
             items.add(item);
         }
-        if (position == 0)
+        if (found.isEmpty())
             throw ComboWithoutItems(combo->name());
     }
     return items;

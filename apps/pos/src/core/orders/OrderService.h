@@ -194,9 +194,11 @@ public:
     // station of the routing, in the order the stations first occur, or one
     // main-kitchen ticket without routing. Lines of a counter-only category
     // become "SENT" without a ticket. Sends of one order run one at a time.
-    // Gives true when every ticket printed (also when nothing had to print or
-    // automatic tickets are off), false when a station's ticket did not; a
-    // failed status change or store read is the failure.
+    // A given line an open-orders pull replaced is found as the server's copy
+    // (a combo line: as its parts). Gives true when every ticket printed (also
+    // when nothing had to print or automatic tickets are off), false when a
+    // station's ticket did not or a given line is no longer stored in any
+    // form; a failed status change or store read is the failure.
     QCoro::Task<Result<bool>> sendToKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
                                             OrderEntity order, PrintRoutingConfig routing,
                                             RestaurantSettings settings, bool showOrderRef);

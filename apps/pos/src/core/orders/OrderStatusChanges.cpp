@@ -1,10 +1,12 @@
 #include "core/database/AppDatabase.h"
+#include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 
 #include <QHash>
+#include <QSet>
 
 Expr orderIdIs(const AppDatabase &db, const QString &orderId)
 {
@@ -75,30 +77,39 @@ void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineI
 // Each line by its id and, within its order, by its client item id: an
 // open-orders pull that landed while the ticket printed has put the server's
 // copy of the line (the server's id, the same client item id) in place of the
-// one that was printed, and that copy is the line to mark.
+// one that was printed, and that copy is the line to mark. A combo line's
+// copies are its parts, under the ids they went to the server with.
 QCoro::Task<> OrderService::markItemsSent(QList<OrderItemEntity> lines)
 {
     if (lines.isEmpty())
         co_return;
     QStringList ids;
-    QHash<QString, QVariantList> clientItemIdsByOrder;
+    QHash<QString, QList<OrderItemEntity>> linesByOrder;
     for (const OrderItemEntity &line : lines) {
         ids << line.id();
-        if (line.clientItemId() && !line.clientItemId()->isEmpty())
-            clientItemIdsByOrder[line.orderId()] << *line.clientItemId();
+        linesByOrder[line.orderId()] << line;
     }
     const QDateTime now = QDateTime::currentDateTime();
     co_await m_db.transaction([&, this](Session &s) {
         const OrderItemsTable &items = m_db.orderItems();
         QStringList lineIds = ids;
-        for (auto order = clientItemIdsByOrder.cbegin(); order != clientItemIdsByOrder.cend();
-             ++order)
-            for (const OrderItemEntity &copy : items.select(
-                         s,
-                         Query{items.col(QStringLiteral("order_id")).eq(order.key())
-                               && items.col(QStringLiteral("client_item_id")).isIn(order.value())}))
-                if (!lineIds.contains(copy.id()))
+        for (auto order = linesByOrder.cbegin(); order != linesByOrder.cend(); ++order) {
+            const QList<OrderItemEntity> stored =
+                    items.select(s, Query{items.col(QStringLiteral("order_id")).eq(order.key())});
+            QSet<QString> copyKeys;
+            for (const OrderItemEntity &line : order.value()) {
+                if (line.clientItemId() && !line.clientItemId()->isEmpty())
+                    copyKeys << *line.clientItemId();
+                if (OrderPayloads::isComboProductId(line.productId()))
+                    for (const QString &part :
+                         OrderPayloads::comboComponentItemIds(line.id(), stored.size()))
+                        copyKeys << part;
+            }
+            for (const OrderItemEntity &copy : stored)
+                if (copy.clientItemId() && copyKeys.contains(*copy.clientItemId())
+                    && !lineIds.contains(copy.id()))
                     lineIds << copy.id();
+        }
         markLinesSentIn(s, m_db, lineIds, now);
     });
 }

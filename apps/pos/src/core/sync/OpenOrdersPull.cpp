@@ -7,6 +7,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/database/SqlValue.h"
 #include "core/orders/Money.h"
+#include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
@@ -186,7 +187,7 @@ SyncJson createPayload(const OrderEntity &order, const QString &status,
 
 // Every column of a line given, so its values line up with a stored line's.
 OrderItemsCompanion lineOf(const ServerOrderLine &l, const QString &orderId, const QString &status,
-                           const QDateTime &createdAt)
+                           const QDateTime &createdAt, const std::optional<QDateTime> &sentAt)
 {
     return OrderItemsCompanion::insert(l.id, orderId, l.productId, l.productName, l.quantity,
                                        l.unitPrice, l.totalAmount,
@@ -200,7 +201,7 @@ OrderItemsCompanion lineOf(const ServerOrderLine &l, const QString &orderId, con
                                         .status = status,
                                         .kitchenId = l.kitchenId,
                                         .createdAt = createdAt,
-                                        .sentAt = l.sentAt});
+                                        .sentAt = sentAt});
 }
 
 StoredLine valuesOf(const OrderItemsCompanion &line)
@@ -431,25 +432,46 @@ private:
 
         static const int idAt = lineColumn("id");
         static const int clientItemIdAt = lineColumn("client_item_id");
+        static const int productIdAt = lineColumn("product_id");
         static const int statusAt = lineColumn("status");
         static const int createdAtAt = lineColumn("created_at");
-        QSet<QString> printedHere; // clientItemIds of lines whose ticket printed here
+        static const int sentAtAt = lineColumn("sent_at");
+        // The lines whose ticket printed here, by the client item ids the
+        // server knows them by, with the time of their first send. A combo
+        // line went out as its parts, each under an id made from the line's id
+        // and the part's place; no line has more parts on the server than the
+        // server lists lines.
+        QHash<QString, QVariant> printedHere;
         QHash<QString, qsizetype> localAt;
         for (qsizetype i = 0; i < local.size(); ++i) {
             const StoredLine &line = local.at(i);
-            localAt.insert(line.at(idAt).toString(), i);
-            if (line.at(statusAt).toString() == QLatin1String("SENT")
-                && !line.at(clientItemIdAt).toString().isEmpty())
-                printedHere.insert(line.at(clientItemIdAt).toString());
+            const QString id = line.at(idAt).toString();
+            localAt.insert(id, i);
+            if (line.at(statusAt).toString() != QLatin1String("SENT"))
+                continue;
+            const QVariant sentAt = line.at(sentAtAt);
+            if (!line.at(clientItemIdAt).toString().isEmpty())
+                printedHere.insert(line.at(clientItemIdAt).toString(), sentAt);
+            if (OrderPayloads::isComboProductId(line.at(productIdAt).toString()))
+                for (const QString &part :
+                     OrderPayloads::comboComponentItemIds(id, order.lines->size()))
+                    printedHere.insert(part, sentAt);
         }
 
         QList<OrderItemsCompanion> wanted;
         QHash<QString, qsizetype> wantedAt;
         for (const ServerOrderLine &l : *order.lines) {
             QString status = l.status;
-            if (status == QLatin1String("NEW") && l.clientItemId
-                && printedHere.contains(*l.clientItemId))
-                status = QStringLiteral("SENT");
+            std::optional<QDateTime> sentAt = l.sentAt;
+            if (status == QLatin1String("NEW") && l.clientItemId)
+                if (const auto here = printedHere.constFind(*l.clientItemId);
+                    here != printedHere.cend()) {
+                    // The server has not heard of the ticket: the line keeps
+                    // what it is here, sent and when.
+                    status = QStringLiteral("SENT");
+                    if (!sentAt && !here->isNull())
+                        sentAt = QDateTime::fromSecsSinceEpoch(here->toLongLong(), Qt::UTC);
+                }
             // A line the server gives no time keeps the one it has here.
             QDateTime createdAt = m_now;
             if (l.createdAt)
@@ -457,7 +479,7 @@ private:
             else if (const auto stored = localAt.constFind(l.id); stored != localAt.cend())
                 createdAt = QDateTime::fromSecsSinceEpoch(
                         local.at(*stored).at(createdAtAt).toLongLong(), Qt::UTC);
-            const OrderItemsCompanion line = lineOf(l, localId, status, createdAt);
+            const OrderItemsCompanion line = lineOf(l, localId, status, createdAt, sentAt);
             // The same id twice: the later element replaces the earlier one.
             if (const auto at = wantedAt.constFind(l.id); at != wantedAt.cend()) {
                 wanted[*at] = line;

@@ -25,7 +25,9 @@ class OrderEntity;
 // - listed by the server, unknown here: inserted with its lines and payments;
 // - known here: its header, lines and payments follow the server, except the
 //   money totals, lines and payments of an order whose changes this terminal
-//   has not sent yet; an unchanged order costs no write;
+//   has not sent yet; an unchanged order costs no write. A line printed here
+//   that the server still has as "NEW" stays "SENT" with its send time (a
+//   combo line printed here: each of its parts);
 // - closed here, open on the server: the closing status is queued again
 //   (once: not while such an entry still waits);
 // - open here with a server id, no longer listed: asked for by id; closed
