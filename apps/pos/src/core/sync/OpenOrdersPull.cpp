@@ -20,6 +20,8 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcOpenOrders, "velmora.sync.orders")
 
 namespace {
@@ -314,8 +316,11 @@ private:
         const OrderEntity local = m_byId.value(matches.first());
         const bool unsent = hasUnsent(m_keys.orders, local);
         if (isClosedWord(local.status()) && !isClosedWord(order.status)) {
-            requeueClosing(local, order);
-            return;
+            if (!reopenedByRefund(local, order)) {
+                requeueClosing(local, order);
+                return;
+            }
+            reopen(local, order);
         }
         updateOrder(local, order, unsent);
         mergeLines(order, local.id(), unsent);
@@ -355,6 +360,29 @@ private:
         row.orderType = o.orderType;
         row.status = o.status;
         remember(OrderEntity(row));
+    }
+
+    // Paid here, open on the server with a payment given back: a refund made
+    // elsewhere reopened it. Not while this terminal's own closing status
+    // still waits to be sent (paid again here after the refund).
+    bool reopenedByRefund(const OrderEntity &local, const ServerOrder &order) const
+    {
+        if (local.status() != kPaid || hasUnsent(m_keys.statusEntries, local) || !order.payments)
+            return false;
+        return std::any_of(order.payments->cbegin(), order.payments->cend(),
+                           [](const ServerPayment &payment) { return payment.refunded; });
+    }
+
+    // What the update of a pulled order leaves alone: the paid time goes,
+    // the table is taken again.
+    void reopen(const OrderEntity &local, const ServerOrder &order)
+    {
+        const OrdersTable &orders = m_db.orders();
+        orders.update(m_s, OrdersCompanion{.paidAt = std::nullopt},
+                      orders.col(QStringLiteral("id")).eq(local.id()));
+        occupyTable(m_s, m_db, order.tableId);
+        qCInfo(lcOpenOrders).noquote() << "🔄 " + shortId(local.id()) + " PAID → " + order.status
+                        + " (ödəniş geri qaytarılıb)";
     }
 
     void requeueClosing(const OrderEntity &local, const ServerOrder &order)
@@ -487,10 +515,23 @@ private:
 
     void mergePayments(const ServerOrder &order, const QString &localId, bool unsent)
     {
-        if (!order.payments || unsent)
+        if (!order.payments)
             return;
         const PaymentsTable &payments = m_db.payments();
+        // A payment given back counts for nothing here, whatever waits to be sent.
         for (const ServerPayment &p : *order.payments) {
+            if (!p.refunded || !m_payments.contains(p.id))
+                continue;
+            payments.deleteWhere(m_s,
+                                 payments.col(QStringLiteral("id")).eq(p.id)
+                                         && payments.col(QStringLiteral("order_id")).eq(localId));
+            m_payments.remove(p.id);
+        }
+        if (unsent)
+            return;
+        for (const ServerPayment &p : *order.payments) {
+            if (p.refunded)
+                continue;
             PaymentEntity::Data d;
             d.id = p.id;
             d.clientPaymentId = p.id;

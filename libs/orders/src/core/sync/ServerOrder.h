@@ -55,6 +55,7 @@ struct ServerPayment
     std::optional<QString> reference;
     std::optional<QString> notes;
     std::optional<QString> paidByName;
+    bool refunded = false; // "refundedAt" is set: the money was given back
 };
 
 struct ServerOrder
