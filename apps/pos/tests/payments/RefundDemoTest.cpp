@@ -46,15 +46,15 @@ struct RefundTerminal
     // The local id of the order the server knows as `serverId`.
     QString localIdOf(const QString &serverId)
     {
-        const QList<OrderEntity> rows = waitOrThrow(sync.db.orders().select(
-                Query{sync.db.orders().col("server_id").eq(serverId)}));
+        const QList<OrderEntity> rows = waitOrThrow(
+                sync.db.orders().select(Query{sync.db.orders().col("server_id").eq(serverId)}));
         EXPECT_EQ(rows.size(), 1);
         return rows.isEmpty() ? QString() : rows.first().id();
     }
     qsizetype paymentsOf(const QString &orderId)
     {
-        return waitOrThrow(
-                       sync.db.payments().select(Query{sync.db.payments().col("order_id").eq(orderId)}))
+        return waitOrThrow(sync.db.payments().select(
+                                   Query{sync.db.payments().col("order_id").eq(orderId)}))
                 .size();
     }
     bool onTheBoard(const QString &orderId)
@@ -92,10 +92,12 @@ protected:
     QJsonObject figures()
     {
         const QString day = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
-        const QJsonObject z = get(QStringLiteral("/reports/z-report/") + day).value("data").toObject();
+        const QJsonObject z =
+                get(QStringLiteral("/reports/z-report/") + day).value("data").toObject();
         const QJsonObject summary = z.value("summary").toObject();
         const QJsonArray top =
-                get(QStringLiteral("/reports/top-products?from=%1T00:00:00&to=%1T23:59:59").arg(day))
+                get(QStringLiteral("/reports/top-products?from=%1T00:00:00&to=%1T23:59:59")
+                            .arg(day))
                         .value("data")
                         .toArray();
         const QJsonObject metrics = get(QStringLiteral("/manager/dashboard/overview?period=today"))
@@ -148,19 +150,21 @@ TEST_F(RefundDemo, ARefundedTakeAwayIsOpenEverywhereOutOfTheSalesAndRefundedOnce
     const QString onB = b->localIdOf(serverId);
     waitOrThrow(b->sync.service->pullOpenOrders());
     ASSERT_EQ(b->order(onB).status(), QStringLiteral("PAID"));
-    EXPECT_EQ(figures(), (QJsonObject{{"paidOrders", 1},
-                                      {"openOrders", 0},
-                                      {"revenue", total},
-                                      {"paymentMethods", 1},
-                                      {"bestSellers", 1},
-                                      {"sales", total},
-                                      {"refunds", 0}}));
+    EXPECT_EQ(figures(),
+              (QJsonObject{{"paidOrders", 1},
+                           {"openOrders", 0},
+                           {"revenue", total},
+                           {"paymentMethods", 1},
+                           {"bestSellers", 1},
+                           {"sales", total},
+                           {"refunds", 0}}));
 
     // Refunded on A: open again with nothing paid, on the board.
     const Result<OrderEntity> refunded = waitOrThrow(a->orders->refundOrderPayments(
             orderId, {paymentId}, QStringLiteral("Səhv sifariş"), newUuid()));
     ASSERT_TRUE(refunded) << refunded.failure().message.toStdString();
-    const auto expectReopened = [&](RefundTerminal &terminal, const QString &id, const char *where) {
+    const auto expectReopened = [&](RefundTerminal &terminal, const QString &id,
+                                    const char *where) {
         SCOPED_TRACE(where);
         const OrderEntity order = terminal.order(id);
         EXPECT_EQ(order.status(), QStringLiteral("SERVED"));
@@ -175,7 +179,8 @@ TEST_F(RefundDemo, ARefundedTakeAwayIsOpenEverywhereOutOfTheSalesAndRefundedOnce
     const QJsonObject stored = get(QStringLiteral("/orders/") + serverId).value("data").toObject();
     EXPECT_EQ(stored.value("status").toString(), QStringLiteral("SERVED"));
     EXPECT_DOUBLE_EQ(stored.value("paidAmount").toDouble(), 0.0);
-    EXPECT_FALSE(stored.value("payments").toArray().first().toObject().value("refundedAt").isNull());
+    EXPECT_FALSE(
+            stored.value("payments").toArray().first().toObject().value("refundedAt").isNull());
     QStringList open;
     for (const QJsonValue &order : get(QStringLiteral("/orders/open")).value("data").toArray())
         open << order.toObject().value("id").toString();
@@ -193,13 +198,14 @@ TEST_F(RefundDemo, ARefundedTakeAwayIsOpenEverywhereOutOfTheSalesAndRefundedOnce
               QStringLiteral("SERVED"));
 
     // No longer a sale anywhere: the reports, the Z-report, the day report, the history.
-    EXPECT_EQ(figures(), (QJsonObject{{"paidOrders", 0},
-                                      {"openOrders", 1},
-                                      {"revenue", 0},
-                                      {"paymentMethods", 0},
-                                      {"bestSellers", 0},
-                                      {"sales", 0},
-                                      {"refunds", total}}));
+    EXPECT_EQ(figures(),
+              (QJsonObject{{"paidOrders", 0},
+                           {"openOrders", 1},
+                           {"revenue", 0},
+                           {"paymentMethods", 0},
+                           {"bestSellers", 0},
+                           {"sales", 0},
+                           {"refunds", total}}));
     for (RefundTerminal *terminal : {a.get(), b.get()}) {
         const Result<HistorySummary> history = waitOrThrow(
                 readHistorySummary(terminal->sync.db, QDate::currentDate(), HistoryFilter::all));
