@@ -261,10 +261,12 @@ TEST_F(OpenOrdersPullTest, EachDisagreementEndsAsItsRuleSays)
                  waitOrThrow(
                          db->orders().update(OrdersCompanion{.paidAmount = 3.0, .paidAt = clock},
                                              db->orders().col("id").eq("loc-1")));
-                 localPayment("loc-1", "pay-1", 3);
+                 // Taken here, so stored under this terminal's own id.
+                 localPayment("loc-1", "loc-pay-1", 3);
                  localPayment("loc-1", "pay-2", 1);
                  table("tbl-1", "FREE");
                  QJsonObject refunded = serverPayment("pay-1", 3);
+                 refunded.insert("clientPaymentId", "loc-pay-1");
                  refunded.insert("refundedAt", "2025-03-07T11:00:00Z");
                  list({serverOrder("srv-1",
                                    {{"status", "SERVED"},

@@ -251,8 +251,12 @@ private:
             serverIds << order.id;
             if (isSet(order.clientOrderId))
                 clientIds << *order.clientOrderId;
-            for (const ServerPayment &payment : order.payments.value_or(QList<ServerPayment>()))
+            for (const ServerPayment &payment : order.payments.value_or(QList<ServerPayment>())) {
                 paymentIds << payment.id;
+                // A refunded payment is also looked for as the terminal that took it stored it.
+                if (payment.refunded && isSet(payment.clientPaymentId))
+                    paymentIds << *payment.clientPaymentId;
+            }
         }
         const OrdersTable &orders = m_db.orders();
         for (const OrderEntity &row :
@@ -520,12 +524,15 @@ private:
         const PaymentsTable &payments = m_db.payments();
         // A payment given back counts for nothing here, whatever waits to be sent.
         for (const ServerPayment &p : *order.payments) {
-            if (!p.refunded || !m_payments.contains(p.id))
+            if (!p.refunded)
                 continue;
-            payments.deleteWhere(m_s,
-                                 payments.col(QStringLiteral("id")).eq(p.id)
-                                         && payments.col(QStringLiteral("order_id")).eq(localId));
-            m_payments.remove(p.id);
+            for (const QString &id : {p.id, p.clientPaymentId.value_or(QString())}) {
+                const auto stored = m_payments.constFind(id);
+                if (id.isEmpty() || stored == m_payments.cend() || stored->orderId() != localId)
+                    continue;
+                payments.deleteWhere(m_s, payments.col(QStringLiteral("id")).eq(id));
+                m_payments.remove(id);
+            }
         }
         if (unsent)
             return;
