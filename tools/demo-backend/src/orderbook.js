@@ -512,19 +512,23 @@ class OrderBook {
   }
 
   // Refunds one payment, found by the server's id or the terminal's own
-  // (clientPaymentId). Refunding it again answers the same record and changes
-  // nothing more. Gives the payment, or null when the restaurant has no such payment.
+  // (clientPaymentId). A paid order whose kept payments no longer cover its
+  // total is open again ("SERVED"), as the terminal that refunded it shows it.
+  // Gives { payment, order, refunded } (refunded false: it was refunded
+  // before and nothing changed), or null when the restaurant has no such payment.
   refundPayment(tenantId, paymentId, reason) {
     if (typeof paymentId !== 'string' || paymentId === '') return null;
-    for (const order of this.book(tenantId).orders.values()) {
+    const book = this.book(tenantId);
+    for (const order of book.orders.values()) {
       const payment = order.payments.find((p) => p.id === paymentId || p.clientPaymentId === paymentId);
       if (!payment) continue;
-      if (!payment.refundedAt) {
-        payment.refundedAt = new Date(this.now()).toISOString();
-        payment.refundReason = reason;
-        order.paidAmount = Math.max(0, order.paidAmount - payment.amount);
-      }
-      return payment;
+      if (payment.refundedAt) return { payment, order, refunded: false };
+      payment.refundedAt = new Date(this.now()).toISOString();
+      payment.refundReason = reason;
+      order.paidAmount = Math.max(0, order.paidAmount - payment.amount);
+      const kept = order.payments.filter((p) => !p.refundedAt).reduce((sum, p) => sum + p.amount, 0);
+      if (order.status === 'PAID' && kept < order.totalAmount - 0.01) book.setStatus(order, 'SERVED', order.voidReason);
+      return { payment, order, refunded: true };
     }
     return null;
   }

@@ -134,7 +134,7 @@ test('each journalled action appends exactly one entry with its actor, address a
   // Repeats and refusals add nothing: the same push again, a wrong PIN with no restaurant named.
   const count = journal().length;
   await push(tokens.CASHIER, [order('o-1')]);
-  assert.equal((await refund()).status, 200);
+  assert.equal((await refund()).status, 409);
   assert.equal((await api.call('POST', '/auth/login', { body: { pin: '0000' } })).status, 401);
   assert.equal(journal().length, count);
   assert.ok(Object.isFrozen(journal().at(-1)));

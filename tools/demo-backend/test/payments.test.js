@@ -92,11 +92,14 @@ test('refunds find a payment by either id, once, and only in the token\'s restau
   const byServerId = await refund(serverPaymentId, {});
   assert.equal(byServerId.status, 200);
   assert.equal((await order('o-1')).paidAmount, 0);
-  // Asked again (the terminal repeats a refund that stopped halfway): the same answer.
-  const repeated = await refund('pay-1', { reason: 'other' });
-  assert.equal(repeated.status, 200);
-  assert.equal(repeated.body.data.refundReason, 'wrong table');
-  assert.equal((await order('o-1')).paidAmount, 0);
+  // Asked again, by either id: a payment is refunded once.
+  for (const id of ['pay-1', serverPaymentId]) {
+    const repeated = await refund(id, { reason: 'other' });
+    assert.equal(repeated.status, 409, id);
+  }
+  const stored = await order('o-1');
+  assert.equal(stored.paidAmount, 0);
+  assert.equal(stored.payments[0].refundReason, 'wrong table');
 });
 
 test('the staff list is the token\'s restaurant\'s', async (t) => {

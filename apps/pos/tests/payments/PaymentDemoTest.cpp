@@ -100,10 +100,12 @@ TEST_F(PaymentDemo, APaymentAndItsTipsPushedTwiceAreAppliedOnceAndOnlyAKnownPaym
             orders.refundOrderPayments(order.id(), {paymentId}, QStringLiteral("Səhv")));
     ASSERT_TRUE(refunded) << refunded.failure().message.toStdString();
     EXPECT_EQ(refunded.value().status(), QStringLiteral("SERVED"));
-    ASSERT_EQ(waitOrThrow(sync.pushPending()), 2) << "the status and the note";
+    // The server reopened the order with the refund; only the note is left to send.
     stored = serverOrder(serverId);
     EXPECT_EQ(stored.value("status").toString(), QStringLiteral("SERVED"));
     EXPECT_DOUBLE_EQ(stored.value("paidAmount").toDouble(), 0.0);
+    ASSERT_EQ(waitOrThrow(sync.pushPending()), 1) << "the note";
+    stored = serverOrder(serverId);
     EXPECT_TRUE(stored.value("notes").toString().contains(QStringLiteral("Səhv")));
 }
 

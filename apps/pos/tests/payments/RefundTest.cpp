@@ -7,6 +7,8 @@
 #include "fixtures/PathIdCases.h"
 #include "i18n/keys/orders.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,10 +32,10 @@ protected:
                                        db->syncQueue().col("entity_type").eq("payment")));
         return order(made.id());
     }
-    Result<OrderEntity> refund(const OrderEntity &paid)
+    Result<OrderEntity> refund(const OrderEntity &paid, const QString &key = {})
     {
         return waitOrThrow(orders->refundOrderPayments(
-                paid.id(), {QStringLiteral("pay-1"), QStringLiteral("pay-2")}, kReason));
+                paid.id(), {QStringLiteral("pay-1"), QStringLiteral("pay-2")}, kReason, key));
     }
     static QString refundPath(const QString &paymentId)
     {
@@ -58,17 +60,21 @@ TEST_F(Refund, AnAcceptedRefundTakesTheOrderBackToServedWithItsNoteAndEntries)
     backend.onJson("POST", refundPath("pay-2"), 200, QJsonObject{{"data", QJsonObject()}});
     const int entries = int(rows().size());
 
-    const Result<OrderEntity> result = refund(paid);
+    const Result<OrderEntity> result = refund(paid, QStringLiteral("refund-action-1"));
 
     ASSERT_TRUE(result) << result.failure().message.toStdString();
     QStringList asked;
+    QSet<QByteArray> keys;
     for (const RecordedRequest &request : backend.requests()) {
         asked << request.path;
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.json(), (QJsonObject{{"reason", kReason}}));
+        EXPECT_FALSE(request.header("Idempotency-Key").isEmpty());
+        keys.insert(request.header("Idempotency-Key"));
     }
     EXPECT_EQ(asked, (QStringList{refundPath("pay-1"), refundPath("pay-2")}))
             << "one at a time, in order";
+    EXPECT_EQ(keys.size(), 2) << "a key of its own for each payment";
 
     const OrderEntity back = result.value();
     EXPECT_EQ(back.status(), QStringLiteral("SERVED"));
@@ -78,16 +84,58 @@ TEST_F(Refund, AnAcceptedRefundTakesTheOrderBackToServedWithItsNoteAndEntries)
     EXPECT_EQ(back.notes(), kNote);
     EXPECT_DOUBLE_EQ(back.totalAmount(), 30.0);
     EXPECT_EQ(tableStatus(QStringLiteral("tbl_1")), QStringLiteral("OCCUPIED"));
-    EXPECT_EQ(paymentsOf(paid.id()).size(), 2) << "the payment rows stay";
+    EXPECT_TRUE(paymentsOf(paid.id()).isEmpty()) << "the money given back counts no more";
 
+    // Only the note: the server reopened the order when it refunded its payments.
     const QList<SyncQueueEntity> all = rows();
-    ASSERT_EQ(all.size(), entries + 2);
-    EXPECT_EQ(all.at(entries).entityType(), QStringLiteral("order_status"));
-    EXPECT_EQ(all.at(entries).clientId(), QStringLiteral("ord_srv_1"));
-    EXPECT_EQ(all.at(entries).payload(), QStringLiteral(R"({"status":"SERVED"})"));
-    EXPECT_EQ(all.at(entries + 1).entityType(), QStringLiteral("order"));
-    EXPECT_EQ(all.at(entries + 1).clientId(), paid.id());
-    EXPECT_EQ(json(all.at(entries + 1).payload()), (QJsonObject{{"notes", kNote}}));
+    ASSERT_EQ(all.size(), entries + 1);
+    EXPECT_EQ(all.at(entries).entityType(), QStringLiteral("order"));
+    EXPECT_EQ(all.at(entries).clientId(), paid.id());
+    EXPECT_EQ(json(all.at(entries).payload()), (QJsonObject{{"notes", kNote}}));
+}
+
+TEST_F(Refund, ARefundStoppedPartWayIsFinishedByARepeatThatSendsOnlyTheRest)
+{
+    const OrderEntity paid = paidOrder();
+    backend.onJson("POST", refundPath("pay-1"), 200, QJsonObject{{"data", QJsonObject()}});
+    backend.onJson("POST", refundPath("pay-2"), 500, QJsonObject{{"message", "busy"}});
+    const int entries = int(rows().size());
+
+    ASSERT_FALSE(refund(paid, QStringLiteral("first")));
+    expectStillPaid(paid, entries);
+    QStringList left;
+    for (const PaymentEntity &payment : paymentsOf(paid.id()))
+        left << payment.id();
+    EXPECT_EQ(left, QStringList{QStringLiteral("pay-2")}) << "the one given back is gone";
+
+    backend.clearRequests();
+    backend.onJson("POST", refundPath("pay-2"), 200, QJsonObject{{"data", QJsonObject()}});
+    // The dialog offers the payments it still holds.
+    const Result<OrderEntity> repeated = waitOrThrow(
+            orders->refundOrderPayments(paid.id(), left, kReason, QStringLiteral("second")));
+    ASSERT_TRUE(repeated) << repeated.failure().message.toStdString();
+    ASSERT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(backend.requests().first().path, refundPath("pay-2"));
+    EXPECT_EQ(repeated.value().status(), QStringLiteral("SERVED"));
+    EXPECT_DOUBLE_EQ(repeated.value().paidAmount(), 0.0);
+    EXPECT_TRUE(paymentsOf(paid.id()).isEmpty());
+}
+
+TEST_F(Refund, APaymentTheServerRefundedAlreadyIsRefusedAndTheOrderStaysPaid)
+{
+    const OrderEntity paid = paidOrder();
+    backend.onJson("POST", refundPath("pay-1"), 409,
+                   QJsonObject{{"message", "The payment is refunded already"}});
+    const int entries = int(rows().size());
+
+    const Result<OrderEntity> result = refund(paid, QStringLiteral("late"));
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().kind, FailureKind::refused);
+    EXPECT_EQ(result.failure().message, t(tr::ordersRefundedAlready));
+    EXPECT_EQ(backend.requests().size(), 1);
+    expectStillPaid(paid, entries);
+    EXPECT_EQ(paymentsOf(paid.id()).size(), 2);
 }
 
 TEST_F(Refund, AnyRefusalOrAMissingAnswerLeavesTheOrderPaid)

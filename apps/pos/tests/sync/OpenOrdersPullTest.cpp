@@ -256,6 +256,51 @@ TEST_F(OpenOrdersPullTest, EachDisagreementEndsAsItsRuleSays)
                  pull(); // still waiting: not queued again
                  EXPECT_EQ(entries(), queued);
              }},
+            {"paid here, listed open with its payment refunded: open again, the payment gone",
+             [&] {
+                 local({.id = "loc-1", .serverId = "srv-1", .status = "PAID"});
+                 waitOrThrow(
+                         db->orders().update(OrdersCompanion{.paidAmount = 3.0, .paidAt = clock},
+                                             db->orders().col("id").eq("loc-1")));
+                 // Taken here, so stored under this terminal's own id.
+                 localPayment("loc-1", "loc-pay-1", 3);
+                 localPayment("loc-1", "pay-2", 1);
+                 table("tbl-1", "FREE");
+                 QJsonObject refunded = serverPayment("pay-1", 3);
+                 refunded.insert("clientPaymentId", "loc-pay-1");
+                 refunded.insert("refundedAt", "2025-03-07T11:00:00Z");
+                 list({serverOrder("srv-1",
+                                   {{"status", "SERVED"},
+                                    {"payments", QJsonArray{refunded, serverPayment("pay-2", 1)}},
+                                    {"paidAmount", 1}})});
+             },
+             [&] {
+                 const auto o = order("loc-1");
+                 EXPECT_EQ(o->status(), "SERVED");
+                 EXPECT_EQ(o->paidAmount(), 1);
+                 EXPECT_FALSE(o->paidAt());
+                 EXPECT_EQ(tableStatus("tbl-1"), "OCCUPIED");
+                 const QList<PaymentEntity> kept = payments("loc-1");
+                 ASSERT_EQ(kept.size(), 1);
+                 EXPECT_EQ(kept.first().id(), "pay-2");
+                 EXPECT_TRUE(entries().isEmpty()) << "no closing status sent back";
+             }},
+            {"paid again here after a refund there: its closing status still waits",
+             [&] {
+                 local({.id = "loc-1", .serverId = "srv-1", .status = "PAID"});
+                 waitOrThrow(service->enqueue("srv-1", SyncEntity::orderStatus,
+                                              SyncOperation::update,
+                                              SyncJson().text("status", "PAID")));
+                 QJsonObject refunded = serverPayment("pay-1", 3);
+                 refunded.insert("refundedAt", "2025-03-07T11:00:00Z");
+                 list({serverOrder("srv-1",
+                                   {{"status", "SERVED"}, {"payments", QJsonArray{refunded}}})});
+             },
+             [&] {
+                 EXPECT_EQ(order("loc-1")->status(), "PAID");
+                 EXPECT_EQ(entries(),
+                           QStringList{R"(order_status update srv-1 {"status":"PAID"})"});
+             }},
             {"cleanup-voided with a server id, listed open: reopened from the server",
              [&] {
                  local({.id = "loc-1",

@@ -47,8 +47,12 @@ function dayAround(at) {
 const cents = (amount) => Math.round(amount * 100) / 100;
 
 // The day's figures: orders paid during the day (when the server first saw
-// them "PAID"), their payments by method, voided orders opened during the
-// day, payments refunded during the day. The demo keeps no expenses.
+// them "PAID"), their payments kept by method, voided orders opened during
+// the day, payments refunded during the day. The demo keeps no expenses.
+// A sale counts what was not given back: a refund that reopened its order
+// took the order out of the sales, one that left the order paid lowers its
+// sale (as far as no later payment made it good), so the profit does not
+// take the refunds off a second time.
 function dayFigures(book, { start, end }) {
   const within = (ms) => ms !== null && ms !== undefined && ms >= start && ms < end;
   const counts = { paidOrders: 0, voidOrders: 0 };
@@ -56,12 +60,19 @@ function dayFigures(book, { start, end }) {
   for (const order of book.orders.values()) {
     if (order.status === 'PAID' && within(book.paidAt.get(order.id))) {
       counts.paidOrders += 1;
-      metrics.sales += order.totalAmount;
-      metrics.discountTotal += order.discountAmount ?? 0;
+      let kept = 0;
+      let refunded = 0;
       for (const payment of order.payments) {
+        if (payment.refundedAt) {
+          refunded += payment.amount;
+          continue;
+        }
+        kept += payment.amount;
         if (payment.method === 'CASH') metrics.cashPaid += payment.amount;
         else if (payment.method === 'CARD') metrics.cardPaid += payment.amount;
       }
+      metrics.sales += order.totalAmount - Math.min(refunded, Math.max(0, order.totalAmount - kept));
+      metrics.discountTotal += order.discountAmount ?? 0;
     }
     if ((order.status === 'VOID' || order.status === 'CANCELLED') && within(Date.parse(order.openedAt))) counts.voidOrders += 1;
     for (const payment of order.payments) {
@@ -69,7 +80,7 @@ function dayFigures(book, { start, end }) {
     }
   }
   metrics.averageCheck = counts.paidOrders > 0 ? metrics.sales / counts.paidOrders : 0;
-  metrics.grossProfit = metrics.sales - metrics.refundsTotal - metrics.expensesTotal;
+  metrics.grossProfit = metrics.sales - metrics.expensesTotal;
   for (const key of Object.keys(metrics)) metrics[key] = cents(metrics[key]);
   return { counts, metrics };
 }

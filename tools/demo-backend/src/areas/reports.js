@@ -8,7 +8,8 @@
 // in this process's. An order counts by when it was opened, both bounds
 // included. Money is summed in whole qəpik: each order's total, discount and
 // price-inclusive VAT rounded once, as on its receipt. Revenue is the PAID
-// orders' totals (service charge in, tips out) less their refunded payments.
+// orders' totals (service charge in, tips out) less their refunded payments
+// that were not paid again.
 // A void order is VOID or CANCELLED. Staff are counted by the member who
 // pushed the order's create.
 
@@ -118,10 +119,14 @@ function dayOf(text, now) {
 const qepik = (amount) => Math.round((Number(amount) || 0) * 100);
 const manat = (q) => q / 100;
 
-// One order's figures in qəpik, each rounded once.
+// One order's figures in qəpik, each rounded once. A refund lowers the
+// revenue only as far as the payments kept leave the total unpaid: money
+// refunded and then paid again (an order reopened by its refund) is sold once.
 function orderMoney(order) {
-  const refunds = order.payments.filter((p) => p.refundedAt).reduce((sum, p) => sum + qepik(p.amount), 0);
+  const refunded = order.payments.filter((p) => p.refundedAt).reduce((sum, p) => sum + qepik(p.amount), 0);
+  const kept = order.payments.filter((p) => !p.refundedAt).reduce((sum, p) => sum + qepik(p.amount), 0);
   const total = qepik(order.totalAmount);
+  const refunds = Math.min(refunded, Math.max(0, total - kept));
   return { total, revenue: total - refunds, discount: qepik(order.discountAmount), vat: qepik(order.vatAmount), refunds };
 }
 

@@ -3,6 +3,7 @@
 // the tip entry and the refund.
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
+#include "core/api/ApiException.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/printer/PrintDispatch.h"
@@ -16,6 +17,7 @@
 #include "i18n/keys/orders.h"
 
 #include <QJsonObject>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -23,6 +25,14 @@ namespace {
 
 // What the outcome of a write transaction was.
 enum class Written { nothing, queued };
+
+// The "Idempotency-Key" of one payment's refund within a refund action: the
+// same for a repeat of that request, another for each payment.
+QString refundKeyFor(const QString &actionKey, const QString &paymentId)
+{
+    return QUuid::createUuidV5(QUuid(), actionKey + QLatin1Char('\n') + paymentId)
+            .toString(QUuid::WithoutBraces);
+}
 
 } // namespace
 
@@ -204,8 +214,10 @@ QCoro::Task<Result<OrderEntity>> OrderService::applyOrderDiscount(QString orderI
     co_return co_await readBack(orderId);
 }
 
-QCoro::Task<Result<OrderEntity>>
-OrderService::refundOrderPayments(QString orderId, QStringList paymentIds, QString reason)
+QCoro::Task<Result<OrderEntity>> OrderService::refundOrderPayments(QString orderId,
+                                                                   QStringList paymentIds,
+                                                                   QString reason,
+                                                                   QString idempotencyKey)
 {
     const QString note = QStringLiteral("Ödəniş geri qaytarıldı (refund): ") + reason;
     try {
@@ -243,13 +255,33 @@ OrderService::refundOrderPayments(QString orderId, QStringList paymentIds, QStri
                                 << "stopped: a payment id cannot name a path";
             co_return Failure{FailureKind::unexpected, QStringLiteral("invalid payment id")};
         }
+        ApiRequestOptions options;
+        if (!idempotencyKey.isEmpty())
+            options.idempotencyKey = refundKeyFor(idempotencyKey, paymentId);
         try {
             co_await m_api.post(QStringLiteral("/payments/") + *segment + QStringLiteral("/refund"),
-                                QJsonObject{{QStringLiteral("reason"), reason}});
+                                QJsonObject{{QStringLiteral("reason"), reason}}, options);
+        } catch (const ApiException &error) {
+            qCWarning(lcOrders) << "refund of payment" << paymentId << "of order" << orderId
+                                << "failed:" << error.what();
+            if (error.status() == 409)
+                co_return Failure{FailureKind::refused, t(tr::ordersRefundedAlready)};
+            co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
         } catch (const std::exception &error) {
             qCWarning(lcOrders) << "refund of payment" << paymentId << "of order" << orderId
                                 << "failed:" << error.what();
             co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
+        }
+        // Given back: the payment no longer counts here, and is not offered
+        // for a refund again.
+        try {
+            co_await m_db.payments().deleteWhere(
+                    m_db.payments().col(QStringLiteral("id")).eq(paymentId)
+                    && m_db.payments().col(QStringLiteral("order_id")).eq(orderId));
+        } catch (const std::exception &error) {
+            qCWarning(lcOrders) << "refunded payment" << paymentId << "of order" << orderId
+                                << "not removed here:" << error.what();
+            co_return orderFailureOf(error);
         }
     }
 
@@ -258,16 +290,12 @@ OrderService::refundOrderPayments(QString orderId, QStringList paymentIds, QStri
             const std::optional<OrderEntity> order = orderById(s, m_db, orderId);
             if (!order)
                 throw OrderMissing();
-            const QString served = orderStatusWord(OrderStatus::served);
             m_db.orders().update(s,
-                                 OrdersCompanion{.status = served,
+                                 OrdersCompanion{.status = orderStatusWord(OrderStatus::served),
                                                  .paidAmount = 0.0,
                                                  .paidAt = std::nullopt,
                                                  .isSynced = false},
                                  orderIdIs(m_db, orderId));
-            m_sync.enqueueIn(s, statusClientId(*order), SyncEntity::orderStatus,
-                             SyncOperation::update,
-                             SyncJson().text(QStringLiteral("status"), served));
             appendOrderNoteIn(s, m_db, m_sync, orderId, note.trimmed());
             if (hasTable(*order))
                 m_db.restaurantTables().update(

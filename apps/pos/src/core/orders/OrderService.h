@@ -131,16 +131,22 @@ public:
     // Lowers the order's total by `amount` (a negative amount counts as 0) and
     // raises its discount by what the total could absorb. Gives the order as stored.
     QCoro::Task<Result<OrderEntity>> applyOrderDiscount(QString orderId, double amount);
-    // Refunds the payments on the server one at a time, then, in one
-    // transaction, takes the order back to "SERVED" with nothing paid, notes
-    // the reason, occupies its table again and queues the status and the note.
+    // Refunds the payments on the server one at a time, each with an
+    // "Idempotency-Key" made from `idempotencyKey` (one per refund action, so
+    // a request repeated after a lost answer is not a second refund). Each
+    // payment the server refunded leaves this terminal at once, so a refund
+    // repeated after a failure part-way sends only the rest. Then, in one
+    // transaction, the order goes back to "SERVED" with nothing paid, the
+    // reason is noted (its entry queued), its table is occupied again. The
+    // return to "SERVED" is not queued: the server reopens the order itself
+    // when its payments are refunded.
     // Refused, with nothing sent or changed, while a payment's own entry has
     // not reached the server; any refusal of the server (a payment it does
-    // not know included) or a missing answer stops it with the local order
-    // unchanged (payments refunded before stay refunded there). Gives the
-    // order as stored.
+    // not know, one refunded already) or a missing answer stops it with the
+    // local order unchanged. Gives the order as stored.
     QCoro::Task<Result<OrderEntity>> refundOrderPayments(QString orderId, QStringList paymentIds,
-                                                         QString reason);
+                                                         QString reason,
+                                                         QString idempotencyKey = {});
     // Queues the tip shares of a payment as one "tip" "create" entry under
     // `clientId` (kept across retries: an entry with that id is not queued twice).
     QCoro::Task<Result<>> queueTips(QString clientId, OrderEntity order, QList<TipSplit> splits);

@@ -21,6 +21,8 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcOpenOrders, "velmora.sync.orders")
 
 namespace {
@@ -250,8 +252,12 @@ private:
             serverIds << order.id;
             if (isSet(order.clientOrderId))
                 clientIds << *order.clientOrderId;
-            for (const ServerPayment &payment : order.payments.value_or(QList<ServerPayment>()))
+            for (const ServerPayment &payment : order.payments.value_or(QList<ServerPayment>())) {
                 paymentIds << payment.id;
+                // A refunded payment is also looked for as the terminal that took it stored it.
+                if (payment.refunded && isSet(payment.clientPaymentId))
+                    paymentIds << *payment.clientPaymentId;
+            }
         }
         const OrdersTable &orders = m_db.orders();
         for (const OrderEntity &row :
@@ -315,8 +321,11 @@ private:
         const OrderEntity local = m_byId.value(matches.first());
         const bool unsent = hasUnsent(m_keys.orders, local);
         if (isClosedWord(local.status()) && !isClosedWord(order.status)) {
-            requeueClosing(local, order);
-            return;
+            if (!reopenedByRefund(local, order)) {
+                requeueClosing(local, order);
+                return;
+            }
+            reopen(local, order);
         }
         updateOrder(local, order, unsent);
         mergeLines(order, local.id(), unsent);
@@ -356,6 +365,29 @@ private:
         row.orderType = o.orderType;
         row.status = o.status;
         remember(OrderEntity(row));
+    }
+
+    // Paid here, open on the server with a payment given back: a refund made
+    // elsewhere reopened it. Not while this terminal's own closing status
+    // still waits to be sent (paid again here after the refund).
+    bool reopenedByRefund(const OrderEntity &local, const ServerOrder &order) const
+    {
+        if (local.status() != kPaid || hasUnsent(m_keys.statusEntries, local) || !order.payments)
+            return false;
+        return std::any_of(order.payments->cbegin(), order.payments->cend(),
+                           [](const ServerPayment &payment) { return payment.refunded; });
+    }
+
+    // What the update of a pulled order leaves alone: the paid time goes,
+    // the table is taken again.
+    void reopen(const OrderEntity &local, const ServerOrder &order)
+    {
+        const OrdersTable &orders = m_db.orders();
+        orders.update(m_s, OrdersCompanion{.paidAt = std::nullopt},
+                      orders.col(QStringLiteral("id")).eq(local.id()));
+        occupyTable(m_s, m_db, order.tableId);
+        qCInfo(lcOpenOrders).noquote() << "🔄 " + shortId(local.id()) + " PAID → " + order.status
+                        + " (ödəniş geri qaytarılıb)";
     }
 
     void requeueClosing(const OrderEntity &local, const ServerOrder &order)
@@ -509,10 +541,26 @@ private:
 
     void mergePayments(const ServerOrder &order, const QString &localId, bool unsent)
     {
-        if (!order.payments || unsent)
+        if (!order.payments)
             return;
         const PaymentsTable &payments = m_db.payments();
+        // A payment given back counts for nothing here, whatever waits to be sent.
         for (const ServerPayment &p : *order.payments) {
+            if (!p.refunded)
+                continue;
+            for (const QString &id : {p.id, p.clientPaymentId.value_or(QString())}) {
+                const auto stored = m_payments.constFind(id);
+                if (id.isEmpty() || stored == m_payments.cend() || stored->orderId() != localId)
+                    continue;
+                payments.deleteWhere(m_s, payments.col(QStringLiteral("id")).eq(id));
+                m_payments.remove(id);
+            }
+        }
+        if (unsent)
+            return;
+        for (const ServerPayment &p : *order.payments) {
+            if (p.refunded)
+                continue;
             PaymentEntity::Data d;
             d.id = p.id;
             d.clientPaymentId = p.id;

@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -204,10 +205,12 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
                                                  PrintRoutingService::instance(),
                                                  settingsProvider().state(), orderId);
                     },
+            // Called once per confirmed refund: one idempotency key per refund action.
             .refund =
                     [](QString orderId, QStringList paymentIds, QString reason) {
-                        return OrderService::instance().refundOrderPayments(orderId, paymentIds,
-                                                                            reason);
+                        return OrderService::instance().refundOrderPayments(
+                                orderId, paymentIds, reason,
+                                QUuid::createUuid().toString(QUuid::WithoutBraces));
                     },
             .pay =
                     [&data](QWidget *context, OrderEntity order,

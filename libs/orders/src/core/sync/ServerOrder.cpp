@@ -137,6 +137,8 @@ std::optional<ServerPayment> paymentFromJson(const QJsonObject &json, const QStr
     payment.reference = f.text("reference");
     payment.notes = f.text("notes");
     payment.paidByName = f.text("paidByName");
+    payment.clientPaymentId = f.text("clientPaymentId");
+    payment.refunded = f.has("refundedAt");
     if (!id || payment.amount <= 0)
         return std::nullopt;
     payment.id = *id;

@@ -55,6 +55,8 @@ struct ServerPayment
     std::optional<QString> reference;
     std::optional<QString> notes;
     std::optional<QString> paidByName;
+    std::optional<QString> clientPaymentId; // the id the terminal that took it gave it
+    bool refunded = false;                  // "refundedAt" is set: the money was given back
 };
 
 struct ServerOrder
