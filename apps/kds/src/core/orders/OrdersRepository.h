@@ -25,7 +25,8 @@ public:
 
     OrdersRepository(ApiClient &api, Clock clock = systemClock());
 
-    // The active orders of the last eight hours, oldest first; a server that
+    // The active orders of the last eight hours, with the paid ones the
+    // kitchen has not served, oldest first; a server that
     // refuses the parameters (400) is asked for "/orders/open" instead. Throws
     // on failure.
     QCoro::Task<QList<KdsOrder>> fetchActive();
