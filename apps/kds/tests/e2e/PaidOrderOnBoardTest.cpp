@@ -18,6 +18,7 @@
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "TerminalChild.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,10 +30,11 @@
 #include <memory>
 
 // Orders paid before the kitchen is done with them, over the demo back end:
-// the till's changes arrive as a terminal pushes them, the display hears them
-// on its socket and loads them at start. A take-away paid at the counter
-// comes onto the board marked paid; a table paid while it cooks stays until
-// the cook serves it; a void takes a paid order away.
+// the till's changes arrive as a terminal pushes them (in the last test from
+// the terminal itself, run as a second program), the display hears them on
+// its socket and loads them at start. A take-away paid at the counter comes
+// onto the board marked paid; a table paid while it cooks stays until the
+// cook serves it; a void takes a paid order away.
 namespace {
 
 class PaidOrderOnBoardTest : public TempHomeTest
@@ -60,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        till.reset();
         window.reset();
         if (services) {
             services->controller().stop();
@@ -95,9 +98,10 @@ protected:
         return change(clientId, "order", "create",
                       {{"orderType", orderType},
                        {"tableId", tableId},
-                       {"items", QJsonArray{QJsonObject{{"productId", "prd_plov"},
-                                                        {"quantity", 1},
-                                                        {"clientItemId", clientId + "-1"}}}}});
+                       {"items",
+                        QJsonArray{QJsonObject{{"productId", "prd_plov"},
+                                               {"quantity", 1},
+                                               {"clientItemId", clientId + "-1"}}}}});
     }
     static QJsonObject status(const QString &clientId, const QString &word)
     {
@@ -111,9 +115,9 @@ protected:
 
     void push(const QJsonArray &items)
     {
-        const auto reply = demo->request("POST", "/sync/push",
-                                         QJsonObject{{"deviceId", "till-1"}, {"items", items}},
-                                         cashier);
+        const auto reply =
+                demo->request("POST", "/sync/push",
+                              QJsonObject{{"deviceId", "till-1"}, {"items", items}}, cashier);
         for (const QJsonValue &result : reply.body.toObject().value("data").toArray())
             ASSERT_EQ(result.toObject().value("status").toString(), "success")
                     << QJsonDocument(reply.body.toObject()).toJson().toStdString();
@@ -146,24 +150,56 @@ protected:
     {
         return QTest::qWaitFor([&] { return cardText(id) == text; }, 10000);
     }
+    bool paidCardShown(const QString &id)
+    {
+        return QTest::qWaitFor([&] { return cardText(id).endsWith(" paid"); }, 10000);
+    }
+
+    void signInAndSettle()
+    {
+        ASSERT_TRUE(waitOrThrow(services->auth().checkBrand("velmora-demo")));
+        ASSERT_TRUE(
+                waitOrThrow(services->auth().login("kitchen@velmora-demo.test", "kitchen1234")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boardSettled(); }, 20000));
+    }
+    // A board started afresh: what the server lists for it.
+    void restartBoard()
+    {
+        board().stop();
+        ASSERT_TRUE(board().state().orders.isEmpty());
+        startDetached(board().start(), "board start");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boardSettled(); }, 20000));
+    }
+    // Presses the card's main button until the card leaves (at most `presses`).
+    void serve(const QString &id, int presses)
+    {
+        for (int press = 0; press < presses && card(id); ++press) {
+            QTest::mouseClick(card(id)->footer()->mainButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return board().statusChangesInFlight() == 0; }));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card(id) == nullptr; }));
+        const QJsonObject served = onServer(id);
+        EXPECT_EQ(served.value("status").toString() + '/'
+                          + served.value("kitchenStatus").toString(),
+                  "PAID/SERVED");
+    }
 
     std::unique_ptr<DemoBackendProcess> demo;
     std::unique_ptr<kds::KdsServices> services;
     std::unique_ptr<kds::KdsApp> window;
     QString cashier;
+    std::unique_ptr<TerminalChild> till = std::make_unique<TerminalChild>();
 };
 
 TEST_F(PaidOrderOnBoardTest, PaidOrdersStayUntilServedAndAVoidTakesThemAway)
 {
     using namespace kds::boardtexts;
-    ASSERT_TRUE(waitOrThrow(services->auth().checkBrand("velmora-demo")));
-    ASSERT_TRUE(waitOrThrow(services->auth().login("kitchen@velmora-demo.test", "kitchen1234")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boardSettled(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(signInAndSettle());
     ASSERT_TRUE(board().state().orders.isEmpty());
 
     // A take-away paid at the counter: made and paid in one push.
-    ASSERT_NO_FATAL_FAILURE(push({created("away", "TAKEAWAY", QJsonValue::Null),
-                                  payment("away"), status("away", "PAID")}));
+    ASSERT_NO_FATAL_FAILURE(push({created("away", "TAKEAWAY", QJsonValue::Null), payment("away"),
+                                  status("away", "PAID")}));
     const QString away = onServer("away").value("id").toString();
     ASSERT_FALSE(away.isEmpty());
     EXPECT_TRUE(cardShows(away, kStageNew + " paid")) << cardText(away).toStdString();
@@ -177,10 +213,7 @@ TEST_F(PaidOrderOnBoardTest, PaidOrdersStayUntilServedAndAVoidTakesThemAway)
     EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
 
     // A display started now loads both from the server.
-    board().stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card(away) == nullptr; }));
-    startDetached(board().start(), "board start");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boardSettled(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(restartBoard());
     EXPECT_TRUE(cardShows(away, kStageNew + " paid")) << cardText(away).toStdString();
     EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
 
@@ -190,17 +223,35 @@ TEST_F(PaidOrderOnBoardTest, PaidOrdersStayUntilServedAndAVoidTakesThemAway)
     ASSERT_TRUE(cardShows(table, kStageReady + " paid")) << cardText(table).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return board().statusChangesInFlight() == 0; }));
     EXPECT_EQ(onServer(table).value("kitchenStatus").toString(), "READY");
-    QTest::mouseClick(card(table)->footer()->mainButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card(table) == nullptr; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board().statusChangesInFlight() == 0; }));
-    const QJsonObject served = onServer(table);
-    EXPECT_EQ(served.value("status").toString() + '/' + served.value("kitchenStatus").toString(),
-              "PAID/SERVED");
+    ASSERT_NO_FATAL_FAILURE(serve(table, 1));
 
     // The till voids the paid take-away: the kitchen stops too.
     ASSERT_NO_FATAL_FAILURE(push({status("away", "VOID")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return card(away) == nullptr; }, 10000));
     waitOrThrow(board().refreshSilently());
+    EXPECT_TRUE(board().state().orders.isEmpty());
+}
+
+TEST_F(PaidOrderOnBoardTest, TheTerminalsPaidOrdersComeMarkedAndLeaveOnceServed)
+{
+    using namespace kds::boardtexts;
+    ASSERT_NO_FATAL_FAILURE(signInAndSettle());
+    ASSERT_NO_FATAL_FAILURE(
+            till->start(demo->baseUrl(), "PaysATableAsItIsSentAndATakeAwayAtTheCounter"));
+    const QString table = till->waitForStepStartingWith("table ", 90000);
+    ASSERT_FALSE(table.isEmpty()) << till->output();
+    const QString away = till->waitForStepStartingWith("away ", 60000);
+    ASSERT_FALSE(away.isEmpty()) << till->output();
+    ASSERT_NO_FATAL_FAILURE(till->expectPassed(30000));
+
+    EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
+    EXPECT_TRUE(paidCardShown(away)) << cardText(away).toStdString();
+    ASSERT_NO_FATAL_FAILURE(restartBoard());
+    EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
+    EXPECT_TRUE(paidCardShown(away)) << cardText(away).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(serve(away, 3));
+    ASSERT_NO_FATAL_FAILURE(serve(table, 2));
     EXPECT_TRUE(board().state().orders.isEmpty());
 }
 

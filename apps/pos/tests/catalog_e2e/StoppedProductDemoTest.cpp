@@ -42,8 +42,8 @@ TEST(StoppedProductDemo, AStoppedDishLeavesTheSellingListUntilTheStopIsLifted)
                                           QJsonObject{{"stopLimit", limit}}, kitchen);
         ASSERT_EQ(stopped.status, 200);
         waitOrThrow(terminal.service->pullMasterData());
-        const std::optional<ProductEntity> row = waitOrThrow(
-                db.products().getSingleOrNull(db.products().col("id").eq("prd_plov")));
+        const std::optional<ProductEntity> row =
+                waitOrThrow(db.products().getSingleOrNull(db.products().col("id").eq("prd_plov")));
         ASSERT_TRUE(row);
         EXPECT_EQ(row->isActive(), sellable);
         EXPECT_TRUE(QTest::qWaitFor(
