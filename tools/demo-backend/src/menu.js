@@ -183,7 +183,9 @@ class Menu {
       trackStock: p.trackStock,
       stockQuantity: stock ? stock.stockQuantity : p.stockQuantity ?? 0,
       reorderPoint: stock ? stock.reorderPoint : p.trackStock ? 5 : 0,
-      isActive: p.isActive,
+      // A stop of 0 set in the kitchen takes the product off sale until it is lifted;
+      // its own flag stays as the managers set it.
+      isActive: p.isActive && p.stopLimit !== 0,
       isCombo: false,
       modifiers: this.modifiers.productLinks(tenantId, p),
       stopLimit: p.stopLimit ?? null,

@@ -11,6 +11,10 @@
 const crypto = require('node:crypto');
 
 const OPEN_STATUSES = new Set(['OPEN', 'PREPARING', 'READY', 'SERVED']);
+// The kitchen's stages of an order. An order keeps its stage in
+// "kitchenStatus" apart from its status, so a bill paid before the kitchen
+// is done leaves the kitchen's work where it was.
+const KITCHEN_STAGES = ['OPEN', 'PREPARING', 'READY', 'SERVED'];
 // The note the terminal gives each part of a combo: "[Kombo: <combo's name>]".
 const COMBO_NOTE = '[Kombo: ';
 // Changes applied once per entity type and clientId; a repeat is answered as before.
@@ -314,6 +318,7 @@ class TenantBook {
   setStatus(order, status, voidReason) {
     order.status = status;
     order.voidReason = voidReason;
+    if (KITCHEN_STAGES.includes(status)) order.kitchenStatus = status;
     this.statusChanged.add(order);
   }
 
@@ -404,6 +409,11 @@ class OrderBook {
 
   openOrders(tenantId) {
     return [...this.book(tenantId).orders.values()].filter((o) => OPEN_STATUSES.has(o.status));
+  }
+
+  // A paid order the kitchen has not served yet: still the kitchen's work.
+  static paidInKitchen(order) {
+    return order.status === 'PAID' && order.kitchenStatus !== 'SERVED';
   }
 
   order(tenantId, id) {
@@ -499,6 +509,7 @@ class OrderBook {
       deletedItems: [],
       ...fields,
     };
+    order.kitchenStatus = KITCHEN_STAGES.includes(order.status) ? order.status : 'OPEN';
     book.add(order);
     return order;
   }
@@ -730,4 +741,4 @@ const HANDLERS = {
   },
 };
 
-module.exports = { OrderBook, TenantBook, Catalog, ItemError, OPEN_STATUSES, ONCE_OPERATIONS };
+module.exports = { OrderBook, TenantBook, Catalog, ItemError, OPEN_STATUSES, KITCHEN_STAGES, ONCE_OPERATIONS };

@@ -180,6 +180,77 @@ test('an order waiting for acceptance is the kitchen\'s once accepted, and order
   assert.equal(socket.events[1][1].data.status, 'PAID');
 });
 
+// The display's own list: the window, the open statuses and the paid orders
+// whose kitchen work is not done.
+async function boardList(api, token) {
+  const query = 'status=OPEN,PREPARING,READY,SERVED&limit=200&includeItems=true&excludePendingAccept=true&includePaidInKitchen=true';
+  const res = await api.call('GET', `/orders?${query}`, { token });
+  assert.equal(res.status, 200, JSON.stringify(res.body));
+  return res.body.data.items.map((o) => `${o.id} ${o.status}/${o.kitchenStatus}`).sort();
+}
+
+test('a paid order stays the kitchen\'s until the cook serves it; a void takes it away', async (t) => {
+  const api = await startServer({ control: true });
+  const token = await kitchenToken(api);
+  const socket = await listen(api.origin, token);
+  t.after(async () => {
+    socket.socket.disconnect();
+    await api.close();
+  });
+  const cashier = (await api.call('POST', '/auth/login', { body: { pin: '3333', tenantSlug: 'velmora-demo' } })).body.data.tokens.accessToken;
+  const push = async (items) => {
+    const res = await api.call('POST', '/sync/push', { token: cashier, body: { deviceId: 'pos-1', items } });
+    assert.deepEqual(res.body.data.map((r) => r.status), items.map(() => 'success'), JSON.stringify(res.body));
+  };
+  const change = (clientId, entityType, operation, payload) => ({ clientId, entityType, operation, payload, timestamp: '2026-03-04T12:00:00.000' });
+  const patch = (id, status) => api.call('PATCH', `/orders/${id}/status`, { token, body: { status } });
+
+  // A take-away paid at the counter in the push that creates it.
+  await push([
+    change('c-away', 'order', 'create', { orderType: 'TAKEAWAY', items: [{ productId: 'prd_plov', quantity: 1 }] }),
+    change('p-away', 'payment', 'create', { orderId: 'c-away', method: 'CASH', amount: 12 }),
+    change('c-away', 'order_status', 'update', { status: 'PAID' }),
+  ]);
+  const away = (await api.call('GET', '/orders/c-away', { token: cashier })).body.data.id;
+  await until(() => socket.events.some(([name]) => name === 'order.paid'));
+  const [, paid] = socket.events.find(([name]) => name === 'order.paid');
+  assert.equal(paid.data.status, 'PAID');
+  assert.equal(paid.data.kitchenStatus, 'OPEN');
+
+  // A table paid while the kitchen cooks it.
+  const table = (await controlOrder(api, { tableId: 'tbl_salon_1', items: [plov] })).body.data;
+  assert.equal((await patch(table.id, 'PREPARING')).status, 200);
+  await api.call('POST', `/control/orders/${table.id}/status`, { body: { status: 'PAID' } });
+  assert.deepEqual(await boardList(api, token), [`${away} PAID/OPEN`, `${table.id} PAID/PREPARING`].sort());
+
+  // Without the display's flag the list is the open orders alone, as before.
+  const plain = await api.call('GET', '/orders?status=OPEN,PREPARING,READY,SERVED', { token });
+  assert.deepEqual(plain.body.data.items, []);
+
+  // The cook moves the paid order on; its status stays paid.
+  const before = socket.events.length;
+  const ready = await patch(table.id, 'READY');
+  assert.equal(ready.status, 200, JSON.stringify(ready.body));
+  assert.deepEqual([ready.body.data.status, ready.body.data.kitchenStatus], ['PAID', 'READY']);
+  await until(() => socket.events.length === before + 1);
+  const [name, payload] = socket.events.at(-1);
+  assert.equal(name, 'order.updated');
+  assert.deepEqual([payload.data.status, payload.data.kitchenStatus], ['PAID', 'READY']);
+  assert.equal((await patch(table.id, 'PREPARING')).status, 409);
+  assert.deepEqual(await boardList(api, token), [`${away} PAID/OPEN`, `${table.id} PAID/READY`].sort());
+
+  // Served: the kitchen is done with it, and a second press is a conflict.
+  const served = await patch(table.id, 'SERVED');
+  assert.deepEqual([served.status, served.body.data.status, served.body.data.kitchenStatus], [200, 'PAID', 'SERVED']);
+  assert.equal((await patch(table.id, 'SERVED')).status, 409);
+  assert.deepEqual(await boardList(api, token), [`${away} PAID/OPEN`]);
+
+  // A void ends the kitchen's work on the paid take-away.
+  await api.call('POST', `/control/orders/${away}/status`, { body: { status: 'VOID' } });
+  assert.deepEqual(await boardList(api, token), []);
+  assert.equal((await patch(away, 'PREPARING')).status, 409);
+});
+
 test('a kick ends every socket from the server\'s side', async (t) => {
   const api = await startServer({ control: true });
   const socket = await listen(api.origin, await kitchenToken(api));

@@ -101,3 +101,39 @@ test('stop limit: who may set it, what is refused, and where it shows', async (t
   assert.equal(products.find((p) => p.id === 'prd_plov').stopLimit, 0);
   assert.equal(products.find((p) => p.id === 'prd_tea').stopLimit, null);
 });
+
+test('a stop of 0 takes the product off sale in the pulled menu until it is lifted', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const kitchen = await signIn(api, KITCHEN);
+  const cashier = await signIn(api, CASHIER);
+  const manager = await signIn(api, MANAGER);
+  const pulled = async (id) => (await api.call('GET', '/sync/pull', { token: cashier })).body.data.products.find((p) => p.id === id);
+  const stop = async (token, body, id = 'prd_plov') => {
+    const res = await api.call('PATCH', `/menu/products/${id}`, { token, body });
+    assert.equal(res.status, 200, JSON.stringify(res.body));
+  };
+
+  const limits = [
+    [0, false],
+    [3, true],
+    [0, false],
+    [null, true],
+  ];
+  for (const [stopLimit, sellable] of limits) {
+    await stop(kitchen, { stopLimit });
+    const plov = await pulled('prd_plov');
+    assert.equal(plov.isActive, sellable, `stopLimit ${stopLimit}`);
+    assert.equal(plov.stopLimit, stopLimit);
+  }
+  assert.equal((await pulled('prd_tea')).isActive, true, 'the other products stay on sale');
+
+  // The stop is the kitchen's: a manager's edit of the product does not lift
+  // it, and lifting it does not put back a product the managers took off sale.
+  await stop(kitchen, { stopLimit: 0 });
+  await stop(manager, { name: 'Şah plov', isActive: true });
+  assert.equal((await pulled('prd_plov')).isActive, false);
+  await stop(manager, { isActive: false });
+  await stop(kitchen, { stopLimit: null });
+  assert.equal((await pulled('prd_plov')).isActive, false);
+});

@@ -269,6 +269,94 @@ TEST_F(BoardTest, AdvancingShowsTheNextStageAtOnceAndOnePressIsInFlightPerOrder)
     EXPECT_EQ(backend.countOf("PATCH", "/api/v1/orders/s/status"), 0);
 }
 
+// Payment does not end the kitchen's work: a paid card stays, marked, until
+// the cook serves it, and a void still takes it away. A server that sends no
+// kitchen stage with a paid order is read as before: the card goes.
+TEST_F(BoardTest, APaidOrderStaysMarkedUntilTheCookServesIt)
+{
+    auto paid = [&](const QString &id, const QString &stage, int minutesAgo) {
+        QJsonObject o = order(id, "PAID", minutesAgo);
+        o.insert("kitchenStatus", stage);
+        return o;
+    };
+    auto cards = [&] {
+        QStringList shownCards;
+        for (const kds::KdsOrder &o : board().state().orders)
+            shownCards.append(o.id + ':' + o.status + (o.paid ? "+paid" : ""));
+        return shownCards;
+    };
+    serverHas(order("away", "OPEN", 6));
+    serverHas(order("table", "PREPARING", 5));
+    serverHas(order("done", "SERVED", 4));
+    serverHas(order("old", "READY", 3));
+    signIn();
+
+    struct Step
+    {
+        const char *name;
+        QString event;
+        QJsonObject data;
+        QStringList board;
+    };
+    const Step steps[] = {
+            {"a take-away paid first stays",
+             "order.paid",
+             paid("away", "OPEN", 6),
+             {"away:OPEN+paid", "table:PREPARING", "done:SERVED", "old:READY"}},
+            {"a table paid mid-cook stays",
+             "order.paid",
+             paid("table", "PREPARING", 5),
+             {"away:OPEN+paid", "table:PREPARING+paid", "done:SERVED", "old:READY"}},
+            {"a served order paid goes",
+             "order.paid",
+             paid("done", "SERVED", 4),
+             {"away:OPEN+paid", "table:PREPARING+paid", "old:READY"}},
+            {"a paid order without its stage goes, as a server without stages has it",
+             "order.paid",
+             order("old", "PAID", 3),
+             {"away:OPEN+paid", "table:PREPARING+paid"}},
+            {"a paid order the board missed comes in",
+             "order.paid",
+             paid("late", "READY", 2),
+             {"away:OPEN+paid", "table:PREPARING+paid", "late:READY+paid"}},
+            {"a void takes a paid order away",
+             "order.updated",
+             order("late", "VOID", 2),
+             {"away:OPEN+paid", "table:PREPARING+paid"}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        event(s.event, s.data);
+        EXPECT_EQ(cards(), s.board);
+    }
+
+    // The reload keeps what the server lists as the kitchen's: the paid ones.
+    server.clear();
+    serverHas(paid("away", "OPEN", 6));
+    serverHas(paid("table", "PREPARING", 5));
+    reload();
+    EXPECT_EQ(cards(), (QStringList{"away:OPEN+paid", "table:PREPARING+paid"}));
+
+    // The cook's presses move the paid card on; served, it leaves at once.
+    backend.on("PATCH", "/api/v1/orders/table/status", [&](const RecordedRequest &r) {
+        const QJsonObject changed = paid("table", r.json().value("status").toString(), 5);
+        if (changed.value("kitchenStatus") == "SERVED")
+            server.remove("table");
+        else
+            server.insert("table", changed);
+        return FakeResponse::json(200, QJsonObject{{"data", changed}});
+    });
+    waitOrThrow(board().advance(board().state().orders.value(1)));
+    EXPECT_EQ(cards(), (QStringList{"away:OPEN+paid", "table:READY+paid"}));
+    const kds::KdsOrder ready = board().state().orders.value(1);
+    startDetached(board().advance(ready), "served press");
+    EXPECT_EQ(cards(), QStringList{"away:OPEN+paid"}) << "gone before the server answers";
+    settle();
+    EXPECT_EQ(cards(), QStringList{"away:OPEN+paid"});
+    EXPECT_EQ(backend.requestsTo("/api/v1/orders/table/status").value(1).json().value("status"),
+              "SERVED");
+}
+
 TEST_F(BoardTest, ARefusedAdvanceRestoresTheCardShowsWhyAndReloads)
 {
     serverHas(order("a", "OPEN", 4));

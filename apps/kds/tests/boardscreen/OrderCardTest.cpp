@@ -7,6 +7,8 @@
 #include "ui/board/PulseEffect.h"
 #include "ui/kit/DataLabel.h"
 
+#include "core/i18n/TranslationsProvider.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -218,6 +220,31 @@ TEST(OrderCardWidget, UpdatesInPlaceAndPulsesOnlyWhileCritical)
     t.card.setOrder(o.copyWith(more, QStringLiteral("READY")));
     EXPECT_NE(t.card.body(), lines);
     EXPECT_EQ(t.card.findChildren<ItemRow *>().size(), 2);
+}
+
+// Payment changes the card's tag, not its stage or its buttons; the tag's
+// text follows the display's language.
+TEST(OrderCardWidget, APaidCardIsTaggedPaidAndKeepsItsStage)
+{
+    static TranslationsProvider *texts = nullptr;
+    TranslationsProvider az{QStringLiteral("az")};
+    texts = &az;
+    setTranslationsAccess([]() -> TranslationsProvider & { return *texts; });
+
+    KdsOrder o = order("p1", "PREPARING", 60);
+    CardUnderTest t(o);
+    EXPECT_FALSE(t.card.header()->paidTag()->isVisible());
+    o.paid = true;
+    t.card.setOrder(o);
+    EXPECT_TRUE(t.card.header()->paidTag()->isVisible());
+    EXPECT_EQ(t.card.header()->paidTag()->text(), QStringLiteral("ÖDƏNİLİB"));
+    EXPECT_EQ(t.card.stageBanner()->title()->text(), QStringLiteral("HAZIRLANIR"));
+    EXPECT_EQ(t.card.footer()->mainButton()->text(), QStringLiteral("HAZIR"));
+
+    az.setLanguage(QStringLiteral("en"));
+    t.card.setOrder(o.copyWith(std::nullopt, QStringLiteral("READY")));
+    EXPECT_EQ(t.card.header()->paidTag()->text(), QStringLiteral("PAID"));
+    setTranslationsAccess(nullptr);
 }
 
 // A late card's swell draws the picture of the card it took after the card's

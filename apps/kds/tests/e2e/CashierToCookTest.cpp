@@ -17,16 +17,13 @@
 #include "ui/theme/KdsTheme.h"
 #include "ui/theme/ThemeApplication.h"
 
-#include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "TempHome.h"
+#include "TerminalChild.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,10 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        if (terminal.state() != QProcess::NotRunning) {
-            terminal.kill();
-            terminal.waitForFinished(5000);
-        }
+        terminal.reset();
         window.reset();
         if (services) {
             services->controller().stop();
@@ -85,48 +79,6 @@ protected:
     {
         return window->findChild<T *>(QString::fromLatin1(name));
     }
-
-    // Starts the terminal's own test program as the cashier, with a home of
-    // its own, pointed at this back end; it reports each step as a line.
-    void startTerminal()
-    {
-        ASSERT_TRUE(childTemp.isValid());
-        progressPath = childTemp.path() + QStringLiteral("/progress");
-        QProcessEnvironment env = childTemp.environment();
-        const QString home = childTemp.path() + QStringLiteral("/home");
-        ASSERT_TRUE(QDir().mkpath(home));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("VELMORA_SERVER_URL"), demo->baseUrl());
-        env.insert(QStringLiteral("VELMORA_KDS_CHILD_SESSION"), QStringLiteral("1"));
-        env.insert(QStringLiteral("VELMORA_KDS_CHILD_PROGRESS"), progressPath);
-        terminal.setProcessEnvironment(env);
-        terminal.setProcessChannelMode(QProcess::MergedChannels);
-        terminal.start(QStringLiteral(VELMORA_TERMINAL_TEST_PROGRAM),
-                       {QStringLiteral("--gtest_filter=KdsChildSession.*")});
-        ASSERT_TRUE(terminal.waitForStarted(10000)) << terminal.errorString().toStdString();
-    }
-
-    // The lines the terminal has reported so far.
-    QStringList terminalSteps() const
-    {
-        QFile progress(progressPath);
-        if (!progress.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(progress.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-
-    bool waitForTerminalStep(const QString &step, int timeoutMs)
-    {
-        return QTest::qWaitFor(
-                       [&] {
-                           return terminalSteps().contains(step)
-                                   || terminal.state() == QProcess::NotRunning;
-                       },
-                       timeoutMs)
-                && terminalSteps().contains(step);
-    }
-
-    std::string terminalOutput() { return terminal.readAll().toStdString(); }
 
     QString statusOnServer(const QString &id, const QString &cashier)
     {
@@ -147,9 +99,7 @@ protected:
     std::unique_ptr<DemoBackendProcess> demo;
     std::unique_ptr<kds::KdsServices> services;
     std::unique_ptr<kds::KdsApp> window;
-    ChildTempFolder childTemp;
-    QString progressPath;
-    QProcess terminal;
+    std::unique_ptr<TerminalChild> terminal = std::make_unique<TerminalChild>();
 };
 
 TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCashier)
@@ -190,17 +140,10 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
                          cardsAtEvents.append(event.name + ' ' + ids);
                      });
     const QString cashier = demo->signIn();
-    ASSERT_NO_FATAL_FAILURE(startTerminal());
-    QString id;
-    ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const QString &step : terminalSteps())
-                    if (step.startsWith(QStringLiteral("sent ")))
-                        id = step.mid(5);
-                return !id.isEmpty() || terminal.state() == QProcess::NotRunning;
-            },
-            90000));
-    ASSERT_FALSE(id.isEmpty()) << terminalOutput();
+    ASSERT_NO_FATAL_FAILURE(terminal->start(
+            demo->baseUrl(), QStringLiteral("SendsTwoProductsThenSeesTheCookReadyAndServeThem")));
+    const QString id = terminal->waitForStepStartingWith(QStringLiteral("sent "), 90000);
+    ASSERT_FALSE(id.isEmpty()) << terminal->output();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 kds::OrderCard *shown = card(id);
@@ -225,7 +168,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
                 return board.statusChangesInFlight() == 0 && statusOnServer(id, cashier) == "READY";
             },
             10000));
-    ASSERT_TRUE(waitForTerminalStep(QStringLiteral("stored READY"), 40000)) << terminalOutput();
+    ASSERT_TRUE(terminal->waitForStep(QStringLiteral("stored READY"), 40000)) << terminal->output();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return card(id)
                 && card(id)->footer()->mainButton()->text() == kds::boardtexts::kActionServed;
@@ -237,13 +180,8 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
                         && statusOnServer(id, cashier) == "SERVED";
             },
             10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.state() == QProcess::NotRunning; }, 40000))
-            << terminalOutput();
-    const std::string output = terminalOutput();
-    EXPECT_TRUE(terminalSteps().contains(QStringLiteral("stored SERVED"))) << output;
-    ASSERT_EQ(terminal.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(terminal.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    ASSERT_NO_FATAL_FAILURE(terminal->expectPassed(40000));
+    EXPECT_TRUE(terminal->steps().contains(QStringLiteral("stored SERVED")));
 
     // The server holds the order once, served.
     const QJsonArray open = demo->request("GET", "/orders/open", {}, cashier)

@@ -220,15 +220,20 @@ TEST_F(KdsRealtimeTest, OnlyPayloadsCarryingTheOrderAsDataAreForwarded)
 TEST_F(KdsRealtimeTest, ADroppedConnectionComesBackAndReloadsWhatItMissed)
 {
     signIn();
-    const QString id = pushOrder("o-1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"OPEN"}; }, 10000));
+    const QString paid = pushOrder("o-1");
+    const QString voided = pushOrder("o-2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"OPEN", "OPEN"}; }, 10000));
     QSignalSpy connection(&services->realtime(), &kds::RealtimeService::connectionChanged);
     demo->request("POST", "/control/realtime/drop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !board().state().realtimeConnected; }, 10000));
-    // Paid while the board was not listening: no event reaches it.
-    demo->request("POST", "/control/orders/" + id + "/status", QJsonObject{{"status", "PAID"}});
+    // Paid and voided while the board was not listening: no event reaches it.
+    // The paid one is still the kitchen's work; the void one is not.
+    demo->request("POST", "/control/orders/" + paid + "/status", QJsonObject{{"status", "PAID"}});
+    demo->request("POST", "/control/orders/" + voided + "/status", QJsonObject{{"status", "VOID"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return board().state().realtimeConnected; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"OPEN"}; }, 10000));
+    EXPECT_EQ(board().state().orders.value(0).id, paid);
+    EXPECT_TRUE(board().state().orders.value(0).paid);
     EXPECT_EQ(services->realtime().renewalsStarted(), 0) << "a network loss renews nothing";
 }
 

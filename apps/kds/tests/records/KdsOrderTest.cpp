@@ -126,6 +126,33 @@ TEST(KdsOrderRecord, LenientFieldsReadAsTheKitchenNeedsThem)
     }
 }
 
+// A paid order is still the kitchen's until served: its stage is the
+// kitchen's own, and only a paid order reads it.
+TEST(KdsOrderRecord, APaidOrderKeepsItsKitchenStage)
+{
+    struct Case
+    {
+        const char *body;
+        QString status;
+        bool paid;
+    };
+    const Case cases[] = {
+            {R"({"id":"a","status":"PAID","kitchenStatus":"PREPARING"})", "PREPARING", true},
+            {R"({"id":"a","status":"PAID","kitchenStatus":"SERVED"})", "SERVED", true},
+            {R"({"id":"a","status":"PAID"})", "PAID", true},
+            {R"({"id":"a","status":"PAID","kitchenStatus":"VOID"})", "PAID", true},
+            {R"({"id":"a","status":"READY","kitchenStatus":"OPEN"})", "READY", false},
+            {R"({"id":"a","status":"VOID","kitchenStatus":"PREPARING"})", "VOID", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        const KdsOrder order = parse(c.body);
+        EXPECT_EQ(order.status, c.status);
+        EXPECT_EQ(order.paid, c.paid);
+    }
+    EXPECT_THROW(parse(R"({"id":"a","status":"PAID","kitchenStatus":3})"), OrderParseError);
+}
+
 TEST(KdsOrderRecord, ModifiersKeepNamedMapsAndTexts)
 {
     const KdsOrder order = parse(R"({"id":"o","status":"OPEN","items":[{"modifiers":

@@ -70,6 +70,7 @@ TEST_F(KdsOrdersTest, AsksForTheActiveOrdersOfTheLastEightHours)
             {"includeItems", "true"},
             {"fromDate", "2026-03-04T02:30:15.250Z"},
             {"excludePendingAccept", "true"},
+            {"includePaidInKitchen", "true"},
     };
     EXPECT_EQ(request.query.queryItems(QUrl::FullyDecoded), expected);
     EXPECT_EQ(backend.countOf("GET", path("/orders/open")), 0);

@@ -18,12 +18,14 @@
 
 #include <memory>
 
-// The terminal's half of the kitchen display's end-to-end test, which starts
-// this program against its demo back end: the cashier sends two products to
-// the kitchen from the selling screen, then the terminal waits until its own
-// stored order reads "READY" and then "SERVED" as the cook bumps it. Each
-// step is appended as a line to the file the display's test names, which it
-// reads while this run goes on.
+// The terminal's halves of the kitchen display's end-to-end tests, which
+// start this program against their demo back end. In the first the cashier
+// sends two products to the kitchen from the selling screen, then the
+// terminal waits until its own stored order reads "READY" and then "SERVED"
+// as the cook bumps it; in the second the cashier takes the money first: a
+// table's order is paid the moment it is sent, and a take-away is paid
+// straight from the cart. Each step is appended as a line to the file the
+// display's test names, which it reads while this run goes on.
 namespace {
 
 const char *const kKdsSessionVariable = "VELMORA_KDS_CHILD_SESSION";
@@ -99,6 +101,60 @@ TEST(KdsChildSession, SendsTwoProductsThenSeesTheCookReadyAndServeThem)
     ASSERT_NO_FATAL_FAILURE(report(QStringLiteral("stored READY")));
     ASSERT_TRUE(pullUntil(sync, serverId, QStringLiteral("SERVED")));
     ASSERT_NO_FATAL_FAILURE(report(QStringLiteral("stored SERVED")));
+}
+
+TEST(KdsChildSession, PaysATableAsItIsSentAndATakeAwayAtTheCounter)
+{
+    if (!qEnvironmentVariableIsSet(kKdsSessionVariable))
+        GTEST_SKIP() << "runs only inside the terminal run the kitchen display's test starts";
+
+    AuthService &auth = AuthService::instance();
+    ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
+    SyncService &sync = SyncService::instance();
+    AppDatabase &db = AppDatabase::instance();
+    waitOrThrow(sync.syncNow());
+    FakeRawPrinter kitchen, receipts;
+    ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
+    StandInFrame frame;
+    std::unique_ptr<PosScreen> screen;
+    ASSERT_NO_FATAL_FAILURE(demorun::showSellingScreen(auth, frame.pos(), screen));
+
+    // The table: sent to the kitchen, pushed, then paid in cash at once.
+    OrderEntity table;
+    ASSERT_NO_FATAL_FAILURE(demorun::sellAtTable(*screen, kitchen,
+                                                 {.product = QStringLiteral("Omlet"),
+                                                  .table = QStringLiteral("tbl_salon_1"),
+                                                  .method = QStringLiteral("CASH")},
+                                                 table));
+    ASSERT_NO_FATAL_FAILURE(report(QStringLiteral("table ") + *table.serverId()));
+
+    // The take-away: paid from the cart, never sent on its own.
+    ASSERT_TRUE(demorun::waitShown(QStringLiteral("orderTypeTakeaway")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::tap(demorun::shownWidget(QStringLiteral("orderTypeTakeaway"))));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return screen->cart().state().orderType == QLatin1String("TAKEAWAY"); },
+            demorun::kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(demorun::addBreakfast(*screen, QStringLiteral("Pendir boşqabı")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::tap(screen->cartPanel()->findChild<QWidget *>(QStringLiteral("cartPay"))));
+    ASSERT_TRUE(demorun::waitShown(QStringLiteral("paymentMethod_CASH")));
+    ASSERT_NO_FATAL_FAILURE(
+            demorun::tap(demorun::shownWidget(QStringLiteral("paymentMethod_CASH"))));
+    ASSERT_NO_FATAL_FAILURE(demorun::tap(demorun::shownWidget(QStringLiteral("paymentComplete"))));
+    std::optional<OrderEntity> away;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const OrderEntity &o : waitOrThrow(db.orders().select(Query{})))
+                    if (o.orderType() == QLatin1String("TAKEAWAY") && o.status() == "PAID")
+                        away = o;
+                return away.has_value();
+            },
+            demorun::kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(sync));
+    away = demorun::storedOrder(away->id());
+    ASSERT_TRUE(away->serverId().has_value());
+    ASSERT_NO_FATAL_FAILURE(report(QStringLiteral("away ") + *away->serverId()));
 }
 
 } // namespace

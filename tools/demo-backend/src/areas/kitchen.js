@@ -1,7 +1,9 @@
 'use strict';
 
 // What the kitchen display calls: the active orders of a time window
-// ("/orders" with its filters) and the production kitchens. The loyalty
+// ("/orders" with its filters; "includePaidInKitchen=true" adds the paid
+// orders the kitchen has not served yet, so a bill paid first does not take
+// an order off the board) and the production kitchens. The loyalty
 // screens read one customer's paid orders through the same list
 // ("customerId", "status=PAID"), each with the time it was first seen paid. The kitchen's
 // status changes are PATCH /orders/:id/status (answers.js, by role: see
@@ -10,14 +12,13 @@
 
 const { HttpError } = require('../http');
 const { KITCHENS, kitchenOrderView } = require('../kitchen');
+const { OrderBook, KITCHEN_STAGES } = require('../orderbook');
 
 const STATUSES = new Set(['OPEN', 'PREPARING', 'READY', 'SERVED', 'PAID', 'VOID', 'CANCELLED']);
 const MAX_LIMIT = 200;
 // A UTC instant: "2026-03-04T10:00:00Z", with up to six digits of fractions.
 const UTC_INSTANT = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,6})?Z$/;
 
-// The kitchen moves an order forward only, through these.
-const KITCHEN_STEPS = ['OPEN', 'PREPARING', 'READY', 'SERVED'];
 const CLOSED = new Set(['PAID', 'VOID', 'CANCELLED']);
 
 function isKitchen(auth) {
@@ -53,6 +54,7 @@ function listQuery(url) {
     from,
     includeItems: params.get('includeItems') === 'true',
     excludePendingAccept: params.get('excludePendingAccept') === 'true',
+    includePaidInKitchen: params.get('includePaidInKitchen') === 'true',
   };
 }
 
@@ -64,7 +66,9 @@ function routes({ orderBook, menu }) {
         const q = listQuery(url);
         const tenantId = auth.tenant.id;
         const chosen = [...orderBook.book(tenantId).orders.values()]
-          .filter((o) => q.statuses === null || q.statuses.has(o.status))
+          .filter(
+            (o) => q.statuses === null || q.statuses.has(o.status) || (q.includePaidInKitchen && OrderBook.paidInKitchen(o)),
+          )
           .filter((o) => q.customerId === null || o.customerId === q.customerId)
           .filter((o) => q.from === null || Date.parse(o.openedAt) >= q.from)
           .filter((o) => !(q.excludePendingAccept && o.pendingAccept === true))
@@ -88,23 +92,29 @@ function routes({ orderBook, menu }) {
   };
 }
 
-// A cook's status change: forward only, through PREPARING, READY and SERVED.
-// The status the order has is answered without an event; a backward move or
-// a closed order is a conflict answered with the order as it is.
+// A cook's status change: forward only (the kitchen's stages in their
+// order), through PREPARING, READY and SERVED.
+// The stage the order has is answered without an event; a backward move, a
+// void or cancelled order, or a paid one already served is a conflict
+// answered with the order as it is. A paid order keeps its status and moves
+// its kitchen stage ("kitchenStatus") alone.
 function kitchenStatusChange({ orderBook, menu, emitToTenant }, auth, order, status) {
   const tenantId = auth.tenant.id;
-  if (!KITCHEN_STEPS.includes(status) || status === 'OPEN') {
+  if (!KITCHEN_STAGES.includes(status) || status === 'OPEN') {
     throw new HttpError(403, 'The kitchen may only set PREPARING, READY or SERVED');
   }
   const current = () => ({ data: kitchenOrderView(menu, tenantId, order) });
-  if (CLOSED.has(order.status)) return [409, { message: `The order is ${order.status}`, ...current() }];
-  const from = KITCHEN_STEPS.indexOf(order.status);
-  const to = KITCHEN_STEPS.indexOf(status);
+  const paid = OrderBook.paidInKitchen(order);
+  if (CLOSED.has(order.status) && !paid) return [409, { message: `The order is ${order.status}`, ...current() }];
+  const stage = paid ? order.kitchenStatus : order.status;
+  const from = KITCHEN_STAGES.indexOf(stage);
+  const to = KITCHEN_STAGES.indexOf(status);
   if (from === to) return [200, current()];
-  if (from > to) return [409, { message: `The order is already ${order.status}`, ...current() }];
-  orderBook.book(tenantId).setStatus(order, status, null);
+  if (from > to) return [409, { message: `The order is already ${stage}`, ...current() }];
+  if (paid) order.kitchenStatus = status;
+  else orderBook.book(tenantId).setStatus(order, status, null);
   orderBook.notePaid(tenantId);
-  emitToTenant(tenantId, 'order.updated', { orderId: order.id, orderNumber: order.orderNumber, status });
+  emitToTenant(tenantId, 'order.updated', { orderId: order.id, orderNumber: order.orderNumber, status: order.status });
   return [200, current()];
 }
 

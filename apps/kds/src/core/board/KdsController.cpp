@@ -78,6 +78,11 @@ bool KdsController::isFinalStatus(const QString &status)
             || status == QLatin1String("CANCELLED");
 }
 
+bool KdsController::isFinished(const KdsOrder &order)
+{
+    return isFinalStatus(order.status) || (order.paid && order.status == QLatin1String("SERVED"));
+}
+
 QString KdsController::formatError(const QString &text)
 {
     if (text.size() <= kMaxErrorLength)
@@ -284,7 +289,7 @@ void KdsController::onEvent(const RealtimeEvent &event)
         m_audio.playNewOrder();
         return;
     }
-    if (paid || isFinalStatus(order.status)) {
+    if (isFinished(order)) {
         if (m_map.remove(order.id))
             publish();
         return;
@@ -301,7 +306,11 @@ QCoro::Task<> KdsController::advance(KdsOrder order)
     m_inFlight.insert(order.id);
     const quint64 run = m_run;
     const KdsOrder before = m_map.value(order.id, order);
-    m_map.insert(order.id, order.copyWith(std::nullopt, *next));
+    const KdsOrder moved = order.copyWith(std::nullopt, *next);
+    if (isFinished(moved))
+        m_map.remove(order.id);
+    else
+        m_map.insert(order.id, moved);
     touch(order.id);
     publish();
 
@@ -328,7 +337,7 @@ QCoro::Task<> KdsController::advance(KdsOrder order)
         co_return;
     }
     if (answered) {
-        if (isFinalStatus(answered->status))
+        if (isFinished(*answered))
             m_map.remove(answered->id);
         else
             m_map.insert(answered->id, *answered);

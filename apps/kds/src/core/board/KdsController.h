@@ -34,6 +34,10 @@ struct RealtimeEvent;
 // "kds_dismissed_orders") and sounds for new orders. It runs only while the
 // sign-in is ready. Failures end in `error` or are swallowed; none is thrown.
 //
+// A card leaves when the kitchen's work on it is over: the order is void or
+// cancelled, or paid and served. Payment alone only marks the card paid, so
+// an order paid before or while it is cooked stays until the cook serves it.
+//
 // The board converges on the server's list. Reloads never overlap, and a
 // reload's answer leaves alone every id an event or a status answer changed
 // after the reload's request left (its answer may predate that change). One
@@ -80,6 +84,8 @@ public:
 
     static std::optional<QString> nextStatus(const QString &status);
     static bool isFinalStatus(const QString &status);
+    // The kitchen is done with it: a final status, or paid and served.
+    static bool isFinished(const KdsOrder &order);
     static QString formatError(const QString &text);
 
 signals:

@@ -36,6 +36,12 @@ std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
     return value.toString();
 }
 
+bool isKitchenStage(const QString &status)
+{
+    return status == QLatin1String("OPEN") || status == QLatin1String("PREPARING")
+            || status == QLatin1String("READY") || status == QLatin1String("SERVED");
+}
+
 QString textOr(const QJsonObject &json, const QString &key, const QString &fallback)
 {
     return optionalText(json, key).value_or(fallback);
@@ -121,6 +127,12 @@ KdsOrder KdsOrder::fromJson(const QJsonObject &json, const QDateTime &now)
     KdsOrder order;
     order.id = requiredText(json, QStringLiteral("id"));
     order.status = requiredText(json, QStringLiteral("status"));
+    if (order.status == QLatin1String("PAID")) {
+        order.paid = true;
+        const std::optional<QString> stage = optionalText(json, QStringLiteral("kitchenStatus"));
+        if (stage && isKitchenStage(*stage))
+            order.status = *stage;
+    }
     order.orderNumber = textOr(json, QStringLiteral("orderNumber"), QString());
     order.orderType = textOr(json, QStringLiteral("orderType"), order.orderType);
     order.openedAt = parseDate(json.value(QStringLiteral("openedAt"))).value_or(now);

@@ -62,7 +62,13 @@ struct KdsOrder
 {
     QString id;
     QString orderNumber;
+    // The kitchen's stage ("OPEN" to "SERVED") or the order's end ("VOID",
+    // "CANCELLED"). A paid order's stage comes from its "kitchenStatus"; a
+    // server that does not send one leaves "PAID" here, its stage unknown.
     QString status;
+    // The bill is paid. Payment ends the order for the till, not for the
+    // kitchen: the card stays until it is served.
+    bool paid = false;
     QString orderType = QStringLiteral("DINE_IN");
     QDateTime openedAt;
     std::optional<QDateTime> preparedAt;

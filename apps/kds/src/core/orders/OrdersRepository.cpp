@@ -61,6 +61,8 @@ QCoro::Task<QList<KdsOrder>> OrdersRepository::fetchActive()
     query.addQueryItem(QStringLiteral("includeItems"), QStringLiteral("true"));
     query.addQueryItem(QStringLiteral("fromDate"), fromDateOf(now));
     query.addQueryItem(QStringLiteral("excludePendingAccept"), QStringLiteral("true"));
+    // Paid orders the kitchen has not served yet are still its work.
+    query.addQueryItem(QStringLiteral("includePaidInKitchen"), QStringLiteral("true"));
     const ApiRequestOptions options{.silent = true,
                                     .maxReplyBytes = ApiClient::kFullListMaxReplyBytes};
     QJsonValue body;

@@ -25,9 +25,9 @@ public:
 
     OrdersRepository(ApiClient &api, Clock clock = systemClock());
 
-    // The active orders of the last eight hours, oldest first; a server that
-    // refuses the parameters (400) is asked for "/orders/open" instead. Throws
-    // on failure.
+    // The active orders of the last eight hours, with the paid ones the
+    // kitchen has not served, oldest first; a server that refuses the
+    // parameters (400) is asked for "/orders/open" instead. Throws on failure.
     QCoro::Task<QList<KdsOrder>> fetchActive();
     // Never throws: a failure gives no kitchens.
     QCoro::Task<QList<Kitchen>> fetchKitchens();

@@ -6,6 +6,9 @@
 #include "ui/board/GroundLabel.h"
 #include "ui/kit/DataLabel.h"
 
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
+
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -160,6 +163,7 @@ void SourceStrip::paintEvent(QPaintEvent *)
 OrderHeader::OrderHeader(QWidget *parent)
     : QWidget(parent)
     , m_number(new GroundLabel(QStringLiteral("receiptNumber"), this))
+    , m_paidTag(new GroundLabel(QStringLiteral("paidTag"), this))
     , m_lateTag(new GroundLabel(QStringLiteral("lateTag"), this))
     , m_place(new GroundLabel(QStringLiteral("place"), this))
     , m_guests(new GroundLabel(QStringLiteral("guests"), this))
@@ -167,6 +171,9 @@ OrderHeader::OrderHeader(QWidget *parent)
 {
     m_number->setElided(true);
     m_number->setPadding(0, 0);
+    m_paidTag->setGround(BoardColors::success());
+    m_paidTag->setIcon(QStringLiteral("payments"));
+    m_paidTag->hide();
     m_lateTag->setGround(BoardColors::danger());
     m_lateTag->setText(boardtexts::kLateTag);
     m_place->setPadding(0, 0);
@@ -185,6 +192,7 @@ OrderHeader::OrderHeader(QWidget *parent)
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     first->addWidget(m_number, 1);
+    first->addWidget(m_paidTag, 0);
     first->addWidget(m_lateTag, 0);
     column->addLayout(first);
     auto *second = new QHBoxLayout;
@@ -201,6 +209,10 @@ void OrderHeader::present(const KdsOrder &order, UrgencyLevel urgency)
 {
     m_number->setTextColour(BoardColors::text());
     m_number->setText(receiptTitle(order));
+    // Looked up only for a paid order: the card is also drawn where no text table is set.
+    if (order.paid)
+        m_paidTag->setText(t(tr::kdsPaidBadge));
+    m_paidTag->setVisible(order.paid);
     m_lateTag->setVisible(urgency == UrgencyLevel::critical);
     const PlaceLine line = placeLine(order);
     m_place->setIcon(line.icon);
@@ -216,6 +228,7 @@ void OrderHeader::present(const KdsOrder &order, UrgencyLevel urgency)
 void OrderHeader::setScale(double scale)
 {
     m_number->setTextFont(BoardLook::font(px(kFigure, scale), true));
+    m_paidTag->setTextFont(BoardLook::font(px(kStrong, scale), true));
     m_lateTag->setTextFont(BoardLook::font(px(kStrong, scale), true));
     m_place->setTextFont(BoardLook::font(px(kLineText, scale), true));
     m_guests->setTextFont(BoardLook::font(px(kLineText, scale), false));

@@ -68,7 +68,8 @@ private:
     QBoxLayout *m_row;
 };
 
-// Receipt number (with "GECİKİR" while critical), the place and guests, the waiter.
+// Receipt number (with the paid tag once the bill is paid and "GECİKİR" while
+// critical), the place and guests, the waiter.
 class OrderHeader : public QWidget
 {
     Q_OBJECT
@@ -77,6 +78,7 @@ public:
     void present(const KdsOrder &order, UrgencyLevel urgency);
     void setScale(double scale);
     GroundLabel *number() const { return m_number; }
+    GroundLabel *paidTag() const { return m_paidTag; }
     GroundLabel *lateTag() const { return m_lateTag; }
     GroundLabel *place() const { return m_place; }
     GroundLabel *guests() const { return m_guests; }
@@ -84,6 +86,7 @@ public:
 
 private:
     GroundLabel *m_number;
+    GroundLabel *m_paidTag;
     GroundLabel *m_lateTag;
     GroundLabel *m_place;
     GroundLabel *m_guests;
