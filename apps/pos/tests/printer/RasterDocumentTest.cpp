@@ -214,6 +214,12 @@ TEST(RasterReceiptTest, LinesShowComputedAmountsAndTheUnpaidMark)
     EXPECT_TRUE(lines.contains(QStringLiteral("Velmora — ") + PrintBrand::makerDomain()));
     EXPECT_TRUE(lines.contains(QStringLiteral("Ara cəm:                12.50 AZN")));
 
+    // Without the unpaid-status switch the mark is left off, as in the text form.
+    ReceiptLayout unmarked;
+    unmarked.showUnpaidStatus = false;
+    EXPECT_FALSE(texts(builder.receiptLines(unpaidReceipt(), unmarked))
+                         .contains(QStringLiteral("═ ÖDƏNMƏMİŞ ═")));
+
     ReceiptInput paid = fixtures::dineIn();
     const QStringList paidLines = texts(builder.receiptLines(paid));
     EXPECT_FALSE(paidLines.contains(QStringLiteral("═ ÖDƏNMƏMİŞ ═")));

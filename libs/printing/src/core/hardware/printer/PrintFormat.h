@@ -15,6 +15,10 @@
 
 inline const QString kAzn = QStringLiteral(" AZN");
 
+// The labels of the receipt's charges besides its lines.
+inline const QString kServiceChargeLabel = QStringLiteral("Servis haqqı");
+inline const QString kDeliveryFeeLabel = QStringLiteral("Çatdırılma");
+
 // Two decimals, no currency: the amount rounded to cents as everywhere else
 // (Money::round), so what prints is what was compared, never "-0.00".
 inline QString printMoney(double amount)
