@@ -75,9 +75,8 @@ QStringList printedTexts(Road road, const RestaurantSettings &settings, const Re
 QString folded(QString text)
 {
     static const QList<QPair<QString, QString>> letters{
-            {"ə", "e"}, {"Ə", "e"}, {"ı", "i"}, {"İ", "i"}, {"ç", "c"}, {"Ç", "c"},
-            {"ş", "s"}, {"Ş", "s"}, {"ö", "o"}, {"Ö", "o"}, {"ü", "u"}, {"Ü", "u"},
-            {"ğ", "g"}, {"Ğ", "g"}};
+            {"ə", "e"}, {"Ə", "e"}, {"ı", "i"}, {"İ", "i"}, {"ç", "c"}, {"Ç", "c"}, {"ş", "s"},
+            {"Ş", "s"}, {"ö", "o"}, {"Ö", "o"}, {"ü", "u"}, {"Ü", "u"}, {"ğ", "g"}, {"Ğ", "g"}};
     for (const auto &[from, to] : letters)
         text.replace(from, to);
     return text.toLower().simplified();
@@ -119,7 +118,8 @@ PrintedAmounts amountsOf(const QStringList &texts, const QStringList &products)
         for (const auto &[word, key] : labels) {
             if (label == word) {
                 // The discount prints with its minus sign.
-                out.labelled.insert(key, key == QLatin1String("discount") ? std::abs(value) : value);
+                out.labelled.insert(key,
+                                    key == QLatin1String("discount") ? std::abs(value) : value);
                 known = true;
             }
         }
@@ -209,8 +209,7 @@ QList<SettingsCase> settingsCases()
             {"light emphasis", {.receiptEmphasis = QStringLiteral("normal")}},
             {"unpaid status off", {.receiptShowUnpaidStatus = false}},
             {"service charge line off", {.receiptShowServiceCharge = false}},
-            {"discount and VAT lines off",
-             {.receiptShowDiscount = false, .receiptShowVat = false}},
+            {"discount and VAT lines off", {.receiptShowDiscount = false, .receiptShowVat = false}},
     };
 }
 
@@ -251,8 +250,9 @@ TEST(ReceiptAmounts, ThePrintedAmountsAddUpOnEveryRoadUnderEverySetting)
                 const double hidden = (settings.receiptShowDiscount ? 0 : -order.discountAmount)
                         + (showService ? 0 : order.serviceCharge);
                 const double added = *printed.value("subtotal")
-                        - printed.value("discount").value_or(0) + printed.value("service").value_or(0)
-                        + printed.value("fee").value_or(0) + hidden;
+                        - printed.value("discount").value_or(0)
+                        + printed.value("service").value_or(0) + printed.value("fee").value_or(0)
+                        + hidden;
                 EXPECT_TRUE(Money::equal(added, *printed.value("total")))
                         << Money::format(added).toStdString() << " printed as "
                         << Money::format(*printed.value("total")).toStdString();
