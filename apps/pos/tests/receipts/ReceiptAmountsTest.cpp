@@ -136,12 +136,17 @@ PrintedAmounts amountsOf(const QStringList &texts, const QStringList &products)
     return out;
 }
 
-PrintOrderLine menuLine(const QString &name, double quantity, double unitPrice)
+// A line as the order service stores it: its total after its own discount.
+PrintOrderLine menuLine(const QString &name, double quantity, double unitPrice,
+                        double discountPercent = 0)
 {
+    const double gross = quantity * unitPrice;
+    const double discount = gross * discountPercent / 100.0;
     return PrintOrderLine{.productName = name,
                           .quantity = quantity,
                           .unitPrice = unitPrice,
-                          .totalAmount = quantity * unitPrice};
+                          .discountAmount = discount,
+                          .totalAmount = gross - discount};
 }
 
 struct Sale
@@ -151,9 +156,9 @@ struct Sale
     QStringList products;
 };
 
-// A paid delivery with an order discount, a service charge, a delivery fee
-// and a tip; an unpaid table bill with a discount and a service charge; the receipt
-// settings' own sample.
+// A paid delivery with a line discount and an order discount, a service
+// charge, a delivery fee and a tip; an unpaid table bill with a discount and a service charge; the
+// receipt settings' own sample.
 QList<Sale> sales()
 {
     ReceiptInput delivery;
@@ -162,14 +167,14 @@ QList<Sale> sales()
                                 .orderType = QStringLiteral("DELIVERY"),
                                 .openedAt = QDateTime(QDate(2026, 3, 10), QTime(19, 5)),
                                 .subtotal = 25.5,
-                                .discountAmount = 2.5,
-                                .vatAmount = 3.9,
+                                .discountAmount = 4.9, // 2.40 off the kebabs, 2.50 off the order
+                                .vatAmount = 3.53,
                                 .serviceCharge = 2.55,
                                 .deliveryFee = 3.0,
-                                .totalAmount = 28.55};
-    delivery.lines = {menuLine(QStringLiteral("Kabab"), 2, 12.0),
+                                .totalAmount = 26.15};
+    delivery.lines = {menuLine(QStringLiteral("Kabab"), 2, 12.0, 10),
                       menuLine(QStringLiteral("Ayran"), 1, 1.5)};
-    delivery.payments = {{QStringLiteral("CARD"), 30.55}};
+    delivery.payments = {{QStringLiteral("CARD"), 28.15}};
     delivery.tip = 2.0;
 
     ReceiptInput bill;

@@ -20,13 +20,12 @@ bool given(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-// The amount of a receipt line: quantity x unit price, less the line's discount.
+// The amount of a receipt line, computed: quantity x unit price, before the
+// line's own discount (the discount line carries it, so that the lines add up
+// to the subtotal).
 double lineAmount(const PrintOrderLine &l)
 {
-    double amount = l.quantity * l.unitPrice;
-    if (l.discountAmount > 0)
-        amount -= l.discountAmount;
-    return amount;
+    return l.quantity * l.unitPrice;
 }
 
 QString padded(const QString &label, int width)

@@ -179,7 +179,9 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
                                                : styled(m_emphasis, false, PrintAlign::Left, 2, 2);
     for (const PrintOrderLine &line : in.lines) {
         out += rowOf(line.productName + QStringLiteral(" x") + printQuantity(line.quantity), 8,
-                     lineStyle, printMoney(line.totalAmount), 4, lineStyle);
+                     lineStyle,
+                     printMoney(receiptLineAmount(line.totalAmount, line.discountAmount)), 4,
+                     lineStyle);
         if (line.modifiersJson) {
             const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
             if (doc.isArray()) {

@@ -117,7 +117,7 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
 
     for (const PrintOrderLine &line : in.lines) {
         out.append(text(pad(printQuantity(line.quantity) + QStringLiteral(" x ") + line.productName,
-                            money(line.totalAmount))));
+                            money(receiptLineAmount(line.totalAmount, line.discountAmount)))));
         if (line.modifiersJson) {
             const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
             if (doc.isArray()) {
