@@ -54,6 +54,13 @@ function number(payload, key, { required = false } = {}) {
   return value;
 }
 
+// A delivery order's fee: none is 0, a negative one is refused.
+function deliveryFeeOf(payload) {
+  const fee = number(payload, 'deliveryFee');
+  if (fee < 0) throw new ItemError('"deliveryFee" must not be negative');
+  return fee;
+}
+
 function list(payload, key) {
   const value = payload[key];
   if (value === undefined || value === null) return [];
@@ -184,7 +191,8 @@ function chargeAt({ amount, atSubtotal }, subtotal) {
 // subtotal before the lines' discounts, the lines' discounts plus the order
 // discount, VAT contained in the lines, the service charge at its rate, and
 // the total of the lines after their discounts plus the service charge less
-// the order discount (as far as it reaches).
+// the order discount (as far as it reaches), plus the delivery fee (charged
+// once, whatever the lines; it rides with the service charge).
 function figuresOf(lines, serviceCharge, orderDiscount = 0) {
   let subtotal = 0;
   let net = 0;
@@ -198,22 +206,24 @@ function figuresOf(lines, serviceCharge, orderDiscount = 0) {
     if (line.vatRate > 0) vatAmount += (line.totalAmount * line.vatRate) / (line.vatRate + 100);
   }
   const charge = chargeAt(serviceCharge, subtotal);
-  const onOrder = Math.min(Math.max(0, orderDiscount), Math.max(0, net + charge));
-  return { subtotal, discountAmount: lineDiscounts + onOrder, vatAmount, serviceCharge: charge, totalAmount: net + charge - onOrder };
+  const deliveryFee = Math.max(0, serviceCharge.deliveryFee ?? 0);
+  const onOrder = Math.min(Math.max(0, orderDiscount), Math.max(0, net + charge + deliveryFee));
+  return { subtotal, discountAmount: lineDiscounts + onOrder, vatAmount, serviceCharge: charge, deliveryFee, totalAmount: net + charge + deliveryFee - onOrder };
 }
 
-// The discount on the whole order: what its lines after their discounts and
-// its service charge come to above its total. Less than half a cent is none.
+// The discount on the whole order: what its lines after their discounts, its
+// service charge and its delivery fee come to above its total. Less than half
+// a cent is none.
 function orderDiscountOf(order) {
   const net = order.items.reduce((sum, line) => sum + line.totalAmount, 0);
-  const discount = net + order.serviceCharge - order.totalAmount;
+  const discount = net + order.serviceCharge + (order.deliveryFee ?? 0) - order.totalAmount;
   return Math.abs(discount) >= 0.005 && discount > 0 ? discount : 0;
 }
 
 // Changes the order's lines, then computes its money again from them with
 // the service-charge rate and the order discount it had before.
 function changeLines(order, change) {
-  const serviceCharge = { amount: order.serviceCharge, atSubtotal: order.subtotal };
+  const serviceCharge = { amount: order.serviceCharge, atSubtotal: order.subtotal, deliveryFee: order.deliveryFee ?? 0 };
   const orderDiscount = orderDiscountOf(order);
   change();
   Object.assign(order, figuresOf(order.items, serviceCharge, orderDiscount));
@@ -454,7 +464,7 @@ class OrderBook {
     // A delivery platform's order carries the platform and the platform's own id.
     const platformOrderId = text(given, 'platformOrderId');
     const platform = platformOrderId === null ? {} : { source: text(given, 'source', { required: true }), platformOrderId };
-    const charge = { amount: number(given, 'serviceCharge'), atSubtotal: 0 };
+    const charge = { amount: number(given, 'serviceCharge'), atSubtotal: 0, deliveryFee: deliveryFeeOf(given) };
     const order = this.addOrder(book, given, {
       ...platform,
       clientOrderId: null,
@@ -641,7 +651,7 @@ const HANDLERS = {
     const items = newLines(null, pushedLines(list(payload, 'items'), this.catalog));
     // The money comes from the lines as priced here; the terminal's figures
     // only give the service charge's rate.
-    const serviceCharge = { amount: number(payload, 'serviceCharge'), atSubtotal: number(payload, 'subtotal') };
+    const serviceCharge = { amount: number(payload, 'serviceCharge'), atSubtotal: number(payload, 'subtotal'), deliveryFee: deliveryFeeOf(payload) };
     // Still read, so that an amount that is no number refuses the order.
     for (const key of ['discountAmount', 'totalAmount']) number(payload, key);
     const order = this.addOrder(book, payload, {

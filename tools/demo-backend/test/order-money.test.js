@@ -222,3 +222,36 @@ test('a deletion drops lines by either id once, and is refused where a server re
   assert.deepEqual(order.items.map((l) => l.clientItemId), ['l-3']);
   assert.equal(order.totalAmount, 2);
 });
+
+test('a delivery fee is charged once, on top of the lines, whatever the lines do', async (t) => {
+  const { api, push, get } = await session();
+  t.after(() => api.close());
+  const delivery = (clientId, items, subtotal, deliveryFee) => ({
+    clientId, entityType: 'order', operation: 'create',
+    payload: { orderType: 'DELIVERY', tableId: null, subtotal, totalAmount: subtotal + deliveryFee, deliveryFee, items },
+  });
+  // A kebab (12) with a fee of 3: 15 to pay, the fee kept as its own figure.
+  const first = await push([delivery('dl-1', [line('d-a', 'prd_kebab')], 12, 3)]);
+  assert.equal(first[0].status, 'success', JSON.stringify(first));
+  let order = await get('dl-1');
+  assert.deepEqual([order.subtotal, order.deliveryFee, order.totalAmount], [12, 3, 15]);
+
+  // The same entry again, a line added, a line dropped: the fee stays once.
+  await push([delivery('dl-1', [line('d-a', 'prd_kebab')], 12, 3)]);
+  assert.equal((await get('dl-1')).totalAmount, 15, 'a repeated create adds nothing');
+  await push([add('dl-1-add', 'dl-1', [line('d-b', 'prd_tea')])]);
+  order = await get('dl-1');
+  assert.deepEqual([order.subtotal, order.deliveryFee, order.totalAmount], [13.5, 3, 16.5]);
+  await push([drop('dl-1-del', 'dl-1', ['d-a'])]);
+  order = await get('dl-1');
+  assert.deepEqual([order.subtotal, order.deliveryFee, order.totalAmount], [1.5, 3, 4.5]);
+
+  // An order without a fee has none; a negative fee is refused.
+  await push([create('dl-2', [line('d-c', 'prd_kebab')], { subtotal: 12 })]);
+  order = await get('dl-2');
+  assert.deepEqual([order.deliveryFee, order.totalAmount], [0, 12]);
+  const refused = await push([delivery('dl-3', [line('d-d', 'prd_kebab')], 12, -3)]);
+  assert.equal(refused[0].status, 'error');
+  assert.match(refused[0].error, /deliveryFee/);
+});
+

@@ -58,6 +58,10 @@ const BOOKS = [
     ],
   },
   {
+    name: 'a delivery with its fee',
+    orders: [{ status: 'PAID', orderType: 'DELIVERY', items: [line('prd_kebab', 1, 12)], deliveryFee: 3, payments: [{ method: 'CASH', amount: 15 }] }],
+  },
+  {
     name: 'the day bounds to the millisecond',
     orders: [
       { status: 'PAID', openedAt: '2026-03-09T19:59:59.999Z', items: [line('prd_tea', 1, 1.5)], payments: [{ method: 'CASH', amount: 1.5 }], outside: true },
@@ -91,7 +95,7 @@ function expected(orders) {
       const rate = rates[l.productId] ?? 18;
       orderVat += (after * rate) / (100 + rate);
     }
-    const total = net + (order.serviceCharge ?? 0) - (order.discountAmount ?? 0);
+    const total = net + (order.serviceCharge ?? 0) - (order.discountAmount ?? 0) + (order.deliveryFee ?? 0);
     const refunds = (order.payments ?? []).filter((p) => p.refunded).reduce((s, p) => s + q(p.amount), 0);
     revenue += q(total) - refunds;
     discount += q(lineDiscounts + (order.discountAmount ?? 0));
@@ -142,7 +146,7 @@ test('the figures of a day add up to the orders, in whole qəpik', async (t) => 
         const products = (await get(`/reports/top-products?limit=100&${period()}`)).body.data;
         const inside = book.orders.filter((o) => !o.outside && o.status === 'PAID');
         const orderDiscounts = inside.reduce((sum, o) => sum + q(o.discountAmount ?? 0), 0);
-        const charges = inside.reduce((sum, o) => sum + q(o.serviceCharge ?? 0), 0);
+        const charges = inside.reduce((sum, o) => sum + q(o.serviceCharge ?? 0) + q(o.deliveryFee ?? 0), 0);
         const refunds = inside.flatMap((o) => o.payments ?? []).filter((p) => p.refunded).reduce((sum, p) => sum + q(p.amount), 0);
         const lines = products.reduce((sum, p) => sum + q(p.revenue), 0);
         assert.equal(lines - orderDiscounts + charges - refunds, want.revenue, 'products less order discounts plus charges');

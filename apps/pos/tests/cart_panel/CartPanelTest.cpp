@@ -284,6 +284,25 @@ TEST_F(CartPanelTest, TotalsFollowTheLinesAndTheServiceChargeOnTheSubtotal)
     EXPECT_TRUE(QTest::qWaitFor([bill] { return bill->text() == "12.15 ₼"; }, 2000));
 }
 
+TEST_F(CartPanelTest, ADeliveryFeeHasItsOwnLineAndIsBilledOnce)
+{
+    updateSettings(std::nullopt, 10);
+    fillCart({line("p1", "Plov", 12)});
+    EXPECT_FALSE(part("cartDeliveryLine")->isVisible());
+    EXPECT_EQ(lineValue("cartBillLine"), QStringLiteral("13.20 ₼"));
+
+    // 12.00 of lines, 1.20 of service charge and a fee of 3.00.
+    cart().setDeliveryDetails({.deliveryFee = 3.0});
+    EXPECT_TRUE(part("cartDeliveryLine")->isVisible());
+    EXPECT_EQ(lineValue("cartDeliveryLine"), QStringLiteral("3.00 ₼"));
+    EXPECT_EQ(lineValue("cartBillLine"), QStringLiteral("16.20 ₼"));
+    EXPECT_NEAR(part<AnimatedAmount>("cartPayAmount")->value(), 16.2, 1e-9);
+
+    cart().setDeliveryDetails({.clearFee = true});
+    EXPECT_FALSE(part("cartDeliveryLine")->isVisible());
+    EXPECT_EQ(lineValue("cartBillLine"), QStringLiteral("13.20 ₼"));
+}
+
 TEST_F(CartPanelTest, RowsShowWhatEachLineCarries)
 {
     CartItem dressed = line("p1", "Toyuq şorbası", 5, 2, 10);

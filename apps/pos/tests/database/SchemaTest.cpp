@@ -22,6 +22,7 @@ const QList<QPair<QString, QString>> kLateColumns{
         {"orders", "sales_channel_name"}, {"order_items", "client_item_id"},
         {"order_items", "sent_at"},       {"payments", "client_payment_id"},
         {"payments", "paid_by_name"},     {"sync_queue", "relay_key"},
+        {"orders", "delivery_fee"},
 };
 
 // The CREATE statement of an older schema: the table without the given columns.
@@ -82,11 +83,11 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion15WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion16WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
@@ -157,7 +158,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -181,12 +182,12 @@ TEST_F(SchemaTest, Version8StoreGetsOnlyTheThreeLaterTables)
     EXPECT_EQ(tableNames().mid(10),
               (QStringList{"order_item_deletions", "printed_batches", "relay_keys"}));
     EXPECT_EQ(tableNames().size(), 13);
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
 }
 
-TEST_F(SchemaTest, Version15RunsNoStepAndLaterVersionsAreSetTo15)
+TEST_F(SchemaTest, Version16RunsNoStepAndLaterVersionsAreSetTo16)
 {
-    for (int stored : {15, 16}) {
+    for (int stored : {16, 17}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -194,7 +195,7 @@ TEST_F(SchemaTest, Version15RunsNoStepAndLaterVersionsAreSetTo15)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 15) << stored;
+        EXPECT_EQ(userVersion(), 16) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -218,7 +219,7 @@ TEST_F(SchemaTest, Version12StoreKeepsItsQueueAndGetsTheRelayKeyColumn)
     EXPECT_EQ(rows.first().status(), QStringLiteral("pending"));
     EXPECT_FALSE(rows.first().relayKey());
     EXPECT_EQ(columnsOf(QStringLiteral("sync_queue")).last(), QStringLiteral("relay_key"));
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
 }
 
 TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
@@ -234,7 +235,7 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
             "('i2', 'o1', 'p2', 'Plov', 0.5, 18, 9), ('i3', 'o2', 'p1', 'Tea', 1, 1.5, 1.5);"
             "PRAGMA user_version = 13;"));
     EXPECT_EQ(wait(db().orders().count()), 2);
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
     const QList<OrderItemEntity> lines = wait(db().getOrderItems(QStringLiteral("o1")));
     QStringList names;
     for (const OrderItemEntity &line : lines)
@@ -290,7 +291,7 @@ TEST_F(SchemaTest, Version14StoreKeepsItsOrdersAndFindsOneByEitherIdWithoutReadi
         const std::optional<OrderEntity> found = wait(orders.getSingleOrNull(byEitherId(given)));
         EXPECT_EQ(found ? found->id() : QString(), expected) << given.toStdString();
     }
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
     EXPECT_EQ(wait(orders.count()), 3);
 
     QStringList columns;
@@ -334,7 +335,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
     EXPECT_EQ(tableNames().size(), 13);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
@@ -358,5 +359,21 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 13);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 15);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 16);
+}
+
+TEST_F(SchemaTest, Version15StoreKeepsItsOrdersAndGetsTheDeliveryFeeColumnAtZero)
+{
+    for (const TableInfo *table : DatabaseMigration::schema())
+        rawExec(table->name == "orders" ? oldCreate(*table, {QStringLiteral("delivery_fee")})
+                                        : StatementSql::createTable(*table));
+    rawExec(QStringLiteral("INSERT INTO orders (id, tenant_id, order_type, total_amount) VALUES "
+                           "('o1', 't', 'DELIVERY', 12.0);"
+                           "PRAGMA user_version = 15;"));
+    const auto order = wait(db().orders().getSingleOrNull(db().orders().col("id").eq("o1")));
+    ASSERT_TRUE(order.has_value());
+    EXPECT_EQ(order->deliveryFee(), 0.0);
+    EXPECT_EQ(order->totalAmount(), 12.0);
+    EXPECT_EQ(columnsOf(QStringLiteral("orders")).last(), QStringLiteral("delivery_fee"));
+    EXPECT_EQ(userVersion(), 16);
 }

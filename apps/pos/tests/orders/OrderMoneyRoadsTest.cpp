@@ -41,7 +41,8 @@ public:
             for (const QJsonValue &item : payload.value("items").toArray())
                 m_lines.append(lineOf(item.toObject()));
             const OrderMoney::Figures sent = figures({payload.value("serviceCharge").toDouble(),
-                                                      payload.value("subtotal").toDouble()});
+                                                      payload.value("subtotal").toDouble(),
+                                                      payload.value("deliveryFee").toDouble()});
             faults << amountsDiffer("the create", payload, sent);
             m_money = sent;
         } else if (kind == QLatin1String("order_items add")) {
@@ -95,7 +96,8 @@ private:
     }
     void changeLines(const std::function<void()> &change)
     {
-        const OrderMoney::ServiceCharge charge{m_money.serviceCharge, m_money.subtotal};
+        const OrderMoney::ServiceCharge charge{m_money.serviceCharge, m_money.subtotal,
+                                               m_money.deliveryFee};
         change();
         m_money = figures(charge);
     }
@@ -127,9 +129,12 @@ protected:
     {
         return cart(items).subtotal() * percent / 100.0;
     }
-    OrderEntity createWith(const QList<CartItem> &items, double percent)
+    OrderEntity createWith(const QList<CartItem> &items, double percent,
+                           std::optional<double> deliveryFee = std::nullopt)
     {
-        return create(cart(items), chargeFor(items, percent));
+        CartState made = cart(items);
+        made.deliveryFee = deliveryFee;
+        return create(made, chargeFor(items, percent));
     }
     void deleteLineOf(const QString &orderId, const QString &productId)
     {
@@ -157,6 +162,7 @@ TEST_F(OrderMoneyRoadsTest, TheSameLinesComeToTheSameMoneyByEveryRoad)
         CartItem dropped;     // a line some roads add and delete again
         double percent;       // the service charge's
         OrderMoney::Figures expected;
+        std::optional<double> deliveryFee = std::nullopt;
     };
     const QList<Case> cases = {
             {"no discount, no service charge",
@@ -188,41 +194,54 @@ TEST_F(OrderMoneyRoadsTest, TheSameLinesComeToTheSameMoneyByEveryRoad)
               .vatAmount = 3.24,
               .serviceCharge = 3.41,
               .totalAmount = 33.05}},
+            // A delivery: the fee of 3 is charged once, whatever the lines do.
+            {"a delivery fee under a 10 % service charge",
+             {line("a", 20), line("b", 10, 1, 50)},
+             line("x", 5, 1, 20),
+             10,
+             {.subtotal = 30,
+              .discountAmount = 5,
+              .vatAmount = 0,
+              .serviceCharge = 3,
+              .deliveryFee = 3,
+              .totalAmount = 31},
+             3.0},
     };
     using Road = std::function<QString(const Case &)>;
     const QList<std::pair<const char *, Road>> roads = {
-            {"create", [&](const Case &c) { return createWith(c.kept, c.percent).id(); }},
+            {"create",
+             [&](const Case &c) { return createWith(c.kept, c.percent, c.deliveryFee).id(); }},
             {"create, add",
              [&](const Case &c) {
-                 const OrderEntity o = createWith({c.kept.at(0)}, c.percent);
+                 const OrderEntity o = createWith({c.kept.at(0)}, c.percent, c.deliveryFee);
                  add(cart({c.kept.at(1)}), o);
                  return o.id();
              }},
             {"create, delete before the push",
              [&](const Case &c) {
-                 const OrderEntity o =
-                         createWith({c.kept.at(0), c.dropped, c.kept.at(1)}, c.percent);
+                 const OrderEntity o = createWith({c.kept.at(0), c.dropped, c.kept.at(1)},
+                                                  c.percent, c.deliveryFee);
                  deleteLineOf(o.id(), c.dropped.product.id);
                  return o.id();
              }},
             {"create, add two, delete one before the push",
              [&](const Case &c) {
-                 const OrderEntity o = createWith({c.kept.at(0)}, c.percent);
+                 const OrderEntity o = createWith({c.kept.at(0)}, c.percent, c.deliveryFee);
                  add(cart({c.dropped, c.kept.at(1)}), o);
                  deleteLineOf(o.id(), c.dropped.product.id);
                  return o.id();
              }},
             {"create, delete after the push",
              [&](const Case &c) {
-                 const OrderEntity o =
-                         createWith({c.kept.at(0), c.dropped, c.kept.at(1)}, c.percent);
+                 const OrderEntity o = createWith({c.kept.at(0), c.dropped, c.kept.at(1)},
+                                                  c.percent, c.deliveryFee);
                  pushedAll();
                  deleteLineOf(o.id(), c.dropped.product.id);
                  return o.id();
              }},
             {"create, add after the push, delete after the next",
              [&](const Case &c) {
-                 const OrderEntity o = createWith({c.kept.at(0)}, c.percent);
+                 const OrderEntity o = createWith({c.kept.at(0)}, c.percent, c.deliveryFee);
                  pushedAll();
                  add(cart({c.kept.at(1), c.dropped}), order(o.id()));
                  pushedAll();
@@ -239,15 +258,16 @@ TEST_F(OrderMoneyRoadsTest, TheSameLinesComeToTheSameMoneyByEveryRoad)
             reset();
             const QString id = take(c);
             const OrderEntity stored = order(id);
-            const OrderMoney::Figures got{stored.subtotal(), stored.discountAmount(),
-                                          stored.vatAmount(), stored.serviceCharge(),
-                                          stored.totalAmount()};
+            const OrderMoney::Figures got{stored.subtotal(),    stored.discountAmount(),
+                                          stored.vatAmount(),   stored.serviceCharge(),
+                                          stored.deliveryFee(), stored.totalAmount()};
             EXPECT_TRUE(Money::equal(got.subtotal, c.expected.subtotal)) << got.subtotal;
             EXPECT_TRUE(Money::equal(got.discountAmount, c.expected.discountAmount))
                     << got.discountAmount;
             EXPECT_TRUE(Money::equal(got.vatAmount, c.expected.vatAmount)) << got.vatAmount;
             EXPECT_TRUE(Money::equal(got.serviceCharge, c.expected.serviceCharge))
                     << got.serviceCharge;
+            EXPECT_TRUE(Money::equal(got.deliveryFee, c.expected.deliveryFee)) << got.deliveryFee;
             EXPECT_TRUE(Money::equal(got.totalAmount, c.expected.totalAmount)) << got.totalAmount;
 
             // What the queue tells the server ends at the same lines and money.

@@ -131,6 +131,34 @@ TEST_F(PaymentDialogTest, TheCartsServiceChargeGoesIntoTheBillAndTheNewOrder)
     EXPECT_DOUBLE_EQ(orders.payments[0].amount, 50.0);
 }
 
+TEST_F(PaymentDialogTest, TheCartsDeliveryFeeIsAskedForOnceAndPaid)
+{
+    // A kebab of 12.00 delivered for a fee of 3.00; with a 10 % service
+    // charge on the lines as well.
+    struct Case
+    {
+        double servicePercent;
+        QString bill;
+        double paid;
+    };
+    for (const Case &c :
+         {Case{0, QStringLiteral("15.00 ₼"), 15.0}, Case{10, QStringLiteral("16.20 ₼"), 16.2}}) {
+        SCOPED_TRACE(c.servicePercent);
+        orders.payments.clear();
+        inputs->value.cart = cartOf({line(QStringLiteral("kebab"), 12.0, 1, 0)});
+        inputs->value.cart.orderType = QStringLiteral("DELIVERY");
+        inputs->value.cart.deliveryFee = 3.0;
+        inputs->value.settings.serviceChargePercent = c.servicePercent;
+        ASSERT_TRUE(open());
+        EXPECT_EQ(text(QStringLiteral("paymentGrandTotal")), c.bill);
+        tap(QStringLiteral("paymentCompleteAndPrint"));
+        ASSERT_TRUE(waitClosed());
+        ASSERT_EQ(orders.payments.size(), 1);
+        EXPECT_DOUBLE_EQ(orders.payments[0].amount, c.paid);
+        answers.clear();
+    }
+}
+
 TEST_F(PaymentDialogTest, OfflineOnlyCashCanBeChosen)
 {
     inputs->value.connection = ConnectionStatus::offline;

@@ -57,7 +57,7 @@ BridgeReceiptInput everything()
     };
     in.payments = {{QStringLiteral("CASH"), 20}, {QStringLiteral("KAPITAL_PAY"), 10.45}};
     in.tip = 3;
-    in.serviceCharge = 3.05;
+    in.order.serviceCharge = 3.05;
     in.tableLabel = QStringLiteral("Zal 1 · Masa 4");
     in.fiscal.fiscalId = QStringLiteral("FSC-889");
     in.fiscal.qrUrl = QStringLiteral("https://check.example/FSC-889");

@@ -71,7 +71,8 @@ int pictureHeight(const QList<RasterLine> &lines, int width)
 ReceiptInput unpaidReceipt()
 {
     ReceiptInput in = fixtures::unpaidFiscal();
-    // Quantity 2 at 5.00 with 1.00 off: 9.00, whatever the stored line total says.
+    // Quantity 2 at 5.00 with 1.00 off: 10.00 before its discount (the discount
+    // line carries the 1.00), whatever the stored line total says.
     in.lines = {fixtures::line(QStringLiteral("Lülə kabab"), 2, 123.45)};
     in.lines[0].unitPrice = 5;
     in.lines[0].discountAmount = 1;
@@ -207,12 +208,18 @@ TEST(RasterReceiptTest, LinesShowComputedAmountsAndTheUnpaidMark)
 {
     const RasterReceiptBuilder builder(80);
     const QStringList lines = texts(builder.receiptLines(unpaidReceipt()));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Lülə kabab x2   9.00 AZN")))
+    EXPECT_TRUE(lines.contains(QStringLiteral("Lülə kabab x2   10.00 AZN")))
             << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("═ ÖDƏNMƏMİŞ ═")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Çek №: 3f9c2a7e")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Velmora — ") + PrintBrand::makerDomain()));
     EXPECT_TRUE(lines.contains(QStringLiteral("Ara cəm:                12.50 AZN")));
+
+    // Without the unpaid-status switch the mark is left off, as in the text form.
+    ReceiptLayout unmarked;
+    unmarked.showUnpaidStatus = false;
+    EXPECT_FALSE(texts(builder.receiptLines(unpaidReceipt(), unmarked))
+                         .contains(QStringLiteral("═ ÖDƏNMƏMİŞ ═")));
 
     ReceiptInput paid = fixtures::dineIn();
     const QStringList paidLines = texts(builder.receiptLines(paid));

@@ -163,14 +163,19 @@ TEST(Receipt, TotalRowFollowsPresetAndDoubleTotal)
         bool unified;
         bool cemRow;
         QString label;
-        int size; // of the total row
+        QString size; // of the total row, height x width
     };
     const std::vector<Case> cases = {
-            {"standard", true, false, true, "YEKUN", 2},
-            {"standard", false, false, false, "CEMI", 2},
-            {"compact", true, false, false, "CEMI", 1},
-            {"compact", false, false, false, "CEMI", 1},
-            {"standard", true, true, true, "YEKUN", 1},
+            {"standard", true, false, true, "YEKUN", "{2x2}"},
+            {"standard", false, false, false, "CEMI", "{2x2}"},
+            {"compact", true, false, false, "CEMI", "{1x1}"},
+            {"compact", false, false, false, "CEMI", "{1x1}"},
+            {"standard", true, true, true, "YEKUN", "{1x1}"},
+            // The bold preset prints the total taller than the standard one;
+            // unified mode keeps it at the one size.
+            {"bold", true, false, true, "YEKUN", "{3x2}"},
+            {"bold", false, false, false, "CEMI", "{3x2}"},
+            {"bold", true, true, true, "YEKUN", "{1x1}"},
     };
     for (const Case &c : cases) {
         ReceiptLayout layout;
@@ -185,7 +190,7 @@ TEST(Receipt, TotalRowFollowsPresetAndDoubleTotal)
         EXPECT_EQ(hasLine(lines, "Cem | 12.50 AZN"), c.cemRow);
         const qsizetype at = lines.indexOf(c.label + " | 12.50 AZN");
         ASSERT_GE(at, 0);
-        const QString size = QStringLiteral("{%1x%1}").arg(c.size);
+        const QString &size = c.size;
         // The size command is sent only when it changes, so look back to the last one.
         QString lastSize = QStringLiteral("{1x1}"); // a new generator starts at 1x1
         for (qsizetype i = 0; i <= at; ++i) {

@@ -51,15 +51,15 @@ protected:
                                                              .tableId = QStringLiteral("tbl_1"),
                                                              .subtotal = 34.0,
                                                              .discountAmount = 2.0,
-                                                             .vatAmount = 5.62,
+                                                             .vatAmount = 5.37,
                                                              .serviceCharge = 3.2,
-                                                             .totalAmount = 40.82,
-                                                             .paidAmount = 41.0})));
+                                                             .totalAmount = 35.2,
+                                                             .paidAmount = 35.2})));
         storeLine(id, QStringLiteral("tea"), 2.0);
         storeLine(id, QStringLiteral("pizza"), 12.0, 2);
         storeLine(id, QStringLiteral("lager"), 8.0);
         waitOrThrow(db->payments().insert(PaymentsCompanion::insert(QStringLiteral("pay-1042"), id,
-                                                                    QStringLiteral("CASH"), 41.0)));
+                                                                    QStringLiteral("CASH"), 35.2)));
         return order(id);
     }
 
@@ -97,9 +97,8 @@ struct FormCase
     const char *name;
     RestaurantSettingsChanges changes;
     // Check 1042 on paper against the defaults: a choice with nothing to act
-    // on there (or only stored) prints like them; the raster form has no
-    // double total, font preset, unified mode or emphasis.
-    enum class OnPaper { differs, likeDefaults, likeDefaultsInRaster } onPaper = OnPaper::differs;
+    // on there (or only stored) prints like them.
+    enum class OnPaper { differs, likeDefaults } onPaper = OnPaper::differs;
 };
 
 // A small grey picture as the form keeps a logo: PNG in base64.
@@ -132,19 +131,20 @@ QList<FormCase> formCases()
             {"unpaid status off",
              {.receiptShowUnpaidStatus = false},
              FormCase::OnPaper::likeDefaults},
-            {"double total off",
-             {.receiptShowDoubleTotal = false},
-             FormCase::OnPaper::likeDefaultsInRaster},
-            {"compact preset",
-             {.receiptFontPreset = QStringLiteral("compact")},
-             FormCase::OnPaper::likeDefaultsInRaster},
-            {"bold preset",
-             {.receiptFontPreset = QStringLiteral("bold")},
-             FormCase::OnPaper::likeDefaults},
-            {"unified", {.receiptUnifiedMode = true}, FormCase::OnPaper::likeDefaultsInRaster},
-            {"light emphasis",
-             {.receiptEmphasis = QStringLiteral("normal")},
-             FormCase::OnPaper::likeDefaultsInRaster},
+            {
+                    "double total off",
+                    {.receiptShowDoubleTotal = false},
+            },
+            {
+                    "compact preset",
+                    {.receiptFontPreset = QStringLiteral("compact")},
+            },
+            {"bold preset", {.receiptFontPreset = QStringLiteral("bold")}},
+            {"unified", {.receiptUnifiedMode = true}},
+            {
+                    "light emphasis",
+                    {.receiptEmphasis = QStringLiteral("normal")},
+            },
             {"feedback QR",
              {.receiptShowFeedbackQr = true,
               .receiptFeedbackQrUrl = QStringLiteral("https://fb.example/{orderId}"),
@@ -227,11 +227,7 @@ TEST_F(ReceiptDocumentTest, ThePreviewIsWhatTheMainPrinterReceives)
                     if (asDefaults.isEmpty())
                         asDefaults = sent; // the first case is the defaults
                     else if (sale.id() == QLatin1String("sample-1042"))
-                        EXPECT_EQ(sent == asDefaults,
-                                  c.onPaper == FormCase::OnPaper::likeDefaults
-                                          || (raster
-                                              && c.onPaper
-                                                      == FormCase::OnPaper::likeDefaultsInRaster))
+                        EXPECT_EQ(sent == asDefaults, c.onPaper == FormCase::OnPaper::likeDefaults)
                                 << "a choice that should reach paper did not, or the reverse";
                 }
             }
@@ -279,7 +275,7 @@ TEST_F(ReceiptDocumentTest, TheSampleSaleIsCheck1042AtTableFive)
             .hardware = hardware,
             .paperWidthMm = 80,
             .sale = sale}));
-    for (const char *text : {"1042", "Pizza", "Lager", "Cay", "Sag olun", "40.82"})
+    for (const char *text : {"1042", "Pizza", "Lager", "Cay", "Sag olun", "3.20", "35.20"})
         EXPECT_TRUE(document.contains(text)) << text;
 }
 

@@ -258,6 +258,12 @@ TEST_F(ReceiptScreenTest, TheSaveControlAppearsWithTheFirstChange)
     type(QStringLiteral("receiptPhone"), QStringLiteral("5"));
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("receiptSave"))->isEnabled());
     EXPECT_TRUE(shown(QStringLiteral("receiptUnsaved")));
+    // The unsaved badge warns in amber (a hue between orange and yellow), not
+    // in the green of a done state.
+    const QColor badge =
+            find<QWidget>(QStringLiteral("receiptUnsaved"))->palette().color(QPalette::WindowText);
+    EXPECT_GE(badge.hslHue(), 25) << badge.name().toStdString();
+    EXPECT_LE(badge.hslHue(), 50) << badge.name().toStdString();
 
     open(true);
     EXPECT_FALSE(shown(QStringLiteral("receiptSave"))) << "a clean tab has no save control";

@@ -1,7 +1,12 @@
 #include "fixtures/DemoOrdersTest.h"
 
+#include "EscPosDecoder.h"
+
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderService.h"
+#include "core/orders/OrderServiceSupport.h"
+#include "features/pos/cart/CartFigures.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -197,6 +202,55 @@ TEST_F(OrderMoneyDemoTest, TheServerComesToTheTerminalsMoneyByEveryRoad)
         waitOrThrow(m_terminal->service->pullOpenOrders());
         EXPECT_TRUE(sameMoney(amountsOf(stored(id)), expected));
     }
+}
+
+// A delivery's fee is charged once, on top of the lines: in what the cart
+// asks for, in the order's total here and on the server (also after lines
+// are added or deleted, after an order discount and after the pull), and on
+// the receipt.
+TEST_F(OrderMoneyDemoTest, ADeliveryFeeIsChargedOnceHereOnTheServerAndOnTheReceipt)
+{
+    CartState cart;
+    cart.orderType = QStringLiteral("DELIVERY");
+    cart.items = {menuLine("prd_kebab", 12)};
+    cart.deliveryFee = 3.0;
+    EXPECT_TRUE(Money::equal(CartFigures::bill(cart, 0), 15.0)) << CartFigures::bill(cart, 0);
+
+    const QString id = created(cart, 0).id();
+    EXPECT_TRUE(Money::equal(stored(id).totalAmount(), 15.0)) << stored(id).totalAmount();
+    EXPECT_DOUBLE_EQ(stored(id).deliveryFee(), 3.0);
+    pushAll();
+    EXPECT_TRUE(Money::equal(onServer(id).value("totalAmount").toDouble(), 15.0));
+    EXPECT_DOUBLE_EQ(onServer(id).value("deliveryFee").toDouble(), 3.0);
+
+    CartState tea;
+    tea.items = {menuLine("prd_tea", 1.5)};
+    added(tea, id);
+    deleted(id, "prd_kebab");
+    pushAll();
+    EXPECT_TRUE(Money::equal(stored(id).totalAmount(), 4.5)) << stored(id).totalAmount();
+    EXPECT_TRUE(Money::equal(onServer(id).value("totalAmount").toDouble(), 4.5));
+
+    // An order discount comes off the total; the fee stays a figure of its own.
+    ASSERT_TRUE(waitOrThrow(m_orders->applyOrderDiscount(id, 1.0)));
+    pushAll();
+    EXPECT_TRUE(Money::equal(stored(id).totalAmount(), 3.5)) << stored(id).totalAmount();
+    EXPECT_TRUE(Money::equal(onServer(id).value("totalAmount").toDouble(), 3.5));
+
+    // The pull keeps the fee, and the receipt prints it as its own line.
+    waitOrThrow(m_terminal->service->pullOpenOrders());
+    const OrderEntity order = stored(id);
+    EXPECT_DOUBLE_EQ(order.deliveryFee(), 3.0);
+    EXPECT_TRUE(Money::equal(order.totalAmount(), 3.5)) << order.totalAmount();
+    ReceiptInput receipt{.order = printOrderOf(order)};
+    for (const OrderItemEntity &line : waitOrThrow(m_terminal->db.getOrderItems(id)))
+        receipt.lines << printLineOf(line);
+    const QStringList printed = printedLines(
+            waitOrThrow(ThermalPrinterService::buildReceiptBytes(PrintLayout{}, receipt, 80)));
+    for (const char *text : {"Catdirilma | 3.00 AZN", "Endirim | -1.00 AZN", "YEKUN | 3.50 AZN"})
+        EXPECT_TRUE(printed.contains(QLatin1String(text)))
+                << text << "\n"
+                << printed.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -120,6 +120,8 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
         createIndexes(session);
     if (from < 15)
         createIndexes(session);
+    if (from < 16)
+        safeAddColumn(session, OrderEntity::tableInfo(), QStringLiteral("delivery_fee"));
 }
 
 void DatabaseMigration::beforeOpen(Session &session)

@@ -11,7 +11,7 @@ class Session;
 class DatabaseMigration
 {
 public:
-    static constexpr int schemaVersion = 15;
+    static constexpr int schemaVersion = 16;
 
     // The thirteen tables in the order of creation.
     static const QList<const TableInfo *> &schema();

@@ -156,6 +156,7 @@ private:
             row.discountAmount = relayAmount(p.value(QStringLiteral("discountAmount")));
             row.vatAmount = relayAmount(p.value(QStringLiteral("vatAmount")));
             row.serviceCharge = serviceCharge;
+            row.deliveryFee = relayAmount(p.value(QStringLiteral("deliveryFee")));
             row.totalAmount = relayAmount(p.value(QStringLiteral("totalAmount")));
             row.paidAmount = relayAmount(p.value(QStringLiteral("paidAmount")));
             row.openedAt = entry.createdAt.value_or(m_now);

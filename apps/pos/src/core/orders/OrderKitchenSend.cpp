@@ -118,6 +118,8 @@ PrintOrder printOrderOf(const OrderEntity &order)
     out.subtotal = order.subtotal();
     out.discountAmount = order.discountAmount();
     out.vatAmount = order.vatAmount();
+    out.serviceCharge = order.serviceCharge();
+    out.deliveryFee = order.deliveryFee();
     out.totalAmount = order.totalAmount();
     return out;
 }

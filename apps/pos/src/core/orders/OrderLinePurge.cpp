@@ -78,7 +78,8 @@ std::optional<QByteArray> withCreateAmounts(const QByteArray &text, const QJsonO
     const OrderMoney::Figures money =
             OrderMoney::figuresOf(lines,
                                   {payload.value(QStringLiteral("serviceCharge")).toDouble(),
-                                   payload.value(QStringLiteral("subtotal")).toDouble()});
+                                   payload.value(QStringLiteral("subtotal")).toDouble(),
+                                   payload.value(QStringLiteral("deliveryFee")).toDouble()});
     return withMemberValues(
             text,
             {{QStringLiteral("subtotal"), SyncJson::amountText(money.subtotal)},

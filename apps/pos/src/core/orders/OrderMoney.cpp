@@ -39,7 +39,7 @@ double ServiceCharge::at(double subtotal) const
 
 ServiceCharge serviceChargeOf(const OrderEntity &order)
 {
-    return ServiceCharge{order.serviceCharge(), order.subtotal()};
+    return ServiceCharge{order.serviceCharge(), order.subtotal(), order.deliveryFee()};
 }
 
 Figures figuresOf(const QList<Line> &lines, const ServiceCharge &serviceCharge,
@@ -56,11 +56,12 @@ Figures figuresOf(const QList<Line> &lines, const ServiceCharge &serviceCharge,
             f.vatAmount += line.net * line.vatRate / (line.vatRate + 100.0);
     }
     f.serviceCharge = serviceCharge.at(f.subtotal);
-    const double reach = std::max(0.0, net + f.serviceCharge);
     // std::max keeps 0 for NaN too.
+    f.deliveryFee = std::max(0.0, serviceCharge.deliveryFee);
+    const double reach = std::max(0.0, net + f.serviceCharge + f.deliveryFee);
     const double onOrder = std::min(std::max(0.0, orderDiscount), reach);
     f.discountAmount = lineDiscounts + onOrder;
-    f.totalAmount = net + f.serviceCharge - onOrder;
+    f.totalAmount = net + f.serviceCharge + f.deliveryFee - onOrder;
     return f;
 }
 
@@ -69,7 +70,7 @@ double orderDiscountOf(const OrderEntity &order, const QList<Line> &lines)
     double net = 0.0;
     for (const Line &line : lines)
         net += line.net;
-    const double discount = net + order.serviceCharge() - order.totalAmount();
+    const double discount = net + order.serviceCharge() + order.deliveryFee() - order.totalAmount();
     return discount > 0.0 && !Money::equal(discount, 0.0) ? discount : 0.0;
 }
 

@@ -15,7 +15,9 @@ struct CartItem;
 //   subtotal       = the lines before their discounts (unit price x quantity)
 //   discountAmount = the lines' own discounts + the order discount
 //   serviceCharge  = the order's service-charge rate x subtotal
-//   totalAmount    = the lines after their discounts + service charge - order discount
+//   deliveryFee    = a fixed amount a delivery order is charged once
+//   totalAmount    = the lines after their discounts + service charge
+//                    + delivery fee - order discount
 //
 // Nothing is rounded here (Money rounds where an amount is shown or compared).
 namespace OrderMoney {
@@ -36,10 +38,13 @@ QList<Line> linesOf(const QList<OrderItemEntity> &rows);
 
 // The service charge an order had at some subtotal; it follows the subtotal at
 // the same rate. Without a subtotal to take the rate from, the amount stays.
+// The order's delivery fee rides along with it: like the charge it is a part
+// of the total that is no line, but it stays the same whatever the lines.
 struct ServiceCharge
 {
     double amount = 0.0;
     double atSubtotal = 0.0;
+    double deliveryFee = 0.0;
 
     double at(double subtotal) const;
 };
@@ -51,6 +56,7 @@ struct Figures
     double discountAmount = 0.0;
     double vatAmount = 0.0;
     double serviceCharge = 0.0;
+    double deliveryFee = 0.0;
     double totalAmount = 0.0;
 };
 
@@ -59,9 +65,9 @@ struct Figures
 Figures figuresOf(const QList<Line> &lines, const ServiceCharge &serviceCharge,
                   double orderDiscount = 0.0);
 
-// The discount on the whole order: what its lines after their discounts and
-// its service charge come to above its total (line discounts are already out
-// of the lines). Less than half a cent counts as none.
+// The discount on the whole order: what its lines after their discounts, its
+// service charge and its delivery fee come to above its total (line discounts
+// are already out of the lines). Less than half a cent counts as none.
 double orderDiscountOf(const OrderEntity &order, const QList<Line> &lines);
 
 } // namespace OrderMoney

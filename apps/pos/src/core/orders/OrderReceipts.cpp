@@ -194,15 +194,11 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
     }
 
     try {
-        const double serviceCharge = settings.serviceChargePercent > 0
-                ? order.subtotal() * settings.serviceChargePercent / 100
-                : 0;
         const QJsonArray content = ReceiptTemplate::buildReceipt(
                 BridgeReceiptInput{.order = printOrderOf(order),
                                    .lines = printLinesOf(lines),
                                    .payments = printPaymentsOf(payments),
                                    .tip = route.tipAmount,
-                                   .serviceCharge = serviceCharge,
                                    .tableLabel = tableLabel,
                                    .fiscal = fiscal,
                                    .settings = settings});

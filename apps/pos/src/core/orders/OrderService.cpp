@@ -237,8 +237,9 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
             for (const CartItem &item : cart.items)
                 lines << OrderMoney::lineOf(item);
             // The charge was worked out on the cart's subtotal; it keeps that rate.
-            const OrderMoney::Figures money =
-                    OrderMoney::figuresOf(lines, {serviceCharge, cart.subtotal()});
+            // The delivery fee is charged once, on top of the lines.
+            const OrderMoney::Figures money = OrderMoney::figuresOf(
+                    lines, {serviceCharge, cart.subtotal(), cart.deliveryFee.value_or(0.0)});
             m_db.orders().insert(
                     s,
                     OrdersCompanion::insert(orderId, tenantId, cart.orderType,
@@ -258,7 +259,8 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
                                              .serviceCharge = money.serviceCharge,
                                              .totalAmount = money.totalAmount,
                                              .notes = cart.notes,
-                                             .openedAt = openedAt}));
+                                             .openedAt = openedAt,
+                                             .deliveryFee = money.deliveryFee}));
             insertLines(s, m_db, cart, lineIds, orderId);
             if (cart.tableId && cart.orderType == orderTypeWord(OrderType::dineIn))
                 m_db.restaurantTables().update(

@@ -41,7 +41,8 @@ QCoro::Task<QByteArray> nativeReceipt(PrintLayoutSettings layout, bool raster, R
             if (layout.receipt.showFeedbackQr)
                 feedbackLink = layout.receipt.feedbackQrUrl.trimmed();
             const QByteArray picture =
-                    co_await RasterReceiptBuilder(paperWidthMm)
+                    co_await RasterReceiptBuilder(paperWidthMm, layout.receiptUnifiedMode,
+                                                  layout.receiptEmphasis)
                             .buildReceiptBytes(input, layout.receipt.feedbackQrLabel, feedbackLink,
                                                layout.receipt);
             co_return xprinterBeep() + picture;
@@ -84,15 +85,11 @@ QCoro::Task<QByteArray> receiptDocumentBytes(ReceiptDocumentRequest request)
                                         '\n'));
             co_return kReset + bytes;
         }
-        const double serviceCharge = request.form.serviceChargePercent > 0
-                ? input.order.subtotal * request.form.serviceChargePercent / 100
-                : 0;
         const std::optional<QByteArray> content = PrintDispatch::contentBytes(
                 ReceiptTemplate::buildReceipt(BridgeReceiptInput{.order = input.order,
                                                                  .lines = input.lines,
                                                                  .payments = input.payments,
                                                                  .tip = input.tip,
-                                                                 .serviceCharge = serviceCharge,
                                                                  .tableLabel = input.tableLabel,
                                                                  .fiscal = input.fiscal,
                                                                  .settings = request.form}),

@@ -9,8 +9,9 @@ ReceiptInput receiptSampleSale(const QDateTime &at)
                                 .openedAt = at,
                                 .subtotal = 34.0,
                                 .discountAmount = 2.0,
-                                .vatAmount = 5.62,
-                                .totalAmount = 40.82},
+                                .vatAmount = 5.37,
+                                .serviceCharge = 3.2,
+                                .totalAmount = 35.2},
             .lines = {PrintOrderLine{.productName = QStringLiteral("Çay"),
                                      .quantity = 1,
                                      .unitPrice = 2.0,
@@ -23,6 +24,6 @@ ReceiptInput receiptSampleSale(const QDateTime &at)
                                      .quantity = 1,
                                      .unitPrice = 8.0,
                                      .totalAmount = 8.0}},
-            .payments = {PrintPayment{.method = QStringLiteral("CASH"), .amount = 41.0}},
+            .payments = {PrintPayment{.method = QStringLiteral("CASH"), .amount = 35.2}},
             .tableLabel = QStringLiteral("5")};
 }

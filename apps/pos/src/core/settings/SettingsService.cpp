@@ -118,6 +118,7 @@ PrintLayoutSettings SettingsService::printLayoutOf(const RestaurantSettings &s)
             .whatsapp = s.receiptWhatsapp,
             .tiktok = s.receiptTiktok,
             .showDiscount = s.receiptShowDiscount,
+            .showServiceCharge = s.receiptShowServiceCharge,
             .showVat = s.receiptShowVat,
             .showQrMenu = s.receiptShowQrMenu,
             .qrMenuUrl = s.receiptQrMenuUrl.value_or(QString()),

@@ -356,7 +356,8 @@ private:
                                                       .tipAmount = o.tipAmount,
                                                       .notes = o.notes,
                                                       .openedAt = *o.openedAt,
-                                                      .isSynced = true}));
+                                                      .isSynced = true,
+                                                      .deliveryFee = o.deliveryFee.value_or(0.0)}));
         ++m_outcome.inserted;
         OrderEntity::Data row;
         row.id = o.id;
@@ -435,6 +436,8 @@ private:
             set(change.discountAmount, o.discountAmount, local.discountAmount());
             set(change.vatAmount, o.vatAmount, local.vatAmount());
             set(change.serviceCharge, o.serviceCharge, local.serviceCharge());
+            if (o.deliveryFee)
+                set(change.deliveryFee, *o.deliveryFee, local.deliveryFee());
             set(change.totalAmount, o.totalAmount, local.totalAmount());
             set(change.isSynced, true, local.isSynced());
         }

@@ -37,7 +37,7 @@ double PaymentFigures::bill() const
 {
     if (forOrder)
         return std::max(0.0, orderTotal - orderPaid);
-    return cartTotal + serviceCharge();
+    return cartTotal + serviceCharge() + std::max(0.0, cartDeliveryFee);
 }
 
 double PaymentFigures::discount() const

@@ -22,13 +22,15 @@ inline const QString kOnlineBankMethod = QStringLiteral("PASHABANK");
 
 struct PaymentFigures
 {
-    // What is paid: an order's remainder, or the cart with the service charge.
+    // What is paid: an order's remainder, or the cart with the service charge
+    // and the delivery fee (an order's total holds both already).
     bool forOrder = false;
     double orderTotal = 0;
     double orderPaid = 0;
     double cartTotal = 0;    // the lines after their own discounts
     double cartSubtotal = 0; // the lines before them
     double serviceChargePercent = 0;
+    double cartDeliveryFee = 0; // charged once on top of the cart's lines
 
     QString discountText;
     bool discountInPercent = false;

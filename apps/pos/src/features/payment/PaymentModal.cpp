@@ -375,6 +375,7 @@ void PaymentModal::takeInputs()
     m_figures.cartTotal = m_inputs.cart.total();
     m_figures.cartSubtotal = m_inputs.cart.subtotal();
     m_figures.serviceChargePercent = m_inputs.settings.serviceChargePercent;
+    m_figures.cartDeliveryFee = m_inputs.cart.deliveryFee.value_or(0.0);
     if (m_inputs.methods != m_shownMethods)
         rebuildMethods();
 }

@@ -187,7 +187,7 @@ QWidget *ReceiptSettingsScreen::buildTitleBar()
     m_unsavedBadge = new DataLabel(ReceiptTexts::kUnsaved, bar);
     m_unsavedBadge->setObjectName(QStringLiteral("receiptUnsaved"));
     setTextStyle(m_unsavedBadge, ReceiptStyle::kCaptionSize, QFont::Bold);
-    setTextColor(m_unsavedBadge, AppTheme::accent());
+    setTextColor(m_unsavedBadge, AppTheme::signalText(AppTheme::color(Semantic::warning)));
     line->addWidget(m_unsavedBadge);
     m_saveButton = makeButton(ButtonRole::primary, QStringLiteral("receiptSave"),
                               ReceiptTexts::kSave, bar);

@@ -188,6 +188,8 @@ ServerOrder ServerOrder::fromJson(const QJsonObject &json)
     order.discountAmount = f.amount("discountAmount");
     order.vatAmount = f.amount("vatAmount");
     order.serviceCharge = f.amount("serviceCharge");
+    if (const QJsonValue fee = f.value("deliveryFee"); !fee.isUndefined() && !fee.isNull())
+        order.deliveryFee = f.amount("deliveryFee");
     order.totalAmount = f.amount("totalAmount");
     order.paidAmount = f.amount("paidAmount");
     order.tipAmount = f.amount("tipAmount");

@@ -79,6 +79,8 @@ struct ServerOrder
     double discountAmount = 0;
     double vatAmount = 0;
     double serviceCharge = 0;
+    // None when the server leaves it out: the stored fee is then kept.
+    std::optional<double> deliveryFee;
     double totalAmount = 0;
     double paidAmount = 0;
     double tipAmount = 0;

@@ -36,7 +36,9 @@
     C(paidAt, "paid_at", QDateTime, Nullable, Optional, noDefault()) \
     C(voidedAt, "voided_at", QDateTime, Nullable, Optional, noDefault()) \
     C(isSynced, "is_synced", bool, NotNull, Optional, sqlDefault("0")) \
-    C(syncedAt, "synced_at", QDateTime, Nullable, Optional, noDefault())
+    C(syncedAt, "synced_at", QDateTime, Nullable, Optional, noDefault()) \
+    /* charged on top of the lines for a delivery; part of total_amount */ \
+    C(deliveryFee, "delivery_fee", double, NotNull, Optional, sqlDefault("0.0"))
 
 VELMORA_ROW_RECORD(OrderEntity, OrdersCompanion, "orders", false, VELMORA_ORDERS_COLUMNS)
 VELMORA_COMPANION(OrdersCompanion, OrderEntity, VELMORA_ORDERS_COLUMNS, VELMORA_ROWID)

@@ -14,6 +14,7 @@ PaymentFigures figuresOf(const CartState &cart, double servicePercent)
     figures.cartTotal = cart.total();
     figures.cartSubtotal = cart.subtotal();
     figures.serviceChargePercent = servicePercent;
+    figures.cartDeliveryFee = cart.deliveryFee.value_or(0.0);
     return figures;
 }
 

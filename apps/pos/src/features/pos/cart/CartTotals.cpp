@@ -6,6 +6,7 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orders/Money.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
@@ -141,9 +142,11 @@ CartTotals::CartTotals(CartNotifier &cart, CartPanelActions actions, QWidget *pa
 
     m_discount = new TotalsLine("cartDiscountLine", false, false, this);
     m_service = new TotalsLine("cartServiceLine", false, false, this);
+    m_delivery = new TotalsLine("cartDeliveryLine", false, false, this);
     m_bill = new TotalsLine("cartBillLine", true, true, this);
     column->addWidget(m_discount);
     column->addWidget(m_service);
+    column->addWidget(m_delivery);
     column->addWidget(m_bill);
 
     QColor bannerFill = AppTheme::accent();
@@ -213,6 +216,10 @@ void CartTotals::refresh()
     m_service->setVisible(servicePercent > 0);
     m_service->setLabel(t(tr::cartTotalRowService));
     m_service->setText(CartFigures::serviceText(cart, servicePercent));
+    const double deliveryFee = cart.deliveryFee.value_or(0.0);
+    m_delivery->setVisible(Money::round(deliveryFee) > 0);
+    m_delivery->setLabel(t(tr::cartTotalRowDelivery));
+    m_delivery->setText(Money::format(deliveryFee) + kManat);
     const double bill = CartFigures::bill(cart, servicePercent);
     m_bill->setLabel(t(tr::cartTotalRowBill));
     m_bill->setAmount(bill);

@@ -81,6 +81,7 @@ private:
 
     TotalsLine *m_discount = nullptr;
     TotalsLine *m_service = nullptr;
+    TotalsLine *m_delivery = nullptr;
     TotalsLine *m_bill = nullptr;
     QWidget *m_attached = nullptr;
     ClampedText *m_attachedText = nullptr;

@@ -25,6 +25,9 @@ struct PrintOrder
     double subtotal = 0;
     double discountAmount = 0;
     double vatAmount = 0;
+    // Charged on top of the lines; both are already in the total.
+    double serviceCharge = 0;
+    double deliveryFee = 0;
     double totalAmount = 0;
 };
 
@@ -112,8 +115,9 @@ struct ReceiptLayout
     std::optional<QString> facebook;
     std::optional<QString> whatsapp;
     std::optional<QString> tiktok;
-    // Amount lines.
+    // Amount lines (the total, the delivery fee and the tip always print).
     bool showDiscount = true;
+    bool showServiceCharge = true;
     bool showVat = true;
     // The menu QR code, printed when on and its link is not empty.
     bool showQrMenu = false;

@@ -8,12 +8,25 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 // Number forms of the printed documents.
 
 inline const QString kAzn = QStringLiteral(" AZN");
+
+// What a receipt line shows: the stored line before its own discount, which
+// the receipt's discount line carries with the order's, so that the lines add
+// up to the subtotal (itself before the lines' discounts).
+inline double receiptLineAmount(double totalAmount, double discountAmount)
+{
+    return totalAmount + std::max(0.0, discountAmount);
+}
+
+// The labels of the receipt's charges besides its lines.
+inline const QString kServiceChargeLabel = QStringLiteral("Servis haqqı");
+inline const QString kDeliveryFeeLabel = QStringLiteral("Çatdırılma");
 
 // Two decimals, no currency: the amount rounded to cents as everywhere else
 // (Money::round), so what prints is what was compared, never "-0.00".

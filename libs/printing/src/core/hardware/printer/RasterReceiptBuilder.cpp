@@ -20,13 +20,12 @@ bool given(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-// The amount of a receipt line: quantity x unit price, less the line's discount.
+// The amount of a receipt line, computed: quantity x unit price, before the
+// line's own discount (the discount line carries it, so that the lines add up
+// to the subtotal).
 double lineAmount(const PrintOrderLine &l)
 {
-    double amount = l.quantity * l.unitPrice;
-    if (l.discountAmount > 0)
-        amount -= l.discountAmount;
-    return amount;
+    return l.quantity * l.unitPrice;
 }
 
 QString padded(const QString &label, int width)
@@ -34,12 +33,27 @@ QString padded(const QString &label, int width)
     return label.leftJustified(width, QLatin1Char(' '));
 }
 
+// The one size of every receipt text in unified mode.
+constexpr double kUnifiedSize = 26;
+// The total's size by font preset.
+constexpr double kCompactTotalSize = 26;
+constexpr double kStandardTotalSize = 40;
+constexpr double kBoldTotalSize = 48;
+
 } // namespace
 
-RasterReceiptBuilder::RasterReceiptBuilder(int paperWidthMm)
+RasterReceiptBuilder::RasterReceiptBuilder(int paperWidthMm, bool unifiedMode, bool emphasis)
     : m_paperWidthMm(paperWidthMm)
+    , m_unifiedMode(unifiedMode)
+    , m_emphasis(emphasis)
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
+}
+
+RasterLine RasterReceiptBuilder::receiptText(const QString &text, double size, bool bold,
+                                             Align align) const
+{
+    return line(text, m_unifiedMode ? kUnifiedSize : size, bold, align);
 }
 
 int RasterReceiptBuilder::paperWidthPx() const
@@ -153,68 +167,89 @@ QList<RasterLine> RasterReceiptBuilder::receiptLines(const ReceiptInput &in,
 {
     const PrintOrder &order = in.order;
     const QString azn = kAzn;
+    const auto text = [this](const QString &t, double size, bool bold, Align align) {
+        return receiptText(t, size, bold, align);
+    };
+    const auto amountLine = [&](const QString &label, int width, const QString &amount) {
+        return text(padded(label, width) + amount + azn, 26, false, Align::Left);
+    };
     QList<RasterLine> out;
-    out << line(in.restaurant.name.toUpper(), 40, true, Align::Center);
+    const QString name = in.restaurant.name.toUpper();
+    out << text(name, 40, m_emphasis || m_unifiedMode, Align::Center);
     if (layout.showAddress && given(in.restaurant.address))
-        out << line(*in.restaurant.address, 20, false, Align::Center);
+        out << text(*in.restaurant.address, 20, false, Align::Center);
     if (layout.showPhone && given(in.restaurant.phone))
-        out << line(QStringLiteral("Tel: ") + *in.restaurant.phone, 20, false, Align::Center);
+        out << text(QStringLiteral("Tel: ") + *in.restaurant.phone, 20, false, Align::Center);
     if (layout.showVatNumber && given(in.restaurant.vatNumber))
-        out << line(QStringLiteral("VÖEN: ") + *in.restaurant.vatNumber, 20, false, Align::Center);
+        out << text(QStringLiteral("VÖEN: ") + *in.restaurant.vatNumber, 20, false, Align::Center);
     for (const QString &social : layout.socialLines())
-        out << line(social, 20, false, Align::Center);
+        out << text(social, 20, false, Align::Center);
     out << line(divider(QLatin1Char('=')), 20, false, Align::Center);
-    out << line(QStringLiteral("— KASSA —"), 26, false, Align::Center);
+    out << text(QStringLiteral("— KASSA —"), 26, false, Align::Center);
     const QString number = given(order.orderNumber) ? *order.orderNumber : order.id.left(8);
-    out << line(QStringLiteral("Çek №: ") + number, 26, false, Align::Left);
-    out << line(QStringLiteral("Tarix: ")
+    out << text(QStringLiteral("Çek №: ") + number, 26, false, Align::Left);
+    out << text(QStringLiteral("Tarix: ")
                         + order.openedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
                 26, false, Align::Left);
     if (given(in.tableLabel))
-        out << line(QStringLiteral("Masa: ") + *in.tableLabel, 26, false, Align::Left);
+        out << text(QStringLiteral("Masa: ") + *in.tableLabel, 26, false, Align::Left);
     if (given(in.waiterName))
-        out << line(QStringLiteral("Ofisiant: ") + *in.waiterName, 26, false, Align::Left);
+        out << text(QStringLiteral("Ofisiant: ") + *in.waiterName, 26, false, Align::Left);
     out << line(divider(QLatin1Char('-')), 20, false, Align::Center);
     for (const PrintOrderLine &l : in.lines) {
-        out << line(l.productName + QStringLiteral(" x") + printQuantity(l.quantity)
+        out << text(l.productName + QStringLiteral(" x") + printQuantity(l.quantity)
                             + QStringLiteral("   ") + printMoney(lineAmount(l)) + azn,
                     30, false, Align::Left);
         if (given(l.notes))
-            out << line(QStringLiteral("  ! ") + *l.notes, 26, false, Align::Left);
+            out << text(QStringLiteral("  ! ") + *l.notes, 26, false, Align::Left);
     }
     out << line(divider(QLatin1Char('-')), 20, false, Align::Center);
-    out << line(padded(QStringLiteral("Ara cəm:"), 24) + printMoney(order.subtotal) + azn, 26,
-                false, Align::Left);
+    out << amountLine(QStringLiteral("Ara cəm:"), 24, printMoney(order.subtotal));
     if (layout.showDiscount && Money::round(order.discountAmount) > 0)
-        out << line(padded(QStringLiteral("Endirim:"), 23) + QStringLiteral("-")
-                            + printMoney(order.discountAmount) + azn,
-                    26, false, Align::Left);
+        out << amountLine(QStringLiteral("Endirim:"), 23,
+                          QStringLiteral("-") + printMoney(order.discountAmount));
+    // The charges the total holds besides the lines, each on its own line.
+    if (layout.showServiceCharge && Money::round(order.serviceCharge) > 0)
+        out << amountLine(kServiceChargeLabel + QLatin1Char(':'), 24,
+                          printMoney(order.serviceCharge));
+    if (Money::round(order.deliveryFee) > 0)
+        out << amountLine(kDeliveryFeeLabel + QLatin1Char(':'), 24, printMoney(order.deliveryFee));
     if (layout.showVat && Money::round(order.vatAmount) > 0)
-        out << line(padded(QStringLiteral("ƏDV:"), 24) + printMoney(order.vatAmount) + azn, 26,
-                    false, Align::Left);
+        out << amountLine(QStringLiteral("ƏDV:"), 24, printMoney(order.vatAmount));
     out << line(divider(QLatin1Char('=')), 20, false, Align::Center);
-    out << line(QStringLiteral("YEKUN: ") + printMoney(order.totalAmount) + azn, 40, true,
-                Align::Right);
+
+    // The total as the text form prints it: the compact preset gives one
+    // "CƏMİ" line at the size of the others; else, with the double total, a
+    // plain "Cəm" line above "YEKUN"; the bold preset draws the total larger.
+    const bool compact = layout.fontPreset == QLatin1String("compact");
+    const bool doubleTotal = layout.showDoubleTotal && !compact;
+    const QString total = printMoney(order.totalAmount) + azn;
+    const double totalSize = compact                     ? kCompactTotalSize
+            : layout.fontPreset == QLatin1String("bold") ? kBoldTotalSize
+                                                         : kStandardTotalSize;
+    const bool totalBold = m_emphasis || m_unifiedMode;
+    if (doubleTotal)
+        out << text(QStringLiteral("Cəm: ") + total, 26, false, Align::Right);
+    out << text((doubleTotal ? QStringLiteral("YEKUN: ") : QStringLiteral("CƏMİ: ")) + total,
+                totalSize, totalBold, Align::Right);
     if (in.tip > 0) {
-        out << line(padded(QStringLiteral("Bəxşiş:"), 24) + printMoney(in.tip) + azn, 26, false,
-                    Align::Left);
-        out << line(QStringLiteral("ÖDƏNİLƏN: ") + printMoney(order.totalAmount + in.tip) + azn, 26,
-                    true, Align::Right);
+        out << amountLine(QStringLiteral("Bəxşiş:"), 24, printMoney(in.tip));
+        out << text(QStringLiteral("ÖDƏNİLƏN: ") + printMoney(order.totalAmount + in.tip) + azn, 26,
+                    totalBold, Align::Right);
     }
     out << line(divider(QLatin1Char('=')), 20, false, Align::Center);
     if (!in.payments.isEmpty()) {
-        out << line(QStringLiteral("Ödəniş:"), 26, false, Align::Left);
+        out << text(QStringLiteral("Ödəniş:"), 26, false, Align::Left);
         for (const PrintPayment &p : in.payments)
-            out << line(QStringLiteral("  ") + ReceiptBuilder::paymentLabel(p.method)
+            out << text(QStringLiteral("  ") + ReceiptBuilder::paymentLabel(p.method)
                                 + QString(10, QLatin1Char(' ')) + printMoney(p.amount) + azn,
                         26, false, Align::Left);
-    } else {
-        // Always marked in this form, whatever the unpaid-status setting.
-        out << line(QStringLiteral("═ ÖDƏNMƏMİŞ ═"), 40, true, Align::Center);
+    } else if (layout.showUnpaidStatus) {
+        out << text(QStringLiteral("═ ÖDƏNMƏMİŞ ═"), 40, true, Align::Center);
     }
     out << RasterLine::blank();
-    out << line(in.restaurant.footerMessage, 26, false, Align::Center);
-    out << line(QStringLiteral("Velmora — ") + PrintBrand::makerDomain(), 20, false, Align::Center);
+    out << text(in.restaurant.footerMessage, 26, false, Align::Center);
+    out << text(QStringLiteral("Velmora — ") + PrintBrand::makerDomain(), 20, false, Align::Center);
     return out;
 }
 

@@ -21,7 +21,10 @@
 class RasterReceiptBuilder
 {
 public:
-    explicit RasterReceiptBuilder(int paperWidthMm);
+    // Unified mode draws the receipt's texts at one size (the total and the
+    // headings stand out by weight and capitals only); without emphasis the
+    // total and the headings are drawn at normal weight.
+    explicit RasterReceiptBuilder(int paperWidthMm, bool unifiedMode = false, bool emphasis = true);
 
     int paperWidthMm() const { return m_paperWidthMm; }
     int paperWidthPx() const;
@@ -45,13 +48,20 @@ public:
                                               std::optional<QString> feedbackLink,
                                               ReceiptLayout layout = {}) const;
 
-    // The receipt's main lines (what goes into its first picture).
+    // The receipt's main lines (what goes into its first picture). `layout`
+    // also gives the total's form (double total, font preset) and whether an
+    // unpaid receipt is marked.
     QList<RasterLine> receiptLines(const ReceiptInput &input,
                                    const ReceiptLayout &layout = {}) const;
 
 private:
     QString timeText() const;
+    // A text line of the receipt at `size`, or at the one size of unified mode.
+    RasterLine receiptText(const QString &text, double size, bool bold,
+                           RasterLine::Align align) const;
 
     int m_paperWidthMm;
+    bool m_unifiedMode = false;
+    bool m_emphasis = true;
     std::function<QDateTime()> m_clock;
 };

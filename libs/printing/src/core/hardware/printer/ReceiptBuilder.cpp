@@ -179,7 +179,9 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
                                                : styled(m_emphasis, false, PrintAlign::Left, 2, 2);
     for (const PrintOrderLine &line : in.lines) {
         out += rowOf(line.productName + QStringLiteral(" x") + printQuantity(line.quantity), 8,
-                     lineStyle, printMoney(line.totalAmount), 4, lineStyle);
+                     lineStyle,
+                     printMoney(receiptLineAmount(line.totalAmount, line.discountAmount)), 4,
+                     lineStyle);
         if (line.modifiersJson) {
             const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
             if (doc.isArray()) {
@@ -205,6 +207,14 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     if (layout.showDiscount && Money::round(order.discountAmount) > 0) // never "-0.00"
         out += rowOf(QStringLiteral("Endirim"), 6, plain(),
                      QStringLiteral("-") + printMoney(order.discountAmount) + kAzn, 6, plain());
+    // The charges the total holds besides the lines, each on its own line, so
+    // that the printed amounts add up to the printed total.
+    if (layout.showServiceCharge && Money::round(order.serviceCharge) > 0)
+        out += rowOf(kServiceChargeLabel, 6, plain(), printMoney(order.serviceCharge) + kAzn, 6,
+                     plain());
+    if (Money::round(order.deliveryFee) > 0)
+        out += rowOf(kDeliveryFeeLabel, 6, plain(), printMoney(order.deliveryFee) + kAzn, 6,
+                     plain());
     if (layout.showVat && order.vatAmount > 0)
         out += rowOf(QStringLiteral("ƏDV"), 6, plain(), printMoney(order.vatAmount) + kAzn, 6,
                      plain());
@@ -215,9 +225,11 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
     const QString total = printMoney(order.totalAmount) + kAzn;
     if (doubleTotal)
         out += rowOf(QStringLiteral("Cəm"), 6, soft(), total, 6, soft(PrintAlign::Right));
+    // Unified mode keeps every size; the bold preset prints the total taller.
+    const bool tall = !m_unifiedMode && layout.fontPreset == QLatin1String("bold");
     const int totalSize = (m_unifiedMode || compact) ? 1 : 2;
-    const PrintStyle totalStyle =
-            styled(true, m_unifiedMode, PrintAlign::Left, totalSize, totalSize);
+    const PrintStyle totalStyle = styled(true, m_unifiedMode, PrintAlign::Left,
+                                         tall ? totalSize + 1 : totalSize, totalSize);
     out += rowOf(doubleTotal ? QStringLiteral("YEKUN") : QStringLiteral("CƏMİ"), 6, totalStyle,
                  total, 6, totalStyle);
 

@@ -117,7 +117,7 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
 
     for (const PrintOrderLine &line : in.lines) {
         out.append(text(pad(printQuantity(line.quantity) + QStringLiteral(" x ") + line.productName,
-                            money(line.totalAmount))));
+                            money(receiptLineAmount(line.totalAmount, line.discountAmount)))));
         if (line.modifiersJson) {
             const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
             if (doc.isArray()) {
@@ -145,8 +145,12 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
     if (s.receiptShowDiscount && positive(order.discountAmount))
         out.append(text(
                 pad(QStringLiteral("Endirim"), QStringLiteral("-") + money(order.discountAmount))));
-    if (s.receiptShowServiceCharge && positive(in.serviceCharge))
-        out.append(text(pad(QStringLiteral("Servis haqqı"), money(in.serviceCharge))));
+    // The service charge the order's total holds (not one worked out again
+    // from today's rate), and the delivery fee, so the lines add up.
+    if (s.receiptShowServiceCharge && positive(order.serviceCharge))
+        out.append(text(pad(kServiceChargeLabel, money(order.serviceCharge))));
+    if (positive(order.deliveryFee))
+        out.append(text(pad(kDeliveryFeeLabel, money(order.deliveryFee))));
     if (s.receiptShowVat && positive(order.vatAmount))
         out.append(text(pad(QStringLiteral("ƏDV (daxil)"), money(order.vatAmount))));
     out.append(text(pad(QStringLiteral("CƏMİ"), money(order.totalAmount)), bold | large));

@@ -11,8 +11,8 @@
 
 #include <optional>
 
-// What the print-bridge receipt is made of: the order with its lines and
-// payments, the amounts the order service computed, the fiscal record, and the
+// What the print-bridge receipt is made of: the order with its lines,
+// payments and charges, the tip, the fiscal record, and the
 // restaurant settings (name, address, phone, VAT number, footer, currency
 // code, logo, receipt switches, social links, QR-menu link and label).
 struct BridgeReceiptInput
@@ -21,7 +21,6 @@ struct BridgeReceiptInput
     QList<PrintOrderLine> lines;
     QList<PrintPayment> payments;
     double tip = 0;
-    double serviceCharge = 0;
     std::optional<QString> tableLabel;
     ReceiptFiscalData fiscal; // fiscal id, check link, taxpayer's VAT number
     RestaurantSettings settings;

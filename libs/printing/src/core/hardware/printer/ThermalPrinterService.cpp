@@ -71,7 +71,8 @@ QCoro::Task<QByteArray> ThermalPrinterService::buildReceiptBytes(PrintLayout lay
                 std::optional<QString> feedbackLink;
                 if (settings.receipt.showFeedbackQr)
                     feedbackLink = settings.receipt.feedbackQrUrl.trimmed();
-                co_return co_await RasterReceiptBuilder(paperWidth)
+                co_return co_await RasterReceiptBuilder(paperWidth, settings.receiptUnifiedMode,
+                                                        settings.receiptEmphasis)
                         .buildReceiptBytes(input, settings.receipt.feedbackQrLabel, feedbackLink,
                                            settings.receipt);
             },
