@@ -10,11 +10,11 @@
 
 namespace {
 
-const QStringList kAllTables{"categories", "combo_categories",  "combos",
-                             "products",   "restaurant_tables", "customers",
-                             "orders",     "order_items",       "order_item_deletions",
-                             "payments",   "sync_queue",        "printed_batches",
-                             "relay_keys"};
+const QStringList kAllTables{"categories", "combo_categories",   "combos",
+                             "products",   "restaurant_tables",  "customers",
+                             "orders",     "order_items",        "order_item_deletions",
+                             "payments",   "sync_queue",         "printed_batches",
+                             "relay_keys", "loyalty_settlements"};
 
 // Columns that upgrade steps added after the first schema version.
 const QList<QPair<QString, QString>> kLateColumns{
@@ -82,11 +82,11 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion15WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllFourteenTablesInOrderAtVersion16WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
@@ -157,7 +157,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -170,23 +170,24 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
     EXPECT_EQ(payment->currency(), QStringLiteral("AZN"));
 }
 
-TEST_F(SchemaTest, Version8StoreGetsOnlyTheThreeLaterTables)
+TEST_F(SchemaTest, Version8StoreGetsOnlyTheFourLaterTables)
 {
     for (const TableInfo *table : DatabaseMigration::schema())
         if (table->name != "order_item_deletions" && table->name != "printed_batches"
-            && table->name != "relay_keys")
+            && table->name != "relay_keys" && table->name != "loyalty_settlements")
             rawExec(StatementSql::createTable(*table));
     rawExec(QStringLiteral("PRAGMA user_version = 8;"));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames().mid(10),
-              (QStringList{"order_item_deletions", "printed_batches", "relay_keys"}));
-    EXPECT_EQ(tableNames().size(), 13);
-    EXPECT_EQ(userVersion(), 15);
+              (QStringList{"order_item_deletions", "printed_batches", "relay_keys",
+                           "loyalty_settlements"}));
+    EXPECT_EQ(tableNames().size(), 14);
+    EXPECT_EQ(userVersion(), 16);
 }
 
-TEST_F(SchemaTest, Version15RunsNoStepAndLaterVersionsAreSetTo15)
+TEST_F(SchemaTest, Version16RunsNoStepAndLaterVersionsAreSetTo16)
 {
-    for (int stored : {15, 16}) {
+    for (int stored : {16, 17}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -194,7 +195,7 @@ TEST_F(SchemaTest, Version15RunsNoStepAndLaterVersionsAreSetTo15)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 15) << stored;
+        EXPECT_EQ(userVersion(), 16) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -218,7 +219,7 @@ TEST_F(SchemaTest, Version12StoreKeepsItsQueueAndGetsTheRelayKeyColumn)
     EXPECT_EQ(rows.first().status(), QStringLiteral("pending"));
     EXPECT_FALSE(rows.first().relayKey());
     EXPECT_EQ(columnsOf(QStringLiteral("sync_queue")).last(), QStringLiteral("relay_key"));
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
 }
 
 TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
@@ -234,7 +235,7 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
             "('i2', 'o1', 'p2', 'Plov', 0.5, 18, 9), ('i3', 'o2', 'p1', 'Tea', 1, 1.5, 1.5);"
             "PRAGMA user_version = 13;"));
     EXPECT_EQ(wait(db().orders().count()), 2);
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
     const QList<OrderItemEntity> lines = wait(db().getOrderItems(QStringLiteral("o1")));
     QStringList names;
     for (const OrderItemEntity &line : lines)
@@ -290,7 +291,7 @@ TEST_F(SchemaTest, Version14StoreKeepsItsOrdersAndFindsOneByEitherIdWithoutReadi
         const std::optional<OrderEntity> found = wait(orders.getSingleOrNull(byEitherId(given)));
         EXPECT_EQ(found ? found->id() : QString(), expected) << given.toStdString();
     }
-    EXPECT_EQ(userVersion(), 15);
+    EXPECT_EQ(userVersion(), 16);
     EXPECT_EQ(wait(orders.count()), 3);
 
     QStringList columns;
@@ -316,7 +317,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
     // adding order_items.client_item_id.
     for (const TableInfo *table : DatabaseMigration::schema()) {
         static const QStringList absent{"order_item_deletions", "printed_batches", "payments",
-                                        "relay_keys"};
+                                        "relay_keys", "loyalty_settlements"};
         if (!absent.contains(table->name))
             rawExec(oldCreate(*table,
                               table->name == "orders"
@@ -334,8 +335,8 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 15);
-    EXPECT_EQ(tableNames().size(), 13);
+    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(tableNames().size(), 14);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
 }
@@ -357,6 +358,6 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
             QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
-    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 13);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 15);
+    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 14);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 16);
 }
