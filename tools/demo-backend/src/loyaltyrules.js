@@ -9,6 +9,14 @@
 const DEFAULT_TIERS = { bronze: 0, silver: 100, gold: 500, platinum: 2000 };
 const DEFAULT_RATE = 1;
 
+// Two rates, kept apart as the programme's owner sets them: the points an
+// order earns per manat ("pointsPerManatEarned", shown as "earned"), and the
+// points that are worth one manat of discount when spent ("pointsPerManat",
+// which the selling screen reads from the features).
+function positiveRate(value) {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : DEFAULT_RATE;
+}
+
 // The restaurant's loyalty settings as they stand, with what is missing filled in.
 function loyaltySettings(tenant) {
   const loyalty = (tenant.features && tenant.features.loyalty) || {};
@@ -17,7 +25,8 @@ function loyaltySettings(tenant) {
     enabled: loyalty.enabled !== false,
     autoAward: loyalty.autoAward !== false,
     allowRedeem: loyalty.allowRedeem !== false,
-    earned: typeof loyalty.pointsPerManat === 'number' && loyalty.pointsPerManat > 0 ? loyalty.pointsPerManat : DEFAULT_RATE,
+    earned: positiveRate(loyalty.pointsPerManatEarned),
+    redeemed: positiveRate(loyalty.pointsPerManat),
     tiers,
   };
 }

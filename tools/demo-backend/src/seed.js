@@ -43,7 +43,8 @@ function demoSeed(env = process.env) {
         name: 'Velmora Demo Bistro',
         features: {
           // Tiers left out: the thresholds 0, 100, 500 and 2000 (loyaltyrules.js).
-          loyalty: { enabled: true, autoAward: true, allowRedeem: true, pointsPerManat: 1 },
+          // A point is earned per manat paid; ten points are worth a manat.
+          loyalty: { enabled: true, autoAward: true, allowRedeem: true, pointsPerManat: 10, pointsPerManatEarned: 1 },
           delivery: { enabled: true },
           takeaway: { enabled: true },
           reservations: { enabled: false },

@@ -24,8 +24,9 @@ class TenantState {
     this.salesChannels = null;
     // Fiscal receipt records by the order's server id.
     this.fiscalRecords = new Map();
-    // Loyalty points by customer id, and the settlement answered per order server id.
-    this.loyalty = { balances: new Map(), redeemed: new Map(), awarded: new Map() };
+    // Loyalty points by customer id, the settlement answered per order server
+    // id, and the first answer of each "Idempotency-Key" (areas/loyalty.js).
+    this.loyalty = { balances: new Map(), redeemed: new Map(), awarded: new Map(), answers: new Map() };
     // The terminal that prints the waiters' orders (null: the local network's master).
     this.waiterPrinterDevice = null;
     // Printer set-ups by device id, first upload first.

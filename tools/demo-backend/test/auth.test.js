@@ -170,7 +170,7 @@ test('the tenant comes from the token, never from the request', async (t) => {
 
   const features = await api.call('GET', '/tenants/me/features?tenantId=tnt_other_0002', { token, headers: foreign });
   assert.equal(features.status, 200);
-  assert.deepEqual(features.body.data.loyalty, { enabled: true, autoAward: true, allowRedeem: true, pointsPerManat: 1 });
+  assert.deepEqual(features.body.data.loyalty, { enabled: true, autoAward: true, allowRedeem: true, pointsPerManat: 10, pointsPerManatEarned: 1 });
   assert.deepEqual(features.body.data.takeaway, { enabled: true });
 
   const staff = await api.call('GET', '/sync/staff-credentials', { token, headers: foreign });

@@ -59,6 +59,30 @@ test('an award and a redeem count once per order, found by the terminal\'s id', 
   assert.equal((await award('o-2')).body.data.newBalance, 22.7);
 });
 
+test('a settlement call repeated with its Idempotency-Key gets the first answer; the key with another request is refused', async (t) => {
+  const { api, token, push } = await demo();
+  t.after(() => api.close());
+  await push([order('o-1', 'cust-1', 50), paid('o-1'), order('o-2', 'cust-1', 5), paid('o-2')]);
+  const keyed = (method, path, key, body) => api.call(method, path, { token, body, headers: { 'Idempotency-Key': key } });
+
+  const award = await keyed('POST', '/loyalty/award-for-order/o-1', 'set-1-award');
+  assert.equal(award.status, 200);
+  assert.equal(award.body.data.newBalance, 50);
+  assert.deepEqual((await keyed('POST', '/loyalty/award-for-order/o-1', 'set-1-award')).body, award.body);
+  const spend = { customerId: 'cust-1', orderId: 'o-2', points: 20 };
+  const redeem = await keyed('POST', '/loyalty/redeem', 'set-2-redeem', spend);
+  assert.equal(redeem.body.data.newBalance, 30);
+  assert.deepEqual((await keyed('POST', '/loyalty/redeem', 'set-2-redeem', spend)).body, redeem.body);
+
+  const refused = [
+    ['the award key for another order', () => keyed('POST', '/loyalty/award-for-order/o-2', 'set-1-award')],
+    ['the redeem key with other points', () => keyed('POST', '/loyalty/redeem', 'set-2-redeem', { ...spend, points: 5 })],
+  ];
+  for (const [name, call] of refused) assert.equal((await call()).status, 409, name);
+  // The award of o-2 under its own key still counts, once.
+  assert.equal((await keyed('POST', '/loyalty/award-for-order/o-2', 'set-2-award')).body.data.newBalance, 35);
+});
+
 test('loyalty calls are refused for what the token\'s restaurant cannot vouch for', async (t) => {
   const { api, other, push, award, redeem } = await demo();
   t.after(() => api.close());
@@ -108,7 +132,7 @@ async function controlled() {
   return { api, as, push, customer };
 }
 
-test('the programme\'s settings: managers read them, the control route changes them, the features follow', async (t) => {
+test('the programme\'s settings: managers read them, the control route changes them, the features carry what a point is worth', async (t) => {
   const { api, as } = await controlled();
   t.after(() => api.close());
   const read = (token) => api.call('GET', '/loyalty/config', { token });
@@ -124,24 +148,33 @@ test('the programme\'s settings: managers read them, the control route changes t
   assert.equal((await api.call('GET', '/loyalty/config')).status, 401);
   assert.equal((await api.call('GET', '/crm/config', { token: as.OWNER })).status, 404);
 
+  // The earning rate and what a point is worth when spent are two settings:
+  // changing one leaves the other (ten points a manat, seeded).
+  const worth = async () => (await api.call('GET', '/tenants/me/features', { token: as.CASHIER })).body.data.loyalty;
+  assert.equal((await worth()).pointsPerManat, 10);
   await setConfig(api, { earned: 1.5, tiers: { silver: 150 }, allowRedeem: false });
   assert.deepEqual((await read(as.MANAGER)).body.data, {
     enabled: true, autoAward: true, allowRedeem: false, earned: 1.5, tiers: { bronze: 0, silver: 150, gold: 500, platinum: 2000 },
   });
-  const features = (await api.call('GET', '/tenants/me/features', { token: as.CASHIER })).body.data.loyalty;
-  assert.equal(features.pointsPerManat, 1.5);
+  let features = await worth();
+  assert.equal(features.pointsPerManat, 10);
   assert.equal(features.allowRedeem, false);
+  await setConfig(api, { pointsPerManat: 20 });
+  features = await worth();
+  assert.equal(features.pointsPerManat, 20);
+  assert.equal((await read(as.MANAGER)).body.data.earned, 1.5);
   // The other restaurant's programme is its own.
   assert.equal((await read(as.OTHER_OWNER)).body.data.enabled, false);
 
   const refused = [
-    { earned: 0 }, { earned: '2' }, { enabled: 'yes' }, { tiers: [] }, { tiers: { gold: -1 } }, { tiers: { gold: '5' } },
+    { earned: 0 }, { earned: '2' }, { pointsPerManat: 0 }, { pointsPerManat: '10' }, { enabled: 'yes' }, { tiers: [] }, { tiers: { gold: -1 } }, { tiers: { gold: '5' } },
   ];
   for (const body of refused) {
     assert.equal((await api.call('POST', '/control/loyalty/config', { body })).status, 400, JSON.stringify(body));
   }
   assert.equal((await api.call('POST', '/control/loyalty/config', { body: { tenantId: 'nope', earned: 2 } })).status, 404);
   assert.equal((await read(as.OWNER)).body.data.earned, 1.5, 'nothing refused was kept');
+  assert.equal((await worth()).pointsPerManat, 20, 'nothing refused was kept');
 });
 
 test('points to the hundredth and tiers as the chips read, from the award to the customer list', async (t) => {

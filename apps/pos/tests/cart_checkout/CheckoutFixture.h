@@ -145,11 +145,12 @@ protected:
         // The fixture's own, not owned by the actions.
         d.deliveryDetails =
                 std::shared_ptr<DeliveryDetailsStep>(std::shared_ptr<void>(), &delivery);
-        d.openPayment = [this](QWidget *, std::function<void(std::optional<bool>)> done) {
+        d.openPayment = [this](QWidget *, PaidCartLoyalty loyalty,
+                               std::function<void(std::optional<bool>)> done) {
             ++paymentOpened;
             if (!paymentCompletes)
                 return done(false);
-            const OrderEntity paid = payCart();
+            const OrderEntity paid = payCart(loyalty);
             if (awardAnswer)
                 backend.on("POST", awardPath(paid.id()), *awardAnswer);
             done(true);
@@ -157,13 +158,14 @@ protected:
         return d;
     }
 
-    // What the payment dialog does with the cart when the cashier pays.
-    OrderEntity payCart()
+    // What the payment dialog does with the cart when the cashier pays; the
+    // cart panel's dialog stores the loyalty calls with the payment.
+    OrderEntity payCart(std::optional<PaidCartLoyalty> loyalty = std::nullopt)
     {
         const OrderEntity placed = create(holder->state());
         const Result<> paid = waitOrThrow(orders->addPayment(
                 QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CASH"),
-                placed.id(), std::nullopt, placed.totalAmount()));
+                placed.id(), std::nullopt, placed.totalAmount(), loyalty));
         if (!paid)
             throw std::runtime_error("payment not stored");
         holder->clear();

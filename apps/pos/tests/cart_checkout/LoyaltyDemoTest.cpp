@@ -1,9 +1,10 @@
-// The loyalty settlement against the demo back end: kept while offline, sent
-// after the push that brings the order, and never counted twice.
+// The loyalty settlement against the demo back end: stored while offline,
+// sent after the cycle that brings the order, and never counted twice.
 #include "fixtures/DemoOrdersTest.h"
 
 #include "core/checkout/LoyaltySettlement.h"
-#include "core/sync/PendingServerWrites.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,20 +39,25 @@ TEST_F(LoyaltyDemo, SettlementReachesTheServerOnceAfterItsOrder)
         return created.value().id();
     };
 
-    // Offline: the award waits behind the order's entries.
+    const LoyaltySettlementsTable &stored = m_terminal->db.loyaltySettlements();
+    // Offline: the award waits, stored, behind the order's entries.
     paidOrder(42.7);
     const LoyaltySettled offline = waitOrThrow(settlement.settle({"cust-demo", 0, LoyaltyFlags{}}));
     EXPECT_EQ(offline.award, LoyaltySettled::Step::deferred);
-    ASSERT_EQ(sync.pendingWrites().entries().size(), 1);
-    const PendingServerWrite kept = sync.pendingWrites().entries().first();
+    ASSERT_EQ(waitOrThrow(stored.count(stored.col("status").eq("pending"))), 1);
 
+    // The first cycle online pushes the order, then the award goes out.
     m_terminal->network.kinds = {QStringLiteral("wifi")};
     waitOrThrow(sync.syncNow());
-    EXPECT_TRUE(sync.pendingWrites().isEmpty());
-    // The same write again, as after a lost answer: the server counts it once.
-    ASSERT_TRUE(sync.pendingWrites().add(kept));
-    waitOrThrow(sync.syncNow());
-    EXPECT_TRUE(sync.pendingWrites().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000));
+    EXPECT_EQ(waitOrThrow(stored.count(stored.col("status").eq("sent"))), 1);
+    // Sent again, as after a lost answer: the server counts it once.
+    ASSERT_EQ(waitOrThrow(stored.update(
+                      LoyaltySettlementsCompanion{.status = QStringLiteral("pending")},
+                      stored.col("status").eq("sent"))),
+              1);
+    waitOrThrow(settlement.sendPending());
+    EXPECT_EQ(waitOrThrow(stored.count(stored.col("status").eq("sent"))), 1);
 
     // Online: the next order's entries are pushed first, then 30 of the 42.7
     // points are spent and 10 earned (the server keeps hundredths of a point).

@@ -66,6 +66,13 @@ TEST_F(LoyaltyPointsDemo, TheAwardTheBalanceAndTheHistoryRowAgree)
     EXPECT_TRUE(history.value().first().description.endsWith(QStringLiteral(" — 42.70₼ ödəniş")))
             << history.value().first().description.toStdString();
 
+    // What a point is worth when spent is a rate of its own, not the earning
+    // rate: the selling screen values points at the seeded ten a manat.
+    const QJsonValue features = waitOrThrow(m_terminal->api.get("/tenants/me/features"));
+    const LoyaltyFlags flags =
+            FeatureFlags::fromJson(features.toObject().value("data").toObject()).loyalty;
+    EXPECT_DOUBLE_EQ(flags.pointsPerManat, 10);
+
     // The waiter may not read the programme's settings: an error, not the built-in rate.
     const Result<LoyaltyConfig> refused = waitOrThrow(repository.getConfig());
     ASSERT_FALSE(refused);

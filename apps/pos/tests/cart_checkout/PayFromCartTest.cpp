@@ -59,9 +59,10 @@ protected:
     CheckoutDeps payingDeps(int finishFailures)
     {
         CheckoutDeps d = deps();
-        d.openPayment = [this, finishFailures](QWidget *context,
+        d.openPayment = [this, finishFailures](QWidget *context, PaidCartLoyalty loyalty,
                                                std::function<void(std::optional<bool>)> done) {
             PaymentActions actions = paymentActionsOver(*orders, *send, *holder);
+            recordLoyaltyWithPayment(actions, *orders, std::move(loyalty));
             auto failuresLeft = std::make_shared<int>(finishFailures);
             actions.finalizePayment =
                     [failuresLeft, real = actions.finalizePayment](

@@ -35,6 +35,13 @@ protected:
     {
         return FakeResponse::json(status, body);
     }
+    // The stored settlement calls, oldest first.
+    QList<LoyaltySettlementRow> settlementRows()
+    {
+        return waitOrThrow(db->loyaltySettlements().select(
+                Query{.orderBy = {db->loyaltySettlements().col("created_at").asc(),
+                                  db->loyaltySettlements().col("kind").desc()}}));
+    }
 };
 
 namespace {
@@ -237,8 +244,9 @@ TEST_F(PaymentLoyaltyTest, RefusalsAreReported)
     }
 }
 
-// Offline, or with the server failing, the calls wait among the pending
-// server writes behind the order's entry and go out once with a later cycle.
+// Offline, or with the server failing, the calls stay stored with the
+// payment and go out once with a later cycle, each with the key it was
+// stored with, the same at every attempt.
 TEST_F(PaymentLoyaltyTest, UnsentSettlementWaitsForALaterPush)
 {
     struct Case
@@ -264,24 +272,39 @@ TEST_F(PaymentLoyaltyTest, UnsentSettlementWaitsForALaterPush)
         EXPECT_EQ(toastText(), kCompleted);
         EXPECT_TRUE(logged("loyalty").isEmpty());
         const QString orderId = allOrders().last().id();
-        const QList<PendingServerWrite> waiting = service->pendingWrites().entries();
+        const QList<LoyaltySettlementRow> waiting = settlementRows();
         ASSERT_EQ(waiting.size(), 2);
-        EXPECT_EQ(waiting.at(0).path, QStringLiteral("/loyalty/redeem"));
-        EXPECT_EQ(waiting.at(1).path, QStringLiteral("/loyalty/award-for-order/") + orderId);
-        for (const PendingServerWrite &write : waiting)
-            EXPECT_EQ(write.afterClientId, orderId);
-        EXPECT_EQ(loyaltyCalls().size(), c.offline ? 0 : 2);
+        EXPECT_EQ(waiting.at(0).id(), "redeem:" + orderId);
+        EXPECT_EQ(waiting.at(1).id(), "award:" + orderId);
+        for (const LoyaltySettlementRow &row : waiting) {
+            EXPECT_EQ(row.status(), "pending");
+            EXPECT_EQ(row.customerId(), "cust-1");
+        }
+        EXPECT_DOUBLE_EQ(waiting.at(0).points(), 30);
+        EXPECT_NE(waiting.at(0).idempotencyKey(), waiting.at(1).idempotencyKey());
+        // A server error ends the sending: the award is not tried after it.
+        const QList<RecordedRequest> tried = loyaltyCalls();
+        ASSERT_EQ(tried.size(), c.offline ? 0 : 1);
+        for (qsizetype i = 0; i < tried.size(); ++i)
+            EXPECT_EQ(tried.at(i).header("Idempotency-Key"), waiting.at(i).idempotencyKey());
 
         network.kinds = {QStringLiteral("wifi")};
         backend.onJson("POST", "/api/v1/loyalty/redeem", 200, QJsonObject{});
         backend.onJson("POST", awardPath(orderId), 200, QJsonObject{});
         backend.clearRequests();
         waitOrThrow(service->syncNow());
+        settle([] { return detachedTasksRunning() == 0; });
         waitOrThrow(service->syncNow());
+        settle([] { return detachedTasksRunning() == 0; });
 
-        EXPECT_EQ(backend.requestsTo("/api/v1/loyalty/redeem").size(), 1);
-        EXPECT_EQ(backend.requestsTo(awardPath(orderId)).size(), 1);
-        EXPECT_TRUE(service->pendingWrites().isEmpty());
+        const QList<RecordedRequest> redeems = backend.requestsTo("/api/v1/loyalty/redeem");
+        const QList<RecordedRequest> awards = backend.requestsTo(awardPath(orderId));
+        ASSERT_EQ(redeems.size(), 1);
+        ASSERT_EQ(awards.size(), 1);
+        EXPECT_EQ(redeems.first().header("Idempotency-Key"), waiting.at(0).idempotencyKey());
+        EXPECT_EQ(awards.first().header("Idempotency-Key"), waiting.at(1).idempotencyKey());
+        for (const LoyaltySettlementRow &row : settlementRows())
+            EXPECT_EQ(row.status(), "sent") << row.id().toStdString();
     }
 }
 
@@ -294,14 +317,15 @@ TEST_F(PaymentLoyaltyTest, RedeemRefusedOnReplayIsReported)
     customerCart("cust-1", 30);
     press(&CartPanelActions::pay);
     const QString orderId = allOrders().last().id();
-    ASSERT_EQ(service->pendingWrites().entries().size(), 1);
+    ASSERT_EQ(settlementRows().size(), 1);
 
     network.kinds = {QStringLiteral("wifi")};
     backend.onJson("POST", "/api/v1/loyalty/redeem", 409, QJsonObject{{"message", "No"}});
     waitOrThrow(service->syncNow());
     settle([] { return detachedTasksRunning() == 0; });
 
-    EXPECT_TRUE(service->pendingWrites().isEmpty());
+    ASSERT_EQ(settlementRows().size(), 1);
+    EXPECT_EQ(settlementRows().first().status(), "refused");
     EXPECT_TRUE(logged("loyalty").contains(
             QStringLiteral("error: Bal silinmədi: müştəri 30 bal endirimi aldı, lakin balans "
                            "serverdə azalmadı (sifariş %1)")
@@ -358,4 +382,51 @@ TEST_F(PaymentLoyaltyTest, TheAwardWaitsForThePaymentOfAnOrderPushedBeforeIt)
     EXPECT_EQ(pushedBatches().size(), 1) << "the payment and status went first";
     EXPECT_LT(paths.indexOf(QStringLiteral("/api/v1/sync/push")), award)
             << paths.join(QLatin1Char(' ')).toStdString();
+}
+
+// The payment that makes the order paid stores the calls the cart owes, in
+// its own transaction; a part payment, a repeated payment and the settlement
+// after it store nothing more.
+TEST_F(PaymentLoyaltyTest, ThePaymentThatPaysTheOrderStoresItsSettlementOnce)
+{
+    struct Case
+    {
+        const char *name;
+        PaidCartLoyalty loyalty;
+        QStringList kinds; // the rows stored, in order
+    };
+    const QList<Case> cases{
+            {"points spent and earned",
+             {"cust-1", 30, flags(true, true, true)},
+             {"redeem", "award"}},
+            {"only earned", {"cust-1", 0, flags(true, true, true)}, {"award"}},
+            {"spent, awarding off", {"cust-1", 30, flags(true, false, false)}, {"redeem"}},
+            {"spent, loyalty off since", {"cust-1", 30, flags(false, true, true)}, {"redeem"}},
+            {"nothing owed", {"cust-1", 0, flags(true, false, true)}, {}},
+            {"no customer", {"", 30, flags(true, true, true)}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        network.kinds = {};
+        customerCart("cust-1", 0);
+        const OrderEntity placed = create(holder->state());
+        const double total = placed.totalAmount();
+        ASSERT_TRUE(waitOrThrow(
+                orders->addPayment("pay-1", "CASH", placed.id(), std::nullopt, 10, c.loyalty)));
+        EXPECT_TRUE(settlementRows().isEmpty()) << "a part payment owes nothing yet";
+        for (int press = 0; press < 2; ++press)
+            ASSERT_TRUE(waitOrThrow(orders->addPayment("pay-2", "CASH", placed.id(), std::nullopt,
+                                                       total - 10, c.loyalty)));
+        waitOrThrow(settlement->settle(c.loyalty));
+
+        QStringList kinds;
+        for (const LoyaltySettlementRow &row : settlementRows()) {
+            kinds << row.kind();
+            EXPECT_EQ(row.orderId(), placed.id());
+            EXPECT_EQ(row.status(), "pending");
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_TRUE(loyaltyCalls().isEmpty());
+    }
 }

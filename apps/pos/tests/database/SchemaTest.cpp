@@ -10,11 +10,11 @@
 
 namespace {
 
-const QStringList kAllTables{"categories", "combo_categories",  "combos",
-                             "products",   "restaurant_tables", "customers",
-                             "orders",     "order_items",       "order_item_deletions",
-                             "payments",   "sync_queue",        "printed_batches",
-                             "relay_keys"};
+const QStringList kAllTables{"categories", "combo_categories",   "combos",
+                             "products",   "restaurant_tables",  "customers",
+                             "orders",     "order_items",        "order_item_deletions",
+                             "payments",   "sync_queue",         "printed_batches",
+                             "relay_keys", "loyalty_settlements"};
 
 // Columns that upgrade steps added after the first schema version.
 const QList<QPair<QString, QString>> kLateColumns{
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllThirteenTablesInOrderAtVersion16WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllFourteenTablesInOrderAtVersion16WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
@@ -171,17 +171,18 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
     EXPECT_EQ(payment->currency(), QStringLiteral("AZN"));
 }
 
-TEST_F(SchemaTest, Version8StoreGetsOnlyTheThreeLaterTables)
+TEST_F(SchemaTest, Version8StoreGetsOnlyTheFourLaterTables)
 {
     for (const TableInfo *table : DatabaseMigration::schema())
         if (table->name != "order_item_deletions" && table->name != "printed_batches"
-            && table->name != "relay_keys")
+            && table->name != "relay_keys" && table->name != "loyalty_settlements")
             rawExec(StatementSql::createTable(*table));
     rawExec(QStringLiteral("PRAGMA user_version = 8;"));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames().mid(10),
-              (QStringList{"order_item_deletions", "printed_batches", "relay_keys"}));
-    EXPECT_EQ(tableNames().size(), 13);
+              (QStringList{"order_item_deletions", "printed_batches", "relay_keys",
+                           "loyalty_settlements"}));
+    EXPECT_EQ(tableNames().size(), 14);
     EXPECT_EQ(userVersion(), 16);
 }
 
@@ -317,7 +318,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
     // adding order_items.client_item_id.
     for (const TableInfo *table : DatabaseMigration::schema()) {
         static const QStringList absent{"order_item_deletions", "printed_batches", "payments",
-                                        "relay_keys"};
+                                        "relay_keys", "loyalty_settlements"};
         if (!absent.contains(table->name))
             rawExec(oldCreate(*table,
                               table->name == "orders"
@@ -336,7 +337,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(userVersion(), 16);
-    EXPECT_EQ(tableNames().size(), 13);
+    EXPECT_EQ(tableNames().size(), 14);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
 }
@@ -358,7 +359,7 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
             QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
-    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 13);
+    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 14);
     EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 16);
 }
 

@@ -1,10 +1,10 @@
 // The loyalty programme from the till to the owner's screen and back, on a
-// terminal signed in to the demo back end at 1.5 points a manat: the cashier
-// attaches the seeded customer of 95 points and sells 42.70 in cash; the owner
-// sees the new balance, tier and the order's points, and links a card, then
-// another; on the selling screen the new card brings the customer and the old
-// one nobody; a second sale spends 50 points. Every write is made once,
-// whatever is sent again.
+// terminal signed in to the demo back end at 1.5 points a manat (earned, and
+// worth a manat when spent): the cashier attaches the seeded customer of 95
+// points and sells 42.70 in cash; the owner sees the new balance, tier and the
+// order's points, and links a card, then another; on the selling screen the
+// new card brings the customer and the old one nobody; a second sale spends 50
+// points. Every write is made once, whatever is sent again.
 //
 // The terminal's services learn the server address once per process, so the
 // terminal's part runs in a second run of this program; the server is then
@@ -87,7 +87,9 @@ TEST(LoyaltyE2E, PointsEarnedAtTheTillReadOnTheOwnersScreenAndSpentOnceThroughTh
 {
     DemoBackendProcess demo;
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    ASSERT_EQ(demo.request("POST", "/control/loyalty/config", QJsonObject{{"earned", 1.5}}).status,
+    ASSERT_EQ(demo.request("POST", "/control/loyalty/config",
+                           QJsonObject{{"earned", 1.5}, {"pointsPerManat", 1.5}})
+                      .status,
               200);
     const QString token = demo.signIn();
     ASSERT_FALSE(token.isEmpty());

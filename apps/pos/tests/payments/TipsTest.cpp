@@ -1,6 +1,8 @@
 // The tip entry of a payment: its shares in one "tip" "create" entry, queued
-// once however often the payment is retried.
+// once however often the payment is retried, and their sum on the order.
 #include "PaymentsFixture.h"
+
+#include "core/orders/Money.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,33 @@ TEST_F(TipEntry, ARetryQueuesNoSecondEntryWhateverBecameOfTheFirst)
             entries += row.clientId() == clientId ? 1 : 0;
         EXPECT_EQ(entries, 1);
     }
+}
+
+// The order keeps what its tips came to, written with their entry: a retry
+// adds nothing, the tips of a second payment add to it.
+TEST_F(TipEntry, TheOrderKeepsTheTipsItsEntriesCarry)
+{
+    const OrderEntity held = openOrder(45.5);
+    const QList<TipSplit> second = {{QStringLiteral("usr_waiter"), 1.5, QStringLiteral("CARD")}};
+    struct Step
+    {
+        const char *name;
+        QString clientId;
+        QList<TipSplit> shares;
+        double tipAmount;
+    };
+    const QList<Step> steps{
+            {"first payment's tips", "tip-a", kShares, 4.55},
+            {"the same entry again", "tip-a", kShares, 4.55},
+            {"a second payment's tips", "tip-b", second, 6.05},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(waitOrThrow(orders->queueTips(step.clientId, held, step.shares)));
+        EXPECT_TRUE(Money::equal(order(held.id()).tipAmount(), step.tipAmount))
+                << order(held.id()).tipAmount();
+    }
+    EXPECT_EQ(queued(SyncEntity::tip).size(), 2);
 }
 
 TEST_F(TipEntry, NoSharesQueueNothing)

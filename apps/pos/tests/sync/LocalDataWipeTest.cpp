@@ -44,6 +44,9 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
         int parked;    // refused for good: never block
         bool pendingWrite;
         int unsent; // 0: wiped
+        // Loyalty calls of paid carts: owed to the server, and sent already (never block).
+        int owedLoyalty = 0;
+        int sentLoyalty = 0;
     };
     const QList<Case> cases = {
             {"offline with pending and retryable rows", false, 2, 1, 1, false, 3},
@@ -51,6 +54,8 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
             {"a server write waits", false, 0, 0, 0, true, 1},
             {"rows and a write", false, 1, 1, 0, true, 3},
             {"only parked rows", false, 0, 0, 2, false, 0},
+            {"loyalty points owed", false, 0, 0, 0, false, 2, 2, 1},
+            {"loyalty points all sent", false, 0, 0, 0, false, 0, 0, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +75,13 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
                      SyncService::kMaxRefusals, QStringLiteral("failed"));
         if (c.pendingWrite)
             ASSERT_TRUE(service->pendingWrites().add(redeem()));
+        const LoyaltySettlementsTable &loyalty = db->loyaltySettlements();
+        for (int i = 0; i < c.owedLoyalty + c.sentLoyalty; ++i)
+            waitOrThrow(loyalty.insert(LoyaltySettlementsCompanion::insert(
+                    QStringLiteral("award:o%1").arg(i), "award", QStringLiteral("o%1").arg(i), "c1",
+                    QStringLiteral("key-%1").arg(i),
+                    {.status = i < c.owedLoyalty ? QStringLiteral("pending")
+                                                 : QStringLiteral("sent")})));
 
         const Result<> result = wipe();
 
@@ -77,6 +89,7 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
             EXPECT_TRUE(result) << result.failure().message.toStdString();
             EXPECT_EQ(ordersLeft(), 0);
             EXPECT_EQ(queueLeft(), 0);
+            EXPECT_EQ(waitOrThrow(loyalty.count()), 0);
             continue;
         }
         ASSERT_FALSE(result);
@@ -86,6 +99,7 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
         EXPECT_EQ(customersLeft(), 1);
         EXPECT_EQ(queueLeft(), 1 + c.pending + c.retryable + c.parked);
         EXPECT_EQ(service->pendingWrites().isEmpty(), !c.pendingWrite);
+        EXPECT_EQ(waitOrThrow(loyalty.count()), c.owedLoyalty + c.sentLoyalty);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QUuid>
 
 #include <cmath>
 
@@ -22,8 +23,16 @@ Q_LOGGING_CATEGORY(lcLoyalty, "velmora.checkout.loyalty")
 
 namespace {
 
+// The kinds of the kept writes an earlier release left in the pending server
+// writes: still replayed there, and their refusals reported the same way.
 const QString kRedeemKind = QStringLiteral("loyaltyRedeem");
 const QString kAwardKind = QStringLiteral("loyaltyAward");
+
+const QString kRedeemCall = QStringLiteral("redeem");
+const QString kAwardCall = QStringLiteral("award");
+const QString kCallPending = QStringLiteral("pending");
+const QString kCallSent = QStringLiteral("sent");
+const QString kCallRefused = QStringLiteral("refused");
 const QString kAwardFailed = QStringLiteral("Bal hesablanmadı (offline və ya server xətası)");
 
 // A refusal the server would give again. 401 (signed out), 408 and 429 (try
@@ -71,9 +80,8 @@ LoyaltySettlement::LoyaltySettlement(AppDatabase &db, ApiClient &api, SyncServic
     , m_network(network)
     , m_diagnostics(diagnostics)
     , m_events(events)
+    , m_sending([this] { return sendPendingOnce(); })
 {
-    // A settlement refused when a later replay finally sent it is reported
-    // the same way as one refused at once (the replay noted the refusal).
     m_sync.pendingWrites().setRefusalHook(
             kRedeemKind, [this](const PendingServerWrite &write, int status, const QString &) {
                 const QJsonObject body = QJsonDocument::fromJson(write.body).object();
@@ -84,6 +92,40 @@ LoyaltySettlement::LoyaltySettlement(AppDatabase &db, ApiClient &api, SyncServic
             kAwardKind, [this](const PendingServerWrite &, int status, const QString &) {
                 reportAwardFailed(QStringLiteral("HTTP %1").arg(status));
             });
+    // A cycle that reached the server has pushed the entries the pending
+    // settlements wait for; the first one after a restart sends what the
+    // terminal owed when it stopped.
+    QObject::connect(&m_sync, &SyncStatusSource::statusChanged, &m_listener,
+                     [this](const SyncProgress &progress) {
+                         if (progress.status == SyncStatus::idle && progress.lastSyncAt)
+                             startDetached(sendPending(), "loyalty settlement");
+                     });
+}
+
+bool LoyaltySettlement::recordIn(Session &session, const AppDatabase &db, const QString &orderId,
+                                 const PaidCartLoyalty &paid)
+{
+    const bool redeem = paid.redeemedPoints > 0;
+    // The order's id is one segment of the award's path, or no award is sent.
+    const bool award =
+            paid.flags.enabled && paid.flags.autoAward && apiPathSegment(orderId).has_value();
+    if (paid.customerId.isEmpty() || (!redeem && !award))
+        return false;
+    const LoyaltySettlementsTable &rows = db.loyaltySettlements();
+    if (rows.count(session, rows.col(QStringLiteral("order_id")).eq(orderId)) > 0)
+        return false;
+    // One key per settlement; each call names its kind after it.
+    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const QString &kind : {kRedeemCall, kAwardCall}) {
+        if ((kind == kRedeemCall && !redeem) || (kind == kAwardCall && !award))
+            continue;
+        rows.insert(session,
+                    LoyaltySettlementsCompanion::insert(
+                            kind + QLatin1Char(':') + orderId, kind, orderId, paid.customerId,
+                            key + QLatin1Char('-') + kind,
+                            {.points = kind == kRedeemCall ? paid.redeemedPoints : 0.0}));
+    }
+    return true;
 }
 
 QByteArray LoyaltySettlement::redeemBody(const QString &customerId, const QString &orderId,
@@ -129,7 +171,7 @@ QCoro::Task<std::optional<QString>> LoyaltySettlement::paidOrderOf(QString custo
     co_return rows.first().id();
 }
 
-QCoro::Task<bool> LoyaltySettlement::orderKnownToServer(QString orderId)
+QCoro::Task<bool> LoyaltySettlement::waitsForQueue(QString orderId)
 {
     // The order's own entries carry its local id, or its server id once it was
     // pushed (the status change to paid among them), and its payments name it
@@ -153,7 +195,12 @@ QCoro::Task<bool> LoyaltySettlement::orderKnownToServer(QString orderId)
             && (queue.col(QStringLiteral("client_id")).isIn(ids)
                 || (queue.col(QStringLiteral("entity_type")).eq(syncEntityWord(SyncEntity::payment))
                     && payments));
-    if (co_await queue.count(unsent) == 0)
+    co_return co_await queue.count(unsent) > 0;
+}
+
+QCoro::Task<bool> LoyaltySettlement::orderKnownToServer(QString orderId)
+{
+    if (!co_await waitsForQueue(orderId))
         co_return true;
     if (!NetworkMonitor::anyConnection(co_await m_network.activeKinds()))
         co_return false;
@@ -164,40 +211,85 @@ QCoro::Task<bool> LoyaltySettlement::orderKnownToServer(QString orderId)
         qCInfo(lcLoyalty) << "push before the settlement failed:" << error.what();
         co_return false;
     }
-    co_return co_await queue.count(unsent) == 0;
+    co_return !co_await waitsForQueue(orderId);
 }
 
-void LoyaltySettlement::defer(const QString &key, const QString &path, const QByteArray &body,
-                              const QString &orderId)
+QCoro::Task<> LoyaltySettlement::sendPending()
 {
-    if (!m_sync.pendingWrites().add(PendingServerWrite{key, "POST", path, body, orderId}))
-        m_diagnostics.add(QStringLiteral("loyalty"), QStringLiteral("error"),
-                          QStringLiteral("Loyallıq hesablaşması saxlanmadı"), key);
+    try {
+        co_await m_sending.run();
+    } catch (const std::exception &error) {
+        qCWarning(lcLoyalty) << "pending loyalty settlements not sent:" << error.what();
+    }
 }
 
-QCoro::Task<LoyaltySettled::Step> LoyaltySettlement::call(QString key, QString path,
-                                                          QByteArray body, QString orderId,
-                                                          bool readyToSend, QJsonValue *answer,
-                                                          QString *refusal)
+QCoro::Task<> LoyaltySettlement::sendPendingOnce()
 {
-    if (!readyToSend) {
-        defer(key, path, body, orderId);
-        co_return LoyaltySettled::Step::deferred;
+    const LoyaltySettlementsTable &table = m_db.loyaltySettlements();
+    const QList<LoyaltySettlementRow> pending = co_await table.select(Query{
+            .where = table.col(QStringLiteral("status")).eq(kCallPending),
+            .orderBy = {table.col(QStringLiteral("created_at")).asc(),
+                        OrderTerm{StatementSql::quoted(table.aliasedName())
+                                          + QStringLiteral(".rowid"),
+                                  false}},
+    });
+    if (pending.isEmpty())
+        co_return;
+    if (!NetworkMonitor::anyConnection(co_await m_network.activeKinds()))
+        co_return;
+    for (const LoyaltySettlementRow &row : pending) {
+        if (co_await waitsForQueue(row.orderId()))
+            continue;
+        if (!co_await send(row))
+            co_return;
+    }
+}
+
+QCoro::Task<bool> LoyaltySettlement::send(LoyaltySettlementRow row)
+{
+    const bool redeem = row.kind() == kRedeemCall;
+    const std::optional<QString> segment = apiPathSegment(row.orderId());
+    if (!redeem && !segment) // not stored so; a row from elsewhere is left alone
+        co_return true;
+    const ApiRequestOptions options{.silent = true, .idempotencyKey = row.idempotencyKey()};
+    QString outcome = kCallSent;
+    QString refusal;
+    try {
+        QJsonValue answer;
+        if (redeem)
+            answer = co_await m_api.postJsonText(
+                    kRedeemPath, redeemBody(row.customerId(), row.orderId(), row.points()),
+                    options);
+        else
+            answer = co_await m_api.postJsonText(kAwardPath + *segment, QByteArray(), options);
+        if (m_settling.contains(row.orderId()))
+            m_answers.insert(row.id(), answer);
+    } catch (const ApiException &error) {
+        if (!isRefusal(error.status())) {
+            qCInfo(lcLoyalty) << row.id() << "kept for a later cycle:" << error.what();
+            co_return false;
+        }
+        outcome = kCallRefused;
+        refusal = QStringLiteral("HTTP %1 %2").arg(*error.status()).arg(error.message());
+    } catch (const std::exception &error) {
+        qCInfo(lcLoyalty) << row.id() << "kept for a later cycle:" << error.what();
+        co_return false;
     }
     try {
-        *answer = co_await m_api.postJsonText(path, body, ApiRequestOptions{.silent = true});
-        co_return LoyaltySettled::Step::sent;
-    } catch (const ApiException &error) {
-        if (isRefusal(error.status())) {
-            *refusal = QStringLiteral("HTTP %1 %2").arg(*error.status()).arg(error.message());
-            co_return LoyaltySettled::Step::refused;
-        }
-        qCInfo(lcLoyalty) << key << "kept for a later push:" << error.what();
+        const LoyaltySettlementsTable &table = m_db.loyaltySettlements();
+        co_await table.update(LoyaltySettlementsCompanion{.status = outcome},
+                              table.col(QStringLiteral("id")).eq(row.id()));
     } catch (const std::exception &error) {
-        qCInfo(lcLoyalty) << key << "kept for a later push:" << error.what();
+        // Sent again later under the same key: the server answers as before.
+        qCWarning(lcLoyalty) << row.id() << "sent, but not noted:" << error.what();
     }
-    defer(key, path, body, orderId);
-    co_return LoyaltySettled::Step::deferred;
+    if (outcome == kCallRefused) {
+        if (redeem)
+            reportRedeemRefused(row.orderId(), row.points(), refusal);
+        else
+            reportAwardFailed(refusal);
+    }
+    co_return true;
 }
 
 void LoyaltySettlement::reportRedeemRefused(const QString &orderId, double points,
@@ -213,58 +305,79 @@ void LoyaltySettlement::reportAwardFailed(const QString &details)
     m_diagnostics.add(QStringLiteral("loyalty"), QStringLiteral("warn"), kAwardFailed, details);
 }
 
+namespace {
+
+LoyaltySettled::Step settlementStep(const QList<LoyaltySettlementRow> &rows, const QString &kind)
+{
+    for (const LoyaltySettlementRow &row : rows) {
+        if (row.kind() != kind)
+            continue;
+        if (row.status() == kCallSent)
+            return LoyaltySettled::Step::sent;
+        if (row.status() == kCallRefused)
+            return LoyaltySettled::Step::refused;
+        return LoyaltySettled::Step::deferred;
+    }
+    return LoyaltySettled::Step::skipped;
+}
+
+} // namespace
+
 QCoro::Task<LoyaltySettled> LoyaltySettlement::settle(PaidCartLoyalty paid)
 {
     LoyaltySettled settled;
     const bool redeem = paid.redeemedPoints > 0;
-    const bool award = paid.flags.enabled && paid.flags.autoAward;
     if (paid.customerId.isEmpty() || (!paid.flags.enabled && !redeem))
         co_return settled;
 
-    std::optional<QString> orderId;
+    const LoyaltySettlementsTable &table = m_db.loyaltySettlements();
+    QList<LoyaltySettlementRow> rows;
     try {
-        orderId = co_await paidOrderOf(paid.customerId);
+        const std::optional<QString> orderId = co_await paidOrderOf(paid.customerId);
+        if (!orderId)
+            co_return settled;
+        settled.orderId = orderId;
+        // Stored with the payment; a payment recorded without it stores it now.
+        co_await m_db.transaction(
+                [this, orderId, paid](Session &s) { return recordIn(s, m_db, *orderId, paid); });
+        rows = co_await table.select(
+                Query{.where = table.col(QStringLiteral("order_id")).eq(*orderId)});
     } catch (const std::exception &error) {
-        reportAwardFailed(QString::fromUtf8(error.what()));
+        m_diagnostics.add(QStringLiteral("loyalty"), QStringLiteral("error"),
+                          QStringLiteral("Loyallıq hesablaşması saxlanmadı"),
+                          QString::fromUtf8(error.what()));
         co_return settled;
     }
-    if (!orderId)
-        co_return settled;
-    settled.orderId = orderId;
-    if (!redeem && !award)
+    if (rows.isEmpty())
         co_return settled;
 
-    const std::optional<QString> segment = apiPathSegment(*orderId);
     bool ready = false;
     try {
-        ready = co_await orderKnownToServer(*orderId);
+        ready = co_await orderKnownToServer(*settled.orderId);
     } catch (const std::exception &error) {
         qCInfo(lcLoyalty) << "queue not readable, the settlement waits:" << error.what();
     }
-
-    if (redeem) {
-        QJsonValue answer;
-        QString refusal;
-        settled.redeem = co_await call(kRedeemKind + QLatin1Char(':') + *orderId, kRedeemPath,
-                                       redeemBody(paid.customerId, *orderId, paid.redeemedPoints),
-                                       *orderId, ready, &answer, &refusal);
-        if (settled.redeem == LoyaltySettled::Step::refused)
-            reportRedeemRefused(*orderId, paid.redeemedPoints, refusal);
+    if (ready) {
+        m_settling.insert(*settled.orderId);
+        co_await sendPending();
+        m_settling.remove(*settled.orderId);
+        try {
+            rows = co_await table.select(
+                    Query{.where = table.col(QStringLiteral("order_id")).eq(*settled.orderId)});
+        } catch (const std::exception &error) {
+            qCWarning(lcLoyalty) << "settlement not read back:" << error.what();
+        }
     }
-
-    if (award && segment) {
-        QJsonValue answer;
-        QString refusal;
-        settled.award =
-                co_await call(kAwardKind + QLatin1Char(':') + *orderId, kAwardPath + *segment,
-                              QByteArray(), *orderId, ready, &answer, &refusal);
-        if (settled.award == LoyaltySettled::Step::refused)
-            reportAwardFailed(refusal);
-        else if (settled.award == LoyaltySettled::Step::sent && !readAward(answer, settled))
-            reportAwardFailed(
-                    QStringLiteral("newBalance: ")
-                    + QString::fromUtf8(
-                            QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact)));
-    }
+    settled.redeem = settlementStep(rows, kRedeemCall);
+    settled.award = settlementStep(rows, kAwardCall);
+    const QString awardId = kAwardCall + QLatin1Char(':') + *settled.orderId;
+    const std::optional<QJsonValue> answer =
+            m_answers.contains(awardId) ? std::optional(m_answers.take(awardId)) : std::nullopt;
+    m_answers.remove(kRedeemCall + QLatin1Char(':') + *settled.orderId);
+    if (settled.award == LoyaltySettled::Step::sent && answer && !readAward(*answer, settled))
+        reportAwardFailed(
+                QStringLiteral("newBalance: ")
+                + QString::fromUtf8(
+                        QJsonDocument(answer->toObject()).toJson(QJsonDocument::Compact)));
     co_return settled;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
-#include "core/featureflags/FeatureFlags.h"
+#include "core/async/CoalescingRun.h"
+#include "core/checkout/PaidCartLoyalty.h"
+#include "core/database/tables/LoyaltySettlements.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonValue>
+#include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -15,15 +20,8 @@ class AppDatabase;
 class DiagnosticsLog;
 class EventReporter;
 class NetworkMonitor;
+class Session;
 class SyncService;
-
-// What the cart held when it was paid, read before the payment dialog emptied it.
-struct PaidCartLoyalty
-{
-    QString customerId; // empty: no customer
-    double redeemedPoints = 0;
-    LoyaltyFlags flags;
-};
 
 // How the settlement of one payment went, for the screen's messages.
 struct LoyaltySettled
@@ -31,7 +29,7 @@ struct LoyaltySettled
     enum class Step {
         skipped,  // not asked for
         sent,     // the server took it
-        deferred, // kept among the pending server writes, sent after a later push
+        deferred, // stored, sent after a later sync cycle
         refused,  // the server refused it (logged)
     };
     // The paid order the calls were about; none: nothing was sent.
@@ -49,13 +47,17 @@ struct LoyaltySettled
 // "/loyalty/award-for-order/<order id>"). Points spent are always settled,
 // whatever the tenant's switches say by now: the discount was given.
 //
-// Both calls name the order, which the server knows only once the order's
-// "order" "create" entry was processed: they wait for the push under way
-// (pushing the entry when online). When that did not happen, or a call fails
-// for want of a connection or with a server error, the call waits among the
-// pending server writes (after that entry) and goes out with a later replay.
-// Only a refusal (4xx) is final: a refused redeem is an error in the
-// diagnostics log and a payment-error report, a refused award a warning.
+// The calls a paid cart owes are rows of "loyalty_settlements", written in the
+// transaction that records the payment (`recordIn`, called by the order
+// service), so a terminal stopped at any moment after the payment still owes
+// them and sends them after its restart. Each row keeps the idempotency key it
+// was made with, sent as "Idempotency-Key" with every attempt: a call whose
+// answer was lost counts once on the server. A row is sent only once the
+// server has the order's entries (its create, paid status and payments); until
+// then, or while the server cannot be reached or fails, it stays pending and
+// goes out after a later sync cycle. Only a refusal (4xx) is final: a refused
+// redeem is an error in the diagnostics log and a payment-error report, a
+// refused award a warning.
 class LoyaltySettlement
 {
 public:
@@ -69,8 +71,21 @@ public:
     LoyaltySettlement(const LoyaltySettlement &) = delete;
     LoyaltySettlement &operator=(const LoyaltySettlement &) = delete;
 
-    // Never fails.
+    // Inside the transaction that makes the order `orderId` paid: stores the
+    // calls `paid` owes for it (a redeem when points were spent, an award when
+    // awarding is on), unless the order has its settlement already. Gives
+    // whether rows were written. Runs on the database worker.
+    static bool recordIn(Session &session, const AppDatabase &db, const QString &orderId,
+                         const PaidCartLoyalty &paid);
+
+    // After the payment of the cart: finds the customer's paid order, stores
+    // its settlement when the payment did not, brings the order's entries to
+    // the server (pushing when online) and sends what is pending. Never fails.
     QCoro::Task<LoyaltySettled> settle(PaidCartLoyalty paid);
+    // Sends every pending settlement call whose order the server has, oldest
+    // first (after each sync cycle that reached the server). A call that
+    // could not be sent ends the run; it stays pending. Never fails.
+    QCoro::Task<> sendPending();
 
     // {"customerId","orderId","points"}.
     static QByteArray redeemBody(const QString &customerId, const QString &orderId, double points);
@@ -80,12 +95,11 @@ public:
 
 private:
     QCoro::Task<std::optional<QString>> paidOrderOf(QString customerId);
+    QCoro::Task<bool> waitsForQueue(QString orderId);
     QCoro::Task<bool> orderKnownToServer(QString orderId);
-    QCoro::Task<LoyaltySettled::Step> call(QString key, QString path, QByteArray body,
-                                           QString orderId, bool readyToSend, QJsonValue *answer,
-                                           QString *refusal);
-    void defer(const QString &key, const QString &path, const QByteArray &body,
-               const QString &orderId);
+    QCoro::Task<> sendPendingOnce();
+    // false: not sent for want of a connection or a server error; it stays.
+    QCoro::Task<bool> send(LoyaltySettlementRow row);
     void reportRedeemRefused(const QString &orderId, double points, const QString &details);
     void reportAwardFailed(const QString &details);
 
@@ -95,4 +109,11 @@ private:
     NetworkMonitor &m_network;
     DiagnosticsLog &m_diagnostics;
     EventReporter &m_events;
+    CoalescingRun m_sending;
+    // The orders a `settle` is sending for, and the answers of their calls
+    // by row id, until that `settle` reads them.
+    QSet<QString> m_settling;
+    QHash<QString, QJsonValue> m_answers;
+    // Ends the sync listener with this object.
+    QObject m_listener;
 };

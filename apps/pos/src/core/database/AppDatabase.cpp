@@ -58,6 +58,7 @@ AppDatabase::AppDatabase(QString filePath)
     , m_payments(m_connection.get())
     , m_syncQueue(m_connection.get())
     , m_printedBatches(m_connection.get())
+    , m_loyaltySettlements(m_connection.get())
 {
 }
 
@@ -108,6 +109,7 @@ QCoro::Task<> AppDatabase::wipeAll()
 void AppDatabase::wipeAll(Session &s) const
 {
     m_syncQueue.deleteAll(s);
+    m_loyaltySettlements.deleteAll(s);
     m_payments.deleteAll(s);
     m_orderItems.deleteAll(s);
     m_orders.deleteAll(s);

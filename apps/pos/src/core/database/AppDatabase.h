@@ -7,6 +7,7 @@
 #include "core/database/tables/ComboCategories.h"
 #include "core/database/tables/Combos.h"
 #include "core/database/tables/Customers.h"
+#include "core/database/tables/LoyaltySettlements.h"
 #include "core/database/tables/OrderItemDeletions.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
@@ -32,6 +33,7 @@ using OrderItemDeletionsTable = TableAccessor<OrderItemDeletion, OrderItemDeleti
 using PaymentsTable = TableAccessor<PaymentEntity, PaymentsCompanion>;
 using SyncQueueTable = TableAccessor<SyncQueueEntity, SyncQueueCompanion>;
 using PrintedBatchesTable = TableAccessor<PrintedBatche>;
+using LoyaltySettlementsTable = TableAccessor<LoyaltySettlementRow, LoyaltySettlementsCompanion>;
 
 // The terminal's local store: one SQLite file, "velmora.sqlite" in the
 // documents folder, reached through `instance()`. The connection opens with
@@ -66,6 +68,7 @@ public:
     const PaymentsTable &payments() const { return m_payments; }
     const SyncQueueTable &syncQueue() const { return m_syncQueue; }
     const PrintedBatchesTable &printedBatches() const { return m_printedBatches; }
+    const LoyaltySettlementsTable &loyaltySettlements() const { return m_loyaltySettlements; }
 
     // The next batch of the outgoing queue: at most 50 entries that are
     // "pending", or "failed" with fewer than 15 retries; oldest first, and in
@@ -124,4 +127,5 @@ private:
     PaymentsTable m_payments;
     SyncQueueTable m_syncQueue;
     PrintedBatchesTable m_printedBatches;
+    LoyaltySettlementsTable m_loyaltySettlements;
 };

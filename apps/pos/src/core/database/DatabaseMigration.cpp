@@ -7,6 +7,7 @@
 #include "core/database/tables/ComboCategories.h"
 #include "core/database/tables/Combos.h"
 #include "core/database/tables/Customers.h"
+#include "core/database/tables/LoyaltySettlements.h"
 #include "core/database/tables/OrderItemDeletions.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
@@ -39,7 +40,7 @@ const QList<const TableInfo *> &DatabaseMigration::schema()
             &OrderEntity::tableInfo(),           &OrderItemEntity::tableInfo(),
             &OrderItemDeletion::tableInfo(),     &PaymentEntity::tableInfo(),
             &SyncQueueEntity::tableInfo(),       &PrintedBatche::tableInfo(),
-            &RelayKeyRow::tableInfo(),
+            &RelayKeyRow::tableInfo(),           &LoyaltySettlementRow::tableInfo(),
     };
     return tables;
 }
@@ -120,8 +121,10 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
         createIndexes(session);
     if (from < 15)
         createIndexes(session);
-    if (from < 16)
+    if (from < 16) {
         safeAddColumn(session, OrderEntity::tableInfo(), QStringLiteral("delivery_fee"));
+        safeCreateTable(session, LoyaltySettlementRow::tableInfo());
+    }
 }
 
 void DatabaseMigration::beforeOpen(Session &session)

@@ -13,7 +13,7 @@ class DatabaseMigration
 public:
     static constexpr int schemaVersion = 16;
 
-    // The thirteen tables in the order of creation.
+    // The fourteen tables in the order of creation.
     static const QList<const TableInfo *> &schema();
 
     // Runs on the worker right after the file is opened.

@@ -5,6 +5,7 @@
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
 #include "core/api/FriendlyErrors.h"
+#include "core/checkout/LoyaltySettlement.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -37,7 +38,8 @@ QString refundKeyFor(const QString &actionKey, const QString &paymentId)
 } // namespace
 
 QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method, QString orderId,
-                                               std::optional<QString> reference, double amount)
+                                               std::optional<QString> reference, double amount,
+                                               std::optional<PaidCartLoyalty> loyalty)
 {
     if (paymentId.isEmpty())
         co_return Failure{FailureKind::unexpected, QStringLiteral("payment without an id")};
@@ -86,6 +88,8 @@ QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method
                                  SyncOperation::update,
                                  SyncJson().text(QStringLiteral("status"),
                                                  orderStatusWord(OrderStatus::paid)));
+            if (settled && loyalty)
+                LoyaltySettlement::recordIn(s, m_db, orderId, *loyalty);
             return Written::queued;
         });
         if (written == Written::nothing) {
@@ -319,11 +323,14 @@ QCoro::Task<Result<>> OrderService::queueTips(QString clientId, OrderEntity orde
     if (clientId.isEmpty())
         co_return Failure{FailureKind::unexpected, QStringLiteral("tip entry without an id")};
     SyncJson::List shares;
-    for (const TipSplit &split : splits)
+    double tips = 0;
+    for (const TipSplit &split : splits) {
+        tips += split.amount;
         shares.add(SyncJson()
                            .text(QStringLiteral("recipientId"), split.recipientId)
                            .amount(QStringLiteral("amount"), split.amount)
                            .text(QStringLiteral("paymentMethod"), split.paymentMethod));
+    }
     try {
         const Written written = co_await m_db.transaction([&, this](Session &s) {
             const SyncQueueTable &queue = m_db.syncQueue();
@@ -341,6 +348,10 @@ QCoro::Task<Result<>> OrderService::queueTips(QString clientId, OrderEntity orde
                                      .text(QStringLiteral("orderId"),
                                            statusClientId(stored ? *stored : order))
                                      .list(QStringLiteral("splits"), shares));
+            // The order keeps its tips, as the server learns them from the entry.
+            if (stored)
+                m_db.orders().update(s, OrdersCompanion{.tipAmount = stored->tipAmount() + tips},
+                                     orderIdIs(m_db, stored->id()));
             return Written::queued;
         });
         if (written == Written::nothing) {

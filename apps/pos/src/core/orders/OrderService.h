@@ -2,6 +2,7 @@
 
 #include "core/async/SerialGate.h"
 #include "core/cart/CartState.h"
+#include "core/checkout/PaidCartLoyalty.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
 #include "core/database/tables/Payments.h"
@@ -118,9 +119,12 @@ public:
     // its table freed once the total less 0.01 is reached) and their sync
     // entries in one transaction. `paymentId` is chosen by the caller and kept
     // across retries: when a payment with that id is stored already, nothing
-    // is written again.
+    // is written again. The payment that makes the order paid also stores, in
+    // that transaction, the loyalty calls `loyalty` owes for it
+    // (LoyaltySettlement::recordIn).
     QCoro::Task<Result<>> addPayment(QString paymentId, QString method, QString orderId,
-                                     std::optional<QString> reference, double amount);
+                                     std::optional<QString> reference, double amount,
+                                     std::optional<PaidCartLoyalty> loyalty = std::nullopt);
     // The work after a payment: the drawer for cash, the receipt (waiting for
     // the fiscal record when online with the fiscal service on), the alert
     // tone and the control copy. Drawer and printing failures are logged and
@@ -148,7 +152,8 @@ public:
                                                          QString reason,
                                                          QString idempotencyKey = {});
     // Queues the tip shares of a payment as one "tip" "create" entry under
-    // `clientId` (kept across retries: an entry with that id is not queued twice).
+    // `clientId` (kept across retries: an entry with that id is not queued
+    // twice) and adds their sum to the order's tip amount in the same transaction.
     QCoro::Task<Result<>> queueTips(QString clientId, OrderEntity order, QList<TipSplit> splits);
 
     // --- the course of a stored order (OrderStatusChanges.cpp) -------------

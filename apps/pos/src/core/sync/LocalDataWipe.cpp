@@ -24,8 +24,12 @@ QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)
                                                  || (status.eq(QStringLiteral("failed"))
                                                      && queue.col(QStringLiteral("retry_count"))
                                                                 .lt(SyncService::kMaxRefusals)));
-            if (rows + unsentWrites > 0)
-                return rows + unsentWrites;
+            // Loyalty points a paid cart still owes the server are unsent too.
+            const LoyaltySettlementsTable &loyalty = db.loyaltySettlements();
+            const int settlements = loyalty.count(
+                    s, loyalty.col(QStringLiteral("status")).eq(QStringLiteral("pending")));
+            if (rows + settlements + unsentWrites > 0)
+                return rows + settlements + unsentWrites;
             db.wipeAll(s);
             return 0;
         });

@@ -3,6 +3,7 @@
 #include "CartPanelActions.h"
 
 #include "core/auth/AuthState.h"
+#include "core/checkout/PaidCartLoyalty.h"
 #include "core/database/tables/RestaurantTables.h"
 #include "core/featureflags/FeatureFlags.h"
 #include "core/settings/RestaurantSettings.h"
@@ -17,6 +18,7 @@ class CartSend;
 class HardwareConfigService;
 class LoyaltySettlement;
 class OrderService;
+struct PaymentActions;
 
 // The delivery details Send asks for when a delivery cart has no address: it
 // writes what was saved into the cart and answers whether anything was saved.
@@ -50,14 +52,21 @@ struct CheckoutDeps
     // Shared with every Send under way, which may ask for it after the panel
     // that started it is gone.
     std::shared_ptr<DeliveryDetailsStep> deliveryDetails;
-    // The payment dialog for the cart: true after a completed payment.
-    std::function<void(QWidget *context, std::function<void(std::optional<bool>)> done)>
+    // The payment dialog for the cart: true after a completed payment. The
+    // payment that pays the order stores the loyalty calls `loyalty` owes with it.
+    std::function<void(QWidget *context, PaidCartLoyalty loyalty,
+                       std::function<void(std::optional<bool>)> done)>
             openPayment;
     // What owns `cart` and `send` when it is shared (a session's selling-screen
     // data): every Send under way holds it, so a panel dropped in the middle of
     // one, even after the sign-out, leaves the Send something to finish on.
     std::shared_ptr<const void> keep;
 };
+
+// Makes the payment action of `actions` record, with the payment that pays
+// the cart's order, the loyalty calls `loyalty` owes (over `orders`).
+void recordLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
+                              PaidCartLoyalty loyalty);
 
 // The program's services and the cart of `data` with its Send, with the
 // delivery-details step of the panel's actions.

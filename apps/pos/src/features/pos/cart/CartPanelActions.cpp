@@ -189,9 +189,10 @@ void tellLoyalty(QWidget *panel, const LoyaltySettled &settled, double redeemedP
 
 void pay(const CheckoutDeps &deps, QWidget *panel, std::function<void()> finished)
 {
-    // Read before the dialog empties the cart.
+    // Read before the dialog empties the cart, with the switches in force for this sale.
     const CartState &cart = deps.cart->state();
-    const PaidCartLoyalty before{cart.customerId.value_or(QString()), cart.redeemedPoints, {}};
+    const PaidCartLoyalty paid{cart.customerId.value_or(QString()), cart.redeemedPoints,
+                               deps.loyalty()};
     const QPointer<QWidget> shown(panel);
     const auto finish = [shown, finished] {
         if (shown && finished)
@@ -199,22 +200,21 @@ void pay(const CheckoutDeps &deps, QWidget *panel, std::function<void()> finishe
     };
     // Over the window rather than the panel: a panel rebuilt while the dialog
     // is open must not cost the loyalty settlement of a completed payment.
-    deps.openPayment(panel->window(), [deps, shown, before, finish](std::optional<bool> completed) {
-        if (completed != true)
-            return finish();
-        toast(shown, t(tr::cartOrderCompleted), AppTheme::success());
-        if (before.customerId.isEmpty())
-            return finish();
-        PaidCartLoyalty paid = before;
-        paid.flags = deps.loyalty();
-        // Anchored to the application: the points spent must reach the server
-        // even when the panel goes meanwhile; only the toasts need the panel.
-        QCoro::connect(deps.loyaltySettlement->settle(paid), QCoreApplication::instance(),
-                       [shown, paid, finish](const LoyaltySettled &settled) {
-                           tellLoyalty(shown, settled, paid.redeemedPoints);
-                           finish();
-                       });
-    });
+    deps.openPayment(
+            panel->window(), paid, [deps, shown, paid, finish](std::optional<bool> completed) {
+                if (completed != true)
+                    return finish();
+                toast(shown, t(tr::cartOrderCompleted), AppTheme::success());
+                if (paid.customerId.isEmpty())
+                    return finish();
+                // Anchored to the application: the points spent must reach the server
+                // even when the panel goes meanwhile; only the toasts need the panel.
+                QCoro::connect(deps.loyaltySettlement->settle(paid), QCoreApplication::instance(),
+                               [shown, paid, finish](const LoyaltySettled &settled) {
+                                   tellLoyalty(shown, settled, paid.redeemedPoints);
+                                   finish();
+                               });
+            });
 }
 
 void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> finished)
@@ -257,6 +257,16 @@ std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier 
     return std::make_shared<DeliveryDetailsScreenStep>(cart);
 }
 
+void recordLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
+                              PaidCartLoyalty loyalty)
+{
+    actions.addPayment = [&orders, loyalty](QString paymentId, QString method, QString orderId,
+                                            std::optional<QString> reference, double amount) {
+        return orders.addPayment(std::move(paymentId), std::move(method), std::move(orderId),
+                                 std::move(reference), amount, loyalty);
+    };
+}
+
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
                               SellingScreenData &data)
 {
@@ -274,8 +284,11 @@ CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetai
         showTableSelectorModal(context, data, std::move(done));
     };
     deps.deliveryDetails = std::move(deliveryDetails);
-    deps.openPayment = [&data](QWidget *context, std::function<void(std::optional<bool>)> done) {
-        showPaymentModal(context, std::nullopt, std::move(done), livePaymentModalDeps(data));
+    deps.openPayment = [&data](QWidget *context, PaidCartLoyalty loyalty,
+                               std::function<void(std::optional<bool>)> done) {
+        PaymentModalDeps payment = livePaymentModalDeps(data);
+        recordLoyaltyWithPayment(payment.actions, OrderService::instance(), std::move(loyalty));
+        showPaymentModal(context, std::nullopt, std::move(done), std::move(payment));
     };
     deps.keep = data.weak_from_this().lock();
     return deps;
