@@ -21,6 +21,7 @@
 #include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/FakeNetworkMonitor.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -364,6 +365,45 @@ TEST_F(LanSlaveSyncTest, AnEntryHandedOnKeepsTheKeyItCameWith)
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_TRUE(outcomes.first().success);
     EXPECT_EQ(wait(db().syncQueue().select()).size(), 1);
+}
+
+// A master naming a row twice: the first result closes it, so an entry it took
+// is not made to go again by a later "error", and a refusal carries the
+// row's refusals so far.
+TEST(LanRelayHandOverResults, EachRowIsClosedByTheFirstResultNamingIt)
+{
+    const auto row = [](qint64 id, qint64 retryCount) {
+        SyncQueueEntity::Data data;
+        data.id = id;
+        data.clientId = QStringLiteral("c-%1").arg(id);
+        data.entityType = QStringLiteral("order");
+        data.operation = QStringLiteral("create");
+        data.payload = QStringLiteral("{}");
+        data.retryCount = retryCount;
+        data.createdAt = QDateTime(QDate(2025, 3, 7), QTime(14, 5));
+        return SyncQueueEntity(data);
+    };
+    const QList<SyncQueueEntity> rows{row(1, 0), row(2, 4)};
+    const QString device = QStringLiteral("pos-1");
+    const auto result = [&](qint64 index, const char *status) {
+        return QJsonObject{{"relayKey", LanRelayHandOver::relayKey(device, rows.at(index))},
+                           {"status", status},
+                           {"error", "no"}};
+    };
+    const QByteArray answer =
+            QJsonDocument(QJsonObject{{"data",
+                                       QJsonArray{result(0, "success"), result(1, "error"),
+                                                  result(0, "error"), result(1, "success")}}})
+                    .toJson();
+    const QList<LanRelayHandOver::Outcome> outcomes =
+            LanRelayHandOver::readResults(answer, device, rows);
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes.at(0).rowId, 1);
+    EXPECT_TRUE(outcomes.at(0).success);
+    EXPECT_EQ(outcomes.at(1).rowId, 2);
+    EXPECT_FALSE(outcomes.at(1).success);
+    EXPECT_EQ(outcomes.at(1).error, QStringLiteral("no"));
+    EXPECT_EQ(outcomes.at(1).retryCount, 4);
 }
 
 TEST_F(LanSlaveSyncTest, ALargeQueueGoesInOneHandOverAndALargeEntryIsNotLeftBehind)

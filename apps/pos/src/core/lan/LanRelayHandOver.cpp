@@ -106,15 +106,19 @@ QList<Outcome> readResults(const QByteArray &answer, const QString &deviceId,
     for (const SyncQueueEntity &row : rows)
         rowOfKey.insert(relayKey(deviceId, row), &row);
     QList<Outcome> outcomes;
+    QSet<qint64> closed;
     for (const QJsonValue &value : data.toArray()) {
         const QJsonObject result = value.toObject();
         const QJsonValue key = result.value(QStringLiteral("relayKey"));
         const QJsonValue status = result.value(QStringLiteral("status"));
         if (!key.isString() || !status.isString())
             throw LanHandOverError("a result of the master has no relay key or status");
+        // A row is closed by the first result naming it: a later one must not
+        // send again what the master took.
         const auto row = rowOfKey.constFind(key.toString());
-        if (row == rowOfKey.cend())
+        if (row == rowOfKey.cend() || closed.contains((*row)->id()))
             continue;
+        closed.insert((*row)->id());
         const QJsonValue error = result.value(QStringLiteral("error"));
         outcomes << Outcome{(*row)->id(), status.toString() == QLatin1String("success"),
                             error.isString() ? std::optional(error.toString()) : std::nullopt,
@@ -196,7 +200,8 @@ QCoro::Task<HandedShare> handSplittingRefusals(AppDatabase &db, LanClient &clien
             co_return share;
         }
         const qsizetype half = rows.size() / 2;
-        for (const QList<SyncQueueEntity> &part : {rows.first(half), rows.sliced(half)}) {
+        const QList<QList<SyncQueueEntity>> parts{rows.first(half), rows.sliced(half)};
+        for (const QList<SyncQueueEntity> &part : parts) {
             const HandedShare done =
                     co_await handSplittingRefusals(db, client, deviceId, part, now);
             share.taken += done.taken;
@@ -213,8 +218,6 @@ QCoro::Task<HandedShare> handSplittingRefusals(AppDatabase &db, LanClient &clien
                                + ' ' + pushed.body.left(200).toStdString());
     const QList<Outcome> outcomes = readResults(pushed.body, deviceId, rows);
     co_await mark(db, outcomes, now());
-    // Rows, not results: a result named twice must not stand for a row
-    // the master left unanswered.
     QSet<qint64> answered;
     for (const Outcome &outcome : outcomes) {
         answered.insert(outcome.rowId);

@@ -62,8 +62,8 @@ struct Outcome
 };
 
 // Reads {"data": [{"relayKey", "status", "error"}]} against the rows sent; a
-// result naming no row sent is left out. Throws LanHandOverError when the
-// answer has no list of results or a result without a relay key or status.
+// result naming no row sent, or a row an earlier result named, is left out. Throws LanHandOverError
+// when the answer has no list of results or a result without a relay key or status.
 QList<Outcome> readResults(const QByteArray &answer, const QString &deviceId,
                            const QList<SyncQueueEntity> &rows);
 
