@@ -5,6 +5,7 @@
 #include "core/lan/LanElectionService.h"
 #include "core/lan/LanRelayHandOver.h"
 #include "core/lan/LanSyncService.h"
+#include "core/sync/ParkedEntries.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncVocabulary.h"
 
@@ -20,6 +21,7 @@
 #include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/FakeNetworkMonitor.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -224,7 +226,7 @@ TEST_F(LanSlaveSyncTest, EachEntryIsClosedByItsOwnResult)
                                 createPayload(kSlaveTable));
     const qint64 paid = queue(QStringLiteral("o-1"), SyncEntity::orderStatus, SyncOperation::update,
                               R"({"status":"PAID"})");
-    // The master cannot apply it: it stays, refusals not counted, with the reason.
+    // The master cannot apply it: refused once, with the reason.
     const qint64 broken = queue(QStringLiteral("add-1"), SyncEntity::orderItems, SyncOperation::add,
                                 R"({"orderId":"o-1","items":"none"})");
     // Not a kind a master takes: never sent.
@@ -235,8 +237,8 @@ TEST_F(LanSlaveSyncTest, EachEntryIsClosedByItsOwnResult)
     EXPECT_EQ(slaveRow(create).status(), QStringLiteral("processed"));
     EXPECT_EQ(slaveRow(create).processedAt()->toSecsSinceEpoch(), now.toSecsSinceEpoch());
     EXPECT_EQ(slaveRow(paid).status(), QStringLiteral("processed"));
-    EXPECT_EQ(slaveRow(broken).status(), QStringLiteral("pending"));
-    EXPECT_EQ(slaveRow(broken).retryCount(), 0);
+    EXPECT_EQ(slaveRow(broken).status(), QStringLiteral("failed"));
+    EXPECT_EQ(slaveRow(broken).retryCount(), 1);
     EXPECT_EQ(slaveRow(broken).errorMessage(), QStringLiteral("items is not a list"));
     EXPECT_EQ(slaveRow(stock).status(), QStringLiteral("pending"));
     EXPECT_FALSE(slaveRow(stock).errorMessage());
@@ -246,7 +248,7 @@ TEST_F(LanSlaveSyncTest, EachEntryIsClosedByItsOwnResult)
     // The refused entry goes again; the others do not.
     ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
     EXPECT_EQ(wait(db().syncQueue().select()).size(), 2);
-    EXPECT_EQ(slaveRow(broken).retryCount(), 0);
+    EXPECT_EQ(slaveRow(broken).retryCount(), 2);
 }
 
 TEST_F(LanSlaveSyncTest, AMasterThatRefusesTheBodyMarksAndPullsNothing)
@@ -365,6 +367,45 @@ TEST_F(LanSlaveSyncTest, AnEntryHandedOnKeepsTheKeyItCameWith)
     EXPECT_EQ(wait(db().syncQueue().select()).size(), 1);
 }
 
+// A master naming a row twice: the first result closes it, so an entry it took
+// is not made to go again by a later "error", and a refusal carries the
+// row's refusals so far.
+TEST(LanRelayHandOverResults, EachRowIsClosedByTheFirstResultNamingIt)
+{
+    const auto row = [](qint64 id, qint64 retryCount) {
+        SyncQueueEntity::Data data;
+        data.id = id;
+        data.clientId = QStringLiteral("c-%1").arg(id);
+        data.entityType = QStringLiteral("order");
+        data.operation = QStringLiteral("create");
+        data.payload = QStringLiteral("{}");
+        data.retryCount = retryCount;
+        data.createdAt = QDateTime(QDate(2025, 3, 7), QTime(14, 5));
+        return SyncQueueEntity(data);
+    };
+    const QList<SyncQueueEntity> rows{row(1, 0), row(2, 4)};
+    const QString device = QStringLiteral("pos-1");
+    const auto result = [&](qint64 index, const char *status) {
+        return QJsonObject{{"relayKey", LanRelayHandOver::relayKey(device, rows.at(index))},
+                           {"status", status},
+                           {"error", "no"}};
+    };
+    const QByteArray answer =
+            QJsonDocument(QJsonObject{{"data",
+                                       QJsonArray{result(0, "success"), result(1, "error"),
+                                                  result(0, "error"), result(1, "success")}}})
+                    .toJson();
+    const QList<LanRelayHandOver::Outcome> outcomes =
+            LanRelayHandOver::readResults(answer, device, rows);
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes.at(0).rowId, 1);
+    EXPECT_TRUE(outcomes.at(0).success);
+    EXPECT_EQ(outcomes.at(1).rowId, 2);
+    EXPECT_FALSE(outcomes.at(1).success);
+    EXPECT_EQ(outcomes.at(1).error, QStringLiteral("no"));
+    EXPECT_EQ(outcomes.at(1).retryCount, 4);
+}
+
 TEST_F(LanSlaveSyncTest, ALargeQueueGoesInOneHandOverAndALargeEntryIsNotLeftBehind)
 {
     hearMaster();
@@ -415,44 +456,94 @@ TEST_F(LanSlaveSyncTest, ABacklogOfSeveralBatchesGoesInOneHandOver)
     EXPECT_TRUE(masterOrder(QStringLiteral("o-%1").arg(kBacklog - 1)));
 }
 
-TEST_F(LanSlaveSyncTest, AnEntryTheMasterRefusesEndsTheHandOverAndWaitsForTheNext)
+TEST_F(LanSlaveSyncTest, AnEntryTheMasterKeepsRefusingLetsTheRestFlowAndIsParkedAtItsFifteenth)
 {
     hearMaster();
     constexpr int kBacklog = 120;
-    constexpr int kRefusedAt = 60; // past the first batch
+    constexpr int kRefusedAt = 10; // in the first batch: every later batch is behind it
     QList<qint64> rows;
     for (int i = 0; i < kBacklog; ++i)
         rows << (i == kRefusedAt ? queue(QStringLiteral("add-bad"), SyncEntity::orderItems,
                                          SyncOperation::add, R"({"orderId":"o-0","items":"none"})")
                                  : queue(QStringLiteral("o-%1").arg(i), SyncEntity::order,
                                          SyncOperation::create, createPayload(kSlaveTable)));
-    const auto processed = [&] {
-        return int(std::count_if(rows.cbegin(), rows.cend(), [&](qint64 row) {
-            return slaveRow(row).status() == QStringLiteral("processed");
-        }));
+    const qint64 refused = rows.at(kRefusedAt);
+    const auto masterCopies = [&] { return int(wait(db().syncQueue().select()).size()); };
+
+    // One hand-over takes everything else, the backlog behind the refused
+    // entry included; the refused entry is sent once.
+    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    for (int i = 0; i < kBacklog; ++i)
+        if (i != kRefusedAt)
+            ASSERT_EQ(slaveRow(rows.at(i)).status(), QStringLiteral("processed")) << "entry " << i;
+    EXPECT_EQ(slaveRow(refused).status(), QStringLiteral("failed"));
+    EXPECT_EQ(slaveRow(refused).retryCount(), 1);
+    EXPECT_EQ(slaveRow(refused).errorMessage(), QStringLiteral("items is not a list"));
+    EXPECT_EQ(masterCopies(), kBacklog - 1);
+
+    // Once per hand-over, until its fifteenth refusal parks it on this terminal.
+    for (int turn = 2; turn <= SyncService::kMaxRefusals; ++turn)
+        ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    EXPECT_EQ(slaveRow(refused).retryCount(), SyncService::kMaxRefusals);
+    const std::optional<QList<ParkedEntry>> parked = waitOrThrow(ParkedEntries::list(*slaveDb));
+    ASSERT_TRUE(parked);
+    ASSERT_EQ(parked->size(), 1);
+    EXPECT_EQ(parked->first().id, refused);
+    EXPECT_EQ(parked->first().reason, QStringLiteral("items is not a list"));
+
+    // Parked: no longer handed over; what comes next flows.
+    const qint64 next = queue(QStringLiteral("o-next"), SyncEntity::order, SyncOperation::create,
+                              createPayload(kSlaveTable));
+    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+    EXPECT_EQ(slaveRow(next).status(), QStringLiteral("processed"));
+    EXPECT_EQ(slaveRow(refused).retryCount(), SyncService::kMaxRefusals);
+    EXPECT_EQ(masterCopies(), kBacklog);
+}
+
+// An entry the master cannot even read makes it refuse the whole request
+// (400 and its reason); the rest of the queue must not wait behind it.
+TEST_F(LanSlaveSyncTest, AnEntryThatMakesTheMasterRefuseTheWholeRequestIsParkedAlone)
+{
+    hearMaster();
+    const struct
+    {
+        const char *name;
+        QString clientId;
+        QByteArray payload;
+        QString reason;
+    } cases[] = {
+            {"a payload that is no object", QStringLiteral("bad"), "[1,2]",
+             QStringLiteral("LAN master HTTP 400: item 0: payload must be an object")},
+            {"a payload that is no JSON at all", QStringLiteral("bad"),
+             "{\"orderType\":", QStringLiteral("LAN master HTTP 400: body is not a JSON object")},
+            {"an empty client id", QString(), createPayload(kSlaveTable),
+             QStringLiteral("LAN master HTTP 400: item 0: clientId must be a text")},
     };
+    constexpr int kBacklog = 70; // two batches, the broken entry in the first
+    constexpr int kBrokenAt = 7;
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++run;
+        QList<qint64> rows;
+        for (int i = 0; i < kBacklog; ++i)
+            rows << (i == kBrokenAt
+                             ? queue(c.clientId, SyncEntity::order, SyncOperation::create,
+                                     c.payload)
+                             : queue(QStringLiteral("r%1-o-%2").arg(run).arg(i), SyncEntity::order,
+                                     SyncOperation::create, createPayload(kSlaveTable)));
+        const int before = int(wait(db().syncQueue().select()).size());
 
-    // Finishes although the refused entry stays sendable; it stops with the
-    // batch that held it, so the newest entries wait.
-    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
-    for (int i = 0; i < kRefusedAt; ++i)
-        ASSERT_EQ(slaveRow(rows.at(i)).status(), QStringLiteral("processed")) << "entry " << i;
-    const SyncQueueEntity refused = slaveRow(rows.at(kRefusedAt));
-    EXPECT_EQ(refused.status(), QStringLiteral("pending"));
-    EXPECT_EQ(refused.retryCount(), 0);
-    EXPECT_EQ(refused.errorMessage(), QStringLiteral("items is not a list"));
-    EXPECT_EQ(slaveRow(rows.last()).status(), QStringLiteral("pending"));
-    const int afterFirst = processed();
-    // What the slave marked is exactly what the master took.
-    EXPECT_EQ(wait(db().syncQueue().select()).size(), afterFirst);
-
-    // The next hand-over sends the refused entry once more, with the batch
-    // after it, and stops again.
-    ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
-    EXPECT_GT(processed(), afterFirst);
-    EXPECT_EQ(slaveRow(rows.at(kRefusedAt)).status(), QStringLiteral("pending"));
-    EXPECT_EQ(slaveRow(rows.at(kRefusedAt)).retryCount(), 0);
-    EXPECT_EQ(wait(db().syncQueue().select()).size(), processed());
+        ASSERT_TRUE(waitOrThrow(slave->syncViaLan()));
+        for (int i = 0; i < kBacklog; ++i)
+            if (i != kBrokenAt)
+                ASSERT_EQ(slaveRow(rows.at(i)).status(), QStringLiteral("processed")) << i;
+        const SyncQueueEntity broken = slaveRow(rows.at(kBrokenAt));
+        EXPECT_EQ(broken.status(), QStringLiteral("failed"));
+        EXPECT_EQ(broken.retryCount(), SyncService::kMaxRefusals);
+        EXPECT_EQ(broken.errorMessage(), c.reason);
+        EXPECT_EQ(int(wait(db().syncQueue().select()).size()), before + kBacklog - 1);
+    }
 }
 
 namespace {

@@ -294,6 +294,7 @@ TEST_F(SyncQueueTest, AResultWithoutClientIdOrStatusFailsThePushAfterTheResultsB
 
 TEST_F(SyncQueueTest, AFailureWorthRepeatingChangesNoRowAndSplitsNothing)
 {
+    const QByteArray portalPage = "<html><body>Sign in to the guest Wi-Fi</body></html>";
     const struct
     {
         const char *name;
@@ -305,6 +306,26 @@ TEST_F(SyncQueueTest, AFailureWorthRepeatingChangesNoRowAndSplitsNothing)
             {"request time-out", FakeResponse::json(408, QJsonObject{{"message", "slow"}})},
             {"too many requests", FakeResponse::json(429, QJsonObject{{"message", "wait"}})},
             {"hang-up", FakeResponse{.hangUp = true}},
+            // Not the server's word about the entries: a captive portal, a
+            // proxy or a maintenance page answers so.
+            {"a refusal without a reason", FakeResponse{.status = 403}},
+            {"a proxy's refusal page",
+             FakeResponse{.status = 422, .body = portalPage, .contentType = "text/html"}},
+            {"a success that is a web page",
+             FakeResponse{.status = 200, .body = portalPage, .contentType = "text/html"}},
+            {"an empty success", FakeResponse{.status = 200}},
+            {"a cut answer",
+             FakeResponse{.status = 200,
+                          .body = R"({"data":[{"clientId":"a","status":"succ)",
+                          .contentType = "application/json"}},
+            {"a success without a list of results", FakeResponse::json(200, QJsonObject{})},
+            {"a success whose results are no list",
+             FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}})},
+            {"a success whose results name none of the entries",
+             FakeResponse::json(200,
+                                QJsonObject{{"data",
+                                             QJsonArray{QJsonObject{{"clientId", "zz"},
+                                                                    {"status", "error"}}}}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +365,7 @@ FakeResponse refuseWholeWhenCarrying(const RecordedRequest &request, const QStri
 
 TEST_F(SyncQueueTest, ARequestRefusedAsAWholeIsSplitDownToTheEntryItRefusesWhichIsParked)
 {
-    const QByteArray portalPage = "<html>" + QByteArray(4000, 'x') + "</html>";
+    const QString longMessage(4000, u'x');
     const struct
     {
         const char *name;
@@ -357,23 +378,19 @@ TEST_F(SyncQueueTest, ARequestRefusedAsAWholeIsSplitDownToTheEntryItRefusesWhich
                                             {"error", "Payload Too Large"},
                                             {"message", "Request body is too large"}}),
              "HTTP 413: Request body is too large"},
+            {"body too large for a proxy: the status is the reason",
+             FakeResponse{
+                     .status = 413, .body = "<html>too large</html>", .contentType = "text/html"},
+             "HTTP 413"},
             {"bad request with a list of messages",
              FakeResponse::json(400, QJsonObject{{"message", QJsonArray{"items.2 is invalid"}}}),
              R"(HTTP 400: ["items.2 is invalid"])"},
-            {"forbidden without a body", FakeResponse{.status = 403}, "HTTP 403"},
-            {"a proxy's page is cut to a log line",
-             FakeResponse{.status = 422, .body = portalPage, .contentType = "text/html"},
-             "HTTP 422: <html>" + QString(183, u'x') + QChar(0x2026)},
-            {"a success that is a web page",
-             FakeResponse{.status = 200, .body = portalPage, .contentType = "text/html"},
-             R"(the push answer has no "data" list of results)"},
-            {"a success without a list of results", FakeResponse::json(200, QJsonObject{}),
-             R"(the push answer has no "data" list of results)"},
-            {"a success whose results are no list",
-             FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}}),
-             R"(the push answer has no "data" list of results)"},
-            {"an empty success", FakeResponse{.status = 200}, //
-             R"(the push answer has no "data" list of results)"},
+            {"a reason given as an error text",
+             FakeResponse::json(400, QJsonObject{{"error", "item 3: payload cannot be read"}}),
+             "HTTP 400: item 3: payload cannot be read"},
+            {"a long reason is cut to a log line",
+             FakeResponse::json(422, QJsonObject{{"message", longMessage}}),
+             "HTTP 422: " + QString(189, u'x') + QChar(0x2026)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

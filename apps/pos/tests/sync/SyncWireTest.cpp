@@ -177,6 +177,11 @@ TEST(SyncPush, AMalformedResultStopsTheReadingThere)
     EXPECT_THROW(SyncPush::readAnswer(QJsonObject{}, batch), std::runtime_error);
     EXPECT_THROW(SyncPush::readAnswer(QJsonArray{}, batch), std::runtime_error);
     EXPECT_THROW(SyncPush::readAnswer(QJsonObject{{"data", "none"}}, batch), std::runtime_error);
+    // A list that closes none of the rows sent is no answer about them either.
+    EXPECT_THROW(SyncPush::readAnswer(answer(QJsonArray{}), batch), std::runtime_error);
+    EXPECT_THROW(SyncPush::readAnswer(
+                         answer({QJsonObject{{"clientId", "zz"}, {"status", "success"}}}), batch),
+                 std::runtime_error);
 }
 
 TEST(SyncPush, ABodyTakesTheLeadingRowsThatFitTheCapAndAlwaysTheFirst)
@@ -199,34 +204,46 @@ TEST(SyncPush, ABodyTakesTheLeadingRowsThatFitTheCapAndAlwaysTheFirst)
     EXPECT_EQ(SyncPush::rowsWithin(device, {}, 100), 0);
 }
 
-TEST(SyncPush, OnlyAClientErrorOtherThanTokenTimeOutAndRateIsARefusalOfTheWhole)
+TEST(SyncPush, OnlyAClientErrorTheServerExplainsOtherThanTokenTimeOutAndRateIsARefusalOfTheWhole)
 {
     const QUrl url(QStringLiteral("http://127.0.0.1/api/v1/sync/push"));
+    const QJsonValue reason(QJsonObject{{"message", "items.0 is invalid"}});
+    const QJsonValue masterReason(QJsonObject{{"error", "item 0: payload cannot be read"}});
+    const QJsonValue page(QStringLiteral("<html>Sign in to the guest Wi-Fi</html>"));
     const struct
     {
         ApiErrorKind kind;
         std::optional<int> status;
+        QJsonValue body;
         bool refusal;
     } cases[] = {
-            {ApiErrorKind::badResponse, 400, true},
-            {ApiErrorKind::badResponse, 403, true},
-            {ApiErrorKind::badResponse, 404, true},
-            {ApiErrorKind::badResponse, 413, true},
-            {ApiErrorKind::badResponse, 422, true},
-            {ApiErrorKind::badResponse, 499, true},
-            {ApiErrorKind::badResponse, 401, false},
-            {ApiErrorKind::badResponse, 408, false},
-            {ApiErrorKind::badResponse, 429, false},
-            {ApiErrorKind::badResponse, 500, false},
-            {ApiErrorKind::badResponse, 503, false},
-            {ApiErrorKind::badResponse, 302, false},
-            {ApiErrorKind::receiveTimeout, std::nullopt, false},
-            {ApiErrorKind::connectionError, 413, false},
+            {ApiErrorKind::badResponse, 400, reason, true},
+            {ApiErrorKind::badResponse, 400, masterReason, true},
+            {ApiErrorKind::badResponse, 403, reason, true},
+            {ApiErrorKind::badResponse, 404, reason, true},
+            {ApiErrorKind::badResponse, 422, reason, true},
+            {ApiErrorKind::badResponse, 499, reason, true},
+            {ApiErrorKind::badResponse, 413, reason, true},
+            {ApiErrorKind::badResponse, 413, page, true},
+            {ApiErrorKind::badResponse, 413, QJsonValue(), true},
+            {ApiErrorKind::badResponse, 400, page, false},
+            {ApiErrorKind::badResponse, 403, QJsonValue(), false},
+            {ApiErrorKind::badResponse, 400, QJsonObject{{"message", "  "}}, false},
+            {ApiErrorKind::badResponse, 400, QJsonObject{{"statusCode", 400}}, false},
+            {ApiErrorKind::badResponse, 401, reason, false},
+            {ApiErrorKind::badResponse, 408, reason, false},
+            {ApiErrorKind::badResponse, 429, reason, false},
+            {ApiErrorKind::badResponse, 500, reason, false},
+            {ApiErrorKind::badResponse, 503, reason, false},
+            {ApiErrorKind::badResponse, 302, reason, false},
+            {ApiErrorKind::receiveTimeout, std::nullopt, QJsonValue(), false},
+            {ApiErrorKind::connectionError, 413, QJsonValue(), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status.value_or(0));
         SCOPED_TRACE(int(c.kind));
-        const ApiException error(c.kind, QStringLiteral("failed"), "POST", url, c.status);
+        SCOPED_TRACE(QJsonDocument(QJsonArray{c.body}).toJson().toStdString());
+        const ApiException error(c.kind, QStringLiteral("failed"), "POST", url, c.status, c.body);
         EXPECT_EQ(SyncPush::isWholeRefusal(error), c.refusal);
     }
 }

@@ -21,6 +21,7 @@
 #include "core/realtime/SocketStatusNotifier.h"
 #include "core/status/SystemStatus.h"
 #include "core/storage/AppSecureStorage.h"
+#include "core/sync/ParkedEntries.h"
 #include "features/status/StatusScreen.h"
 #include "i18n/keys/st.h"
 #include "i18n/keys/svcm.h"
@@ -30,6 +31,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -464,6 +467,99 @@ TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
     screen.reset();
     lan.currentRole = LanRole::master;
     lan.announceRoleEvent();
+}
+
+// The entries the server refused for good are listed under the queue row with
+// what they are and why; a manager sends them back into the queue from
+// there, a waiter is not offered it.
+TEST_F(StatusScreenTest, ParkedEntriesAreListedAndOnlyAManagerMaySendThemAgain)
+{
+    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
+    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ConnectionStatusNotifier connection(api, monitor,
+                                        {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
+    SocketStatusNotifier realtime(socket);
+    const QDateTime madeAt(QDate(2025, 3, 7), QTime(14, 5));
+    for (const bool manager : {false, true}) {
+        SCOPED_TRACE(manager ? "manager" : "waiter");
+        AppDatabase store(documentsPath() + QStringLiteral("/parked-%1.sqlite").arg(manager));
+        waitOrThrow(store.transaction([&](Session &s) {
+            store.syncQueue().insert(s, SyncQueueCompanion::insert("o-1", "order", "create", "{}"));
+            store.syncQueue().insert(
+                    s,
+                    SyncQueueCompanion::insert(
+                            "pay-1", "payment", "create", "{}",
+                            {.status = QStringLiteral("failed"),
+                             .retryCount = 15,
+                             .errorMessage = QStringLiteral("HTTP 400: <b>order</b> not found"),
+                             .createdAt = madeAt}));
+            store.syncQueue().insert(
+                    s,
+                    SyncQueueCompanion::insert("x-1", "voucher", "create", "{}",
+                                               {.status = QStringLiteral("failed"),
+                                                .retryCount = 15,
+                                                .errorMessage = QStringLiteral("unknown kind"),
+                                                .createdAt = madeAt.addSecs(60)}));
+        }));
+        int sendAgainAsked = 0;
+        // The screen goes before the store it reads.
+        const auto closed = qScopeGuard([this] { screen.reset(); });
+        screen = std::make_unique<StatusScreen>(StatusScreenSources{
+                .connection = connection,
+                .socket = realtime,
+                .hardware = hardwareConfigProvider(),
+                .routing = printRoutingProvider(),
+                .lan = lanSyncProvider(),
+                .version = QStringLiteral("1.0.0"),
+                .unsentCount = [&store] { return SystemStatus::unsentCount(store); },
+                .back = {},
+                .parked = {.load = [&store] { return ParkedEntries::list(store); },
+                           .mayManage = [manager] { return manager; },
+                           .sendAgain = [&]() -> QCoro::Task<Result<int>> {
+                               ++sendAgainAsked;
+                               co_return co_await ParkedEntries::requeue(store);
+                           }}});
+        screen->show();
+        const auto *panel = screen->findChild<QWidget *>(QStringLiteral("statusParked"));
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+        const auto text = [&](const QString &name) {
+            return screen->findChild<DataLabel *>(name)->text();
+        };
+        EXPECT_EQ(text(QStringLiteral("statusParked_title")),
+                  t(tr::stParkedTitle) + QStringLiteral(" (2)"));
+        EXPECT_EQ(text(QStringLiteral("statusParkedEntry0_what")),
+                  t(tr::stEntryPayment) + QStringLiteral(" · ")
+                          + madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        // The server's words are shown as they are, never as markup.
+        EXPECT_EQ(text(QStringLiteral("statusParkedEntry0_reason")),
+                  QStringLiteral("HTTP 400: <b>order</b> not found"));
+        EXPECT_EQ(screen->findChild<DataLabel *>(QStringLiteral("statusParkedEntry0_reason"))
+                          ->textFormat(),
+                  Qt::PlainText);
+        // A kind this terminal does not know is named as stored.
+        EXPECT_TRUE(text(QStringLiteral("statusParkedEntry1_what")).startsWith("voucher · "));
+        EXPECT_EQ(text(QStringLiteral("statusParkedEntry1_reason")),
+                  QStringLiteral("unknown kind"));
+
+        auto *sendAgain = screen->findChild<QPushButton *>(QStringLiteral("statusParkedSendAgain"));
+        ASSERT_TRUE(sendAgain);
+        if (!manager) {
+            EXPECT_FALSE(sendAgain->isVisible());
+            EXPECT_EQ(sendAgainAsked, 0);
+            continue;
+        }
+        ASSERT_TRUE(sendAgain->isVisible());
+        sendAgain->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+        EXPECT_EQ(sendAgainAsked, 1);
+        EXPECT_EQ(text(QStringLiteral("statusParked_note")), t(tr::stParkedSentAgain).arg(2));
+        // Back in the queue: counted with the entries waiting to go.
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return detail(QStringLiteral("statusQueue")).startsWith("3 "); }, 5000));
+        EXPECT_TRUE(waitOrThrow(ParkedEntries::list(store))->isEmpty());
+    }
 }
 
 // Print-service queues: a ready queue is online, a paused one and a missing

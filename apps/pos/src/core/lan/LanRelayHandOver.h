@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -15,6 +16,7 @@
 
 class AppDatabase;
 class LanClient;
+struct LanReply;
 
 // A master's answer this terminal cannot act on: another status than 200, or
 // a body without its list of results.
@@ -39,8 +41,8 @@ QString relayKey(const QString &deviceId, const SyncQueueEntity &row);
 constexpr int kBatchLimit = 50;
 
 // The entries a master takes: pending, or refused fewer than 15 times, of the
-// kinds a master applies; oldest first, at most kBatchLimit.
-QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db);
+// kinds a master applies; oldest first, at most kBatchLimit, none of `skipped`.
+QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db, QSet<qint64> skipped = {});
 
 // {"deviceId", "items": [push item with "relayKey"]}: each payload as stored,
 // each "timestamp" as the server push writes it.
@@ -56,24 +58,36 @@ struct Outcome
     qint64 rowId = 0;
     bool success = false;
     std::optional<QString> error;
+    qint64 retryCount = 0; // the row's refusals when it was sent
 };
 
 // Reads {"data": [{"relayKey", "status", "error"}]} against the rows sent; a
-// result naming no row sent is left out. Throws LanHandOverError when the
-// answer has no list of results or a result without a relay key or status.
+// result naming no row sent, or a row an earlier result named, is left out. Throws LanHandOverError
+// when the answer has no list of results or a result without a relay key or status.
 QList<Outcome> readResults(const QByteArray &answer, const QString &deviceId,
                            const QList<SyncQueueEntity> &rows);
 
 // One transaction: "success" marks its row processed at `now`; another
-// status keeps the row's status and retry count and records the master's text.
+// status is a refusal of that entry, as the server's is: the row is "failed"
+// with one more refusal and the master's text, so an entry the master keeps
+// refusing is parked at its fifteenth.
 QCoro::Task<> mark(AppDatabase &db, QList<Outcome> outcomes, QDateTime now);
 
+// Whether the master refused a whole request for what it carries: a 400
+// with its reason ({"error": text}, as it answers a body it cannot read).
+// Gives that reason.
+std::optional<QString> wholeRefusal(const LanReply &reply);
+
 // Hands the queue to the master batch after batch, so a day's backlog goes in
-// one go: on while the master took every entry of a batch and more may wait.
-// An entry it did not take ends the run (it goes again next time, never in a
-// loop here), as does a failure: another status than 200 throws
-// LanHandOverError, a request without a trusted reply LanClientError; batches
-// already answered stay marked. Returns how many entries the master took.
+// one go: on while more may wait. An entry the master refused is left out of
+// the rest of the run (it goes again next time, never in a loop here), so the
+// entries behind it still flow. A request refused as a whole (wholeRefusal)
+// is split in halves sent one after the other, down to the one entry the
+// master cannot take, which is parked with the master's reason. An entry the
+// answer left out ends the run, as does a failure: another status than 200
+// throws LanHandOverError, a request without a trusted reply LanClientError;
+// batches already answered stay marked. Returns how many entries the master
+// took.
 QCoro::Task<int> handOverAll(AppDatabase &db, LanClient &client, QString deviceId,
                              std::function<QDateTime()> now);
 

@@ -82,11 +82,33 @@ bool isUnreachable(const ApiException &error)
     }
 }
 
+namespace {
+
+std::optional<QString> textOrNone(const QJsonValue &value);
+
+// The server's own explanation in a refusal's body: its "message", else its
+// "error" (the local-network master's form), when not blank.
+std::optional<QString> refusalTextOf(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return std::nullopt;
+    for (const char *key : {"message", "error"}) {
+        const std::optional<QString> text = textOrNone(body.toObject().value(QLatin1String(key)));
+        if (text && !text->trimmed().isEmpty())
+            return text->trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool isWholeRefusal(const ApiException &error)
 {
     const std::optional<int> status = error.status();
-    return error.kind() == ApiErrorKind::badResponse && status && *status >= 400 && *status < 500
-            && *status != 401 && *status != 408 && *status != 429;
+    if (error.kind() != ApiErrorKind::badResponse || !status || *status < 400 || *status >= 500
+        || *status == 401 || *status == 408 || *status == 429)
+        return false;
+    return *status == 413 || refusalTextOf(error.body()).has_value();
 }
 
 namespace {
@@ -110,11 +132,8 @@ std::optional<QString> textOrNone(const QJsonValue &value)
 QString refusalReason(const ApiException &error)
 {
     QString reason = QStringLiteral("HTTP %1").arg(error.status().value_or(0));
-    const QJsonValue body = error.body();
-    const QJsonValue message =
-            body.isObject() ? body.toObject().value(QStringLiteral("message")) : body;
-    if (const std::optional<QString> text = textOrNone(message); text && !text->trimmed().isEmpty())
-        reason += QStringLiteral(": ") + text->trimmed();
+    if (const std::optional<QString> text = refusalTextOf(error.body()))
+        reason += QStringLiteral(": ") + *text;
     if (reason.size() > kMaxReasonLength)
         reason = reason.left(kMaxReasonLength - 1) + QChar(0x2026);
     return reason;
@@ -161,6 +180,8 @@ Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch)
         }
         read.outcomes << outcome;
     }
+    if (read.outcomes.isEmpty() && !read.malformed && !batch.isEmpty())
+        throw DataFormatError("the push answer names none of the entries sent");
     return read;
 }
 

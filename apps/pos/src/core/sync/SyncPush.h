@@ -38,13 +38,17 @@ qsizetype rowsWithin(const QString &deviceId, const QList<SyncQueueEntity> &rows
 
 // Whether the server refused the request as a whole, so sending the same rows
 // again would be refused again: a 4xx but 401 (the token), 408 and 429 (try
-// later). Any other failure is worth repeating as it is.
+// later) that the server itself explains, with a JSON object naming its
+// "message" or "error", or a 413 (its status is its reason: a smaller body
+// may pass). A 4xx without such a reason is as likely a captive portal's, a
+// proxy's or a maintenance page as the server's word about the entries, and
+// like any other failure it is worth repeating as it is.
 bool isWholeRefusal(const ApiException &error);
 // Whether the request found no server at all: refused, no route, no answer in
 // time. A status from the server, even 5xx, is not such a failure.
 bool isUnreachable(const ApiException &error);
 // The reason kept with an entry parked after such a refusal: the status and
-// the server's message, cut to a length fit for a log line.
+// the server's "message" (else its "error"), cut to a length fit for a log line.
 QString refusalReason(const ApiException &error);
 
 // One result of the answer with the row of the batch it closes.
@@ -68,7 +72,9 @@ struct Answer
 // Each result closes the first row of the batch, in batch order, with its
 // clientId that no earlier result closed; a result without such a row is
 // skipped. Throws DataFormatError when the answer has no "data" list (a text,
-// an empty body, another shape): the push is then refused as a whole.
+// an empty or cut body, a web page, another shape) or when its results close
+// none of the rows sent: such an answer is not the server's word about the
+// entries, so the push fails and is repeated later, no row changed.
 Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch);
 
 } // namespace SyncPush

@@ -9,6 +9,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/ParkedEntries.h"
 #include "core/sync/SyncPush.h"
 
 #include <QLoggingCategory>
@@ -50,6 +51,14 @@ QCoro::Task<> SyncService::entriesQueued()
         // The entries are stored; the next cycle sends them.
         qCWarning(lcSync) << "after queueing:" << error.what();
     }
+}
+
+QCoro::Task<int> SyncService::sendParkedAgain()
+{
+    const int requeued = co_await ParkedEntries::requeue(m_db);
+    qCInfo(lcSync) << requeued << "parked entries sent again by hand";
+    co_await entriesQueued();
+    co_return requeued;
 }
 
 QCoro::Task<> SyncService::pushNow()
@@ -124,27 +133,28 @@ QCoro::Task<SyncService::PushedBatch> SyncService::pushBatch()
 // The halves go out one after the other, each settled (split further, parked)
 // before the next is sent, so the server still sees the entries in queue
 // order, less the refused ones. A failure worth repeating ends the push there:
-// nothing behind it overtakes it.
+// nothing behind it overtakes it. So does an answer that is not the server's
+// word about the entries (a captive portal's page answered 200, an empty or
+// cut body, JSON of another shape): it parks nothing.
 QCoro::Task<> SyncService::sendSplittingRefusals(QString deviceId, QList<SyncQueueEntity> rows)
 {
-    std::optional<SyncPush::Answer> read;
+    std::optional<QJsonValue> answer;
     QString refusal;
     try {
-        const QJsonValue answer = co_await m_api.postJsonText(QStringLiteral("/sync/push"),
-                                                              SyncPush::body(deviceId, rows),
-                                                              ApiRequestOptions{.silent = true});
-        try {
-            read = SyncPush::readAnswer(answer, rows);
-        } catch (const DataFormatError &error) {
-            refusal = QString::fromUtf8(error.what());
-        }
+        answer = co_await m_api.postJsonText(QStringLiteral("/sync/push"),
+                                             SyncPush::body(deviceId, rows),
+                                             ApiRequestOptions{.silent = true});
     } catch (const ApiException &error) {
         if (!SyncPush::isWholeRefusal(error))
             throw;
         refusal = SyncPush::refusalReason(error);
     }
-    if (read) {
-        co_await applyAnswer(std::move(*read));
+    if (answer) {
+        SyncPush::Answer read = SyncPush::readAnswer(*answer, rows);
+        // An entry the answer left out waits for the next cycle, as a refused one does.
+        if (read.outcomes.size() < rows.size())
+            m_refusedInPush = true;
+        co_await applyAnswer(std::move(read));
         co_return;
     }
     m_refusedInPush = true;

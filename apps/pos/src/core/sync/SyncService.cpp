@@ -6,12 +6,15 @@
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
+#include "AppVersion.h"
 #include "core/storage/AppSecureStorage.h"
+#include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/OpenOrdersPull.h"
+#include "core/sync/ParkedEntries.h"
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncPush.h"
@@ -49,6 +52,8 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
     }))
     , m_ownLan(options.lan ? nullptr : std::make_unique<StandaloneLanSync>())
     , m_lan(options.lan ? *options.lan : *m_ownLan)
+    , m_programVersion(options.programVersion.isEmpty() ? AppVersion::current()
+                                                        : options.programVersion)
     , m_pushing(std::make_unique<SerialGate>())
     , m_openOrders(std::make_unique<OpenOrdersPull>(db, api, *this, events, diagnostics,
                                                     [this] { return now(); }))
@@ -118,12 +123,34 @@ QCoro::Task<> SyncService::start()
     if (m_started || m_disposed)
         co_return;
     m_started = true;
+    co_await requeueParkedAfterChange();
     co_await emitStatusOfTheMoment();
     connect(m_ticker.get(), &SyncTicker::tick, this,
             [this] { startDetached(syncNow(), "sync cycle"); });
     m_ticker->start();
     connect(&m_network, &NetworkMonitor::kindsChanged, this, &SyncService::onKindsChanged);
     startDetached(syncNow(), "sync cycle");
+}
+
+QCoro::Task<> SyncService::requeueParkedAfterChange()
+{
+    const QString mark = ParkedEntries::runMark(m_programVersion, m_api.baseUrl());
+    if (PreferenceStore::text(PreferenceKeys::kSyncQueueRunMark) == mark)
+        co_return;
+    try {
+        const int requeued = co_await ParkedEntries::requeue(m_db);
+        if (requeued > 0) {
+            qCInfo(lcSync) << requeued << "parked entries queued again under" << mark;
+            m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("info"),
+                              QStringLiteral("Parked changes are sent again"),
+                              QStringLiteral("%1 entries, %2").arg(requeued).arg(mark));
+        }
+    } catch (const std::exception &error) {
+        // The mark stays as it was: the next start tries again.
+        qCWarning(lcSync) << "parked entries not queued again:" << error.what();
+        co_return;
+    }
+    PreferenceStore::setValue(PreferenceKeys::kSyncQueueRunMark, mark);
 }
 
 void SyncService::onKindsChanged(const QStringList &kinds)

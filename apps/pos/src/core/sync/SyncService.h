@@ -71,10 +71,17 @@ struct SyncCounts
 // One push sends at most 50 entries in a body of at most kMaxPushBytes and
 // closes each with the server's result: "processed", or "failed" and sent
 // again until its fifteenth refusal parks it. A request the server refuses as
-// a whole (a 4xx but 401, 408, 429, or a success without a list of results) is
-// split in two halves sent one after the other, down to the one entry it
-// refuses, which is parked at once; the rest still goes out in queue order. A
-// server error or no answer leaves the rest of the push for a later one.
+// a whole with its reason (SyncPush::isWholeRefusal) is split in two halves
+// sent one after the other, down to the one entry it refuses, which is parked
+// at once; the rest still goes out in queue order. A server error, no answer,
+// or an answer that is not the server's word about the entries (a captive
+// portal's or a proxy's page, an empty or cut body, JSON of another shape)
+// leaves the rest of the push for a later one and parks nothing.
+//
+// A parked entry (ParkedEntries) is never dropped: a manager sends it again
+// from the status screen (sendParkedAgain), and start() puts every parked
+// entry back into the queue when the program's version or the server's
+// address is not the one the queue last ran under.
 // Pushes never overlap: the cycle waits for an immediate push to end, an
 // immediate push started meanwhile returns at once.
 class SyncService : public SyncStatusSource, public SyncServiceInterface
@@ -88,6 +95,7 @@ public:
         std::function<QDateTime()> clock;       // none: the system clock
         QString pendingWritesFile;              // none: in the documents folder
         LanSyncServiceInterface *lan = nullptr; // none: a terminal on its own
+        QString programVersion;                 // none: AppVersion::current()
     };
 
     static constexpr int kBatchSize = 50;
@@ -111,8 +119,10 @@ public:
                 Options options);
     ~SyncService() override;
 
-    // Emits the status of the moment, starts the ticks and the network
-    // listener and a first cycle (not waited for). Once; later calls do nothing.
+    // Puts the parked entries back into the queue after an update or a change
+    // of server address, emits the status of the moment, starts the ticks and
+    // the network listener and a first cycle (not waited for). Once; later
+    // calls do nothing.
     QCoro::Task<> start() override;
     // Runs one cycle and completes when it has ended; while a cycle runs it
     // completes at once. Never fails: a failed cycle ends with an error event.
@@ -149,6 +159,10 @@ public:
     // included). A server error or no answer fails here; the answers taken
     // before it (from halves of a refused batch) stay written.
     QCoro::Task<int> pushPending();
+    // Puts every parked entry back into the queue, then does what
+    // entriesQueued does; gives how many went back. A failure to write
+    // reaches the caller.
+    QCoro::Task<int> sendParkedAgain();
     // The rows the push under way has taken (readable from the database worker).
     const PushInFlight &pushInFlight() const { return m_inFlight; }
 
@@ -199,6 +213,7 @@ private:
     // One immediate push, inside the push turn.
     QCoro::Task<> pushOnce();
     QCoro::Task<> runCycle();
+    QCoro::Task<> requeueParkedAfterChange();
     QCoro::Task<> cycleSteps();
     QCoro::Task<bool> handOverToMaster();
     // A slave whose local network knows a master may hand its queue over.
@@ -240,12 +255,14 @@ private:
     std::function<QDateTime()> m_clock;
     std::unique_ptr<LanSyncServiceInterface> m_ownLan; // when none was given
     LanSyncServiceInterface &m_lan;
+    QString m_programVersion;
 
     bool m_started = false;
     bool m_disposed = false;
-    bool m_pushAgain = false;     // entries queued while an immediate push ran
-    bool m_running = false;       // a cycle runs
-    bool m_refusedInPush = false; // the server refused an entry of the latest push
+    bool m_pushAgain = false; // entries queued while an immediate push ran
+    bool m_running = false;   // a cycle runs
+    // The server refused an entry of the latest push, or left one unanswered.
+    bool m_refusedInPush = false;
     // Held while a push or hand-over runs (its header is kept out of moc's way).
     std::unique_ptr<SerialGate> m_pushing;
     PushInFlight m_inFlight;

@@ -3,11 +3,14 @@
 #include "features/status/StatusScreen.h"
 
 #include "AppVersion.h"
+#include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/router/AppRouter.h"
+#include "core/sync/ParkedEntries.h"
+#include "core/sync/SyncService.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/sys.h"
 
@@ -22,7 +25,15 @@ void StatusModule::install(FeatureRegistry &registry)
                 .lan = lanSyncProvider(),
                 .version = AppVersion::current(),
                 .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); },
+                .parked = {.load = [] { return ParkedEntries::list(AppDatabase::instance()); },
+                           .mayManage = [] { return authProvider().state().isManager(); },
+                           .sendAgain =
+                                   [] {
+                                       return ParkedEntries::sendAgainAsManager(
+                                               SyncService::instance(),
+                                               [] { return authProvider().state().isManager(); });
+                                   }}}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("status"),
                                .sectionId = QStringLiteral("system"),

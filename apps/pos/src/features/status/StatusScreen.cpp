@@ -92,6 +92,11 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
                                     t(tr::stRealtime), m_body));
     bodyColumn->addWidget(statusRow(QStringLiteral("statusQueue"), QStringLiteral("sync"),
                                     t(tr::stSyncQueue), m_body));
+    if (m_sources.parked.load) {
+        m_parked = new ParkedEntriesPanel(m_sources.parked, m_body);
+        connect(m_parked, &ParkedEntriesPanel::sentAgain, this, &StatusScreen::refresh);
+        bodyColumn->addWidget(m_parked);
+    }
     bodyColumn->addSpacing(8);
     bodyColumn->addWidget(sectionHeading(t(tr::stPrintersSection), m_body));
     m_printerColumn = new QVBoxLayout;
@@ -218,6 +223,8 @@ void StatusScreen::refresh()
     m_checks = QList<PrinterCheck>(m_printers.size(), PrinterCheck::checking);
     showPrinters();
     m_outstanding = int(m_printers.size()) + 1;
+    if (m_parked)
+        m_parked->reload();
     QCoro::connect(m_sources.unsentCount(), this, [this](std::optional<qint64> unsent) {
         m_queue = SystemStatus::queueLine(unsent);
         showLine(QStringLiteral("statusQueue"), m_queue);

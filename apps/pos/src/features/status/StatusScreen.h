@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/status/SystemStatus.h"
+#include "features/status/ParkedEntriesPanel.h"
 
 #include <QWidget>
 
@@ -30,6 +31,9 @@ struct StatusScreenSources
             SystemStatus::checkPrinter;
     // Back to the screen it was opened from (the settings hub).
     std::function<void()> back;
+    // The entries the server refused for good, listed under the queue row
+    // (none without a loader).
+    ParkedEntriesSources parked;
 };
 
 // The terminal's health at a glance ("/settings/status"): network, server,
@@ -61,6 +65,7 @@ private:
     QToolButton *m_refreshButton = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_printerColumn = nullptr;
+    ParkedEntriesPanel *m_parked = nullptr;
     QList<StatusPrinter> m_printers;
     QList<PrinterCheck> m_checks;
     StatusLine m_queue{StatusLevel::unknown, {}};

@@ -32,5 +32,8 @@ inline const QString kKdsOrderReceiving = QStringLiteral("kds.order_receiving");
 inline const QString kKdsNewOrdersPosition = QStringLiteral("kds.new_orders_position");
 inline const QString kKdsOrderManagement = QStringLiteral("kds.order_mgmt_method");
 inline const QString kKdsNotificationDisplay = QStringLiteral("kds.notification_display");
+// The program version and server address the terminal's sync queue last ran
+// under; parked entries go out again when either changes.
+inline const QString kSyncQueueRunMark = QStringLiteral("sync.queue_run_mark");
 
 } // namespace PreferenceKeys
