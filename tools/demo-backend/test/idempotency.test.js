@@ -186,3 +186,15 @@ test('a dropped answer: the repeat under the key gets the first answer, the acco
   // Without the key the same repeat is what the till used to see.
   assert.equal((await api.call('POST', '/hr/employees', { token: tokens.owner, body })).status, 409);
 });
+
+test('a bank payment started again under its key is the same transaction', async (t) => {
+  const { api, tokens, keyed } = await demo(t);
+  const path = '/integrations/payments/PASHABANK/initiate';
+  const body = { orderId: 'ord-1', orderNumber: 'a1b2c3', amount: 1235, currency: 'AZN' };
+  const first = await keyed('POST', path, 'bank-1', body);
+  assert.equal(first.status, 200);
+  assert.deepEqual(await keyed('POST', path, 'bank-1', body), first);
+  assert.equal((await keyed('POST', path, 'bank-1', { ...body, amount: 1 })).status, 409);
+  const another = await api.call('POST', path, { token: tokens.owner, body });
+  assert.notEqual(another.body.transactionId, first.body.transactionId, 'without a key it is another payment');
+});
