@@ -62,11 +62,12 @@ protected:
     void loseAnswers(const KeyedWriteCase &c, int losses)
     {
         auto seen = std::make_shared<int>(0);
-        backend.on(c.method, kKeyedApiRoot + c.path, [seen, losses, answer = c.answer](const RecordedRequest &) {
-            if ((*seen)++ < losses)
-                return FakeResponse{.hangUp = true};
-            return FakeResponse::json(200, answer);
-        });
+        backend.on(c.method, kKeyedApiRoot + c.path,
+                   [seen, losses, answer = c.answer](const RecordedRequest &) {
+                       if ((*seen)++ < losses)
+                           return FakeResponse{.hangUp = true};
+                       return FakeResponse::json(200, answer);
+                   });
     }
     // A request first, so the write goes out on a kept-alive connection.
     void warmConnection() { waitOrThrow(api->get(QStringLiteral("/warm"))); }
@@ -92,16 +93,18 @@ protected:
                 {"customer create", "POST", "/customers",
                  QJsonObject{{"data", QJsonObject{{"id", "cus-9"}, {"fullName", "Aysel"}}}},
                  [this] {
-                     return bool(waitOrThrow(createDeliveryCustomer(
-                             *api, {.fullName = QStringLiteral("Aysel"),
-                                    .phone = QStringLiteral("0501234567")})));
+                     return bool(waitOrThrow(
+                             createDeliveryCustomer(*api,
+                                                    {.fullName = QStringLiteral("Aysel"),
+                                                     .phone = QStringLiteral("0501234567")})));
                  }},
                 {"courier create", "POST", "/couriers",
                  QJsonObject{{"data", QJsonObject{{"id", "cr-9"}, {"fullName", "Orxan"}}}},
                  [this] {
-                     return bool(waitOrThrow(createCourier(
-                             *api, {.fullName = QStringLiteral("Orxan"),
-                                    .phone = QStringLiteral("0551112233")})));
+                     return bool(
+                             waitOrThrow(createCourier(*api,
+                                                       {.fullName = QStringLiteral("Orxan"),
+                                                        .phone = QStringLiteral("0551112233")})));
                  }},
                 {"staff create", "POST", "/hr/employees", QJsonObject{{"data", member}},
                  [this, form] { return bool(waitOrThrow(staff->create(form))); }},

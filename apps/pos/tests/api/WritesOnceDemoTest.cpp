@@ -36,7 +36,8 @@ protected:
         QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, owner));
         api = std::make_unique<ApiClient>(demo.baseUrl());
         staff = std::make_unique<StaffRepository>(
-                *api, StaffRepository::Neighbours{.writerRole = [] { return QStringLiteral("OWNER"); }});
+                *api,
+                StaffRepository::Neighbours{.writerRole = [] { return QStringLiteral("OWNER"); }});
         channels = std::make_unique<SalesChannelService>(*api);
     }
     void TearDown() override
@@ -90,15 +91,17 @@ TEST_F(WritesOnceDemoTest, AWriteWhoseAnswerIsLostIsMadeOnce)
     const QList<LostAnswerCase> cases{
             {"customer create", "/customers", "/customers?limit=100",
              [&](const QString &name, int round) {
-                 return bool(waitOrThrow(createDeliveryCustomer(
-                         *api, {.fullName = name,
-                                .phone = QStringLiteral("050123456%1").arg(round),
-                                .address = QStringLiteral("Nizami 5")})));
+                 return bool(waitOrThrow(
+                         createDeliveryCustomer(*api,
+                                                {.fullName = name,
+                                                 .phone = QStringLiteral("050123456%1").arg(round),
+                                                 .address = QStringLiteral("Nizami 5")})));
              }},
             {"courier create", "/couriers", "/couriers",
              [&](const QString &name, int round) {
                  return bool(waitOrThrow(createCourier(
-                         *api, {.fullName = name, .phone = QStringLiteral("055111223%1").arg(round)})));
+                         *api,
+                         {.fullName = name, .phone = QStringLiteral("055111223%1").arg(round)})));
              }},
             {"staff create", "/hr/employees", "/hr/employees",
              [&](const QString &name, int round) {
@@ -108,7 +111,8 @@ TEST_F(WritesOnceDemoTest, AWriteWhoseAnswerIsLostIsMadeOnce)
                           .password = QStringLiteral("bar-12"),
                           .pin = QStringLiteral("077%1").arg(round)})));
              }},
-            {"sales channel create", "/menu/sales-channels", "/menu/sales-channels?includeInactive=1",
+            {"sales channel create", "/menu/sales-channels",
+             "/menu/sales-channels?includeInactive=1",
              [&](const QString &name, int) {
                  return bool(waitOrThrow(channels->create(name, true)));
              }},

@@ -6,8 +6,8 @@
 QCoro::Task<bool> orderHasUnsentQueueEntries(AppDatabase &db, QString orderId)
 {
     QStringList ids{orderId};
-    const std::optional<OrderEntity> order = co_await db.orders().getSingleOrNull(
-            db.orders().col(QStringLiteral("id")).eq(orderId));
+    const std::optional<OrderEntity> order =
+            co_await db.orders().getSingleOrNull(db.orders().col(QStringLiteral("id")).eq(orderId));
     if (order && order->serverId() && !order->serverId()->isEmpty())
         ids << *order->serverId();
     const SyncQueueTable &queue = db.syncQueue();
@@ -16,7 +16,8 @@ QCoro::Task<bool> orderHasUnsentQueueEntries(AppDatabase &db, QString orderId)
     QVariantList clientIds;
     for (const QString &id : ids) {
         clientIds << id;
-        naming = naming || payload.contains(QStringLiteral("\"orderId\":\"") + id + QLatin1Char('"'));
+        naming = naming
+                || payload.contains(QStringLiteral("\"orderId\":\"") + id + QLatin1Char('"'));
     }
     const Expr unsent = queue.col(QStringLiteral("status")).ne(QStringLiteral("processed"))
             && (queue.col(QStringLiteral("client_id")).isIn(clientIds)
