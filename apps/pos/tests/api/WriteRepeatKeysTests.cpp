@@ -6,7 +6,9 @@
 // same write after a success is a new action with a new key.
 #include "core/api/ApiClient.h"
 #include "core/customers/DeliveryRecords.h"
+#include "core/database/AppDatabase.h"
 #include "core/integrations/ekassa/EkassaService.h"
+#include "core/orders/TableStatusOverride.h"
 #include "core/payments/PashaBankPaymentService.h"
 #include "core/payments/SalesChannelService.h"
 #include "core/staff/StaffRepository.h"
@@ -18,6 +20,7 @@
 #include "TempHome.h"
 
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,8 @@ protected:
         bank = std::make_unique<PashaBankPaymentService>(*api);
         ekassa = std::make_unique<EkassaService>(*api, EkassaService::Clock::system(),
                                                  [] { return true; });
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
+        tables = std::make_unique<TableStatusOverride>(*api, *db);
         backend.onJson("GET", kKeyedApiRoot + QStringLiteral("/warm"), 200, QJsonObject{});
     }
 
@@ -132,6 +137,8 @@ protected:
                  }},
                 {"fiscal retry", "POST", "/integrations/ekassa/retry/fr-9", QJsonObject{},
                  [this] { return bool(waitOrThrow(ekassa->retry("fr-9"))); }},
+                {"table status change", "PATCH", "/tables/t-9/status", QJsonObject{},
+                 [this] { return bool(waitOrThrow(tables->change("t-9", "CLEANING"))); }},
         };
     }
 
@@ -141,6 +148,9 @@ protected:
     std::unique_ptr<SalesChannelService> channels;
     std::unique_ptr<PashaBankPaymentService> bank;
     std::unique_ptr<EkassaService> ekassa;
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<TableStatusOverride> tables;
 };
 
 TEST_F(WriteRepeatKeysTest, TheNetworkLayersOwnResendCarriesTheFirstKey)
