@@ -40,7 +40,9 @@ function sendError(res, status, message) {
 
 // Reads the whole request body, refusing more than MAX_BODY_BYTES. A refused
 // body is still drained (not destroyed) so the error answer reaches the client.
+// A body already read for its "Idempotency-Key" (idempotency.js) is given again.
 function readBody(req) {
+  if (typeof req.bufferedBody === 'string') return Promise.resolve(req.bufferedBody);
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;

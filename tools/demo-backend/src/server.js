@@ -28,6 +28,7 @@ const http = require('node:http');
 const { sendError, sendJson, bearerToken, HttpError, readJsonObject } = require('./http');
 const { refuse, requiredText } = require('./fields');
 const { buildRouteTable } = require('./routetable');
+const { onceForKey } = require('./idempotency');
 const AREAS = require('./areas');
 
 // POST /control/drop-next-answer {"path"} (tests only): the next request to
@@ -141,7 +142,9 @@ function createDemoServer(options = {}) {
     }
     // A `raw` route (a web page) writes its own answer and gives its status.
     if (route.raw) return route.handler({ req, res, url, auth, params });
-    const [status, body] = await route.handler({ req, url, auth, params });
+    // A signed-in write is done once per "Idempotency-Key" (idempotency.js).
+    const run = () => route.handler({ req, url, auth, params });
+    const [status, body] = auth ? await onceForKey(store.states.of(auth.tenant.id), req, req.method, path, run) : await run();
     const drops = control ? control.dropAnswers.get(path) || 0 : 0;
     if (drops > 0) {
       if (drops === 1) control.dropAnswers.delete(path);

@@ -49,9 +49,10 @@ class TenantState {
     this.bot = { enabled: false, apiKey: null, phone: null, messages: [], quota: null };
     // The audit journal, oldest first: frozen entries only ever appended (journal.js).
     this.audit = [];
-    // Expense categories and expenses (amounts in whole qəpik), oldest first, and
-    // the first answer of each "Idempotency-Key" (areas/expenses.js).
-    this.expenses = { categories: [], items: [], answers: new Map() };
+    // Expense categories and expenses (amounts in whole qəpik), oldest first (areas/expenses.js).
+    this.expenses = { categories: [], items: [] };
+    // The first answer of each write's "Idempotency-Key" by route and key (idempotency.js).
+    this.idempotentAnswers = new Map();
   }
 }
 

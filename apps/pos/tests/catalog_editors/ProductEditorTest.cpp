@@ -329,6 +329,27 @@ TEST_F(ProductEditor, AFailedWriteKeepsTheInputAndARetriedCreateCarriesTheSameKe
     EXPECT_EQ(answer, true);
 }
 
+// A retry keeps its key only while the form is as it was sent: a changed
+// product is another create, which a server would refuse under the old key.
+TEST_F(ProductEditor, AFormChangedAfterAFailureIsSentUnderANewKey)
+{
+    backend.on("POST", kApi + "/menu/products", [](const RecordedRequest &) {
+        return FakeResponse::json(500, QJsonObject{{"message", "down for a moment"}});
+    });
+    ProductEditDialog *editor = open(std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    field(editor, "productName")->setText(QStringLiteral("Çay"));
+    field(editor, "productPrice")->setText(QStringLiteral("2"));
+    pressSave(editor, QStringLiteral("productEdit"));
+    field(editor, "productPrice")->setText(QStringLiteral("3"));
+    pressSave(editor, QStringLiteral("productEdit"));
+    pressSave(editor, QStringLiteral("productEdit"));
+    const QList<RecordedRequest> sent = writesTo(QStringLiteral("products"));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_NE(sent.at(1).header("idempotency-key"), sent.at(0).header("idempotency-key"));
+    EXPECT_EQ(sent.at(2).header("idempotency-key"), sent.at(1).header("idempotency-key"));
+}
+
 TEST_F(ProductEditor, AMessageBelowTheFieldsIsScrolledIntoView)
 {
     ProductEditDialog *editor = open(std::nullopt);

@@ -226,7 +226,7 @@ TEST_F(CatalogWrites, SendsEachWriteInTheServersOrderThenPulls)
     }
 }
 
-TEST_F(CatalogWrites, CreatesCarryTheirIdempotencyKeyAndOtherWritesNone)
+TEST_F(CatalogWrites, CreatesCarryTheirIdempotencyKeyAndOtherWritesOneOfTheirOwn)
 {
     ASSERT_TRUE(waitOrThrow(repository->createCategory(category(), "key-1")).ok());
     ASSERT_TRUE(waitOrThrow(repository->createProduct(product(), "key-2")).ok());
@@ -236,7 +236,8 @@ TEST_F(CatalogWrites, CreatesCarryTheirIdempotencyKeyAndOtherWritesNone)
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].header("idempotency-key"), "key-1");
     EXPECT_EQ(sent[1].header("idempotency-key"), "key-2");
-    EXPECT_FALSE(sent[2].headers.contains("idempotency-key"));
+    EXPECT_FALSE(sent[2].header("idempotency-key").isEmpty());
+    EXPECT_NE(sent[2].header("idempotency-key"), "key-2");
 }
 
 // Ids reach the path as one segment; one that cannot be a segment sends nothing.

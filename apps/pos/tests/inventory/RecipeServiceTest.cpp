@@ -189,8 +189,12 @@ TEST_F(RecipeServiceTest, SendsEachWriteWithItsBodyByteForByte)
         const RecordedRequest request = backend.requests().constLast();
         EXPECT_EQ(request.method, c.method);
         EXPECT_EQ(request.body, c.body);
-        EXPECT_EQ(request.header("Idempotency-Key"),
-                  c.method == "POST" ? QByteArray("k1") : QByteArray());
+        // The create the caller's key; a change or a delete one of its own.
+        if (c.method == "POST")
+            EXPECT_EQ(request.header("Idempotency-Key"), QByteArray("k1"));
+        else
+            EXPECT_FALSE(request.header("Idempotency-Key").isEmpty());
+        EXPECT_TRUE(c.method == "POST" || request.header("Idempotency-Key") != "k1");
     }
 }
 

@@ -285,6 +285,50 @@ TEST_F(ModifiersScreenDemo, ARefusedSaveOpensTheDialogAgainWithTheInputAndWhy)
     ASSERT_TRUE(noModifierDialog());
 }
 
+// Both answers of a create lost (the network layer's resend's too): the
+// dialog opens again; the manager changes the price and saves, which is
+// another create under a key of its own, not a repeat the server would refuse.
+TEST_F(ModifiersScreenDemo, AFormChangedAfterALostAnswerIsSavedAsANewCreate)
+{
+    start(QStringLiteral("2222"));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/drop-next-answer"),
+                               QJsonObject{
+                                       {QStringLiteral("path"), QStringLiteral("/menu/modifiers")}})
+                          .status,
+                  200);
+    screen->openEditor(std::nullopt);
+    ModifierDialog *dialog = openModifierDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit *>(QStringLiteral("modifierName"))->setText("Buzlu");
+    dialog->findChild<QLineEdit *>(QStringLiteral("modifierPrice"))->setText("0,5");
+    tickProduct(dialog, QStringLiteral("Çay (armudu stəkan)"));
+    dialog->findChild<QPushButton *>(QStringLiteral("modifierSave"))->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ModifierDialog *again = openModifierDialog();
+                return again
+                        && again->findChild<DataLabel *>(QStringLiteral("modifierDialogError"))
+                                   ->isVisibleTo(again);
+            },
+            15000));
+
+    ModifierDialog *again = openModifierDialog();
+    again->findChild<QLineEdit *>(QStringLiteral("modifierPrice"))->setText("0,7");
+    again->findChild<QPushButton *>(QStringLiteral("modifierSave"))->click();
+    ASSERT_TRUE(noModifierDialog());
+    ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                if (screen->loading())
+                    return false;
+                for (const ModifierRecord &record : screen->records())
+                    if (record.name == QStringLiteral("Buzlu") && record.price == 0.7)
+                        return true;
+                return false;
+            },
+            10000));
+}
+
 // Loads under way together: the one started last sets the list, whichever
 // answers last; the earlier answers change nothing.
 TEST(ModifiersScreenLoads, TheLastLoadStartedSetsTheList)

@@ -209,7 +209,9 @@ TEST_F(ModifiersServiceTest, SendsTheBodyInOrderWithThePriceFromCents)
     EXPECT_EQ(
             sent.at(1).body,
             R"({"name":"Sarımsaq sousu","price":999999.99,"description":"","isActive":false,"categoryIds":["cat_b","cat_a"],"productIds":[]})");
-    EXPECT_TRUE(sent.at(1).header("Idempotency-Key").isEmpty());
+    // A change carries a key of its own.
+    EXPECT_FALSE(sent.at(1).header("Idempotency-Key").isEmpty());
+    EXPECT_NE(sent.at(1).header("Idempotency-Key"), "key-1");
 
     // A price past the largest is never sent.
     form.priceCents = 100'000'000;

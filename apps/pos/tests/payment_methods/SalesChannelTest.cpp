@@ -242,13 +242,19 @@ TEST_F(SalesChannelServiceTest, AChannelCreatedSwitchedOffEndsSwitchedOff)
         FakeResponse patchAnswer;
         bool succeeds;
         int patches;
+        int deletes; // the channel taken back: the failure leaves no active channel
+        FakeResponse deleteAnswer = FakeResponse::json(200, QJsonObject{});
+        bool endsActive = false; // what the caller is told the server holds
     };
     const Case cases[] = {
-            {"the server takes the flag", true, FakeResponse::json(500, QJsonObject{}), true, 0},
+            {"the server takes the flag", true, FakeResponse::json(500, QJsonObject{}), true, 0, 0},
             {"the server ignores it: switched off after", false,
-             FakeResponse::json(200, channelJson("c7", "Gizli", false, false, 4)), true, 1},
-            {"switching off after fails", false,
-             FakeResponse::json(500, QJsonObject{{"message", "down"}}), false, 1},
+             FakeResponse::json(200, channelJson("c7", "Gizli", false, false, 4)), true, 1, 0},
+            {"switching off after fails: taken back", false,
+             FakeResponse::json(500, QJsonObject{{"message", "down"}}), false, 1, 1},
+            {"taking back fails too: told it is active", false,
+             FakeResponse::json(500, QJsonObject{{"message", "down"}}), true, 1, 1,
+             FakeResponse::json(500, QJsonObject{}), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,17 +263,19 @@ TEST_F(SalesChannelServiceTest, AChannelCreatedSwitchedOffEndsSwitchedOff)
                 "POST", kSalesChannelsPath, 201,
                 QJsonObject{{"data", channelJson("c7", "Gizli", false, !c.serverTakesTheFlag, 4)}});
         backend.on("PATCH", itemPath, c.patchAnswer);
+        backend.on("DELETE", itemPath, c.deleteAnswer);
         const Result<SalesChannel> created = waitOrThrow(service->create("Gizli", false, false));
         EXPECT_EQ(
                 backend.requestsTo(kSalesChannelsPath).last().json(),
                 (QJsonObject{{"name", "Gizli"}, {"requiresAddress", false}, {"isActive", false}}));
         ASSERT_EQ(backend.countOf("PATCH", itemPath), c.patches);
+        EXPECT_EQ(backend.countOf("DELETE", itemPath), c.deletes);
         if (c.patches > 0)
-            EXPECT_EQ(backend.requestsTo(itemPath).last().json(),
+            EXPECT_EQ(backend.requestsTo(itemPath).first().json(),
                       (QJsonObject{{"isActive", false}}));
         ASSERT_EQ(bool(created), c.succeeds);
         if (c.succeeds)
-            EXPECT_FALSE(created.value().isActive);
+            EXPECT_EQ(created.value().isActive, c.endsActive);
     }
 }
 

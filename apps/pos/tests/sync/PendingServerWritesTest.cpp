@@ -146,6 +146,118 @@ TEST_F(PendingServerWritesTest, AWriteWaitsUntilItsQueueEntryWasProcessed)
     EXPECT_EQ(sentPaths(), QStringList({"/tables", "/loyalty/redeem"}));
 }
 
+struct WaitCase
+{
+    const char *name;
+    QString clientId; // of the one entry not processed
+    QString entityType;
+    QString payload;
+    QString status;
+    bool waits;
+};
+
+// A write about an order waits for every entry of it the server must have
+// first: the order's own under its local or server id and the payments
+// naming it, whether waiting, refused for now or being pushed.
+TEST_F(PendingServerWritesTest, AWriteWaitsForEveryEntryOfItsOrder)
+{
+    const QList<WaitCase> cases{
+            {"the order itself", "order-1", "order", "{}", "pending", true},
+            {"its status under the server id", "srv-1", "order_status", R"({"status":"PAID"})",
+             "pending", true},
+            {"a payment naming it", "pay-1", "payment", R"({"orderId":"order-1","amount":2.0})",
+             "pending", true},
+            {"a refused payment naming its server id", "pay-2", "payment",
+             R"({"orderId":"srv-1","amount":2.0})", "failed", true},
+            {"another order's payment", "pay-3", "payment", R"({"orderId":"order-2","amount":2.0})",
+             "pending", false},
+            {"another order's entry", "order-2", "order", "{}", "pending", false},
+            {"all processed", "order-1", "order", "{}", "processed", false},
+    };
+    waitOrThrow(db->orders().insert(OrdersCompanion::insert(
+            QStringLiteral("order-1"), QStringLiteral("tnt-1"), QStringLiteral("TAKEAWAY"),
+            {.serverId = QStringLiteral("srv-1"), .status = QStringLiteral("PAID")})));
+    backend.onJson("POST", "/api/v1/loyalty/award-for-order/order-1", 200, QJsonObject{});
+    for (const WaitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        waitOrThrow(db->syncQueue().deleteWhere(Expr()));
+        backend.clearRequests();
+        queueRow("order-1", "order", std::nullopt, 0, "processed");
+        queueRow(c.clientId, c.entityType, std::nullopt, 0, c.status, c.payload);
+        auto list = writes();
+        ASSERT_TRUE(
+                list->add(post("loyalty:order-1", "/loyalty/award-for-order/order-1", "order-1")));
+        waitOrThrow(list->replay());
+        EXPECT_EQ(list->isEmpty(), !c.waits);
+        EXPECT_EQ(backend.requests().size(), c.waits ? 0 : 1);
+        list->clear();
+    }
+}
+
+// Every try of a kept write carries the key made for it, across restarts, so
+// the server makes it once however often its answer is lost.
+TEST_F(PendingServerWritesTest, EveryReplayOfAWriteSendsTheSameIdempotencyKey)
+{
+    backend.onJson("POST", "/api/v1/a", 500, QJsonObject{});
+    {
+        auto list = writes();
+        ASSERT_TRUE(list->add(post("table:a", "/a")));
+        PendingServerWrite given = post("table:b", "/b");
+        given.idempotencyKey = QStringLiteral("tried-directly");
+        ASSERT_TRUE(list->add(given));
+        EXPECT_FALSE(list->entries().at(0).idempotencyKey.isEmpty());
+        EXPECT_EQ(list->entries().at(1).idempotencyKey, QStringLiteral("tried-directly"));
+        waitOrThrow(list->replay());
+    }
+    auto reopened = writes();
+    backend.onJson("POST", "/api/v1/a", 201, QJsonObject{});
+    backend.onJson("POST", "/api/v1/b", 201, QJsonObject{});
+    waitOrThrow(reopened->replay());
+    ASSERT_EQ(sentPaths(), QStringList({"/a", "/a", "/b"}));
+    const QList<RecordedRequest> sent = backend.requests();
+    EXPECT_FALSE(sent.at(0).header("Idempotency-Key").isEmpty());
+    EXPECT_EQ(sent.at(1).header("Idempotency-Key"), sent.at(0).header("Idempotency-Key"));
+    EXPECT_EQ(sent.at(2).header("Idempotency-Key"), QByteArray("tried-directly"));
+}
+
+TEST_F(PendingServerWritesTest, AWriteKeptBeforeKeysGetsOneThatStays)
+{
+    {
+        QFile old(file());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(R"([{"key":"table:a","method":"POST","path":"/a","body":"{}"}])");
+    }
+    const QString made = writes()->entries().at(0).idempotencyKey;
+    EXPECT_FALSE(made.isEmpty());
+    EXPECT_EQ(writes()->entries().at(0).idempotencyKey, made);
+}
+
+// A body made anew when sent: the stored body goes under the kept key; a body
+// a newer local state changed is a new write, under a key of its own that its
+// own repeats share.
+TEST_F(PendingServerWritesTest, AMadeBodyKeepsTheKeyOnlyWhileItIsTheStoredOne)
+{
+    backend.onJson("POST", "/api/v1/a", 500, QJsonObject{});
+    auto list = writes();
+    QByteArray current = post("combo:a", "/a").body;
+    list->setBodyMaker("combo",
+                       [&current](PendingServerWrite) -> QCoro::Task<std::optional<QByteArray>> {
+                           co_return QByteArray(current); // a copy: co_return would move from it
+                       });
+    PendingServerWrite write = post("combo:a", "/a");
+    write.idempotencyKey = QStringLiteral("k-1");
+    ASSERT_TRUE(list->add(write));
+    waitOrThrow(list->replay());
+    current = R"({"name":"newer"})";
+    waitOrThrow(list->replay());
+    waitOrThrow(list->replay());
+    const QList<RecordedRequest> sent = backend.requests();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent.at(0).header("Idempotency-Key"), QByteArray("k-1"));
+    EXPECT_TRUE(sent.at(1).header("Idempotency-Key").startsWith("k-1."));
+    EXPECT_EQ(sent.at(2).header("Idempotency-Key"), sent.at(1).header("Idempotency-Key"));
+}
+
 TEST_F(PendingServerWritesTest, TheListSurvivesARestartInOrderAndANewerWriteReplacesItsKey)
 {
     {

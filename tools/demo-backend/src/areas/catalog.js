@@ -5,8 +5,7 @@
 // write is the token's restaurant's; ids of another restaurant or unknown ids
 // are 404. Managers and cashiers write; the kitchen and the managers set a
 // product's "stopLimit" alone (0 to 100000, or null for none), and the kitchen
-// reads its stop list. A create repeated with the same "Idempotency-Key" gets the first
-// answer, so a till whose answer was lost makes one record.
+// reads its stop list.
 // Control: POST /control/menu/seed {"count", "tenantId"?} adds that many plain
 // products at once (0 to 100000; the demo restaurant unless named).
 
@@ -18,19 +17,6 @@ const { Catalog } = require('../catalog');
 const { Uploads } = require('../uploads');
 
 const STORED_PICTURE_PATH = '/storage/files/';
-
-// Runs a create once per key and restaurant; a repeat gets the first answer.
-async function once(states, auth, req, route, run) {
-  const key = req.headers['idempotency-key'];
-  if (typeof key !== 'string' || key === '') return run();
-  const state = states.of(auth.tenant.id);
-  state.idempotentAnswers ??= new Map();
-  const slot = `${route} ${key}`;
-  if (state.idempotentAnswers.has(slot)) return structuredClone(state.idempotentAnswers.get(slot));
-  const answer = await run();
-  state.idempotentAnswers.set(slot, structuredClone(answer));
-  return answer;
-}
 
 // Who may set a product's stop limit alone (a body of only "stopLimit").
 const STOP_LIMIT_KEEPERS = ['KITCHEN', ...MANAGERS];
@@ -62,7 +48,7 @@ function routes({ menu, states, links, now }) {
       handler: async ({ req, auth }) => {
         requireRole(auth, CATALOG_WRITERS);
         const body = await readJsonObject(req);
-        return once(states, auth, req, 'POST /menu/categories', () => [201, { data: catalog.createCategory(tenantOf(auth), body) }]);
+        return [201, { data: catalog.createCategory(tenantOf(auth), body) }];
       },
     },
     'PATCH /menu/categories/:id': {
@@ -88,7 +74,7 @@ function routes({ menu, states, links, now }) {
         const body = await readJsonObject(req);
         requireRole(auth, CATALOG_WRITERS);
         if (body.isCombo === true) return [201, { data: menu.addCombo(tenantOf(auth), body) }];
-        return once(states, auth, req, 'POST /menu/products', () => [201, { data: catalog.createProduct(tenantOf(auth), body) }]);
+        return [201, { data: catalog.createProduct(tenantOf(auth), body) }];
       },
     },
     'PATCH /menu/products/:id': {
@@ -140,4 +126,4 @@ function controlRoutes({ menu, now }) {
   };
 }
 
-module.exports = { name: 'catalog', routes, controlRoutes, once };
+module.exports = { name: 'catalog', routes, controlRoutes };

@@ -4,10 +4,8 @@
 // (OWNER, MANAGER, ADMIN, SUPER_ADMIN); the restaurant is always the token's.
 // Amounts are kept in whole qəpik: one above 0 with at most two decimals, else
 // 400. An expense's date comes without a zone and is read on the restaurant's
-// wall clock (VELMORA_DEMO_TZ); the list's bounds are UTC instants. A POST
-// repeated with the same "Idempotency-Key" gets the first answer and changes
-// nothing; the same key with another body is a 409. Each new expense and
-// category is journalled (journal.js).
+// wall clock (VELMORA_DEMO_TZ); the list's bounds are UTC instants. Each new
+// expense and category is journalled (journal.js).
 
 const crypto = require('node:crypto');
 const { readJsonObject, HttpError } = require('../http');
@@ -85,22 +83,6 @@ function expenseJson(expense, book) {
   };
 }
 
-// Runs a create once per key, route and restaurant.
-function onceForKey(book, req, route, body, run) {
-  const key = req.headers['idempotency-key'];
-  if (typeof key !== 'string' || key === '') return run();
-  const slot = `${route} ${key}`;
-  const digest = crypto.createHash('sha256').update(JSON.stringify(body)).digest('hex');
-  const earlier = book.answers.get(slot);
-  if (earlier) {
-    if (earlier.digest !== digest) throw new HttpError(409, 'This Idempotency-Key was used with another request');
-    return structuredClone(earlier.answer);
-  }
-  const answer = run();
-  book.answers.set(slot, { digest, answer: structuredClone(answer) });
-  return answer;
-}
-
 function routes({ states, now }) {
   const bookOf = (auth) => states.of(auth.tenant.id).expenses;
   const managed = (handler) => ({
@@ -131,35 +113,33 @@ function routes({ states, now }) {
     'POST /expenses': managed(async ({ req, auth }) => {
       const body = await readJsonObject(req);
       const book = bookOf(auth);
-      return onceForKey(book, req, 'expenses', body, () => {
-        const categoryId = requiredText(body, 'categoryId', { strict: true });
-        const qepik = qepikOf(body);
-        const expenseAt = wallTimeOf(body, 'expenseDate');
-        const note = optionalText(body, 'note');
-        const paymentMethod = requiredText(body, 'paymentMethod', { strict: true });
-        if (!PAYMENT_METHODS.includes(paymentMethod)) refuse('paymentMethod', `must be one of ${PAYMENT_METHODS.join(', ')}`);
-        const affectsCash = requiredBoolean(body, 'affectsCash');
-        const invoiceImageUrl = optionalText(body, 'invoiceImageUrl');
-        if (!book.categories.some((c) => c.id === categoryId)) throw new HttpError(404, 'Expense category not found');
-        const expense = {
-          id: `exp_${crypto.randomUUID()}`,
-          seq: book.items.length,
-          categoryId,
-          qepik,
-          expenseAt,
-          note: note === undefined || note.trim() === '' ? null : note,
-          paymentMethod,
-          affectsCash,
-          invoiceImageUrl: invoiceImageUrl ?? null,
-          createdById: auth.user.id,
-          createdByName: auth.user.fullName,
-          createdAt: new Date(now()).toISOString(),
-        };
-        book.items.push(expense);
-        const answer = expenseJson(expense, book);
-        journal(req, auth, 'expense', expense.id, answer);
-        return [201, { data: answer }];
-      });
+      const categoryId = requiredText(body, 'categoryId', { strict: true });
+      const qepik = qepikOf(body);
+      const expenseAt = wallTimeOf(body, 'expenseDate');
+      const note = optionalText(body, 'note');
+      const paymentMethod = requiredText(body, 'paymentMethod', { strict: true });
+      if (!PAYMENT_METHODS.includes(paymentMethod)) refuse('paymentMethod', `must be one of ${PAYMENT_METHODS.join(', ')}`);
+      const affectsCash = requiredBoolean(body, 'affectsCash');
+      const invoiceImageUrl = optionalText(body, 'invoiceImageUrl');
+      if (!book.categories.some((c) => c.id === categoryId)) throw new HttpError(404, 'Expense category not found');
+      const expense = {
+        id: `exp_${crypto.randomUUID()}`,
+        seq: book.items.length,
+        categoryId,
+        qepik,
+        expenseAt,
+        note: note === undefined || note.trim() === '' ? null : note,
+        paymentMethod,
+        affectsCash,
+        invoiceImageUrl: invoiceImageUrl ?? null,
+        createdById: auth.user.id,
+        createdByName: auth.user.fullName,
+        createdAt: new Date(now()).toISOString(),
+      };
+      book.items.push(expense);
+      const answer = expenseJson(expense, book);
+      journal(req, auth, 'expense', expense.id, answer);
+      return [201, { data: answer }];
     }),
 
     'GET /expense-categories': managed(({ auth }) => [200, { data: bookOf(auth).categories.map((c) => ({ ...c })) }]),
@@ -167,15 +147,13 @@ function routes({ states, now }) {
     'POST /expense-categories': managed(async ({ req, auth }) => {
       const body = await readJsonObject(req);
       const book = bookOf(auth);
-      return onceForKey(book, req, 'categories', body, () => {
-        const name = requiredText(body, 'name', { strict: true }).trim();
-        const color = requiredText(body, 'color', { strict: true });
-        if (!COLOUR.test(color)) refuse('color', 'must be "#" and six hexadecimal digits');
-        const category = { id: `exc_${crypto.randomUUID()}`, name, color };
-        book.categories.push(category);
-        journal(req, auth, 'expense_category', category.id, category);
-        return [201, { data: { ...category } }];
-      });
+      const name = requiredText(body, 'name', { strict: true }).trim();
+      const color = requiredText(body, 'color', { strict: true });
+      if (!COLOUR.test(color)) refuse('color', 'must be "#" and six hexadecimal digits');
+      const category = { id: `exc_${crypto.randomUUID()}`, name, color };
+      book.categories.push(category);
+      journal(req, auth, 'expense_category', category.id, category);
+      return [201, { data: { ...category } }];
     }),
   };
 }

@@ -4,11 +4,8 @@
 // movement journal, the recipes, and the menu products a till may put under tracking.
 // Everything is the token's restaurant's; unknown ids and other restaurants'
 // are 404. Only the managers (OWNER, MANAGER, ADMIN, SUPER_ADMIN) read and
-// write it; the low-stock list is for every signed-in member. A POST repeated
-// with the same "Idempotency-Key" gets the first answer and changes nothing; the
-// same key with another body is refused with 409.
+// write it; the low-stock list is for every signed-in member.
 
-const crypto = require('node:crypto');
 const { readJsonObject, HttpError } = require('../http');
 const { requireRole, MANAGERS } = require('../roles');
 const { refuse, wholeNumber } = require('../fields');
@@ -16,23 +13,6 @@ const { stockBookOf, MOVEMENT_TYPES } = require('../stockbook');
 const { controlTenant } = require('../seed');
 
 const MOVEMENT_LIMIT_MAX = 200;
-
-// Runs a write once per key, route and restaurant.
-function onceByKey(state, req, route, body, run) {
-  const key = req.headers['idempotency-key'];
-  if (typeof key !== 'string' || key === '') return run();
-  state.stockAnswers ??= new Map();
-  const slot = `${route} ${key}`;
-  const digest = crypto.createHash('sha256').update(JSON.stringify(body)).digest('hex');
-  const earlier = state.stockAnswers.get(slot);
-  if (earlier) {
-    if (earlier.digest !== digest) throw new HttpError(409, 'This Idempotency-Key was used with another request');
-    return structuredClone(earlier.answer);
-  }
-  const answer = run();
-  state.stockAnswers.set(slot, { digest, answer: structuredClone(answer) });
-  return answer;
-}
 
 function routes({ states, menu, now, emitToTenant }) {
   const bookOf = (auth) => stockBookOf(states, menu, auth.tenant.id, now);
@@ -52,7 +32,7 @@ function routes({ states, menu, now, emitToTenant }) {
     'GET /inventory/stock/categories': managed(({ auth }) => [200, { data: bookOf(auth).categoryList() }]),
     'POST /inventory/stock/categories': managed(async ({ req, auth }) => {
       const body = await readJsonObject(req);
-      return onceByKey(states.of(auth.tenant.id), req, 'categories', body, () => [201, { data: bookOf(auth).createCategory(body) }]);
+      return [201, { data: bookOf(auth).createCategory(body) }];
     }),
     'PATCH /inventory/stock/categories/:id': managed(async ({ req, auth, params }) => {
       const body = await readJsonObject(req);
@@ -65,7 +45,7 @@ function routes({ states, menu, now, emitToTenant }) {
     }),
     'POST /inventory/stock/products': managed(async ({ req, auth }) => {
       const body = await readJsonObject(req);
-      return onceByKey(states.of(auth.tenant.id), req, 'products', body, () => [201, { data: bookOf(auth).createProduct(body) }]);
+      return [201, { data: bookOf(auth).createProduct(body) }];
     }),
     'GET /inventory/stock/movements': managed(({ auth, url }) => {
       const query = url.searchParams;
@@ -79,24 +59,22 @@ function routes({ states, menu, now, emitToTenant }) {
     'POST /inventory/stock/movements': managed(async ({ req, auth }) => {
       const body = await readJsonObject(req);
       const tenantId = auth.tenant.id;
-      return onceByKey(states.of(tenantId), req, 'movements', body, () => {
-        const { movement, crossed, item } = bookOf(auth).record(body, auth.user.id);
-        if (crossed) {
-          emitToTenant(tenantId, 'inventory.low', {
-            productId: item.id,
-            name: item.name,
-            currentStock: item.stockQuantity,
-            reorderPoint: item.reorderPoint,
-            unit: item.unit,
-          });
-        }
-        return [201, { data: movement }];
-      });
+      const { movement, crossed, item } = bookOf(auth).record(body, auth.user.id);
+      if (crossed) {
+        emitToTenant(tenantId, 'inventory.low', {
+          productId: item.id,
+          name: item.name,
+          currentStock: item.stockQuantity,
+          reorderPoint: item.reorderPoint,
+          unit: item.unit,
+        });
+      }
+      return [201, { data: movement }];
     }),
     'GET /inventory/recipes': managed(({ auth }) => [200, { data: bookOf(auth).recipeList() }]),
     'POST /inventory/recipes': managed(async ({ req, auth }) => {
       const body = await readJsonObject(req);
-      return onceByKey(states.of(auth.tenant.id), req, 'recipes', body, () => [201, { data: bookOf(auth).createRecipe(body) }]);
+      return [201, { data: bookOf(auth).createRecipe(body) }];
     }),
     'PATCH /inventory/recipes/:id': managed(async ({ req, auth, params }) => {
       const body = await readJsonObject(req);

@@ -3,14 +3,12 @@
 // The product modifiers the managers keep at the tills (modifiers.js): listed,
 // created, changed and deleted, each the token's restaurant's; ids of another
 // restaurant or unknown ids are 404. Only the managers (OWNER, MANAGER, ADMIN,
-// SUPER_ADMIN) may, also to read the list. A create repeated with the same
-// "Idempotency-Key" gets the first answer.
+// SUPER_ADMIN) may, also to read the list.
 
 const { readJsonObject } = require('../http');
 const { requireRole, MANAGERS } = require('../roles');
-const { once } = require('./catalog');
 
-function routes({ menu, states }) {
+function routes({ menu }) {
   const modifiers = menu.modifiers;
   const tenantOf = (auth) => auth.tenant.id;
   return {
@@ -26,7 +24,7 @@ function routes({ menu, states }) {
       handler: async ({ req, auth }) => {
         requireRole(auth, MANAGERS);
         const body = await readJsonObject(req);
-        return once(states, auth, req, 'POST /menu/modifiers', () => [201, { data: modifiers.create(tenantOf(auth), body) }]);
+        return [201, { data: modifiers.create(tenantOf(auth), body) }];
       },
     },
     'PATCH /menu/modifiers/:id': {

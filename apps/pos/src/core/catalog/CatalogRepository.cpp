@@ -116,7 +116,8 @@ CatalogRepository::write(QByteArray method, QString path, std::optional<QByteArr
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
-    ApiRequestOptions options;
+    // A write whose caller keeps no key of its own still repeats as one.
+    ApiRequestOptions options{.idempotent = true};
     if (idempotencyKey && !idempotencyKey->isEmpty())
         options.idempotencyKey = idempotencyKey;
     try {

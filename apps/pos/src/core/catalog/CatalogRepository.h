@@ -22,6 +22,7 @@ struct CategoryForm
     std::optional<QString> imageUrl; // an update sends "" to remove the picture
     double vatRate = 0;
     int sortOrder = 0;
+    friend bool operator==(const CategoryForm &, const CategoryForm &) = default;
 };
 
 // A product as an editor saves it. The price is in cents, so what is sent is
@@ -36,6 +37,7 @@ struct ProductForm
     double vatRate = 0;
     std::optional<QString> unit;
     bool trackStock = false;
+    friend bool operator==(const ProductForm &, const ProductForm &) = default;
 };
 
 // A write the server took. The local tables follow through the master-data

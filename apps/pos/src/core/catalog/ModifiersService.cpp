@@ -77,7 +77,8 @@ QCoro::Task<Result<>> ModifiersService::write(QByteArray method, std::optional<Q
             co_return modifiersFailureOf(DataFormatError("modifier: the id cannot be sent"));
         path += QLatin1Char('/') + *segment;
     }
-    ApiRequestOptions options;
+    // A write whose caller keeps no key of its own still repeats as one.
+    ApiRequestOptions options{.idempotent = true};
     if (!idempotencyKey.isEmpty())
         options.idempotencyKey = idempotencyKey;
     try {

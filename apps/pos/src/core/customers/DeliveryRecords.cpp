@@ -164,8 +164,8 @@ QByteArray courierBody(const NewCourier &courier)
 QCoro::Task<Result<Courier>> createCourier(ApiClient &api, NewCourier courier)
 {
     try {
-        const QJsonValue reply =
-                co_await api.postJsonText(QStringLiteral("/couriers"), courierBody(courier));
+        const QJsonValue reply = co_await api.postJsonText(
+                QStringLiteral("/couriers"), courierBody(courier), {.idempotent = true});
         co_return Courier::fromJson(createdRecord(reply));
     } catch (const std::exception &error) {
         qCWarning(lcDelivery) << "courier not created:" << error.what();
@@ -237,8 +237,8 @@ QCoro::Task<Result<DeliveryCustomer>> createDeliveryCustomer(ApiClient &api,
                                                              NewDeliveryCustomer customer)
 {
     try {
-        const QJsonValue reply = co_await api.postJsonText(QStringLiteral("/customers"),
-                                                           deliveryCustomerBody(customer));
+        const QJsonValue reply = co_await api.postJsonText(
+                QStringLiteral("/customers"), deliveryCustomerBody(customer), {.idempotent = true});
         co_return DeliveryCustomer::fromJson(createdRecord(reply));
     } catch (const std::exception &error) {
         qCWarning(lcDelivery) << "customer not created:" << error.what();

@@ -122,7 +122,8 @@ QCoro::Task<Result<QJsonValue>> InventoryService::write(QByteArray method, QStri
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
-    ApiRequestOptions options;
+    // A write whose caller keeps no key of its own still repeats as one.
+    ApiRequestOptions options{.idempotent = true};
     if (!idempotencyKey.isEmpty())
         options.idempotencyKey = idempotencyKey;
     try {

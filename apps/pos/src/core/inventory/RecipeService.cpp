@@ -81,7 +81,8 @@ RecipeService::create(QString productId, StockQuantity yieldQuantity, std::optio
 {
     if (const std::optional<Failure> refused = refusal())
         co_return *refused;
-    ApiRequestOptions options;
+    // A write whose caller keeps no key of its own still repeats as one.
+    ApiRequestOptions options{.idempotent = true};
     if (!idempotencyKey.isEmpty())
         options.idempotencyKey = idempotencyKey;
     try {
@@ -106,7 +107,8 @@ QCoro::Task<Result<>> RecipeService::update(QString recipeId, StockQuantity yiel
     if (!path)
         co_return recipeFailureOf(DataFormatError("recipe: the id cannot be sent"));
     try {
-        co_await m_api.patchJsonText(*path, updateBody(yieldQuantity, notes, ingredients));
+        co_await m_api.patchJsonText(*path, updateBody(yieldQuantity, notes, ingredients),
+                                     {.idempotent = true});
         co_return Result<>{};
     } catch (const std::exception &error) {
         qCWarning(lcRecipes) << "recipe not changed:" << error.what();
@@ -122,7 +124,7 @@ QCoro::Task<Result<>> RecipeService::remove(QString recipeId)
     if (!path)
         co_return recipeFailureOf(DataFormatError("recipe: the id cannot be sent"));
     try {
-        co_await m_api.del(*path);
+        co_await m_api.del(*path, {}, {.idempotent = true});
         co_return Result<>{};
     } catch (const std::exception &error) {
         qCWarning(lcRecipes) << "recipe not deleted:" << error.what();

@@ -119,8 +119,8 @@ QCoro::Task<FreeTableOutcome> freeTableOrders(AppDatabase &db, ApiClient &api, S
                 ++outcome.failed;
                 continue;
             }
-            co_await api.post(QStringLiteral("/orders/") + *segment
-                              + QStringLiteral("/free-table"));
+            co_await api.post(QStringLiteral("/orders/") + *segment + QStringLiteral("/free-table"),
+                              {}, {.idempotent = true});
             ++outcome.freed;
         } catch (const std::exception &error) {
             qCWarning(lcOrders) << "order" << orderId << "not freed:" << error.what();

@@ -139,7 +139,7 @@ OrderCancellations::deleteOnServer(QString serverOrderId, OrderItemEntity line, 
         try {
             co_await m_api.delJsonText(QStringLiteral("/orders/") + *orderSegment
                                                + QStringLiteral("/items/") + *lineSegment,
-                                       body);
+                                       body, {.idempotent = true});
             co_return ServerStep{ServerStep::Kind::deleted, {}};
         } catch (const ApiException &error) {
             if (error.status() != 404) {

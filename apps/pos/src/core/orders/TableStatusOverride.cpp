@@ -42,7 +42,7 @@ QCoro::Task<Result<>> TableStatusOverride::change(QString tableId, QString statu
     const auto release = qScopeGuard([this, tableId] { m_inFlight.remove(tableId); });
     try {
         co_await m_api.patch(QStringLiteral("/tables/") + *segment + QStringLiteral("/status"),
-                             QJsonObject{{QStringLiteral("status"), status}});
+                             QJsonObject{{QStringLiteral("status"), status}}, {.idempotent = true});
     } catch (const std::exception &error) {
         qCWarning(lcTableStatus) << "table status not taken by the server:" << error.what();
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};

@@ -55,7 +55,7 @@ PashaBankPaymentService::initiate(QString orderId, QString orderNumber, QString 
     });
     QJsonValue answer;
     try {
-        answer = co_await m_api.postJsonText(kInitiatePath, body);
+        answer = co_await m_api.postJsonText(kInitiatePath, body, {.idempotent = true});
     } catch (const std::exception &error) {
         qCWarning(lcPashaBank) << "online bank payment not started:" << error.what();
         co_return std::nullopt;

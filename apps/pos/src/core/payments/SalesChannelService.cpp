@@ -93,15 +93,23 @@ QCoro::Task<Result<SalesChannel>> SalesChannelService::create(QString name, bool
         body.insert(QStringLiteral("isActive"), false);
     SalesChannel created;
     try {
-        created = channelOf(co_await m_api.post(kPath, body));
+        created = channelOf(co_await m_api.post(kPath, body, {.idempotent = true}));
     } catch (const std::exception &error) {
         qCWarning(lcSalesChannels) << "sales channel not created:" << error.what();
         co_return failureOf(error);
     }
     // A server that ignores the flag made it active: the owner asked for it
-    // switched off, so that is asked for at once.
-    if (!isActive && created.isActive)
-        co_return co_await update(created.id, Changes{.isActive = false});
+    // switched off, so that is asked for at once. When that fails the channel
+    // is taken back and the failure given; when that fails too, the channel
+    // the server holds is given as it is (active), so the screen lists what
+    // the server has instead of saying nothing was saved.
+    if (!isActive && created.isActive) {
+        Result<SalesChannel> switchedOff = co_await update(created.id, Changes{.isActive = false});
+        if (switchedOff || co_await remove(created.id))
+            co_return switchedOff;
+        qCWarning(lcSalesChannels) << "sales channel" << created.id
+                                   << "stays active: neither switched off nor taken back";
+    }
     co_return created;
 }
 
@@ -118,7 +126,8 @@ QCoro::Task<Result<SalesChannel>> SalesChannelService::update(QString id, Change
     if (changes.isActive)
         body.insert(QStringLiteral("isActive"), *changes.isActive);
     try {
-        co_return channelOf(co_await m_api.patch(kPath + QLatin1Char('/') + *segment, body));
+        co_return channelOf(co_await m_api.patch(kPath + QLatin1Char('/') + *segment, body,
+                                                 {.idempotent = true}));
     } catch (const std::exception &error) {
         qCWarning(lcSalesChannels) << "sales channel not changed:" << error.what();
         co_return failureOf(error);
@@ -131,7 +140,7 @@ QCoro::Task<Result<>> SalesChannelService::remove(QString id)
     if (!segment)
         co_return failureOf(DataFormatError("sales channel: the id cannot be sent"));
     try {
-        co_await m_api.del(kPath + QLatin1Char('/') + *segment);
+        co_await m_api.del(kPath + QLatin1Char('/') + *segment, {}, {.idempotent = true});
     } catch (const std::exception &error) {
         qCWarning(lcSalesChannels) << "sales channel not removed:" << error.what();
         co_return failureOf(error);

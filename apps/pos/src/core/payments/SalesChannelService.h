@@ -48,7 +48,9 @@ public:
     QCoro::Task<Listing> list(bool includeInactive = false);
 
     // A new channel; one created switched off sends "isActive": false, and is
-    // switched off afterwards when the answer still says active.
+    // switched off afterwards when the answer still says active; when that
+    // fails, it is deleted again and the failure given (when the delete fails
+    // too: the channel as the server holds it, active).
     QCoro::Task<Result<SalesChannel>> create(QString name, bool requiresAddress,
                                              bool isActive = true);
     QCoro::Task<Result<SalesChannel>> update(QString id, Changes changes);

@@ -113,10 +113,11 @@ QCoro::Task<Result<>> send(ApiClient &api, NotificationNotifier &list,
         if (!request)
             throw DataFormatError("the notification cannot be answered: an id is missing or "
                                   "cannot be part of a path");
+        // An answer sent again (the network layer's own resend) is one answer.
         if (request->method == "PATCH")
-            co_await api.patch(request->path, request->body);
+            co_await api.patch(request->path, request->body, {.idempotent = true});
         else
-            co_await api.post(request->path, request->body);
+            co_await api.post(request->path, request->body, {.idempotent = true});
     } catch (const std::exception &error) {
         qCWarning(lcNotificationAnswers)
                 << "answer to" << notification.kind << notification.id << "failed:" << error.what();

@@ -107,7 +107,8 @@ QCoro::Task<Result<StaffMember>> StaffRepository::create(StaffAccountForm form)
     if (const std::optional<Failure> refused = refusalOf(std::nullopt, form.role))
         co_return *refused;
     try {
-        const QJsonValue answer = co_await m_api.post(kStaffPath, accountBody(form, true));
+        const QJsonValue answer =
+                co_await m_api.post(kStaffPath, accountBody(form, true), {.idempotent = true});
         co_return accountOf(answer, QStringLiteral("Server cavabında istifadəçi məlumatı yoxdur"));
     } catch (const std::exception &error) {
         qCWarning(lcStaff) << "staff account not created:" << error.what();
@@ -124,8 +125,9 @@ QCoro::Task<Result<StaffMember>> StaffRepository::update(StaffMember member, Sta
         co_return failureOf(DataFormatError("staff account: the id cannot be sent"));
     StaffMember updated;
     try {
-        const QJsonValue answer = co_await m_api.patch(kStaffPath + QLatin1Char('/') + *segment,
-                                                       accountBody(form, false));
+        const QJsonValue answer =
+                co_await m_api.patch(kStaffPath + QLatin1Char('/') + *segment,
+                                     accountBody(form, false), {.idempotent = true});
         updated = accountOf(answer, QStringLiteral("Yeniləmə uğursuz"));
     } catch (const std::exception &error) {
         qCWarning(lcStaff) << "staff account not changed:" << error.what();
@@ -144,7 +146,7 @@ QCoro::Task<Result<>> StaffRepository::remove(StaffMember member)
     if (!segment)
         co_return failureOf(DataFormatError("staff account: the id cannot be sent"));
     try {
-        co_await m_api.del(kStaffPath + QLatin1Char('/') + *segment);
+        co_await m_api.del(kStaffPath + QLatin1Char('/') + *segment, {}, {.idempotent = true});
     } catch (const std::exception &error) {
         qCWarning(lcStaff) << "staff account not deleted:" << error.what();
         co_return failureOf(error);

@@ -80,13 +80,16 @@ QCoro::Task<CategoryOrderSaved> CategoryOrderSaver::save(QList<CategoryEntity> o
     }
 
     const QByteArray body = requestBody(ids);
+    // The kept write repeats this try under its key.
+    const QString idempotencyKey = PendingServerWrites::newIdempotencyKey();
     try {
-        co_await m_api.postJsonText(kPath, body);
+        co_await m_api.postJsonText(kPath, body, {.idempotencyKey = idempotencyKey});
         co_return CategoryOrderSaved::sent;
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "category order not sent, kept for the next sync:" << error.what();
     }
-    if (!m_pending.add(PendingServerWrite{kPendingKey, "POST", kPath, body, std::nullopt}))
+    if (!m_pending.add(
+                PendingServerWrite{kPendingKey, "POST", kPath, body, std::nullopt, idempotencyKey}))
         qCWarning(lcSync) << "category order could not be kept for the next sync";
     co_return CategoryOrderSaved::keptLocally;
 }

@@ -4,6 +4,7 @@
 #include "core/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/support/DiagnosticsLog.h"
+#include "core/sync/OrderQueueEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUuid>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
@@ -29,6 +32,7 @@ QJsonObject toJson(const PendingServerWrite &write)
                      {"body", QString::fromUtf8(write.body)}};
     if (write.afterClientId)
         json.insert(QStringLiteral("afterClientId"), *write.afterClientId);
+    json.insert(QStringLiteral("idempotencyKey"), write.idempotencyKey);
     return json;
 }
 
@@ -40,12 +44,14 @@ std::optional<PendingServerWrite> fromJson(const QJsonValue &value)
     const QJsonValue path = json.value(QStringLiteral("path"));
     const QJsonValue body = json.value(QStringLiteral("body"));
     const QJsonValue after = json.value(QStringLiteral("afterClientId"));
+    const QJsonValue idempotencyKey = json.value(QStringLiteral("idempotencyKey"));
     if (!key.isString() || !method.isString() || !path.isString() || !body.isString())
         return std::nullopt;
     PendingServerWrite write{key.toString(), method.toString().toLatin1(), path.toString(),
                              body.toString().toUtf8(), std::nullopt};
     if (after.isString())
         write.afterClientId = after.toString();
+    write.idempotencyKey = idempotencyKey.toString();
     return write;
 }
 
@@ -68,6 +74,11 @@ QString PendingServerWrite::id() const
 {
     const qsizetype colon = key.indexOf(QLatin1Char(':'));
     return colon < 0 ? QString() : key.mid(colon + 1);
+}
+
+QString PendingServerWrites::newIdempotencyKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 QString PendingServerWrites::defaultFilePath()
@@ -101,12 +112,23 @@ void PendingServerWrites::load()
         qCWarning(lcSync) << "pending server writes file is damaged; starting empty";
         return;
     }
+    bool keysMade = false;
     for (const QJsonValue &value : document.array()) {
-        if (const std::optional<PendingServerWrite> write = fromJson(value))
-            m_entries.append(*write);
-        else
+        std::optional<PendingServerWrite> write = fromJson(value);
+        if (!write) {
             qCWarning(lcSync) << "an unreadable pending server write was dropped";
+            continue;
+        }
+        // Kept before writes carried keys: one now, stored, so every later
+        // replay repeats it.
+        if (write->idempotencyKey.isEmpty()) {
+            write->idempotencyKey = newIdempotencyKey();
+            keysMade = true;
+        }
+        m_entries.append(*write);
     }
+    if (keysMade)
+        store(m_entries);
 }
 
 bool PendingServerWrites::store(const QList<PendingServerWrite> &entries)
@@ -127,6 +149,8 @@ bool PendingServerWrites::store(const QList<PendingServerWrite> &entries)
 
 bool PendingServerWrites::add(PendingServerWrite write)
 {
+    if (write.idempotencyKey.isEmpty())
+        write.idempotencyKey = newIdempotencyKey();
     QList<PendingServerWrite> next = m_entries;
     next.removeIf([&](const PendingServerWrite &listed) { return listed.key == write.key; });
     next.append(std::move(write));
@@ -208,15 +232,12 @@ QCoro::Task<bool> PendingServerWrites::waitsForQueue(const PendingServerWrite &w
 {
     if (!write.afterClientId)
         co_return false;
-    const SyncQueueTable &queue = m_db.syncQueue();
-    const Expr unsent = queue.col(QStringLiteral("client_id")).eq(*write.afterClientId)
-            && queue.col(QStringLiteral("status")).ne(QStringLiteral("processed"));
-    co_return co_await queue.count(unsent) > 0;
+    co_return co_await orderHasUnsentQueueEntries(m_db, *write.afterClientId);
 }
 
-QCoro::Task<> PendingServerWrites::send(const PendingServerWrite &write)
+QCoro::Task<> PendingServerWrites::send(const PendingServerWrite &write, QString idempotencyKey)
 {
-    const ApiRequestOptions options{.silent = true};
+    const ApiRequestOptions options{.silent = true, .idempotencyKey = idempotencyKey};
     if (write.method == "POST") {
         co_await m_api.postJsonText(write.path, write.body, options);
     } else {
@@ -237,6 +258,7 @@ QCoro::Task<> PendingServerWrites::replayOnce()
         if (co_await waitsForQueue(write))
             continue;
         PendingServerWrite outgoing = write;
+        QString idempotencyKey = write.idempotencyKey;
         if (const BodyMaker maker = m_bodyMakers.value(write.kind())) {
             const std::optional<QByteArray> body = co_await maker(write);
             if (!body) {
@@ -245,9 +267,14 @@ QCoro::Task<> PendingServerWrites::replayOnce()
                 continue;
             }
             outgoing.body = *body;
+            if (outgoing.body != write.body)
+                idempotencyKey += QLatin1Char('.')
+                        + QCryptographicHash::hash(outgoing.body, QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(16);
         }
         try {
-            co_await send(outgoing);
+            co_await send(outgoing, idempotencyKey);
         } catch (const ApiException &error) {
             if (!isRefusal(error.status())) {
                 qCWarning(lcSync) << "pending server write" << write.key

@@ -26,9 +26,17 @@ struct PendingServerWrite
     QByteArray method; // "POST", "PATCH" or "DELETE"
     QString path;      // relative to the server address, "/menu/products"
     QByteArray body;   // JSON text, sent byte for byte on a POST
-    // The clientId of an outgoing-queue entry the server must have first (the
-    // order a loyalty settlement is about); none: sent at the next replay.
+    // The order (its local id) whose outgoing-queue entries the server must
+    // have first: the order itself under its local or server id and the
+    // payments naming it (a loyalty settlement is about it); none: sent at the
+    // next replay.
     std::optional<QString> afterClientId;
+    // Sent as "Idempotency-Key", so a replay whose answer was lost is not a
+    // second write. Made once for the user's action; empty: add() makes one.
+    // A write whose body is made anew when sent (BodyMaker) sends it as it is
+    // while that body is the stored one, else it with the body's fingerprint:
+    // a newer local state is a new write, the same one a repeat.
+    QString idempotencyKey;
 
     // The kind: the key up to its first ":" ("combo").
     QString kind() const;
@@ -50,6 +58,9 @@ struct PendingServerWrite
 // runs. A DELETE answered 404 is done, not refused: what it deletes is gone. Any other failure
 // keeps it and ends the replay, so a later write never overtakes one that could not be sent.
 //
+// A kept write waits while any queue entry of its order (afterClientId) is not
+// processed, one in flight included.
+//
 // The pulls ask which local rows are unconfirmed (`unconfirmedIds("combo")`)
 // and spare them: the server does not know them yet.
 class PendingServerWrites
@@ -63,6 +74,9 @@ public:
     using BodyMaker = std::function<QCoro::Task<std::optional<QByteArray>>(PendingServerWrite)>;
 
     static QString defaultFilePath();
+    // A fresh key for a write tried directly before it is kept, so the kept
+    // write repeats the try under the same key.
+    static QString newIdempotencyKey();
 
     PendingServerWrites(QString filePath, ApiClient &api, AppDatabase &db,
                         DiagnosticsLog &diagnostics);
@@ -70,8 +84,8 @@ public:
     PendingServerWrites &operator=(const PendingServerWrites &) = delete;
 
     // Appends the write (dropping a listed one with the same key) and stores
-    // the list. False when the file could not be written; the write is then
-    // not listed.
+    // the list; a write without an idempotency key gets one. False when the
+    // file could not be written; the write is then not listed.
     bool add(PendingServerWrite write);
     // The listed write with this key, if any.
     std::optional<PendingServerWrite> find(const QString &key) const;
@@ -98,7 +112,7 @@ public:
 private:
     QCoro::Task<> replayOnce();
     QCoro::Task<bool> waitsForQueue(const PendingServerWrite &write);
-    QCoro::Task<> send(const PendingServerWrite &write);
+    QCoro::Task<> send(const PendingServerWrite &write, QString idempotencyKey);
     void load();
     bool store(const QList<PendingServerWrite> &entries);
     void remove(const PendingServerWrite &write);

@@ -64,9 +64,11 @@ QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QS
     }
 
     const QByteArray body = requestBody(id, table);
+    // The kept write repeats this try under its key.
+    const QString idempotencyKey = PendingServerWrites::newIdempotencyKey();
     std::optional<QString> refusal;
     try {
-        co_await m_api.postJsonText(kPath, body);
+        co_await m_api.postJsonText(kPath, body, {.idempotencyKey = idempotencyKey});
         co_return TableCreation{TableCreation::Outcome::sent, {}};
     } catch (const ApiException &error) {
         const int status = error.status().value_or(0);
@@ -87,7 +89,7 @@ QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QS
         co_return TableCreation{TableCreation::Outcome::refused, *refusal};
     }
     if (!m_pending.add(PendingServerWrite{kTablePendingKind + QLatin1Char(':') + id, "POST", kPath,
-                                          body, std::nullopt}))
+                                          body, std::nullopt, idempotencyKey}))
         qCWarning(lcSync) << "table" << id << "could not be kept for the next sync";
     co_return TableCreation{TableCreation::Outcome::keptLocally, {}};
 }

@@ -265,6 +265,13 @@ void ModifiersScreen::openDialog(std::optional<ModifierRecord> record, ModifierD
 void ModifiersScreen::save(std::optional<ModifierRecord> record, ModifierInput input,
                            ModifierForm form, QString idempotencyKey)
 {
+    // A retry of the same create keeps its key; a form changed since is
+    // another create, which the server would refuse under the old key.
+    if (!record && m_lastCreate && m_lastCreate->first == idempotencyKey
+        && !(m_lastCreate->second == form) && m_sources.newIdempotencyKey)
+        idempotencyKey = m_sources.newIdempotencyKey();
+    if (!record)
+        m_lastCreate = std::pair(idempotencyKey, form);
     auto task = record ? m_sources.service.update(record->id, std::move(form))
                        : m_sources.service.create(std::move(form), idempotencyKey);
     QCoro::connect(std::move(task), this,

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class DataLabel;
 class ModifiersService;
@@ -69,6 +70,8 @@ private:
     bool m_loading = true;
     QString m_error;
     quint64 m_loadSerial = 0;
+    // The last create sent: its key and form.
+    std::optional<std::pair<QString, ModifierForm>> m_lastCreate;
 
     QStackedLayout *m_pages = nullptr;
     QWidget *m_loadingPage = nullptr;

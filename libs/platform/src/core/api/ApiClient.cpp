@@ -250,14 +250,18 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
     if (!query.isEmpty())
         request.url.setQuery(encodedQueryText(query));
     request.setHeader("Content-Type", contentType);
-    // A key that would break the header line is not sent: the server then
-    // treats the request as a first one, which is what it is.
-    if (options.idempotencyKey && isHeaderSafe(*options.idempotencyKey))
-        request.setHeader("Idempotency-Key", options.idempotencyKey->toUtf8());
     if (body) {
         request.hasBody = true;
         request.body = std::move(*body);
     }
+    std::optional<QString> madeKey;
+    if (!options.idempotencyKey && options.idempotent)
+        madeKey = m_repeatKeys.keyFor(method, path, request.body);
+    const std::optional<QString> key = madeKey ? madeKey : options.idempotencyKey;
+    // A key that would break the header line is not sent: the server then
+    // treats the request as a first one, which is what it is.
+    if (key && isHeaderSafe(*key))
+        request.setHeader("Idempotency-Key", key->toUtf8());
     request.options = std::move(options);
 
     if (!request.options.noAuth && !skipsCredentials(path))
@@ -267,6 +271,8 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
     const bool silent = request.options.silent;
 
     if (outcome.value) {
+        if (madeKey)
+            m_repeatKeys.succeeded(*madeKey);
         if (!silent)
             emit answered();
         co_return *outcome.value;
@@ -278,8 +284,11 @@ QCoro::Task<ApiResponse> ApiClient::sendEncoded(QByteArray method, QString path,
     if (failure.kind() == ApiErrorKind::badResponse && failure.status() == 401
         && !carriesSignInCredentials(path)) {
         std::optional<ApiResponse> repeated = co_await renewAndRepeat(request);
-        if (repeated)
+        if (repeated) {
+            if (madeKey)
+                m_repeatKeys.succeeded(*madeKey);
             co_return *repeated;
+        }
         if (m_sessionExpired) {
             co_await endSession();
             // A copy: the hook may replace itself.

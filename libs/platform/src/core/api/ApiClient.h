@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ApiException.h"
+#include "core/api/RepeatKeys.h"
 #include "core/async/AsyncGate.h"
 
 #include <QJsonValue>
@@ -195,4 +196,5 @@ private:
     std::shared_ptr<TokenRefreshFlight> m_refresh;
     bool m_insecureReported = false;
     std::function<void()> m_sessionExpired;
+    RepeatKeys m_repeatKeys;
 };

@@ -36,9 +36,15 @@ struct ApiRequestOptions
     // The largest answer body read; none: the client's limit. Only lists that
     // can really grow that large (the full pulls) ask for more.
     std::optional<qint64> maxReplyBytes;
-    // Sent as "Idempotency-Key": a create repeated with the same key (after a
-    // lost answer) gets the first answer instead of making a second record.
+    // Sent as "Idempotency-Key": a write repeated with the same key (after a
+    // lost answer) gets the first answer instead of being made a second time.
+    // Made once per user action and kept with any stored retry of it.
     std::optional<QString> idempotencyKey;
+    // Without an idempotencyKey: the client makes one for this method, path
+    // and body, the same until such a request succeeds (RepeatKeys), so the
+    // network layer's own resend and the user's retry of an unchanged form
+    // are one write. For writes whose caller keeps no key of its own.
+    bool idempotent = false;
     // The answer's body is kept as the text it is (UTF-8), never decoded as
     // JSON: a page of HTML that happens to read as JSON stays the page.
     bool undecodedText = false;

@@ -132,8 +132,8 @@ QCoro::Task<QStringList> PrintConfigSync::pushAndCheckConflicts(PrintConfigUploa
     QString ownId;
     try {
         ownId = co_await m_sync.getDeviceId();
-        co_await m_api.putJsonText(QStringLiteral("/print-configs/mine"),
-                                   uploadBody(ownId, upload));
+        co_await m_api.putJsonText(QStringLiteral("/print-configs/mine"), uploadBody(ownId, upload),
+                                   {.idempotent = true});
         records = recordsOf(co_await m_api.get(QStringLiteral("/print-configs")));
     } catch (const std::exception &error) {
         qCWarning(lcPrintConfigSync) << "printer set-up not uploaded or compared:" << error.what();

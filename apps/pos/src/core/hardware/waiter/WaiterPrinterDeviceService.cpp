@@ -164,7 +164,7 @@ QCoro::Task<Result<>> WaiterPrinterDeviceService::setSelected(std::optional<QStr
     const QJsonObject body{{QStringLiteral("deviceId"),
                             deviceId ? QJsonValue(*deviceId) : QJsonValue(QJsonValue::Null)}};
     try {
-        co_await m_api.patch(kPath, body);
+        co_await m_api.patch(kPath, body, {.idempotent = true});
     } catch (const std::exception &error) {
         qCWarning(lcWaiterDevice) << "waiter printer terminal not chosen:" << error.what();
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};

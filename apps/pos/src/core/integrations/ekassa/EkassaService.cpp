@@ -232,7 +232,7 @@ QCoro::Task<Result<>> EkassaService::retry(QString id)
         co_return failureOf(DataFormatError("fiscal receipt: the record id cannot be sent"));
     }
     try {
-        co_await m_api.post(kRetryPath + *segment);
+        co_await m_api.post(kRetryPath + *segment, {}, {.idempotent = true});
     } catch (const std::exception &error) {
         qCWarning(lcEkassa) << "fiscal receipt not submitted again:" << error.what();
         co_return failureOf(error);

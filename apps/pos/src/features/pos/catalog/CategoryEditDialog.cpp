@@ -37,7 +37,6 @@ CategoryEditDialog::CategoryEditDialog(AppDialog &dialog, CatalogEditorSources s
     : CatalogEditorFrame(dialog, sources, !category, QStringLiteral("categoryEdit"),
                          kCategoryDialogMax, parent)
     , m_category(std::move(category))
-    , m_createKey(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     const CategoryFields initial = categoryFieldsOf(m_category);
     m_color = initial.color;
@@ -130,10 +129,16 @@ void CategoryEditDialog::save()
         return;
     }
     CatalogRepository &repository = m_sources.repository;
-    if (m_category)
+    if (m_category) {
         runWrite(repository.updateCategory(m_category->id(), std::get<CategoryForm>(form)));
-    else
-        runWrite(repository.createCategory(std::get<CategoryForm>(form), m_createKey));
+    } else {
+        const CategoryForm &create = std::get<CategoryForm>(form);
+        if (m_createKey.isEmpty() || m_createKeyForm != create) {
+            m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m_createKeyForm = create;
+        }
+        runWrite(repository.createCategory(create, m_createKey));
+    }
 }
 
 void CategoryEditDialog::remove()

@@ -2,6 +2,7 @@
 
 #include "CatalogEditorFrame.h"
 
+#include "core/catalog/CatalogRepository.h"
 #include "core/database/tables/Categories.h"
 
 #include <QList>
@@ -39,9 +40,10 @@ private:
     void chooseColor(const QString &color);
 
     std::optional<CategoryEntity> m_category;
-    // One key for every try of this dialog's create, so a retry after a lost
-    // answer makes no second category.
+    // One key for every try of the same create, so a retry after a lost
+    // answer makes no second category; a changed form is another create.
     QString m_createKey;
+    std::optional<CategoryForm> m_createKeyForm;
     QString m_color;
     ImagePickerTile *m_tile = nullptr;
     QLineEdit *m_name = nullptr;

@@ -47,7 +47,6 @@ ProductEditDialog::ProductEditDialog(AppDialog &dialog, CatalogEditorSources sou
     : CatalogEditorFrame(dialog, sources, !product, QStringLiteral("productEdit"),
                          kProductDialogMax, parent)
     , m_product(std::move(product))
-    , m_createKey(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     const ProductFields initial = productFieldsOf(m_product);
     m_categoryId = initial.categoryId;
@@ -203,10 +202,16 @@ void ProductEditDialog::save()
         return;
     }
     CatalogRepository &repository = m_sources.repository;
-    if (m_product)
+    if (m_product) {
         runWrite(repository.updateProduct(m_product->id(), std::get<ProductForm>(form)));
-    else
-        runWrite(repository.createProduct(std::get<ProductForm>(form), m_createKey));
+    } else {
+        const ProductForm &create = std::get<ProductForm>(form);
+        if (m_createKey.isEmpty() || m_createKeyForm != create) {
+            m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m_createKeyForm = create;
+        }
+        runWrite(repository.createProduct(create, m_createKey));
+    }
 }
 
 void ProductEditDialog::remove()

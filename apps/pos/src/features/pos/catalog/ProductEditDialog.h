@@ -2,6 +2,7 @@
 
 #include "CatalogEditorFrame.h"
 
+#include "core/catalog/CatalogRepository.h"
 #include "core/database/tables/Products.h"
 
 #include <QString>
@@ -44,7 +45,10 @@ private:
     void refreshStockSwitch();
 
     std::optional<ProductEntity> m_product;
+    // One key for every try of the same create, so a retry after a lost answer
+    // makes no second product; a changed form is another create.
     QString m_createKey;
+    std::optional<ProductForm> m_createKeyForm;
     std::optional<QString> m_categoryId;
     ImagePickerTile *m_tile = nullptr;
     QLineEdit *m_name = nullptr;

@@ -1,0 +1,27 @@
+#include "core/sync/OrderQueueEntries.h"
+
+#include "core/database/AppDatabase.h"
+#include "core/sync/SyncVocabulary.h"
+
+QCoro::Task<bool> orderHasUnsentQueueEntries(AppDatabase &db, QString orderId)
+{
+    QStringList ids{orderId};
+    const std::optional<OrderEntity> order =
+            co_await db.orders().getSingleOrNull(db.orders().col(QStringLiteral("id")).eq(orderId));
+    if (order && order->serverId() && !order->serverId()->isEmpty())
+        ids << *order->serverId();
+    const SyncQueueTable &queue = db.syncQueue();
+    const Col payload = queue.col(QStringLiteral("payload"));
+    Expr naming;
+    QVariantList clientIds;
+    for (const QString &id : ids) {
+        clientIds << id;
+        naming = naming
+                || payload.contains(QStringLiteral("\"orderId\":\"") + id + QLatin1Char('"'));
+    }
+    const Expr unsent = queue.col(QStringLiteral("status")).ne(QStringLiteral("processed"))
+            && (queue.col(QStringLiteral("client_id")).isIn(clientIds)
+                || (queue.col(QStringLiteral("entity_type")).eq(syncEntityWord(SyncEntity::payment))
+                    && naming));
+    co_return co_await queue.count(unsent) > 0;
+}
