@@ -26,7 +26,7 @@ class TenantState {
     this.fiscalRecords = new Map();
     // Loyalty points by customer id, the settlement answered per order server
     // id, and the first answer of each "Idempotency-Key" (areas/loyalty.js).
-    this.loyalty = { balances: new Map(), redeemed: new Map(), awarded: new Map(), answers: new Map() };
+    this.loyalty = { balances: new Map(), redeemed: new Map(), awarded: new Map() };
     // The terminal that prints the waiters' orders (null: the local network's master).
     this.waiterPrinterDevice = null;
     // Printer set-ups by device id, first upload first.

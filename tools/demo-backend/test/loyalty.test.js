@@ -74,12 +74,9 @@ test('a settlement call repeated with its Idempotency-Key gets the first answer;
   assert.equal(redeem.body.data.newBalance, 30);
   assert.deepEqual((await keyed('POST', '/loyalty/redeem', 'set-2-redeem', spend)).body, redeem.body);
 
-  const refused = [
-    ['the award key for another order', () => keyed('POST', '/loyalty/award-for-order/o-2', 'set-1-award')],
-    ['the redeem key with other points', () => keyed('POST', '/loyalty/redeem', 'set-2-redeem', { ...spend, points: 5 })],
-  ];
-  for (const [name, call] of refused) assert.equal((await call()).status, 409, name);
-  // The award of o-2 under its own key still counts, once.
+  // The same key with other points on the same route is another request.
+  assert.equal((await keyed('POST', '/loyalty/redeem', 'set-2-redeem', { ...spend, points: 5 })).status, 409);
+  // The award of o-2 under its own key counts, once.
   assert.equal((await keyed('POST', '/loyalty/award-for-order/o-2', 'set-2-award')).body.data.newBalance, 35);
 });
 

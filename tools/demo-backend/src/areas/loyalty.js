@@ -5,9 +5,8 @@
 // always the token's; the order (by the server's id or the terminal's own)
 // must be known there and name the customer. Both are kept once per order, so
 // a terminal that sends a settlement again (its answer was lost) is answered
-// with the first result and nothing is spent or awarded twice. A call
-// repeated with the same "Idempotency-Key" gets the first answer as well; the
-// same key with another request is a 409.
+// with the first result and nothing is spent or awarded twice (a call
+// repeated under the same "Idempotency-Key" is answered by idempotency.js).
 //
 // Balances are kept in hundredths of a point (loyaltyrules.js); an order earns
 // at the programme's earning rate, whatever points are worth when spent. GET
@@ -15,7 +14,6 @@
 // control route "/control/loyalty/config" changes them, and the features the
 // selling screen reads ("/tenants/me/features") are the same record.
 
-const crypto = require('node:crypto');
 const { HttpError, readJsonObject } = require('../http');
 const { refuse, requiredText } = require('../fields');
 const { MANAGERS, requireRole } = require('../roles');
@@ -58,22 +56,6 @@ function changedSettings(body, current) {
   return next;
 }
 
-// Runs a settlement call once per "Idempotency-Key", route and restaurant.
-function onceForKey(loyalty, req, route, body, run) {
-  const key = req.headers['idempotency-key'];
-  if (typeof key !== 'string' || key === '') return run();
-  const slot = `${route} ${key}`;
-  const digest = crypto.createHash('sha256').update(JSON.stringify(body)).digest('hex');
-  const earlier = loyalty.answers.get(slot);
-  if (earlier) {
-    if (earlier.digest !== digest) throw new HttpError(409, 'This Idempotency-Key was used with another request');
-    return structuredClone(earlier.answer);
-  }
-  const answer = run();
-  loyalty.answers.set(slot, { digest, answer: structuredClone(answer) });
-  return answer;
-}
-
 function orderOf(orderBook, tenantId, id) {
   if (typeof id !== 'string' || id === '') refuse('orderId', 'must be a non-empty string');
   const order = orderBook.order(tenantId, id);
@@ -100,22 +82,20 @@ function routes({ orderBook, states }) {
         const body = await readJsonObject(req);
         const tenantId = auth.tenant.id;
         const loyalty = states.of(tenantId).loyalty;
-        return onceForKey(loyalty, req, 'redeem', body, () => {
-          loyaltyOf(auth.tenant);
-          const customerId = requiredText(body, 'customerId', { blankAllowed: true, expected: 'a non-empty string' });
-          const { points } = body;
-          if (typeof points !== 'number' || !Number.isFinite(points) || points <= 0) refuse('points', 'must be a number above 0');
-          const order = orderOf(orderBook, tenantId, body.orderId);
-          if (order.customerId !== customerId) throw new HttpError(409, 'The order is not the customer\'s');
-          if (loyalty.redeemed.has(order.id)) return [200, { data: structuredClone(loyalty.redeemed.get(order.id)) }];
-          const balance = loyalty.balances.get(customerId) ?? 0;
-          const spent = Math.round(points * 100);
-          if (spent > balance) throw new HttpError(409, 'Not enough points');
-          loyalty.balances.set(customerId, balance - spent);
-          const answer = { customerId, orderId: order.id, pointsRedeemed: points, newBalance: (balance - spent) / 100 };
-          loyalty.redeemed.set(order.id, answer);
-          return [200, { data: structuredClone(answer) }];
-        });
+        loyaltyOf(auth.tenant);
+        const customerId = requiredText(body, 'customerId', { blankAllowed: true, expected: 'a non-empty string' });
+        const { points } = body;
+        if (typeof points !== 'number' || !Number.isFinite(points) || points <= 0) refuse('points', 'must be a number above 0');
+        const order = orderOf(orderBook, tenantId, body.orderId);
+        if (order.customerId !== customerId) throw new HttpError(409, 'The order is not the customer\'s');
+        if (loyalty.redeemed.has(order.id)) return [200, { data: structuredClone(loyalty.redeemed.get(order.id)) }];
+        const balance = loyalty.balances.get(customerId) ?? 0;
+        const spent = Math.round(points * 100);
+        if (spent > balance) throw new HttpError(409, 'Not enough points');
+        loyalty.balances.set(customerId, balance - spent);
+        const answer = { customerId, orderId: order.id, pointsRedeemed: points, newBalance: (balance - spent) / 100 };
+        loyalty.redeemed.set(order.id, answer);
+        return [200, { data: structuredClone(answer) }];
       },
     },
 
@@ -125,19 +105,17 @@ function routes({ orderBook, states }) {
         req.resume(); // no body is read
         const tenantId = auth.tenant.id;
         const loyalty = states.of(tenantId).loyalty;
-        return onceForKey(loyalty, req, 'award', { orderId: params.orderId }, () => {
-          const order = orderOf(orderBook, tenantId, params.orderId);
-          const { perManat } = loyaltyOf(auth.tenant);
-          if (loyalty.awarded.has(order.id)) return [200, { data: structuredClone(loyalty.awarded.get(order.id)) }];
-          if (order.status !== 'PAID') throw new HttpError(409, 'The order is not paid');
-          if (typeof order.customerId !== 'string' || order.customerId === '') throw new HttpError(409, 'The order has no customer');
-          const earned = hundredthsEarned(order.totalAmount, perManat);
-          const balance = (loyalty.balances.get(order.customerId) ?? 0) + earned;
-          loyalty.balances.set(order.customerId, balance);
-          const answer = { customerId: order.customerId, orderId: order.id, pointsAwarded: earned / 100, newBalance: balance / 100 };
-          loyalty.awarded.set(order.id, answer);
-          return [200, { data: structuredClone(answer) }];
-        });
+        const order = orderOf(orderBook, tenantId, params.orderId);
+        const { perManat } = loyaltyOf(auth.tenant);
+        if (loyalty.awarded.has(order.id)) return [200, { data: structuredClone(loyalty.awarded.get(order.id)) }];
+        if (order.status !== 'PAID') throw new HttpError(409, 'The order is not paid');
+        if (typeof order.customerId !== 'string' || order.customerId === '') throw new HttpError(409, 'The order has no customer');
+        const earned = hundredthsEarned(order.totalAmount, perManat);
+        const balance = (loyalty.balances.get(order.customerId) ?? 0) + earned;
+        loyalty.balances.set(order.customerId, balance);
+        const answer = { customerId: order.customerId, orderId: order.id, pointsAwarded: earned / 100, newBalance: balance / 100 };
+        loyalty.awarded.set(order.id, answer);
+        return [200, { data: structuredClone(answer) }];
       },
     },
   };

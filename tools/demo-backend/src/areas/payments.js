@@ -1,10 +1,11 @@
 'use strict';
 
 // Refunds of recorded payments, by managers only. The restaurant is always the token's.
-// A payment is refunded once: asked again it is a 409, except for the very
-// request repeated with the same "Idempotency-Key" (a terminal that lost the
-// answer), which gets the first answer. A paid order left without the money
-// for its total is open again and announced as "order.updated".
+// A payment is refunded once: asked again it is a 409 (the very request
+// repeated under the same "Idempotency-Key", by a terminal that lost the
+// answer, gets the first answer from idempotency.js). A paid order left
+// without the money for its total is open again and announced as
+// "order.updated".
 
 const { HttpError, readJsonObject } = require('../http');
 const { optionalText } = require('../fields');
@@ -12,26 +13,18 @@ const { MANAGERS, requireRole } = require('../roles');
 const { recordAudit } = require('../journal');
 
 function routes({ orderBook, states, emitToTenant, now }) {
-  // Each refunded payment -> { key, answer } of the refund that did it.
-  const refunds = new WeakMap();
   return {
     'POST /payments/:id/refund': {
       auth: true,
       handler: async ({ req, auth, params }) => {
         requireRole(auth, MANAGERS);
         const reason = optionalText(await readJsonObject(req), 'reason') ?? '';
-        const key = req.headers['idempotency-key'];
         const tenantId = auth.tenant.id;
         const outcome = orderBook.refundPayment(tenantId, params.id, reason);
         if (!outcome) throw new HttpError(404, 'Payment not found');
         const { payment, order, refunded } = outcome;
-        if (!refunded) {
-          const earlier = refunds.get(payment);
-          if (earlier && typeof key === 'string' && key !== '' && earlier.key === key) return [200, structuredClone(earlier.answer)];
-          throw new HttpError(409, 'The payment is refunded already');
-        }
+        if (!refunded) throw new HttpError(409, 'The payment is refunded already');
         const answer = { data: structuredClone(payment) };
-        refunds.set(payment, { key, answer: structuredClone(answer) });
         recordAudit(states, {
           tenantId,
           actor: auth.user,
