@@ -46,6 +46,9 @@ const char *kRunVariable = "VELMORA_SERVER_WRITE_CRASH_RUN";
 
 // At most four runs: the staff case spends one thousand of PINs on each.
 const int kRuns = sanitizedBuild() ? 2 : 4;
+// A child writes no more than this, so that every run's records fit in one
+// list the server gives (200 movements, 100 expenses).
+const int kMostWritesPerRun = 30;
 
 const QString kCashierId = QStringLiteral("usr_demo_cashier");
 const QString kCashierPin = QStringLiteral("3333");
@@ -59,12 +62,14 @@ struct Terminal
         : storage(std::make_unique<FileSecureStore>(home + QStringLiteral("/secure.json")))
         , api(server, storage)
         , credentials(api, storage)
-        , staff(api, {.writerRole = [] { return QStringLiteral("MANAGER"); },
-                      .credentials = &credentials})
+        , staff(api,
+                {.writerRole = [] { return QStringLiteral("MANAGER"); },
+                 .credentials = &credentials})
         , inventory(api, [] { return true; })
         , expenses(api)
-        , catalog(api, {.pullMasterData = []() -> QCoro::Task<> { co_return; },
-                        .mayEditCatalog = [] { return true; }})
+        , catalog(api,
+                  {.pullMasterData = []() -> QCoro::Task<> { co_return; },
+                   .mayEditCatalog = [] { return true; }})
     {
         waitOrThrow(storage.write(SecureStoreKeys::kAccessToken, token));
     }
@@ -179,7 +184,7 @@ bool serverTakesPin(DemoBackendProcess &demo, const QString &pin)
 {
     return demo.request("POST", "/auth/login",
                         QJsonObject{{"pin", pin}, {"tenantSlug", "velmora-demo"}})
-                   .status
+                    .status
             / 100
             == 2;
 }
@@ -326,8 +331,8 @@ bool createExpense(Terminal &terminal, int run, const Attempt &attempt)
 
 QStringList checkExpenses(Terminal &terminal, int run, const Journal &journal)
 {
-    const Result<ExpensesLoad> load = waitOrThrow(
-            terminal.expenses.load(expenseDay(run), expenseDay(run).addSecs(86399)));
+    const Result<ExpensesLoad> load =
+            waitOrThrow(terminal.expenses.load(expenseDay(run), expenseDay(run).addSecs(86399)));
     if (!load)
         return {QStringLiteral("the expenses could not be read")};
     if (load.value().expenses.size() >= ExpensesService::kListLimit)
@@ -388,11 +393,15 @@ const QList<WriteCase> &writeCases()
                  return checkPin(r.terminal, r.demo, r.home, r.run, j);
              }},
             {"StockMovement", "/inventory/stock/movements", expectedStock, recordMovement,
-             [](Restarted &r, const Journal &j) { return checkMovements(r.demo, r.token, r.run, j); }},
+             [](Restarted &r, const Journal &j) {
+                 return checkMovements(r.demo, r.token, r.run, j);
+             }},
             {"Expense", "/expenses", nullptr, createExpense,
              [](Restarted &r, const Journal &j) { return checkExpenses(r.terminal, r.run, j); }},
             {"Product", "/menu/products", nullptr, createProduct,
-             [](Restarted &r, const Journal &j) { return checkProducts(r.demo, r.token, r.run, j); }},
+             [](Restarted &r, const Journal &j) {
+                 return checkProducts(r.demo, r.token, r.run, j);
+             }},
     };
     return cases;
 }
@@ -421,12 +430,14 @@ TEST_P(ServerWriteCrash, KilledWhileWritingItLeavesEachWriteOnTheServerOnceOrNot
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
     const QString token = demo.signIn(QStringLiteral("2222"));
     ASSERT_FALSE(token.isEmpty());
+    // The demo restaurant has no expense category of its own.
     ASSERT_EQ(demo.request("POST", "/expense-categories",
                            QJsonObject{{"name", "Kommunal"}, {"color", "#3B82F6"}}, token)
                       .status,
               201);
     QTemporaryDir home;
     int attempts = 0;
+    int killedUnanswered = 0; // runs whose last write had no answer yet
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         // The first run is killed once its first write was taken and the
@@ -437,14 +448,13 @@ TEST_P(ServerWriteCrash, KilledWhileWritingItLeavesEachWriteOnTheServerOnceOrNot
                                    QJsonObject{{"path", write.path}})
                               .status,
                       200);
-        const KilledChildRun child = runChildUntilKilled(
-                QStringLiteral("ServerWriteCrashChild.*"),
-                {{kCaseVariable, write.name},
-                 {kServerVariable, demo.baseUrl()},
-                 {kTokenVariable, token},
-                 {kHomeVariable, home.path()},
-                 {kRunVariable, QString::number(run)}},
-                10, 300);
+        const KilledChildRun child = runChildUntilKilled(QStringLiteral("ServerWriteCrashChild.*"),
+                                                         {{kCaseVariable, write.name},
+                                                          {kServerVariable, demo.baseUrl()},
+                                                          {kTokenVariable, token},
+                                                          {kHomeVariable, home.path()},
+                                                          {kRunVariable, QString::number(run)}},
+                                                         10, 300);
         ASSERT_TRUE(child.started) << child.output.toStdString();
         Journal journal = readJournal(home.path(), run);
         ASSERT_FALSE(journal.attempted.isEmpty());
@@ -452,6 +462,8 @@ TEST_P(ServerWriteCrash, KilledWhileWritingItLeavesEachWriteOnTheServerOnceOrNot
             ASSERT_FALSE(journal.confirmed.contains(journal.attempted.last().n))
                     << "the first write's answer was not lost";
         attempts += int(journal.attempted.size());
+        if (!journal.confirmed.contains(journal.attempted.last().n))
+            ++killedUnanswered;
 
         Terminal terminal(demo.baseUrl(), token, home.path());
         Restarted restarted{terminal, demo, token, home.path(), run};
@@ -467,6 +479,7 @@ TEST_P(ServerWriteCrash, KilledWhileWritingItLeavesEachWriteOnTheServerOnceOrNot
         EXPECT_TRUE(again.isEmpty()) << again.join('\n').toStdString();
     }
     RecordProperty("attempts", attempts);
+    RecordProperty("killedUnanswered", killedUnanswered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, ServerWriteCrash, testing::ValuesIn(writeCases()),
@@ -489,12 +502,15 @@ TEST(ServerWriteCrashChild, WritesUntilKilled)
     WritingAnnouncement writing;
     for (int n = 0;; ++n) {
         writing.beforeRound();
+        if (n == kMostWritesPerRun)
+            for (;;)
+                QThread::msleep(100);
         // The cashier signs in here online with the PIN they have, so this
         // terminal holds it for offline sign-in.
         if (QLatin1String(write->name) == QLatin1String("StaffPin"))
             waitOrThrow(terminal.credentials.recordSuccessfulLogin(
-                    kCashierId, {}, QStringLiteral("Kassir"), QStringLiteral("CASHIER"), pin,
-                    true, false));
+                    kCashierId, {}, QStringLiteral("Kassir"), QStringLiteral("CASHIER"), pin, true,
+                    false));
         const Attempt attempt{n, QUuid::createUuid().toString(QUuid::WithoutBraces),
                               write->prepare ? write->prepare(terminal, n) : QString()};
         appendLine(home, run,
