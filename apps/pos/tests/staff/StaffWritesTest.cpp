@@ -346,10 +346,19 @@ TEST_F(StaffWrites, APinChangeOrADeletionIsForgottenOnThisTerminal)
              [](StaffWrites &t) { return t.remove(existing("u-7", "WAITER")).ok(); },
              true,
              {}},
-            {"a save the server refused",
+            // The change may have been made all the same: the old PIN no
+            // longer opens this terminal offline; the cards keep it until a
+            // save is confirmed.
+            {"a save with a new PIN that failed",
              [](StaffWrites &t) {
                  t.backend.onJson("PATCH", kStaffApi + "/u-7", 500, QJsonObject{});
                  return !t.update(existing("u-7", "WAITER"), formFor("WAITER", "4321")).ok();
+             },
+             true, "1111"},
+            {"a save without a new PIN that failed",
+             [](StaffWrites &t) {
+                 t.backend.onJson("PATCH", kStaffApi + "/u-7", 500, QJsonObject{});
+                 return !t.update(existing("u-7", "WAITER"), formFor("WAITER")).ok();
              },
              false, "1111"},
     };

@@ -123,6 +123,11 @@ QCoro::Task<Result<StaffMember>> StaffRepository::update(StaffMember member, Sta
     const std::optional<QString> segment = apiPathSegment(member.id);
     if (!segment)
         co_return failureOf(DataFormatError("staff account: the id cannot be sent"));
+    // A new PIN may be taken even when its answer never comes back (lost on
+    // the way, or this program killed meanwhile): the old one stops opening
+    // this terminal offline before the change is sent.
+    if (!form.pin.isEmpty())
+        co_await forgetOfflineSignIn(member.id);
     StaffMember updated;
     try {
         const QJsonValue answer =
@@ -134,7 +139,7 @@ QCoro::Task<Result<StaffMember>> StaffRepository::update(StaffMember member, Sta
         co_return failureOf(error);
     }
     if (!form.pin.isEmpty())
-        co_await forgetOnThisTerminal(member.id, form.pin);
+        co_await updateCards(member.id, form.pin);
     co_return updated;
 }
 
@@ -151,7 +156,8 @@ QCoro::Task<Result<>> StaffRepository::remove(StaffMember member)
         qCWarning(lcStaff) << "staff account not deleted:" << error.what();
         co_return failureOf(error);
     }
-    co_await forgetOnThisTerminal(member.id, std::nullopt);
+    co_await forgetOfflineSignIn(member.id);
+    co_await updateCards(member.id, std::nullopt);
     co_return Result<>{};
 }
 
@@ -190,18 +196,22 @@ std::optional<Failure> StaffRepository::refusalOf(const std::optional<QString> &
     return Failure{FailureKind::refused, t(tr::modStaffErrNotAllowed)};
 }
 
-QCoro::Task<> StaffRepository::forgetOnThisTerminal(QString staffId, std::optional<QString> newPin)
+// A failure of these two is logged, not reported as a failed save: the server
+// changed the account (or may have).
+QCoro::Task<> StaffRepository::forgetOfflineSignIn(QString staffId)
 {
-    // The server already changed the account: a failure here is logged, not
-    // reported as a failed save.
-    if (m_neighbours.credentials) {
-        try {
-            co_await m_neighbours.credentials->forget(staffId);
-        } catch (const std::exception &error) {
-            qCWarning(lcStaff) << "the offline sign-in record of a changed member stayed:"
-                               << error.what();
-        }
+    if (!m_neighbours.credentials)
+        co_return;
+    try {
+        co_await m_neighbours.credentials->forget(staffId);
+    } catch (const std::exception &error) {
+        qCWarning(lcStaff) << "the offline sign-in record of a changed member stayed:"
+                           << error.what();
     }
+}
+
+QCoro::Task<> StaffRepository::updateCards(QString staffId, std::optional<QString> newPin)
+{
     if (!m_neighbours.cards)
         co_return;
     try {

@@ -36,10 +36,11 @@ struct StaffAccountForm
 // between calls; the terminal keeps no copy of the list.
 //
 // The writes check the signed-in writer's rank first (mayWriteStaffAccount)
-// and refuse without sending anything when it is not enough. After an update
-// that set a PIN, or a deletion, this terminal lets go of what it knew of the
-// member: the offline sign-in record is forgotten, and the member's staff
-// cards here take the new PIN or are unlinked.
+// and refuse without sending anything when it is not enough. An update that
+// sets a PIN forgets the member's offline sign-in record before it is sent (a
+// change whose answer was lost may still have been made), and once the server
+// took it the member's staff cards here take the new PIN. A deletion, once
+// made, forgets the record and unlinks the cards.
 class StaffRepository
 {
 public:
@@ -85,7 +86,9 @@ private:
     Failure failureOf(const std::exception &error) const;
     std::optional<Failure> refusalOf(const std::optional<QString> &presentRole,
                                      const std::optional<QString> &newRole) const;
-    QCoro::Task<> forgetOnThisTerminal(QString staffId, std::optional<QString> newPin);
+    QCoro::Task<> forgetOfflineSignIn(QString staffId);
+    // The member's staff cards here take the new PIN, or are unlinked (none).
+    QCoro::Task<> updateCards(QString staffId, std::optional<QString> newPin);
 
     ApiClient &m_api;
     Neighbours m_neighbours;
