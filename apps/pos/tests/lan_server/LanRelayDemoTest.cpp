@@ -284,8 +284,7 @@ TEST_F(LanRelayDemoTest, ARelayedOrderKeepsTheStaffMemberWhoTookIt)
     EXPECT_EQ(onServer(ownersSale).value("waiterName").toString(), QStringLiteral("Aysel Owner"));
     EXPECT_EQ(onServer(ownersSale).value("createdById").toString(),
               QStringLiteral("usr_demo_owner"));
-    EXPECT_EQ(onServer(waitersSale).value("waiterName").toString(),
-              QStringLiteral("Orxan Waiter"));
+    EXPECT_EQ(onServer(waitersSale).value("waiterName").toString(), QStringLiteral("Orxan Waiter"));
 
     // Both terminals' boards, after taking the server's open orders.
     waitOrThrow(master.service->pullOpenOrders());

@@ -3,6 +3,7 @@
 #include "features/status/StatusScreen.h"
 
 #include "AppVersion.h"
+#include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
@@ -22,7 +23,9 @@ void StatusModule::install(FeatureRegistry &registry)
                 .lan = lanSyncProvider(),
                 .version = AppVersion::current(),
                 .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
+                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); },
+                .failedCount = [] { return SystemStatus::failedCount(AppDatabase::instance()); },
+                .auth = &authProvider()}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("status"),
                                .sectionId = QStringLiteral("system"),

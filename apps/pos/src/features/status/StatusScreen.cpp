@@ -1,6 +1,7 @@
 #include "features/status/StatusScreen.h"
 
 #include "core/async/Detached.h"
+#include "core/auth/AuthService.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/i18n/LanguageCase.h"
@@ -125,6 +126,8 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     connect(&m_sources.connection, &ConnectionStatusNotifier::changed, this,
             &StatusScreen::showConnection);
     connect(&m_sources.socket, &Observable::changed, this, &StatusScreen::showConnection);
+    if (m_sources.auth)
+        connect(m_sources.auth, &AuthService::changed, this, &StatusScreen::showConnection);
     QTimer::singleShot(0, this, &StatusScreen::refresh);
 }
 
@@ -175,7 +178,9 @@ void StatusScreen::showConnection()
 {
     const ConnectionStatus status = m_sources.connection.state();
     showLine(QStringLiteral("statusInternet"), SystemStatus::internetLine(status));
-    showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status));
+    const bool expired = m_sources.auth && m_sources.auth->state().isSignedIn()
+            && m_sources.auth->state().sessionExpired;
+    showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status, expired));
     showLine(QStringLiteral("statusRealtime"),
              SystemStatus::realtimeLine(m_sources.socket.state()));
 }
@@ -219,9 +224,12 @@ void StatusScreen::refresh()
     showPrinters();
     m_outstanding = int(m_printers.size()) + 1;
     QCoro::connect(m_sources.unsentCount(), this, [this](std::optional<qint64> unsent) {
-        m_queue = SystemStatus::queueLine(unsent);
-        showLine(QStringLiteral("statusQueue"), m_queue);
-        oneEnded();
+        if (!m_sources.failedCount) {
+            showQueue(unsent, 0);
+            return;
+        }
+        QCoro::connect(m_sources.failedCount(), this,
+                       [this, unsent](std::optional<qint64> failed) { showQueue(unsent, failed); });
     });
     for (qsizetype i = 0; i < m_printers.size(); ++i) {
         QCoro::connect(m_sources.checkPrinter(m_printers.at(i).target), this,
@@ -234,6 +242,13 @@ void StatusScreen::refresh()
                            oneEnded();
                        });
     }
+}
+
+void StatusScreen::showQueue(std::optional<qint64> unsent, std::optional<qint64> failed)
+{
+    m_queue = SystemStatus::queueLine(unsent, failed, m_sources.lan.role());
+    showLine(QStringLiteral("statusQueue"), m_queue);
+    oneEnded();
 }
 
 void StatusScreen::oneEnded()

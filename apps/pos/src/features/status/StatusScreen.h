@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AuthService;
 class ConnectionStatusNotifier;
 class HardwareConfigService;
 class LanSyncServiceInterface;
@@ -30,6 +31,10 @@ struct StatusScreenSources
             SystemStatus::checkPrinter;
     // Back to the screen it was opened from (the settings hub).
     std::function<void()> back;
+    // Of the unsent changes, those the server refused; none: not counted apart.
+    std::function<QCoro::Task<std::optional<qint64>>()> failedCount;
+    // The sign-in, for a session the server refused; none: not shown.
+    AuthService *auth = nullptr;
 };
 
 // The terminal's health at a glance ("/settings/status"): network, server,
@@ -54,6 +59,7 @@ private:
     void showConnection();
     void showLanRole();
     void showPrinters();
+    void showQueue(std::optional<qint64> unsent, std::optional<qint64> failed);
     void oneEnded();
     void setRefreshing(bool on);
 
