@@ -73,18 +73,18 @@ TEST_F(SessionRevokedDemoTest, ARevokedSessionIsShownAskedForAndEverySaleArrives
         tea.quantity = 1.0;
         cart.items = {tea};
         cart.orderType = QStringLiteral("TAKEAWAY");
-        const Result<OrderEntity> sold = waitOrThrow(orders.createOrder(
-                cart, auth.state().userId.value_or(QString()), kRevokedTenant,
-                auth.state().userId.value_or(QString()), auth.state().userName.value_or(QString()),
-                0.0));
+        const Result<OrderEntity> sold = waitOrThrow(
+                orders.createOrder(cart, auth.state().userId.value_or(QString()), kRevokedTenant,
+                                   auth.state().userId.value_or(QString()),
+                                   auth.state().userName.value_or(QString()), 0.0));
         if (!sold)
             throw std::runtime_error(sold.failure().message.toStdString());
         sales << sold.value().id();
     };
     const auto unsent = [&] { return waitOrThrow(SystemStatus::unsentCount(terminal.db)); };
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.state() == ConnectionStatus::online; },
-                                10000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return notifier.state() == ConnectionStatus::online; }, 10000));
 
     // Morning: sold and sent.
     sell();
@@ -131,8 +131,8 @@ TEST_F(SessionRevokedDemoTest, ARevokedSessionIsShownAskedForAndEverySaleArrives
     submit->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !auth.state().sessionExpired; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !visibleDialog(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !terminal.service->isBusy() && unsent() == 0; },
-                                10000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !terminal.service->isBusy() && unsent() == 0; }, 10000));
     EXPECT_NE(icon->banner().tag, QStringLiteral("🔒"));
     sell();
     waitOrThrow(terminal.service->syncNow());

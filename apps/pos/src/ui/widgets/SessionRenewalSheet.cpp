@@ -39,8 +39,8 @@ SessionRenewalSheet::SessionRenewalSheet(AppDialog &dialog, AuthService &auth,
     m_pin->setObjectName(QStringLiteral("sessionRenewalPin"));
     m_pin->setPlaceholderText(t(tr::authRenewPin));
     m_pin->setEchoMode(QLineEdit::Password);
-    m_pin->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,12}")), m_pin));
+    m_pin->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("\\d{0,12}")), m_pin));
     scaffold.body()->addWidget(m_pin);
     m_error = new DataLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("sessionRenewalError"));
