@@ -401,8 +401,10 @@ class OrderBook {
     const order = this.addOrder(book, given, {
       ...platform,
       clientOrderId: null,
+      waiterId: text(given, 'waiterId'),
       waiterName: text(given, 'waiterName'),
       createdById: text(given, 'createdById'),
+      cashierId: text(given, 'cashierId'),
       channel: text(given, 'channel'),
       customerId: null,
       salesChannelId: null,
