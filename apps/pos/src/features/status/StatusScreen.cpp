@@ -15,6 +15,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/SettingsPageFrame.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/widgets/SessionRenewalSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +128,10 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
             &StatusScreen::showConnection);
     connect(&m_sources.socket, &Observable::changed, this, &StatusScreen::showConnection);
     if (m_sources.auth)
-        connect(m_sources.auth, &AuthService::changed, this, &StatusScreen::showConnection);
+        connect(m_sources.auth, &AuthService::changed, this, [this] {
+            showConnection();
+            askForPinIfExpired();
+        });
     QTimer::singleShot(0, this, &StatusScreen::refresh);
 }
 
@@ -178,11 +182,27 @@ void StatusScreen::showConnection()
 {
     const ConnectionStatus status = m_sources.connection.state();
     showLine(QStringLiteral("statusInternet"), SystemStatus::internetLine(status));
-    const bool expired = m_sources.auth && m_sources.auth->state().isSignedIn()
-            && m_sources.auth->state().sessionExpired;
-    showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status, expired));
+    showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status, sessionExpired()));
     showLine(QStringLiteral("statusRealtime"),
              SystemStatus::realtimeLine(m_sources.socket.state()));
+}
+
+bool StatusScreen::sessionExpired() const
+{
+    return m_sources.auth && m_sources.auth->state().isSignedIn()
+            && m_sources.auth->state().sessionExpired;
+}
+
+void StatusScreen::askForPinIfExpired()
+{
+    if (!sessionExpired()) {
+        m_askedForPin = false;
+        return;
+    }
+    if (m_askedForPin || !isVisible())
+        return;
+    m_askedForPin = true;
+    SessionRenewalSheet::open(*m_sources.auth, nullptr, this);
 }
 
 void StatusScreen::showLanRole()
@@ -218,6 +238,7 @@ void StatusScreen::refresh()
     if (m_refreshing)
         return;
     setRefreshing(true);
+    askForPinIfExpired();
     startDetached(m_sources.connection.refresh(), "status health check");
     m_printers = SystemStatus::printers(m_sources.hardware.state(), m_sources.routing.state());
     m_checks = QList<PrinterCheck>(m_printers.size(), PrinterCheck::checking);

@@ -42,7 +42,8 @@ struct StatusScreenSources
 // the program's version and LAN role. The connection and LAN rows follow
 // their sources; the queue and the printers are read at
 // each refresh (on opening and on the refresh button), the printers checked
-// all at once, each row answered as its check ends.
+// all at once, each row answered as its check ends. A session the server
+// refused shows on the server row and, while the screen is open, asks for a PIN.
 class StatusScreen : public QWidget
 {
     Q_OBJECT
@@ -60,6 +61,9 @@ private:
     void showLanRole();
     void showPrinters();
     void showQueue(std::optional<qint64> unsent, std::optional<qint64> failed);
+    bool sessionExpired() const;
+    // Asks for a PIN once per refused session while this screen is open.
+    void askForPinIfExpired();
     void oneEnded();
     void setRefreshing(bool on);
 
@@ -71,5 +75,6 @@ private:
     QList<PrinterCheck> m_checks;
     StatusLine m_queue{StatusLevel::unknown, {}};
     bool m_refreshing = false;
+    bool m_askedForPin = false;
     int m_outstanding = 0;
 };
