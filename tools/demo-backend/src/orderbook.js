@@ -385,9 +385,11 @@ class OrderBook {
   }
 
   // Applies one pushed item; gives { serverId } (an order create's) or throws
-  // ItemError. `pushedBy` is the signed-in staff member's name (an order's
-  // waiter), `pushedById` their id (whose sale the order counts as).
-  apply(tenantId, { clientId, entityType, operation, payload, timestamp }, { pushedBy = null, pushedById = null } = {}) {
+  // ItemError. `pushedBy` is the signed-in staff member's name, `pushedById`
+  // their id: an order's waiter and whose sale it counts as, unless the order
+  // names who took it. `staffMember(id)` finds a member of the pusher's
+  // restaurant (null for anyone else).
+  apply(tenantId, { clientId, entityType, operation, payload, timestamp }, { pushedBy = null, pushedById = null, staffMember = () => null } = {}) {
     const book = this.book(tenantId);
     const key = `${entityType} ${clientId}`;
     const once = ONCE_OPERATIONS.has(operation);
@@ -397,7 +399,7 @@ class OrderBook {
     if (!isObject(payload)) throw new ItemError('"payload" must be an object');
     const handler = HANDLERS[`${entityType} ${operation}`];
     if (!handler) throw new ItemError(`unknown change "${entityType}" "${operation}"`);
-    const result = handler.call(this, book, clientId, payload, pushedBy, pushedById) || {};
+    const result = handler.call(this, book, clientId, payload, { pushedBy, pushedById, staffMember }) || {};
     if (once) book.accepted.set(key, result);
     else book.appliedItems.set(identity, result);
     this.notePaid(tenantId);
@@ -468,8 +470,10 @@ class OrderBook {
     const order = this.addOrder(book, given, {
       ...platform,
       clientOrderId: null,
+      waiterId: text(given, 'waiterId'),
       waiterName: text(given, 'waiterName'),
       createdById: text(given, 'createdById'),
+      cashierId: text(given, 'cashierId'),
       channel: text(given, 'channel'),
       customerId: null,
       salesChannelId: null,
@@ -646,18 +650,38 @@ class OrderBook {
   }
 }
 
+// Who took a pushed order: the waiter and cashier it names, when each is a
+// member of the pusher's restaurant, else the pusher. A terminal that relays
+// another terminal's order pushes it under its own sign-in, so the order
+// itself says whose sale it is; a name is always the restaurant's own record
+// of the member, never the pushed text, and an id of anyone else (another
+// restaurant, a removed member) falls back to the pusher rather than refusing
+// a sale that was made.
+function takenBy(payload, { pushedBy, pushedById, staffMember }) {
+  const member = (key) => (typeof payload[key] === 'string' && payload[key] !== '' ? staffMember(payload[key]) : null);
+  const waiter = member('waiterId');
+  const cashier = member('cashierId');
+  return {
+    waiter: waiter ? { id: waiter.id, name: waiter.fullName ?? null } : { id: pushedById, name: pushedBy },
+    cashierId: cashier ? cashier.id : pushedById,
+  };
+}
+
 const HANDLERS = {
-  'order create'(book, clientId, payload, pushedBy, pushedById) {
+  'order create'(book, clientId, payload, { pushedBy, pushedById, staffMember }) {
     const items = newLines(null, pushedLines(list(payload, 'items'), this.catalog));
     // The money comes from the lines as priced here; the terminal's figures
     // only give the service charge's rate.
     const serviceCharge = { amount: number(payload, 'serviceCharge'), atSubtotal: number(payload, 'subtotal'), deliveryFee: deliveryFeeOf(payload) };
     // Still read, so that an amount that is no number refuses the order.
     for (const key of ['discountAmount', 'totalAmount']) number(payload, key);
+    const { waiter, cashierId } = takenBy(payload, { pushedBy, pushedById, staffMember });
     const order = this.addOrder(book, payload, {
       clientOrderId: clientId,
-      waiterName: pushedBy,
-      createdById: pushedById,
+      waiterId: waiter.id,
+      waiterName: waiter.name,
+      createdById: waiter.id,
+      cashierId,
       customerId: text(payload, 'customerId'),
       salesChannelId: text(payload, 'salesChannelId'),
       ...figuresOf(items, serviceCharge),

@@ -19,7 +19,9 @@
 // GET /control/delivery/journal (what the delivery platforms were told), GET
 // /control/bot/messages and POST /control/bot/quota (the notification bot),
 // POST /control/drop-next-answer {"path"} (the next request there is applied
-// and its connection closed unanswered).
+// and its connection closed unanswered), POST /control/auth/revoke
+// {"tenantId"?, "userId"?} (a restaurant's or a member's tokens refused from
+// then on).
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.

@@ -219,6 +219,18 @@ class Store {
     return this.issueTokens(context.session);
   }
 
+  // Ends every session of the restaurant, or only those of one member: none
+  // of their access or refresh tokens works afterwards. Gives the ended
+  // sessions' ids.
+  revokeSessions(tenantId, userId = null) {
+    const ended = [];
+    for (const session of this.sessions.values()) {
+      if (session.tenantId === tenantId && (userId === null || session.userId === userId)) ended.push(session.id);
+    }
+    ended.forEach((id) => this.closeSession(id));
+    return ended;
+  }
+
   closeSession(sessionId) {
     const session = this.sessions.get(sessionId);
     if (!session) return;

@@ -218,3 +218,38 @@ test('bad requests get a JSON error and the server keeps serving', async (t) => 
   assert.equal((await api.call('GET', '/health/live')).status, 200);
   assert.equal((await api.call('GET', '/auth/me', { token })).status, 200);
 });
+
+test('revoking a restaurant\'s tokens refuses its access and refresh tokens, not another\'s', async (t) => {
+  const api = await startServer({ control: true, seed: twoTenantSeed() });
+  t.after(() => api.close());
+  const signIn = async (pin, tenantSlug) => (await api.call('POST', '/auth/login', { body: { pin, tenantSlug } })).body.data.tokens;
+  const works = async (tokens) => (await api.call('GET', '/auth/me', { token: tokens.accessToken })).status === 200;
+  const renews = async (tokens) => (await api.call('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } })).status === 200;
+
+  const cashier = await signIn('3333', 'velmora-demo');
+  const waiter = await signIn('4444', 'velmora-demo');
+  const elsewhere = await signIn('9090', 'other-place');
+
+  // One member first, then the whole restaurant.
+  const one = await api.call('POST', '/control/auth/revoke', { body: { userId: 'usr_demo_waiter' } });
+  assert.deepEqual(one.body.data, { revokedSessions: 1 });
+  assert.equal(await works(waiter), false);
+  assert.equal(await renews(waiter), false);
+  assert.equal(await works(cashier), true);
+
+  const all = await api.call('POST', '/control/auth/revoke', { body: {} });
+  assert.deepEqual(all.body.data, { revokedSessions: 1 });
+  assert.equal(await works(cashier), false);
+  assert.equal(await renews(cashier), false);
+  assert.equal(await works(elsewhere), true, 'another restaurant keeps its sessions');
+
+  // A new sign-in is a new session.
+  assert.equal(await works(await signIn('3333', 'velmora-demo')), true);
+  assert.equal((await api.call('POST', '/control/auth/revoke', { body: { tenantId: 'tnt_nowhere' } })).status, 404);
+});
+
+test('the revocation route exists only with the control channel', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  assert.equal((await api.call('POST', '/control/auth/revoke', { body: {} })).status, 404);
+});

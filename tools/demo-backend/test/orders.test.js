@@ -2,7 +2,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer } = require('./helpers');
+const { startServer, twoTenantSeed } = require('./helpers');
 
 async function session() {
   const api = await startServer();
@@ -121,4 +121,47 @@ test('status and order changes find the order by either id and show on the order
     assert.equal(result.status, 'error', name);
     assert.deepEqual(await view(), expected, name);
   }
+});
+
+// An order relayed by another terminal arrives under that terminal's sign-in:
+// the order says who took it, and the server believes it only for its own staff.
+test('an order counts as the sale of the staff member it names, else of the pusher', async (t) => {
+  // 2026-03-10 14:00 in Baku.
+  const api = await startServer({ seed: twoTenantSeed(), now: () => Date.parse('2026-03-10T10:00:00Z') });
+  t.after(() => api.close());
+  const signIn = async (pin) => (await api.call('POST', '/auth/login', { body: { pin, tenantSlug: 'velmora-demo' } })).body.data.tokens.accessToken;
+  const waiterToken = await signIn('4444');
+  const ownerToken = await signIn('1111');
+  const cases = [
+    ['the owner took it, the waiter relays it', { waiterId: 'usr_demo_owner', waiterName: 'Aysel Owner', cashierId: 'usr_demo_owner' },
+      { waiterId: 'usr_demo_owner', waiterName: 'Aysel Owner', createdById: 'usr_demo_owner', cashierId: 'usr_demo_owner' }],
+    ['the name is the restaurant\'s own record', { waiterId: 'usr_demo_manager', waiterName: 'Someone Else' },
+      { waiterId: 'usr_demo_manager', waiterName: 'Murad Manager', createdById: 'usr_demo_manager', cashierId: 'usr_demo_waiter' }],
+    ['a queue entry made before the order said who took it', {},
+      { waiterId: 'usr_demo_waiter', waiterName: 'Orxan Waiter', createdById: 'usr_demo_waiter', cashierId: 'usr_demo_waiter' }],
+    ['a member of another restaurant', { waiterId: 'usr_other_owner', waiterName: 'Other Boss', cashierId: 'usr_other_cashier' },
+      { waiterId: 'usr_demo_waiter', waiterName: 'Orxan Waiter', createdById: 'usr_demo_waiter', cashierId: 'usr_demo_waiter' }],
+    ['an unknown id or a name alone', { waiterId: 'usr_nobody', cashierId: 42 },
+      { waiterId: 'usr_demo_waiter', waiterName: 'Orxan Waiter', createdById: 'usr_demo_waiter', cashierId: 'usr_demo_waiter' }],
+  ];
+  for (const [i, [name, takenBy, expected]] of cases.entries()) {
+    const pushed = await api.call('POST', '/sync/push', {
+      token: waiterToken,
+      body: { deviceId: 'pos-master', items: [create(`o-${i}`, { orderType: 'TAKEAWAY', ...takenBy, items: [line(`l-${i}`, 'prd_tea')] })] },
+    });
+    assert.equal(pushed.body.data[0].status, 'success', name);
+    const { waiterId, waiterName, createdById, cashierId } = (await api.call('GET', `/orders/o-${i}`, { token: waiterToken })).body.data;
+    assert.deepEqual({ waiterId, waiterName, createdById, cashierId }, expected, name);
+  }
+
+  // The owner's relayed sale is the owner's in the staff report, not the relaying waiter's.
+  await api.call('POST', '/sync/push', {
+    token: waiterToken,
+    body: { deviceId: 'pos-master', items: [{ clientId: 'o-0', entityType: 'order_status', operation: 'update', payload: { status: 'PAID' } }] },
+  });
+  const period = `from=${encodeURIComponent('2026-03-10T00:00:00.000')}&to=${encodeURIComponent('2026-03-10T23:59:59.999')}`;
+  const staff = (await api.call('GET', `/reports/staff-performance?${period}`, { token: ownerToken })).body.data;
+  const count = (id) => (staff.find((row) => row.id === id) ?? { ordersCount: 0 }).ordersCount;
+  assert.equal(count('usr_demo_owner'), 1);
+  assert.equal(count('usr_demo_waiter'), 0);
 });

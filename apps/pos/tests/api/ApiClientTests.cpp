@@ -274,6 +274,51 @@ TEST_F(ApiClientTest, UnauthorisedWithoutRefreshTokenOrFromRefreshItselfIsNotRef
     EXPECT_EQ(stored("refresh_token"), "r");
 }
 
+// Only the server's word that the session is over is a lost session: not a
+// refresh that failed some other way, nor a sign-in refused.
+TEST_F(ApiClientTest, ALostSessionIsAnnouncedOnlyWhenNoRenewalIsPossible)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> refreshToken;
+        FakeResponse refreshAnswer;
+        QString path;
+        int announced;
+    };
+    const Case cases[] = {
+            {"refresh refused", "r", FakeResponse::json(401, QJsonObject{}), "/orders", 1},
+            {"refresh forbidden", "r", FakeResponse::json(403, QJsonObject{}), "/orders", 1},
+            {"no refresh token", std::nullopt, FakeResponse::json(200, QJsonObject{}), "/orders",
+             1},
+            {"refresh server error", "r", FakeResponse::json(500, QJsonObject{}), "/orders", 0},
+            {"renewed", "r", FakeResponse::json(200, tokens("new", "r-new")), "/orders", 0},
+            {"a refused PIN", "r", FakeResponse::json(401, QJsonObject{}), "/auth/login", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        waitOrThrow(AppSecureStorage::instance().deleteAll());
+        store("access_token", "old");
+        if (c.refreshToken)
+            store("refresh_token", *c.refreshToken);
+        backend.on("*", "/api/v1" + c.path, [](const RecordedRequest &r) {
+            return r.header("Authorization") == "Bearer new"
+                    ? FakeResponse::json(200, QJsonObject{})
+                    : FakeResponse::json(401, QJsonObject{});
+        });
+        backend.on("POST", "/api/v1/auth/refresh", c.refreshAnswer);
+        int announced = 0;
+        const QMetaObject::Connection counted =
+                QObject::connect(client.get(), &ApiClient::sessionRefused, [&] { ++announced; });
+        try {
+            waitOrThrow(client->post(c.path, QJsonObject{}));
+        } catch (const ApiException &) {
+        }
+        QObject::disconnect(counted);
+        EXPECT_EQ(announced, c.announced);
+    }
+}
+
 TEST_F(ApiClientTest, RefusedSignInIsNeverRefreshedNorSentAgain)
 {
     // A device set up by its owner holds tokens; a refused PIN or password must

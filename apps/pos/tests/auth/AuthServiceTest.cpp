@@ -1,4 +1,5 @@
 #include "AuthTestFixture.h"
+#include "TaskWait.h"
 
 #include "core/auth/PinCredential.h"
 #include "core/settings/SettingsService.h"
@@ -671,3 +672,95 @@ TEST_F(AuthServiceTest, LogoutWithWipeKeepsOnlySettingsAndHardwareKeys)
     EXPECT_EQ(failureKind(afterWipe), FailureKind::notSetUp);
     EXPECT_TRUE(failureText(afterWipe).startsWith("Bu cihaz ilk dəfə"));
 }
+
+namespace {
+
+class AuthSessionRefusedTest : public AuthServiceTest
+{
+protected:
+    // Any request the server no longer takes: the refresh token is refused too.
+    void refuseTheSession()
+    {
+        backend.onJson("GET", apiPath("/auth/me"), 401, QJsonObject{{"message", "revoked"}});
+        backend.onJson("POST", apiPath("/auth/refresh"), 401, QJsonObject{{"message", "revoked"}});
+        try {
+            waitOrThrow(api->get(QStringLiteral("/auth/me")));
+        } catch (const ApiException &) {
+        }
+    }
+};
+
+TEST_F(AuthSessionRefusedTest, ARefusedSessionKeepsTheStaffSignedInUntilAPinRenewsIt)
+{
+    // Signed out, a refusal marks nothing.
+    refuseTheSession();
+    EXPECT_FALSE(state().sessionExpired);
+
+    setUpDevice();
+    answerPin(user("c1", "Leyla", "CASHIER"));
+    ASSERT_TRUE(pinLogin("3333"));
+    refuseTheSession();
+    EXPECT_TRUE(state().isSignedIn());
+    EXPECT_TRUE(state().sessionExpired);
+    EXPECT_FALSE(stored("access_token").has_value());
+
+    // Failures leave the terminal as it was, whatever they were.
+    const struct
+    {
+        const char *name;
+        int status; // 0: no answer in time
+        FailureKind kind;
+    } failures[] = {{"unknown PIN", 401, FailureKind::refused},
+                    {"server error", 500, FailureKind::unreachable},
+                    {"no answer", 0, FailureKind::unreachable}};
+    service->setPinLoginTimeoutForTests(300);
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.name);
+        if (f.status == 0)
+            backend.onJson("POST", apiPath("/auth/login"), 200,
+                           signInAnswer(user("c1", "Leyla", "CASHIER")), 2000);
+        else
+            backend.onJson("POST", apiPath("/auth/login"), f.status,
+                           QJsonObject{{"message", "no"}});
+        const Result<> renewed = QCoro::waitFor(service->renewSession(QStringLiteral("9999")));
+        EXPECT_EQ(failureKind(renewed), f.kind);
+        EXPECT_EQ(state().status, AuthStatus::authenticated);
+        EXPECT_EQ(state().userId, "c1");
+        EXPECT_TRUE(state().sessionExpired);
+    }
+
+    // Another member's PIN renews it as that member, for the stored brand.
+    answerPin(user("m1", "Murad", "MANAGER"));
+    const int before = int(backend.requestsTo(apiPath("/auth/login")).size());
+    ASSERT_TRUE(QCoro::waitFor(service->renewSession(QStringLiteral("2222"))));
+    settle([this] { return !cache->isBusy(); });
+    EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).at(before).json(),
+              (QJsonObject{{"pin", "2222"}, {"tenantSlug", "nergiz"}}));
+    EXPECT_TRUE(state().isSignedIn());
+    EXPECT_FALSE(state().sessionExpired);
+    EXPECT_EQ(state().userId, "m1");
+    EXPECT_EQ(stored("access_token"), "access-1");
+}
+
+TEST_F(AuthSessionRefusedTest, WithoutABrandOnlyTheOwnersSignInHelps)
+{
+    setUpDevice();
+    answerPin(user("c1", "Leyla", "CASHIER"));
+    ASSERT_TRUE(pinLogin("3333"));
+    refuseTheSession();
+    QCoro::waitFor(AppSecureStorage::instance().remove(QStringLiteral("brand_slug")));
+    const int sent = int(backend.requestsTo(apiPath("/auth/login")).size());
+    EXPECT_EQ(failureKind(QCoro::waitFor(service->renewSession(QStringLiteral("3333")))),
+              FailureKind::notSetUp);
+    EXPECT_EQ(backend.requestsTo(apiPath("/auth/login")).size(), sent);
+    EXPECT_TRUE(state().isSignedIn());
+
+    store("brand_slug", "nergiz");
+    QCoro::waitFor(service->signOutToOwnerSignIn());
+    EXPECT_EQ(state().status, AuthStatus::loggedOut);
+    EXPECT_EQ(state().setupStage, SetupStage::email);
+    EXPECT_EQ(state().cachedBrandSlug, "nergiz");
+    EXPECT_FALSE(state().sessionExpired);
+}
+
+} // namespace

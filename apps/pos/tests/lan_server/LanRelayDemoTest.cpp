@@ -44,6 +44,67 @@ CartItem demoLine(const QString &productId, const QString &name, double price, d
     return item;
 }
 
+// The master's discovery and HTTP interface on loopback, over the master's store.
+struct LoopbackMaster
+{
+    explicit LoopbackMaster(AppDatabase &db)
+        : discovery(nullptr, discoveryOptions())
+        , server(db, discovery, serverOptions())
+    {
+        discovery.setKey(key);
+        discovery.start(kDemoMaster);
+        waitOrThrow(server.start(kDemoMaster, LanRestaurant{kDemoTenant, key}));
+    }
+    ~LoopbackMaster() { waitOrThrow(server.stop()); }
+
+    // The slave announces itself; true once the master hears it.
+    bool hearsTheSlave()
+    {
+        QUdpSocket announcer;
+        announcer.writeDatagram(LanDatagram::encode({.deviceId = kDemoSlave,
+                                                     .ip = QStringLiteral("127.0.0.1"),
+                                                     .startedAt = QDateTime::currentDateTime(),
+                                                     .uptime = 0,
+                                                     .ts = 1},
+                                                    key),
+                                QHostAddress(QHostAddress::LocalHost), discovery.boundPort());
+        return QTest::qWaitFor([&] { return !discovery.peers().isEmpty(); });
+    }
+
+    // Hands the slave's whole queue to this master as the slave's sync does.
+    int handOver(AppDatabase &slaveDb)
+    {
+        LanClient::Options clientOptions;
+        clientOptions.port = server.port();
+        LanClient client(clientOptions);
+        client.setIdentity(key, kDemoSlave);
+        client.setMaster(QStringLiteral("127.0.0.1"));
+        return waitOrThrow(LanRelayHandOver::handOverAll(
+                slaveDb, client, kDemoSlave, [] { return QDateTime::currentDateTime(); }));
+    }
+
+    static LanDiscoveryService::Options discoveryOptions()
+    {
+        LanDiscoveryService::Options options;
+        options.bindAddress = QHostAddress(QHostAddress::LocalHost);
+        options.port = 0;
+        options.destinations = [] { return QList<LanDiscoveryService::Endpoint>{}; };
+        options.period = std::chrono::hours(1);
+        return options;
+    }
+    static LanServer::Options serverOptions()
+    {
+        LanServer::Options options;
+        options.address = QHostAddress(QHostAddress::LocalHost);
+        options.port = 0;
+        return options;
+    }
+
+    const LanKey key = *LanKey::fromTenantId(kDemoTenant);
+    LanDiscoveryService discovery;
+    LanServer server;
+};
+
 } // namespace
 
 class LanRelayDemoTest : public TempHomeTest
@@ -64,30 +125,10 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
     QuietTones tones;
     OrderService orders(slave.db, *slave.service, tones, programPrintPeers());
 
-    // The master on loopback, hearing the slave.
-    const LanKey key = *LanKey::fromTenantId(kDemoTenant);
-    LanDiscoveryService::Options discoveryOptions;
-    discoveryOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    discoveryOptions.port = 0;
-    discoveryOptions.destinations = [] { return QList<LanDiscoveryService::Endpoint>{}; };
-    discoveryOptions.period = std::chrono::hours(1);
-    LanDiscoveryService discovery(nullptr, discoveryOptions);
-    discovery.setKey(key);
-    discovery.start(kDemoMaster);
-    LanServer::Options serverOptions;
-    serverOptions.address = QHostAddress(QHostAddress::LocalHost);
-    serverOptions.port = 0;
-    LanServer server(master.db, discovery, serverOptions);
-    waitOrThrow(server.start(kDemoMaster, LanRestaurant{kDemoTenant, key}));
-    QUdpSocket announcer;
-    announcer.writeDatagram(LanDatagram::encode({.deviceId = kDemoSlave,
-                                                 .ip = QStringLiteral("127.0.0.1"),
-                                                 .startedAt = QDateTime::currentDateTime(),
-                                                 .uptime = 0,
-                                                 .ts = 1},
-                                                key),
-                            QHostAddress(QHostAddress::LocalHost), discovery.boundPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !discovery.peers().isEmpty(); }));
+    LoopbackMaster lan(master.db);
+    ASSERT_TRUE(lan.hearsTheSlave());
+    const LanKey &key = lan.key;
+    LanServer &server = lan.server;
 
     // Sold at a table and paid in cash on the slave.
     const Result<OrderEntity> sold = waitOrThrow(orders.createOrder(
@@ -183,5 +224,79 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
             firstOf.insert(name, item);
     }
     EXPECT_EQ(firstOf.size(), 3);
-    waitOrThrow(server.stop());
+}
+
+// The owner sells on a terminal cut off from the internet; the master, where
+// the waiter is signed in, pushes the sale on under the waiter's token. The
+// sale stays the owner's on the server and on both terminals.
+TEST_F(LanRelayDemoTest, ARelayedOrderKeepsTheStaffMemberWhoTookIt)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    const QString waiterToken = demo.signIn(QStringLiteral("4444"));
+    QTemporaryDir dir;
+    // The two share the test's secure store: the master's sign-in is the waiter's.
+    DemoSync master(demo.baseUrl(), waiterToken, dir.filePath(QStringLiteral("master.sqlite")));
+    DemoSync slave(demo.baseUrl(), waiterToken, dir.filePath(QStringLiteral("slave.sqlite")));
+    slave.network.kinds = {};
+    CatalogSeed::loadInto(master.db);
+    CatalogSeed::loadInto(slave.db);
+    QuietTones tones;
+    OrderService slaveOrders(slave.db, *slave.service, tones, programPrintPeers());
+    OrderService masterOrders(master.db, *master.service, tones, programPrintPeers());
+    LoopbackMaster lan(master.db);
+    ASSERT_TRUE(lan.hearsTheSlave());
+
+    const auto sell = [](OrderService &orders, const QString &staffId, const QString &name,
+                         const QString &table) {
+        CartState cart;
+        cart.items = {demoLine(QStringLiteral("prd_plov"), QStringLiteral("Şah plov"), 18.5, 1.0)};
+        cart.tableId = table;
+        cart.orderType = QStringLiteral("DINE_IN");
+        const Result<OrderEntity> sold =
+                waitOrThrow(orders.createOrder(cart, staffId, kDemoTenant, staffId, name, 0.0));
+        if (!sold)
+            throw std::runtime_error(sold.failure().message.toStdString());
+        return sold.value().id();
+    };
+    const QString ownersSale = sell(slaveOrders, QStringLiteral("usr_demo_owner"),
+                                    QStringLiteral("Aysel Owner"), kDemoTable);
+    // The waiter's own sale on the master is still the waiter's.
+    const QString waitersSale = sell(masterOrders, QStringLiteral("usr_demo_waiter"),
+                                     QStringLiteral("Orxan Waiter"), QStringLiteral("tbl_salon_2"));
+    ASSERT_EQ(lan.handOver(slave.db), 1);
+
+    const auto waiterOn = [](AppDatabase &db, const QString &id) {
+        const std::optional<OrderEntity> order =
+                waitOrThrow(db.orders().getSingleOrNull(db.orders().col("id").eq(id)));
+        return order ? order->waiterName().value_or(QStringLiteral("(none)"))
+                     : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(waiterOn(master.db, ownersSale), QStringLiteral("Aysel Owner"));
+
+    int pushes = 0;
+    while (waitOrThrow(master.service->pushPending()) > 0 && ++pushes < 5) { }
+    const auto onServer = [&](const QString &id) {
+        const DemoBackendProcess::Reply held =
+                demo.request("GET", QStringLiteral("/orders/") + id, {}, waiterToken);
+        return held.body.toObject().value("data").toObject();
+    };
+    EXPECT_EQ(onServer(ownersSale).value("waiterName").toString(), QStringLiteral("Aysel Owner"));
+    EXPECT_EQ(onServer(ownersSale).value("createdById").toString(),
+              QStringLiteral("usr_demo_owner"));
+    EXPECT_EQ(onServer(waitersSale).value("waiterName").toString(), QStringLiteral("Orxan Waiter"));
+
+    // Both terminals' boards, after taking the server's open orders.
+    waitOrThrow(master.service->pullOpenOrders());
+    slave.network.kinds = {QStringLiteral("wifi")};
+    waitOrThrow(slave.service->pullOpenOrders());
+    for (AppDatabase *db : {&master.db, &slave.db}) {
+        EXPECT_EQ(waiterOn(*db, ownersSale), QStringLiteral("Aysel Owner"));
+        const QList<OrderEntity> open = waitOrThrow(db->orders().select());
+        QStringList waiters;
+        for (const OrderEntity &order : open)
+            waiters << order.waiterName().value_or(QString());
+        waiters.sort();
+        EXPECT_EQ(waiters, (QStringList{"Aysel Owner", "Orxan Waiter"}));
+    }
 }

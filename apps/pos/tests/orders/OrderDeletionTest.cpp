@@ -110,7 +110,8 @@ TEST_F(OrderDeletionTest, PurgeTakesOutExactlyTheDeletedLinesItems)
     // Everything but the items and the amounts is written as it was.
     EXPECT_TRUE(payload.startsWith(QStringLiteral(
             R"({"orderType":"DINE_IN","tableId":null,"customerId":null,"guestCount":null,)"
-            R"("subtotal":3.0,"totalAmount":3.0,"notes":null,"items":[{"clientItemId":")")))
+            R"("subtotal":3.0,"totalAmount":3.0,"notes":null,"waiterId":"waiter",)"
+            R"("waiterName":"Waiter","cashierId":"cashier","items":[{"clientItemId":")")))
             << payload.toStdString();
     EXPECT_TRUE(payload.endsWith(QStringLiteral(R"("modifiers":[],"notes":null}]})")));
 

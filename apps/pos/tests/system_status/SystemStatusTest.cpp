@@ -143,6 +143,50 @@ TEST_F(SystemStatusQueue, AnUnreadableQueueIsUnknownNotEmpty)
               (StatusLine{StatusLevel::unknown, t(tr::stQueueUnknown)}));
 }
 
+TEST(SystemStatusQueueWords, RefusedRowsAreCountedBesideTheWaitingOnesAndASlaveClaimsNoSend)
+{
+    const QString waiting = QLatin1Char(' ') + t(tr::stQueuePendingSuffix);
+    const QString failed = QLatin1Char(' ') + t(tr::stQueueFailedSuffix);
+    struct Case
+    {
+        const char *name;
+        std::optional<qint64> unsent;
+        std::optional<qint64> failed;
+        LanRole role;
+        StatusLine line;
+    };
+    const Case cases[] = {
+            {"empty", 0, 0, LanRole::standalone, {StatusLevel::good, t(tr::stQueueEmpty)}},
+            {"empty on a master", 0, 0, LanRole::master, {StatusLevel::good, t(tr::stQueueEmpty)}},
+            {"empty on a slave: maybe only handed on",
+             0,
+             0,
+             LanRole::slave,
+             {StatusLevel::good, t(tr::stQueueHandedToMaster)}},
+            {"waiting only", 4, 0, LanRole::standalone, {StatusLevel::warn, "4" + waiting}},
+            {"waiting and refused",
+             5,
+             2,
+             LanRole::slave,
+             {StatusLevel::bad, "3" + waiting + " · 2" + failed}},
+            {"refused only", 2, 2, LanRole::standalone, {StatusLevel::bad, "2" + failed}},
+            {"refused rows unreadable",
+             4,
+             std::nullopt,
+             LanRole::standalone,
+             {StatusLevel::warn, "4" + waiting}},
+            {"nothing readable",
+             std::nullopt,
+             1,
+             LanRole::slave,
+             {StatusLevel::unknown, t(tr::stQueueUnknown)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SystemStatus::queueLine(c.unsent, c.failed, c.role), c.line);
+    }
+}
+
 TEST(SystemStatusPrinters, ListFollowsTheConfiguredTargets)
 {
     const QString main = t(tr::stMainPrinter);

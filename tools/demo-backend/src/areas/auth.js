@@ -9,6 +9,7 @@ const { HttpError, readJsonObject } = require('../http');
 const { requiredText, optionalText, requiredObject, requiredBoolean } = require('../fields');
 const { SETTINGS_WRITERS, requireRole } = require('../roles');
 const { recordAudit } = require('../journal');
+const { controlTenant } = require('../seed');
 
 function userJson(user) {
   return {
@@ -168,4 +169,23 @@ function routes({ store, states, now, onLogout }) {
   };
 }
 
-module.exports = { name: 'auth', routes };
+// POST /control/auth/revoke {"tenantId"?, "userId"?}: the server stops
+// accepting the restaurant's tokens (or one member's), as when an operator
+// revokes them; the realtime sockets of those sessions close too.
+function controlRoutes({ store, onLogout }) {
+  return {
+    'POST /control/auth/revoke': {
+      handler: async ({ req }) => {
+        const body = await readJsonObject(req);
+        const tenantId = controlTenant(body.tenantId);
+        if (!store.tenants.has(tenantId)) throw new HttpError(404, 'Restaurant not found');
+        const userId = optionalText(body, 'userId') ?? null;
+        const ended = store.revokeSessions(tenantId, userId);
+        ended.forEach((id) => onLogout(id));
+        return [200, { data: { revokedSessions: ended.length } }];
+      },
+    },
+  };
+}
+
+module.exports = { name: 'auth', routes, controlRoutes };

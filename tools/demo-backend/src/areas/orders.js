@@ -84,7 +84,7 @@ function routes({ orderBook, control, emitToTenant, states, now }) {
     emitToTenant(tenantId, event, { orderId: order.id, orderNumber: order.orderNumber, status: order.status });
   }
 
-  function answerItem(tenantId, item, pushedBy, pushedById, journal) {
+  function answerItem(tenantId, item, pusher, journal) {
     const { clientId, entityType, operation } = item;
     if (control && control.refused.has(clientId)) {
       return { clientId, status: 'error', error: 'refused by the control channel' };
@@ -92,7 +92,7 @@ function routes({ orderBook, control, emitToTenant, states, now }) {
     try {
       // An item sent again is answered as before and changes nothing.
       const replay = orderBook.wasAccepted(tenantId, item);
-      const { serverId } = orderBook.apply(tenantId, item, { pushedBy, pushedById });
+      const { serverId } = orderBook.apply(tenantId, item, pusher);
       if (!replay && entityType !== 'customer') announce(tenantId, item);
       if (!replay) journal(item);
       const result = { clientId, status: 'success' };
@@ -119,7 +119,12 @@ function routes({ orderBook, control, emitToTenant, states, now }) {
             control.received.push({ tenantId, deviceId: body.deviceId, ...structuredClone(item) });
             if (control.received.length > MAX_RECEIVED) control.received.shift();
           }
-          return answerItem(tenantId, item, auth.user.fullName, auth.user.id, (applied) => journalItem(req, auth, applied));
+          const pusher = {
+            pushedBy: auth.user.fullName,
+            pushedById: auth.user.id,
+            staffMember: (id) => auth.tenant.users.find((u) => u.id === id) ?? null,
+          };
+          return answerItem(tenantId, item, pusher, (applied) => journalItem(req, auth, applied));
         });
         if (control && control.dropNextPushAnswer) {
           control.dropNextPushAnswer = false;

@@ -154,9 +154,19 @@ AuthService::AuthService(ApiClient &api, AppSecureStorage &storage,
         }
     });
     m_permissionTimer.start();
+    connect(&m_api, &ApiClient::sessionRefused, this, &AuthService::onSessionRefused);
 }
 
 AuthService::~AuthService() = default;
+
+void AuthService::onSessionRefused()
+{
+    // Selling goes on locally; the screens ask for a PIN to get a new session.
+    if (m_state.isSignedIn() && !m_state.sessionExpired) {
+        qCWarning(lcAuth) << "the server refused the terminal's session; a new sign-in is needed";
+        setState(m_state.copyWith({.sessionExpired = true}));
+    }
+}
 
 void AuthService::dispose()
 {
@@ -330,9 +340,10 @@ QCoro::Task<Result<>> AuthService::loginWithPin(QString pin, std::optional<QStri
 }
 
 QCoro::Task<Result<>> AuthService::loginWithPinAs(QString pin, std::optional<QString> tenantSlug,
-                                                  std::optional<QString> owner)
+                                                  std::optional<QString> owner, bool renewing)
 {
-    setState(m_state.copyWith({.status = AuthStatus::loading}));
+    if (!renewing)
+        setState(m_state.copyWith({.status = AuthStatus::loading}));
     Failure failure{FailureKind::unreachable, {}};
     bool refusedPin = false;
     try {
@@ -378,7 +389,8 @@ QCoro::Task<Result<>> AuthService::loginWithPinAs(QString pin, std::optional<QSt
                      .userName = userName,
                      .role = role,
                      .canFreeTableGrant = canFreeTable,
-                     .canAcceptPaymentGrant = canAcceptPayment}));
+                     .canAcceptPaymentGrant = canAcceptPayment,
+                     .sessionExpired = false}));
             co_return Result<>{};
         }
     } catch (const ApiException &error) {
@@ -397,8 +409,31 @@ QCoro::Task<Result<>> AuthService::loginWithPinAs(QString pin, std::optional<QSt
     }
     if (refusedPin)
         co_await forgetRefusedPin(pin);
-    setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
+    if (!renewing)
+        setState(m_state.copyWith({.status = AuthStatus::loggedOut}));
     co_return failure;
+}
+
+QCoro::Task<Result<>> AuthService::renewSession(QString pin)
+{
+    if (!m_state.isSignedIn())
+        co_return Failure{FailureKind::refused, t(tr::authPinNotRecognised)};
+    std::optional<QString> slug;
+    try {
+        slug = co_await m_storage.read(SecureStoreKeys::kBrandSlug);
+    } catch (const std::exception &e) {
+        qCWarning(lcAuth) << "brand slug not read:" << e.what();
+    }
+    if (!slug || slug->isEmpty())
+        co_return Failure{FailureKind::notSetUp, t(tr::authRenewNeedsOwner)};
+    co_return co_await loginWithPinAs(std::move(pin), slug, std::nullopt, /*renewing=*/true);
+}
+
+QCoro::Task<> AuthService::signOutToOwnerSignIn()
+{
+    co_await logout();
+    if (m_state.cachedBrandSlug)
+        setState(m_state.copyWith({.setupStage = SetupStage::email}));
 }
 
 QCoro::Task<Result<>> AuthService::signInWithPin(QString pin, bool online)

@@ -60,6 +60,17 @@ public:
     // (a session the server opened is closed again) and it fails `refused`
     // with "flow.login.cardNotLinked".
     QCoro::Task<Result<>> signInAsCardOwner(QString staffId, QString pin, bool online);
+    // Renews the session the server stopped accepting (AuthState::sessionExpired)
+    // by an online PIN sign-in for the stored brand, staying on the screen:
+    // the member of that PIN is signed in with the new session. Whatever
+    // fails leaves the terminal signed in as it was: `refused` for a PIN the
+    // server does not know, `unreachable` when it does not answer (never the
+    // offline sign-in: it brings no session), `notSetUp` when the terminal
+    // holds no brand to sign in to (the owner's sign-in is needed then).
+    QCoro::Task<Result<>> renewSession(QString pin);
+    // Signs the staff member out to the owner's e-mail sign-in, for a session
+    // a PIN cannot renew.
+    QCoro::Task<> signOutToOwnerSignIn();
     // The owner e-mail of the last e-mail sign-in, to fill the form; none
     // when it is not stored or cannot be read.
     QCoro::Task<std::optional<QString>> cachedEmail();
@@ -89,8 +100,11 @@ private:
     QCoro::Task<> forgetRefusedPin(QString pin);
     // The sign-ins above, for anyone (no owner) or only as `owner`.
     QCoro::Task<Result<>> signInAs(QString pin, bool online, std::optional<QString> owner);
+    // `renewing`: the terminal stays signed in whatever the outcome (no
+    // loading state, no sign-out on a failure).
     QCoro::Task<Result<>> loginWithPinAs(QString pin, std::optional<QString> tenantSlug,
-                                         std::optional<QString> owner);
+                                         std::optional<QString> owner, bool renewing = false);
+    void onSessionRefused();
     QCoro::Task<Result<>> loginOfflineAs(QString pin, std::optional<QString> owner);
 
     ApiClient &m_api;

@@ -46,6 +46,7 @@ AuthState AuthState::copyWith(const AuthStateChanges &changes) const
     take(next.cachedTenantName, changes.cachedTenantName);
     take(next.canFreeTableGrant, changes.canFreeTableGrant);
     take(next.canAcceptPaymentGrant, changes.canAcceptPaymentGrant);
+    take(next.sessionExpired, changes.sessionExpired);
     return next;
 }
 

@@ -26,6 +26,7 @@ struct AuthStateChanges
     std::optional<QString> cachedTenantName;
     std::optional<bool> canFreeTableGrant;
     std::optional<bool> canAcceptPaymentGrant;
+    std::optional<bool> sessionExpired;
 };
 
 // The one immutable record of the terminal's sign-in session. The session tokens
@@ -44,6 +45,9 @@ struct AuthState
     std::optional<QString> cachedTenantName;
     bool canFreeTableGrant = false;
     bool canAcceptPaymentGrant = true;
+    // Signed in here while the server refuses the terminal's session: sales
+    // are kept locally and reach the server only after a new online sign-in.
+    bool sessionExpired = false;
 
     AuthState copyWith(const AuthStateChanges &changes = {}) const;
 

@@ -149,6 +149,7 @@ private:
             row.deliveryPhone = relayText(p, "deliveryPhone");
             row.waiterId = relayText(p, "waiterId");
             row.waiterName = relayText(p, "waiterName");
+            row.cashierId = relayText(p, "cashierId");
             row.notes = relayText(p, "notes");
             const double subtotal = relayAmount(p.value(QStringLiteral("subtotal")));
             const double serviceCharge = relayAmount(p.value(QStringLiteral("serviceCharge")));

@@ -294,6 +294,13 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
             if (cart.estimatedDeliveryAt)
                 payload.text(QStringLiteral("estimatedDeliveryAt"),
                              cart.estimatedDeliveryAt->toString(Qt::ISODate));
+            // Who took the order, for whichever terminal pushes it on: a master
+            // relaying this order pushes it under its own sign-in.
+            for (const auto &[key, value] : {std::pair{QStringLiteral("waiterId"), waiterId},
+                                             std::pair{QStringLiteral("waiterName"), waiterName},
+                                             std::pair{QStringLiteral("cashierId"), cashierId}})
+                if (!value.isEmpty())
+                    payload.text(key, value);
             payload.list(QStringLiteral("items"), items);
             m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::create, payload);
         });

@@ -49,8 +49,10 @@ StatusLine internetLine(ConnectionStatus status)
     return {StatusLevel::good, t(tr::stConnected)};
 }
 
-StatusLine serverLine(ConnectionStatus status)
+StatusLine serverLine(ConnectionStatus status, bool sessionExpired)
 {
+    if (sessionExpired)
+        return {StatusLevel::bad, t(tr::stSessionExpired)};
     switch (status) {
     case ConnectionStatus::offline: return {StatusLevel::unknown, t(tr::stNoInternet)};
     case ConnectionStatus::serverDown: return {StatusLevel::bad, t(tr::stServerDown)};
@@ -74,6 +76,22 @@ StatusLine queueLine(std::optional<qint64> unsent)
         return {StatusLevel::good, t(tr::stQueueEmpty)};
     return {StatusLevel::warn,
             QString::number(*unsent) + QLatin1Char(' ') + t(tr::stQueuePendingSuffix)};
+}
+
+StatusLine queueLine(std::optional<qint64> unsent, std::optional<qint64> failed, LanRole role)
+{
+    if (!unsent || !failed || *failed <= 0 || *failed > *unsent) {
+        StatusLine line = queueLine(unsent);
+        if (unsent == 0 && role == LanRole::slave)
+            line.detail = t(tr::stQueueHandedToMaster);
+        return line;
+    }
+    QStringList parts;
+    if (*unsent > *failed)
+        parts << QString::number(*unsent - *failed) + QLatin1Char(' ')
+                        + t(tr::stQueuePendingSuffix);
+    parts << QString::number(*failed) + QLatin1Char(' ') + t(tr::stQueueFailedSuffix);
+    return {StatusLevel::bad, parts.join(QStringLiteral(" · "))};
 }
 
 StatusLine printerLine(PrinterCheck check)
@@ -115,6 +133,17 @@ QCoro::Task<std::optional<qint64>> unsentCount(AppDatabase &db)
     try {
         co_return qint64(co_await queue.count(
                 status.isIn({QStringLiteral("pending"), QStringLiteral("failed")})));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<qint64>> failedCount(AppDatabase &db)
+{
+    const SyncQueueTable &queue = db.syncQueue();
+    try {
+        co_return qint64(co_await queue.count(
+                queue.col(QStringLiteral("status")).eq(QStringLiteral("failed"))));
     } catch (const std::exception &) {
         co_return std::nullopt;
     }

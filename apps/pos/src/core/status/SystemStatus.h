@@ -41,11 +41,17 @@ struct StatusPrinter
 namespace SystemStatus {
 
 StatusLine internetLine(ConnectionStatus status);
-StatusLine serverLine(ConnectionStatus status);
+// A session the server refused outranks the connection: nothing reaches the
+// server until a new sign-in.
+StatusLine serverLine(ConnectionStatus status, bool sessionExpired = false);
 StatusLine realtimeLine(bool connected);
 // Changes not yet sent; none when the count could not be read: then the row
 // says it does not know instead of claiming an empty queue.
 StatusLine queueLine(std::optional<qint64> unsent);
+// The same with the refused rows among them counted beside the waiting ones
+// (a problem, not a wait); an empty queue on a slave may have gone to the
+// master, which has yet to send it, so it does not claim everything was sent.
+StatusLine queueLine(std::optional<qint64> unsent, std::optional<qint64> failed, LanRole role);
 StatusLine printerLine(PrinterCheck check);
 // The terminal's role on its local network in words, as the service mode says it.
 QString lanRoleText(LanRole role);
@@ -59,6 +65,8 @@ QList<StatusPrinter> printers(const HardwareConfig &hardware, const PrintRouting
 // Changes the server has not taken yet: rows waiting and rows the server
 // refused, including those no longer retried; none when the read fails.
 QCoro::Task<std::optional<qint64>> unsentCount(AppDatabase &db);
+// Of those, the rows the server refused; none when the read fails.
+QCoro::Task<std::optional<qint64>> failedCount(AppDatabase &db);
 
 // Whether a printer answers. A driverless USB target ("usbraw:NODE") is
 // reachable when its device node is among the printer devices present; other

@@ -33,7 +33,9 @@ void StatusModule::install(FeatureRegistry &registry)
                                        return ParkedEntries::sendAgainAsManager(
                                                SyncService::instance(),
                                                [] { return authProvider().state().isManager(); });
-                                   }}}));
+                                   }},
+                .failedCount = [] { return SystemStatus::failedCount(AppDatabase::instance()); },
+                .auth = &authProvider()}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("status"),
                                .sectionId = QStringLiteral("system"),

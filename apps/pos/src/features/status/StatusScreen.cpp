@@ -1,6 +1,7 @@
 #include "features/status/StatusScreen.h"
 
 #include "core/async/Detached.h"
+#include "core/auth/AuthService.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/i18n/LanguageCase.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/SettingsPageFrame.h"
 #include "ui/theme/WidgetLook.h"
+#include "ui/widgets/SessionRenewalSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,6 +132,11 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     connect(&m_sources.connection, &ConnectionStatusNotifier::changed, this,
             &StatusScreen::showConnection);
     connect(&m_sources.socket, &Observable::changed, this, &StatusScreen::showConnection);
+    if (m_sources.auth)
+        connect(m_sources.auth, &AuthService::changed, this, [this] {
+            showConnection();
+            askForPinIfExpired();
+        });
     QTimer::singleShot(0, this, &StatusScreen::refresh);
 }
 
@@ -180,9 +187,27 @@ void StatusScreen::showConnection()
 {
     const ConnectionStatus status = m_sources.connection.state();
     showLine(QStringLiteral("statusInternet"), SystemStatus::internetLine(status));
-    showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status));
+    showLine(QStringLiteral("statusServer"), SystemStatus::serverLine(status, sessionExpired()));
     showLine(QStringLiteral("statusRealtime"),
              SystemStatus::realtimeLine(m_sources.socket.state()));
+}
+
+bool StatusScreen::sessionExpired() const
+{
+    return m_sources.auth && m_sources.auth->state().isSignedIn()
+            && m_sources.auth->state().sessionExpired;
+}
+
+void StatusScreen::askForPinIfExpired()
+{
+    if (!sessionExpired()) {
+        m_askedForPin = false;
+        return;
+    }
+    if (m_askedForPin || !isVisible())
+        return;
+    m_askedForPin = true;
+    SessionRenewalSheet::open(*m_sources.auth, nullptr, this);
 }
 
 void StatusScreen::showLanRole()
@@ -218,6 +243,7 @@ void StatusScreen::refresh()
     if (m_refreshing)
         return;
     setRefreshing(true);
+    askForPinIfExpired();
     startDetached(m_sources.connection.refresh(), "status health check");
     m_printers = SystemStatus::printers(m_sources.hardware.state(), m_sources.routing.state());
     m_checks = QList<PrinterCheck>(m_printers.size(), PrinterCheck::checking);
@@ -226,9 +252,12 @@ void StatusScreen::refresh()
     if (m_parked)
         m_parked->reload();
     QCoro::connect(m_sources.unsentCount(), this, [this](std::optional<qint64> unsent) {
-        m_queue = SystemStatus::queueLine(unsent);
-        showLine(QStringLiteral("statusQueue"), m_queue);
-        oneEnded();
+        if (!m_sources.failedCount) {
+            showQueue(unsent, 0);
+            return;
+        }
+        QCoro::connect(m_sources.failedCount(), this,
+                       [this, unsent](std::optional<qint64> failed) { showQueue(unsent, failed); });
     });
     for (qsizetype i = 0; i < m_printers.size(); ++i) {
         QCoro::connect(m_sources.checkPrinter(m_printers.at(i).target), this,
@@ -241,6 +270,13 @@ void StatusScreen::refresh()
                            oneEnded();
                        });
     }
+}
+
+void StatusScreen::showQueue(std::optional<qint64> unsent, std::optional<qint64> failed)
+{
+    m_queue = SystemStatus::queueLine(unsent, failed, m_sources.lan.role());
+    showLine(QStringLiteral("statusQueue"), m_queue);
+    oneEnded();
 }
 
 void StatusScreen::oneEnded()

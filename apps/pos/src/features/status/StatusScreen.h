@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class AuthService;
 class ConnectionStatusNotifier;
 class HardwareConfigService;
 class LanSyncServiceInterface;
@@ -34,6 +35,10 @@ struct StatusScreenSources
     // The entries the server refused for good, listed under the queue row
     // (none without a loader).
     ParkedEntriesSources parked;
+    // Of the unsent changes, those the server refused; none: not counted apart.
+    std::function<QCoro::Task<std::optional<qint64>>()> failedCount;
+    // The sign-in, for a session the server refused; none: not shown.
+    AuthService *auth = nullptr;
 };
 
 // The terminal's health at a glance ("/settings/status"): network, server,
@@ -41,7 +46,8 @@ struct StatusScreenSources
 // the program's version and LAN role. The connection and LAN rows follow
 // their sources; the queue and the printers are read at
 // each refresh (on opening and on the refresh button), the printers checked
-// all at once, each row answered as its check ends.
+// all at once, each row answered as its check ends. A session the server
+// refused shows on the server row and, while the screen is open, asks for a PIN.
 class StatusScreen : public QWidget
 {
     Q_OBJECT
@@ -58,6 +64,10 @@ private:
     void showConnection();
     void showLanRole();
     void showPrinters();
+    void showQueue(std::optional<qint64> unsent, std::optional<qint64> failed);
+    bool sessionExpired() const;
+    // Asks for a PIN once per refused session while this screen is open.
+    void askForPinIfExpired();
     void oneEnded();
     void setRefreshing(bool on);
 
@@ -70,5 +80,6 @@ private:
     QList<PrinterCheck> m_checks;
     StatusLine m_queue{StatusLevel::unknown, {}};
     bool m_refreshing = false;
+    bool m_askedForPin = false;
     int m_outstanding = 0;
 };

@@ -23,6 +23,12 @@ ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const
             QString::number(n) + t.t(tr::catConnSyncPendingSuffix)};
 }
 
+ConnectionBanner ConnectionBanner::sessionExpired(const Translations &t)
+{
+    return {AppTheme::color(Semantic::danger), Symbol::locked, QStringLiteral("🔒"),
+            t.t(tr::catConnSessionExpiredLabel)};
+}
+
 QString ConnectionBanner::badgeText(int n)
 {
     if (n <= 0)
@@ -40,6 +46,8 @@ QString ConnectionBanner::titleFor(const QString &tag, const Translations &t)
         return t.t(tr::catConnTitleServerDown);
     if (tag == QStringLiteral("📡"))
         return t.t(tr::catConnTitleOffline);
+    if (tag == QStringLiteral("🔒"))
+        return t.t(tr::catConnTitleSessionExpired);
     return t.t(tr::catConnStatusTitle);
 }
 
@@ -53,5 +61,7 @@ QString ConnectionBanner::descriptionFor(const QString &tag, const Translations 
         return t.t(tr::catConnDescServerDown);
     if (tag == QStringLiteral("📡"))
         return t.t(tr::catConnDescOffline);
+    if (tag == QStringLiteral("🔒"))
+        return t.t(tr::catConnDescSessionExpired);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "ui/widgets/ConnectionStatusIcon.h"
 
 #include "core/async/Detached.h"
+#include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/sync/SyncService.h"
 #include "core/theme/AppTheme.h"
@@ -8,6 +9,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/widgets/SessionRenewalSheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,21 +35,30 @@ QString glyphFor(ConnectionBanner::Symbol symbol)
     case ConnectionBanner::Symbol::cloudOff: return QStringLiteral("☁✕");
     case ConnectionBanner::Symbol::cloudDone: return QStringLiteral("☁✓");
     case ConnectionBanner::Symbol::cloudSync: return QStringLiteral("☁⟳");
+    case ConnectionBanner::Symbol::locked: return QStringLiteral("🔒");
     }
     return {};
 }
 } // namespace
 
-ConnectionStatusIcon::ConnectionStatusIcon(QWidget *parent)
-    : ConnectionStatusIcon(connectionStatusProvider(), &SyncService::instance(), parent)
+ConnectionStatusIcon::ConnectionStatusIcon(AuthService &auth, QWidget *parent)
+    : ConnectionStatusIcon(connectionStatusProvider(), &SyncService::instance(), &auth, parent)
 {
 }
 
 ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier,
                                            SyncStatusSource *sync, QWidget *parent)
+    : ConnectionStatusIcon(notifier, sync, nullptr, parent)
+{
+}
+
+ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier,
+                                           SyncStatusSource *sync, AuthService *auth,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_notifier(notifier)
     , m_sync(sync)
+    , m_auth(auth)
 {
     setCursor(Qt::PointingHandCursor);
     connect(&m_notifier, &ConnectionStatusNotifier::changed, this, &ConnectionStatusIcon::rebuild);
@@ -55,7 +66,41 @@ ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier,
             &ConnectionStatusIcon::rebuild);
     if (m_sync)
         connect(m_sync, &SyncStatusSource::statusChanged, this, &ConnectionStatusIcon::onSync);
+    if (m_auth)
+        connect(m_auth, &AuthService::changed, this, &ConnectionStatusIcon::onSession);
     rebuild();
+}
+
+bool ConnectionStatusIcon::sessionExpired() const
+{
+    return m_auth && m_auth->state().isSignedIn() && m_auth->state().sessionExpired;
+}
+
+void ConnectionStatusIcon::onSession(const AuthState &)
+{
+    rebuild();
+    if (!sessionExpired()) {
+        m_asked = false;
+        if (m_prompt)
+            m_prompt->closeWith(std::nullopt);
+        return;
+    }
+    if (!m_asked && isVisible())
+        askForPin();
+}
+
+void ConnectionStatusIcon::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (sessionExpired() && !m_asked)
+        askForPin();
+}
+
+void ConnectionStatusIcon::askForPin()
+{
+    m_asked = true;
+    if (!m_prompt)
+        m_prompt = SessionRenewalSheet::open(*m_auth, m_sync.data(), this);
 }
 
 void ConnectionStatusIcon::onSync(const SyncProgress &progress)
@@ -67,8 +112,9 @@ void ConnectionStatusIcon::onSync(const SyncProgress &progress)
 
 void ConnectionStatusIcon::rebuild()
 {
-    m_banner = ConnectionBanner::resolve(m_notifier.state(), m_waiting,
-                                         translationsProvider().state());
+    m_banner = sessionExpired() ? ConnectionBanner::sessionExpired(translationsProvider().state())
+                                : ConnectionBanner::resolve(m_notifier.state(), m_waiting,
+                                                            translationsProvider().state());
     setToolTip(m_banner.label);
     update();
 }
@@ -98,7 +144,11 @@ void ConnectionStatusIcon::paintEvent(QPaintEvent *)
 
 void ConnectionStatusIcon::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    if (sessionExpired())
+        askForPin();
+    else
         openDetails();
 }
 

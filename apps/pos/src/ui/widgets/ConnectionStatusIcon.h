@@ -11,9 +11,14 @@
 #include <optional>
 
 class AppDialog;
+class AuthService;
+struct AuthState;
 
 // The top bar's connection icon: the server state combined with the number of
-// operations still waiting to be sent; a click opens the details sheet.
+// operations still waiting to be sent; a click opens the details sheet. With
+// the sign-in service it also shows a session the server refused (a padlock,
+// whatever the connection) and then asks for a PIN: at once while it is shown,
+// else when it is shown next, and on a click.
 class ConnectionStatusIcon : public QWidget
 {
     Q_OBJECT
@@ -21,8 +26,10 @@ public:
     // Counts what `sync` reports as waiting; none: nothing waits.
     ConnectionStatusIcon(ConnectionStatusNotifier &notifier, SyncStatusSource *sync,
                          QWidget *parent = nullptr);
-    // Over the program's notifier and sync service.
-    explicit ConnectionStatusIcon(QWidget *parent = nullptr);
+    ConnectionStatusIcon(ConnectionStatusNotifier &notifier, SyncStatusSource *sync,
+                         AuthService *auth, QWidget *parent = nullptr);
+    // Over the program's notifier and sync service, and `auth`.
+    explicit ConnectionStatusIcon(AuthService &auth, QWidget *parent = nullptr);
 
     const ConnectionBanner &banner() const { return m_banner; }
     int waitingCount() const { return m_waiting; }
@@ -33,16 +40,26 @@ public:
 
     QSize sizeHint() const override { return {36, 36}; }
 
+    // The PIN prompt for a refused session, open or not.
+    AppDialog *renewalPrompt() const { return m_prompt; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onSync(const SyncProgress &progress);
+    void onSession(const AuthState &state);
+    bool sessionExpired() const;
+    void askForPin();
     void rebuild();
 
     ConnectionStatusNotifier &m_notifier;
     QPointer<SyncStatusSource> m_sync;
+    AuthService *m_auth = nullptr;
+    QPointer<AppDialog> m_prompt;
+    bool m_asked = false; // the prompt opened for this expiry
     ConnectionBanner m_banner;
     int m_waiting = 0;
     std::optional<QDateTime> m_lastSyncAt;

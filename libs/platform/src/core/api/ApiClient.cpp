@@ -311,7 +311,9 @@ QCoro::Task<std::optional<ApiResponse>> ApiClient::renewAndRepeat(const Prepared
         storedAccess = co_await m_storage.read(SecureStoreKeys::kAccessToken);
         refreshToken = co_await m_storage.read(SecureStoreKeys::kRefreshToken);
     } catch (const std::exception &error) {
+        // An unreadable store says nothing about the session: no renewal, no refusal.
         qWarning() << "ApiClient: cannot read the tokens:" << error.what();
+        co_return std::nullopt;
     }
     QByteArray sentWith;
     for (const auto &[name, value] : request.headers)
@@ -336,8 +338,10 @@ QCoro::Task<std::optional<ApiResponse>> ApiClient::renewAndRepeat(const Prepared
             co_return std::nullopt;
         }
     }
-    if (!refreshToken || refreshToken->isEmpty())
+    if (!refreshToken || refreshToken->isEmpty()) {
+        emit sessionRefused();
         co_return std::nullopt;
+    }
     const std::optional<QString> accessToken = co_await sharedRefresh(*refreshToken);
     if (!accessToken)
         co_return std::nullopt;
@@ -580,6 +584,7 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
             } catch (const std::exception &error) {
                 qWarning() << "ApiClient: cannot delete the refused tokens:" << error.what();
             }
+            emit sessionRefused();
         }
         co_return std::nullopt;
     }

@@ -69,7 +69,8 @@ struct TokenRefreshFlight
 // cures (no refresh token, a refresh that failed, a repeat that failed) deletes
 // both tokens before the hook is called and the first 401 reaches the caller.
 // Without a hook the tokens are deleted only when the server refused the
-// refresh token. Answers and failures of
+// refresh token; a program that keeps its staff signed in then learns of the
+// lost session from sessionRefused. Answers and failures of
 // requests that are not `silent` are announced (answered, failed) for the connection status.
 class ApiClient : public QObject
 {
@@ -154,6 +155,10 @@ signals:
     // friendly text set): what the connection status follows.
     void answered();
     void failed(const ApiException &failure);
+    // The server no longer accepts this terminal's session: it refused the
+    // refresh token (both tokens are gone then), or a 401 met no refresh
+    // token to renew with. Only a new sign-in brings a session back.
+    void sessionRefused();
 
 private:
     struct Prepared

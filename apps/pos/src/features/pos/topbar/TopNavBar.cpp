@@ -147,7 +147,7 @@ void TopNavBar::buildRight(QHBoxLayout *row)
             m_deps.push(QStringLiteral("/orders/open"));
     });
     m_update = new UpdateButton(this);
-    m_connection = new ConnectionStatusIcon(this);
+    m_connection = new ConnectionStatusIcon(m_auth, this);
     m_history = new NavIconButton(AppIcons::history(), scale, this);
     m_history->setObjectName(QStringLiteral("topBarHistory"));
     connect(m_history, &QAbstractButton::clicked, this, [this] {
