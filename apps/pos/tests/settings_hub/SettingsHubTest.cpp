@@ -391,7 +391,7 @@ TEST_F(SettingsHubTest, TheProgramsRowsStandAsTheHubTableListsThem)
         ASSERT_FALSE(badges.isEmpty());
         for (QLabel *badge : badges)
             EXPECT_EQ(badge->text(), QStringLiteral("YENİ"));
-        window.resize(1366, 2000);
+        window.resize(1366, 2600);
         hub->setGeometry(window.rect());
         QCoreApplication::processEvents();
         render(QString::fromLatin1(c.role).toLower() + QStringLiteral("-rows.png"));
