@@ -1,4 +1,5 @@
 #include "PrivateKeyringSession.h"
+#include "TestPeer.h"
 
 #include <QStandardPaths>
 
@@ -28,6 +29,7 @@ bool startInPrivateKeyring(QProcess &session, const QStringList &command,
 {
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     session.setProcessEnvironment(environment);
+    stopWithTestProcess(session);
     // The command follows the script as its arguments, never inside it.
     session.start(QStringLiteral("dbus-run-session"),
                   QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
