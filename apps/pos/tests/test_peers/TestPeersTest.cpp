@@ -1,10 +1,12 @@
-// The programs a test starts beside it (the print service, the demo back end)
-// end with the test process even when it is killed and no destructor runs: a
-// killed test once left its print service running for good, and every run of
-// the suite added dozens of them to the machine.
+// The programs a test starts beside it (the print service, the demo back end,
+// a private session bus with its keyring) end with the test process even when
+// it is killed and no destructor runs: a killed test once left its print
+// service running for good, and every run of the suite added dozens of them to
+// the machine.
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"
 #include "DisposableCupsd.h"
+#include "PrivateKeyringSession.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,58 +17,49 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 
 namespace {
 
 constexpr char kPeersChildVariable[] = "VELMORA_TEST_PEERS_CHILD";
 
-// The process's state letter from /proc ("R", "S", "Z"…), empty once it is gone.
-QByteArray processState(qint64 pid)
+QByteArray procFile(const QString &pid, const char *name)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1);
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-qint64 parentOf(const QString &pid)
+// The live processes (not zombies) whose TMPDIR is `folder` (one a test gave a
+// child, which the programs it starts inherit), as "<pid> <command line>".
+QStringList processesIn(const QString &folder)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 4).split(' ').value(0).toLongLong();
-}
-
-QList<qint64> childrenOf(qint64 parent)
-{
-    QList<qint64> children;
+    const QByteArray variable = "TMPDIR=" + QFile::encodeName(folder);
+    QStringList found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && parentOf(entry) == parent)
-            children.append(pid);
+    for (const QString &pid : entries) {
+        if (pid.toLongLong() <= 0 || pid.toLongLong() == QCoreApplication::applicationPid())
+            continue;
+        if (!procFile(pid, "environ").split('\0').contains(variable))
+            continue;
+        const QByteArray stat = procFile(pid, "stat");
+        if (stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z")
+            continue;
+        found.append(pid + QLatin1Char(' ')
+                     + QString::fromLocal8Bit(procFile(pid, "cmdline").replace('\0', ' ')));
     }
-    return children;
-}
-
-bool ended(qint64 pid)
-{
-    const QByteArray state = processState(pid);
-    return state.isEmpty() || state == "Z" || state == "X";
+    return found;
 }
 
 TEST(TestPeers, EndWhenTheirTestProcessIsKilled)
 {
     if (const QString reason = DisposableCupsd::missingReason(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
+    if (const QString tool = missingPrivateKeyringTool(); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed";
 
     const ChildTempFolder temp;
     QProcessEnvironment environment = temp.environment();
+    const QString folder = environment.value(QStringLiteral("TMPDIR"));
     environment.insert(QLatin1String(kPeersChildVariable), QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(environment);
@@ -78,19 +71,23 @@ TEST(TestPeers, EndWhenTheirTestProcessIsKilled)
         output += child.readAll();
     ASSERT_TRUE(output.contains("@peers running")) << output.toStdString();
 
-    const QList<qint64> peers = childrenOf(child.processId());
-    ASSERT_EQ(peers.size(), 2) << "a print service and a demo back end";
-    ::kill(pid_t(child.processId()), SIGKILL);
+    // The child, cupsd, node, and the session's dbus-run-session, bus, shell,
+    // guard and command (the keyring daemon may still be starting).
+    const QStringList before = processesIn(folder);
+    EXPECT_GE(before.size(), 7) << before.join(QLatin1Char('\n')).toStdString();
+    child.kill();
     child.waitForFinished(10000);
 
     const QDeadlineTimer deadline(10000);
-    while (!std::all_of(peers.begin(), peers.end(), ended) && !deadline.hasExpired())
+    QStringList left = processesIn(folder);
+    while (!left.isEmpty() && !deadline.hasExpired()) {
         QThread::msleep(50);
-    for (const qint64 pid : peers) {
-        EXPECT_TRUE(ended(pid)) << "process " << pid << " outlived its test process";
-        if (!ended(pid))
-            ::kill(pid_t(pid), SIGKILL);
+        left = processesIn(folder);
     }
+    EXPECT_TRUE(left.isEmpty()) << "outlived their killed test process:\n"
+                                << left.join(QLatin1Char('\n')).toStdString();
+    for (const QString &process : left)
+        ::kill(pid_t(process.section(QLatin1Char(' '), 0, 0).toLongLong()), SIGKILL);
 }
 
 // Run by the test above: starts the peers, says so and waits to be killed.
@@ -102,6 +99,16 @@ TEST(TestPeers, StartedInAChildThatIsKilled)
     ASSERT_TRUE(cupsd.isRunning()) << cupsd.error().toStdString();
     DemoBackendProcess backend;
     ASSERT_TRUE(backend.isRunning()) << backend.output().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString started = QDir::temp().filePath(QStringLiteral("session-command-pid"));
+    environment.insert(QLatin1String(kPrivateKeyringPidFileVariable), started);
+    QProcess session;
+    ASSERT_TRUE(startInPrivateKeyring(session, {QStringLiteral("sleep"), QStringLiteral("300")},
+                                      environment));
+    const QDeadlineTimer deadline(30000);
+    while (!QFile::exists(started) && !deadline.hasExpired())
+        session.waitForFinished(50);
+    ASSERT_TRUE(QFile::exists(started)) << session.readAll().toStdString();
     printf("@peers running\n");
     fflush(stdout);
     QThread::sleep(120);
