@@ -14,8 +14,9 @@
 # of ending the run alone.
 #
 # A suite whose every case skipped (GTEST_SKIP: a tool, a privilege or a
-# network the machine lacks) is reported by CTest as skipped, not passed: the
-# program ends with this code then (TestMain.cpp) when CTest asks for it.
+# network the machine lacks, or cases that run only as another test's child)
+# is reported by CTest as skipped, not passed: the program ends with this code
+# then (TestMain.cpp) when CTest asks for it.
 #
 # Expects TEST_EXECUTABLE, CTEST_FILE, TEST_PROPERTIES (property/value pairs),
 # SECONDS_PER_CASE and MAX_SECONDS.

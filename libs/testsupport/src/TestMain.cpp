@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     // service that checks for updates in a test asks this machine instead (a
     // port nothing listens on), so no test looks up or reaches another machine.
     if (qEnvironmentVariableIsEmpty("VELMORA_UPDATE_MANIFEST_URL"))
-        qputenv("VELMORA_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/velmora-pos-version.json");
+        qputenv("VELMORA_UPDATE_MANIFEST_URL", "http://127.0.0.1:1/velmora-pos-version.json");
 
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     if (!root.isValid())

@@ -115,3 +115,62 @@ TEST(TestPeers, StartedInAChildThatIsKilled)
 }
 
 } // namespace
+
+namespace {
+
+constexpr char kExitCodeChildVariable[] = "VELMORA_TEST_EXIT_CODE_CHILD";
+
+// CTest reports a run as skipped only by its exit code: a run whose every case
+// skipped ends with the code CTest was told to read as skipped, any other run
+// as GoogleTest says, and a run not started by CTest never with it.
+TEST(TestRunExitCodes, SkippedOnlyWhenEveryCaseSkipped)
+{
+    const struct
+    {
+        const char *children; // what the two child cases do
+        bool askedByCtest;
+        int exitCode;
+    } cases[] = {
+            {"skip skip", true, 77}, {"skip skip", false, 0}, {"pass pass", true, 0},
+            {"pass skip", true, 0},  {"fail fail", true, 1},  {"fail skip", true, 1},
+    };
+    for (const auto &c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kExitCodeChildVariable), QLatin1String(c.children));
+        QStringList arguments = {QStringLiteral("--gtest_filter=TestRunExitCodesChild.*")};
+        if (c.askedByCtest)
+            arguments << QStringLiteral("--exit-code-when-all-skipped=77");
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        ASSERT_TRUE(child.waitForFinished(60000)) << c.children;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << c.children;
+        EXPECT_EQ(child.exitCode(), c.exitCode)
+                << c.children << (c.askedByCtest ? ", asked by CTest\n" : "\n")
+                << child.readAll().toStdString();
+    }
+}
+
+// Run by the test above: each case passes, skips or fails as it is told.
+void actAsTold(int caseIndex)
+{
+    const QStringList told = qEnvironmentVariable(kExitCodeChildVariable).split(QLatin1Char(' '));
+    if (told.size() != 2)
+        GTEST_SKIP() << "runs only as the child of TestRunExitCodes";
+    if (told[caseIndex] == QLatin1String("skip"))
+        GTEST_SKIP() << "told to skip";
+    EXPECT_NE(told[caseIndex], QLatin1String("fail")) << "told to fail";
+}
+
+TEST(TestRunExitCodesChild, First)
+{
+    actAsTold(0);
+}
+
+TEST(TestRunExitCodesChild, Second)
+{
+    actAsTold(1);
+}
+
+} // namespace
