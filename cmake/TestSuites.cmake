@@ -13,8 +13,14 @@
 # so one long walk split by its parameter runs on several cores at once instead
 # of ending the run alone.
 #
+# A suite whose every case skipped (GTEST_SKIP: a tool, a privilege or a
+# network the machine lacks, or cases that run only as another test's child)
+# is reported by CTest as skipped, not passed: the program ends with this code
+# then (TestMain.cpp) when CTest asks for it.
+#
 # Expects TEST_EXECUTABLE, CTEST_FILE, TEST_PROPERTIES (property/value pairs),
 # SECONDS_PER_CASE and MAX_SECONDS.
+set(SKIPPED_EXIT_CODE 77)
 function(velmora_write_suite_tests)
   execute_process(
     COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -82,8 +88,10 @@ function(velmora_write_suite_tests)
       set(timeout ${MAX_SECONDS})
     endif()
     string(APPEND script
-      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter_${suite}}]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${timeout}")
+      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter_${suite}}]==]"
+      " [==[--exit-code-when-all-skipped=${SKIPPED_EXIT_CODE}]==])\n"
+      "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${timeout}"
+      " SKIP_RETURN_CODE ${SKIPPED_EXIT_CODE}")
     set(pairs ${TEST_PROPERTIES})
     while(pairs)
       list(POP_FRONT pairs name value)

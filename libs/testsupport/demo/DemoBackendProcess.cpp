@@ -1,5 +1,6 @@
 #include "DemoBackendProcess.h"
 #include "DemoBackendDir.h"
+#include "TestPeer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,6 +46,7 @@ DemoBackendProcess::DemoBackendProcess(const QList<QPair<QString, QString>> &env
         env.insert(name, value);
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    stopWithTestProcess(m_process);
     start(m_process, node,
           {QStringLiteral("src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),
            QStringLiteral("--control")});

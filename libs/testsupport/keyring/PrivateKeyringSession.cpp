@@ -1,22 +1,35 @@
 #include "PrivateKeyringSession.h"
+#include "TestPeer.h"
 
 #include <QStandardPaths>
 
 namespace {
+// The session (dbus-run-session, its bus, the shell and the command) is a
+// process group of its own. Its guard reads the session's standard input, a
+// pipe from the test process, which closes when that process ends, however it
+// ends; the guard then kills the group and the keyring daemon, which left the
+// group and does not always end with the bus. The command reads nothing.
 // A non-empty password is needed for the login collection to be created.
 QString sessionScript()
 {
     return QStringLiteral("printf 'velmora-test' | gnome-keyring-daemon --unlock "
                           "--components=secrets --daemonize >/dev/null || exit 90\n"
+                          "keyring=$(dbus-send --session --print-reply=literal "
+                          "--dest=org.freedesktop.DBus / "
+                          "org.freedesktop.DBus.GetConnectionUnixProcessID "
+                          "string:org.freedesktop.secrets 2>/dev/null | awk '{print $2}')\n"
+                          "exec 3<&0\n"
+                          "(cat <&3; kill -KILL $keyring 0) >/dev/null 2>&1 &\n"
+                          "exec 3<&-\n"
                           "if [ -n \"$%1\" ]; then echo $$ > \"$%1\"; fi\n"
-                          "exec \"$@\"\n")
+                          "exec \"$@\" </dev/null\n")
             .arg(QLatin1String(kPrivateKeyringPidFileVariable));
 }
 } // namespace
 
 QString missingPrivateKeyringTool()
 {
-    for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"}) {
+    for (const char *tool : {"dbus-run-session", "dbus-send", "gnome-keyring-daemon"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             return QLatin1String(tool);
     }
@@ -28,6 +41,7 @@ bool startInPrivateKeyring(QProcess &session, const QStringList &command,
 {
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     session.setProcessEnvironment(environment);
+    stopWithTestProcess(session, SIGTERM, PeerGroup::own);
     // The command follows the script as its arguments, never inside it.
     session.start(QStringLiteral("dbus-run-session"),
                   QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),

@@ -7,8 +7,10 @@
 
 // A private D-Bus session bus with its own unlocked gnome-keyring (the Secret
 // Service), for tests that use the real secure store without touching the
-// user's keyring. The keyring daemon leaves when the session bus ends, that is
-// when the command ends or `session` is killed.
+// user's keyring. The bus ends when the command ends or `session` is killed;
+// whatever of the session is left (the keyring daemon) is stopped when
+// `session` is destroyed or the test process ends, also without its
+// destructors (killed, crashed). The command's standard input is empty.
 
 // When the environment given to startInPrivateKeyring names a file in this
 // variable, the command's process id is written there before it starts.

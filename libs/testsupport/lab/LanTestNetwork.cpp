@@ -1,4 +1,5 @@
 #include "LanTestNetwork.h"
+#include "TestPeer.h"
 
 #include <QDeadlineTimer>
 
@@ -14,6 +15,7 @@ constexpr int kCommandMs = 15000;
 LanTestNetwork::LanTestNetwork()
 {
     m_lab.setProcessChannelMode(QProcess::MergedChannels);
+    stopWithTestProcess(m_lab, SIGKILL);
     // The lab's shell runs as root of its own user namespace, with a network
     // namespace of its own; it reads the commands below from this object.
     m_lab.start(QStringLiteral("unshare"),

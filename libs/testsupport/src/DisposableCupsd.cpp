@@ -1,4 +1,5 @@
 #include "DisposableCupsd.h"
+#include "TestPeer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QThread>
 
 #include <cups/cups.h>
+
+#include <csignal>
 
 #include <grp.h>
 #include <pwd.h>
@@ -229,6 +232,11 @@ bool DisposableCupsd::startOnce()
                             root.filePath(QStringLiteral("cupsd.conf")), QStringLiteral("-s"),
                             root.filePath(QStringLiteral("cups-files.conf"))});
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // A test process that ends without its destructors (killed, crashed)
+    // takes its print service with it, at once: shut down by a signal, cupsd
+    // would still write its state into a folder the test's parent may be
+    // removing.
+    stopWithTestProcess(m_process, SIGKILL);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("cupsd did not start: %1").arg(m_process.errorString());

@@ -5,14 +5,47 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+namespace {
+
+// CTest passes this (with SKIP_RETURN_CODE) so that a run whose every case
+// skipped is reported as skipped, not passed. Only CTest passes it: a test that
+// runs this program again as a child reads the usual exit codes.
+constexpr char kSkipExitCodeFlag[] = "--exit-code-when-all-skipped=";
+
+int takeSkipExitCode(int &argc, char **argv)
+{
+    int code = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kSkipExitCodeFlag, sizeof(kSkipExitCodeFlag) - 1) == 0)
+            code = std::stoi(argv[i] + sizeof(kSkipExitCodeFlag) - 1);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return code;
+}
+
+} // namespace
+
 // Every test process runs with an offscreen platform and a throw-away home, so
 // no test ever reads or writes the real user's documents, settings or keyring.
 // A child that a test kills and starts again as the same machine is given its
 // home (VELMORA_TEST_HOME, a folder of the test's own) and finds its store there.
 int main(int argc, char **argv)
 {
+    const int skipExitCode = takeSkipExitCode(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The built-in update address names a host on the internet: a screen or
+    // service that checks for updates in a test asks this machine instead (a
+    // port nothing listens on), so no test looks up or reaches another machine.
+    if (qEnvironmentVariableIsEmpty("VELMORA_UPDATE_MANIFEST_URL"))
+        qputenv("VELMORA_UPDATE_MANIFEST_URL", "http://127.0.0.1:1/velmora-pos-version.json");
 
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     if (!root.isValid())
@@ -34,5 +67,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmora-tests"));
 
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    const ::testing::UnitTest &run = *::testing::UnitTest::GetInstance();
+    if (status == 0 && skipExitCode != 0 && run.skipped_test_count() > 0
+        && run.successful_test_count() == 0)
+        return skipExitCode;
+    return status;
 }

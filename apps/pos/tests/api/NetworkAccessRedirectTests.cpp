@@ -52,10 +52,11 @@ QList<Access> accesses()
     return {
             {"update check", true,
              [](const QUrl &origin) {
+                 const QByteArray programManifest = qgetenv("VELMORA_UPDATE_MANIFEST_URL");
                  qputenv("VELMORA_UPDATE_MANIFEST_URL", origin.toString().toUtf8() + "/start");
                  UpdateService updates;
                  const bool found = QCoro::waitFor(updates.check()).has_value();
-                 qunsetenv("VELMORA_UPDATE_MANIFEST_URL");
+                 qputenv("VELMORA_UPDATE_MANIFEST_URL", programManifest);
                  return found;
              }},
             {"update download", true,

@@ -315,7 +315,7 @@ TEST_F(ExpensesScreenTest, ACardShowsWhatTheExpenseHolds)
     answer("GET", "/expenses",
            R"([{"expenseDate":"2026-03-11T10:30:00.000Z","amount":12.5,"paymentMethod":"OTHER",
                 "category":{"name":"Kirayə","color":"#10B981"},"affectsCash":true,
-                "createdByName":"Aysel","note":"Mart ayı","invoiceImageUrl":"https://cdn/q.png"},
+                "createdByName":"Aysel","note":"Mart ayı","invoiceImageUrl":"https://127.0.0.1:1/q.png"},
                {"paymentMethod":"CRYPTO","category":{"name":"Bazar","color":"10B981"}},
                {"amount":3,"category":{"name":"Su","color":"#GG0000"}}])");
     ExpensesWindow &w = open();
@@ -433,7 +433,7 @@ TEST_F(ExpensesScreenTest, TheEditorSendsOnlyACheckedAmountAndTheFormAsChosen)
 TEST_F(ExpensesScreenTest, TheCashBoxTheNoteAndThePhotoReachTheBodyAsTheFormHoldsThem)
 {
     answer("POST", "/expenses", R"({"data":{"id":"e1"}})", 201);
-    answer("POST", "/storage/upload", R"({"url":"https://cdn/q.png"})", 201);
+    answer("POST", "/storage/upload", R"({"url":"https://127.0.0.1:1/q.png"})", 201);
     QTemporaryDir dir;
     const QString photo = dir.filePath(QStringLiteral("qəbz.png"));
     QFile file(photo);
@@ -460,7 +460,7 @@ TEST_F(ExpensesScreenTest, TheCashBoxTheNoteAndThePhotoReachTheBodyAsTheFormHold
             {"ticked, then card", 0, true, 1, "", false,
              R"("note":null,"paymentMethod":"CARD","affectsCash":false})"},
             {"transfer with a photo", 2, true, 2, "", true,
-             R"("paymentMethod":"BANK_TRANSFER","affectsCash":false,"invoiceImageUrl":"https://cdn/q.png"})"},
+             R"("paymentMethod":"BANK_TRANSFER","affectsCash":false,"invoiceImageUrl":"https://127.0.0.1:1/q.png"})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,7 +518,7 @@ TEST_F(ExpensesScreenTest, TheCashBoxTheNoteAndThePhotoReachTheBodyAsTheFormHold
                         .startsWith(QStringLiteral("Yükləmə xətası: "));
             },
             5000));
-    EXPECT_EQ(editor->imageUrl(), QStringLiteral("https://cdn/q.png"));
+    EXPECT_EQ(editor->imageUrl(), QStringLiteral("https://127.0.0.1:1/q.png"));
     EXPECT_FALSE(editor->busy());
 }
 

@@ -24,10 +24,13 @@ protected:
         qputenv("VELMORA_UPDATE_MANIFEST_URL",
                 backend.baseUrl().toString().toUtf8() + "/velmora-pos-version.json");
     }
-    void TearDown() override { qunsetenv("VELMORA_UPDATE_MANIFEST_URL"); }
+    // Back to the test program's own address (a loopback one), never the
+    // built-in one on the internet.
+    void TearDown() override { qputenv("VELMORA_UPDATE_MANIFEST_URL", m_programManifest); }
 
     std::optional<UpdateInfo> check() { return QCoro::waitFor(service.check()); }
 
+    const QByteArray m_programManifest = qgetenv("VELMORA_UPDATE_MANIFEST_URL");
     FakeBackend backend;
     UpdateService service;
 };
