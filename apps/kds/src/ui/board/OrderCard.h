@@ -41,7 +41,7 @@ public:
     static constexpr int kGlowMargin = 6;
     // One pulse, in and out, and the steps it is drawn in.
     static constexpr int kPulseMs = 1800;
-    static constexpr int kPulseStepCount = 12;
+    static constexpr int kPulseStepCount = 6;
     static constexpr int kPulseStepMs = kPulseMs / kPulseStepCount;
 
     OrderCard(const KdsOrder &order, const QDateTime &now, double scale, QWidget *parent = nullptr);
