@@ -18,9 +18,10 @@ class AnimatedBrandIcon : public QWidget
 {
     Q_OBJECT
 public:
-    // Ten frames a second: the breath and the halo are slow enough not to
-    // look stepped.
-    static constexpr int kFrameMs = 100;
+    // Under seven frames a second: the breath changes the disc by a pixel
+    // or two and the halo spreads about a pixel a frame, so neither looks
+    // stepped, and each frame costs the widget machinery a millisecond.
+    static constexpr int kFrameMs = 150;
 
     explicit AnimatedBrandIcon(QWidget *parent = nullptr);
 
