@@ -24,11 +24,11 @@ class StageBanner;
 // its lines by category with modifiers and notes, and a footer with the button
 // that moves it on and the one that takes it off this board.
 //
-// The card keeps no timer: the board's one ticker hands it the time
+// The card keeps no clock: the board's one ticker hands it the time
 // (`setNow`), and the board hands it the order's new record when the order
 // changes (`setOrder`), so times stay true for days and a changed order is
 // redrawn in place. The lines are rebuilt only when they or the note changed.
-// A critical card pulses (a 1.5 % swell over 1.8 s) in a dozen steps, so a
+// A critical card pulses (a 1.5 % swell over 1.8 s) in six steps, so a
 // board with a late order left alone all day stays nearly idle; the steps run
 // only while the card is critical and shown (not on a minimised window), and
 // each draws one picture of the card taken after each change, not the whole
