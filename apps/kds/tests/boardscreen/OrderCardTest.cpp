@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -308,6 +309,54 @@ TEST(OrderCardWidget, TheSwellRedrawsTheCardOnlyAfterItChanged)
         EXPECT_TRUE(QTest::qWaitFor([&] { return effect->picturesTaken() > before; }, 5000))
                 << change.what << " kept the old picture";
     }
+}
+
+// A board with a late order may be left alone all day: the pulse is a few
+// steps a second, and none while the card is not shown.
+TEST(OrderCardWidget, ALateCardPulsesInAFewStepsAndOnlyWhileShown)
+{
+    EXPECT_GE(OrderCard::kPulseStepMs, 1000 / 15);
+    QWidget window;
+    window.resize(420, 720);
+    auto *card = new OrderCard(order("p1", "PREPARING", 20 * 60), kNow, 1.0, &window);
+    card->setGeometry(20, 20, 340, 620);
+    window.show();
+    ASSERT_TRUE(card->pulsing());
+    ASSERT_TRUE(card->pulseRunning());
+
+    // Each change of the swell redraws the card and the board under it.
+    QTest::qWait(200);
+    QSet<double> scales;
+    int changes = 0;
+    double last = card->pulseScale();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        QTest::qWait(5);
+        changes += card->pulseScale() != last;
+        last = card->pulseScale();
+        scales.insert(last);
+    }
+    EXPECT_GE(scales.size(), 2) << "the card still swells";
+    EXPECT_LE(scales.size(), OrderCard::kPulseStepCount);
+    EXPECT_LE(changes, 1000 / OrderCard::kPulseStepMs + 1);
+
+    // Hidden (another page, a minimised window): still late, no steps.
+    for (QWidget *hidden : {static_cast<QWidget *>(card), &window}) {
+        hidden->hide();
+        EXPECT_TRUE(card->pulsing());
+        EXPECT_FALSE(card->pulseRunning());
+        hidden->show();
+        EXPECT_TRUE(card->pulseRunning());
+    }
+
+    // Late while hidden: it starts when shown.
+    window.hide();
+    auto *later = new OrderCard(order("p2", "PREPARING", 20 * 60), kNow, 1.0, &window);
+    EXPECT_TRUE(later->pulsing());
+    EXPECT_FALSE(later->pulseRunning());
+    window.show();
+    EXPECT_TRUE(later->pulseRunning());
 }
 
 TEST(OrderCardWidget, ButtonsReportPressesAndTheMainOneStaysEnabled)

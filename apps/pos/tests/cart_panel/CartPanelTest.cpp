@@ -24,6 +24,9 @@
 #include "TaskWait.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -235,6 +238,64 @@ TEST_F(CartPanelTest, AnEmptyCartShowsTheGuideZeroTotalsAndNoWayToSendOrPay)
     EXPECT_EQ(part<QLabel>("cartColName")->text(), QStringLiteral("Ad"));
     EXPECT_EQ(part<QLabel>("cartEmptyTitle")->text(), QStringLiteral("Yeni sifariş"));
     EXPECT_EQ(part<TotalsLine>("cartDiscountLine")->label(), QStringLiteral("Endirim"));
+}
+
+// Records where the widgets of a window paint, in the window's coordinates.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget &window)
+        : m_window(window)
+    {
+        window.installEventFilter(this);
+        for (QWidget *child : window.findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            const QRegion region = static_cast<QPaintEvent *>(event)->region();
+            painted += region.translated(widget->mapTo(&m_window, QPoint(0, 0)));
+            ++paints[widget];
+        }
+        return false;
+    }
+    QRegion painted;
+    QHash<QWidget *, int> paints;
+
+private:
+    QWidget &m_window;
+};
+
+// The selling screen waits on an empty cart for hours: the icon's breath is a
+// few frames a second, each redrawing the icon's own square and nothing else,
+// from a glyph drawn once.
+TEST_F(CartPanelTest, TheEmptyCartIconRedrawsOnlyItsSquareAFewTimesASecond)
+{
+    AnimatedBrandIcon *icon = panel->guide()->icon();
+    ASSERT_TRUE(icon->isAnimating());
+    EXPECT_GE(icon->frameInterval(), 1000 / 15);
+    QTest::qWait(300); // the window's first pictures
+    const int glyphs = icon->glyphsDrawn();
+    EXPECT_EQ(glyphs, 1);
+
+    PaintRecorder recorder(window);
+    QTest::qWait(1000);
+    const QRect square(icon->mapTo(&window, QPoint(0, 0)), icon->size());
+    EXPECT_GE(recorder.paints.value(icon), 2) << "the icon still breathes";
+    EXPECT_LE(recorder.paints.value(icon), 16);
+    EXPECT_TRUE(square.contains(recorder.painted.boundingRect()))
+            << "painted beyond the icon: " << recorder.painted.boundingRect().x() << ","
+            << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width()
+            << "x" << recorder.painted.boundingRect().height();
+    EXPECT_EQ(icon->glyphsDrawn(), glyphs) << "the glyph is drawn again at each frame";
+
+    // A minimised window, like a hidden guide, stops it.
+    window.hide();
+    EXPECT_FALSE(icon->isAnimating());
+    window.show();
+    EXPECT_TRUE(icon->isAnimating());
 }
 
 TEST_F(CartPanelTest, TotalsFollowTheLinesAndTheServiceChargeOnTheSubtotal)

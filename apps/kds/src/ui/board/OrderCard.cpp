@@ -10,7 +10,6 @@
 #include <QPixmapCache>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +17,6 @@
 namespace kds {
 
 namespace {
-constexpr int kPulseHalfMs = 900;
 constexpr double kPulseSwell = 0.015;
 } // namespace
 
@@ -32,9 +30,13 @@ OrderCard::OrderCard(const KdsOrder &order, const QDateTime &now, double scale, 
     , m_header(new OrderHeader(this))
     , m_scroll(new QScrollArea(this))
     , m_footer(new ActionFooter(this))
-    , m_pulse(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("orderCard"));
+    // The steps' timer is no child of the card: an event reaching the card
+    // would make the pulse take a new picture of it at every step.
+    m_pulseSteps.setInterval(kPulseStepMs);
+    m_pulseSteps.setTimerType(Qt::CoarseTimer);
+    connect(&m_pulseSteps, &QTimer::timeout, this, &OrderCard::stepPulse);
     m_scroll->setObjectName(QStringLiteral("cardLines"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -55,23 +57,12 @@ OrderCard::OrderCard(const KdsOrder &order, const QDateTime &now, double scale, 
     connect(m_footer, &ActionFooter::advancePressed, this, &OrderCard::advanceRequested);
     connect(m_footer, &ActionFooter::removePressed, this, &OrderCard::removeRequested);
 
-    m_pulse->setStartValue(0.0);
-    m_pulse->setKeyValueAt(0.5, 1.0);
-    m_pulse->setEndValue(0.0);
-    m_pulse->setDuration(2 * kPulseHalfMs);
-    m_pulse->setLoopCount(-1);
-    m_pulse->setEasingCurve(QEasingCurve::InOutSine);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { applyPulse(); });
-
     setScale(scale);
     rebuildLines();
     refreshTimed();
 }
 
-OrderCard::~OrderCard()
-{
-    m_pulse->stop();
-}
+OrderCard::~OrderCard() = default;
 
 void OrderCard::setOrder(const KdsOrder &order)
 {
@@ -106,7 +97,12 @@ void OrderCard::setScale(double scale)
 
 bool OrderCard::pulsing() const
 {
-    return m_pulse->state() == QAbstractAnimation::Running;
+    return m_effect != nullptr;
+}
+
+bool OrderCard::pulseRunning() const
+{
+    return m_pulseSteps.isActive();
 }
 
 double OrderCard::pulseScale() const
@@ -159,16 +155,44 @@ void OrderCard::refreshTimed()
         m_effect->invalidate();
     const bool critical = urgency == UrgencyLevel::critical;
     if (critical && !pulsing()) {
-        if (!m_effect) {
-            m_effect = new PulseEffect(*this);
-            setGraphicsEffect(m_effect);
-        }
-        m_pulse->start();
+        m_effect = new PulseEffect(*this);
+        setGraphicsEffect(m_effect);
+        m_pulseStep = 0;
+        followVisibility();
     } else if (!critical && pulsing()) {
-        m_pulse->stop();
+        m_pulseSteps.stop();
         setGraphicsEffect(nullptr); // deletes the effect
         m_effect = nullptr;
     }
+}
+
+void OrderCard::followVisibility()
+{
+    // A card nobody sees (another page, a minimised window) does not pulse.
+    const bool seen = isVisible() && !window()->isMinimized();
+    if (m_effect && seen && !m_pulseSteps.isActive())
+        m_pulseSteps.start();
+    else if ((!m_effect || !seen) && m_pulseSteps.isActive())
+        m_pulseSteps.stop();
+}
+
+void OrderCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followVisibility();
+}
+
+void OrderCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window's widgets stay "visible" but are hidden spontaneously.
+    m_pulseSteps.stop();
+}
+
+void OrderCard::stepPulse()
+{
+    m_pulseStep = (m_pulseStep + 1) % kPulseStepCount;
+    applyPulse();
 }
 
 void OrderCard::applyPulse()
@@ -176,10 +200,11 @@ void OrderCard::applyPulse()
     if (!m_effect)
         return;
     // Each new scale draws the card's picture again, scaled, over the board
-    // beneath it, so the swell moves in whole pixels of the card's longer
-    // side: about a dozen drawings a pulse instead of one at every animation
-    // frame, and no visible step.
-    const double swell = kPulseSwell * m_pulse->currentValue().toDouble();
+    // beneath it: a pulse is a few steps in and out along a sine, each in
+    // whole pixels of the card's longer side, rather than a drawing at every
+    // animation frame.
+    const double phase = static_cast<double>(m_pulseStep) / kPulseStepCount;
+    const double swell = kPulseSwell * (0.5 - 0.5 * std::cos(phase * 2 * M_PI));
     const int side = std::max(width(), height()) - 2 * kGlowMargin;
     if (side <= 0) {
         m_effect->setScale(1.0 + swell);

@@ -4,11 +4,11 @@
 #include "ui/board/CardRules.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QWidget>
 
 class QPainter;
 class QScrollArea;
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace kds {
@@ -24,19 +24,25 @@ class StageBanner;
 // its lines by category with modifiers and notes, and a footer with the button
 // that moves it on and the one that takes it off this board.
 //
-// The card keeps no timer: the board's one ticker hands it the time
+// The card keeps no clock: the board's one ticker hands it the time
 // (`setNow`), and the board hands it the order's new record when the order
 // changes (`setOrder`), so times stay true for days and a changed order is
 // redrawn in place. The lines are rebuilt only when they or the note changed.
-// A critical card pulses (a 1.5 % swell over 1.8 s); the animation runs only
-// while the card is critical, and its steps draw one picture of the card taken
-// after each change, not the whole card again.
+// A critical card pulses (a 1.5 % swell over 1.8 s) in six steps, so a
+// board with a late order left alone all day stays nearly idle; the steps run
+// only while the card is critical and shown (not on a minimised window), and
+// each draws one picture of the card taken after each change, not the whole
+// card again.
 class OrderCard : public QWidget
 {
     Q_OBJECT
 public:
     // Room around the frame for the critical glow.
     static constexpr int kGlowMargin = 6;
+    // One pulse, in and out, and the steps it is drawn in.
+    static constexpr int kPulseMs = 1800;
+    static constexpr int kPulseStepCount = 6;
+    static constexpr int kPulseStepMs = kPulseMs / kPulseStepCount;
 
     OrderCard(const KdsOrder &order, const QDateTime &now, double scale, QWidget *parent = nullptr);
     ~OrderCard() override;
@@ -48,7 +54,10 @@ public:
 
     UrgencyLevel urgency() const { return m_urgency; }
     const CardFrame &frame() const { return m_frame; }
+    // Critical: the card pulses whenever it is shown.
     bool pulsing() const;
+    // The pulse's steps are running (pulsing and shown).
+    bool pulseRunning() const;
     double pulseScale() const;
     // While pulsing: the effect drawing the swell, else none.
     PulseEffect *pulseEffect() const { return m_effect; }
@@ -67,8 +76,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void followVisibility();
+    void stepPulse();
     void rebuildLines();
     void refreshTimed();
     void applyPulse();
@@ -86,7 +99,8 @@ private:
     QWidget *m_body = nullptr;
     ActionFooter *m_footer;
     PulseEffect *m_effect = nullptr;
-    QVariantAnimation *m_pulse;
+    QTimer m_pulseSteps;
+    int m_pulseStep = 0;
 };
 
 } // namespace kds

@@ -17,7 +17,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QVariantAnimation>
+#include <QTimerEvent>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -34,46 +35,51 @@ AnimatedBrandIcon::AnimatedBrandIcon(QWidget *parent)
 void AnimatedBrandIcon::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (isAnimating())
-        return;
-    const auto looping = [this](int ms) {
-        auto *animation = new QVariantAnimation(this);
-        animation->setDuration(ms);
-        animation->setStartValue(0.0);
-        animation->setEndValue(1.0);
-        animation->setLoopCount(-1);
-        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        animation->start();
-        return animation;
-    };
-    m_pulse = looping(kPulseMs);
-    m_halo = looping(kHaloMs);
+    if (!m_frames.isActive())
+        m_frames.start(kFrameMs, Qt::CoarseTimer, this);
 }
 
 void AnimatedBrandIcon::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    release();
+    m_frames.stop();
 }
 
-void AnimatedBrandIcon::release()
+void AnimatedBrandIcon::timerEvent(QTimerEvent *event)
 {
-    for (QVariantAnimation *animation : {m_pulse, m_halo}) {
-        if (!animation)
-            continue;
-        animation->stop();
-        delete animation;
+    if (event->timerId() != m_frames.timerId()) {
+        QWidget::timerEvent(event);
+        return;
     }
-    m_pulse = nullptr;
-    m_halo = nullptr;
+    // Both beats repeat; keeping the time within their common period keeps it
+    // small however long the cart stays empty.
+    m_elapsedMs = (m_elapsedMs + kFrameMs) % (qint64(kPulseMs) * kHaloMs);
+    update();
+}
+
+const QPixmap &AnimatedBrandIcon::glyph(int side)
+{
+    const QColor colour = AppTheme::accent();
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1@%2:%3:%4")
+                                .arg(side)
+                                .arg(ratio)
+                                .arg(colour.rgba())
+                                .arg(static_cast<int>(AppTheme::iconStyle()));
+    if (key != m_glyphKey) {
+        m_glyph = AppIcons::named(QStringLiteral("receipt_long")).pixmap(side, colour, ratio);
+        m_glyphKey = key;
+        ++m_glyphsDrawn;
+    }
+    return m_glyph;
 }
 
 void AnimatedBrandIcon::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal pulse = m_pulse ? m_pulse->currentValue().toReal() : 0.0;
-    const qreal halo = m_halo ? m_halo->currentValue().toReal() : 0.0;
+    const qreal pulse = static_cast<qreal>(m_elapsedMs % kPulseMs) / kPulseMs;
+    const qreal halo = static_cast<qreal>(m_elapsedMs % kHaloMs) / kHaloMs;
     // A breath in and out per beat, and a ring that spreads and fades.
     const qreal breath = 0.5 - 0.5 * std::cos(pulse * 2 * M_PI);
     const QPointF centre = QRectF(rect()).center();
@@ -92,10 +98,13 @@ void AnimatedBrandIcon::paintEvent(QPaintEvent *)
     const qreal r = radius * (1.0 + 0.05 * breath);
     painter.drawEllipse(centre, r, r);
 
-    const qreal glyph = r * 1.1;
-    AppIcons::named(QStringLiteral("receipt_long"))
-            .paint(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
-                   AppTheme::accent());
+    // The glyph is drawn once at its largest and scaled down with the breath.
+    const qreal largest = radius * 1.05 * 1.1;
+    const qreal side = r * 1.1;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap &picture = glyph(qCeil(largest));
+    painter.drawPixmap(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), picture,
+                       QRectF(picture.rect()));
 }
 
 EmptyCartStep::EmptyCartStep(int number, const QString &icon, bool tappable, QWidget *trailing,

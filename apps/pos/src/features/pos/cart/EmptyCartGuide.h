@@ -1,34 +1,50 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QBasicTimer>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
-class QVariantAnimation;
 class SellingScreenData;
 
-// The empty cart's receipt icon, breathing slowly. Its two animations exist
-// only while it is shown: they start when it appears and are released when it
-// goes away.
+// The empty cart's receipt icon, breathing slowly. The selling screen sits on
+// an empty cart for hours, so the breath costs next to nothing: a timer of a
+// few frames a second that runs only while the icon is shown (a minimised
+// window hides it too), each frame redrawing only the icon's own square, with
+// the glyph drawn once and kept.
 class AnimatedBrandIcon : public QWidget
 {
     Q_OBJECT
 public:
+    // Under seven frames a second: the breath changes the disc by a pixel
+    // or two and the halo spreads about a pixel a frame, so neither looks
+    // stepped, and each frame costs the widget machinery a millisecond.
+    static constexpr int kFrameMs = 150;
+
     explicit AnimatedBrandIcon(QWidget *parent = nullptr);
 
-    bool isAnimating() const { return m_pulse != nullptr || m_halo != nullptr; }
+    bool isAnimating() const { return m_frames.isActive(); }
+    // How long each frame stays; a frame is drawn at most this often.
+    int frameInterval() const { return kFrameMs; }
+    // How many times the glyph was drawn (once per look, not per frame).
+    int glyphsDrawn() const { return m_glyphsDrawn; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void release();
+    const QPixmap &glyph(int side);
 
-    QVariantAnimation *m_pulse = nullptr;
-    QVariantAnimation *m_halo = nullptr;
+    QBasicTimer m_frames;
+    qint64 m_elapsedMs = 0;
+    QPixmap m_glyph;
+    QString m_glyphKey;
+    int m_glyphsDrawn = 0;
 };
 
 // One numbered step of the guide: a number badge, an icon and a text. Only
