@@ -667,6 +667,21 @@ function takenBy(payload, { pushedBy, pushedById, staffMember }) {
   };
 }
 
+// When a pushed order was opened: the terminal's own time, so that an order
+// kept offline is as old on the kitchen display as it really is. A time the
+// terminal's clock cannot honestly have given (later than now beyond a small
+// skew, older than a day, not an instant) is replaced by the time it arrived.
+const OPENED_AT_SKEW_MS = 5 * 60 * 1000;
+const OPENED_AT_MAX_AGE_MS = 24 * 60 * 60 * 1000;
+function pushedOpenedAt(payload, receivedMs) {
+  const given = payload.openedAt;
+  const received = new Date(receivedMs).toISOString();
+  if (typeof given !== 'string' || !/^\d{4}-\d{2}-\d{2}T.*(Z|[+-]\d{2}:?\d{2})$/.test(given)) return received;
+  const at = Date.parse(given);
+  if (Number.isNaN(at) || at > receivedMs + OPENED_AT_SKEW_MS || at < receivedMs - OPENED_AT_MAX_AGE_MS) return received;
+  return new Date(at).toISOString();
+}
+
 const HANDLERS = {
   'order create'(book, clientId, payload, { pushedBy, pushedById, staffMember }) {
     const items = newLines(null, pushedLines(list(payload, 'items'), this.catalog));
@@ -688,6 +703,7 @@ const HANDLERS = {
       paidAmount: number(payload, 'paidAmount'),
       items,
       payments: [],
+      openedAt: pushedOpenedAt(payload, this.now()),
     });
     return { serverId: order.id };
   },

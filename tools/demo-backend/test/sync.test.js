@@ -176,3 +176,37 @@ test('push: malformed bodies are refused whole, tenants come from the token', as
   assert.equal((await api.call('GET', '/orders/o-1', { token: other })).status, 404);
   assert.equal((await api.call('GET', '/orders/open', { token })).body.data.length, 1);
 });
+
+test('push: a created order keeps the opening time the terminal gives, within what a clock can give', async (t) => {
+  const api = await startServer();
+  t.after(() => api.close());
+  const token = await signIn(api);
+  const minutesAgo = (m) => new Date(Date.now() - m * 60 * 1000).toISOString();
+  const cases = [
+    // [what the terminal sends, kept as sent]
+    [minutesAgo(8), true], // kept offline for eight minutes
+    [minutesAgo(23 * 60), true],
+    [minutesAgo(-2), true], // a terminal clock a little ahead
+    [minutesAgo(-60), false], // the future
+    [minutesAgo(25 * 60), false], // older than a day
+    ['2025-03-07T14:05:09', false], // no zone: not an instant
+    ['yesterday', false],
+    [12345, false],
+    [undefined, false],
+  ];
+  for (const [n, [openedAt, kept]] of cases.entries()) {
+    const before = Date.now();
+    const res = await api.call('POST', '/sync/push', {
+      token,
+      body: { deviceId: 'pos-1', items: [item(`opened-${n}`, 'order', 'create', { ...ORDER, openedAt })] },
+    });
+    assert.equal(res.body.data[0].status, 'success', String(openedAt));
+    const order = (await api.call('GET', `/orders/${res.body.data[0].serverId}`, { token })).body.data;
+    if (kept) {
+      assert.equal(order.openedAt, openedAt, String(openedAt));
+    } else {
+      const at = Date.parse(order.openedAt);
+      assert.ok(at >= before - 1000 && at <= Date.now() + 1000, `${openedAt} gave ${order.openedAt}`);
+    }
+  }
+});

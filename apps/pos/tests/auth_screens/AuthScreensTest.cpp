@@ -10,9 +10,14 @@
 #include "core/async/AsyncGate.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/auth.h"
 #include "i18n/keys/flow.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/Connectivity.h"
+#include "core/device/DeviceName.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/auth/AuthSession.h"
 #include "ui/router/AppPages.h"
@@ -451,7 +456,6 @@ TEST_F(AuthScreensTest, TheVenueNameIsShortenedOnlyWhenTheBarHasNoRoom)
         store("cached_tenant_name", c.venue);
         QCoro::waitFor(auth->restore());
         LoginScreenDeps deps;
-        deps.terminalName = [] { return QStringLiteral("Kassa 1"); };
         auto login = makeLogin(deps);
         pump(50);
         auto *venue = login->findChild<QLabel *>(QStringLiteral("venueLabel"));
@@ -460,6 +464,46 @@ TEST_F(AuthScreensTest, TheVenueNameIsShortenedOnlyWhenTheBarHasNoRoom)
         EXPECT_EQ(venue->width() >= venue->sizeHint().width(), c.whole)
                 << venue->width() << " of " << venue->sizeHint().width();
         EXPECT_EQ(login->hero()->title(), c.venue);
+    }
+}
+
+// The footer names the terminal as the hardware settings call it, the device
+// while they name none, and follows a saved name at once.
+TEST_F(AuthScreensTest, ThePinPadFooterShowsTheSavedTerminalName)
+{
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService printer{printLayout};
+    CashDrawerService drawer;
+    HardwareConfigService hardware(AppSecureStorage::instance(), printer, printLayout, drawer);
+    QCoro::waitFor(hardware.ready());
+    LoginScreenDeps deps;
+    deps.hardware = &hardware;
+    auto login = makeLogin(deps);
+    pump(50);
+    auto *terminal = login->findChild<QLabel *>(QStringLiteral("terminalLabel"));
+    ASSERT_NE(terminal, nullptr);
+    const QString device = deviceNameProvider();
+    const QString prefix = t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ');
+
+    const QList<std::pair<QString, QString>> saves = {
+            {QStringLiteral("Kassa A"), QStringLiteral("Kassa A")},
+            {QStringLiteral("  Bar  "), QStringLiteral("Bar")},
+            {QString(), device.isEmpty() ? t(tr::authDefaultTerminalName) : device},
+    };
+    for (const auto &[saved, shown] : saves) {
+        SCOPED_TRACE(saved.toStdString());
+        HardwareConfig config = hardware.state();
+        config.terminalName = saved;
+        ASSERT_TRUE(QCoro::waitFor(hardware.update(config)));
+        EXPECT_EQ(terminal->text(), prefix + shown);
+        pump(50);
+        // The bar has room for the whole name: it is not shortened.
+        EXPECT_GE(terminal->width(), terminal->sizeHint().width());
+        if (saved == QStringLiteral("Kassa A")) {
+            const QString dir = testOutputPath(QStringLiteral("pos_auth_screens"));
+            QDir().mkpath(dir);
+            EXPECT_TRUE(login->grab().save(dir + "/login-terminal-name.png"));
+        }
     }
 }
 

@@ -2,14 +2,18 @@
 // or stored category sends, the colour swatches, and the picture tile's pick
 // and upload with every kind of answer.
 #include "EditorFixture.h"
+#include "TestPaths.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/catalog/CatalogEditorParts.h"
 #include "features/pos/catalog/CategoryEditDialog.h"
 #include "i18n/keys/cat.h"
+#include "ui/kit/BusyButton.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -295,6 +299,41 @@ TEST_F(CategoryEditor, SaveWaitsForThePictureOnItsWay)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json().value("imageUrl").toString(),
               QStringLiteral("https://127.0.0.1:1/n.png"));
+}
+
+} // namespace
+
+namespace {
+
+using CategorySaveLook = CategoryEditor;
+
+// While a save waits for the server, Save turns a ring in place of its check
+// mark; the mark comes back with the answer.
+TEST_F(CategorySaveLook, SaveTurnsARingWhileTheServerAnswers)
+{
+    FakeResponse held = FakeResponse::json(201, QJsonObject{});
+    held.held = true;
+    backend.on("POST", kApi + "/menu/categories", held);
+    CategoryEditDialog *editor = open(std::nullopt);
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit *>("categoryName")->setText(QStringLiteral("İçkilər"));
+    auto *save = editor->findChild<QPushButton *>("categoryEditSave");
+    const QImage mark = save->icon().pixmap(20).toImage();
+    EXPECT_FALSE(buttonBusy(save));
+    save->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return backend.heldCount() == 1; }, 5000));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(buttonBusy(save));
+    const QImage first = save->icon().pixmap(20, QIcon::Disabled).toImage();
+    EXPECT_NE(first, mark.convertToFormat(first.format()));
+    pump(200);
+    EXPECT_NE(save->icon().pixmap(20, QIcon::Disabled).toImage(), first) << "the ring turns";
+    const QString out = testOutputPath(QStringLiteral("catalog_editors"));
+    QDir().mkpath(out);
+    EXPECT_TRUE(window.grab().save(out + "/category-saving.png"));
+    QPointer<CategoryEditDialog> alive(editor);
+    backend.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || !buttonBusy(save); }, 5000));
 }
 
 } // namespace

@@ -28,7 +28,9 @@
 #include "ui/kit/TopToast.h"
 #include "core/theme/AppTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -37,6 +39,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,31 @@ TEST_F(InventoryScreensTest, TheListCountsGroupsSearchesAndGoesBackOneStepAtATim
     EXPECT_EQ(opened, QStringList{"/settings/inventory/low-stock"});
     QTest::mouseClick(window.findChild<QPushButton *>("inventoryRecipes"), Qt::LeftButton);
     EXPECT_EQ(opened.constLast(), QStringLiteral("/settings/inventory/recipes"));
+}
+
+// Resting the pointer on an item's "more" mark tells what it opens; a
+// category's chevron and the rest of a row tell nothing.
+TEST_F(InventoryScreensTest, AnItemsMoreMarkTellsWhatItOpens)
+{
+    InventoryListScreen *list = openList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warningRefreshes == 1; }, 3000));
+    QListView *view = list->view();
+    const auto tipAt = [&](int row, bool onMark) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        const QRect rect = view->visualRect(list->model().index(row, 0));
+        const QPoint at = onMark ? StockRowDelegate::trailingMarkRect(rect).center()
+                                 : QPoint(rect.left() + 100, rect.center().y());
+        QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0, true), QString()) << "a category's chevron";
+    list->openRow(0);
+    ASSERT_TRUE(list->categoryOpen());
+    EXPECT_EQ(tipAt(0, true), QStringLiteral("Redaktə / Sil / Stok"));
+    EXPECT_EQ(tipAt(0, false), QString());
+    QToolTip::hideText();
 }
 
 TEST_F(InventoryScreensTest, APurchaseFromTheListIsRecordedExactlyAndReloadsEverything)

@@ -87,13 +87,20 @@ TEST_F(OrderCreationTest, StoresOrderLinesAndTheCreateEntryWithKeysInOrder)
     EXPECT_EQ(queue.at(0).clientId(), o.id());
     EXPECT_EQ(queue.at(0).entityType(), QStringLiteral("order"));
     EXPECT_EQ(queue.at(0).operation(), QStringLiteral("create"));
+    // When it was opened here, as an instant: the server counts the order's
+    // age from it however late the entry is pushed.
+    const QString openedAt = json(queue.at(0).payload()).value("openedAt").toString();
+    EXPECT_TRUE(openedAt.endsWith(QLatin1Char('Z'))) << openedAt.toStdString();
+    EXPECT_LE(std::abs(QDateTime::fromString(openedAt, Qt::ISODateWithMs)
+                               .msecsTo(QDateTime::currentDateTimeUtc())),
+              60'000);
     const QString expected =
             QStringLiteral(
                     R"({"orderType":"DINE_IN","salesChannelId":"ch_hall","tableId":"tbl_1",)"
                     R"("customerId":null,"guestCount":3,"subtotal":28.0,"totalAmount":28.2,)"
                     R"("serviceCharge":2.5,"notes":"window seat",)"
                     R"("deliveryPhone":"+994 50 000 00 00","waiterId":"waiter",)"
-                    R"("waiterName":"Waiter","cashierId":"cashier","items":[)"
+                    R"("waiterName":"Waiter","cashierId":"cashier","openedAt":"%4","items":[)"
                     R"({"clientItemId":"%1","productId":"prd_kebab","quantity":2.0,)"
                     R"("discountPercent":10.0,"modifiers":[{"id":"m1","name":"Spicy \"hot\"",)"
                     R"("price":1.5},{"id":"m2","name":"Extra","price":0.0}],"notes":"no onion"},)"
@@ -101,7 +108,7 @@ TEST_F(OrderCreationTest, StoresOrderLinesAndTheCreateEntryWithKeysInOrder)
                     R"("discountPercent":0.0,"modifiers":[],"notes":null},)"
                     R"({"clientItemId":"%3","productId":"prd_water","quantity":3.0,)"
                     R"("discountPercent":0.0,"modifiers":[],"notes":null}]})")
-                    .arg(stored.at(0).id(), stored.at(1).id(), stored.at(2).id());
+                    .arg(stored.at(0).id(), stored.at(1).id(), stored.at(2).id(), openedAt);
     EXPECT_EQ(queue.at(0).payload(), expected);
 }
 

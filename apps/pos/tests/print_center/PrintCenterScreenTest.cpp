@@ -6,11 +6,14 @@
 
 #include "features/printcenter/BehaviorTab.h"
 #include "features/printcenter/PrintEventsTab.h"
+#include "features/printcenter/PrintCenterTile.h"
 #include "features/printcenter/PrinterServicesTab.h"
 #include "features/printcenter/ReportsTab.h"
 
 #include "ui/kit/Buttons.h"
 #include "ui/kit/ToggleSwitch.h"
+#include "ui/theme/WidgetLook.h"
+#include "core/theme/AppTheme.h"
 
 #include <QHostAddress>
 #include <QLineEdit>
@@ -156,8 +159,58 @@ TEST_F(PrintCenterScreenTest, ChoosingTheMethodSavesOnlyWhenItChanges)
     EXPECT_EQ(stored.count(), 0);
     press(screen.get(), "pcMethodRaster");
     ASSERT_TRUE(QTest::qWaitFor([&] { return hardware.state().useRasterPrinting; }, 5000));
-    EXPECT_TRUE(chipChosen(child<QPushButton>(screen.get(), "pcMethodRaster")));
-    EXPECT_FALSE(chipChosen(child<QPushButton>(screen.get(), "pcMethodText")));
+    EXPECT_TRUE(child<PrintCenterTile>(screen.get(), "pcMethodRaster")->isChosen());
+    EXPECT_FALSE(child<PrintCenterTile>(screen.get(), "pcMethodText")->isChosen());
+}
+
+// Whether `tile` draws something in the control colour in its right end,
+// where the chosen card's check mark stands.
+bool drawsCheckMark(PrintCenterTile *tile)
+{
+    const QImage shown = tile->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor mark = AppTheme::controlText();
+    const qreal dpr = shown.devicePixelRatio();
+    const int right = int(tile->width() * dpr);
+    for (int x = right - int(40 * dpr); x < right - int(10 * dpr); ++x)
+        for (int y = int(tile->height() * dpr / 2 - 6 * dpr);
+             y < int(tile->height() * dpr / 2 + 6 * dpr); ++y) {
+            const QColor c = shown.pixelColor(x, y);
+            if (qAbs(c.red() - mark.red()) + qAbs(c.green() - mark.green())
+                        + qAbs(c.blue() - mark.blue())
+                < 30)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(PrintCenterScreenTest, MethodCardsAndToolTilesShowTheirIconsAndTheChoiceItsCheckMark)
+{
+    const auto behaviour = open(3);
+    auto *text = child<PrintCenterTile>(behaviour.get(), "pcMethodText");
+    auto *raster = child<PrintCenterTile>(behaviour.get(), "pcMethodRaster");
+    EXPECT_EQ(text->title(), QStringLiteral("Köhnə üsul"));
+    EXPECT_EQ(raster->subtitle(), QStringLiteral("Ə, ş, İ olduğu kimi"));
+    for (PrintCenterTile *card : {text, raster})
+        EXPECT_NE(card->glyph().codepoint, 0u) << card->objectName().toStdString();
+    EXPECT_TRUE(text->isChosen());
+    EXPECT_TRUE(drawsCheckMark(text));
+    EXPECT_FALSE(drawsCheckMark(raster));
+    render(behaviour.get(), QStringLiteral("method-cards"));
+
+    const auto services = open(4);
+    const QList<std::pair<const char *, QString>> tools{
+            {"pcToolReset", QStringLiteral("Printeri sıfırla")},
+            {"pcToolCheck", QStringLiteral("Hamısını yoxla")},
+            {"pcToolFeed", QStringLiteral("Kağız ver")},
+            {"pcToolCut", QStringLiteral("Kağızı kəs")}};
+    for (const auto &[name, title] : tools) {
+        SCOPED_TRACE(name);
+        auto *tile = child<PrintCenterTile>(services.get(), name);
+        EXPECT_EQ(tile->title(), title);
+        EXPECT_NE(tile->glyph().codepoint, 0u);
+        EXPECT_FALSE(tile->isChosen());
+    }
+    render(services.get(), QStringLiteral("tool-tiles"));
 }
 
 // A printer that comes back on the port a refused one had.
@@ -271,6 +324,40 @@ TEST_F(PrintCenterScreenTest, ToolsWithoutAnyPrinterSendNothing)
         EXPECT_TRUE(toastSays(QStringLiteral("Heç bir printer təyin olunmayıb.")));
     }
     EXPECT_TRUE(screen->findChildren<QWidget *>("pcCheckCard").isEmpty());
+}
+
+// Each trigger's chip is tinted in its own colour, the unknown ones muted.
+TEST_F(PrintCenterScreenTest, EachTriggerChipHasItsOwnColour)
+{
+    const QList<std::pair<QString, QColor>> cases{
+            {QStringLiteral("LOCAL_SEND"), QColor(0x0F, 0x76, 0x6E)},
+            {QStringLiteral("REALTIME_EVENT"), QColor(0xB4, 0x53, 0x09)},
+            {QStringLiteral("MASTER_WAITER"), QColor(0x7C, 0x3A, 0xED)},
+            {QStringLiteral("REPRINT"), AppTheme::textMuted()},
+            {QStringLiteral("CANCEL_CHIT"), QColor(0xE9, 0x4D, 0x6A)},
+            {QStringLiteral("RECEIPT"), QColor(0x33, 0x41, 0x55)},
+            {QStringLiteral("TEST"), AppTheme::textMuted()},
+            {QStringLiteral("SOMETHING_NEW"), AppTheme::textMuted()},
+    };
+    QJsonArray events;
+    for (int i = 0; i < cases.size(); ++i)
+        events.append(QJsonObject{{"orderId", QStringLiteral("o%1").arg(i)},
+                                  {"station", "Bar"},
+                                  {"trigger", cases.at(i).first}});
+    backend.onJson("GET", "/api/v1/print-events", 200, QJsonObject{{"data", events}});
+    const auto screen = open(5);
+    auto *tab = static_cast<PrintEventsTab *>(screen->tabContent(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->loading(); }, 5000));
+    const QList<DataLabel *> chips = screen->findChildren<DataLabel *>("pcEventTrigger");
+    ASSERT_EQ(chips.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases.at(i).first.toStdString());
+        auto *chip = qobject_cast<RoundedPanel *>(chips.at(i)->parentWidget());
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->fill().rgb(),
+                  AppTheme::mix(AppTheme::surface(), cases.at(i).second, 0.12).rgb());
+    }
+    render(screen.get(), "trigger-chips");
 }
 
 TEST_F(PrintCenterScreenTest, TheEventsTabAsksForTodayAndMarksDuplicates)

@@ -232,6 +232,32 @@ TEST_F(PrintRoutingScreenTest, ChoosingThisTerminalBeforeTheLocalNetworkStartedS
     EXPECT_EQ(rig.waiterDevice.deviceId(), std::nullopt);
 }
 
+// The screen's messages stand in the line at its bottom, beside Save, not in
+// the top toast, and leave after the toast's time.
+TEST_F(PrintRoutingScreenTest, MessagesShowInTheLineAtTheBottom)
+{
+    rig.lan.id.clear();
+    const std::chrono::milliseconds before = TopToast::displayDuration();
+    TopToast::setDisplayDuration(std::chrono::milliseconds(400));
+    const auto screen = open();
+    auto *line = screen->findChild<QLabel *>(QStringLiteral("routeMessage"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+    screen->findChild<QPushButton *>("routeChooseThis")->click();
+    ASSERT_TRUE(toastSays("LAN servisi hazır deyil")) << toast().toStdString();
+    EXPECT_EQ(TopToast::current(), nullptr);
+    auto *save = screen->findChild<QPushButton *>("routeSave");
+    const QRect box = line->parentWidget()->geometry().translated(
+            line->parentWidget()->parentWidget()->mapTo(screen.get(), QPoint()));
+    EXPECT_GE(box.top(), screen->height() * 3 / 4);
+    EXPECT_LE(box.right(), save->mapTo(screen.get(), QPoint()).x());
+    const QString out = testOutputPath(QStringLiteral("screens"));
+    QDir().mkpath(out);
+    EXPECT_TRUE(screen->grab().save(out + "/print_routing_message.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !line->isVisible(); }, 3000));
+    TopToast::setDisplayDuration(before);
+}
+
 TEST_F(PrintRoutingScreenTest, Renders)
 {
     const auto screen = open();

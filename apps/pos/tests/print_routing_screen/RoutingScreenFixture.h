@@ -29,6 +29,8 @@
 #include "core/placeholders/StandInServices.h"
 #include "ui/kit/TopToast.h"
 
+#include <QApplication>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,11 +213,14 @@ struct RoutingUi
         (void)dialogGone(screen, "routePickDialog");
     }
     // The message shown at the top now, if any.
+    // The message the screen shows in the line at its bottom.
     static QString toast()
     {
-        QWidget *now = TopToast::current();
-        auto *label = now ? now->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
-        return label ? label->text() : QString();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (auto *line : top->findChildren<QLabel *>(QStringLiteral("routeMessage")))
+                if (line->isVisible())
+                    return line->text();
+        return QString();
     }
     static bool toastSays(const QString &part)
     {

@@ -4,6 +4,7 @@
 #include "core/orders/OrderService.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,47 @@ TEST_F(OrderSync, CreatedAndExtendedOrderShowsEveryLineOnceOnTheServer)
     ASSERT_EQ(waitOrThrow(sync.pushPending()), 4);
     EXPECT_EQ(demo.received().size(), 8);
     EXPECT_EQ(serverLines(), expected);
+}
+
+} // namespace
+
+namespace {
+
+// An order kept offline reaches the server with the time it was opened on the
+// terminal, so the kitchen display counts its age from then.
+TEST_F(OrderSync, AnOrderPushedLateKeepsItsOpeningTime)
+{
+    DemoSync &terminal = *m_terminal;
+    CartState cart;
+    cart.items = {seeded("prd_tea", "Çay (armudu stəkan)", 1.5, 1, "cat_drinks")};
+    const Result<OrderEntity> created =
+            waitOrThrow(m_orders->createOrder(cart, "usr", "tnt_demo_0001", "usr", "Orxan", 0));
+    ASSERT_TRUE(created) << created.failure().message.toStdString();
+
+    // Eight minutes without a connection: the entry waited that long.
+    const QList<SyncQueueEntity> queued = waitOrThrow(terminal.db.syncQueue().select());
+    ASSERT_EQ(queued.size(), 1);
+    QJsonObject payload = QJsonDocument::fromJson(queued.at(0).payload().toUtf8()).object();
+    const QDateTime opened =
+            QDateTime::fromString(payload.value("openedAt").toString(), Qt::ISODateWithMs)
+                    .addSecs(-8 * 60);
+    payload["openedAt"] = opened.toUTC().toString(Qt::ISODateWithMs);
+    waitOrThrow(terminal.db.syncQueue().update(
+            SyncQueueCompanion{.payload = QString::fromUtf8(
+                                       QJsonDocument(payload).toJson(QJsonDocument::Compact))},
+            Expr()));
+    ASSERT_EQ(waitOrThrow(m_terminal->service->pushPending()), 1);
+
+    const std::optional<OrderEntity> pushed =
+            waitOrThrow(m_orders->getOrderById(created.value().id())).value();
+    ASSERT_TRUE(pushed && pushed->serverId());
+    const DemoBackendProcess::Reply reply =
+            demo.request("GET", QStringLiteral("/orders/") + *pushed->serverId(), {}, token);
+    ASSERT_EQ(reply.status, 200);
+    const QDateTime onServer = QDateTime::fromString(
+            reply.body.toObject().value("data").toObject().value("openedAt").toString(),
+            Qt::ISODateWithMs);
+    EXPECT_EQ(onServer, opened);
 }
 
 } // namespace

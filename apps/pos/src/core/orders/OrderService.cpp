@@ -301,6 +301,9 @@ QCoro::Task<Result<OrderEntity>> OrderService::createOrder(CartState cart, QStri
                                              std::pair{QStringLiteral("cashierId"), cashierId}})
                 if (!value.isEmpty())
                     payload.text(key, value);
+            // When it was opened here: an order pushed late (kept offline) is as
+            // old on the kitchen display as it really is.
+            payload.text(QStringLiteral("openedAt"), openedAt.toUTC().toString(Qt::ISODateWithMs));
             payload.list(QStringLiteral("items"), items);
             m_sync.enqueueIn(s, orderId, SyncEntity::order, SyncOperation::create, payload);
         });

@@ -3,6 +3,7 @@
 #include "core/auth/AuthService.h"
 #include "core/auth/CardSignIn.h"
 #include "core/connectivity/Connectivity.h"
+#include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
@@ -101,6 +102,7 @@ void AuthModule::install(FeatureRegistry &registry)
                 deps.cards = &sources.cards();
                 deps.updates = &sources.updates();
                 deps.connectivity = &connectivityProvider();
+                deps.hardware = &hardwareConfigProvider();
                 deps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
                 return new LoginScreen(AuthService::instance(), backgrounds, std::move(deps),
                                        navigate);

@@ -1,5 +1,7 @@
 #include "features/auth/LoginScreen.h"
 
+#include "core/hardware/config/HardwareConfigService.h"
+
 #include "AppVersion.h"
 #include "core/api/ApiBase.h"
 #include "core/auth/BackgroundPictures.h"
@@ -266,6 +268,9 @@ LoginScreen::LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, Log
             &LoginScreen::retranslate);
     connect(&m_auth, &AuthService::changed, this, &LoginScreen::refresh);
     connect(&settingsProvider(), &SettingsService::changed, this, &LoginScreen::refresh);
+    // A name saved in the hardware settings shows at once.
+    if (m_deps.hardware)
+        connect(m_deps.hardware, &HardwareConfigService::changed, this, &LoginScreen::refresh);
     if (m_deps.connectivity)
         connect(m_deps.connectivity, &ConnectivityWatcher::changed, this, &LoginScreen::refresh);
 
@@ -480,7 +485,8 @@ QString LoginScreen::venueName() const
 
 QString LoginScreen::terminalName() const
 {
-    const QString configured = m_deps.terminalName ? m_deps.terminalName().trimmed() : QString();
+    const QString configured =
+            m_deps.hardware ? m_deps.hardware->state().terminalName.trimmed() : QString();
     if (!configured.isEmpty())
         return configured;
     const QString device = deviceNameProvider();

@@ -13,6 +13,7 @@
 class AuthService;
 class BackgroundPictures;
 class ConnectivityWatcher;
+class HardwareConfigService;
 class HeroPicture;
 class LoginBottomInfo;
 class QLabel;
@@ -28,7 +29,7 @@ struct LoginScreenDeps
     LoginCardReaders *cards = nullptr;           // none: no card sign-in
     LoginUpdateSource *updates = nullptr;        // none: no banner, no manual check
     ConnectivityWatcher *connectivity = nullptr; // none: counted as online
-    std::function<QString()> terminalName;       // the hardware configuration's name, may be empty
+    HardwareConfigService *hardware = nullptr;   // its terminal name; none: the device's name
     std::function<bool(const QUrl &)> openUrl;   // opens an address in the default browser
     int attemptDelayMs = 150;
 };

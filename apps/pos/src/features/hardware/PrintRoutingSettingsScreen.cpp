@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -225,7 +226,8 @@ void PrintRoutingSettingsScreen::buildBody()
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     auto *saveLine = new QHBoxLayout;
     saveLine->setContentsMargins(24, 8, 24, 16);
-    saveLine->addStretch(1);
+    saveLine->setSpacing(16);
+    saveLine->addWidget(messageLine(), 1);
     saveLine->addWidget(m_saveButton);
     root->addLayout(saveLine);
 
@@ -891,7 +893,42 @@ void PrintRoutingSettingsScreen::save()
                    });
 }
 
+QWidget *PrintRoutingSettingsScreen::messageLine()
+{
+    // The space is kept while no message shows, so the Save button stays put.
+    auto *holder = new QWidget(this);
+    auto *holderLine = new QHBoxLayout(holder);
+    holderLine->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new RoundedPanel(AppTheme::color(Semantic::toast), QColor(), 10, holder);
+    panel->setObjectName(QStringLiteral("routeMessageBox"));
+    auto *line = new QHBoxLayout(panel);
+    line->setContentsMargins(16, 10, 16, 10);
+    m_message = new DataLabel(panel);
+    m_message->setObjectName(QStringLiteral("routeMessage"));
+    m_message->setWordWrap(true);
+    setTextStyle(m_message, 14, QFont::DemiBold);
+    setTextColor(m_message, AppTheme::color(Semantic::onColour));
+    line->addWidget(m_message, 1);
+    holderLine->addWidget(panel, 1);
+    QSizePolicy keep = panel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    panel->setSizePolicy(keep);
+    panel->hide();
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setSingleShot(true);
+    connect(m_messageTimer, &QTimer::timeout, panel, [this, panel] {
+        panel->hide();
+        m_message->clear();
+    });
+    return holder;
+}
+
 void PrintRoutingSettingsScreen::snack(const QString &text)
 {
-    TopToast::showSnack(this, {.content = text});
+    // The screen's own line at its bottom, for as long as a toast would stay.
+    if (!m_message)
+        return;
+    m_message->setText(text);
+    m_message->parentWidget()->show();
+    m_messageTimer->start(TopToast::displayDuration());
 }

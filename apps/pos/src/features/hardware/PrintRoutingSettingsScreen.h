@@ -27,6 +27,7 @@ class PrintConfigSync;
 class PrintRoutingService;
 class PrintSetupSaver;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class RoutingTargetField;
 class WaiterPrinterDeviceService;
@@ -87,6 +88,8 @@ private:
     void pickCategory(const QString &categoryId, const QString &name);
     void testField(RoutingTargetField *field);
     void save();
+    QWidget *messageLine();
+    // A short message in the line at the bottom of the screen.
     void snack(const QString &text);
     QString stationName(const QString &id) const;
     QString summaryOf(const QString &value) const;
@@ -118,4 +121,6 @@ private:
     QVBoxLayout *m_categoryRows = nullptr;
     QWidget *m_categoriesBox = nullptr;
     QPushButton *m_saveButton = nullptr;
+    DataLabel *m_message = nullptr;
+    QTimer *m_messageTimer = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "i18n/keys/stock.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
+#include "ui/kit/BusyButton.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/theme/WidgetLook.h"
@@ -354,6 +355,7 @@ void StockMovementDialog::setSaving(bool saving)
     m_save->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_save->setText(saving ? t(tr::stockSaving) : t(tr::stockSave));
+    setButtonBusy(m_save, saving, AppTheme::onControl());
 }
 
 void StockMovementDialog::submit()

@@ -11,6 +11,7 @@
 #include "i18n/keys/ops.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
+#include "ui/kit/BusyButton.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/TopToast.h"
@@ -199,6 +200,7 @@ void StockProductCreateDialog::setSaving(bool saving)
     m_save->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_save->setText(saving ? t(tr::opsSavingShort) : t(tr::opsAddToInventory));
+    setButtonBusy(m_save, saving, AppTheme::onControl());
 }
 
 void StockProductCreateDialog::save()

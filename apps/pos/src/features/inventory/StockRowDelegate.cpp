@@ -10,8 +10,11 @@
 
 #include "ui/kit/NetworkImage.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace {
 
@@ -31,6 +34,28 @@ StockRowDelegate::StockRowDelegate(const StockListModel &model, NetworkImageLoad
     , m_model(model)
     , m_pictures(pictures)
 {
+}
+
+QRect StockRowDelegate::trailingMarkRect(const QRect &row)
+{
+    return QRect(row.right() - 16 - 22, row.center().y() - 11, 22, 22);
+}
+
+bool StockRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                 const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    // An item's "more" mark says what it opens; a category's chevron says nothing.
+    if (event->type() == QEvent::ToolTip && index.isValid()
+        && m_model.row(index.row()).kind == StockListModel::Row::Kind::item) {
+        // A finger's size around the painted mark.
+        const QRect mark = trailingMarkRect(option.rect).adjusted(-11, -11, 11, 11);
+        if (mark.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), t(tr::stockItemActionsTooltip), view->viewport(),
+                               mark);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QSize StockRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -122,7 +147,7 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QPixmap trailing =
             AppIcons::named(group ? QStringLiteral("chevron_right") : QStringLiteral("more_vert"))
                     .pixmap(22, AppTheme::textSecondary(), painter->device()->devicePixelRatioF());
-    painter->drawPixmap(QPoint(right - 22, rect.center().y() - 11), trailing);
+    painter->drawPixmap(trailingMarkRect(rect).topLeft(), trailing);
     right -= 34;
 
     const QFontMetrics badgeMetrics(stockFont(option.font, 11, QFont::Bold));

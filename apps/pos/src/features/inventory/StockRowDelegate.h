@@ -22,6 +22,11 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The item's "more" mark tells what it opens.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // Where the chevron or the "more" mark is painted in a row's rectangle.
+    static QRect trailingMarkRect(const QRect &row);
 
     // The texts of a row as painted, for tests: title, second line, value, badge.
     QStringList rowTexts(int row) const;

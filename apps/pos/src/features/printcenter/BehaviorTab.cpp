@@ -1,6 +1,7 @@
 #include "features/printcenter/BehaviorTab.h"
 
 #include "features/printcenter/PrintCenterTexts.h"
+#include "features/printcenter/PrintCenterTile.h"
 #include "features/printcenter/TabColumn.h"
 #include "features/printcenter/PrintCenterWork.h"
 
@@ -11,6 +12,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/pc.h"
+#include "ui/kit/BusyButton.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
@@ -132,10 +134,11 @@ RasterSection::RasterSection(PrintCenterDeps deps, QWidget *parent)
     column->addWidget(explain);
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
-    m_textCard = methodCard(QStringLiteral("pcMethodText"), PrintCenterTexts::kMethodText,
-                            PrintCenterTexts::kMethodTextSub, false);
-    m_rasterCard = methodCard(QStringLiteral("pcMethodRaster"), PrintCenterTexts::kMethodRaster,
-                              PrintCenterTexts::kMethodRasterSub, true);
+    m_textCard = methodCard(QStringLiteral("pcMethodText"), QStringLiteral("text_fields"),
+                            PrintCenterTexts::kMethodText, PrintCenterTexts::kMethodTextSub, false);
+    m_rasterCard =
+            methodCard(QStringLiteral("pcMethodRaster"), QStringLiteral("image"),
+                       PrintCenterTexts::kMethodRaster, PrintCenterTexts::kMethodRasterSub, true);
     cards->addWidget(m_textCard, 1);
     cards->addWidget(m_rasterCard, 1);
     column->addLayout(cards);
@@ -149,11 +152,11 @@ RasterSection::RasterSection(PrintCenterDeps deps, QWidget *parent)
     showConfig();
 }
 
-QPushButton *RasterSection::methodCard(const QString &name, const QString &title,
-                                       const QString &subtitle, bool raster)
+PrintCenterTile *RasterSection::methodCard(const QString &name, const QString &icon,
+                                           const QString &title, const QString &subtitle,
+                                           bool raster)
 {
-    auto *card = makeChip(name, title + QLatin1Char('\n') + subtitle, this);
-    card->setMinimumHeight(64);
+    auto *card = new PrintCenterTile(name, AppIcons::named(icon), title, subtitle, this);
     connect(card, &QPushButton::clicked, this, [this, raster] { choose(raster); });
     return card;
 }
@@ -161,14 +164,13 @@ QPushButton *RasterSection::methodCard(const QString &name, const QString &title
 void RasterSection::showConfig()
 {
     const bool raster = m_deps.hardware.state().useRasterPrinting;
-    setChipChosen(m_textCard, !raster);
-    setChipChosen(m_rasterCard, raster);
+    m_textCard->setChosen(!raster);
+    m_rasterCard->setChosen(raster);
 }
 
 void RasterSection::choose(bool raster)
 {
     const HardwareConfig shown = m_deps.hardware.state();
-    showConfig(); // a chip's own press does not choose it
     if (shown.useRasterPrinting == raster)
         return;
     HardwareConfig next = shown;
@@ -181,6 +183,7 @@ void RasterSection::setSending(bool sending)
     m_sending = sending;
     m_test->setEnabled(!sending);
     m_test->setText(sending ? PrintCenterTexts::kRasterSending : PrintCenterTexts::kRasterTest);
+    setButtonBusy(m_test, sending, AppTheme::controlText());
 }
 
 void RasterSection::sendTestPrint()

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class PrintCenterTile;
 class QPushButton;
 class QToolButton;
 class ToggleSwitch;
@@ -50,15 +51,15 @@ public:
     bool sending() const { return m_sending; }
 
 private:
-    QPushButton *methodCard(const QString &name, const QString &title, const QString &subtitle,
-                            bool raster);
+    PrintCenterTile *methodCard(const QString &name, const QString &icon, const QString &title,
+                                const QString &subtitle, bool raster);
     void choose(bool raster);
     void showConfig();
     void setSending(bool sending);
 
     PrintCenterDeps m_deps;
-    QPushButton *m_textCard = nullptr;
-    QPushButton *m_rasterCard = nullptr;
+    PrintCenterTile *m_textCard = nullptr;
+    PrintCenterTile *m_rasterCard = nullptr;
     QPushButton *m_test = nullptr;
     bool m_sending = false;
 };

@@ -10,6 +10,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/WidgetLook.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QToolButton>
@@ -55,17 +56,15 @@ QString PrintEventsTab::triggerLabel(const QString &trigger)
 
 QColor PrintEventsTab::triggerColor(const QString &trigger)
 {
-    if (trigger == QLatin1String("LOCAL_SEND"))
-        return AppTheme::color(Semantic::synced);
-    if (trigger == QLatin1String("REALTIME_EVENT"))
-        return AppTheme::color(Semantic::warning);
-    if (trigger == QLatin1String("MASTER_WAITER"))
-        return AppTheme::color(Semantic::combo);
-    if (trigger == QLatin1String("CANCEL_CHIT"))
-        return AppTheme::color(Semantic::danger);
-    if (trigger == QLatin1String("RECEIPT"))
-        return AppTheme::textPrimary2();
-    return AppTheme::textMuted();
+    static const QHash<QString, Semantic> colours{
+            {QStringLiteral("LOCAL_SEND"), Semantic::printLocalSend},
+            {QStringLiteral("REALTIME_EVENT"), Semantic::printRealtime},
+            {QStringLiteral("MASTER_WAITER"), Semantic::printMasterWaiter},
+            {QStringLiteral("CANCEL_CHIT"), Semantic::printCancelChit},
+            {QStringLiteral("RECEIPT"), Semantic::printReceipt},
+    };
+    const auto found = colours.constFind(trigger);
+    return found == colours.constEnd() ? AppTheme::textMuted() : AppTheme::color(*found);
 }
 
 void PrintEventsTab::load()

@@ -1,6 +1,7 @@
 #include "features/printcenter/PrinterServicesTab.h"
 
 #include "features/printcenter/PrintCenterTexts.h"
+#include "features/printcenter/PrintCenterTile.h"
 #include "features/printcenter/TabColumn.h"
 
 #include "core/async/Caught.h"
@@ -115,23 +116,25 @@ QWidget *PrinterServicesTab::toolTiles()
     grid->setSpacing(12);
     struct Tile
     {
-        QString name, title, sub;
+        QString name, icon, title, sub;
         void (PrinterServicesTab::*action)();
     };
     const QList<Tile> list{
-            {QStringLiteral("pcToolReset"), PrintCenterTexts::kResetTitle,
-             PrintCenterTexts::kResetSub, &PrinterServicesTab::reset},
-            {QStringLiteral("pcToolCheck"), PrintCenterTexts::kCheckTitle,
-             PrintCenterTexts::kCheckSub, &PrinterServicesTab::checkAll},
-            {QStringLiteral("pcToolFeed"), PrintCenterTexts::kFeedTitle, PrintCenterTexts::kFeedSub,
-             &PrinterServicesTab::feed},
-            {QStringLiteral("pcToolCut"), PrintCenterTexts::kCutTitle, PrintCenterTexts::kCutSub,
-             &PrinterServicesTab::cut},
+            {QStringLiteral("pcToolReset"), QStringLiteral("restart_alt"),
+             PrintCenterTexts::kResetTitle, PrintCenterTexts::kResetSub,
+             &PrinterServicesTab::reset},
+            {QStringLiteral("pcToolCheck"), QStringLiteral("wifi_tethering"),
+             PrintCenterTexts::kCheckTitle, PrintCenterTexts::kCheckSub,
+             &PrinterServicesTab::checkAll},
+            {QStringLiteral("pcToolFeed"), QStringLiteral("vertical_align_bottom"),
+             PrintCenterTexts::kFeedTitle, PrintCenterTexts::kFeedSub, &PrinterServicesTab::feed},
+            {QStringLiteral("pcToolCut"), QStringLiteral("content_cut"),
+             PrintCenterTexts::kCutTitle, PrintCenterTexts::kCutSub, &PrinterServicesTab::cut},
     };
     for (int i = 0; i < list.size(); ++i) {
         const Tile &tile = list.at(i);
-        auto *button = makeChip(tile.name, tile.title + QLatin1Char('\n') + tile.sub, tiles);
-        button->setMinimumHeight(64);
+        auto *button = new PrintCenterTile(tile.name, AppIcons::named(tile.icon), tile.title,
+                                           tile.sub, tiles);
         button->setEnabled(!m_busy);
         connect(button, &QPushButton::clicked, this,
                 [this, action = tile.action] { (this->*action)(); });

@@ -82,6 +82,12 @@ constexpr SemanticEntry kSemanticColours[] = {
     {Semantic::whatsApp,              0xFF25D366},
     {Semantic::slate,                 0xFF64748B},
 
+    {Semantic::printLocalSend,        0xFF0F766E},
+    {Semantic::printRealtime,         0xFFB45309},
+    {Semantic::printMasterWaiter,     0xFF7C3AED},
+    {Semantic::printCancelChit,       0xFFE94D6A},
+    {Semantic::printReceipt,          0xFF334155},
+
     {Semantic::terminalNode,          0xFF0F172A},
     {Semantic::peerTerminals,         0xFF7DD3FC},
     {Semantic::targetUnset,           0xFF94A3B8},

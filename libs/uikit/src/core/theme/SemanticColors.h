@@ -79,6 +79,13 @@ enum class Semantic {
     whatsApp, // the notification bot's chat icon
     slate,    // a fiscal receipt of a status the terminal does not know
 
+    // The print events' trigger chips: what made the terminal print.
+    printLocalSend,    // sent from this terminal
+    printRealtime,     // a realtime event of the server
+    printMasterWaiter, // a waiter's order printed by the master terminal
+    printCancelChit,   // a cancellation slip
+    printReceipt,      // a payment receipt
+
     // The service mode: its drawing of where prints go, and its problem log.
     terminalNode,  // the box of this terminal
     peerTerminals, // the count of other terminals on it

@@ -14,6 +14,7 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
+#include "ui/kit/BusyButton.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/TopToast.h"
@@ -226,6 +227,7 @@ void CatalogEditorFrame::setSaving(bool saving)
 {
     m_saving = saving;
     m_save->setText(saving ? t(tr::setSaving) : t(tr::commonSave));
+    setButtonBusy(m_save, saving, AppTheme::onControl());
     refreshActions();
 }
 

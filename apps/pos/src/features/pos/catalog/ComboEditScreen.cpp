@@ -21,6 +21,7 @@
 #include "i18n/keys/common.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
+#include "ui/kit/BusyButton.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/NetworkImage.h"
@@ -531,6 +532,7 @@ void ComboEditScreen::setError(const QString &text)
 void ComboEditScreen::setSaving(bool saving)
 {
     m_saving = saving;
+    setButtonBusy(m_save, saving, AppTheme::onControl());
     refreshActions();
 }
 
