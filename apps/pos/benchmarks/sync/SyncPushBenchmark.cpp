@@ -3,7 +3,9 @@
 // through ApiClient, the answer written back in one transaction) beside a bare
 // QNetworkAccessManager loop that posts the same bodies and only waits for
 // each answer. Each run has a fresh demo back end, so neither finds the
-// other's orders in its order book.
+// other's orders in its order book. The flush runs twice: over a fresh queue,
+// and over a queue that already holds 100,000 processed entries (a busy
+// terminal's week), where the note gives one batch selection's time as well.
 #include "../BenchPair.h"
 #include "../BenchStart.h"
 
@@ -30,13 +32,21 @@
 
 #include <QCoroTask>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kEntries = 10000;
 
 constexpr int kRounds = 3;
+
+constexpr int kHistory = 100000;
+
+// How many processed entries the queue holds before the flush.
+int g_history = 0;
+std::vector<double> g_selects;
 
 class AlwaysOnline : public NetworkMonitor
 {
@@ -89,6 +99,15 @@ double pushPendingThroughSyncService()
     DiagnosticsLog diagnostics{AppSecureStorage::instance()};
     QTemporaryDir dir;
     AppDatabase db(dir.filePath("velmora.sqlite"));
+    const QDateTime processedAt = QDateTime::currentDateTime();
+    QCoro::waitFor(db.transaction([&db, processedAt](Session &s) {
+        for (int i = 0; i < g_history; ++i)
+            db.syncQueue().insert(s,
+                                  SyncQueueCompanion::insert(newClientId(), "order", "create",
+                                                             payloadText(i),
+                                                             {.status = QStringLiteral("processed"),
+                                                              .processedAt = processedAt}));
+    }));
     QCoro::waitFor(db.transaction([&db](Session &s) {
         for (int i = 0; i < kEntries; ++i)
             db.syncQueue().insert(
@@ -96,6 +115,16 @@ double pushPendingThroughSyncService()
                     SyncQueueCompanion::insert(newClientId(), "order", "create", payloadText(i)));
     }));
     SyncService sync(db, api, storage, network, events, staff, diagnostics);
+    if (g_history > 0) {
+        std::vector<double> each;
+        for (int n = 0; n < 20; ++n) {
+            QElapsedTimer select;
+            select.start();
+            QCoro::waitFor(db.getPendingSyncItems());
+            each.push_back(BenchPair::millisecondsOf(select));
+        }
+        g_selects.push_back(BenchPair::median(each));
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -157,13 +186,22 @@ int main(int argc, char **argv)
 {
     BenchStart::Process<QGuiApplication> process(argc, argv, {.logRules = {}});
 
-    const BenchPair::Samples samples = BenchPair::alternate(kRounds, pushPendingThroughSyncService,
-                                                            postTheSameBodiesWithABareClient);
-    const double project = BenchPair::median(samples.project);
-    const double bare = BenchPair::median(samples.bare);
-    BenchPair::report(QStringLiteral("flush 10,000 entries"), QStringLiteral("ms"), project, bare,
-                      QStringLiteral("rate vs bare %1x, batches of %2")
-                              .arg(project > 0 ? bare / project : 0, 0, 'f', 2)
-                              .arg(SyncService::kBatchSize));
+    const auto flush = [](const QString &name, const QString &extra) {
+        const BenchPair::Samples samples = BenchPair::alternate(
+                kRounds, pushPendingThroughSyncService, postTheSameBodiesWithABareClient);
+        const double project = BenchPair::median(samples.project);
+        const double bare = BenchPair::median(samples.bare);
+        BenchPair::report(name, QStringLiteral("ms"), project, bare,
+                          QStringLiteral("rate vs bare %1x, batches of %2%3")
+                                  .arg(project > 0 ? bare / project : 0, 0, 'f', 2)
+                                  .arg(SyncService::kBatchSize)
+                                  .arg(extra));
+    };
+    flush(QStringLiteral("flush 10,000 entries"), QString());
+    g_history = kHistory;
+    flush(QStringLiteral("flush 10,000 over 100,000 processed"), QString());
+    // The selection is timed in each round of the flush above.
+    std::printf("selection of one batch over 100,000 processed: %.3f ms\n",
+                BenchPair::median(g_selects));
     return 0;
 }

@@ -83,11 +83,11 @@ protected:
     }
 };
 
-TEST_F(SchemaTest, NewStoreHasAllFourteenTablesInOrderAtVersion16WithForeignKeysOn)
+TEST_F(SchemaTest, NewStoreHasAllFourteenTablesInOrderAtVersion17WithForeignKeysOn)
 {
     wait(db().customSelect(QStringLiteral("SELECT 1")));
     EXPECT_EQ(tableNames(), kAllTables);
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
     EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                       .first()
                       .values()
@@ -100,10 +100,11 @@ TEST_F(SchemaTest, NewStoreHasAllFourteenTablesInOrderAtVersion16WithForeignKeys
                  "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))))
         indexes << row.value(QStringLiteral("name")).toString();
     // Beside the keys only the order history's day index, the lines by their
-    // order, the orders by the server's id and the orders by status and day.
+    // order, the orders by the server's id, the orders by status and day and
+    // the sync queue's entries still to send.
     EXPECT_EQ(indexes,
               (QStringList{"order_items_order", "orders_opened_at", "orders_server_id",
-                           "orders_status_opened_at"}));
+                           "orders_status_opened_at", "sync_queue_sendable"}));
 }
 
 TEST_F(SchemaTest, CreationStatementsHaveTheDocumentedForm)
@@ -158,7 +159,7 @@ TEST_F(SchemaTest, Version1StoreUpgradesToTheShapeOfANewStoreAndKeepsItsRows)
         expected.insert(table, cols);
     }
     EXPECT_EQ(upgraded, expected);
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
 
     const auto items = wait(db().getOrderItems(QStringLiteral("o1")));
     ASSERT_EQ(items.size(), 1);
@@ -183,12 +184,12 @@ TEST_F(SchemaTest, Version8StoreGetsOnlyTheFourLaterTables)
               (QStringList{"order_item_deletions", "printed_batches", "relay_keys",
                            "loyalty_settlements"}));
     EXPECT_EQ(tableNames().size(), 14);
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
 }
 
-TEST_F(SchemaTest, Version16RunsNoStepAndLaterVersionsAreSetTo16)
+TEST_F(SchemaTest, Version17RunsNoStepAndLaterVersionsAreSetTo17)
 {
-    for (int stored : {16, 17}) {
+    for (int stored : {17, 18}) {
         reopen();
         QFile::remove(path());
         rawExec(StatementSql::createTable(CategoryEntity::tableInfo())
@@ -196,7 +197,7 @@ TEST_F(SchemaTest, Version16RunsNoStepAndLaterVersionsAreSetTo16)
         wait(db().customSelect(QStringLiteral("SELECT 1")));
         // No step ran: the missing tables were not created.
         EXPECT_EQ(tableNames(), QStringList{"categories"}) << stored;
-        EXPECT_EQ(userVersion(), 16) << stored;
+        EXPECT_EQ(userVersion(), 17) << stored;
         EXPECT_EQ(wait(db().customSelect(QStringLiteral("PRAGMA foreign_keys")))
                           .first()
                           .values()
@@ -220,7 +221,7 @@ TEST_F(SchemaTest, Version12StoreKeepsItsQueueAndGetsTheRelayKeyColumn)
     EXPECT_EQ(rows.first().status(), QStringLiteral("pending"));
     EXPECT_FALSE(rows.first().relayKey());
     EXPECT_EQ(columnsOf(QStringLiteral("sync_queue")).last(), QStringLiteral("relay_key"));
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
 }
 
 TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
@@ -236,7 +237,7 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
             "('i2', 'o1', 'p2', 'Plov', 0.5, 18, 9), ('i3', 'o2', 'p1', 'Tea', 1, 1.5, 1.5);"
             "PRAGMA user_version = 13;"));
     EXPECT_EQ(wait(db().orders().count()), 2);
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
     const QList<OrderItemEntity> lines = wait(db().getOrderItems(QStringLiteral("o1")));
     QStringList names;
     for (const OrderItemEntity &line : lines)
@@ -251,7 +252,7 @@ TEST_F(SchemaTest, Version13StoreKeepsItsOrdersAndGetsTheIndexOfLinesByOrder)
         indexes << row.value(QStringLiteral("name")).toString();
     EXPECT_EQ(indexes,
               (QStringList{"order_items_order", "orders_opened_at", "orders_server_id",
-                           "orders_status_opened_at"}));
+                           "orders_status_opened_at", "sync_queue_sendable"}));
     QStringList columns;
     for (const SqlRow &row : wait(db().customSelect(
                  QStringLiteral("SELECT name FROM pragma_index_info('order_items_order') "
@@ -292,7 +293,7 @@ TEST_F(SchemaTest, Version14StoreKeepsItsOrdersAndFindsOneByEitherIdWithoutReadi
         const std::optional<OrderEntity> found = wait(orders.getSingleOrNull(byEitherId(given)));
         EXPECT_EQ(found ? found->id() : QString(), expected) << given.toStdString();
     }
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
     EXPECT_EQ(wait(orders.count()), 3);
 
     QStringList columns;
@@ -336,7 +337,7 @@ TEST_F(SchemaTest, UpgradeThatFailedHalfwayCompletesOnTheNextOpen)
 
     rawExec(oldCreate(PaymentEntity::tableInfo(), lateColumnsOf(QStringLiteral("payments"))));
     wait(db().customSelect(QStringLiteral("SELECT 1")));
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
     EXPECT_EQ(tableNames().size(), 14);
     EXPECT_TRUE(columnsOf(QStringLiteral("payments")).contains(QStringLiteral("paid_by_name")));
     EXPECT_TRUE(columnsOf(QStringLiteral("order_items")).contains(QStringLiteral("sent_at")));
@@ -360,7 +361,7 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 14);
-    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 16);
+    EXPECT_EQ(rows.first().value(QStringLiteral("v")).toInt(), 17);
 }
 
 TEST_F(SchemaTest, Version15StoreKeepsItsOrdersAndGetsTheDeliveryFeeColumnAtZero)
@@ -376,5 +377,42 @@ TEST_F(SchemaTest, Version15StoreKeepsItsOrdersAndGetsTheDeliveryFeeColumnAtZero
     EXPECT_EQ(order->deliveryFee(), 0.0);
     EXPECT_EQ(order->totalAmount(), 12.0);
     EXPECT_EQ(columnsOf(QStringLiteral("orders")).last(), QStringLiteral("delivery_fee"));
-    EXPECT_EQ(userVersion(), 16);
+    EXPECT_EQ(userVersion(), 17);
+}
+
+// A version 16 store gets the index of the entries still to send, keeps its
+// queue, and the push's batch comes from that index in its order, without
+// reading the processed history or sorting it.
+TEST_F(SchemaTest, Version16StoreKeepsItsQueueAndReadsThePushBatchFromTheSendableIndex)
+{
+    for (const TableInfo *table : DatabaseMigration::schema())
+        rawExec(StatementSql::createTable(*table));
+    rawExec(QStringLiteral(
+            "CREATE INDEX orders_opened_at ON orders (opened_at, id);"
+            "CREATE INDEX order_items_order ON order_items (order_id, product_id, quantity);"
+            "CREATE INDEX orders_status_opened_at ON orders (status, opened_at, id);"
+            "CREATE INDEX orders_server_id ON orders (server_id);"
+            "INSERT INTO sync_queue (client_id, entity_type, operation, payload, status, "
+            "retry_count, created_at) VALUES "
+            "('done', 'order', 'create', '{}', 'processed', 0, 100), "
+            "('late', 'order', 'create', '{}', 'pending', 0, 300), "
+            "('parked', 'order', 'create', '{}', 'failed', 15, 50), "
+            "('retry', 'order', 'create', '{}', 'failed', 3, 200), "
+            "('first', 'order', 'create', '{}', 'pending', 0, 200);"
+            "PRAGMA user_version = 16;"));
+    QStringList batch;
+    for (const SyncQueueEntity &row : wait(db().getPendingSyncItems()))
+        batch << row.clientId();
+    EXPECT_EQ(batch, (QStringList{"retry", "first", "late"}));
+    EXPECT_EQ(userVersion(), 17);
+    EXPECT_EQ(wait(db().syncQueue().count()), 5);
+
+    QVariantList args;
+    const QString sql = StatementSql::select(db().syncQueue().ref(), db().pendingSyncQuery(), args);
+    QString plan;
+    for (const SqlRow &row :
+         wait(db().customSelect(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args)))
+        plan += row.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("INDEX sync_queue_sendable"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
 }

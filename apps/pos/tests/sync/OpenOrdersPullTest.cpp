@@ -959,3 +959,67 @@ TEST(ServerAmount, FollowsTheNumberRule)
 }
 
 } // namespace
+
+// An equal answer over a store nobody wrote to skips the steps after the
+// merge: a cleanup-voided order slipped into the file behind the store's back
+// stays as it is. A changed answer, or a change written through the store,
+// runs them again, and the order is repaired.
+TEST_F(OpenOrdersPullTest, AnEqualAnswerOverAnUnchangedStoreSkipsTheStepsAfterTheMerge)
+{
+    const QList<std::pair<const char *, std::function<void()>>> cases{
+            {"the answer changed",
+             [this] {
+                 list({serverOrder("srv-1"), serverOrder("srv-2", {{"tableId", "tbl-2"}})});
+             }},
+            {"a change written here", [this] { table("tbl-3", "AVAILABLE"); }},
+    };
+    for (const auto &[name, change] : cases) {
+        resetWorld();
+        prepare();
+        local({.id = "loc-1", .serverId = "srv-1"});
+        list({serverOrder("srv-1")});
+        pull();
+        pull(); // wrote nothing, asked nothing: the next equal answer skips the steps
+        waitOrThrow(db->customStatement(
+                QStringLiteral("INSERT INTO orders (id, tenant_id, order_type, status, "
+                               "void_reason, total_amount) VALUES ('loc-v', ?, 'DINE_IN', "
+                               "'VOID', ?, 10)"),
+                {kTenant, kMarker}));
+        pull();
+        EXPECT_EQ(order("loc-v")->status(), "VOID") << name;
+        EXPECT_EQ(backend.requestsTo(kOpenPath).size(), 3) << name;
+
+        change();
+        pull();
+        EXPECT_EQ(order("loc-v")->status(), "OPEN") << name;
+    }
+}
+
+// Steps that asked the server about an order run again with every pull (its
+// answer may change while the list does not), and an orphan that comes of
+// age between two equal answers is queued.
+TEST_F(OpenOrdersPullTest, AnEqualAnswerStillRunsTheStepsThatAskedOrWhoseOrphanCameOfAge)
+{
+    local({.id = "loc-1", .serverId = "srv-1"});
+    single("srv-1", QJsonObject{{"status", "READY"}});
+    list({});
+    for (int n = 0; n < 4; ++n)
+        pull();
+    EXPECT_EQ(fetchesOf("srv-1"), 4);
+
+    resetWorld();
+    prepare();
+    local({.id = "loc-new", .tableId = std::nullopt, .ageSeconds = 100});
+    list({});
+    pull();
+    pull();
+    clock = clock.addSecs(400);
+    pull();
+    EXPECT_TRUE(rows().isEmpty());
+    clock = clock.addSecs(100);
+    pull();
+    QStringList kinds;
+    for (const SyncQueueEntity &row : rows())
+        kinds << row.entityType() + ' ' + row.clientId();
+    EXPECT_EQ(kinds, QStringList{"order loc-new"});
+}

@@ -596,3 +596,97 @@ TEST_F(SyncQueueTest, AnImmediatePushWithoutNetworkHandsOverOnlyAsASlave)
 }
 
 } // namespace
+
+// The answers of one push land in one commit: the rows, refused or taken,
+// and the server's id on the order.
+TEST_F(SyncQueueTest, TheAnswersOfOnePushLandInOneCommit)
+{
+    insertOrder("ord-1");
+    queueRow("ord-1", "order");
+    queueRow("ord-2", "order");
+    queueRow("pay-1", "payment");
+    answerWith({success("ord-1", "srv-1"),
+                QJsonObject{{"clientId", "ord-2"}, {"status", "error"}, {"error", "no"}},
+                success("pay-1")});
+    QList<QSet<QString>> commits;
+    QObject receiver;
+    QObject::connect(db->connection(), &DatabaseConnection::tablesUpdated, &receiver,
+                     [&commits](const QSet<QString> &tables) { commits << tables; });
+
+    EXPECT_EQ(waitOrThrow(service->pushPending()), 3);
+    pump(20);
+    ASSERT_EQ(commits.size(), 1);
+    EXPECT_EQ(commits.first(), (QSet<QString>{"sync_queue", "orders"}));
+    EXPECT_EQ(order("ord-1").serverId(), "srv-1");
+}
+
+// Processed entries are removed with a write-back once they are a week old,
+// unless an order opened before them is still open (the open-orders pull and
+// a line's removal still read the entries of open orders). Waiting and parked
+// entries stay whatever their age. The removal runs with the first write-back
+// of the program's run, then once a day.
+TEST_F(SyncQueueTest, ProcessedEntriesAWeekOldGoWithAWriteBackUnlessAnOlderOrderIsStillOpen)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<qint64> openOrderAgeDays; // an open order opened that long ago
+        QStringList kept;
+    };
+    const QList<Case> cases{
+            {"no open order", std::nullopt, {"parked-30", "done-6", "new"}},
+            {"an order open for 10 days", 10, {"parked-30", "done-8", "done-6", "new"}},
+            {"an order open for 2 days", 2, {"parked-30", "done-6", "new"}},
+    };
+    for (const Case &c : cases) {
+        resetWorld();
+        signIn();
+        acceptAll();
+        if (c.openOrderAgeDays)
+            waitOrThrow(db->orders().insert(
+                    OrdersCompanion::insert("open-1", "tenant", "DINE_IN",
+                                            {.status = QStringLiteral("OPEN"),
+                                             .openedAt = clock.addDays(-*c.openOrderAgeDays)})));
+        const auto processed = [this](const QString &id, int daysAgo) {
+            waitOrThrow(db->syncQueue().insert(
+                    SyncQueueCompanion::insert(id, "order", "create", "{}",
+                                               {.status = QStringLiteral("processed"),
+                                                .createdAt = clock.addDays(-daysAgo),
+                                                .processedAt = clock.addDays(-daysAgo)})));
+        };
+        processed("done-12", 12);
+        queueRow("parked-30", "order", clock.addDays(-30), 15, "failed");
+        processed("done-8", 8);
+        processed("done-6", 6);
+        queueRow("new", "order");
+
+        EXPECT_EQ(waitOrThrow(service->pushPending()), 1) << c.name;
+        QStringList kept;
+        for (const SyncQueueEntity &r : rows())
+            kept << r.clientId();
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+
+    // Within the day of the last removal a write-back removes nothing; a day later it does.
+    resetWorld();
+    signIn();
+    acceptAll();
+    queueRow("new", "order");
+    waitOrThrow(service->pushPending());
+    waitOrThrow(db->syncQueue().insert(
+            SyncQueueCompanion::insert("done-9", "order", "create", "{}",
+                                       {.status = QStringLiteral("processed"),
+                                        .createdAt = clock.addDays(-9),
+                                        .processedAt = clock.addDays(-9)})));
+    clock = clock.addSecs(23 * 60 * 60);
+    queueRow("next", "order");
+    waitOrThrow(service->pushPending());
+    EXPECT_EQ(rows().size(), 3);
+    clock = clock.addSecs(60 * 60);
+    queueRow("last", "order");
+    waitOrThrow(service->pushPending());
+    QStringList kept;
+    for (const SyncQueueEntity &r : rows())
+        kept << r.clientId();
+    EXPECT_EQ(kept, (QStringList{"new", "next", "last"}));
+}

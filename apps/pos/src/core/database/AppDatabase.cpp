@@ -66,15 +66,26 @@ AppDatabase::~AppDatabase() = default;
 
 QCoro::Task<QList<SyncQueueEntity>> AppDatabase::getPendingSyncItems()
 {
+    return m_syncQueue.select(pendingSyncQuery());
+}
+
+Query AppDatabase::pendingSyncQuery() const
+{
     const SyncQueueTable &q = m_syncQueue;
-    return q.select(Query{
-            .where = q.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
-                    || (q.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
-                        && q.col(QStringLiteral("retry_count")).lt(15)),
+    // The first term repeats the condition of the index "sync_queue_sendable"
+    // word for word (no bound values): only then may SQLite read the batch
+    // from that index instead of sorting the whole queue.
+    const Expr sendableIndex(q.col(QStringLiteral("status")).sql()
+                             + QStringLiteral(" IN ('pending', 'failed')"));
+    return Query{
+            .where = sendableIndex
+                    && (q.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
+                        || (q.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
+                            && q.col(QStringLiteral("retry_count")).lt(15))),
             .orderBy = {q.col(QStringLiteral("created_at")).asc(),
                         q.col(QStringLiteral("id")).asc()},
             .limit = 50,
-    });
+    };
 }
 
 namespace {

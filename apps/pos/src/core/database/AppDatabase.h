@@ -74,6 +74,8 @@ public:
     // "pending", or "failed" with fewer than 15 retries; oldest first, and in
     // the order they were written within one second.
     QCoro::Task<QList<SyncQueueEntity>> getPendingSyncItems();
+    // The select behind it (the batch comes from the index "sync_queue_sendable").
+    Query pendingSyncQuery() const;
     // The lines of one order, oldest first, in insertion order within a second.
     QCoro::Task<QList<OrderItemEntity>> getOrderItems(QString orderId);
     QList<OrderItemEntity> getOrderItems(Session &session, const QString &orderId) const;

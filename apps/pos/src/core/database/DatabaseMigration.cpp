@@ -82,6 +82,17 @@ void DatabaseMigration::createIndexes(Session &session)
     // answer, a pulled order) is found without reading every order.
     session.execute(
             QStringLiteral("CREATE INDEX IF NOT EXISTS orders_server_id ON orders (server_id)"));
+    createSendableIndex(session);
+}
+
+void DatabaseMigration::createSendableIndex(Session &session)
+{
+    // The entries still to send, in the order they are sent. Only the waiting
+    // and refused ones are in it, so a push finds its batch without reading
+    // the processed history, however long it has grown.
+    session.execute(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS sync_queue_sendable ON sync_queue (created_at, id) "
+            "WHERE status IN ('pending', 'failed')"));
 }
 
 void DatabaseMigration::onUpgrade(Session &session, int from)
@@ -125,6 +136,8 @@ void DatabaseMigration::onUpgrade(Session &session, int from)
         safeAddColumn(session, OrderEntity::tableInfo(), QStringLiteral("delivery_fee"));
         safeCreateTable(session, LoyaltySettlementRow::tableInfo());
     }
+    if (from < 17)
+        createSendableIndex(session);
 }
 
 void DatabaseMigration::beforeOpen(Session &session)

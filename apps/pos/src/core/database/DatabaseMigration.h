@@ -11,7 +11,7 @@ class Session;
 class DatabaseMigration
 {
 public:
-    static constexpr int schemaVersion = 16;
+    static constexpr int schemaVersion = 17;
 
     // The fourteen tables in the order of creation.
     static const QList<const TableInfo *> &schema();
@@ -24,6 +24,8 @@ public:
     static void beforeOpen(Session &session);
     // The indexes beside the tables' keys (IF NOT EXISTS: safe to run again).
     static void createIndexes(Session &session);
+    // The partial index of the sync queue's entries still to send.
+    static void createSendableIndex(Session &session);
 
     // Tolerant schema operations: an object that already exists is not an error.
     static void safeCreateTable(Session &session, const TableInfo &table);

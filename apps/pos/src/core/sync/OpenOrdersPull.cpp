@@ -1,5 +1,6 @@
 #include "core/sync/OpenOrdersPull.h"
 
+#include "core/api/ApiAnswer.h"
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
@@ -722,18 +723,22 @@ QCoro::Task<> OpenOrdersPull::run()
 
 QCoro::Task<> OpenOrdersPull::runSteps()
 {
-    const QJsonValue reply = co_await m_api.get(
+    // The body as it came: an equal one is known without decoding it.
+    const QString text = co_await m_api.getText(
             QStringLiteral("/orders/open"), {},
             ApiRequestOptions{.silent = true, .maxReplyBytes = ApiClient::kFullListMaxReplyBytes});
     QSet<QString> listed;
     qsizetype count = 0;
     qsizetype inserted = 0;
-    if (m_quiet && m_quiet->writes == m_writes && m_quiet->reply == reply) {
+    const bool sameAnswer = m_quiet && m_quiet->writes == m_writes && m_quiet->reply == text;
+    if (sameAnswer) {
         // The same answer over the same store: the merge would change nothing.
         listed = m_quiet->listed;
         count = m_quiet->count;
     } else {
         m_quiet.reset();
+        m_quietSteps.reset();
+        const QJsonValue reply = co_await decodeApiAnswer(text.toUtf8());
         // Thousands of orders take long enough to read to hold the screen up:
         // the reading runs on a worker, like the decoding before it.
         QFuture<ListedOrders> reading =
@@ -753,15 +758,26 @@ QCoro::Task<> OpenOrdersPull::runSteps()
         // The commit's announcement of what it wrote arrives before the
         // transaction's result: an unchanged count means nobody wrote.
         if (m_writes == writesBefore)
-            m_quiet = QuietMerge{reply, listed, count, m_writes};
+            m_quiet = QuietMerge{text, listed, count, m_writes};
         if (merged.queued)
             co_await m_sync.entriesQueued();
     }
 
-    co_await closeStaleOrders(listed);
-    co_await queueOrphans();
-    co_await repairCleanupVoidsWithServer();
-    co_await repairCleanupVoidsLocally();
+    const qsizetype notFound = m_sync.notFoundOrderIds().size();
+    const bool stepsQuiet = sameAnswer && m_quietSteps && m_quietSteps->writes == m_writes
+            && m_quietSteps->notFound == notFound
+            && (!m_quietSteps->orphanDue || m_clock() < *m_quietSteps->orphanDue);
+    if (!stepsQuiet) {
+        m_quietSteps.reset();
+        const quint64 writesBefore = m_writes;
+        qsizetype asked = co_await closeStaleOrders(listed);
+        const std::optional<QDateTime> orphanDue = co_await queueOrphans();
+        asked += co_await repairCleanupVoidsWithServer();
+        co_await repairCleanupVoidsLocally();
+        if (m_quiet && m_writes == writesBefore && asked == 0
+            && m_sync.notFoundOrderIds().size() == notFound)
+            m_quietSteps = QuietSteps{m_writes, notFound, orphanDue};
+    }
 
     qCInfo(lcOpenOrders).noquote()
             << QStringLiteral("✓ %1 açıq sifariş sinxron (%2 yeni)").arg(count).arg(inserted);
@@ -779,7 +795,7 @@ QCoro::Task<QJsonObject> OpenOrdersPull::fetchOrder(QString serverId)
     co_return orderOfReply(reply);
 }
 
-QCoro::Task<> OpenOrdersPull::closeStaleOrders(QSet<QString> listed)
+QCoro::Task<qsizetype> OpenOrdersPull::closeStaleOrders(QSet<QString> listed)
 {
     QSet<QString> skipped = listed;
     skipped.unite(m_sync.notFoundOrderIds());
@@ -800,6 +816,7 @@ QCoro::Task<> OpenOrdersPull::closeStaleOrders(QSet<QString> listed)
     });
     for (const OrderEntity &order : stale)
         co_await closeStaleOrder(order);
+    co_return stale.size();
 }
 
 QCoro::Task<> OpenOrdersPull::closeStaleOrder(OrderEntity order)
@@ -863,10 +880,16 @@ QCoro::Task<> OpenOrdersPull::closeStaleOrder(OrderEntity order)
                 << "🔄 Stale local order " + shortId(order.id()) + " → " + status + " (masa azad)";
 }
 
-QCoro::Task<> OpenOrdersPull::queueOrphans()
+QCoro::Task<std::optional<QDateTime>> OpenOrdersPull::queueOrphans()
 {
+    struct Found
+    {
+        QStringList queued;
+        // opened_at of the oldest candidate not yet of age: the next to come of age
+        std::optional<qint64> nextOpenedAt;
+    };
     const QDateTime now = m_clock();
-    const QStringList queued = co_await m_db.transaction([this, now](Session &s) {
+    const Found found = co_await m_db.transaction([this, now](Session &s) {
         const OrdersTable &orders = m_db.orders();
         const int serverIdAt = orderColumn("server_id");
         const int openedAtAt = orderColumn("opened_at");
@@ -876,15 +899,20 @@ QCoro::Task<> OpenOrdersPull::queueOrphans()
                                       orders.col(QStringLiteral("status")).isIn(openStatusWords())};
         QList<OrderEntity> candidates;
         QStringList old;
+        Found out;
         for (const SqlRow &row : m_db.select(s, query)) {
-            if (!row.values().at(serverIdAt).toString().isEmpty()
-                || row.values().at(openedAtAt).toLongLong() > due)
+            if (!row.values().at(serverIdAt).toString().isEmpty())
                 continue;
+            const qint64 openedAt = row.values().at(openedAtAt).toLongLong();
+            if (openedAt > due) {
+                out.nextOpenedAt = std::min(out.nextOpenedAt.value_or(openedAt), openedAt);
+                continue;
+            }
             candidates << orders.map(row, orders.aliasedName());
             old << candidates.last().id();
         }
         if (old.isEmpty())
-            return QStringList();
+            return out;
         const UnsentKeys keys = unsentKeys(s, m_db);
         // A processed create reached the server: the order is no orphan.
         const SyncQueueTable &queue = m_db.syncQueue();
@@ -897,24 +925,27 @@ QCoro::Task<> OpenOrdersPull::queueOrphans()
                              && queue.col(QStringLiteral("status"))
                                         .eq(QStringLiteral("processed"))))
             reached.insert(row.clientId());
-        QStringList done;
         for (const OrderEntity &order : candidates) {
             if (keys.orders.contains(order.id()) || reached.contains(order.id()))
                 continue;
             m_sync.enqueueIn(s, order.id(), SyncEntity::order, SyncOperation::create,
                              createPayload(order, order.status()));
-            done << order.id();
+            out.queued << order.id();
         }
-        return done;
+        return out;
     });
-    for (const QString &id : queued)
+    for (const QString &id : found.queued)
         qCWarning(lcOpenOrders).noquote() << "🔄 Orphan " + shortId(id) + " → re-push (VOID yox)";
-    if (!queued.isEmpty())
+    if (!found.queued.isEmpty())
         co_await m_sync.entriesQueued();
+    if (!found.nextOpenedAt)
+        co_return std::nullopt;
+    co_return QDateTime::fromSecsSinceEpoch(*found.nextOpenedAt + kOrphanSeconds);
 }
 
-QCoro::Task<> OpenOrdersPull::repairCleanupVoidsWithServer()
+QCoro::Task<qsizetype> OpenOrdersPull::repairCleanupVoidsWithServer()
 {
+    qsizetype asked = 0;
     const OrdersTable &orders = m_db.orders();
     const QList<OrderEntity> voided = co_await orders.select(
             Query{orders.col(QStringLiteral("status")).eq(kVoid)
@@ -922,6 +953,7 @@ QCoro::Task<> OpenOrdersPull::repairCleanupVoidsWithServer()
     for (const OrderEntity &order : voided) {
         if (!hasCleanupMarker(order) || !isSet(order.serverId()))
             continue;
+        ++asked;
         try {
             const QJsonObject reply = co_await fetchOrder(*order.serverId());
             const QString serverStatus = statusOfReply(reply, order.status());
@@ -959,6 +991,7 @@ QCoro::Task<> OpenOrdersPull::repairCleanupVoidsWithServer()
                     << "cleanup repair of" << order.id() << "skipped:" << error.what();
         }
     }
+    co_return asked;
 }
 
 QCoro::Task<> OpenOrdersPull::repairCleanupVoidsLocally()

@@ -47,10 +47,13 @@ class OrderEntity;
 // id still counts as listed). run() never throws: a failure that ends the run
 // is logged and reported as a sync error.
 //
-// The steady state costs little: when the server lists exactly what it listed
-// at the previous merge, and that merge wrote nothing and nothing has been
-// written to the store since, the merge would find nothing to do and is not
-// run again (the steps after it still run).
+// The steady state costs little: when the server's answer is, byte for byte,
+// the one of the previous merge, and that merge wrote nothing and nothing has
+// been written to the store since, the merge would find nothing to do and is
+// not run again, nor is the answer decoded. The steps after it (stale orders,
+// orphans, the two cleanup repairs) are skipped as well when, besides, their
+// previous run wrote nothing, asked the server about no order (its answer may
+// have changed meanwhile) and no orphan has come of age since.
 class OpenOrdersPull
 {
 public:
@@ -67,10 +70,13 @@ public:
 
 private:
     QCoro::Task<> runSteps();
-    QCoro::Task<> closeStaleOrders(QSet<QString> listed);
+    // Each step after the merge gives what a later skip of the steps needs:
+    // how many orders it asked the server about, or when the youngest
+    // candidate orphan comes of age.
+    QCoro::Task<qsizetype> closeStaleOrders(QSet<QString> listed);
     QCoro::Task<> closeStaleOrder(OrderEntity order);
-    QCoro::Task<> queueOrphans();
-    QCoro::Task<> repairCleanupVoidsWithServer();
+    QCoro::Task<std::optional<QDateTime>> queueOrphans();
+    QCoro::Task<qsizetype> repairCleanupVoidsWithServer();
     QCoro::Task<> repairCleanupVoidsLocally();
     QCoro::Task<QJsonObject> fetchOrder(QString serverId);
 
@@ -88,10 +94,20 @@ private:
     // and the count of writes then.
     struct QuietMerge
     {
-        QJsonValue reply;
+        QString reply; // the body as received
         QSet<QString> listed;
         qsizetype count = 0;
         quint64 writes = 0;
     };
     std::optional<QuietMerge> m_quiet;
+    // The latest run of the steps after the merge that wrote nothing and
+    // asked the server nothing: the count of writes after it, the ids the
+    // server did not know then, and when its youngest orphan comes of age.
+    struct QuietSteps
+    {
+        quint64 writes = 0;
+        qsizetype notFound = 0;
+        std::optional<QDateTime> orphanDue;
+    };
+    std::optional<QuietSteps> m_quietSteps;
 };

@@ -10,6 +10,7 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/ParkedEntries.h"
+#include "core/sync/ProcessedEntries.h"
 #include "core/sync/SyncPush.h"
 
 #include <QLoggingCategory>
@@ -220,7 +221,12 @@ QCoro::Task<> SyncService::applyAnswer(SyncPush::Answer read)
         // One answer, one transaction: after a crash it is there whole or not at all.
         const SyncQueueTable &queue = m_db.syncQueue();
         const OrdersTable &orders = m_db.orders();
-        co_await m_db.transaction([queue, orders, outcomes, at](Session &s) {
+        // The removal reads the whole history: once a day is enough to keep it bounded.
+        const bool removeExpired =
+                !m_expiredRemovedAt || m_expiredRemovedAt->secsTo(at) >= 24 * 60 * 60;
+        const AppDatabase &db = m_db;
+        const int removed = co_await m_db.transaction([&db, queue, orders, outcomes, at,
+                                                       removeExpired](Session &s) {
             const QString order = syncEntityWord(SyncEntity::order);
             for (const SyncPush::Outcome &outcome : outcomes) {
                 const Expr thisRow = queue.col(QStringLiteral("id")).eq(outcome.row.id());
@@ -243,7 +249,13 @@ QCoro::Task<> SyncService::applyAnswer(SyncPush::Answer read)
                                                   .syncedAt = at},
                                   orders.col(QStringLiteral("id")).eq(outcome.row.clientId()));
             }
+            return removeExpired ? ProcessedEntries::removeExpired(s, db, at) : 0;
         });
+        if (removeExpired) {
+            m_expiredRemovedAt = at;
+            if (removed > 0)
+                qCInfo(lcSync) << removed << "processed entries past keeping removed";
+        }
     }
     for (const SyncPush::Outcome &outcome : outcomes) {
         if (!outcome.accepted)

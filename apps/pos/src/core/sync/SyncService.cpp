@@ -13,6 +13,7 @@
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
 #include "core/support/EventReporter.h"
+#include "core/support/DiagnosticsLog.h"
 #include "core/sync/OpenOrdersPull.h"
 #include "core/sync/ParkedEntries.h"
 #include "core/sync/PendingServerWrites.h"

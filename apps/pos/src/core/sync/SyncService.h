@@ -268,6 +268,9 @@ private:
     PushInFlight m_inFlight;
     std::unique_ptr<OpenOrdersPull> m_openOrders;
     std::optional<QDateTime> m_lastMasterPull;
+    // When the latest write-back also removed the processed entries past
+    // keeping: the first one of the program's run does, then one a day.
+    std::optional<QDateTime> m_expiredRemovedAt;
     std::unique_ptr<PendingServerWrites> m_pendingWrites;
     std::unique_ptr<CategoryOrderSaver> m_categoryOrder;
     std::unique_ptr<TableCreator> m_tableCreator;
