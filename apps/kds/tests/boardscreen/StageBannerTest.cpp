@@ -33,8 +33,8 @@ TEST(StageBannerWidget, ALongTimerOnANarrowCardStaysOnOneLineAndTheStageGivesWay
     QDir().mkpath(out);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        OrderCard card(order(QStringLiteral("p1"), QStringLiteral("PREPARING"), c.secondsAgo),
-                       kNow, 1.0);
+        OrderCard card(order(QStringLiteral("p1"), QStringLiteral("PREPARING"), c.secondsAgo), kNow,
+                       1.0);
         card.resize(c.width, 520);
         card.show();
         QApplication::processEvents();
@@ -47,12 +47,12 @@ TEST(StageBannerWidget, ALongTimerOnANarrowCardStaysOnOneLineAndTheStageGivesWay
         EXPECT_LE(title.right(), timer.left());
         EXPECT_GE(timer.width(), banner->timer()->sizeHint().width());
         EXPECT_LE(timer.right(), banner->width());
-        EXPECT_LE(banner->height(),
-                  std::max(banner->title()->sizeHint().height(),
-                           banner->timer()->sizeHint().height())
-                          + 12);
+        EXPECT_LE(
+                banner->height(),
+                std::max(banner->title()->sizeHint().height(), banner->timer()->sizeHint().height())
+                        + 12);
         if (c.secondsAgo > 3600 && c.width == 240)
-            EXPECT_TRUE(card.grab().save(out + QStringLiteral("/stage-long-timer-%1.png")
-                                                       .arg(c.secondsAgo)));
+            EXPECT_TRUE(card.grab().save(
+                    out + QStringLiteral("/stage-long-timer-%1.png").arg(c.secondsAgo)));
     }
 }

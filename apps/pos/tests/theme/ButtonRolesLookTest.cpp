@@ -27,10 +27,13 @@ struct RoleCase
     ButtonRole role;
     const char *name;
 };
-constexpr RoleCase kRoles[] = {
-        {ButtonRole::primary, "primary"}, {ButtonRole::secondary, "secondary"},
-        {ButtonRole::text, "text"},       {ButtonRole::quiet, "quiet"},
-        {ButtonRole::destructive, "destructive"}, {ButtonRole::accent, "accent"},
+constexpr RoleCase kButtonRoleCases[] = {
+        {ButtonRole::primary, "primary"},
+        {ButtonRole::secondary, "secondary"},
+        {ButtonRole::text, "text"},
+        {ButtonRole::quiet, "quiet"},
+        {ButtonRole::destructive, "destructive"},
+        {ButtonRole::accent, "accent"},
 };
 
 // What a user sees of a button: its ground (sampled clear of the text and
@@ -42,7 +45,7 @@ struct SeenButton
     QColor text;
 };
 
-SeenButton seen(const QImage &picture, const QRect &button)
+SeenButton seenButton(const QImage &picture, const QRect &button)
 {
     SeenButton result;
     result.ground = picture.pixelColor(button.center().x(), button.top() + 4);
@@ -95,7 +98,7 @@ TEST_F(ButtonRolesLookTest, EveryRoleHasAReadableDisabledLookInEveryTheme)
             palette.setColor(QPalette::Window, ground);
             host->setPalette(palette);
             auto *line = new QHBoxLayout(host);
-            for (const RoleCase &r : kRoles) {
+            for (const RoleCase &r : kButtonRoleCases) {
                 QPushButton *on = makeButton(r.role, QStringLiteral("on"),
                                              QStringLiteral("Ödəniş al — 68.50"), host);
                 QPushButton *off = makeButton(r.role, QStringLiteral("off"),
@@ -105,22 +108,25 @@ TEST_F(ButtonRolesLookTest, EveryRoleHasAReadableDisabledLookInEveryTheme)
                 column->addWidget(on);
                 column->addWidget(off);
                 line->addLayout(column);
-                pairs.append({on, off});
+                pairs.append(std::make_pair(on, off));
             }
             grid->addWidget(host, row++, 0);
         }
+        // Every button at its full width (a window opens at most 2/3 of the screen).
+        sheet.resize(sheet.sizeHint());
         sheet.show();
         QApplication::processEvents();
         const QImage picture = sheet.grab().toImage();
-        EXPECT_TRUE(picture.save(out + QStringLiteral("/buttons-%1.png").arg(themeVariantId(variant))));
+        EXPECT_TRUE(
+                picture.save(out + QStringLiteral("/buttons-%1.png").arg(themeVariantId(variant))));
         for (qsizetype i = 0; i < pairs.size(); ++i) {
-            const RoleCase &r = kRoles[i % std::size(kRoles)];
+            const RoleCase &r = kButtonRoleCases[i % std::size(kButtonRoleCases)];
             SCOPED_TRACE(r.name);
             const auto geometry = [&sheet](QWidget *w) {
                 return QRect(w->mapTo(&sheet, QPoint(0, 0)), w->size());
             };
-            const SeenButton enabled = seen(picture, geometry(pairs[i].first));
-            const SeenButton disabled = seen(picture, geometry(pairs[i].second));
+            const SeenButton enabled = seenButton(picture, geometry(pairs[i].first));
+            const SeenButton disabled = seenButton(picture, geometry(pairs[i].second));
             EXPECT_TRUE(enabled.ground != disabled.ground || enabled.text != disabled.text)
                     << "looks enabled: " << disabled.ground.name().toStdString() << " / "
                     << disabled.text.name().toStdString();
@@ -158,7 +164,8 @@ TEST_F(ButtonRolesLookTest, DropDownRowsAreFingerSizedAndTheListHoldsThem)
         if (variant == ThemeVariant::obsidian) {
             const QString out = testOutputPath(QStringLiteral("pos_theme"));
             QDir().mkpath(out);
-            EXPECT_TRUE(list->window()->grab().save(out + QStringLiteral("/dropdown-obsidian.png")));
+            EXPECT_TRUE(
+                    list->window()->grab().save(out + QStringLiteral("/dropdown-obsidian.png")));
         }
         combo->hidePopup();
     }

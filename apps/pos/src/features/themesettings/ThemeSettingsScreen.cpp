@@ -133,9 +133,9 @@ ThemeCard::ThemeCard(ThemeVariant variant, bool current, QWidget *parent)
         painter.setRenderHint(QPainter::Antialiasing);
         // An outline that stands out on the card, so a swatch as dark (or as
         // light) as the card keeps its shape.
-        painter.setPen(QPen(AppTheme::controlOutline(), 1));
+        painter.setPen(QPen(AppTheme::controlOutline(), 1.5));
         painter.setBrush(colour);
-        painter.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+        painter.drawEllipse(QRectF(0.75, 0.75, 10.5, 10.5));
         painter.end();
         dot->setPixmap(disc);
         swatches->addWidget(dot);
