@@ -6,6 +6,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/catalog/CatalogFeeds.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/orders/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppFonts.h"
@@ -19,10 +20,12 @@
 #include "TaskWait.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include "TestPaths.h"
+#include "i18n/keys/cart.h"
 
 namespace {
 
@@ -109,6 +112,46 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
 
     cart.clear();
     setService(0);
+    clearCatalog();
+}
+
+// Send's word is whole in every language and at the narrow window: the icon
+// gives way before a letter is cut.
+TEST(CartPanelRenderTest, SendIsReadWholeInEveryLanguage)
+{
+    AppFonts::loadInter();
+    applyThemeToApplication(AppTheme::current());
+    clearCatalog();
+    CatalogSeed::loadInto(AppDatabase::instance());
+    const QString out = testOutputPath(QStringLiteral("cart"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    for (const char *language : {"az", "ru", "en", "tr"}) {
+        for (const int width : {1366, 1024}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+            translationsProvider().setLanguage(QString::fromLatin1(language));
+            PosScreenDeps deps;
+            deps.go = [](const QString &) {};
+            deps.push = [](const QString &) {};
+            deps.afterFirstFrame = [] {};
+            const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
+            deps.cartActions = CartPanelActions{nothing, nothing, nothing};
+            StandInFrame frame;
+            frame.sellingData->cart().addProduct(CartProduct{
+                    .id = QStringLiteral("p-tea"), .name = QStringLiteral("Çay"), .price = 2});
+            PosScreen screen(AuthService::instance(), frame.pos(), std::move(deps));
+            screen.resize(width, 768);
+            screen.show();
+            ASSERT_TRUE(settled(&screen));
+            auto *send = screen.findChild<QPushButton *>(QStringLiteral("cartSend"));
+            ASSERT_NE(send, nullptr);
+            EXPECT_EQ(send->text(), t(tr::cartSend));
+            EXPECT_LE(send->sizeHint().width(), send->width());
+            if (QLatin1String(language) == QLatin1String("ru") && width == 1024)
+                EXPECT_TRUE(send->parentWidget()->grab().save(out + "/cart_send_ru.png"));
+            frame.sellingData->cart().clear();
+        }
+    }
+    translationsProvider().setLanguage(QStringLiteral("az"));
     clearCatalog();
 }
 

@@ -53,6 +53,20 @@ TEST(TextTable, EveryKeyHasAllFourTextsAndAWellFormedName)
     }
 }
 
+// The order type is one word wherever a take-away order is named: the
+// selling screen's button, the order lists and the board's strip.
+TEST(TextTable, TakeAwayIsNamedAlikeEverywhere)
+{
+    for (const char *code : {"az", "ru", "en", "tr"}) {
+        const Translations texts{QString::fromLatin1(code)};
+        EXPECT_EQ(texts.t(QStringLiteral("ops.typeTakeaway")),
+                  texts.t(QStringLiteral("pos.takeawayAlt")))
+                << code;
+    }
+    EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("ops.typeTakeaway")),
+              QStringLiteral("Al Apar"));
+}
+
 TEST(TextTable, LooksUpTheLanguageThenEnglishThenTheKey)
 {
     EXPECT_EQ(Translations(QStringLiteral("az")).t(QStringLiteral("common.cancel")),

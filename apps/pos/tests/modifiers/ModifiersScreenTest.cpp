@@ -147,6 +147,9 @@ TEST_F(ModifiersScreenDemo, AManagersModifierIsMadeChangedAndDeletedAndReachesTh
     shownChild<QPushButton>(screen.get(), QStringLiteral("modifiersFab"))->click();
     ModifierDialog *dialog = openModifierDialog();
     ASSERT_NE(dialog, nullptr);
+    // The screen's own word for cancelling, not the app-wide "Ləğv et".
+    EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("modifierCancel"))->text(),
+              QStringLiteral("İmtina"));
     dialog->findChild<QLineEdit *>(QStringLiteral("modifierName"))
             ->setText(QStringLiteral("Sarımsaq sousu"));
     // Letters are not taken by the price field.
@@ -199,6 +202,8 @@ TEST_F(ModifiersScreenDemo, AManagersModifierIsMadeChangedAndDeletedAndReachesTh
     shownChild<QToolButton>(screen.get(), QStringLiteral("modifierDelete_") + made.id)->click();
     AppDialog *question = dialogOnScreen(5000, QStringLiteral("modifierDeleteConfirm"));
     ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->findChild<QPushButton *>(QStringLiteral("modifierDeleteNo"))->text(),
+              QStringLiteral("İmtina"));
     question->findChild<QPushButton *>(QStringLiteral("modifierDeleteYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recordNamed("Sarımsaq sousu"); }, 10000));
     EXPECT_TRUE(screen->errorText().isEmpty());

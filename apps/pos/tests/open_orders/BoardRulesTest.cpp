@@ -66,7 +66,7 @@ protected:
 TEST_F(BoardRulesTest, FloorsGroupTrimmedNamesInPlainTextOrderAndKeepTheTablesOrder)
 {
     translationsProvider().setLanguage(QStringLiteral("en"));
-    // The occupied-tables list already has its plain text order: 1, 10, 2.
+    // The floors keep the occupied-tables list's order within them.
     const QList<OccupiedTable> tables = {boardTable("1", "Terrace"),  boardTable("10", " Bar "),
                                          boardTable("2", "Terrace "), boardTable("3", "   "),
                                          boardTable("4", ""),         boardTable("5", "bar")};

@@ -58,8 +58,9 @@ QString describe(const QList<OccupiedTable> &tables)
     return parts.join(QStringLiteral(" | "));
 }
 
-const QList<RestaurantTableEntity> kTables = {table("t1", "1"), table("t2", "2"),
-                                              table("t10", "10"), table("t1a", "1A")};
+const QList<RestaurantTableEntity> kTables = {table("t1", "1"),     table("t2", "2"),
+                                              table("t10", "10"),   table("t1a", "1A"),
+                                              table("tbar", "Bar"), table("t1lower", "1a")};
 
 struct GroupingCase
 {
@@ -81,9 +82,14 @@ TEST(OccupiedTablesTest, GroupsOpenOrdersByActiveTable)
              "1: open"},
             {"an order of an inactive or deleted table is left out",
              orders({{"gone", "OPEN", "t-deleted"}, {"here", "SERVED", "t2"}}), "2: here"},
-            {"plain text order of numbers: 10, 1A, 2",
-             orders({{"a", "OPEN", "t2"}, {"b", "OPEN", "t1a"}, {"c", "READY", "t10"}}),
-             "10: c | 1A: b | 2: a"},
+            {"numbers in the order people count them: 1, 1A, 1a, 2, 10, then text",
+             orders({{"a", "OPEN", "t2"},
+                     {"b", "OPEN", "t1a"},
+                     {"c", "READY", "t10"},
+                     {"d", "OPEN", "tbar"},
+                     {"e", "OPEN", "t1lower"},
+                     {"f", "OPEN", "t1"}}),
+             "1: f | 1A: b | 1a: e | 2: a | 10: c | Bar: d"},
             {"each table keeps its orders in the order they came",
              orders({{"x1", "OPEN", "t1", 0},
                      {"y1", "OPEN", "t2", 1},

@@ -9,6 +9,7 @@
 
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/lan/LanPeer.h"
+#include "core/theme/AppTheme.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QCheckBox>
@@ -273,6 +274,11 @@ TEST_F(PrintRoutingScreenTest, Renders)
     ASSERT_TRUE(inWindow<QWidget>(screen.get(), "routePickDialog"));
     QTest::qWait(400);
     EXPECT_TRUE(screen->window()->grab().save(out + "/print_routing_pick.png"));
+    // Every box of the pick is a finger's height, as the waiter boxes are.
+    const QStringList boxes = {"routePickMain", "routePick_" + bar, "routePickCashier"};
+    for (const QString &name : boxes)
+        EXPECT_GE(inWindow<QCheckBox>(screen.get(), name)->height(), AppTheme::kMinTouchSize)
+                << name.toStdString();
 }
 
 } // namespace

@@ -3,13 +3,16 @@
 // again too), a refused store changes nothing, an unoffered current theme
 // marks no card.
 #include "TempHome.h"
+#include "TestPaths.h"
 
 #include "core/theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
 #include "features/themesettings/ThemeSettingsScreen.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QTest>
 
@@ -112,6 +115,42 @@ TEST_F(ThemeSettingsTest, AThemeThePickerDoesNotOfferMarksNoCard)
     EXPECT_EQ(screen->findChildren<ThemeCard *>().size(), 5);
     EXPECT_TRUE(marked().isEmpty());
     EXPECT_EQ(card(ThemeVariant::darkMode), nullptr);
+}
+
+// The colour dots keep their shape on every theme: their outline stands out
+// on the card at 3:1, so a black dot on a dark card does not vanish.
+TEST_F(ThemeSettingsTest, EverySwatchHasAnOutlineThatStandsOutOnTheCard)
+{
+    for (ThemeVariant variant : kAllThemeVariants) {
+        SCOPED_TRACE(themeVariantId(variant).toStdString());
+        AppTheme::setVariant(variant);
+        open();
+        QApplication::processEvents();
+        const QList<QLabel *> dots = screen->findChildren<QLabel *>(QStringLiteral("themeSwatch"));
+        ASSERT_EQ(dots.size(), 15);
+        const QColor card = AppTheme::surface();
+        for (QLabel *dot : dots) {
+            const QImage disc = dot->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            // The top of the ring, composed over the card as it is shown.
+            QColor ring = card;
+            int strongest = -1;
+            for (int x = 0; x < disc.width(); ++x) {
+                const QColor seen = disc.pixelColor(x, 0);
+                if (seen.alpha() > strongest) {
+                    strongest = seen.alpha();
+                    ring = AppTheme::mix(card, QColor(seen.red(), seen.green(), seen.blue()),
+                                         seen.alphaF());
+                }
+            }
+            EXPECT_GE(AppTheme::contrast(ring, card), 3.0) << ring.name().toStdString();
+        }
+        if (variant == ThemeVariant::obsidian) {
+            const QString out = testOutputPath(QStringLiteral("screens"));
+            QDir().mkpath(out);
+            EXPECT_TRUE(screen->grab().save(out + QStringLiteral("/theme_settings_obsidian.png")));
+        }
+        screen.reset();
+    }
 }
 
 } // namespace

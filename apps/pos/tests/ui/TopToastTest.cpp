@@ -169,3 +169,34 @@ TEST_F(TopToastTest, WithoutAWindowNothingIsShownAndThePreviousToastIsGone)
     TopToast::showSnack(nullptr, snack(QStringLiteral("Heç yerə")));
     EXPECT_EQ(TopToast::current(), nullptr);
 }
+
+// A message that fits the widest toast stays on one line: the card is as wide
+// as its text, never a fraction too narrow, so the "✓" never wraps alone.
+TEST_F(TopToastTest, AMessageThatFitsStaysOnOneLine)
+{
+    const QString messages[] = {
+            QStringLiteral("✓ Hesabat printeri saxlanıldı"),
+            QStringLiteral("Raster test çeki göndərildi ✓"),
+            QStringLiteral("✓ Gün sonu bağlama saatı: hər gün 05:00"),
+            QStringLiteral("✓ Bot sistemi tənzimləndi"),
+            QStringLiteral("✓ Parametrlər yadda saxlanıldı"),
+            QStringLiteral("Sifariş mətbəxə göndərildi ✓"),
+            QStringLiteral("✓ Ödəniş qəbul edildi — 68.50 ₼"),
+            QStringLiteral("✓ 3 çek çap edildi — Masa 12"),
+            QStringLiteral("✓ Sifariş mətbəxə göndərildi"),
+            QStringLiteral("Məhsul stop-listdən çıxarıldı ✓"),
+            QStringLiteral("✓ Kassa növbəsi uğurla bağlandı"),
+            QStringLiteral("✓ Printer qoşuldu: Mətbəx 2"),
+            QStringLiteral("✓ Göndərildi"),
+    };
+    for (const QString &message : messages) {
+        SCOPED_TRACE(message.toStdString());
+        TopToast::showSnack(&window, snack(message));
+        QApplication::processEvents();
+        auto *label = TopToast::current()->findChild<QLabel *>(QStringLiteral("TopToastContent"));
+        ASSERT_NE(label, nullptr);
+        if (label->fontMetrics().horizontalAdvance(message) + 32 > 440)
+            continue; // too long for the widest toast: wrapping is right
+        EXPECT_LT(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing());
+    }
+}

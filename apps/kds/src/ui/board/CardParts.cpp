@@ -68,7 +68,9 @@ StageBanner::StageBanner(QWidget *parent)
     , m_title(new GroundLabel(QStringLiteral("stageTitle"), this))
     , m_timer(new GroundLabel(QStringLiteral("stageTimer"), this))
 {
-    m_title->setWrapped(true);
+    // One line whatever the timer reads: the timer stays whole at the right
+    // and the stage gives way, cut with "…".
+    m_title->setElided(true);
     m_timer->setIcon(QStringLiteral("timer"));
     m_timer->setRadius(8);
     m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -77,12 +79,6 @@ StageBanner::StageBanner(QWidget *parent)
     m_row->addWidget(m_title, 1);
     m_row->addWidget(m_timer, 0);
     setScale(1.0);
-}
-
-void StageBanner::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitSideBySide(*m_row, *m_title, *m_timer, width());
 }
 
 void StageBanner::present(const StageMeta &stage, UrgencyLevel urgency,
@@ -99,7 +95,6 @@ void StageBanner::present(const StageMeta &stage, UrgencyLevel urgency,
     m_title->setIcon(stage.icon);
     m_title->setText(strip.text);
     m_timer->setText(elapsedText(elapsed));
-    fitSideBySide(*m_row, *m_title, *m_timer, width());
 }
 
 void StageBanner::setScale(double scale)

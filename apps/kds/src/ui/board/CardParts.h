@@ -22,7 +22,8 @@ class CardButton;
 // `second` under `first`: a narrow card keeps its texts whole rather than cut.
 void fitSideBySide(QBoxLayout &row, const QWidget &first, QWidget &second, int width);
 
-// The strip across the top: stage (with the urgency's prefix) and elapsed time.
+// The strip across the top, one line: stage (with the urgency's prefix, cut
+// with "…" when the card is narrow) and the elapsed time, always whole.
 class StageBanner : public QWidget
 {
     Q_OBJECT
@@ -36,7 +37,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QColor m_ground;

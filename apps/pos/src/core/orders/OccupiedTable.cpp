@@ -3,6 +3,7 @@
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/TablesFeed.h"
+#include "core/utils/NaturalCompare.h"
 
 #include <QHash>
 
@@ -75,6 +76,9 @@ OccupiedTablesState occupiedTables(const Loadable<QList<OrderEntity>> &openOrder
     }
     std::stable_sort(occupied.begin(), occupied.end(),
                      [](const OccupiedTable &a, const OccupiedTable &b) {
+                         const int natural = naturalCompare(a.table.number(), b.table.number());
+                         if (natural != 0)
+                             return natural < 0;
                          return a.table.number() < b.table.number();
                      });
     return OccupiedTablesState::loaded(occupied);

@@ -33,7 +33,8 @@ using OccupiedTablesState = Loadable<QList<OccupiedTable>>;
 // counts as loading), failed when either now carries a failure (the orders'
 // first). Orders without a table, paid or void orders and
 // orders of tables that are not active are left out. Sorted by table number
-// in plain text order ("10" before "2"), stable for equal numbers.
+// as people count ("2" before "10", "1A" before "2"); numbers that differ
+// only in case follow plain text order; stable for equal numbers.
 OccupiedTablesState occupiedTables(const Loadable<QList<OrderEntity>> &openOrders,
                                    const Loadable<QList<RestaurantTableEntity>> &tables);
 

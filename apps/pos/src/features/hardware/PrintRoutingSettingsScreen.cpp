@@ -549,17 +549,20 @@ void PrintRoutingSettingsScreen::pickCategory(const QString &categoryId, const Q
                 scaffold.body()->addWidget(routeNote(RoutingTexts::kPickQuestion, content));
                 auto *main = new QCheckBox(RoutingTexts::kMainKitchen, content);
                 main->setObjectName(QStringLiteral("routePickMain"));
+                main->setMinimumHeight(AppTheme::kMinTouchSize);
                 scaffold.body()->addWidget(main);
                 QList<QCheckBox *> boxes;
                 for (int i = 0; i < stations.size(); ++i) {
                     auto *box = new QCheckBox(names.at(i), content);
                     box->setObjectName(QStringLiteral("routePick_") + stations.at(i).id);
+                    box->setMinimumHeight(AppTheme::kMinTouchSize);
                     scaffold.body()->addWidget(box);
                     boxes.append(box);
                 }
                 scaffold.body()->addWidget(hairline(content));
                 auto *cashier = new QCheckBox(RoutingTexts::kPickCashierOnly, content);
                 cashier->setObjectName(QStringLiteral("routePickCashier"));
+                cashier->setMinimumHeight(AppTheme::kMinTouchSize);
                 scaffold.body()->addWidget(cashier);
                 scaffold.body()->addWidget(routeNote(RoutingTexts::kPickCashierNote, content));
                 // Shows the pick; the main box stays ticked while nothing else is.

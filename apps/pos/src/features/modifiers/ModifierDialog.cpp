@@ -151,7 +151,7 @@ ModifierDialog::ModifierDialog(AppDialog &dialog, ModifierChoiceSources sources,
 
     scaffold.actions()->addStretch();
     scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("modifierCancel"),
-                              t(tr::commonCancel), std::nullopt);
+                              t(tr::catModifiersCancel), std::nullopt);
     QPushButton *save = scaffold.addAction(ButtonRole::primary, QStringLiteral("modifierSave"),
                                            t(tr::commonSave));
     connect(save, &QPushButton::clicked, this, &ModifierDialog::submit);

@@ -310,7 +310,7 @@ void ModifiersScreen::confirmDelete(const ModifierRecord &record)
                 scaffold.body()->addWidget(body);
                 scaffold.actions()->addStretch();
                 scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("modifierDeleteNo"),
-                                          t(tr::commonCancel), QVariant(false));
+                                          t(tr::catModifiersCancel), QVariant(false));
                 scaffold.addClosingAction(ButtonRole::destructive,
                                           QStringLiteral("modifierDeleteYes"), t(tr::commonDelete),
                                           QVariant(true));

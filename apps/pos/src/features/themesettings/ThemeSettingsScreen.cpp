@@ -125,14 +125,17 @@ ThemeCard::ThemeCard(ThemeVariant variant, bool current, QWidget *parent)
             {colours.sidebar, tr::setThemeSwatchSidebar}};
     for (const auto &[colour, label] : swatchList) {
         auto *dot = new QLabel(this);
+        dot->setObjectName(QStringLiteral("themeSwatch"));
         QPixmap disc(QSize(12, 12) * devicePixelRatioF());
         disc.setDevicePixelRatio(devicePixelRatioF());
         disc.fill(Qt::transparent);
         QPainter painter(&disc);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(AppTheme::borderColor(), 1));
+        // An outline that stands out on the card, so a swatch as dark (or as
+        // light) as the card keeps its shape.
+        painter.setPen(QPen(AppTheme::controlOutline(), 1.5));
         painter.setBrush(colour);
-        painter.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+        painter.drawEllipse(QRectF(0.75, 0.75, 10.5, 10.5));
         painter.end();
         dot->setPixmap(disc);
         swatches->addWidget(dot);

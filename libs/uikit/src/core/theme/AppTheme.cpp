@@ -56,7 +56,7 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                       base.titleMedium.withWeight(600).css(),
                       (dark ? fill.darker(108) : fill.lighter(108)).name(),
                       (dark ? fill.darker(115) : fill.darker(112)).name(),
-                      css(p.textPrimary2, 0.12), css(p.textPrimary2, 0.38));
+                      AppTheme::disabledFill().name(), AppTheme::onDisabled().name());
     // Text buttons (QPushButton::flat).
     s += QStringLiteral("QPushButton[flat=\"true\"] { background: transparent; color: %1;"
                         " padding: 8px 12px; min-height: 28px; min-width: 20px; }\n"
@@ -78,6 +78,18 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                         " min-height: %2px; }\n")
                  .arg(css(p.accent))
                  .arg(AppTheme::kMinTouchSize);
+    // Every role's disabled look, after the roles so it wins over each of them:
+    // filled roles turn grey, outlined and text roles keep their ground; the
+    // text stays readable (3:1) so a disabled action still says what it is.
+    s += QStringLiteral("QPushButton[destructive=\"true\"]:disabled,"
+                        " QPushButton[accent=\"true\"]:disabled { background: %1; color: %2; }\n"
+                        "QPushButton[flat=\"true\"]:disabled,"
+                        " QPushButton[flat=\"true\"][quiet=\"true\"]:disabled"
+                        " { background: transparent; color: %2; }\n"
+                        "QPushButton[outlined=\"true\"]:disabled { background: transparent;"
+                        " color: %2; border: 1px solid %3; }\n")
+                 .arg(AppTheme::disabledFill().name(), AppTheme::onDisabled().name(),
+                      css(p.borderColor));
     // A prominent progress bar: thicker, in the accent colour.
     s += QStringLiteral("QProgressBar[prominent=\"true\"] { background: %1; border: none;"
                         " border-radius: 4px; max-height: 8px; }\n"
@@ -124,6 +136,13 @@ QString styleSheetOf(const AppPalette &p, const AppTextTheme &text, bool dark)
                  .arg(focusWidth)
                  .arg(14 - (focusWidth - 1))
                  .arg(16 - (focusWidth - 1));
+    // Drop-down lists as a plain list under the box (not the menu the style
+    // would make), so their rows take a finger's height and the list grows to
+    // hold them.
+    s += QStringLiteral("QComboBox { combobox-popup: 0; }\n"
+                        "QComboBox QAbstractItemView::item { min-height: %1px;"
+                        " padding: 0px 12px; }\n")
+                 .arg(AppTheme::kMinTouchSize);
     // Labels that use the secondary and hint colours.
     s += QStringLiteral("QLabel[secondary=\"true\"] { color: %1; }\n"
                         "QLabel[hint=\"true\"] { color: %2; }\n")
@@ -470,6 +489,22 @@ QColor AppTheme::chipContent()
 QColor AppTheme::destructiveFill()
 {
     return withContrast(QColor::fromRgba(kDangerRed), Qt::black, {QColor(Qt::white)}, 4.5);
+}
+
+QColor AppTheme::disabledFill()
+{
+    const AppPalette &p = palette();
+    return mix(QColor::fromRgb(p.surface), QColor::fromRgb(p.textPrimary2), 0.12);
+}
+
+QColor AppTheme::onDisabled()
+{
+    const AppPalette &p = palette();
+    const QColor page = QColor::fromRgb(p.isDark ? p.pageBg : p.lightBg);
+    return withContrast(
+            QColor::fromRgb(p.textMuted), QColor::fromRgb(p.textPrimary2),
+            {disabledFill(), QColor::fromRgb(p.surface), page, QColor::fromRgb(p.surfaceRaised)},
+            3.0);
 }
 
 AppIconStyle AppTheme::iconStyle()

@@ -146,6 +146,13 @@ public:
     // it reads at 4.5:1); its text is white.
     static QColor destructiveFill();
 
+    // A disabled button of any role: filled roles take `disabledFill()` (the
+    // text colour faintly over the surface, opaque), and every role writes in
+    // `onDisabled()`, the muted text colour moved towards the text colour
+    // until it reads at 3:1 on that fill and on the page and its surfaces.
+    static QColor disabledFill();
+    static QColor onDisabled();
+
     // WCAG contrast ratio of two opaque colours (1 to 21).
     static double contrast(const QColor &a, const QColor &b);
     // `color` moved step by step towards `towards` until it reaches `ratio`

@@ -7,6 +7,7 @@
 #include "core/theme/AppTheme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -101,7 +103,9 @@ public:
         setTextColor(label, AppTheme::color(Semantic::onColour));
         row->addWidget(label, 1);
 
-        int naturalWidth = label->fontMetrics().horizontalAdvance(content) + 32;
+        // The exact advance rounded up: the whole-pixel one can be a fraction
+        // short, and the label then wraps the last word ("✓") onto a line of its own.
+        int naturalWidth = qCeil(QFontMetricsF(label->font()).horizontalAdvance(content)) + 32;
         if (action) {
             auto *button = new ToastActionButton(
                     action->label,

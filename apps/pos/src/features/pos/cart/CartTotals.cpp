@@ -17,6 +17,7 @@
 #include "ui/kit/PressScale.h"
 #include "ui/theme/WidgetLook.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -96,26 +97,40 @@ PaymentButton::PaymentButton(QWidget *parent)
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
     top->addStretch(1);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::named(QStringLiteral("payment"))
-                            .pixmap(20, AppTheme::onControl(), devicePixelRatioF()));
-    top->addWidget(icon);
+    m_icon = new QLabel(this);
+    top->addWidget(m_icon);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("cartPayLabel"));
     setTextStyle(m_label, 15, QFont::Bold);
-    setTextColor(m_label, AppTheme::onControl());
     top->addWidget(m_label);
     top->addStretch(1);
     column->addLayout(top);
-    const AppTextStyle style = AppTheme::current().textTheme.titleMedium.withWeight(700).withColor(
-            AppTheme::onControl());
-    m_bill = new AnimatedAmount(0, kManat, style, 2, this);
+    m_bill = new AnimatedAmount(0, kManat, AppTheme::current().textTheme.titleMedium, 2, this);
     m_bill->setObjectName(QStringLiteral("cartPayAmount"));
     column->addWidget(m_bill, 0, Qt::AlignHCenter);
     // The button takes every press; its parts only show.
-    for (QWidget *part : {static_cast<QWidget *>(icon), static_cast<QWidget *>(m_label),
+    for (QWidget *part : {static_cast<QWidget *>(m_icon), static_cast<QWidget *>(m_label),
                           static_cast<QWidget *>(m_bill)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    recolour();
+}
+
+void PaymentButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        recolour();
+}
+
+// The theme greys a disabled button's fill, so its parts write in the
+// disabled text colour then, else they would vanish on the grey.
+void PaymentButton::recolour()
+{
+    const QColor ink = isEnabled() ? AppTheme::onControl() : AppTheme::onDisabled();
+    m_icon->setPixmap(
+            AppIcons::named(QStringLiteral("payment")).pixmap(20, ink, devicePixelRatioF()));
+    setTextColor(m_label, ink);
+    m_bill->setStyle(AppTheme::current().textTheme.titleMedium.withWeight(700).withColor(ink));
 }
 
 void PaymentButton::setLabel(const QString &label)
@@ -190,6 +205,7 @@ CartTotals::CartTotals(CartNotifier &cart, CartPanelActions actions, QWidget *pa
     m_send->setProperty("outlined", true);
     m_send->setIcon(AppIcons::named(QStringLiteral("send")).icon(AppTheme::controlText()));
     m_send->setMinimumHeight(kActionHeight);
+    m_send->installEventFilter(this);
     connect(m_send, &QPushButton::clicked, this, [this] { run(Running::send); });
     m_pay = new PaymentButton(this);
     connect(m_pay, &QPushButton::clicked, this, [this] { run(Running::pay); });
@@ -204,6 +220,21 @@ CartTotals::CartTotals(CartNotifier &cart, CartPanelActions actions, QWidget *pa
     buttons->addWidget(m_payPress, 2);
     column->addLayout(buttons);
     refresh();
+}
+
+bool CartTotals::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_send && event->type() == QEvent::Resize)
+        fitSend();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CartTotals::fitSend()
+{
+    if (m_send->icon().isNull())
+        m_send->setIcon(AppIcons::named(QStringLiteral("send")).icon(AppTheme::controlText()));
+    if (m_send->sizeHint().width() > m_send->width())
+        m_send->setIcon(QIcon());
 }
 
 void CartTotals::refresh()
@@ -235,6 +266,7 @@ void CartTotals::refresh()
     m_printBill->setEnabled(!m_printRunning);
 
     m_send->setText(t(tr::cartSend));
+    fitSend();
     m_send->setEnabled(hasLines && !m_sendRunning);
     m_pay->setLabel(t(tr::posPayment));
     m_pay->setBill(bill);

@@ -46,7 +46,13 @@ public:
     void setBill(double bill);
     AnimatedAmount *bill() const { return m_bill; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void recolour();
+
+    QLabel *m_icon = nullptr;
     QLabel *m_label = nullptr;
     AnimatedAmount *m_bill = nullptr;
 };
@@ -67,8 +73,14 @@ public:
     // language as they are now.
     void refresh();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class Running { send, pay, printBill };
+    // Send's word with its icon when both fit its third of the row, else
+    // the word alone, so a long word ("Отправить") is never cut.
+    void fitSend();
     void run(Running which);
     bool &flagOf(Running which);
 
