@@ -278,3 +278,40 @@ test('staff presence comes from the sessions, signed in and out, within the peri
   assert.equal(still.currentlyOnline, true);
   assert.equal(still.lastLogoutAt, null);
 });
+
+// Each case signs the cashier in and out at the given minutes after 09:00 in
+// Baku (a sign-in per label, on as many terminals), then reads her active time.
+const OVERLAPS = [
+  { name: 'two terminals at once count the time once', steps: [[0, 'in', 'a'], [30, 'in', 'b'], [60, 'out', 'a'], [90, 'out', 'b']], at: 120, minutes: 90 },
+  { name: 'a short session inside a long one adds nothing', steps: [[0, 'in', 'a'], [30, 'in', 'b'], [42, 'out', 'b'], [120, 'out', 'a']], at: 150, minutes: 120 },
+  { name: 'sessions apart are added', steps: [[0, 'in', 'a'], [30, 'out', 'a'], [60, 'in', 'b'], [72, 'out', 'b']], at: 90, minutes: 42 },
+  { name: 'one ending as the next begins', steps: [[0, 'in', 'a'], [30, 'in', 'b'], [30, 'out', 'a'], [45, 'out', 'b']], at: 60, minutes: 45 },
+  { name: 'sessions left open while signing in again', steps: [[0, 'in', 'a'], [4, 'in', 'b'], [8, 'in', 'c'], [12, 'out', 'c']], at: 12, minutes: 12 },
+];
+
+for (const { name, steps, at, minutes } of OVERLAPS) {
+  test(`staff presence: ${name}`, async (t) => {
+    const start = Date.parse('2026-03-10T05:00:00Z');
+    let clock = start;
+    const api = await startServer({ control: true, now: () => clock, accessTtlSeconds: 24 * 3600 });
+    t.after(() => api.close());
+    const signIn = async (pin) => (await api.call('POST', '/auth/login', { body: { pin, tenantSlug: 'velmora-demo' } })).body.data;
+    const sessions = new Map();
+    let cashierId = null;
+    for (const [minute, action, label] of steps) {
+      clock = start + minute * 60000;
+      if (action === 'in') {
+        const signedIn = await signIn('3333');
+        cashierId = signedIn.user.id;
+        sessions.set(label, signedIn.tokens.accessToken);
+      } else {
+        assert.equal((await api.call('POST', '/auth/logout', { token: sessions.get(label), body: {} })).status, 200);
+      }
+    }
+    clock = start + at * 60000;
+    const owner = await signIn('1111');
+    const period = `from=${encodeURIComponent(DAY.from)}&to=${encodeURIComponent(DAY.to)}`;
+    const rows = (await api.call('GET', `/reports/staff-performance?${period}`, { token: owner.tokens.accessToken })).body.data;
+    assert.equal(rows.find((r) => r.id === cashierId).activeMinutes, minutes);
+  });
+}

@@ -68,30 +68,30 @@ TEST(LoyaltyCrash, KilledAfterPaymentsEveryPaidOrdersPointsReachTheServerOnce)
         // Opened again: a cycle pushes the orders, the settlements follow it.
         DemoSync terminal(demo.baseUrl(), token, store);
         terminal.network.kinds = {QStringLiteral("wifi")};
-        LoyaltySettlement settlement(terminal.db, terminal.api, *terminal.service,
-                                     terminal.network, terminal.diagnostics, terminal.events);
+        LoyaltySettlement settlement(terminal.db, terminal.api, *terminal.service, terminal.network,
+                                     terminal.diagnostics, terminal.events);
         waitOrThrow(terminal.service->syncNow());
         DemoSync::settle([] { return detachedTasksRunning() == 0; }, 30000);
         waitOrThrow(settlement.sendPending());
 
         const OrdersTable &orders = terminal.db.orders();
-        const QList<OrderEntity> paid = waitOrThrow(orders.select(
-                Query{.where = orders.col("status").eq("PAID")
-                              && orders.col("customer_id").eq(kCrashCustomer)}));
+        const QList<OrderEntity> paid = waitOrThrow(
+                orders.select(Query{.where = orders.col("status").eq("PAID")
+                                            && orders.col("customer_id").eq(kCrashCustomer)}));
         QStringList faults;
         for (const OrderEntity &order : paid) {
             QStringList calls;
-            for (const LoyaltySettlementRow &row : waitOrThrow(terminal.db.loyaltySettlements().select(
-                         Query{.where = terminal.db.loyaltySettlements().col("order_id").eq(
-                                       order.id())})))
+            for (const LoyaltySettlementRow &row :
+                 waitOrThrow(terminal.db.loyaltySettlements().select(Query{
+                         .where =
+                                 terminal.db.loyaltySettlements().col("order_id").eq(order.id())})))
                 calls << row.kind() + QLatin1Char(' ') + row.status();
             calls.sort();
             if (calls != QStringList{"award sent", "redeem sent"})
                 faults << order.id() + QStringLiteral(": ") + calls.join(QStringLiteral(", "));
         }
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-        const double expected =
-                start + double(paid.size()) * (kCrashSaleTotal - kCrashPointsSpent);
+        const double expected = start + double(paid.size()) * (kCrashSaleTotal - kCrashPointsSpent);
         EXPECT_TRUE(Money::equal(balanceOnServer(demo, token), expected))
                 << balanceOnServer(demo, token) << " for " << paid.size() << " paid orders";
         EXPECT_GE(paid.size(), lastPaid);

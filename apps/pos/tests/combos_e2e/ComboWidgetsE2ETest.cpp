@@ -189,9 +189,9 @@ TEST(ComboWidgetsE2E, AManagersMenuIsSoldWithItsComboAndReachesTheKitchenServerA
         const QJsonObject line = value.toObject();
         if (line.value("notes").toString() == kComboNote) {
             comboParts << line.value("productId").toString();
-            const double listed = line.value("productId").toString() == kTea ? 1.5 : 9.5;
-            EXPECT_NEAR(numberOf(line.value("unitPrice")), listed * 10.0 / 11.0, 1e-9)
-                    << orderText.toStdString();
+            // Whole qəpik, the leftover one on the dearer part: 8.64 + 1.36.
+            const double share = line.value("productId").toString() == kTea ? 1.36 : 8.64;
+            EXPECT_NEAR(numberOf(line.value("unitPrice")), share, 1e-9) << orderText.toStdString();
             EXPECT_EQ(numberOf(line.value("quantity")), 1.0);
             comboTotal += numberOf(line.value("totalAmount"));
             EXPECT_TRUE(line.value("modifiers").toArray().isEmpty()) << orderText.toStdString();
@@ -208,7 +208,7 @@ TEST(ComboWidgetsE2E, AManagersMenuIsSoldWithItsComboAndReachesTheKitchenServerA
     QStringList expectedParts{kebabId, kTea};
     expectedParts.sort();
     EXPECT_EQ(comboParts, expectedParts) << orderText.toStdString();
-    EXPECT_NEAR(comboTotal, 10.0, 0.005) << orderText.toStdString();
+    EXPECT_NEAR(comboTotal, 10.0, 1e-9) << orderText.toStdString();
     EXPECT_NEAR(numberOf(order.value("totalAmount")), 20.5, 0.005) << orderText.toStdString();
     const QJsonArray payments = order.value("payments").toArray();
     ASSERT_EQ(payments.size(), 1) << orderText.toStdString();

@@ -102,7 +102,7 @@ TEST_F(RecordsTest, AbsentLeavesAColumnAloneWhileNullClearsIt)
     const QString text = OrdersCompanion{.id = "x", .notes = std::nullopt}.toString();
     EXPECT_TRUE(text.startsWith("OrdersCompanion(id: Value(x), serverId: Value.absent(), "));
     EXPECT_TRUE(text.contains("notes: Value(null)"));
-    EXPECT_TRUE(text.endsWith("syncedAt: Value.absent(), rowid: Value.absent())"));
+    EXPECT_TRUE(text.endsWith("deliveryFee: Value.absent(), rowid: Value.absent())"));
 }
 
 TEST_F(RecordsTest, UpsertReplacesOnlyTheGivenColumnsOfAnExistingRow)

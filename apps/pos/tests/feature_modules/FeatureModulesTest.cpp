@@ -1,10 +1,16 @@
 #include "core/app/TerminalServices.h"
+#include "core/auth/AuthSession.h"
+#include "core/router/AppRoutes.h"
+#include "features/pos/topbar/ProfileMenu.h"
 #include "features/app/FeatureModules.h"
 #include "fixtures/StandInFrame.h"
 #include "features/module/FeatureRegistry.h"
 #include "ui/router/AppPages.h"
 #include "ui/router/PlaceholderPage.h"
 
+#include <QAction>
+#include <QHash>
+#include <QMenu>
 #include <QStringList>
 #include <QWidget>
 
@@ -273,4 +279,104 @@ TEST(FeatureModules, TheAuditIsOfferedToOwnersAndAdministratorsOnly)
     EXPECT_TRUE(offers(administrator));
     EXPECT_FALSE(offers(signedInAs(true, false))) << "a manager who is no administrator";
     EXPECT_FALSE(offers(signedInAs(false, false)));
+}
+
+// From the selling screen where the PIN pad lands, a member reaches the
+// settings pages through the profile menu's settings entry and the hub's rows;
+// a few pages open from inside another one. Every page under "/settings" the
+// route table admits a role to is reached that way, and none it refuses
+// (the router sends such a member back to the selling screen).
+TEST(FeatureModules, EveryRoleReachesBySightExactlyTheSettingsPagesItMayOpen)
+{
+    StandInFrame frame;
+    FeatureRegistry registry;
+    registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
+                                    frame.pictures));
+    // Pages opened from inside another page (tabs, cards, toolbar buttons).
+    const QHash<QString, QString> insidePage = {
+            {"low_stock", "inventory"},
+            {"movement_history", "inventory"},
+            {"stock_categories", "inventory"},
+            {"bot_settings", "integrations_hub"},
+            {"delivery_integrations", "integrations_hub"},
+            {"delivery_provider_settings", "integrations_hub"},
+            {"ekassa_receipts", "integrations_hub"},
+    };
+    const struct
+    {
+        const char *role;
+        QStringList rows; // the hub's rows, in registration-independent order
+    } cases[] = {
+            {"OWNER",
+             {"audit_log",
+              "hardware_settings",
+              "integrations_hub",
+              "inventory",
+              "loyalty_settings",
+              "main_screen_settings",
+              "modifiers_settings",
+              "payment_methods_settings",
+              "print_center",
+              "print_routing_settings",
+              "receipt_settings",
+              "recipes",
+              "restaurant_info",
+              "sales_channels_settings",
+              "service_mode",
+              "staff_settings",
+              "status",
+              "support",
+              "table_status",
+              "terminals",
+              "theme_settings",
+              "ui_scale_settings"}},
+            {"MANAGER",
+             {"hardware_settings", "inventory", "main_screen_settings", "modifiers_settings",
+              "print_center", "print_routing_settings", "receipt_settings", "recipes",
+              "service_mode", "terminals"}},
+            {"CASHIER", {}},
+            {"WAITER", {}},
+            {"KITCHEN", {}},
+    };
+    QWidget parent;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.role);
+        const AuthState staff = [&c] {
+            AuthState state;
+            state.status = AuthStatus::authenticated;
+            state.tenantId = QStringLiteral("t1");
+            state.userId = QStringLiteral("u1");
+            state.role = QString::fromLatin1(c.role);
+            return state;
+        }();
+        const RouterSession session = AuthSession::toRouterSession(staff);
+        QStringList pushed;
+        std::unique_ptr<QMenu> menu(buildProfileMenu(
+                staff, {.push = [&pushed](const QString &location) { pushed << location; }},
+                &parent));
+        auto *settingsEntry = menu->findChild<QAction *>(QStringLiteral("nav.settings"));
+        const bool hubReached = settingsEntry != nullptr;
+        EXPECT_EQ(hubReached, routeAllowed(QStringLiteral("settings"), session));
+        if (settingsEntry) {
+            settingsEntry->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(pushed, QStringList{"/settings"});
+        }
+
+        QStringList rows;
+        if (hubReached) {
+            for (const SettingsEntry &entry : registry.settingsEntries(session))
+                rows << entry.routeName;
+        }
+        rows.sort();
+        EXPECT_EQ(rows, c.rows);
+        for (const RouteDef &route : appRoutes()) {
+            if (!route.path.startsWith(QLatin1String("/settings/")))
+                continue;
+            const bool reached = rows.contains(route.name)
+                    || (insidePage.contains(route.name)
+                        && rows.contains(insidePage.value(route.name)));
+            EXPECT_EQ(reached, routeAllowed(route.name, session)) << route.path.toStdString();
+        }
+    }
 }

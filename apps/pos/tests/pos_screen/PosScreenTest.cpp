@@ -103,8 +103,8 @@ TEST_F(PosScreenTest, TheRailShowsEachRoleItsEntriesAndOpensThemOnTop)
         QStringList entries;
     } cases[] = {
             {"OWNER", everything},
-            // The settings are for owners and administrators only.
-            {"MANAGER", everything.mid(0, everything.size() - 1)},
+            // The settings hub is for owners, administrators and managers.
+            {"MANAGER", everything},
             {"admin", everything}, // role words are compared upper-cased
             {"CASHIER", {"nav.home", "nav.openOrders", "nav.orderHistory", "nav.print"}},
             {"WAITER", {"nav.home", "nav.openOrders", "nav.print"}},

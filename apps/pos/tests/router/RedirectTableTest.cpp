@@ -101,9 +101,11 @@ TEST(RedirectTable, SignedInLeavesTheSignInPagesAndRespectsRoles)
             {"CASHIER", "/settings/audit", "/pos"},
             {"WAITER", "/settings/print-center?tab=1", "/pos"},
             {"KITCHEN", "/settings/inventory/low-stock", "/pos"},
-            // the hub itself and the staff accounts: owners and administrators only
+            // the hub: managers too (it shows them only their rows); the staff
+            // accounts: owners and administrators only
             {"owner", "/settings", "/settings"},
-            {"MANAGER", "/settings", "/pos"},
+            {"MANAGER", "/settings", "/settings"},
+            {"MANAGER", "/settings/modifiers", "/settings/modifiers"},
             {"MANAGER", "/settings/staff", "/pos"},
             {"ADMIN", "/settings/staff", "/settings/staff"},
             // the audit: owners and administrators, as the hub lists it

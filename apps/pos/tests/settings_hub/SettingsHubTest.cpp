@@ -13,7 +13,13 @@
 #include "core/storage/InMemorySecureStore.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
+#include "core/auth/AuthSession.h"
+#include "core/settings/EndOfDayHour.h"
+#include "features/app/FeatureModules.h"
+#include "features/module/FeatureRegistry.h"
 #include "features/settings/GeneralSettingsScreen.h"
+#include "features/settings/SettingsModule.h"
+#include "fixtures/StandInFrame.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
@@ -27,6 +33,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -152,33 +159,53 @@ protected:
     Result<> wipeAnswer;
 };
 
-TEST_F(SettingsHubTest, OnlyOwnersAndAdministratorsGetTheHub)
+TEST_F(SettingsHubTest, OwnersGetTheWholeHubManagersTheirRowsOthersTheRefusal)
 {
+    using Access = GeneralSettingsScreen::Access;
     struct Case
     {
         const char *role;
-        bool admitted;
+        Access access;
     };
+    // What only an owner or administrator may change: the restaurant-wide
+    // switches, the language, the wipe and the end-of-day row.
+    const QStringList ownersOnly = {"securitySection", "autoAcceptSection", "languageSection",
+                                    "dangerSection",   "settingsSaveTop",   "settingsSaveBottom"};
+    rows = {SettingsHubRow{.id = QStringLiteral("print_center"),
+                           .section = SettingsSection::hardwareReceipt,
+                           .title = QStringLiteral("Print centre")}};
     for (const Case &c :
-         {Case{"OWNER", true}, Case{"owner", true}, Case{"ADMIN", true}, Case{"SUPER_ADMIN", true},
-          Case{"MANAGER", false}, Case{"CASHIER", false}, Case{"WAITER", false},
-          Case{"KITCHEN", false}, Case{"RECEPTION", false}, Case{"", false}}) {
+         {Case{"OWNER", Access::everything}, Case{"owner", Access::everything},
+          Case{"ADMIN", Access::everything}, Case{"SUPER_ADMIN", Access::everything},
+          Case{"MANAGER", Access::rowsOnly}, Case{"manager", Access::rowsOnly},
+          Case{"CASHIER", Access::refused}, Case{"WAITER", Access::refused},
+          Case{"KITCHEN", Access::refused}, Case{"RECEPTION", Access::refused},
+          Case{"", Access::refused}}) {
         SCOPED_TRACE(c.role);
+        EXPECT_EQ(GeneralSettingsScreen::accessOf(QString::fromLatin1(c.role)), c.access);
         signIn(QString::fromLatin1(c.role));
         openHub();
-        EXPECT_EQ(find<QWidget>(QStringLiteral("settingsHub")) != nullptr, c.admitted);
-        EXPECT_EQ(find<QWidget>(QStringLiteral("settingsRefused")) != nullptr, !c.admitted);
-        if (!c.admitted) {
-            EXPECT_FALSE(find<QWidget>(QStringLiteral("deleteLockSwitch")));
-            if (QString::fromLatin1(c.role) == QLatin1String("MANAGER"))
-                render(QStringLiteral("refused.png"));
+        EXPECT_EQ(find<QWidget>(QStringLiteral("settingsHub")) != nullptr,
+                  c.access != Access::refused);
+        EXPECT_EQ(find<QWidget>(QStringLiteral("settingsRefused")) != nullptr,
+                  c.access == Access::refused);
+        for (const QString &name : ownersOnly)
+            EXPECT_EQ(find<QWidget>(name) != nullptr, c.access == Access::everything)
+                    << name.toStdString();
+        EXPECT_EQ(find<QWidget>(QStringLiteral("settingsRow_print_center")) != nullptr,
+                  c.access != Access::refused);
+        EXPECT_EQ(find<QWidget>(QStringLiteral("accountSection")) != nullptr,
+                  c.access != Access::refused);
+        if (QString::fromLatin1(c.role) == QLatin1String("CASHIER"))
+            render(QStringLiteral("refused.png"));
+        if (c.access != Access::everything) {
             click(QStringLiteral("settingsBack"));
             EXPECT_EQ(went.last(), QStringLiteral("/pos"));
         }
         hub.reset();
     }
     EXPECT_EQ(backend.countOf("GET", kFeatures), 1)
-            << "the switches are read once a run, and only for an admitted member";
+            << "the switches are read once a run, and only for an owner or administrator";
 }
 
 TEST_F(SettingsHubTest, RowsStandInTheirSectionsByRankAndOpenWhatTheyName)
@@ -213,6 +240,164 @@ TEST_F(SettingsHubTest, RowsStandInTheirSectionsByRankAndOpenWhatTheyName)
     render(QStringLiteral("hub.png"));
     click(QStringLiteral("settingsRow_staff"));
     EXPECT_EQ(opened, (QStringList{"staff"}));
+}
+
+// One shown row as the tests read it: its route, title, subtitle and marks.
+struct ShownRow
+{
+    QString id;
+    QString title;
+    QString subtitle;
+    bool isNew = false;
+    bool locked = false;
+    bool operator==(const ShownRow &) const = default;
+};
+
+void PrintTo(const ShownRow &row, std::ostream *out)
+{
+    *out << row.id.toStdString() << " \"" << row.title.toStdString() << "\" \""
+         << row.subtitle.toStdString() << "\"" << (row.isNew ? " new" : "")
+         << (row.locked ? " locked" : "");
+}
+
+TEST_F(SettingsHubTest, TheProgramsRowsStandAsTheHubTableListsThem)
+{
+    ASSERT_TRUE(waitOrThrow(settingsProvider().changeLocale(QStringLiteral("az"))));
+    StandInFrame frame;
+    FeatureRegistry registry;
+    registry.install(featureModules(frame.services(), services->featureServices(), frame.pictures));
+    EndOfDayHour endOfDay(*api);
+
+    const auto shown = [this](int section) {
+        std::vector<ShownRow> list;
+        auto *card = find<QWidget>(QStringLiteral("rowsSection%1").arg(section));
+        if (!card)
+            return list;
+        for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+            if (!button->objectName().startsWith(QStringLiteral("settingsRow_")))
+                continue;
+            const auto *title = button->findChild<QLabel *>(QStringLiteral("rowTitle"));
+            const auto *subtitle = button->findChild<QLabel *>(QStringLiteral("rowSubtitle"));
+            list.push_back({.id = button->objectName().mid(12),
+                            .title = title ? title->text() : QString(),
+                            .subtitle = subtitle ? subtitle->text() : QString(),
+                            .isNew = button->findChild<QWidget *>(QStringLiteral("rowNewBadge"))
+                                    != nullptr,
+                            .locked = button->findChild<QWidget *>(QStringLiteral("rowPadlock"))
+                                    != nullptr});
+        }
+        return list;
+    };
+    const auto row = [](const char *id, const char *title, const char *subtitle, bool isNew) {
+        return ShownRow{.id = QString::fromLatin1(id),
+                        .title = QString::fromUtf8(title),
+                        .subtitle = QString::fromUtf8(subtitle),
+                        .isNew = isNew};
+    };
+    const std::vector<ShownRow> restaurant = {
+            row("restaurant_info", "Restoran Məlumatları",
+                "Ad, ünvan, telefon, VÖEN, ƏDV, xidmət haqqı, valyuta", false),
+            row("table_status", "Masa statuslarını dəyiş",
+                "Boş/Dolu/Rezerv/Təmizlik — manual tənzimləmə", true),
+            row("staff_settings", "Restoran Personalı",
+                "Menecer, Kassir, Ofisiant, Mətbəx — yarat və redaktə et + NFC kart", true),
+            row("modifiers_settings", "Məhsul əlavələri",
+                "Buzlu, Zero, limonlu — qiymətli əlavələr", true),
+            row("sales_channels_settings", "Satış üsulları",
+                "Bolt, Wolt, öz kuryerin — çekdə və hesabatda görünür", true),
+            row("loyalty_settings", "Loyallıq Proqramı",
+                "Konfiqurasiya, müştərilər və bal tarixçəsi", true),
+            row("inventory", "Anbar (Stok)",
+                "Məhsul stoku, az qalan xəbərdarlıq, alış/itki/düzəliş", true),
+            row("recipes", "Kalkulyasiya (Reseptlər)",
+                "Yeməklərin maya dəyəri — xalis gəlir və itki analizi üçün", true),
+            row("eod", "Gün sonu avtomatik bağlama",
+                "Təyin olunmuş saatda açıq masalar nağd ödənilmiş kimi bağlanır (server)", true),
+    };
+    ShownRow serviceMode =
+            row("service_mode", "Servis Modu",
+                "Şifrəli texnik panel — printer diaqnostikası, canlı sxem və bütün xətalar", false);
+    serviceMode.locked = true;
+    const std::vector<ShownRow> system = {
+            serviceMode,
+            row("status", "Status / Sağlamlıq", "İnternet, server, printer və sync vəziyyəti",
+                false),
+            row("terminals", "Lokal terminallar", "Bütün kassalar (POS/KDS/Waiter)", false),
+            row("support", "Dəstək / AnyDesk", "Uzaqdan dəstək və əlaqə", false),
+    };
+    // The hardware, routing and receipt rows are not in the table; they are
+    // the print centre's first three tabs, kept as rows of their own.
+    const std::vector<ShownRow> hardware = {
+            row("print_center", "Çap Mərkəzi",
+                "Printer və cihaz • Marşrut (Mətbəx/Bar) • Çek dizaynı və davranışı", true),
+            row("hardware_settings", "Printer və Cihaz", "Printer, pul qutusu, NFC oxuyucu", false),
+            row("print_routing_settings", "Çap Marşrutlaşdırma",
+                "Mətbəx, Bar stansiyaları və kateqoriyalar", false),
+            row("receipt_settings", "Çek", "", false),
+            row("main_screen_settings", "Əsas Ekran",
+                "Login arxa fonu — 20 şablon və ya öz şəkilini yüklə (offline)", true),
+            row("ui_scale_settings", "Görünüş və ölçü",
+                "Mətn (şrift) və ikon ölçüsünü böyüt/kiçilt — canlı önbaxış", true),
+            row("integrations_hub", "İnteqrasiyalar",
+                "E-Kassa (Vergi) • Çatdırılma (Wolt, Bolt...)", true),
+            row("audit_log", "İşçi Nəzarət Sistemi",
+                "Kim nə vaxt daxil oldu, nəyi dəyişdirdi — bütün əməliyyatların tarixçəsi", true),
+            row("theme_settings", "Mövzu (Tema)",
+                "Orvanta (Teal) və ya Corvel (Cyan + Green) palette seçimi", true),
+            row("payment_methods_settings", "Ödəniş üsulları",
+                "Nağd, Kart, AzSmart, m10, Million, BirKart, Apple/Google Pay — aç/bağla", true),
+    };
+    const auto only = [](const std::vector<ShownRow> &all, const QStringList &ids) {
+        std::vector<ShownRow> kept;
+        for (const ShownRow &r : all)
+            if (ids.contains(r.id))
+                kept.push_back(r);
+        return kept;
+    };
+    const struct
+    {
+        const char *role;
+        std::vector<ShownRow> restaurant, system, hardware;
+    } cases[] = {
+            {"OWNER", restaurant, system, hardware},
+            {"MANAGER", only(restaurant, {"modifiers_settings", "inventory", "recipes"}),
+             only(system, {"service_mode", "terminals"}),
+             only(hardware,
+                  {"print_center", "hardware_settings", "print_routing_settings",
+                   "receipt_settings", "main_screen_settings"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.role);
+        signIn(QString::fromLatin1(c.role));
+        rows = settingsHubRows(registry, AuthSession::toRouterSession(auth->state()), endOfDay);
+        openHub();
+        EXPECT_EQ(shown(0), c.restaurant);
+        EXPECT_EQ(shown(1), c.system);
+        EXPECT_EQ(shown(2), c.hardware);
+        // The sections stand one under another in the table's order, under
+        // their headings, and the badge reads "YENİ".
+        int lastTop = -1;
+        const QStringList headings = {"RESTORAN", "SİSTEM VƏ DƏSTƏK", "AVADANLIQ VƏ ÇEK"};
+        for (int section = 0; section < 3; ++section) {
+            auto *card = find<QWidget>(QStringLiteral("rowsSection%1").arg(section));
+            ASSERT_TRUE(card) << section;
+            auto *heading = card->findChild<QLabel *>(QStringLiteral("sectionTitle"));
+            ASSERT_TRUE(heading);
+            EXPECT_EQ(heading->text(), headings[section]);
+            EXPECT_GT(card->y(), lastTop);
+            lastTop = card->y();
+        }
+        const QList<QLabel *> badges = hub->findChildren<QLabel *>(QStringLiteral("rowNewBadge"));
+        ASSERT_FALSE(badges.isEmpty());
+        for (QLabel *badge : badges)
+            EXPECT_EQ(badge->text(), QStringLiteral("YENİ"));
+        window.resize(1366, 2600);
+        hub->setGeometry(window.rect());
+        QCoreApplication::processEvents();
+        render(QString::fromLatin1(c.role).toLower() + QStringLiteral("-rows.png"));
+        window.resize(1366, 768);
+        hub.reset();
+    }
 }
 
 TEST_F(SettingsHubTest, SavingTheLanguageKeepsWhatAnotherScreenChangedMeanwhile)

@@ -391,6 +391,7 @@ TEST_F(DeviceConfigBackupTest, ServicesReadingTheStoreFirstSeeTheRestoredKeys)
               R"("hardware.printer.port":"9100","device_id":"dev-7"})");
     AppSecureStorage emptied(QStringLiteral("velmora_pos_test"),
                              std::make_unique<InMemorySecureStore>(), &backup());
+    emptied.refillFromBackupBeforeFirstUse();
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;

@@ -69,8 +69,8 @@ TEST_F(StatusScreenSessionTest, ARefusedSessionShowsOnTheServerRowAndAsksForAPin
             QJsonObject{{"data",
                          QJsonObject{{"tenant", QJsonObject{{"id", "t1"}, {"name", "Nərgiz"}}},
                                      {"user", QJsonObject{{"id", "c1"}, {"fullName", "Leyla"}}},
-                                     {"tokens", QJsonObject{{"accessToken", "a"},
-                                                            {"refreshToken", "r"}}}}}});
+                                     {"tokens",
+                                      QJsonObject{{"accessToken", "a"}, {"refreshToken", "r"}}}}}});
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
     StaffCredentialsCache staff(api, AppSecureStorage::instance());
     AuthService auth(api, AppSecureStorage::instance(), staff);
@@ -107,8 +107,9 @@ TEST_F(StatusScreenSessionTest, ARefusedSessionShowsOnTheServerRowAndAsksForAPin
             [&] { return detail("statusQueue") != t.t(tr::stChecking) && !screen.isRefreshing(); },
             5000));
     EXPECT_EQ(detail("statusServer"), t.t(tr::stWorking));
-    EXPECT_EQ(detail("statusQueue"), QStringLiteral("2 ") + t.t(tr::stQueuePendingSuffix)
-                      + QStringLiteral(" · 1 ") + t.t(tr::stQueueFailedSuffix));
+    EXPECT_EQ(detail("statusQueue"),
+              QStringLiteral("2 ") + t.t(tr::stQueuePendingSuffix) + QStringLiteral(" · 1 ")
+                      + t.t(tr::stQueueFailedSuffix));
     EXPECT_FALSE(visibleDialog());
 
     emit api.sessionRefused();

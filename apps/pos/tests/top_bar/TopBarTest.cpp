@@ -469,8 +469,8 @@ TEST_F(TopBarTest, TheProfileMenuOffersEachRoleWhatItMayOpen)
         QStringList entries;
         bool history;
     } cases[] = {
-            // The settings are for owners and administrators only.
-            {"OWNER", everything, true},   {"MANAGER", noSettings, true},
+            // The settings hub is for owners, administrators and managers.
+            {"OWNER", everything, true},   {"MANAGER", everything, true},
             {"admin", everything, true},   {"CASHIER", noSettings, true},
             {"WAITER", noSettings, false}, {"KITCHEN", noSettings, true},
     };

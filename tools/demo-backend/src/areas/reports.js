@@ -216,9 +216,28 @@ function orderTypesOf(orders) {
   return [...byType.values()].sort((a, b) => b.amount - a.amount).map((e) => ({ ...e, amount: manat(e.amount) }));
 }
 
-// Minutes of the sessions inside the period.
+// Total length of intervals ([start, end] in ms), time covered by several of
+// them counted once.
+function coveredMs(intervals) {
+  let total = 0;
+  let start = null;
+  let end = null;
+  for (const [s, e] of [...intervals].sort((a, b) => a[0] - b[0])) {
+    if (end !== null && s <= end) {
+      end = Math.max(end, e);
+      continue;
+    }
+    if (end !== null) total += end - start;
+    [start, end] = [s, e];
+  }
+  return end === null ? total : total + end - start;
+}
+
+// Minutes of the sessions inside the period. A member signed in on two
+// terminals at once (or with a session never closed) is present once, not
+// twice: overlapping sessions are merged before they are summed.
 function presenceOf(sessions, userId, { from, to }, now) {
-  let minutesMs = 0;
+  const intervals = [];
   let online = false;
   let firstLoginAt = null;
   let lastLogoutAt = null;
@@ -230,11 +249,11 @@ function presenceOf(sessions, userId, { from, to }, now) {
     const start = Math.max(login, from);
     const end = Math.min(logout, to);
     if (end <= start) continue;
-    minutesMs += end - start;
+    intervals.push([start, end]);
     if (firstLoginAt === null || login < Date.parse(firstLoginAt)) firstLoginAt = session.loginAt;
     if (session.logoutAt !== null && (lastLogoutAt === null || logout > Date.parse(lastLogoutAt))) lastLogoutAt = session.logoutAt;
   }
-  return { activeMinutes: Math.floor(minutesMs / 60000), currentlyOnline: online, firstLoginAt, lastLogoutAt };
+  return { activeMinutes: Math.floor(coveredMs(intervals) / 60000), currentlyOnline: online, firstLoginAt, lastLogoutAt };
 }
 
 function staffOf(orders, tenant, sessions, period, now) {

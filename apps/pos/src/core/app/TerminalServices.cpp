@@ -130,9 +130,14 @@ TerminalServices::TerminalServices(Options options)
     try {
         m_tones = options.tones ? std::move(options.tones) : std::make_unique<QuietTones>();
         m_backup = std::make_unique<DeviceConfigBackup>();
+        const bool systemStore = !options.secureStore;
         m_storage =
                 std::make_unique<AppSecureStorage>(AppSecureStorage::kTerminalServiceName,
                                                    std::move(options.secureStore), m_backup.get());
+        // A keyring emptied under the device is refilled before the services
+        // made below read it.
+        if (systemStore)
+            m_storage->refillFromBackupBeforeFirstUse();
         m_diagnostics = std::make_unique<DiagnosticsLog>(*m_storage);
         m_api = std::make_unique<ApiClient>(kApiBaseUrl(), *m_storage);
         m_eventReporter = std::make_unique<EventReporter>(*m_api);

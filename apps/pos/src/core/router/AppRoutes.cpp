@@ -56,13 +56,14 @@ const std::vector<RouteDef> &appRoutes()
     return routes;
 }
 
-// Who may open each route. The settings hub, the staff accounts, the screens
-// reached only from the hub (system status, table status, display sizes, sales channels,
+// Who may open each route. The staff accounts, the screens reached only from
+// the hub (system status, table status, display sizes, sales channels,
 // payment methods, restaurant information, theme, support, the loyalty
 // programme, whose card links open customers' accounts) and the integrations
 // (fiscal receipts, delivery platforms, the bot) are for owners and
-// administrators; the other pages under "/settings" are reached through the hub
-// (and a few from elsewhere) and stay open to managers; the launcher lists
+// administrators; the other pages under "/settings" stay open to managers,
+// who reach them through the hub (it shows a manager only those rows) and a
+// few from elsewhere; the launcher lists
 // inventory, reports and expenses only for managers; the catalog's edit mode
 // (which opens the combos) is for managers and cashiers; waiters are kept out of
 // the order history.
@@ -78,7 +79,7 @@ static const QHash<QString, RouteAccess> &accessTable()
             {"combos", RouteAccess::catalogEditors},
             {"open_orders", RouteAccess::signedIn},
             {"order_history", RouteAccess::notWaiter},
-            {"settings", RouteAccess::administrators},
+            {"settings", RouteAccess::managers},
             {"hardware_settings", RouteAccess::managers},
             {"print_center", RouteAccess::managers},
             {"status", RouteAccess::administrators},

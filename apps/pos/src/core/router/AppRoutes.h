@@ -18,7 +18,7 @@ enum class RouteAccess {
     notWaiter,      // signed in, but not a waiter
     catalogEditors, // managers and cashiers
     managers,       // OWNER, MANAGER, ADMIN, SUPER_ADMIN
-    administrators, // OWNER, ADMIN, SUPER_ADMIN (the settings hub and staff accounts)
+    administrators, // OWNER, ADMIN, SUPER_ADMIN (the staff accounts, the hub's own settings)
 };
 
 struct RouteDef

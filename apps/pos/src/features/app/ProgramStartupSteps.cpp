@@ -98,10 +98,15 @@ void ProgramStartupSteps::applyDisplay()
 
 QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
 {
-    // The store refills itself from the backup before its first operation
-    // (whichever service asks first); the backup then takes what is new.
+    // The operating system's store has refilled itself before its first
+    // operation already (whichever service asked first); this fills any other
+    // store, then the backup takes what is new.
     auto &storage = AppSecureStorage::instance();
     auto &backup = DeviceConfigBackup::instance();
+    co_await backup.restore([&storage](QString key) { return storage.read(std::move(key)); },
+                            [&storage](QString key, QString value) {
+                                return storage.write(std::move(key), std::move(value));
+                            });
     const QMap<QString, QString> all = co_await storage.readAll();
     co_await backup.backupAll(all);
 }

@@ -14,6 +14,7 @@
 #include "features/integrations/IntegrationsLook.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/ih.h"
+#include "i18n/keys/sys.h"
 
 #include <memory>
 
@@ -79,9 +80,10 @@ void IntegrationsModule::install(FeatureRegistry &registry)
                 {.client = bot, .back = [] { IntegrationsLook::goBack(kHubPath); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("integrations_hub"),
-                               .sectionId = QStringLiteral("system"),
-                               .rank = 2,
+                               .sectionId = QStringLiteral("hardwareReceipt"),
+                               .rank = 6,
                                .titleKey = QString::fromLatin1(tr::ihTitle),
-                               .subtitleKey = QString::fromLatin1(tr::ihHubSub),
-                               .iconName = QStringLiteral("hub")});
+                               .subtitleKey = QString::fromLatin1(tr::sysIntegrationsSub),
+                               .iconName = QStringLiteral("hub"),
+                               .isNew = true});
 }

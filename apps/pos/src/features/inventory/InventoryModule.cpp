@@ -128,6 +128,13 @@ void InventoryModule::install(FeatureRegistry &registry)
             return static_cast<QWidget *>(new RecipeListScreen(recipeSources(services, data)));
         });
     });
+    registry.addSettingsEntry({.routeName = QStringLiteral("inventory"),
+                               .sectionId = QStringLiteral("restaurant"),
+                               .rank = 7,
+                               .titleKey = QString::fromLatin1(tr::setInventoryTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setInventorySub),
+                               .iconName = QStringLiteral("inventory_2"),
+                               .isNew = true});
     registry.addSettingsEntry({.routeName = QStringLiteral("recipes"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 8,

@@ -26,7 +26,7 @@ void LoyaltyModule::install(FeatureRegistry &registry)
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("loyalty_settings"),
                                .sectionId = QStringLiteral("restaurant"),
-                               .rank = 4,
+                               .rank = 6,
                                .titleKey = QString::fromLatin1(tr::setLoyaltyTitle),
                                .subtitleKey = QString::fromLatin1(tr::setLoyaltySub),
                                .iconName = QStringLiteral("loyalty"),

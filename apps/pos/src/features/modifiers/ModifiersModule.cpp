@@ -8,7 +8,7 @@
 #include "core/orders/SellingScreenData.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/cat.h"
+#include "i18n/keys/set.h"
 
 #include <QUuid>
 
@@ -32,7 +32,8 @@ void ModifiersModule::install(FeatureRegistry &registry)
     registry.addSettingsEntry({.routeName = QStringLiteral("modifiers_settings"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 4,
-                               .titleKey = QString::fromLatin1(tr::catModifiersTitle),
-                               .subtitleKey = QString::fromLatin1(tr::catModifiersHubSub),
-                               .iconName = QStringLiteral("tune")});
+                               .titleKey = QString::fromLatin1(tr::setHubModifiersTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setHubModifiersSub),
+                               .iconName = QStringLiteral("tune"),
+                               .isNew = true});
 }

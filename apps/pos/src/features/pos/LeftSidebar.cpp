@@ -4,6 +4,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
+#include "features/pos/topbar/ProfileMenu.h"
 #include "i18n/keys/nav.h"
 #include "ui/kit/TopToast.h"
 
@@ -134,7 +135,9 @@ void LeftSidebar::rebuild()
                 this, SnackBar{.content = translationsProvider().state().t(tr::navPrintAutoHint)});
     });
     m_column->addStretch(1);
-    if (m_staff.isAdministrator())
+    // The hub decides what each admitted role sees in it; the route table says
+    // who is admitted, as for the profile menu.
+    if (staffMayOpen(QStringLiteral("/settings"), m_staff))
         add(tr::navSettings, AppIcons::settings(), false, open("/settings"));
     update();
 }

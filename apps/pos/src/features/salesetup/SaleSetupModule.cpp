@@ -8,7 +8,6 @@
 #include "core/placeholders/SalesChannelsReload.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/sch.h"
 #include "i18n/keys/set.h"
 
 namespace {
@@ -31,8 +30,8 @@ void SaleSetupModule::install(FeatureRegistry &registry)
     registry.addSettingsEntry({.routeName = QStringLiteral("sales_channels_settings"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 5,
-                               .titleKey = QString::fromLatin1(tr::schTitle),
-                               .subtitleKey = QString::fromLatin1(tr::schHubSub),
+                               .titleKey = QString::fromLatin1(tr::setHubSalesChannelsTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setHubSalesChannelsSub),
                                .iconName = QStringLiteral("delivery_dining"),
                                .isNew = true});
 

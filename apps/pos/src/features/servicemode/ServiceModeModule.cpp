@@ -10,8 +10,7 @@
 #include "core/support/DiagnosticsLog.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/servicemode/ServiceModeScreen.h"
-#include "i18n/keys/route.h"
-#include "i18n/keys/svcm.h"
+#include "i18n/keys/set.h"
 
 void ServiceModeModule::install(FeatureRegistry &registry)
 {
@@ -31,8 +30,8 @@ void ServiceModeModule::install(FeatureRegistry &registry)
     registry.addSettingsEntry({.routeName = QStringLiteral("service_mode"),
                                .sectionId = QStringLiteral("system"),
                                .rank = 1,
-                               .titleKey = QString::fromLatin1(tr::routeServiceMode),
-                               .subtitleKey = QString::fromLatin1(tr::svcmEntrySub),
+                               .titleKey = QString::fromLatin1(tr::setHubServiceModeTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setHubServiceModeSub),
                                .iconName = QStringLiteral("build"),
                                .locked = true});
 }

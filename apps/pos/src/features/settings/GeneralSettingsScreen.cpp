@@ -237,7 +237,7 @@ GeneralSettingsScreen::GeneralSettingsScreen(GeneralSettingsSources sources, QWi
     rebuild();
 
     connect(&m_sources.auth, &AuthService::changed, this, [this](const AuthState &state) {
-        if (admits(state.role.value_or(QString())) != m_admitted)
+        if (accessOf(state.role.value_or(QString())) != m_access)
             rebuild();
     });
     connect(&translationsProvider(), &TranslationsProvider::changed, this, [this] { rebuild(); });
@@ -245,11 +245,15 @@ GeneralSettingsScreen::GeneralSettingsScreen(GeneralSettingsSources sources, QWi
     connect(&m_sources.autoAccept, &Observable::changed, this, [this] { refreshSwitches(); });
 }
 
-bool GeneralSettingsScreen::admits(const QString &role)
+GeneralSettingsScreen::Access GeneralSettingsScreen::accessOf(const QString &role)
 {
     const QString upper = upperAscii(role.trimmed());
-    return upper == QLatin1String("OWNER") || upper == QLatin1String("ADMIN")
-            || upper == QLatin1String("SUPER_ADMIN");
+    if (upper == QLatin1String("OWNER") || upper == QLatin1String("ADMIN")
+        || upper == QLatin1String("SUPER_ADMIN"))
+        return Access::everything;
+    if (upper == QLatin1String("MANAGER"))
+        return Access::rowsOnly;
+    return Access::refused;
 }
 
 void GeneralSettingsScreen::rebuild()
@@ -258,8 +262,8 @@ void GeneralSettingsScreen::rebuild()
         m_page->deleteLater();
     m_saveButtons.clear();
     m_languageChips.clear();
-    m_admitted = admits(m_sources.auth.state().role.value_or(QString()));
-    m_page = m_admitted ? buildHubPage() : buildRefusedPage();
+    m_access = accessOf(m_sources.auth.state().role.value_or(QString()));
+    m_page = m_access == Access::refused ? buildRefusedPage() : buildHubPage();
     m_root->addWidget(m_page);
     refreshSwitches();
     refreshSaving();
@@ -335,7 +339,8 @@ QWidget *GeneralSettingsScreen::buildHubPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(titleBar(true));
+    const bool everything = m_access == Access::everything;
+    column->addWidget(titleBar(everything));
 
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("settingsScroll"));
@@ -345,9 +350,11 @@ QWidget *GeneralSettingsScreen::buildHubPage()
     auto *sections = new QVBoxLayout(body);
     sections->setContentsMargins(24, 16, 24, 24);
     sections->setSpacing(22);
-    sections->addWidget(buildSwitchesSection());
-    sections->addWidget(buildAutoAcceptSection());
-    sections->addWidget(buildLanguageSection());
+    if (everything) {
+        sections->addWidget(buildSwitchesSection());
+        sections->addWidget(buildAutoAcceptSection());
+        sections->addWidget(buildLanguageSection());
+    }
     std::vector<SettingsHubRow> rows =
             m_sources.rows ? m_sources.rows() : std::vector<SettingsHubRow>{};
     for (SettingsSection section :
@@ -356,7 +363,8 @@ QWidget *GeneralSettingsScreen::buildHubPage()
             sections->addWidget(card);
     }
     sections->addWidget(buildAccountSection());
-    sections->addWidget(buildDangerSection());
+    if (everything)
+        sections->addWidget(buildDangerSection());
     sections->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
@@ -376,11 +384,13 @@ QWidget *GeneralSettingsScreen::buildHubPage()
     connect(m_bottomBack, &QPushButton::clicked, this,
             [this] { m_sources.go(QStringLiteral("/pos")); });
     line->addWidget(m_bottomBack, 1);
-    QPushButton *save = makeButton(ButtonRole::primary, QStringLiteral("settingsSaveBottom"),
-                                   t(tr::commonSave), bottom);
-    connect(save, &QPushButton::clicked, this, &GeneralSettingsScreen::save);
-    m_saveButtons.append(save);
-    line->addWidget(save, 2);
+    if (everything) {
+        QPushButton *save = makeButton(ButtonRole::primary, QStringLiteral("settingsSaveBottom"),
+                                       t(tr::commonSave), bottom);
+        connect(save, &QPushButton::clicked, this, &GeneralSettingsScreen::save);
+        m_saveButtons.append(save);
+        line->addWidget(save, 2);
+    }
     column->addWidget(bottom);
     return page;
 }

@@ -37,17 +37,23 @@ struct GeneralSettingsSources
     std::function<QCoro::Task<Result<>>()> wipeLocalData;
 };
 
-// The owner's settings hub ("/settings"): the waiter delete lock, the two
+// The settings hub ("/settings"): the waiter delete lock, the two
 // auto-accept switches, the language, one row per settings screen, sign-out
-// and the wipe of the local store. Only OWNER, ADMIN and SUPER_ADMIN get it;
-// everyone else gets a page that refuses access.
+// and the wipe of the local store. OWNER, ADMIN and SUPER_ADMIN get all of
+// it. A MANAGER gets only the rows of the screens that are theirs (the rows
+// given are already limited to them) and sign-out: the switches, the
+// language and the wipe change the whole restaurant or terminal. Everyone
+// else gets a page that refuses access.
 class GeneralSettingsScreen : public QWidget
 {
     Q_OBJECT
 public:
+    enum class Access { refused, rowsOnly, everything };
+
     explicit GeneralSettingsScreen(GeneralSettingsSources sources, QWidget *parent = nullptr);
 
-    static bool admits(const QString &role);
+    // What a member with `role` gets; the role is compared upper-cased.
+    static Access accessOf(const QString &role);
 
     QString pendingLocale() const { return m_locale; }
     bool saving() const { return m_saving; }
@@ -76,7 +82,7 @@ private:
     GeneralSettingsSources m_sources;
     QString m_locale;
     bool m_saving = false;
-    bool m_admitted = false;
+    Access m_access = Access::refused;
     QVBoxLayout *m_root = nullptr;
     QPointer<QWidget> m_page;
     QPointer<ToggleSwitch> m_lockSwitch;

@@ -42,12 +42,12 @@ QString pathOf(const QString &routeName)
     return {};
 }
 
-// The hub's rows: every registered settings page the signed-in member may
-// open, and the end-of-day dialog, last of the restaurant section.
-std::vector<SettingsHubRow> hubRows(const FeatureRegistry &registry, EndOfDayHour &endOfDay)
+} // namespace
+
+std::vector<SettingsHubRow> settingsHubRows(const FeatureRegistry &registry,
+                                            const RouterSession &session, EndOfDayHour &endOfDay)
 {
     std::vector<SettingsHubRow> rows;
-    const RouterSession session = AuthSession::toRouterSession(authProvider().state());
     for (const SettingsEntry &entry : registry.settingsEntries(session)) {
         const QString path = pathOf(entry.routeName);
         rows.push_back({.id = entry.routeName,
@@ -62,6 +62,9 @@ std::vector<SettingsHubRow> hubRows(const FeatureRegistry &registry, EndOfDayHou
                         .locked = entry.locked,
                         .open = [path](QWidget *) { AppRouter::instance().push(path); }});
     }
+    // The closing hour is the restaurant's, as the administrators' switches are.
+    if (!session.administrator)
+        return rows;
     rows.push_back({.id = QStringLiteral("eod"),
                     .section = SettingsSection::restaurant,
                     .rank = 9,
@@ -72,6 +75,8 @@ std::vector<SettingsHubRow> hubRows(const FeatureRegistry &registry, EndOfDayHou
                     .open = [&endOfDay](QWidget *hub) { EodCleanupDialog::show(hub, endOfDay); }});
     return rows;
 }
+
+namespace {
 
 // Empties the local store, then syncs at once so the open orders (and, when
 // due, the catalog) come back from the server.
@@ -117,7 +122,13 @@ void SettingsModule::install(FeatureRegistry &registry)
                         .deleteLock = waiterDeleteLockProvider(),
                         .autoAccept = autoAccept(),
                         .settings = settingsProvider(),
-                        .rows = [&registry, &endOfDay] { return hubRows(registry, endOfDay); },
+                        .rows =
+                                [&registry, &endOfDay] {
+                                    return settingsHubRows(
+                                            registry,
+                                            AuthSession::toRouterSession(authProvider().state()),
+                                            endOfDay);
+                                },
                         .go = [](const QString &location) { AppRouter::instance().go(location); },
                         .wipeLocalData = wipeAndSyncAgain});
             });

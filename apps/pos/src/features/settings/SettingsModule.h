@@ -1,11 +1,21 @@
 #pragma once
 
+#include "core/router/RouterSession.h"
 #include "features/module/FeatureModule.h"
+#include "features/settings/SettingsHubRow.h"
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class AutoAcceptNotifier;
+class EndOfDayHour;
+
+// The hub's rows for `session`: every registered settings page it may open
+// and, for owners and administrators, the end-of-day dialog, last of the
+// restaurant section.
+std::vector<SettingsHubRow> settingsHubRows(const FeatureRegistry &registry,
+                                            const RouterSession &session, EndOfDayHour &endOfDay);
 
 // The owner's settings hub at "/settings", with the end-of-day dialog.
 class SettingsModule final : public FeatureModule

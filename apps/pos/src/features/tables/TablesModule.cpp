@@ -7,7 +7,7 @@
 #include "core/orders/TableStatusOverride.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/tstat.h"
+#include "i18n/keys/set.h"
 
 void TablesModule::install(FeatureRegistry &registry)
 {
@@ -23,8 +23,8 @@ void TablesModule::install(FeatureRegistry &registry)
     registry.addSettingsEntry({.routeName = QStringLiteral("table_status"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 2,
-                               .titleKey = QString::fromLatin1(tr::tstatTitle),
-                               .subtitleKey = QString::fromLatin1(tr::tstatHubSub),
+                               .titleKey = QString::fromLatin1(tr::setHubTableStatusTitle),
+                               .subtitleKey = QString::fromLatin1(tr::setHubTableStatusSub),
                                .iconName = QStringLiteral("table_restaurant"),
                                .isNew = true});
 }

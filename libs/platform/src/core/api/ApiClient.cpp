@@ -534,6 +534,25 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
 
 QCoro::Task<std::optional<QString>> ApiClient::sharedRefresh(QString refreshToken)
 {
+    if (!m_refresh) {
+        // The caller read its refresh token before another renewal or a new
+        // sign-in stored a newer pair: spending the old one again would be
+        // refused and take the stored pair with it, so the stored one serves.
+        std::optional<QString> storedRefresh;
+        std::optional<QString> storedAccess;
+        try {
+            storedRefresh = co_await m_storage.read(SecureStoreKeys::kRefreshToken);
+            storedAccess = co_await m_storage.read(SecureStoreKeys::kAccessToken);
+        } catch (const std::exception &error) {
+            qWarning() << "ApiClient: cannot read the tokens:" << error.what();
+        }
+        if (!m_refresh && storedRefresh && !storedRefresh->isEmpty()
+            && *storedRefresh != refreshToken) {
+            if (storedAccess && !storedAccess->isEmpty())
+                co_return storedAccess;
+            co_return std::nullopt;
+        }
+    }
     std::shared_ptr<TokenRefreshFlight> flight = m_refresh;
     if (!flight) {
         flight = std::make_shared<TokenRefreshFlight>();
@@ -577,10 +596,15 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
         const std::optional<int> status = outcome.error->status();
         if (outcome.error->kind() == ApiErrorKind::badResponse
             && (status == 401 || status == 403)) {
-            // The server refused the refresh token: the session is over.
+            // The server refused the refresh token: its session is over. A
+            // pair stored meanwhile (the next staff member's) is not its to end.
             try {
-                co_await m_storage.remove(SecureStoreKeys::kAccessToken);
-                co_await m_storage.remove(SecureStoreKeys::kRefreshToken);
+                const std::optional<QString> stored =
+                        co_await m_storage.read(SecureStoreKeys::kRefreshToken);
+                if (stored == refreshToken) {
+                    co_await m_storage.remove(SecureStoreKeys::kAccessToken);
+                    co_await m_storage.remove(SecureStoreKeys::kRefreshToken);
+                }
             } catch (const std::exception &error) {
                 qWarning() << "ApiClient: cannot delete the refused tokens:" << error.what();
             }

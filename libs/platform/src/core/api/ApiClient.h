@@ -144,6 +144,10 @@ public:
     // access token, or none when the refresh failed. Joins the refresh already
     // under way, so the single-use refresh token is spent once however many
     // callers (a request that met a 401, the realtime socket) need it at once.
+    // A token that is no longer the stored one (a renewal or a sign-in stored
+    // a newer pair since the caller read it) is not spent: the stored access
+    // token is the answer. A refused refresh deletes the stored pair only
+    // while it is still the refused one.
     QCoro::Task<std::optional<QString>> sharedRefresh(QString refreshToken);
 
     // Called once per request whose 401 could not be cured; see above. Empty:

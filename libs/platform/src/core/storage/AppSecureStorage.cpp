@@ -106,7 +106,7 @@ QCoro::Task<> AppSecureStorage::finishLeftoverBatch()
     // A store emptied under the device (a new keyring, a reinstalled system)
     // is refilled from the backup file before anything reads it, so no service
     // starts from a blank key that the backup holds.
-    if (m_backup) {
+    if (m_backup && m_refillFromBackup) {
         const int restored = co_await m_backup->restore(
                 [this](QString key) { return m_backend->read(std::move(key)); },
                 [this](QString key, QString value) {

@@ -89,6 +89,11 @@ public:
     static void useInMemoryBackendForTests();
     void setBackend(std::unique_ptr<SecureStoreBackend> backend);
 
+    // The program's own store: before its first operation (whichever service
+    // asks first) it refills from the backup file the device keys it lacks, so
+    // no service starts from a blank key the backup holds.
+    void refillFromBackupBeforeFirstUse() { m_refillFromBackup = true; }
+
     // True while an operation has started and not yet ended; the owner of the
     // services waits for none to be left before it destroys the store.
     bool isBusy() const { return m_running > 0; }
@@ -97,7 +102,8 @@ private:
     class Running;
 
     // Once, before anything else: finishes a journal left by an earlier run,
-    // then refills from the backup file the device keys the store lacks.
+    // then (when asked to) refills from the backup file the device keys the
+    // store lacks.
     QCoro::Task<> finishLeftoverBatch();
     // Writes the batch's keys, mirrors it into the backup file and removes
     // the journal; false (journal kept) when the store refused one of them.
@@ -108,6 +114,7 @@ private:
     DeviceConfigBackup *m_backup = nullptr;
     int m_running = 0;
     bool m_leftoverChecked = false;
+    bool m_refillFromBackup = false;
     SerialGate m_leftoverCheck;
     SerialGate m_batches;
     // What the stored journal still holds when a key of it was refused; a
