@@ -1,3 +1,4 @@
+#include "core/i18n/LanguageCase.h"
 #include "LanTestNetwork.h"
 #include "TestPeer.h"
 
@@ -183,7 +184,7 @@ QString LanTestNetwork::hardwareAddress(const Host &host)
         return {};
     const QList<QByteArray> words = output.simplified().split(' ');
     const qsizetype at = words.indexOf("link/ether");
-    return at < 0 ? QString() : QString::fromLatin1(words.value(at + 1)).toUpper();
+    return at < 0 ? QString() : upperAscii(QString::fromLatin1(words.value(at + 1)));
 }
 
 bool LanTestNetwork::detach(const Host &host)

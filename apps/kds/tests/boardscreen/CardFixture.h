@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/LanguageCase.h"
 #include "core/models/KdsOrder.h"
 
 #include <QDateTime>
@@ -29,7 +30,7 @@ inline kds::KdsOrder order(const QString &id, const QString &status, qint64 seco
 {
     kds::KdsOrder o;
     o.id = id;
-    o.orderNumber = id.toUpper();
+    o.orderNumber = upperAscii(id);
     o.status = status;
     o.openedAt = kNow.addSecs(-secondsAgo);
     o.items = std::move(items);

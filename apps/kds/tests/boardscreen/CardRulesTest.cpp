@@ -88,8 +88,9 @@ TEST(CardRules, SourceIsReadFromTheVeryStartOfTheNotesCaseSensitively)
         EXPECT_EQ(source.colour, hex(c.colour));
         EXPECT_EQ(source.online, c.online);
     }
-    EXPECT_EQ(sourceStripText(resolveSourceMeta(QStringLiteral("[BOLT_FOOD]"))),
-              QStringLiteral("ONLAYN — BOLT FOOD"));
+    EXPECT_EQ(
+            sourceStripText(resolveSourceMeta(QStringLiteral("[BOLT_FOOD]")), QStringLiteral("az")),
+            QStringLiteral("ONLAYN — BOLT FOOD"));
     EXPECT_EQ(courierChipText(QStringLiteral("DELIVERY")), QStringLiteral("🚚 Kuryer aparır"));
     EXPECT_EQ(courierChipText(QStringLiteral("TAKEAWAY")), QStringLiteral("🛍 Müştəri götürür"));
 }
@@ -123,24 +124,30 @@ TEST(CardRules, LinesGroupByUpperCasedCategoryInFirstSeenOrder)
             line("Pepperoni", QStringLiteral("pizza")), line("Çörək", std::nullopt),
             line("Su", QStringLiteral("içkilər")),      line("Salfet", QString()),
     };
-    const QList<CategoryGroup> groups = groupByCategory(items);
-    ASSERT_EQ(groups.size(), 4);
-    EXPECT_EQ(groups[0].heading, QStringLiteral("PIZZA"));
-    EXPECT_EQ(groups[1].heading, QStringLiteral("İÇKILƏR"));
-    EXPECT_EQ(groups[2].heading, QStringLiteral("DİGƏR"));
-    // "içkilər" upper-cases to "IÇKILƏR" (dotless I): a group of its own.
-    EXPECT_EQ(groups[3].heading, QStringLiteral("IÇKILƏR"));
     auto names = [](const CategoryGroup &g) {
         QStringList n;
         for (const KdsOrderItem &i : g.items)
             n.append(i.productName);
         return n;
     };
+    // Azerbaijani raises i to İ, so "İçkilər" and "içkilər" are one heading.
+    const QList<CategoryGroup> groups = groupByCategory(items, QStringLiteral("az"));
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups[0].heading, QStringLiteral("PİZZA"));
+    EXPECT_EQ(groups[1].heading, QStringLiteral("İÇKİLƏR"));
+    EXPECT_EQ(groups[2].heading, QStringLiteral("DİGƏR"));
     EXPECT_EQ(names(groups[0]), (QStringList{"Margarita", "Pepperoni"}));
-    EXPECT_EQ(names(groups[1]), QStringList{"Ayran"});
+    EXPECT_EQ(names(groups[1]), (QStringList{"Ayran", "Su"}));
     EXPECT_EQ(names(groups[2]), (QStringList{"Çörək", "Salfet"}));
-    EXPECT_EQ(names(groups[3]), QStringList{"Su"});
-    EXPECT_TRUE(groupByCategory({}).isEmpty());
+
+    // English raises i to I: the dotted and the dotless spelling stay apart.
+    const QList<CategoryGroup> english = groupByCategory(items, QStringLiteral("en"));
+    ASSERT_EQ(english.size(), 4);
+    EXPECT_EQ(english[0].heading, QStringLiteral("PIZZA"));
+    EXPECT_EQ(english[1].heading, QStringLiteral("İÇKILƏR"));
+    EXPECT_EQ(english[3].heading, QStringLiteral("IÇKILƏR"));
+    EXPECT_EQ(names(english[3]), QStringList{"Su"});
+    EXPECT_TRUE(groupByCategory({}, QStringLiteral("az")).isEmpty());
 }
 
 TEST(CardRules, UrgencyGivesFrameStripAndTheFooterColourByMinutesAlone)

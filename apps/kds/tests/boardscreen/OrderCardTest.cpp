@@ -8,6 +8,7 @@
 #include "ui/kit/DataLabel.h"
 
 #include "core/i18n/TranslationsProvider.h"
+#include "core/storage/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ TEST(OrderCardWidget, LinesByCategoryWithQuantitiesTagsModifiersAndNotes)
     o.guestCount = 4;
     o.waiterName = QStringLiteral("Aysel");
     CardUnderTest t(o);
-    EXPECT_EQ(t.headings(), (QStringList{"PIZZA", "İÇKILƏR", "DİGƏR"}));
+    EXPECT_EQ(t.headings(), (QStringList{"PİZZA", "İÇKİLƏR", "DİGƏR"}));
     EXPECT_EQ(t.quantities(), (QStringList{"2×", "1×", "0.5×", "3×"}));
     EXPECT_EQ(t.card.header()->number()->text(), QStringLiteral("Çek №abc"));
     EXPECT_EQ(t.card.header()->place()->text(), QStringLiteral("Götür"));
@@ -172,7 +173,7 @@ TEST(OrderCardWidget, LinesByCategoryWithQuantitiesTagsModifiersAndNotes)
 
     const QList<ItemRow *> rows = t.card.findChildren<ItemRow *>();
     ASSERT_EQ(rows.size(), 4);
-    // Rows in heading order: Margarita, Pepperoni (PIZZA), Ayran, Çörək.
+    // Rows in heading order: Margarita, Pepperoni (PİZZA), Ayran, Çörək.
     EXPECT_EQ(rows[0]->modifiers()->text(), QStringLiteral("+ Pendir · + Sous"));
     EXPECT_EQ(rows[0]->note()->text(), QStringLiteral("⚠ az duz"));
     EXPECT_FALSE(rows[0]->badge());
@@ -370,4 +371,30 @@ TEST(OrderCardWidget, ButtonsReportPressesAndTheMainOneStaysEnabled)
     EXPECT_EQ(advance.size(), 2);
     EXPECT_EQ(remove.size(), 1);
     EXPECT_TRUE(t.card.footer()->mainButton()->isEnabled());
+}
+
+TEST(OrderCardWidget, CategoryHeadingsAreRaisedByTheDisplaysChosenLanguage)
+{
+    struct Case
+    {
+        const char *stored; // "kds.language", null for none chosen
+        const char *heading;
+    };
+    // Azerbaijani and Turkish raise i to İ; English and Russian to I.
+    const Case cases[] = {
+            {nullptr, "İSTİ YEMƏKLƏR"}, {"az", "İSTİ YEMƏKLƏR"}, {"tr", "İSTİ YEMƏKLƏR"},
+            {"en", "ISTI YEMƏKLƏR"},    {"ru", "ISTI YEMƏKLƏR"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        if (c.stored)
+            ASSERT_TRUE(PreferenceStore::write(PreferenceKeys::kKdsLanguage,
+                                               QString::fromLatin1(c.stored)));
+        else
+            PreferenceStore::remove(PreferenceKeys::kKdsLanguage);
+        CardUnderTest t(
+                order("h1", "OPEN", 30, {item("Plov", QStringLiteral("isti yeməklər"), 1)}));
+        EXPECT_EQ(t.headings(), QStringList{QString::fromUtf8(c.heading)});
+    }
+    PreferenceStore::remove(PreferenceKeys::kKdsLanguage);
 }

@@ -5,6 +5,7 @@
 // bare client, its answer decoded and nothing drawn.
 
 #include "../BenchPair.h"
+#include "core/i18n/LanguageCase.h"
 #include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
     QStringList texts;
     const QString word = QStringLiteral("loyal");
     for (int length = 1; length <= word.size(); ++length)
-        for (const QString &cased : {word.left(length), word.left(length).toUpper()})
+        for (const QString &cased : {word.left(length), upperAscii(word.left(length))})
             texts << QStringLiteral("l") + cased.mid(1) << cased;
     texts.removeDuplicates();
     texts.removeAll(QString());

@@ -244,3 +244,36 @@ TEST_F(LanguageTest, UnknownCodeShowsAzWithNoEntryChecked)
               QStringLiteral("Cancel"));
 }
 } // namespace
+
+TEST(TextTable, ShownWordsFollowTheirLanguageAndCodesOnlyRaiseAscii)
+{
+    struct Case
+    {
+        const char *language;
+        const char *text;
+        const char *inLanguage; // upperInLanguage
+        const char *ascii;      // upperAscii, whatever the language
+    };
+    const Case cases[] = {
+            {"az", "isti yeməklər", "İSTİ YEMƏKLƏR", "ISTI YEMəKLəR"},
+            {"az", "ılıq İçki", "ILIQ İÇKİ", "ıLıQ İçKI"},
+            {"tr", "Paket / Teslimat", "PAKET / TESLİMAT", "PAKET / TESLIMAT"},
+            {"tr", "ışık İzmir", "IŞIK İZMİR", "ışıK İZMIR"},
+            {"en", "pizza italia", "PIZZA ITALIA", "PIZZA ITALIA"},
+            {"en", "ılık İçki", "ILIK İÇKI", "ıLıK İçKI"},
+            {"ru", "пицца и вино", "ПИЦЦА И ВИНО", "пицца и вино"},
+            {"ru", "tiramisu", "TIRAMISU", "TIRAMISU"},
+    };
+    const QString before = translationsProvider().state().languageCode();
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(upperInLanguage(QLatin1String(c.language), text), QString::fromUtf8(c.inLanguage))
+                << c.language << ": " << c.text;
+        // A code raised while this language is chosen still compares equal.
+        translationsProvider().setLanguage(QLatin1String(c.language));
+        EXPECT_EQ(upperAscii(text), QString::fromUtf8(c.ascii)) << c.language << ": " << c.text;
+    }
+    translationsProvider().setLanguage(before);
+    EXPECT_EQ(upperAscii(QStringLiteral("gift_card")), QStringLiteral("GIFT_CARD"));
+    EXPECT_EQ(upperAscii(QStringLiteral("04a1b2ff")), QStringLiteral("04A1B2FF"));
+}

@@ -1,5 +1,6 @@
 // The restaurant key and the signatures of local-network messages.
 #include "core/lan/LanKey.h"
+#include "core/i18n/LanguageCase.h"
 #include "core/lan/LanSignature.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(LanKeyTest, OnlyTheSameValuesUnderTheSameKeyVerify)
              signature,
              false},
             {"one digit of the signature changed", &key, values, flipped, false},
-            {"upper-case hex", &key, values, signature.toUpper(), false},
+            {"upper-case hex", &key, values, upperAscii(signature), false},
             {"cut short", &key, values, signature.left(63), false},
             {"empty", &key, values, QString(), false},
             {"not hex", &key, values, QString(64, u'z'), false},

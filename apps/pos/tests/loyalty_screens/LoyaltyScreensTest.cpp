@@ -4,6 +4,7 @@
 // card linked, changed and deleted through the USB reader.
 #include "fixtures/DialogOnScreen.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
@@ -396,7 +397,7 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
         click(&section, "loyaltyCardWrite");
         ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
         cardswipe::swipeCard(&window, QString::fromLatin1(step.read));
-        const QString uid = QString::fromLatin1(step.read).toUpper();
+        const QString uid = upperAscii(QString::fromLatin1(step.read));
         ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return message() == QStringLiteral("Card linked (%1)").arg(uid); }, 5000))
                 << message().toStdString();

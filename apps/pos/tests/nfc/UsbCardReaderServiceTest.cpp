@@ -1,3 +1,4 @@
+#include "core/i18n/LanguageCase.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 
 #include <QKeyEvent>
@@ -25,7 +26,7 @@ QList<Key> typed(const QString &chars, int gapMs = 30)
     QList<Key> keys;
     for (QChar c : chars) {
         const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
-                : c.isLetter()          ? Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'))
+                : c.isLetter() ? Qt::Key(Qt::Key_A + (upperAscii(QString(c)).at(0).unicode() - 'A'))
                 : c == QLatin1Char('-') ? Qt::Key_Minus
                                         : Qt::Key_Space;
         keys.append(Key{key, QString(c), gapMs});

@@ -222,8 +222,17 @@ TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersWithoutATa
         EXPECT_EQ(chips[i].total, QString::fromUtf8(expected[i].total));
         EXPECT_EQ(chips[i].openedAt, kBoardNow.addSecs(-300).toString(QStringLiteral("HH:mm")));
     }
-    translationsProvider().setLanguage(QStringLiteral("en"));
-    EXPECT_EQ(stripHeading(3), QStringLiteral("TAKEAWAY / DELIVERY (3)"));
+    // The heading is raised by the rules of the language it is shown in.
+    const std::pair<const char *, const char *> headings[] = {
+            {"tr", "PAKET / TESLİMAT (3)"},
+            {"az", "AL APAR / ÇATDIRILMA (3)"},
+            {"ru", "С СОБОЙ / ДОСТАВКА (3)"},
+            {"en", "TAKEAWAY / DELIVERY (3)"},
+    };
+    for (const auto &[language, heading] : headings) {
+        translationsProvider().setLanguage(QLatin1String(language));
+        EXPECT_EQ(stripHeading(3), QString::fromUtf8(heading)) << language;
+    }
 }
 
 TEST_F(BoardRulesTest, FirstUnpaidOrderSkipsPaidAndVoidOrders)

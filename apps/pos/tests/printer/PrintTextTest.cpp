@@ -113,7 +113,9 @@ TEST(PrintLabels, OrderTypeAndSalesTypeLabels)
     EXPECT_EQ(kotOrderTypeLabel("EXPRESS"), "EKSPRES");
     EXPECT_EQ(kotOrderTypeLabel("CATERING"), "CATERING");
 
-    EXPECT_EQ(salesTypeLabel("DINE_IN", QStringLiteral("  terrace bistro ")), "TERRACE BISTRO");
+    // Paper is printed in Azerbaijani: i raises to İ, ı to I.
+    EXPECT_EQ(salesTypeLabel("DINE_IN", QStringLiteral("  terrace bistro ")), "TERRACE BİSTRO");
+    EXPECT_EQ(salesTypeLabel("DINE_IN", QStringLiteral("isti zal")), "İSTİ ZAL");
     EXPECT_EQ(salesTypeLabel("DINE_IN", QStringLiteral("qış zalı")), "QIŞ ZALI");
     EXPECT_EQ(salesTypeLabel("DINE_IN", QStringLiteral("   ")), "RESTORANDA");
     EXPECT_EQ(salesTypeLabel("DINE_IN", std::nullopt), "RESTORANDA");

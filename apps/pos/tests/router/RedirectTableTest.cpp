@@ -1,3 +1,4 @@
+#include "core/i18n/LanguageCase.h"
 #include "core/router/AppRoutes.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ RouterSession signedInAs(const QString &role, SignInStage stage = SignInStage::p
     RouterSession s;
     s.signedIn = true;
     s.stage = stage;
-    const QString r = role.toUpper();
+    const QString r = upperAscii(role);
     s.manager = r == "OWNER" || r == "MANAGER" || r == "ADMIN" || r == "SUPER_ADMIN";
     s.administrator = r == "OWNER" || r == "ADMIN" || r == "SUPER_ADMIN";
     s.waiter = r == "WAITER";

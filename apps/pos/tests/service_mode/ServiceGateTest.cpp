@@ -3,6 +3,7 @@
 // gate over the same store) and an older terminal's SHA-256 digest; then the
 // screen's stages over the same rules.
 #include "fixtures/FakeLanSync.h"
+#include "core/i18n/LanguageCase.h"
 #include "fixtures/RecordingSecureStore.h"
 #include "TaskWait.h"
 
@@ -195,7 +196,7 @@ TEST_F(ServiceGateTest, AnOlderDigestUnlocksAndIsReplacedByArgon2id)
     EXPECT_EQ(answerOf(waitOrThrow(password.enter(older))).verdict, V::wrong);
 
     // The same digest in capitals, or cut short, is no digest of ours.
-    for (const QString &text : {older.toUpper(), older.left(63)})
+    for (const QString &text : {upperAscii(older), older.left(63)})
         EXPECT_FALSE(ServiceModePassword::matchesBlocking(text, QStringLiteral("2468")));
 }
 

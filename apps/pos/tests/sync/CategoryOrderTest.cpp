@@ -1,5 +1,6 @@
 #include "fixtures/SyncFixture.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/PendingServerWrites.h"
@@ -26,7 +27,7 @@ protected:
             for (const auto &[id, order] : rows)
                 db->categories().insert(s,
                                         CategoriesCompanion::insert(
-                                                id, "t1", id.toUpper(),
+                                                id, "t1", upperAscii(id),
                                                 {.sortOrder = order, .isActive = id != inactive}));
         }));
     }

@@ -5,6 +5,7 @@
 #include "ui/board/BoardTexts.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/settings/KdsSettings.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/keys/kds.h"
@@ -136,7 +137,7 @@ void SourceStrip::present(const SourceMeta &source, const QString &orderType)
     m_ground = source.colour;
     m_label->setTextColour(BoardColors::onGround(m_ground));
     m_label->setIcon(source.icon);
-    m_label->setText(sourceStripText(source));
+    m_label->setText(sourceStripText(source, displayLanguage()));
     m_chip->setGround(BoardColors::over(BoardColors::page(), 0.25, m_ground));
     m_chip->setText(courierChipText(orderType));
     fitSideBySide(*m_row, *m_label, *m_chip, width());

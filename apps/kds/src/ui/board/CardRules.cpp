@@ -1,5 +1,6 @@
 #include "ui/board/CardRules.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardTexts.h"
 
@@ -52,13 +53,12 @@ ActionConfig actionFor(const QString &status)
     return {boardtexts::kActionContinue, accent(), QStringLiteral("arrow_forward")};
 }
 
-QList<CategoryGroup> groupByCategory(const QList<KdsOrderItem> &items)
+QList<CategoryGroup> groupByCategory(const QList<KdsOrderItem> &items, const QString &language)
 {
     QList<CategoryGroup> groups;
     for (const KdsOrderItem &item : items) {
-        // QString::toUpper is the locale-independent mapping: i gives I, not İ.
         const QString key = item.categoryName && !item.categoryName->isEmpty()
-                ? item.categoryName->toUpper()
+                ? upperInLanguage(language, *item.categoryName)
                 : boardtexts::kOtherCategory;
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&key](const CategoryGroup &g) { return g.heading == key; });
@@ -133,9 +133,9 @@ QColor elapsedColour(std::chrono::milliseconds elapsed)
     return BoardColors::danger();
 }
 
-QString sourceStripText(const SourceMeta &source)
+QString sourceStripText(const SourceMeta &source, const QString &language)
 {
-    return boardtexts::kOnlinePrefix + source.label.toUpper();
+    return boardtexts::kOnlinePrefix + upperInLanguage(language, source.label);
 }
 
 QString courierChipText(const QString &orderType)

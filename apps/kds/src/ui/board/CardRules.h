@@ -48,9 +48,9 @@ struct CategoryGroup
     QString heading;
     QList<KdsOrderItem> items;
 };
-// Groups by the upper-cased category name ("DİGƏR" without one); groups in the
-// order their keys first appear.
-QList<CategoryGroup> groupByCategory(const QList<KdsOrderItem> &items);
+// Groups by the category name upper-cased by the display's `language`
+// ("DİGƏR" without one); groups in the order their keys first appear.
+QList<CategoryGroup> groupByCategory(const QList<KdsOrderItem> &items, const QString &language);
 
 // A quantity as the cook reads it: whole numbers without decimals, any other
 // with one decimal, rounded.
@@ -85,7 +85,7 @@ StageStrip stageStrip(UrgencyLevel urgency, const StageMeta &stage);
 QColor elapsedColour(std::chrono::milliseconds elapsed);
 
 // The source strip's text and chip ("ONLAYN — BOLT FOOD", "🚚 Kuryer aparır").
-QString sourceStripText(const SourceMeta &source);
+QString sourceStripText(const SourceMeta &source, const QString &language);
 QString courierChipText(const QString &orderType);
 
 // The place line: "Stol 5", "Götür", "Çatdırılma" or "—", with its icon.

@@ -4,6 +4,7 @@
 #include "ui/board/BoardLook.h"
 #include "ui/board/CardParts.h"
 #include "ui/board/PulseEffect.h"
+#include "ui/settings/KdsSettings.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -117,7 +118,7 @@ void OrderCard::rebuildLines()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(10, 4, 10, 4);
     column->setSpacing(8);
-    for (const CategoryGroup &group : groupByCategory(m_order.items))
+    for (const CategoryGroup &group : groupByCategory(m_order.items, displayLanguage()))
         column->addWidget(new CategorySection(group, m_scale, body));
     if (const auto note = orderNote(m_order))
         column->addWidget(new OrderNoteBox(*note, m_scale, body));

@@ -54,6 +54,14 @@ const QList<SettingChoice> &settingChoices()
     return choices;
 }
 
+QString displayLanguage()
+{
+    for (const SettingChoice &setting : settingChoices())
+        if (setting.key == PreferenceKeys::kKdsLanguage)
+            return PreferenceStore::text(setting.key).value_or(setting.fallback);
+    return QStringLiteral("az");
+}
+
 KdsSettingValues KdsSettingValues::load()
 {
     KdsSettingValues values;

@@ -32,6 +32,10 @@ struct KdsSettingValues
     [[nodiscard]] bool save() const;
 };
 
+// The language the display was set to ("kds.language"; Azerbaijani until one
+// is chosen): the board's headings are upper-cased by its rules.
+QString displayLanguage();
+
 // The seven picked settings in the screen's order.
 const QList<SettingChoice> &settingChoices();
 

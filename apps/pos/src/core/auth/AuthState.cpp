@@ -1,5 +1,7 @@
 #include "core/auth/AuthState.h"
 
+#include "core/i18n/LanguageCase.h"
+
 #include <QStringList>
 
 namespace {
@@ -57,7 +59,7 @@ bool AuthState::isSignedIn() const
 
 QString AuthState::normalizedRole() const
 {
-    return role.value_or(QString()).toUpper();
+    return upperAscii(role.value_or(QString()));
 }
 
 bool AuthState::isManager() const

@@ -1,5 +1,6 @@
 #include "core/loyalty/LoyaltyRecords.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/ApiException.h"
 
 #include <QJsonValue>
@@ -103,6 +104,6 @@ LoyaltyCustomer LoyaltyCustomer::fromJson(const QJsonObject &json)
     }
     const QJsonValue tier = json.value(QLatin1String("tier"));
     if (!loyaltyAbsent(tier))
-        customer.tier = tier.toVariant().toString().toUpper();
+        customer.tier = upperAscii(tier.toVariant().toString());
     return customer;
 }

@@ -1,5 +1,6 @@
 #include "core/orders/OpenTablesBoard.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderVocabulary.h"
@@ -36,7 +37,7 @@ QString orderReference(const OrderEntity &order, int idChars)
     const std::optional<QString> &number = order.orderNumber();
     if (number && !number->isEmpty())
         return QStringLiteral("#") + *number;
-    return QStringLiteral("#") + order.id().left(idChars).toUpper();
+    return QStringLiteral("#") + upperAscii(order.id().left(idChars));
 }
 
 QList<FloorGroup> floorGroups(const QList<OccupiedTable> &tables)
@@ -164,9 +165,8 @@ QList<StripChip> stripChips(const QList<OrderEntity> &openOrders)
 
 QString stripHeading(int count)
 {
-    return (t(tr::opsNonDineInSection) + QStringLiteral(" (") + QString::number(count)
-            + QStringLiteral(")"))
-            .toUpper();
+    return upperInLanguage(t(tr::opsNonDineInSection) + QStringLiteral(" (")
+                           + QString::number(count) + QStringLiteral(")"));
 }
 
 std::optional<OrderEntity> firstUnpaidOrder(const OccupiedTable &table)

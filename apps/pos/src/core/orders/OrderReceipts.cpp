@@ -2,6 +2,8 @@
 // receipt (with the fiscal block when the fiscal record came in time), its
 // reprint, the cancellation chits of deleted lines and the drawer kick.
 #include "core/async/Detached.h"
+#include "core/i18n/LanguageCase.h"
+#include "core/hardware/printer/PrintLabels.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
@@ -325,7 +327,7 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
                             .lines = {TicketLine{.name = productName, .qty = quantity}},
                             .referenceText = reference,
                             .reason = reason,
-                            .stationName = target.stationName.toUpper(),
+                            .stationName = upperInLanguage(kPaperLanguage, target.stationName),
                             .tableLabel = tableLabel,
                             .waiterName = waiterName};
             const QByteArray bytes = co_await ThermalPrinterService::buildCancelChitBytes(

@@ -1,5 +1,6 @@
 #include "core/payments/PashaBankPaymentService.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/storage/JsonMembers.h"
@@ -86,7 +87,7 @@ QCoro::Task<PashaBankStatus> PashaBankPaymentService::pollStatus(QString tenantI
         const QJsonValue answer =
                 co_await m_api.get(kStatusPath + *segment, query, {.silent = true});
         const QJsonValue value = answer.toObject().value(QLatin1String("status"));
-        status = value.isString() ? value.toString().toUpper() : QString();
+        status = value.isString() ? upperAscii(value.toString()) : QString();
     } catch (const std::exception &error) {
         // A short outage must not end the wait: keep asking.
         qCInfo(lcPashaBank) << "online bank payment status not read:" << error.what();

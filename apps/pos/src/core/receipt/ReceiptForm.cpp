@@ -1,5 +1,6 @@
 #include "core/receipt/ReceiptForm.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/keys/set.h"
@@ -127,7 +128,7 @@ RestaurantSettings toSave(const RestaurantSettings &current, const RestaurantSet
 
 bool admits(const QString &role)
 {
-    const QString upper = role.toUpper();
+    const QString upper = upperAscii(role);
     return upper == QLatin1String("OWNER") || upper == QLatin1String("ADMIN")
             || upper == QLatin1String("SUPER_ADMIN") || upper == QLatin1String("MANAGER");
 }

@@ -1,5 +1,6 @@
 #include "core/settings/RestaurantInfoForm.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/settings/SettingsService.h"
 
@@ -65,7 +66,7 @@ RestaurantInfoForm::changes() const
                                      .vatNumber = vatNumber.trimmed(),
                                      .vatRate = *vat,
                                      .currency = currency.trimmed(),
-                                     .currencyCode = currencyCode.trimmed().toUpper(),
+                                     .currencyCode = upperAscii(currencyCode.trimmed()),
                                      .serviceChargePercent = *service};
 }
 

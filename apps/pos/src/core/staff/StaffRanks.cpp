@@ -1,5 +1,7 @@
 #include "core/staff/StaffRanks.h"
 
+#include "core/i18n/LanguageCase.h"
+
 #include <array>
 #include <utility>
 
@@ -20,7 +22,7 @@ int staffRoleRank(const QString &role)
             {"KITCHEN", 0},
             {"RECEPTION", 0},
     }};
-    const QString code = role.toUpper();
+    const QString code = upperAscii(role);
     for (const auto &[name, rank] : kRanks)
         if (code == QLatin1String(name))
             return rank;

@@ -11,9 +11,10 @@ int ProcessedEntries::removeExpired(Session &s, const AppDatabase &db, const QDa
     const OrdersTable &orders = db.orders();
     qint64 cutoff = SqlValue::secondsOf(now) - kKeepSeconds;
     const QList<OrderEntity> oldestOpen = orders.select(
-            s, Query{.where = orders.col(QStringLiteral("status")).isIn(openStatusWords()),
-                     .orderBy = {orders.col(QStringLiteral("opened_at")).asc()},
-                     .limit = 1});
+            s,
+            Query{.where = orders.col(QStringLiteral("status")).isIn(openStatusWords()),
+                  .orderBy = {orders.col(QStringLiteral("opened_at")).asc()},
+                  .limit = 1});
     if (!oldestOpen.isEmpty())
         cutoff = std::min(cutoff, SqlValue::secondsOf(oldestOpen.first().openedAt()));
     const SyncQueueTable &queue = db.syncQueue();

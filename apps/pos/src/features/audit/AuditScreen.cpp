@@ -1,5 +1,6 @@
 #include "features/audit/AuditScreen.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/audit/AuditCsvFile.h"
 #include "core/audit/AuditPeriod.h"
 #include "core/audit/AuditService.h"
@@ -51,7 +52,7 @@ QString auditSessionText(const StaffSessionEntry &session)
 
 QString auditAnomalyText(const Anomaly &anomaly)
 {
-    return anomaly.severity.toUpper() + QStringLiteral(" · ")
+    return upperAscii(anomaly.severity) + QStringLiteral(" · ")
             + anomaly.userEmail.value_or(QStringLiteral("?")) + QStringLiteral(" · ")
             + anomaly.reason;
 }

@@ -1,5 +1,6 @@
 #include "features/audit/AuditTiles.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
@@ -308,7 +309,7 @@ void AnomalyTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int width = tile.right() - left - 14;
     const int firstLine = tile.top() + 24;
     const int chipWidth =
-            paintChip(painter, QPoint(left, firstLine - 14), anomaly.severity.toUpper(), colour,
+            paintChip(painter, QPoint(left, firstLine - 14), upperAscii(anomaly.severity), colour,
                       inkOn(colour), tileFont(option.font, 11, true));
     painter->setFont(tileFont(option.font, 15, true));
     painter->setPen(AppTheme::textPrimary2());

@@ -1,5 +1,6 @@
 #include "features/auth/AuthModule.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/CardSignIn.h"
 #include "core/connectivity/Connectivity.h"
@@ -40,7 +41,7 @@ public:
         QObject::connect(stream, &NfcEventStream::cardEvent, context,
                          [onCard](const NfcEvent &event) {
                              if (event.card)
-                                 onCard(event.card->uid.toUpper());
+                                 onCard(upperAscii(event.card->uid));
                          });
     }
 

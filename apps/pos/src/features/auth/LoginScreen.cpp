@@ -1,6 +1,7 @@
 #include "features/auth/LoginScreen.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
+#include "core/i18n/LanguageCase.h"
 
 #include "AppVersion.h"
 #include "core/api/ApiBase.h"
@@ -373,7 +374,7 @@ void LoginScreen::tryLogin(std::optional<QString> nfcUid)
         showErrorToast(this, t(tr::flowLoginCardNotLinked));
         return;
     }
-    QCoro::connect(m_deps.cards->signInWithCard(m_auth, nfcUid->toUpper(), isOnline()), this,
+    QCoro::connect(m_deps.cards->signInWithCard(m_auth, upperAscii(*nfcUid), isOnline()), this,
                    [this](const Result<> &signedIn) {
                        if (!signedIn) {
                            // The digits typed so far stay.

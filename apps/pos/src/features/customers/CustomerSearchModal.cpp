@@ -1,5 +1,6 @@
 #include "features/customers/CustomerSearchModal.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/customers/CustomerCards.h"
@@ -299,8 +300,8 @@ private:
         layout->setSpacing(10);
 
         const QString name = customer.fullName();
-        auto *avatar =
-                new QLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), row);
+        auto *avatar = new QLabel(
+                name.isEmpty() ? QStringLiteral("?") : upperInLanguage(name.left(1)), row);
         avatar->setFixedSize(kAvatarSize, kAvatarSize);
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setStyleSheet(

@@ -1,5 +1,6 @@
 #include "DashboardHeader.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "LauncherStyle.h"
 
 #include "core/theme/AppTheme.h"
@@ -20,7 +21,7 @@ QString avatarLetter(const QString &userName)
         return QStringLiteral("?");
     // One character as people see it: keep a surrogate pair together.
     const int length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return name.left(length).toUpper();
+    return upperInLanguage(name.left(length));
 }
 
 QString launcherDate(const QDate &date)

@@ -1,5 +1,6 @@
 #include "features/hardware/HardwareSettingsScreen.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "features/hardware/HardwareTexts.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
@@ -617,7 +618,7 @@ void HardwareSettingsScreen::testNfc()
             setStatus({t(tr::setHwNfcReadTimeout), true});
             return;
         }
-        m_lastUid = card->uid.toUpper();
+        m_lastUid = upperAscii(card->uid);
         m_lastUidLabel->setText(t(tr::setLastCardUidPrefix) + QLatin1Char(' ') + m_lastUid);
         m_lastUidLabel->show();
         setStatus({t(tr::setHwNfcCardUidPrefix) + QLatin1Char(' ') + m_lastUid});

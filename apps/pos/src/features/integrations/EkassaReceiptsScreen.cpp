@@ -1,5 +1,6 @@
 #include "features/integrations/EkassaReceiptsScreen.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/ekassa/EkassaService.h"
@@ -451,7 +452,7 @@ void EkassaReceiptsScreen::showDetail(const EkassaReceiptEntry &entry)
         };
         addDetailRow(grid, content, t(tr::modEkassaRowDate), full(entry.createdAt),
                      QStringLiteral("ekassaDetailDate"));
-        addDetailRow(grid, content, t(tr::modEkassaRowAdapter), entry.adapter.toUpper(),
+        addDetailRow(grid, content, t(tr::modEkassaRowAdapter), upperAscii(entry.adapter),
                      QStringLiteral("ekassaDetailAdapter"));
         addDetailRow(grid, content, t(tr::modEkassaRowAmount), amountText(entry.totalAmount),
                      QStringLiteral("ekassaDetailAmount"));

@@ -1,5 +1,6 @@
 #include "LoyaltyLook.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/DataLabel.h"
@@ -30,7 +31,7 @@ QString loyaltyInitials(const QString &name)
     QString initials = words.first().left(1);
     if (words.size() > 1)
         initials += words.last().left(1);
-    return initials.toUpper();
+    return upperInLanguage(initials);
 }
 
 QColor loyaltyTextOn(const QColor &colour, const QColor &fill)

@@ -1,5 +1,6 @@
 #include "NotificationRow.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "AnswerButton.h"
 #include "ui/kit/ClampedText.h"
 #include "NotificationStyle.h"
@@ -309,7 +310,7 @@ void NotificationRow::render()
         m_badgeIcon->setPixmap(
                 AppIcons::named(QStringLiteral("delivery_dining"))
                         .pixmap(14, AppTheme::color(Semantic::onColour), devicePixelRatioF()));
-        m_badgeText->setText(n.sourceLabel().toUpper());
+        m_badgeText->setText(upperInLanguage(n.sourceLabel()));
     }
     m_title->setText(titleOf(n));
     const bool orderRow = n.kind != kManagerKind && n.kind != kBillKind;

@@ -1,5 +1,6 @@
 #include "features/orders/OrderHistoryRows.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/theme/AppTheme.h"
@@ -32,7 +33,7 @@ HistoryRowLook historyRowLook(const OrderEntity &order,
     using namespace OrderText::History;
     HistoryRowLook look;
     const std::optional<QString> &number = order.orderNumber();
-    look.number = number ? *number : order.id().left(8).toUpper();
+    look.number = number ? *number : upperAscii(order.id().left(8));
     const auto [label, icon] = typeLabelAndIcon(order.orderType());
     look.typeLabel = labelWithChannel(label, order.salesChannelName());
     look.typeIcon = icon;

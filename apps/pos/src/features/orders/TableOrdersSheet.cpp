@@ -1,5 +1,6 @@
 #include "features/orders/TableOrdersSheet.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
@@ -303,7 +304,7 @@ QWidget *TableOrdersSheet::orderRow(const OrderEntity &order, QWidget *parent)
     const std::optional<QString> &number = order.orderNumber();
     auto *reference = new DataLabel(
             QStringLiteral("# ")
-                    + (number && !number->isEmpty() ? *number : orderId.left(8).toUpper()),
+                    + (number && !number->isEmpty() ? *number : upperAscii(orderId.left(8))),
             row);
     reference->setObjectName(QStringLiteral("sheetOrderReference"));
     setTextStyle(reference, 15, QFont::Bold);

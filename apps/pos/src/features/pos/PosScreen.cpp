@@ -1,5 +1,6 @@
 #include "features/pos/PosScreen.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
@@ -203,7 +204,7 @@ void PosScreen::onNfcEvent(const NfcEvent &event)
 {
     if (event.unavailable || event.error || !event.card)
         return;
-    const QString uid = event.card->uid.toUpper();
+    const QString uid = upperAscii(event.card->uid);
     QCoro::connect(NfcEnrollmentStore::instance().match(uid), this,
                    [this, uid](const NfcMatch &match) { onCardMatched(uid, match); });
 }

@@ -103,7 +103,8 @@ void PrintCenterTile::paintEvent(QPaintEvent *)
     const qreal textWidth = qMax<qreal>(0, textRight - textLeft);
     painter.setFont(titleF);
     painter.setPen(ink);
-    painter.drawText(QRectF(textLeft, top, textWidth, titleM.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(textLeft, top, textWidth, titleM.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      titleM.elidedText(m_title, Qt::ElideRight, textWidth));
     painter.setFont(subF);
     painter.setPen(AppTheme::textSecondary());

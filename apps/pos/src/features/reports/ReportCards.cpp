@@ -1,5 +1,6 @@
 #include "ReportCards.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "ReportTexts.h"
 #include "ReportsStyle.h"
 
@@ -161,7 +162,7 @@ int reportSharePercent(double amount, double total)
 
 QString reportMethodLabel(const QString &method)
 {
-    const QString code = method.toUpper();
+    const QString code = upperAscii(method);
     if (code == QLatin1String("CASH"))
         return t(tr::flowReportsMethodCash);
     if (code == QLatin1String("CARD"))
@@ -177,7 +178,7 @@ QString reportMethodLabel(const QString &method)
 
 QColor reportMethodColor(const QString &method)
 {
-    const QString code = method.toUpper();
+    const QString code = upperAscii(method);
     if (code == QLatin1String("CASH"))
         return AppTheme::accent();
     if (code == QLatin1String("CARD"))

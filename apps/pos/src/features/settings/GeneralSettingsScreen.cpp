@@ -247,7 +247,7 @@ GeneralSettingsScreen::GeneralSettingsScreen(GeneralSettingsSources sources, QWi
 
 GeneralSettingsScreen::Access GeneralSettingsScreen::accessOf(const QString &role)
 {
-    const QString upper = role.trimmed().toUpper();
+    const QString upper = upperAscii(role.trimmed());
     if (upper == QLatin1String("OWNER") || upper == QLatin1String("ADMIN")
         || upper == QLatin1String("SUPER_ADMIN"))
         return Access::everything;

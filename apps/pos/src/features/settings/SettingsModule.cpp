@@ -1,5 +1,6 @@
 #include "features/settings/SettingsModule.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/AuthSession.h"
@@ -95,7 +96,7 @@ QString pickBackgroundPicture(QWidget *parent)
     QStringList patterns;
     for (const char *extension : {"jpg", "jpeg", "png", "webp"}) {
         const QString lower = QStringLiteral("*.") + QLatin1String(extension);
-        patterns << lower << lower.toUpper();
+        patterns << lower << upperAscii(lower);
     }
     return QFileDialog::getOpenFileName(parent, t(tr::setBgPickImage), QString(),
                                         t(tr::setBgImagePickerLabel) + QStringLiteral(" (")

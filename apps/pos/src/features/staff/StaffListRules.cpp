@@ -1,5 +1,7 @@
 #include "StaffListRules.h"
 
+#include "core/i18n/LanguageCase.h"
+
 #include <QRegularExpression>
 
 QList<StaffMember> filteredStaff(const QList<StaffMember> &staff, const QString &search,
@@ -35,5 +37,5 @@ QString staffInitials(const QString &fullName)
     QString initials = words.first().left(1);
     if (words.size() > 1)
         initials += words.last().left(1);
-    return initials.toUpper();
+    return upperInLanguage(initials);
 }

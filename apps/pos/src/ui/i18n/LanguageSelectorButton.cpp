@@ -1,5 +1,6 @@
 #include "ui/i18n/LanguageSelectorButton.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/async/Detached.h"
 #include "core/settings/SettingsService.h"
 #include "ui/kit/MenuPlacement.h"
@@ -40,7 +41,7 @@ LanguageSelectorButton::LanguageSelectorButton(SettingsService &settings, QWidge
 
     for (const Language &language : languages()) {
         const QString code = QLatin1String(language.code);
-        QAction *action = m_menu->addAction(code.toUpper() + QStringLiteral("  ")
+        QAction *action = m_menu->addAction(upperAscii(code) + QStringLiteral("  ")
                                             + QString::fromUtf8(language.nativeName));
         action->setCheckable(true);
         action->setData(code);
@@ -62,7 +63,7 @@ void LanguageSelectorButton::refresh()
         known = known || isCurrent;
     }
     // An unknown code shows as "AZ", with no entry checked.
-    setText(known ? current.toUpper() : QStringLiteral("AZ"));
+    setText(known ? upperAscii(current) : QStringLiteral("AZ"));
 }
 
 void LanguageSelectorButton::choose(const QString &code)

@@ -1,5 +1,6 @@
 #include "CardScanModal.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/theme/AppIcons.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -182,7 +183,7 @@ private:
         // by the still registered listener and changes nothing.
         if (m_uid || m_stopped)
             return;
-        m_uid = uid.toUpper();
+        m_uid = upperAscii(uid);
         m_timeout->stop();
         m_pulse->stop();
         m_badge->setRead();

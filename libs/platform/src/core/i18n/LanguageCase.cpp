@@ -13,3 +13,12 @@ QString upperInLanguage(const QString &text)
 {
     return upperInLanguage(translationsProvider().state().languageCode(), text);
 }
+
+QString upperAscii(const QString &text)
+{
+    QString upper = text;
+    for (QChar &c : upper)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - ('a' - 'A'));
+    return upper;
+}

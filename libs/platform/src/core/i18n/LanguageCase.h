@@ -9,3 +9,9 @@ QString upperInLanguage(const QString &languageCode, const QString &text);
 
 // The same for a text in the language chosen now (a heading from the table).
 QString upperInLanguage(const QString &text);
+
+// Ids and codes that are never shown as words of a language (card numbers in
+// hex, role and status codes, currency codes, language codes): only a-z are
+// raised, so the result is the same whatever language is chosen and a code
+// compares equal however it was typed.
+QString upperAscii(const QString &text);

@@ -40,8 +40,8 @@ public:
 private:
     void draw()
     {
-        const int side = m_button->iconSize().isValid() ? qMax(16, m_button->iconSize().height())
-                                                         : 16;
+        const int side =
+                m_button->iconSize().isValid() ? qMax(16, m_button->iconSize().height()) : 16;
         const qreal dpr = m_button->devicePixelRatioF();
         QPixmap ring(QSize(side, side) * dpr);
         ring.setDevicePixelRatio(dpr);

@@ -1,4 +1,5 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
+#include "core/i18n/LanguageCase.h"
 #include "core/storage/SecureStoreKeys.h"
 
 #include "core/storage/AppSecureStorage.h"
@@ -46,7 +47,7 @@ struct ChangeGuard
 
 QString NfcEnrollmentStore::pinKey(const QString &uid)
 {
-    return SecureStoreKeys::kNfcPinPrefix + uid.toUpper();
+    return SecureStoreKeys::kNfcPinPrefix + upperAscii(uid);
 }
 
 QMap<QString, QString> NfcEnrollmentStore::readMap(const QString &key)
@@ -95,7 +96,7 @@ void NfcEnrollmentStore::endChange()
 
 QCoro::Task<> NfcEnrollmentStore::linkStaff(QString uid, QString staffId, QString pin)
 {
-    uid = uid.toUpper();
+    uid = upperAscii(uid);
     co_await beginChange();
     ChangeGuard guard{[this] { endChange(); }};
 
@@ -113,7 +114,7 @@ QCoro::Task<> NfcEnrollmentStore::linkStaff(QString uid, QString staffId, QStrin
 
 QCoro::Task<> NfcEnrollmentStore::unlinkStaff(QString uid)
 {
-    uid = uid.toUpper();
+    uid = upperAscii(uid);
     co_await beginChange();
     ChangeGuard guard{[this] { endChange(); }};
 
@@ -125,7 +126,7 @@ QCoro::Task<> NfcEnrollmentStore::unlinkStaff(QString uid)
 
 QCoro::Task<> NfcEnrollmentStore::linkCustomer(QString uid, QString customerId)
 {
-    uid = uid.toUpper();
+    uid = upperAscii(uid);
     co_await beginChange();
     ChangeGuard guard{[this] { endChange(); }};
 
@@ -136,7 +137,7 @@ QCoro::Task<> NfcEnrollmentStore::linkCustomer(QString uid, QString customerId)
 
 QCoro::Task<> NfcEnrollmentStore::unlinkCustomer(QString uid)
 {
-    uid = uid.toUpper();
+    uid = upperAscii(uid);
     co_await beginChange();
     ChangeGuard guard{[this] { endChange(); }};
 
@@ -147,7 +148,7 @@ QCoro::Task<> NfcEnrollmentStore::unlinkCustomer(QString uid)
 
 QCoro::Task<> NfcEnrollmentStore::replaceCustomerCards(QString uid, QString customerId)
 {
-    uid = uid.toUpper();
+    uid = upperAscii(uid);
     co_await beginChange();
     ChangeGuard guard{[this] { endChange(); }};
 
@@ -170,14 +171,14 @@ QCoro::Task<> NfcEnrollmentStore::unlinkCustomerCards(QString customerId)
 QCoro::Task<std::optional<QString>> NfcEnrollmentStore::findStaffByUid(QString uid)
 {
     const QMap<QString, QString> map = readMap(kStaffMapKey);
-    const auto it = map.constFind(uid.toUpper());
+    const auto it = map.constFind(upperAscii(uid));
     co_return it == map.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
 QCoro::Task<std::optional<QString>> NfcEnrollmentStore::findCustomerByUid(QString uid)
 {
     const QMap<QString, QString> map = readMap(kCustomerMapKey);
-    const auto it = map.constFind(uid.toUpper());
+    const auto it = map.constFind(upperAscii(uid));
     co_return it == map.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 

@@ -1,5 +1,6 @@
 #include "core/hardware/nfc/NfcService.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/async/Detached.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 
@@ -63,7 +64,7 @@ QFuture<NfcService::PollOutcome> NfcService::startPoll(std::chrono::milliseconds
             return outcome;
         }
         try {
-            outcome.uid = reader->poll(timeout).toUpper();
+            outcome.uid = upperAscii(reader->poll(timeout));
         } catch (const NfcReaderError &e) {
             outcome.error = e.text();
         } catch (const std::exception &e) {

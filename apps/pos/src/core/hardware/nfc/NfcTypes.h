@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/i18n/LanguageCase.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -20,7 +22,7 @@ struct NfcEvent
 
     static NfcEvent ofCard(const QString &uid)
     {
-        return NfcEvent{std::nullopt, NfcCard{uid.toUpper()}, false};
+        return NfcEvent{std::nullopt, NfcCard{upperAscii(uid)}, false};
     }
     static NfcEvent ofError(const QString &text) { return NfcEvent{text, std::nullopt, false}; }
     static NfcEvent ofUnavailable() { return NfcEvent{std::nullopt, std::nullopt, true}; }

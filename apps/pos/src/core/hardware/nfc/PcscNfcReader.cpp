@@ -1,5 +1,7 @@
 #include "core/hardware/nfc/PcscNfcReader.h"
 
+#include "core/i18n/LanguageCase.h"
+
 #include <winscard.h>
 
 #include <QElapsedTimer>
@@ -164,16 +166,13 @@ QString PcscNfcReader::readUid(long context, const char *readerName)
     const BYTE sw1 = answer[answerLength - 2];
     const BYTE sw2 = answer[answerLength - 1];
     if (sw1 != 0x90 || sw2 != 0x00)
-        throw NfcReaderError(QStringLiteral("Card refused the UID request (%1 %2)")
-                                     .arg(sw1, 2, 16, QLatin1Char('0'))
-                                     .arg(sw2, 2, 16, QLatin1Char('0'))
-                                     .toUpper());
+        throw NfcReaderError(upperAscii(QStringLiteral("Card refused the UID request (%1 %2)")
+                                                .arg(sw1, 2, 16, QLatin1Char('0'))
+                                                .arg(sw2, 2, 16, QLatin1Char('0'))));
     if (answerLength == 2)
         throw NfcReaderError(QStringLiteral("Card gave an empty UID"));
-    return QString::fromLatin1(
-                   QByteArray(reinterpret_cast<const char *>(answer), int(answerLength - 2))
-                           .toHex())
-            .toUpper();
+    return upperAscii(QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(answer), int(answerLength - 2)).toHex()));
 }
 
 void PcscNfcReader::finish()

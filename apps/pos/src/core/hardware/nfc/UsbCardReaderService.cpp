@@ -1,5 +1,7 @@
 #include "core/hardware/nfc/UsbCardReaderService.h"
 
+#include "core/i18n/LanguageCase.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -122,7 +124,7 @@ bool UsbCardReaderService::onKey(const QKeyEvent &event)
 
 void UsbCardReaderService::emitUid(const QString &text)
 {
-    const QString uid = text.toUpper();
+    const QString uid = upperAscii(text);
     // A copy: listeners added or removed by a listener count from the next card.
     const std::vector<Entry> listeners = m_listeners;
     for (const Entry &entry : listeners) {

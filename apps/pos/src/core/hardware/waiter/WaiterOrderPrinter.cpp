@@ -1,5 +1,6 @@
 #include "WaiterOrderPrinter.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "WaiterOrderDetails.h"
 
 #include "core/api/ApiBase.h"
@@ -244,7 +245,8 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                 }
             }
             const QString scope = mainKitchen ? kMainKitchenTitle : stationName;
-            const QString heading = mainKitchen ? kMainKitchenHeading : stationName.toUpper();
+            const QString heading = mainKitchen ? kMainKitchenHeading
+                                                : upperInLanguage(kPaperLanguage, stationName);
 
             QStringList groupKeys;
             for (int index : groups.value(stationId))

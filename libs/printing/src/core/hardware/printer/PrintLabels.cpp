@@ -1,5 +1,7 @@
 #include "PrintLabels.h"
 
+#include "core/i18n/LanguageCase.h"
+
 QByteArray xprinterBeep()
 {
     return QByteArray("\x1B\x42\x03\x03", 4);
@@ -28,7 +30,7 @@ QString salesTypeLabel(const QString &orderType, const std::optional<QString> &s
     if (salesChannelName) {
         const QString trimmed = salesChannelName->trimmed();
         if (!trimmed.isEmpty())
-            return trimmed.toUpper();
+            return upperInLanguage(kPaperLanguage, trimmed);
     }
     return kotOrderTypeLabel(orderType);
 }

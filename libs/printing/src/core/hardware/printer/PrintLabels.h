@@ -10,6 +10,11 @@
 QByteArray xprinterBeep();
 QByteArray xprinterBeepFor();
 
+// The language of everything printed: the fixed words on paper are
+// Azerbaijani, whatever language the screen shows, so names printed in
+// capitals are raised by its rules (i to İ).
+inline const QString kPaperLanguage = QStringLiteral("az");
+
 // The printed label of an order type: "DINE_IN" -> "RESTORANDA", "TAKEAWAY" ->
 // "AL APAR", "DELIVERY" -> "CATDIRILMA", "EXPRESS" -> "EKSPRES", anything else
 // unchanged.

@@ -1,5 +1,6 @@
 #include "PrinterDiscovery.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "core/hardware/printer/CupsPrinterState.h"
 #include "core/hardware/printer/NativePrinter.h"
 #include "core/hardware/printer/UsbRawPrinter.h"
@@ -263,7 +264,7 @@ QHash<QString, QString> PrinterDiscovery::readNeighbourTable(const QString &path
             continue;
         bool flagsRead = false;
         const uint flags = columns[2].toUInt(&flagsRead, 16);
-        QString hardware = columns[3].toUpper().replace(QLatin1Char('-'), QLatin1Char(':'));
+        QString hardware = upperAscii(columns[3]).replace(QLatin1Char('-'), QLatin1Char(':'));
         // An incomplete entry (no answer yet) has flags 0 and a zero address.
         if (!flagsRead || flags == 0 || !hardwarePattern.match(hardware).hasMatch()
             || hardware == QLatin1String("00:00:00:00:00:00"))

@@ -1,5 +1,7 @@
 #include "RasterReceiptBuilder.h"
 
+#include "core/i18n/LanguageCase.h"
+#include "PrintLabels.h"
 #include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "ReceiptBuilder.h"
@@ -174,7 +176,7 @@ QList<RasterLine> RasterReceiptBuilder::receiptLines(const ReceiptInput &in,
         return text(padded(label, width) + amount + azn, 26, false, Align::Left);
     };
     QList<RasterLine> out;
-    const QString name = in.restaurant.name.toUpper();
+    const QString name = upperInLanguage(kPaperLanguage, in.restaurant.name);
     out << text(name, 40, m_emphasis || m_unifiedMode, Align::Center);
     if (layout.showAddress && given(in.restaurant.address))
         out << text(*in.restaurant.address, 20, false, Align::Center);

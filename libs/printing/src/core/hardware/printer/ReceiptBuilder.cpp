@@ -1,5 +1,6 @@
 #include "ReceiptBuilder.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "PrintLabels.h"
@@ -139,7 +140,7 @@ QByteArray ReceiptBuilder::build(const ReceiptInput &in, const ReceiptLayout &la
         out += g.image(logo);
         out += g.feed(1);
     }
-    out += g.text(in.restaurant.name.toUpper(), hero(C));
+    out += g.text(upperInLanguage(kPaperLanguage, in.restaurant.name), hero(C));
     if (layout.showAddress && in.restaurant.address)
         out += g.text(*in.restaurant.address, plain(C));
     if (layout.showPhone && in.restaurant.phone)

@@ -1,5 +1,6 @@
 #include "ReceiptTemplate.h"
 
+#include "core/i18n/LanguageCase.h"
 #include "PrintBrand.h"
 #include "PrintFormat.h"
 #include "PrintLabels.h"
@@ -80,7 +81,7 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
                                {QStringLiteral("align"), QStringLiteral("center")}});
         out.append(feed(1));
     }
-    out.append(text(s.name.toUpper(), center | bold | large));
+    out.append(text(upperInLanguage(kPaperLanguage, s.name), center | bold | large));
     if (s.receiptShowAddress && filled(s.address))
         out.append(text(*s.address, center));
     if (s.receiptShowPhone && filled(s.phone))
@@ -206,7 +207,8 @@ QJsonArray ReceiptTemplate::buildKot(const QList<PrintOrderLine> &lines, const Q
                                      const std::optional<QString> &waiterName, const QDateTime &now)
 {
     QJsonArray out;
-    out.append(text(QStringLiteral("== ") + stationName.toUpper() + QStringLiteral(" =="),
+    out.append(text(QStringLiteral("== ") + upperInLanguage(kPaperLanguage, stationName)
+                            + QStringLiteral(" =="),
                     center | bold | large));
     if (const auto source = ReceiptBuilder::detectDeliverySource(order.notes))
         out.append(text(QStringLiteral("!!! ") + *source + QStringLiteral(" !!!"),

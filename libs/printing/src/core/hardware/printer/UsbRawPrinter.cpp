@@ -1,5 +1,7 @@
 #include "core/hardware/printer/UsbRawPrinter.h"
 
+#include "core/i18n/LanguageCase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +28,7 @@ QString readUsbId(const QString &path)
         return {};
     const QString id = QString::fromLatin1(file.read(16)).trimmed();
     static const QRegularExpression kHex4(QStringLiteral("^[0-9a-fA-F]{4}$"));
-    return kHex4.match(id).hasMatch() ? id.toUpper() : QString();
+    return kHex4.match(id).hasMatch() ? upperAscii(id) : QString();
 }
 
 // The kernel's usb device above the printer interface of `deviceName` ("lp0"):
