@@ -1,4 +1,3 @@
-#include "core/i18n/LanguageCase.h"
 #include "LanTestNetwork.h"
 #include "TestPeer.h"
 
@@ -184,7 +183,15 @@ QString LanTestNetwork::hardwareAddress(const Host &host)
         return {};
     const QList<QByteArray> words = output.simplified().split(' ');
     const qsizetype at = words.indexOf("link/ether");
-    return at < 0 ? QString() : upperAscii(QString::fromLatin1(words.value(at + 1)));
+    if (at < 0)
+        return {};
+    // The hex digits of a MAC address, raised (a-f only; this library links
+    // no program code).
+    QByteArray address = words.value(at + 1);
+    for (char &c : address)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return QString::fromLatin1(address);
 }
 
 bool LanTestNetwork::detach(const Host &host)
