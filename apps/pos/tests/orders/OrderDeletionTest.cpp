@@ -111,7 +111,9 @@ TEST_F(OrderDeletionTest, PurgeTakesOutExactlyTheDeletedLinesItems)
     EXPECT_TRUE(payload.startsWith(QStringLiteral(
             R"({"orderType":"DINE_IN","tableId":null,"customerId":null,"guestCount":null,)"
             R"("subtotal":3.0,"totalAmount":3.0,"notes":null,"waiterId":"waiter",)"
-            R"("waiterName":"Waiter","cashierId":"cashier","items":[{"clientItemId":")")))
+            R"("waiterName":"Waiter","cashierId":"cashier","openedAt":")")))
+            << payload.toStdString();
+    EXPECT_TRUE(payload.contains(QStringLiteral(R"(Z","items":[{"clientItemId":")")))
             << payload.toStdString();
     EXPECT_TRUE(payload.endsWith(QStringLiteral(R"("modifiers":[],"notes":null}]})")));
 
