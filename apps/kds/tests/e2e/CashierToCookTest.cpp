@@ -18,6 +18,7 @@
 #include "ui/theme/ThemeApplication.h"
 
 #include "DemoBackendProcess.h"
+#include "DisplayOnDemo.h"
 #include "TempHome.h"
 #include "TerminalChild.h"
 
@@ -39,39 +40,13 @@
 // reads back from the server and the terminal sees in its stored order.
 namespace {
 
-class CashierToCookTest : public TempHomeTest
+class CashierToCookTest : public DisplayOnDemoTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        demo = std::make_unique<DemoBackendProcess>();
-        ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
-        kds::KdsServices::Options options;
-        options.apiBase = demo->baseUrl();
-        options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
-        options.secureStore = std::make_unique<InMemorySecureStore>();
-        services = std::make_unique<kds::KdsServices>(std::move(options));
-        applyThemeToApplication(kds::AppTheme::dark());
-        window = std::make_unique<kds::KdsApp>(kds::kdsAppDeps(*services));
-        window->setPage(kds::routes::kBoard, [this](kds::KdsRouter &) -> QWidget * {
-            return new kds::KdsScreen(
-                    {.controller = services->controller(), .auth = services->auth()});
-        });
-        window->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
-        window->show();
-    }
     void TearDown() override
     {
         terminal.reset();
-        window.reset();
-        if (services) {
-            services->controller().stop();
-            (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
-        }
-        services.reset();
-        demo.reset();
-        TempHomeTest::TearDown();
+        DisplayOnDemoTest::TearDown();
     }
 
     template<typename T>
@@ -96,9 +71,6 @@ protected:
         return board ? board->grid()->cardFor(id) : nullptr;
     }
 
-    std::unique_ptr<DemoBackendProcess> demo;
-    std::unique_ptr<kds::KdsServices> services;
-    std::unique_ptr<kds::KdsApp> window;
     std::unique_ptr<TerminalChild> terminal = std::make_unique<TerminalChild>();
 };
 

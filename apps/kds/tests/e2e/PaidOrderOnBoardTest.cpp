@@ -16,6 +16,7 @@
 #include "ui/theme/ThemeApplication.h"
 
 #include "DemoBackendProcess.h"
+#include "DisplayOnDemo.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "TerminalChild.h"
@@ -37,40 +38,20 @@
 // cook serves it; a void takes a paid order away.
 namespace {
 
-class PaidOrderOnBoardTest : public TempHomeTest
+class PaidOrderOnBoardTest : public DisplayOnDemoTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        demo = std::make_unique<DemoBackendProcess>();
-        ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
-        kds::KdsServices::Options options;
-        options.apiBase = demo->baseUrl();
-        options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
-        options.secureStore = std::make_unique<InMemorySecureStore>();
-        services = std::make_unique<kds::KdsServices>(std::move(options));
-        applyThemeToApplication(kds::AppTheme::dark());
-        window = std::make_unique<kds::KdsApp>(kds::kdsAppDeps(*services));
-        window->setPage(kds::routes::kBoard, [this](kds::KdsRouter &) -> QWidget * {
-            return new kds::KdsScreen(
-                    {.controller = services->controller(), .auth = services->auth()});
-        });
-        window->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
-        window->show();
+        DisplayOnDemoTest::SetUp();
+        if (HasFatalFailure())
+            return;
         cashier = demo->signIn();
     }
     void TearDown() override
     {
         till.reset();
-        window.reset();
-        if (services) {
-            services->controller().stop();
-            (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
-        }
-        services.reset();
-        demo.reset();
-        TempHomeTest::TearDown();
+        DisplayOnDemoTest::TearDown();
     }
 
     kds::KdsController &board() { return services->controller(); }
@@ -184,9 +165,6 @@ protected:
                   "PAID/SERVED");
     }
 
-    std::unique_ptr<DemoBackendProcess> demo;
-    std::unique_ptr<kds::KdsServices> services;
-    std::unique_ptr<kds::KdsApp> window;
     QString cashier;
     std::unique_ptr<TerminalChild> till = std::make_unique<TerminalChild>();
 };

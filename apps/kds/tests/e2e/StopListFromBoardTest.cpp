@@ -15,6 +15,7 @@
 #include "ui/theme/ThemeApplication.h"
 
 #include "DemoBackendProcess.h"
+#include "DisplayOnDemo.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
@@ -34,50 +35,8 @@
 // board; the server lists the 0.
 namespace {
 
-class StopListFromBoardTest : public TempHomeTest
+class StopListFromBoardTest : public DisplayOnDemoTest
 {
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        demo = std::make_unique<DemoBackendProcess>();
-        ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
-        kds::KdsServices::Options options;
-        options.apiBase = demo->baseUrl();
-        options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
-        options.secureStore = std::make_unique<InMemorySecureStore>();
-        services = std::make_unique<kds::KdsServices>(std::move(options));
-        applyThemeToApplication(kds::AppTheme::dark());
-        window = std::make_unique<kds::KdsApp>(kds::kdsAppDeps(*services));
-        // As the program registers them.
-        window->setPage(kds::routes::kBoard, [this](kds::KdsRouter &router) -> QWidget * {
-            return new kds::KdsScreen(
-                    {.controller = services->controller(),
-                     .auth = services->auth(),
-                     .openStopList = [&router] { router.push(kds::routes::kStopList); }});
-        });
-        window->setPage(kds::routes::kStopList, [this](kds::KdsRouter &router) -> QWidget * {
-            return new kds::StopListScreen(
-                    {.service = services->stopList(), .back = [&router] { router.pop(); }});
-        });
-        window->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
-        window->show();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (services) {
-            services->controller().stop();
-            (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
-        }
-        services.reset();
-        demo.reset();
-        TempHomeTest::TearDown();
-    }
-
-    std::unique_ptr<DemoBackendProcess> demo;
-    std::unique_ptr<kds::KdsServices> services;
-    std::unique_ptr<kds::KdsApp> window;
 };
 
 TEST_F(StopListFromBoardTest, TheCookStopsAProductFromTheBoardsMenu)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/api/KdsApiAddress.h"
+#include "core/app/KdsServices.h"
+#include "core/async/Detached.h"
+#include "core/auth/AuthService.h"
+#include "core/board/KdsController.h"
+#include "core/storage/InMemorySecureStore.h"
+#include "ui/app/KdsApp.h"
+#include "ui/app/KdsRouter.h"
+#include "ui/board/KdsScreen.h"
+#include "ui/stoplist/StopListScreen.h"
+#include "ui/theme/KdsTheme.h"
+#include "ui/theme/ThemeApplication.h"
+
+#include "DemoBackendProcess.h"
+#include "TempHome.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The display over a demo back end of its own, not signed in yet: its
+// services, and its window at the reference size with the board and the stop
+// list registered as the program registers them, shown.
+class DisplayOnDemoTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        demo = std::make_unique<DemoBackendProcess>();
+        ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
+        kds::KdsServices::Options options;
+        options.apiBase = demo->baseUrl();
+        options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
+        options.secureStore = std::make_unique<InMemorySecureStore>();
+        services = std::make_unique<kds::KdsServices>(std::move(options));
+        applyThemeToApplication(kds::AppTheme::dark());
+        window = std::make_unique<kds::KdsApp>(kds::kdsAppDeps(*services));
+        window->setPage(kds::routes::kBoard, [this](kds::KdsRouter &router) -> QWidget * {
+            return new kds::KdsScreen(
+                    {.controller = services->controller(),
+                     .auth = services->auth(),
+                     .openStopList = [&router] { router.push(kds::routes::kStopList); }});
+        });
+        window->setPage(kds::routes::kStopList, [this](kds::KdsRouter &router) -> QWidget * {
+            return new kds::StopListScreen(
+                    {.service = services->stopList(), .back = [&router] { router.pop(); }});
+        });
+        window->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (services) {
+            services->controller().stop();
+            (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
+        }
+        services.reset();
+        demo.reset();
+        TempHomeTest::TearDown();
+    }
+
+    std::unique_ptr<DemoBackendProcess> demo;
+    std::unique_ptr<kds::KdsServices> services;
+    std::unique_ptr<kds::KdsApp> window;
+};
