@@ -19,6 +19,7 @@
 #include <QCoroTask>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -145,16 +146,12 @@ qint64 residentBytes()
 }
 
 // Sanitizers keep freed memory aside for a while, so their figures carry
-// that on top of what the reply holds.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr qint64 kSanitizerSlack = 96 * 1024 * 1024;
-#else
-constexpr qint64 kSanitizerSlack = 0;
-#endif
-#else
-constexpr qint64 kSanitizerSlack = 0;
-#endif
+// that on top of what the reply holds. The test code itself is built without
+// them, so it asks the process whether their runtime is loaded.
+qint64 sanitizerSlack()
+{
+    return ::dlsym(RTLD_DEFAULT, "__asan_init") ? 96 * 1024 * 1024 : 0;
+}
 
 // Measured figures on the landed code: chunked 12 MiB, without a length 19 MiB,
 // a drip 1 MiB over an 8 MiB limit; before the reply's buffer was bounded, a
@@ -189,7 +186,7 @@ TEST_F(ApiReplyLimitsTest, AnEndlessAnswerKeepsMemoryWithin24MiBOfTheLimit)
         peak = std::max(peak, residentBytes());
         EXPECT_EQ(failure.kind(), c.kind);
         EXPECT_LT(peak - before,
-                  ApiClient::kDefaultMaxReplyBytes + 24 * 1024 * 1024 + kSanitizerSlack)
+                  ApiClient::kDefaultMaxReplyBytes + 24 * 1024 * 1024 + sanitizerSlack())
                 << (peak - before) / (1024 * 1024) << " MiB";
     }
 }

@@ -36,6 +36,8 @@ ReplyLimits::ReplyLimits(QNetworkReply *reply, qint64 maxBytes, std::chrono::mil
         // Made before the caller waits for the end, so this runs first on
         // each arrival and at the end: nothing is left in the reply.
         auto collect = [reply, state = m_state, overLimit] {
+            if (!reply->isOpen()) // aborted: nothing more to read
+                return;
             const QByteArray piece = reply->readAll();
             if (piece.isEmpty() || state->tooLarge || state->overDeadline)
                 return;
