@@ -223,8 +223,8 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
     const QString paymentId = newUuid();
     const PaidCartLoyalty loyalty{.customerId = kDayCustomer, .redeemedPoints = 30};
     ASSERT_TRUE(waitOrThrow(a->orders->addPayment(paymentId, "CARD", tableId, {}, bill, loyalty)));
-    ASSERT_TRUE(waitOrThrow(a->orders->queueTips(
-            newUuid(), a->order(tableId), {TipSplit{"usr", tip, QStringLiteral("CARD")}})));
+    ASSERT_TRUE(waitOrThrow(a->orders->queueTips(newUuid(), a->order(tableId),
+                                                 {TipSplit{"usr", tip, QStringLiteral("CARD")}})));
     ASSERT_TRUE(waitOrThrow(a->orders->finalizePayment(a->hardware, false, false, a->order(tableId),
                                                        true, tip, RestaurantSettings{})));
     a->pushAll();
@@ -266,7 +266,7 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
     const double printedTotal = labelled.value("YEKUN");
     EXPECT_TRUE(Money::equal(printedTotal, bill)) << paper;
     const double sum = labelled.value("Ara cem") - std::abs(labelled.value("Endirim"))
-                     + labelled.value("Servis haqqi") + labelled.value("Catdirilma");
+            + labelled.value("Servis haqqi") + labelled.value("Catdirilma");
     EXPECT_TRUE(Money::equal(sum, printedTotal)) << paper;
     EXPECT_GT(labelled.value("Servis haqqi"), 0) << paper;
     EXPECT_GT(std::abs(labelled.value("Endirim")), 0) << paper;
@@ -306,8 +306,8 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
     const QJsonObject refundedThere = onServer(tableServerId);
     EXPECT_EQ(refundedThere.value("status").toString(), QStringLiteral("SERVED"));
     EXPECT_DOUBLE_EQ(refundedThere.value("paidAmount").toDouble(), 0.0);
-    for (auto [terminal, id, where] : {std::tuple{a.get(), tableId, "A"},
-                                       std::tuple{b.get(), onB, "B"}}) {
+    for (auto [terminal, id, where] :
+         {std::tuple{a.get(), tableId, "A"}, std::tuple{b.get(), onB, "B"}}) {
         SCOPED_TRACE(where);
         EXPECT_EQ(terminal->order(id).status(), QStringLiteral("SERVED"));
         EXPECT_DOUBLE_EQ(terminal->order(id).paidAmount(), 0.0);
