@@ -69,19 +69,24 @@ QCoro::Task<QList<SyncQueueEntity>> AppDatabase::getPendingSyncItems()
     return m_syncQueue.select(pendingSyncQuery());
 }
 
+Expr sendableSyncEntries(const SyncQueueTable &queue)
+{
+    const Col status = queue.col(QStringLiteral("status"));
+    // The first term repeats the condition of the index "sync_queue_sendable"
+    // word for word (no bound values): only then may SQLite read the entries
+    // from that index instead of scanning and sorting the whole queue.
+    const Expr sendableIndex(status.sql() + QStringLiteral(" IN ('pending', 'failed')"));
+    return sendableIndex
+            && (status.eq(QStringLiteral("pending"))
+                || (status.eq(QStringLiteral("failed"))
+                    && queue.col(QStringLiteral("retry_count")).lt(kMaxSyncRefusals)));
+}
+
 Query AppDatabase::pendingSyncQuery() const
 {
     const SyncQueueTable &q = m_syncQueue;
-    // The first term repeats the condition of the index "sync_queue_sendable"
-    // word for word (no bound values): only then may SQLite read the batch
-    // from that index instead of sorting the whole queue.
-    const Expr sendableIndex(q.col(QStringLiteral("status")).sql()
-                             + QStringLiteral(" IN ('pending', 'failed')"));
     return Query{
-            .where = sendableIndex
-                    && (q.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
-                        || (q.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
-                            && q.col(QStringLiteral("retry_count")).lt(15))),
+            .where = sendableSyncEntries(q),
             .orderBy = {q.col(QStringLiteral("created_at")).asc(),
                         q.col(QStringLiteral("id")).asc()},
             .limit = 50,

@@ -32,6 +32,11 @@ using OrderItemsTable = TableAccessor<OrderItemEntity, OrderItemsCompanion>;
 using OrderItemDeletionsTable = TableAccessor<OrderItemDeletion, OrderItemDeletionsCompanion>;
 using PaymentsTable = TableAccessor<PaymentEntity, PaymentsCompanion>;
 using SyncQueueTable = TableAccessor<SyncQueueEntity, SyncQueueCompanion>;
+
+// The entries still to be sent: pending, or failed fewer than
+// kMaxSyncRefusals times. Every reader of the unsent queue uses this one
+// condition, which SQLite can read from the index "sync_queue_sendable".
+Expr sendableSyncEntries(const SyncQueueTable &queue);
 using PrintedBatchesTable = TableAccessor<PrintedBatche>;
 using LoyaltySettlementsTable = TableAccessor<LoyaltySettlementRow, LoyaltySettlementsCompanion>;
 

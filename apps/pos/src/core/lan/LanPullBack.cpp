@@ -151,9 +151,7 @@ PulledTable readTable(const QJsonObject &t)
 // server about: the master's copy of them is behind this terminal's.
 QSet<QString> ordersWithUnsentEntries(Session &s, const SyncQueueTable &queue)
 {
-    const Expr unsent = queue.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
-            || (queue.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
-                && queue.col(QStringLiteral("retry_count")).lt(15));
+    const Expr unsent = sendableSyncEntries(queue);
     const QString order = syncEntityWord(SyncEntity::order);
     const QString orderStatus = syncEntityWord(SyncEntity::orderStatus);
     QSet<QString> ids;

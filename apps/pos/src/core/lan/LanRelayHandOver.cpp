@@ -37,11 +37,8 @@ QCoro::Task<QList<SyncQueueEntity>> batch(AppDatabase &db, QSet<qint64> skipped)
         kinds = kinds
                 || (q.col(QStringLiteral("entity_type")).eq(entityType)
                     && q.col(QStringLiteral("operation")).eq(operation));
-    const Expr sendable = q.col(QStringLiteral("status")).eq(QStringLiteral("pending"))
-            || (q.col(QStringLiteral("status")).eq(QStringLiteral("failed"))
-                && q.col(QStringLiteral("retry_count")).lt(15));
     QList<SyncQueueEntity> rows = co_await q.select(Query{
-            .where = sendable && kinds,
+            .where = sendableSyncEntries(q) && kinds,
             .orderBy = {q.col(QStringLiteral("created_at")).asc(),
                         q.col(QStringLiteral("id")).asc()},
             .limit = kBatchLimit + int(skipped.size()),

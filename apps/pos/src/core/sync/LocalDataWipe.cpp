@@ -18,12 +18,7 @@ QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)
     try {
         unsent = co_await db.transaction([&db, unsentWrites](Session &s) {
             const SyncQueueTable &queue = db.syncQueue();
-            const Col status = queue.col(QStringLiteral("status"));
-            const int rows = queue.count(s,
-                                         status.eq(QStringLiteral("pending"))
-                                                 || (status.eq(QStringLiteral("failed"))
-                                                     && queue.col(QStringLiteral("retry_count"))
-                                                                .lt(SyncService::kMaxRefusals)));
+            const int rows = queue.count(s, sendableSyncEntries(queue));
             // Loyalty points a paid cart still owes the server are unsent too.
             const LoyaltySettlementsTable &loyalty = db.loyaltySettlements();
             const int settlements = loyalty.count(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/ApiClient.h"
+#include "core/database/tables/SyncQueue.h"
 #include "core/placeholders/NeighbourServices.h"
 #include "core/sync/PushInFlight.h"
 #include "core/sync/SyncJson.h"
@@ -107,7 +108,7 @@ public:
     // push stays within this size, unless its oldest entry alone is larger:
     // that push waits anyway, and takes what fits in kMaxPushBytes.
     static constexpr qsizetype kOneWritePushBytes = ApiClient::kOneWriteBodyBytes;
-    static constexpr int kMaxRefusals = 15;
+    static constexpr int kMaxRefusals = kMaxSyncRefusals;
     static constexpr qint64 kMasterPullSeconds = 60;
 
     static SyncService &instance();
