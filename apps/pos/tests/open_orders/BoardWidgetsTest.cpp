@@ -162,9 +162,13 @@ TEST_F(BoardWidgets, TheBoardGroupsFloorsCountsAndShowsTheStrip)
     addOrder("b", QStringLiteral("t-10"), 10, 14);
     addOrder("c", QStringLiteral("t-2"), 8, 0);
     addOrder("takeaway1", std::nullopt, 4, 0, 5, QStringLiteral("TAKEAWAY"));
-    addOrder("lost", std::nullopt, 99, 0); // dine-in without a table: nowhere
+    // A dine-in order sent before a table was chosen sits at no card: the strip
+    // shows it, oldest first.
+    addOrder("lost", std::nullopt, 99, 0, 20);
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return occupied->state().value.size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return occupied->state().value.size() == 3 && openOrders->state().value.size() == 5;
+    }));
     OpenOrdersScreen board({.openOrders = openOrders.get(),
                             .occupiedTables = occupied.get(),
                             .refresh = []() -> QCoro::Task<> { co_return; }},
@@ -181,9 +185,11 @@ TEST_F(BoardWidgets, TheBoardGroupsFloorsCountsAndShowsTheStrip)
     EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("summaryTablesValue"))->text(),
               QStringLiteral("3"));
     EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("stripHeading"))->text(),
-              QStringLiteral("TAKEAWAY / DELIVERY (1)"));
-    EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("stripReference"))->text(),
-              QStringLiteral("#TAKEAW"));
+              QStringLiteral("TAKEAWAY / DELIVERY (2)"));
+    QStringList references;
+    for (QLabel *reference : board.findChildren<QLabel *>(QStringLiteral("stripReference")))
+        references << reference->text();
+    EXPECT_EQ(references, QStringList({"#LOST", "#TAKEAW"}));
     QWidget *terrace = board.findChild<QWidget *>(QStringLiteral("tableCard-t-1"));
     ASSERT_NE(terrace, nullptr);
     EXPECT_EQ(terrace->property("badge").toString(), QStringLiteral("2h 5m"));
