@@ -57,11 +57,6 @@ TranslationsProvider::TranslationsProvider(SettingsService &settings, QObject *p
             [this](const RestaurantSettings &state) { setLanguage(state.locale); });
 }
 
-NetworkMonitor &NetworkMonitor::system()
-{
-    return TerminalServices::current().networkMonitor();
-}
-
 ConnectivityWatcher &connectivityProvider()
 {
     return TerminalServices::current().connectivity();

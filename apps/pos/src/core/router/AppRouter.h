@@ -57,9 +57,3 @@ private:
     QStringList m_stack;
     std::function<RouterSession()> m_sessionSource;
 };
-
-// The one router of the terminal (held by TerminalServices).
-inline AppRouter &appRouterProvider()
-{
-    return AppRouter::instance();
-}

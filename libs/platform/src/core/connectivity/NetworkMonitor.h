@@ -15,9 +15,6 @@ class NetworkMonitor : public QObject
 public:
     using QObject::QObject;
 
-    // The terminal's one monitor (defined with the terminal's services).
-    static NetworkMonitor &system();
-
     // May throw when the query itself fails.
     virtual QCoro::Task<QStringList> activeKinds() = 0;
 
